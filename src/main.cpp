@@ -1,0 +1,3 @@
+#include "lib/run.hpp"
+
+int main(int argc, char** argv) { return tovanel::run(argc, argv); }
