@@ -1,0 +1,167 @@
+#include "db/pool/migrate.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "db/pool/embedded.hpp"
+#include "error/app_error.hpp"
+#include "lib/log.hpp"
+#include "lib/paths.hpp"
+
+namespace tovanel::db {
+namespace {
+
+constexpr std::string_view kTargetPool = "zelvoran_desktop_lib::db::pool";
+
+constexpr const char* kCreateBookkeeping =
+    "CREATE TABLE IF NOT EXISTS tovanel_migrations (\n"
+    "  version BIGINT PRIMARY KEY,\n"
+    "  description TEXT NOT NULL,\n"
+    "  installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+    "  success BOOLEAN NOT NULL,\n"
+    "  checksum BLOB NOT NULL,\n"
+    "  execution_time BIGINT NOT NULL\n"
+    ")";
+constexpr const char* kFirstFailed =
+    "SELECT version FROM tovanel_migrations WHERE success = FALSE ORDER BY version LIMIT 1";
+constexpr const char* kApplied =
+    "SELECT version, checksum FROM tovanel_migrations ORDER BY version";
+constexpr const char* kRecord =
+    "INSERT INTO tovanel_migrations (version, description, success, checksum, execution_time) "
+    "VALUES (?1, ?2, TRUE, ?3, -1)";
+constexpr const char* kSetTime =
+    "UPDATE tovanel_migrations SET execution_time = ?1 WHERE version = ?2";
+
+std::array<std::uint8_t, 48> sha384(std::string_view bytes) {
+  std::array<std::uint8_t, 48> out{};
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha384(), nullptr);
+  return out;
+}
+
+bool switches_foreign_keys_off(std::string_view sql) {
+  std::string lower;
+  lower.reserve(sql.size());
+  for (char c : sql) {
+    if (c == ' ' || c == '\t') continue;
+    lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return lower.find("pragmaforeign_keys=off") != std::string::npos;
+}
+
+void apply(Connection& conn, const Migration& m) {
+  auto start = std::chrono::steady_clock::now();
+  if (m.rebuild) conn.exec("PRAGMA foreign_keys = OFF");
+  try {
+    Transaction tx(conn);
+    conn.exec(m.sql);
+    conn.prepare(kRecord)
+        .bind(1, m.version)
+        .bind(2, m.description)
+        .bind_blob(3, m.checksum.data(), m.checksum.size())
+        .exec();
+    tx.commit();
+  } catch (const AppError& e) {
+    if (m.rebuild) conn.exec("PRAGMA foreign_keys = ON");
+    throw AppError::migration(
+        fmt::format("while executing migration {}: {}", m.version, e.text()));
+  }
+  if (m.rebuild) conn.exec("PRAGMA foreign_keys = ON");
+  auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
+  conn.prepare(kSetTime).bind(1, static_cast<std::int64_t>(elapsed)).bind(2, m.version).exec();
+}
+
+}  // namespace
+
+Migration make_migration(std::int64_t version, std::string description, std::string sql) {
+  Migration m{version, std::move(description), std::move(sql), {}, false};
+  m.checksum = sha384(m.sql);
+  m.rebuild = switches_foreign_keys_off(m.sql);
+  return m;
+}
+
+const std::vector<Migration>& embedded_migrations() {
+  static const std::vector<Migration> catalogue = [] {
+    std::vector<Migration> out;
+    for (const auto& f : embedded_migration_files()) {
+      Migration m{f.version, std::string(f.description), std::string(f.sql), f.checksum,
+                  switches_foreign_keys_off(f.sql)};
+      out.push_back(std::move(m));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Migration& a, const Migration& b) { return a.version < b.version; });
+    return out;
+  }();
+  return catalogue;
+}
+
+void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
+  try {
+    auto conn = pool.acquire();
+    conn->exec(kCreateBookkeeping);
+
+    auto failed = conn->prepare(kFirstFailed);
+    if (failed.step())
+      throw AppError::migration(
+          fmt::format("migration {} is partially applied; fix and remove it manually", failed.int64(0)));
+
+    std::map<std::int64_t, std::string> applied;
+    auto rows = conn->prepare(kApplied);
+    while (rows.step()) applied.emplace(rows.int64(0), rows.blob(1));
+
+    std::map<std::int64_t, const Migration*> known;
+    for (const auto& m : catalogue) known.emplace(m.version, &m);
+    for (const auto& [version, checksum] : applied) {
+      if (!known.count(version))
+        throw AppError::migration(
+            fmt::format("migration {} was previously applied but is missing in the resolved migrations",
+                        version));
+    }
+
+    for (const auto& [version, m] : known) {
+      auto it = applied.find(version);
+      if (it != applied.end()) {
+        std::string_view expected(reinterpret_cast<const char*>(m->checksum.data()), m->checksum.size());
+        if (it->second != expected)
+          throw AppError::migration(
+              fmt::format("migration {} was previously applied but has been modified", version));
+        continue;
+      }
+      apply(*conn, *m);
+    }
+  } catch (const AppError& e) {
+    if (e.kind() == ErrorKind::Migration) throw;
+    throw AppError::migration(e.text());
+  }
+}
+
+std::filesystem::path database_path() {
+  auto dir = app_data_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec)
+    throw AppError::io(fmt::format("cannot create {}: {}", dir.string(), ec.message()), ec.value());
+  return dir / "data.db";
+}
+
+std::shared_ptr<Pool> init_pool() {
+  auto path = database_path();
+  auto pool = Pool::open(path);
+  try {
+    run_migrations(*pool, embedded_migrations());
+  } catch (...) {
+    pool->close();
+    throw;
+  }
+  log::info(kTargetPool, "SQLite pool ready", {{"path", path.string()}});
+  return pool;
+}
+
+}  // namespace tovanel::db

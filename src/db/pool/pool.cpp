@@ -1,0 +1,151 @@
+#include "db/pool/pool.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+#include "lib/log.hpp"
+
+namespace tovanel::db {
+namespace {
+constexpr std::string_view kTargetPool = "sql::pool";
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+PooledConnection::PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn,
+                                   Clock::time_point created)
+    : pool_(std::move(pool)), conn_(std::move(conn)), created_(created) {}
+
+PooledConnection::PooledConnection(PooledConnection&& other) noexcept
+    : pool_(std::move(other.pool_)), conn_(std::move(other.conn_)), created_(other.created_) {}
+
+PooledConnection::~PooledConnection() {
+  if (pool_ && conn_) pool_->release(std::move(conn_), created_);
+}
+
+Pool::Pool(ConnectionOptions connection, PoolOptions options)
+    : connection_(std::move(connection)), options_(options) {}
+
+std::shared_ptr<Pool> Pool::open(const ConnectionOptions& connection, PoolOptions options) {
+  auto pool = std::make_shared<Pool>(connection, options);
+  auto first = std::make_unique<Connection>(Connection::open(connection));
+  auto now = Clock::now();
+  pool->idle_.push_back({std::move(first), now, now});
+  pool->open_count_ = 1;
+  return pool;
+}
+
+std::shared_ptr<Pool> Pool::open(const std::filesystem::path& file, PoolOptions options) {
+  ConnectionOptions connection;
+  connection.file = file;
+  return open(connection, options);
+}
+
+bool Pool::expired(const Idle& idle, Clock::time_point now) const {
+  return now - idle.created >= options_.max_lifetime || now - idle.last_used >= options_.idle_timeout;
+}
+
+PooledConnection Pool::acquire() {
+  auto start = Clock::now();
+  auto deadline = start + options_.acquire_timeout;
+  std::unique_lock lock(mutex_);
+  if (closed_) throw AppError::database("pool closed");
+  std::uint64_t ticket = next_ticket_++;
+  waiters_.push_back(ticket);
+
+  auto leave_queue = [&] {
+    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), ticket));
+    cv_.notify_all();
+  };
+
+  while (true) {
+    bool first_in_line = waiters_.front() == ticket;
+    if (first_in_line && (!idle_.empty() || open_count_ < options_.max_connections)) break;
+    if (cv_.wait_until(lock, deadline) == std::cv_status::timeout &&
+        !(waiters_.front() == ticket && (!idle_.empty() || open_count_ < options_.max_connections))) {
+      leave_queue();
+      throw AppError::database("pool timed out while waiting for an open connection");
+    }
+    if (closed_) {
+      leave_queue();
+      throw AppError::database("pool closed");
+    }
+  }
+
+  std::unique_ptr<Connection> conn;
+  Clock::time_point created{};
+  auto now = Clock::now();
+  while (!idle_.empty() && !conn) {
+    Idle idle = std::move(idle_.back());
+    idle_.pop_back();
+    if (expired(idle, now) || (options_.test_before_acquire && !idle.conn->ping())) {
+      --open_count_;
+      continue;  // closed when `idle` goes out of scope
+    }
+    conn = std::move(idle.conn);
+    created = idle.created;
+  }
+  if (!conn) {
+    ++open_count_;
+    lock.unlock();
+    try {
+      conn = std::make_unique<Connection>(Connection::open(connection_));
+    } catch (...) {
+      lock.lock();
+      --open_count_;
+      leave_queue();
+      throw;
+    }
+    created = Clock::now();
+    lock.lock();
+  }
+  leave_queue();
+  lock.unlock();
+
+  auto waited = Clock::now() - start;
+  if (waited > options_.slow_acquire_warning) {
+    log::warn(kTargetPool, "slow acquire",
+              {{"elapsed_ms",
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())}});
+  }
+  return PooledConnection(shared_from_this(), std::move(conn), created);
+}
+
+void Pool::release(std::unique_ptr<Connection> conn, Clock::time_point created) {
+  if (conn->in_transaction()) {
+    try {
+      conn->exec("ROLLBACK");
+    } catch (const AppError&) {
+      conn.reset();
+    }
+  }
+  std::lock_guard lock(mutex_);
+  auto now = Clock::now();
+  if (!conn || closed_ || now - created >= options_.max_lifetime) {
+    --open_count_;
+  } else {
+    idle_.push_back({std::move(conn), created, now});
+  }
+  // Idle connections past their time are closed as the pool is used.
+  auto is_expired = [&](const Idle& i) { return expired(i, now); };
+  auto before = idle_.size();
+  idle_.erase(std::remove_if(idle_.begin(), idle_.end(), is_expired), idle_.end());
+  open_count_ -= before - idle_.size();
+  cv_.notify_all();
+}
+
+void Pool::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  open_count_ -= idle_.size();
+  idle_.clear();
+  cv_.notify_all();
+}
+
+std::size_t Pool::size() const {
+  std::lock_guard lock(mutex_);
+  return open_count_;
+}
+
+}  // namespace tovanel::db

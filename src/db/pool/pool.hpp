@@ -1,0 +1,90 @@
+#pragma once
+// The process's one connection pool: at most five connections, handed out in order of
+// request, probed before use, closed when idle or old.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "db/sqlite.hpp"
+
+namespace tovanel::db {
+
+struct PoolOptions {
+  std::size_t max_connections = 5;
+  std::chrono::milliseconds acquire_timeout{30'000};
+  std::chrono::seconds idle_timeout{600};
+  std::chrono::seconds max_lifetime{1800};
+  bool test_before_acquire = true;
+  std::chrono::milliseconds slow_acquire_warning{2'000};
+};
+
+class Pool;
+
+// A connection on loan from the pool; returned when this object ends. A transaction
+// left open is rolled back first.
+class PooledConnection {
+ public:
+  PooledConnection(PooledConnection&& other) noexcept;
+  PooledConnection& operator=(PooledConnection&&) = delete;
+  PooledConnection(const PooledConnection&) = delete;
+  ~PooledConnection();
+
+  Connection& operator*() { return *conn_; }
+  Connection* operator->() { return conn_.get(); }
+
+ private:
+  friend class Pool;
+  struct Slot;
+  PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn,
+                   std::chrono::steady_clock::time_point created);
+  std::shared_ptr<Pool> pool_;
+  std::unique_ptr<Connection> conn_;
+  std::chrono::steady_clock::time_point created_;
+};
+
+class Pool : public std::enable_shared_from_this<Pool> {
+ public:
+  // Opens the pool and its first connection, so a file that cannot be created or
+  // opened fails here (Database error).
+  static std::shared_ptr<Pool> open(const ConnectionOptions& connection, PoolOptions options = {});
+  static std::shared_ptr<Pool> open(const std::filesystem::path& file, PoolOptions options = {});
+
+  // Waits in arrival order for a connection; Database error after the acquire timeout.
+  PooledConnection acquire();
+
+  // Closes the idle connections and refuses further acquisitions.
+  void close();
+
+  std::size_t size() const;  // open connections, lent or idle
+  const ConnectionOptions& connection_options() const { return connection_; }
+
+  Pool(ConnectionOptions connection, PoolOptions options);
+
+ private:
+  friend class PooledConnection;
+  struct Idle {
+    std::unique_ptr<Connection> conn;
+    std::chrono::steady_clock::time_point created;
+    std::chrono::steady_clock::time_point last_used;
+  };
+
+  void release(std::unique_ptr<Connection> conn, std::chrono::steady_clock::time_point created);
+  bool expired(const Idle& idle, std::chrono::steady_clock::time_point now) const;
+
+  ConnectionOptions connection_;
+  PoolOptions options_;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Idle> idle_;
+  std::size_t open_count_ = 0;
+  std::deque<std::uint64_t> waiters_;
+  std::uint64_t next_ticket_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace tovanel::db

@@ -1,0 +1,116 @@
+#pragma once
+// A thin wrapper over SQLite: connections, prepared statements with numbered
+// parameters, and scoped transactions. Every failure is thrown as an AppError of kind
+// Database carrying SQLite's own message and result code.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tovanel::db {
+
+// Options applied to every new connection, in this order: journal mode WAL, then
+// foreign keys ON, and the busy timeout.
+struct ConnectionOptions {
+  std::filesystem::path file;
+  bool create_if_missing = true;
+  int busy_timeout_ms = 5000;
+};
+
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are numbered from 1 (?1, ?2, ...).
+  Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement& bind(int index, double value);
+  Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+  Statement& bind_blob(int index, const void* data, std::size_t size);
+  Statement& bind_null(int index);
+  template <class T>
+  Statement& bind(int index, const std::optional<T>& value) {
+    if (value) return bind(index, *value);
+    return bind_null(index);
+  }
+
+  // Advances to the next row: true while a row is available, false when done.
+  bool step();
+  // Runs a statement that returns no rows (or ignores them); answers the changed rows.
+  std::int64_t exec();
+  void reset();
+
+  int column_count() const;
+  bool is_null(int column) const;
+  std::string text(int column) const;  // NULL reads as ""
+  std::optional<std::string> optional_text(int column) const;
+  std::int64_t int64(int column) const;
+  std::optional<std::int64_t> optional_int64(int column) const;
+  double real(int column) const;
+  std::string blob(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+class Connection {
+ public:
+  // Opens the file with the options; throws Database when it cannot be opened.
+  static Connection open(const ConnectionOptions& options);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Runs one or more statements separated by semicolons, without parameters.
+  void exec(std::string_view sql);
+  // Prepares exactly one statement.
+  Statement prepare(std::string_view sql);
+  std::int64_t changes() const;
+  bool in_transaction() const;
+  // A cheap probe that the connection still answers.
+  bool ping();
+
+  sqlite3* raw() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+// Scoped transaction: rolls back unless committed. Write transactions begin IMMEDIATE
+// so two writers queue on SQLite's lock instead of failing on an upgrade.
+class Transaction {
+ public:
+  enum class Mode { Deferred, Immediate };
+  explicit Transaction(Connection& conn, Mode mode = Mode::Immediate);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+  void commit();
+
+ private:
+  Connection& conn_;
+  bool done_ = false;
+};
+
+// Builds a Database error from SQLite's state of `db` and a context.
+[[noreturn]] void throw_sqlite(sqlite3* db, int rc, std::string_view context = {});
+
+}  // namespace tovanel::db

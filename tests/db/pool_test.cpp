@@ -1,0 +1,95 @@
+#include "db/pool/pool.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "error/app_error.hpp"
+#include "support/test_env.hpp"
+
+namespace tovanel::db {
+namespace {
+
+using namespace std::chrono_literals;
+using tovanel::testing::TempDir;
+
+TEST(Pool, ConnectionsHaveWalForeignKeysAndBusyTimeout) {
+  TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  auto conn = pool->acquire();
+  auto mode = conn->prepare("PRAGMA journal_mode");
+  ASSERT_TRUE(mode.step());
+  EXPECT_EQ(mode.text(0), "wal");
+  auto fk = conn->prepare("PRAGMA foreign_keys");
+  ASSERT_TRUE(fk.step());
+  EXPECT_EQ(fk.int64(0), 1);
+  auto busy = conn->prepare("PRAGMA busy_timeout");
+  ASSERT_TRUE(busy.step());
+  EXPECT_EQ(busy.int64(0), 5000);
+}
+
+TEST(Pool, AtMostFiveAndWaitersServedInArrivalOrder) {
+  TempDir dir;
+  PoolOptions options;
+  options.acquire_timeout = 5s;
+  auto pool = Pool::open(dir.path() / "data.db", options);
+
+  std::vector<PooledConnection> held;
+  for (int i = 0; i < 5; ++i) held.push_back(pool->acquire());
+  EXPECT_EQ(pool->size(), 5u);
+
+  std::mutex m;
+  std::vector<int> order;
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&, i] {
+      auto c = pool->acquire();
+      {
+        std::lock_guard lock(m);
+        order.push_back(i);
+      }
+      std::this_thread::sleep_for(20ms);
+    });
+    std::this_thread::sleep_for(30ms);  // arrival order 0, 1, 2
+  }
+  held.pop_back();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_LE(pool->size(), 5u);
+}
+
+TEST(Pool, AcquireTimesOutWithADatabaseError) {
+  TempDir dir;
+  PoolOptions options;
+  options.max_connections = 1;
+  options.acquire_timeout = 50ms;
+  auto pool = Pool::open(dir.path() / "data.db", options);
+  auto held = pool->acquire();
+  try {
+    pool->acquire();
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Database);
+  }
+}
+
+TEST(Pool, AnOpenTransactionIsRolledBackOnReturn) {
+  TempDir dir;
+  PoolOptions options;
+  options.max_connections = 1;
+  auto pool = Pool::open(dir.path() / "data.db", options);
+  {
+    auto c = pool->acquire();
+    c->exec("CREATE TABLE t (x INTEGER)");
+    c->exec("BEGIN; INSERT INTO t VALUES (1);");
+  }
+  auto c = pool->acquire();
+  EXPECT_FALSE(c->in_transaction());
+  auto st = c->prepare("SELECT COUNT(*) FROM t");
+  st.step();
+  EXPECT_EQ(st.int64(0), 0);
+}
+
+}  // namespace
+}  // namespace tovanel::db
