@@ -1,0 +1,37 @@
+#include "util/csv.hpp"
+
+namespace tovanel::util {
+
+std::string escape_csv_field(std::string_view field) {
+  // All four specials are ASCII, so a byte search never matches inside a UTF-8 sequence.
+  if (field.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(field);
+  std::string out;
+  out.reserve(field.size() + 4);
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string sanitize_csv_cell(std::string_view value) {
+  // The guarded characters are ASCII; a multi-byte first character never starts with one.
+  if (!value.empty()) {
+    switch (value.front()) {
+      case '=':
+      case '+':
+      case '-':
+      case '@':
+      case '\t':
+      case '\r':
+        return "'" + std::string(value);
+      default:
+        break;
+    }
+  }
+  return std::string(value);
+}
+
+}  // namespace tovanel::util

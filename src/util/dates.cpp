@@ -1,0 +1,55 @@
+#include "util/dates.hpp"
+
+#include <ctime>
+#include <fmt/format.h>
+
+namespace tovanel::util {
+
+std::string iso_to_ro_dot_date(std::string_view text) {
+  const std::size_t first = text.find('-');
+  if (first == std::string_view::npos) return std::string(text);
+  const std::size_t second = text.find('-', first + 1);
+  if (second == std::string_view::npos || text.find('-', second + 1) != std::string_view::npos) {
+    return std::string(text);
+  }
+  return fmt::format("{}.{}.{}", text.substr(second + 1), text.substr(first + 1, second - first - 1),
+                     text.substr(0, first));
+}
+
+std::string format_iso_date(std::chrono::system_clock::time_point instant,
+                            std::chrono::seconds utc_offset) {
+  const auto local_day = std::chrono::floor<std::chrono::days>(instant + utc_offset);
+  const std::chrono::year_month_day ymd{local_day};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()),
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+}
+
+std::string today_local_iso() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return format_iso_date(now, std::chrono::seconds(local.tm_gmtoff));
+}
+
+std::optional<std::chrono::year_month_day> parse_iso_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int fields[3] = {0, 0, 0};
+  int index = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == 4 || i == 7) {
+      ++index;
+      continue;
+    }
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    fields[index] = fields[index] * 10 + (text[i] - '0');
+  }
+  if (fields[0] == 0) return std::nullopt;
+  const std::chrono::year_month_day ymd{std::chrono::year(fields[0]),
+                                        std::chrono::month(static_cast<unsigned>(fields[1])),
+                                        std::chrono::day(static_cast<unsigned>(fields[2]))};
+  if (!ymd.ok()) return std::nullopt;
+  return ymd;
+}
+
+}  // namespace tovanel::util

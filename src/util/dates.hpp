@@ -1,0 +1,27 @@
+#pragma once
+// Date text helpers: the stored form YYYY-MM-DD and the dotted day-first form.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovanel::util {
+
+// "2025-03-07" -> "07.03.2025": any text with exactly two hyphens has its three pieces
+// reversed and joined by dots, without checking or padding them; other texts come back
+// unchanged.
+std::string iso_to_ro_dot_date(std::string_view text);
+
+// The calendar date, as YYYY-MM-DD, of `instant` seen at `utc_offset` from UTC.
+std::string format_iso_date(std::chrono::system_clock::time_point instant,
+                            std::chrono::seconds utc_offset);
+
+// Today's date in the operating system's local time zone, as YYYY-MM-DD.
+std::string today_local_iso();
+
+// Strict YYYY-MM-DD: ten characters, ASCII digits, hyphens in place, a real calendar
+// date with a year from 0001. Answers nullopt for anything else.
+std::optional<std::chrono::year_month_day> parse_iso_date(std::string_view text);
+
+}  // namespace tovanel::util

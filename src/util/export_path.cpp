@@ -1,0 +1,88 @@
+#include "util/export_path.hpp"
+
+#include <array>
+#include <fmt/format.h>
+
+namespace tovanel::util {
+namespace {
+
+constexpr std::string_view kNotAbsolute = "Calea trebuie să fie absolută.";
+constexpr std::string_view kNetworkPath = "Locațiile de rețea (UNC/SMB) nu sunt permise.";
+constexpr std::string_view kParentComponent = "Calea nu poate conține componente '..'.";
+constexpr std::string_view kBadExtension =
+    "Extensie fișier nepermisă: .{}. Permise: csv, xlsx, xml, txt, zip.";
+constexpr std::string_view kInvalidPath = "Cale invalidă.";
+constexpr std::string_view kMissingDirectory = "Directorul țintă nu există.";
+
+constexpr std::array<std::string_view, 5> kAllowedExtensions = {"csv", "xlsx", "xml", "txt",
+                                                                 "zip"};
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Two backslashes open a network share; it counts as absolute so that it is refused as a
+// network location rather than as a relative path.
+bool is_network_form(std::string_view path) {
+  return path.starts_with("//") || path.starts_with("\\\\");
+}
+
+bool is_absolute(std::string_view path) {
+  return path.starts_with('/') || is_network_form(path);
+}
+
+// Calls `visit` for every component split at either separator, skipping empty and "."
+// components.
+template <typename Visit>
+void for_each_component(std::string_view path, Visit visit) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") visit(part);
+    start = end + 1;
+  }
+}
+
+// The text after the last dot; empty when there is no dot or the only dot leads.
+std::string_view extension_of(std::string_view file_name) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return file_name.substr(dot + 1);
+}
+
+}  // namespace
+
+AppError missing_directory_error(const std::error_code&) {
+  return AppError::validation(std::string(kMissingDirectory));
+}
+
+AppError invalid_path_error() { return AppError::validation(std::string(kInvalidPath)); }
+
+std::filesystem::path validate_export_path(std::string_view path) {
+  if (!is_absolute(path)) throw AppError::validation(std::string(kNotAbsolute));
+  if (is_network_form(path)) throw AppError::validation(std::string(kNetworkPath));
+
+  bool has_parent_component = false;
+  std::string_view file_name;
+  for_each_component(path, [&](std::string_view part) {
+    if (part == "..") has_parent_component = true;
+    file_name = part;
+  });
+  if (has_parent_component) throw AppError::validation(std::string(kParentComponent));
+
+  const std::string_view extension = extension_of(file_name);
+  bool allowed = false;
+  for (std::string_view candidate : kAllowedExtensions) allowed = allowed || extension == candidate;
+  if (!allowed) throw AppError::validation(fmt::format(fmt::runtime(kBadExtension), extension));
+
+  std::filesystem::path result{std::string(path)};
+  const std::filesystem::path parent = result.parent_path();
+  if (parent.empty()) throw invalid_path_error();
+
+  std::error_code ec;
+  (void)std::filesystem::canonical(parent, ec);
+  if (ec) throw missing_directory_error(ec);
+  return result;
+}
+
+}  // namespace tovanel::util

@@ -1,0 +1,95 @@
+#include "util/export_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/test_env.hpp"
+
+namespace tovanel::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOk = "";
+constexpr const char* kNotAbsolute = "Calea trebuie să fie absolută.";
+constexpr const char* kNetwork = "Locațiile de rețea (UNC/SMB) nu sunt permise.";
+constexpr const char* kDotDot = "Calea nu poate conține componente '..'.";
+constexpr const char* kMissing = "Directorul țintă nu există.";
+
+std::string bad_extension(const std::string& ext) {
+  return "Extensie fișier nepermisă: ." + ext + ". Permise: csv, xlsx, xml, txt, zip.";
+}
+
+struct Case {
+  std::string path;  // "@" stands for the temporary folder
+  std::string error;  // empty when the path passes
+};
+
+TEST(ExportPath, RulesApplyInOrderAgainstTheRealFileSystem) {
+  testing::TempDir tmp;
+  const fs::path desktop = tmp.path() / "Desktop";
+  fs::create_directory(desktop);
+  std::ofstream(desktop / "existing.csv") << "x";
+  fs::create_directory_symlink(desktop, tmp.path() / "link");
+  fs::create_directory_symlink(tmp.path() / "gone", tmp.path() / "dangling");
+
+  const Case cases[] = {
+      {"@/Desktop/d300.xml", kOk},
+      {"@/Desktop/existing.csv", kOk},  // an existing file is not refused
+      {"@/link/d300.zip", kOk},         // parent resolved through the link
+      {"@/Desktop/a..b.csv", kOk},
+      {"@//Desktop/./raport.xlsx", kOk},
+      {"@/Desktop/.x.txt", kOk},
+      {"relative\\..\\x.exe", kNotAbsolute},
+      {"relative/d300.xml", kNotAbsolute},
+      {"\\exports\\d300.xml", kNotAbsolute},
+      {"", kNotAbsolute},
+      {"//nas/share/d300.xml", kNetwork},
+      {"\\\\nas\\share\\d300.xml", kNetwork},
+      {"\\\\?\\C:\\out\\d300.xml", kNetwork},
+      {"@/Desktop/../d300.xml", kDotDot},  // refused although the folder resolves
+      {"@/Desktop\\..\\d300.xml", kDotDot},
+      {"@/Desktop/d300.XML", bad_extension("XML")},
+      {"@/Desktop/REPORT.CSV", bad_extension("CSV")},
+      {"@/Desktop/raport", bad_extension("")},
+      {"@/Desktop/.csv", bad_extension("")},
+      {"@/Desktop/raport.", bad_extension("")},
+      {"@/Desktop/d300.xml\\raport", bad_extension("")},
+      {"@/Desktop/x.exe", bad_extension("exe")},
+      {"/", bad_extension("")},
+      {"@/missing/d300.xml", kMissing},
+      {"@/dangling/d300.xml", kMissing},
+  };
+
+  for (const Case& c : cases) {
+    std::string path = c.path;
+    if (const auto at = path.find('@'); at != std::string::npos) {
+      path.replace(at, 1, tmp.path().string());
+    }
+    SCOPED_TRACE(path);
+    if (c.error.empty()) {
+      EXPECT_EQ(validate_export_path(path).native(), path);
+      continue;
+    }
+    try {
+      validate_export_path(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Validation);
+      EXPECT_EQ(e.text(), c.error);
+    }
+  }
+}
+
+TEST(ExportPath, ErrorConstructorsGiveTheirValidationTexts) {
+  const AppError missing = missing_directory_error(std::make_error_code(std::errc::permission_denied));
+  EXPECT_EQ(missing.kind(), ErrorKind::Validation);
+  EXPECT_EQ(missing.text(), kMissing);
+  EXPECT_EQ(missing.display_text(), std::string("Date invalide: ") + kMissing);
+  EXPECT_EQ(invalid_path_error().text(), "Cale invalidă.");
+}
+
+}  // namespace
+}  // namespace tovanel::util
