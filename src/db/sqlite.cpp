@@ -22,7 +22,7 @@ void throw_sqlite(sqlite3* db, int rc, std::string_view context) {
   std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int code = db ? sqlite3_extended_errcode(db) : rc;
   if (!context.empty()) message = fmt::format("{}: {}", context, message);
-  log::warn(kTargetQuery, "statement failed", {{"error", message}});
+  log::debug(kTargetQuery, "statement failed", {{"error", message}});
   throw AppError::database(std::move(message), code);
 }
 
@@ -158,7 +158,7 @@ void Connection::exec(std::string_view sql) {
     std::string message = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
     int code = sqlite3_extended_errcode(db_);
-    log::warn(kTargetQuery, "statement failed", {{"error", message}});
+    log::debug(kTargetQuery, "statement failed", {{"error", message}});
     throw AppError::database(std::move(message), code);
   }
 }

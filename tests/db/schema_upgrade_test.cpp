@@ -9,19 +9,15 @@
 
 #include "db/pool/migrate.hpp"
 #include "db/sqlite.hpp"
+#include "error/app_error.hpp"
 #include "support/test_env.hpp"
 
 namespace tovanel::db {
 namespace {
 
-template <class Statement>
 std::string text_at(Statement& st, int column) {
-  auto value = st.column_text(column);
-  if constexpr (requires { value.has_value(); }) {
-    return value ? std::string(*value) : std::string("<null>");
-  } else {
-    return std::string(value);
-  }
+  auto value = st.optional_text(column);
+  return value ? *value : std::string("<null>");
 }
 
 // First column of every row, in the query's order.
