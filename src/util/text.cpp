@@ -1,0 +1,156 @@
+#include "util/text.hpp"
+
+#include <utf8proc.h>
+
+namespace tovanel::util {
+namespace {
+
+// One unit of text: a decoded scalar value, or one stray byte (value nullopt).
+struct Unit {
+  std::optional<char32_t> value;
+  std::size_t size;
+};
+
+Unit next_unit(std::string_view text) {
+  if (auto cp = decode_code_point(text)) return {cp->value, cp->size};
+  return {std::nullopt, 1};
+}
+
+template <class Map>
+std::string map_code_points(std::string_view text, Map map) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    Unit unit = next_unit(text);
+    if (unit.value) {
+      append_utf8(out, map(*unit.value));
+    } else {
+      out += text.front();
+    }
+    text.remove_prefix(unit.size);
+  }
+  return out;
+}
+
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    auto cp = decode_code_point(text);
+    if (!cp) return false;
+    text.remove_prefix(cp->size);
+  }
+  return true;
+}
+
+std::optional<CodePoint> decode_code_point(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  auto lead = static_cast<unsigned char>(text.front());
+  if (lead < 0x80) return CodePoint{lead, 1};
+  utf8proc_int32_t value = 0;
+  auto size = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                               static_cast<utf8proc_ssize_t>(text.size()), &value);
+  if (size <= 0) return std::nullopt;
+  return CodePoint{static_cast<char32_t>(value), static_cast<std::size_t>(size)};
+}
+
+void append_utf8(std::string& out, char32_t value) {
+  if (!utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(value))) value = 0xFFFD;
+  utf8proc_uint8_t buffer[4];
+  auto size = utf8proc_encode_char(static_cast<utf8proc_int32_t>(value), buffer);
+  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::string trim(std::string_view text) {
+  // Leading side: skip white space forwards.
+  while (!text.empty()) {
+    Unit unit = next_unit(text);
+    if (!unit.value || !is_white_space(*unit.value)) break;
+    text.remove_prefix(unit.size);
+  }
+  // Trailing side: find the end of the last code point that is not white space.
+  std::size_t keep = 0;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    Unit unit = next_unit(rest);
+    rest.remove_prefix(unit.size);
+    if (!unit.value || !is_white_space(*unit.value)) keep = text.size() - rest.size();
+  }
+  return std::string(text.substr(0, keep));
+}
+
+std::string trim_ascii(std::string_view text) {
+  while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string to_lower(std::string_view text) {
+  return map_code_points(text, [](char32_t c) {
+    return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+  });
+}
+
+std::string to_upper(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    Unit unit = next_unit(text);
+    if (!unit.value) {
+      out += text.front();
+    } else if (*unit.value == U'\u00DF') {
+      // utf8proc gives the capital sharp s; the usual upper-case form of ß is "SS".
+      out += "SS";
+    } else {
+      append_utf8(out, static_cast<char32_t>(
+                           utf8proc_toupper(static_cast<utf8proc_int32_t>(*unit.value))));
+    }
+    text.remove_prefix(unit.size);
+  }
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::size_t count_code_points(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    text.remove_prefix(next_unit(text).size);
+    ++count;
+  }
+  return count;
+}
+
+std::string truncate_code_points(std::string_view text, std::size_t max_code_points) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < max_code_points && end < text.size(); ++n) {
+    end += next_unit(text.substr(end)).size;
+  }
+  return std::string(text.substr(0, end));
+}
+
+}  // namespace tovanel::util

@@ -1,0 +1,48 @@
+#pragma once
+// UTF-8 text helpers. Text that is not valid UTF-8 is never rejected here: bytes that do not
+// form a scalar value pass through unchanged and count as one unit each.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovanel::util {
+
+bool is_valid_utf8(std::string_view text);
+
+struct CodePoint {
+  char32_t value;
+  std::size_t size;  // bytes taken in the text
+};
+
+// The scalar value at the start of `text`; nullopt when `text` is empty or does not start
+// with a well-formed sequence (overlong forms and surrogates are not well-formed). Loop with
+// `text.remove_prefix(cp->size)`.
+std::optional<CodePoint> decode_code_point(std::string_view text);
+
+// Appends the UTF-8 form of a scalar value; anything else appends U+FFFD.
+void append_utf8(std::string& out, char32_t value);
+
+// Unicode's White_Space property (tab, line feed, space, no-break space, the em/en spaces,
+// line and paragraph separators, ideographic space, ...).
+bool is_white_space(char32_t value);
+
+// Removes leading and trailing Unicode white space.
+std::string trim(std::string_view text);
+// Removes leading and trailing ASCII white space (space, \t, \n, \v, \f, \r) only.
+std::string trim_ascii(std::string_view text);
+
+// Unicode case mapping, one code point to one ("șțăîâ" <-> "ȘȚĂÎÂ"), except that ß
+// upper-cases to "SS".
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+// Maps only A-Z / a-z; every other byte stays.
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+
+std::size_t count_code_points(std::string_view text);
+// The longest prefix of at most `max_code_points` code points; never splits a sequence.
+std::string truncate_code_points(std::string_view text, std::size_t max_code_points);
+
+}  // namespace tovanel::util

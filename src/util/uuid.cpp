@@ -1,0 +1,74 @@
+#include "util/uuid.hpp"
+
+#include <array>
+#include <chrono>
+
+#include "util/hash.hpp"
+
+namespace tovanel::util {
+namespace {
+
+std::string format_uuid(const std::array<std::uint8_t, 16>& bytes) {
+  std::string hex = to_hex(bytes);
+  return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' +
+         hex.substr(16, 4) + '-' + hex.substr(20);
+}
+
+std::uint64_t system_unix_ms() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+std::string uuid_v7_from(std::uint64_t unix_ms, std::span<const std::uint8_t, 10> random) {
+  std::array<std::uint8_t, 16> b{};
+  for (int i = 0; i < 6; ++i) b[i] = static_cast<std::uint8_t>(unix_ms >> (8 * (5 - i)));
+  b[6] = static_cast<std::uint8_t>(0x70 | (random[0] & 0x0F));
+  b[7] = random[1];
+  b[8] = static_cast<std::uint8_t>(0x80 | (random[2] & 0x3F));
+  for (int i = 3; i < 10; ++i) b[6 + i] = random[i];
+  return format_uuid(b);
+}
+
+std::string uuid_v4() {
+  std::array<std::uint8_t, 16> b{};
+  fill_random(b);
+  b[6] = static_cast<std::uint8_t>(0x40 | (b[6] & 0x0F));
+  b[8] = static_cast<std::uint8_t>(0x80 | (b[8] & 0x3F));
+  return format_uuid(b);
+}
+
+UuidV7Generator::UuidV7Generator() : UuidV7Generator(system_unix_ms, fill_random) {}
+
+UuidV7Generator::UuidV7Generator(Clock clock, Random random)
+    : clock_(std::move(clock)), random_(std::move(random)) {}
+
+std::string UuidV7Generator::next() {
+  std::array<std::uint8_t, 10> r{};
+  random_(r);
+  std::lock_guard lock(mutex_);
+  std::uint64_t now = clock_() & 0xFFFFFFFFFFFFull;
+  if (!started_ || now > last_ms_) {
+    started_ = true;
+    last_ms_ = now;
+    counter_ = static_cast<std::uint16_t>(((r[0] & 0x07) << 8) | r[1]);
+  } else if (counter_ < 0x0FFF) {
+    ++counter_;
+  } else {
+    // Counter exhausted within this millisecond: borrow the next one.
+    ++last_ms_;
+    counter_ = static_cast<std::uint16_t>(((r[0] & 0x07) << 8) | r[1]);
+  }
+  r[0] = static_cast<std::uint8_t>(counter_ >> 8);
+  r[1] = static_cast<std::uint8_t>(counter_ & 0xFF);
+  return uuid_v7_from(last_ms_, r);
+}
+
+std::string uuid_v7() {
+  static UuidV7Generator generator;
+  return generator.next();
+}
+
+}  // namespace tovanel::util

@@ -1,0 +1,74 @@
+#include "util/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tovanel::util {
+namespace {
+
+TEST(Text, TrimUnicodeAndAscii) {
+  struct Case {
+    const char* in;
+    const char* unicode;
+    const char* ascii;
+  };
+  const Case cases[] = {
+      {"  RO123 \t\n", "RO123", "RO123"},
+      {"\u00A0\u2003Ștefan\u3000", "Ștefan", "\u00A0\u2003Ștefan\u3000"},
+      {" a b ", "a b", "a b"},
+      {"\u2028\u0085", "", "\u2028\u0085"},
+      {"", "", ""},
+      {"\u200Bx", "\u200Bx", "\u200Bx"},  // zero-width space is not white space
+      {" \xFF ", "\xFF", "\xFF"},          // stray byte kept
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim(c.in), c.unicode) << c.in;
+    EXPECT_EQ(trim_ascii(c.in), c.ascii) << c.in;
+  }
+}
+
+TEST(Text, CaseMapping) {
+  EXPECT_EQ(to_upper("fac-șțăîâ straße"), "FAC-ȘȚĂÎÂ STRASSE");
+  EXPECT_EQ(to_lower("ŞŢȘȚĂÎÂ ABC"), "şţșțăîâ abc");
+  EXPECT_EQ(to_upper("a\xFFz"), "A\xFFZ");
+  EXPECT_EQ(ascii_upper("ro-ăb"), "RO-ăB");
+  EXPECT_EQ(ascii_lower("RO-ĂB"), "ro-Ăb");
+}
+
+TEST(Text, CountTruncateAndValidate) {
+  EXPECT_EQ(count_code_points("Țară"), 4u);
+  EXPECT_EQ(count_code_points(""), 0u);
+  EXPECT_EQ(count_code_points("a\xFF" "b"), 3u);
+  EXPECT_EQ(truncate_code_points("Țară nouă", 4), "Țară");
+  EXPECT_EQ(truncate_code_points("ăă", 1), "ă");
+  EXPECT_EQ(truncate_code_points("abc", 10), "abc");
+  EXPECT_EQ(truncate_code_points("abc", 0), "");
+
+  for (const char* good : {"", "ascii", "ș€𝄞"}) EXPECT_TRUE(is_valid_utf8(good)) << good;
+  for (const char* bad : {"\xC3", "\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                          "a\x80"}) {
+    EXPECT_FALSE(is_valid_utf8(bad));
+  }
+}
+
+TEST(Text, DecodeAndEncodeCodePoints) {
+  std::string_view text = "aș€𝄞";
+  std::vector<char32_t> seen;
+  std::string rebuilt;
+  while (auto cp = decode_code_point(text)) {
+    seen.push_back(cp->value);
+    append_utf8(rebuilt, cp->value);
+    text.remove_prefix(cp->size);
+  }
+  EXPECT_EQ(seen, (std::vector<char32_t>{U'a', U'ș', U'€', U'𝄞'}));
+  EXPECT_EQ(rebuilt, "aș€𝄞");
+  EXPECT_EQ(decode_code_point("\xE2\x82"), std::nullopt);  // cut short
+  std::string replaced;
+  append_utf8(replaced, 0xD800);
+  EXPECT_EQ(replaced, "\uFFFD");
+}
+
+}  // namespace
+}  // namespace tovanel::util
