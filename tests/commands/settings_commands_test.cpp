@@ -77,7 +77,9 @@ TEST(SettingsCommandsTest, GateAdmitsReadsForEveryRoleAndWritesForAdminAndContab
     EXPECT_TRUE(b.call("get_all_settings").ok) << role;
     Answer w = b.call("set_setting", {{"key", "k"}, {"value", role}});
     EXPECT_EQ(w.ok, may_write) << role;
-    if (!may_write) EXPECT_EQ(w.json, "\"FORBIDDEN\"");
+    if (!may_write) {
+      EXPECT_EQ(w.json, "\"FORBIDDEN\"");
+    }
   }
 }
 

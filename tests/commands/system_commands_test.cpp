@@ -213,7 +213,10 @@ TEST(ManualSyncTest, CountsStoresAndEmits) {
   testing::Backend b;
   auto events = std::make_shared<MemoryEventSink>();
   b.app().set_events(events);
-  FakeCompanies fake{.ids = {"c1", "c2", "c3"}, .authorised = {"c1", "c3"}, .failing_poll = {"c1"}};
+  FakeCompanies fake;
+  fake.ids = {"c1", "c2", "c3"};
+  fake.authorised = {"c1", "c3"};
+  fake.failing_poll = {"c1"};
   fake.install(b.app());
   b.db.exec("INSERT INTO settings(key, value) VALUES ('use_anaf_test_env', 'true')");
 
@@ -249,10 +252,9 @@ TEST(ManualSyncTest, EveryCompanyFailingIsNotASynchronisation) {
   auto events = std::make_shared<MemoryEventSink>();
   b.app().set_events(events);
   b.db.exec("INSERT INTO settings(key, value) VALUES ('last_sync_at', '1000')");
-  FakeCompanies fake{.ids = {"c1", "c2"},
-                     .authorised = {"c1", "c2"},
-                     .failing_poll = {"c1", "c2"},
-                     .failing_spv = {"c1", "c2"}};
+  FakeCompanies fake;
+  fake.ids = {"c1", "c2"};
+  fake.authorised = fake.failing_poll = fake.failing_spv = {"c1", "c2"};
   fake.install(b.app());
   Answer a = b.call("manual_sync");
   ASSERT_TRUE(a.ok) << a.json;
@@ -272,7 +274,8 @@ TEST(ManualSyncTest, FailingCompanyListFailsTheCommand) {
   testing::Backend b;
   auto events = std::make_shared<MemoryEventSink>();
   b.app().set_events(events);
-  FakeCompanies fake{.fail_list = true};
+  FakeCompanies fake;
+  fake.fail_list = true;
   fake.install(b.app());
   Answer a = b.call("manual_sync");
   EXPECT_FALSE(a.ok);
