@@ -1,5 +1,9 @@
+#include "commands/accounts.hpp"
+#include "commands/contacts.hpp"
+#include "commands/products.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "commands/system/system_commands.hpp"
+#include "commands/vat_rates.hpp"
 #include "lib/invoke.hpp"
 
 namespace tovanel {
@@ -8,6 +12,10 @@ namespace tovanel {
 void register_all_commands(CommandRegistry& registry) {
   register_settings_commands(registry);
   register_system_commands(registry);
+  register_contact_commands(registry);
+  register_product_commands(registry);
+  register_vat_rate_commands(registry);
+  register_account_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
