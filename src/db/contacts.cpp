@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "db/companies.hpp"
 #include "db/like.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -164,7 +165,7 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
   if (key) refuse_own_company(conn, input.company_id, *key);
   if (key && !input.is_individual.value_or(false) && is_romanian_country(input.country) &&
       util::is_romanian_cui_form(*key)) {
-    util::validate_company_cui(*input.cui);
+    validate_company_cui(*input.cui);
   }
   if (key) {
     auto st = conn.prepare(kDuplicateOnInsert);

@@ -93,7 +93,7 @@ Contact fetch_contact(Connection& conn, const std::string& id, const std::string
 
 // Creates a contact under the fiscal-code rules, in this order: not the company's own
 // code (Validation), a valid check digit for a Romanian legal person (Validation, from
-// util::validate_company_cui), at most one contact per code in the company (Validation).
+// validate_company_cui), at most one contact per code in the company (Validation).
 // NotFound when a code is to be checked and the company does not exist; Database
 // otherwise. The checks and the insert run in one IMMEDIATE transaction, so two
 // concurrent creations of one code cannot both pass. The Connection form joins the

@@ -1,4 +1,6 @@
 #include "commands/accounts.hpp"
+#include "commands/auth/auth_commands.hpp"
+#include "commands/companies/companies_commands.hpp"
 #include "commands/contacts.hpp"
 #include "commands/products.hpp"
 #include "commands/settings/settings_commands.hpp"
@@ -12,6 +14,8 @@ namespace tovanel {
 void register_all_commands(CommandRegistry& registry) {
   register_settings_commands(registry);
   register_system_commands(registry);
+  commands::register_auth_commands(registry);
+  commands::register_companies_commands(registry);
   register_contact_commands(registry);
   register_product_commands(registry);
   register_vat_rate_commands(registry);

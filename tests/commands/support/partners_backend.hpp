@@ -1,13 +1,12 @@
 #pragma once
-// The real back end over a migrated temporary database, logged in as an administrator,
-// with two companies to own partners, products and accounts.
+// The shared back end (migrated temporary database, gate and dispatcher, logged in as an
+// administrator) with two companies to own partners, products and accounts.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "lib/invoke.hpp"
-#include "support/migrated_db.hpp"
+#include "support/backend.hpp"
 
 namespace tovanel::testing {
 
@@ -24,11 +23,9 @@ class PartnersBackend : public ::testing::Test {
             kOwnCui +
             "', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ'), "
             "('co-b', '76543210', 'Beta SRL', 'Str. 2', 'Iasi', 'IS')");
-    invoker.app().manage(AppState(db.pool));
-    set_session_user(*invoker.app().state(), {"u1", "ana", "admin"});
   }
 
-  Answer call(std::string_view cmd, util::Json args) { return invoker.invoke(cmd, std::move(args)); }
+  Answer call(std::string_view cmd, util::Json args) { return backend.call(cmd, std::move(args)); }
 
   // The answer of a call that must succeed.
   util::Json ok(std::string_view cmd, util::Json args) {
@@ -53,9 +50,8 @@ class PartnersBackend : public ::testing::Test {
     return error("Validation", "Date invalide: " + text);
   }
 
-  MigratedDb db;
-  ScopedEnv data_home{"XDG_DATA_HOME", (db.dir.path() / "data").string()};
-  Invoker invoker;
+  Backend backend;  // logged in as admin
+  MigratedDb& db = backend.db;
 };
 
 }  // namespace tovanel::testing
