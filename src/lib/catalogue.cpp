@@ -1,7 +1,11 @@
+#include "commands/accounts.hpp"
 #include "commands/auth/auth_commands.hpp"
 #include "commands/companies/companies_commands.hpp"
+#include "commands/contacts.hpp"
+#include "commands/products.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "commands/system/system_commands.hpp"
+#include "commands/vat_rates.hpp"
 #include "lib/invoke.hpp"
 
 namespace tovanel {
@@ -12,6 +16,10 @@ void register_all_commands(CommandRegistry& registry) {
   register_system_commands(registry);
   commands::register_auth_commands(registry);
   commands::register_companies_commands(registry);
+  register_contact_commands(registry);
+  register_product_commands(registry);
+  register_vat_rate_commands(registry);
+  register_account_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "commands/settings/settings_commands.hpp"
+#include "commands/system/system_commands.hpp"
 #include "support/migrated_db.hpp"
 
 namespace tovanel {
@@ -37,8 +39,11 @@ Json list_products_echo(const ListProductsArgs& args) {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() {
+    // The stand-in takes a real name, so the catalogue's own domains are added one by one
+    // without the products domain.
     registry_.add("list_products", list_products_echo);
-    register_all_commands(registry_);
+    register_settings_commands(registry_);
+    register_system_commands(registry_);
     invoker_.emplace(nullptr, registry_);
     invoker_->app().manage(AppState(db_.pool));
     set_session_user(*invoker_->app().state(), {"u1", "ana", "admin"});

@@ -1,0 +1,10 @@
+#pragma once
+// The chart-of-accounts commands and the one-time seeding with the standard list.
+
+#include "lib/dispatcher.hpp"
+
+namespace tovanel {
+
+void register_account_commands(CommandRegistry& registry);
+
+}  // namespace tovanel
