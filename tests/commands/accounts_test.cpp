@@ -44,8 +44,8 @@ TEST_F(Accounts, StandardChartIsSeededOnce) {
     EXPECT_EQ(a["active"], true);
     EXPECT_EQ(a["createdAt"], a["updatedAt"]);
     if (!a["parentCode"].is_null()) parents[code] = a["parentCode"];
-    if (code == "635") EXPECT_EQ(a["accountName"], "Cheltuieli cu alte impozite, taxe și vărsăminte");
-    if (code == "4111") EXPECT_EQ(a["accountName"], "Clienți");
+    if (code == "635") { EXPECT_EQ(a["accountName"], "Cheltuieli cu alte impozite, taxe și vărsăminte"); }
+    if (code == "4111") { EXPECT_EQ(a["accountName"], "Clienți"); }
   }
   EXPECT_EQ(parents, (std::map<std::string, std::string>{
                          {"1012", "101"}, {"1175", "117"}, {"2812", "281"}, {"2813", "281"},

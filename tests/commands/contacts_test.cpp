@@ -77,7 +77,7 @@ TEST_F(Contacts, FiscalCodeRulesOnCreation) {
       ASSERT_TRUE(a.ok) << a.json;
       const Json v = a.value();
       EXPECT_EQ(v["cui"], c.stored_cui ? Json(c.stored_cui) : Json(nullptr));
-      if (c.extra.contains("country")) EXPECT_EQ(v["country"], c.extra["country"]);
+      if (c.extra.contains("country")) { EXPECT_EQ(v["country"], c.extra["country"]); }
     }
   }
 }
