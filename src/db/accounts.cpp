@@ -1,11 +1,10 @@
 #include "db/accounts.hpp"
 
-#include <chrono>
-
 #include <fmt/format.h>
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/dates.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -32,10 +31,7 @@ constexpr const char* kSeedInsert =
     "account_class, parent_code, active, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?7)";
 
-std::int64_t now_seconds() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t now_seconds() { return util::unix_seconds_now(); }
 
 Account read_account(const Statement& st) {
   Account a;

@@ -1,12 +1,11 @@
 #include "db/contacts.hpp"
 
-#include <chrono>
-
 #include "db/companies.hpp"
 #include "db/like.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/cui.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -56,10 +55,7 @@ constexpr const char* kCountOrders =
 constexpr const char* kCountContracts =
     "SELECT COUNT(*) FROM contracts WHERE contact_id = ?1 AND company_id = ?2";
 
-std::int64_t now_seconds() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t now_seconds() { return util::unix_seconds_now(); }
 
 Contact read_contact(const Statement& st) {
   Contact c;

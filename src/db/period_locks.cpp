@@ -1,8 +1,7 @@
 #include "db/period_locks.hpp"
 
-#include <chrono>
-
 #include "db/audit.hpp"
+#include "util/dates.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -26,9 +25,7 @@ constexpr const char* kRange =
 void insert_period_lock(Pool& pool, std::string_view company_id, std::string_view period,
                         std::string_view source, const std::optional<std::string>& locked_by,
                         const std::optional<std::string>& note) {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-                 .count();
+  auto now = util::unix_seconds_now();
   auto conn = pool.acquire();
   conn->prepare(kInsert)
       .bind(1, util::uuid_v7())

@@ -1,14 +1,13 @@
 #include "db/products.hpp"
 
 #include <charconv>
-#include <chrono>
-
 #include <fmt/format.h>
 
 #include "db/like.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -80,10 +79,7 @@ constexpr const char* kGroupDelete =
 constexpr std::string_view kMarfa = "marfa";
 constexpr std::string_view kServiciu = "serviciu";
 
-std::int64_t now_seconds() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t now_seconds() { return util::unix_seconds_now(); }
 
 // A signed 64-bit decimal integer: optional sign, then digits only.
 std::optional<std::int64_t> parse_int64(std::string_view text) {

@@ -1,6 +1,6 @@
 #include "db/settings.hpp"
 
-#include <chrono>
+#include "util/dates.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -30,9 +30,7 @@ bool get_setting_bool(Pool& pool, std::string_view key, bool fallback) {
 }
 
 void upsert_setting(Pool& pool, std::string_view key, std::string_view value) {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-                 .count();
+  auto now = util::unix_seconds_now();
   auto conn = pool.acquire();
   conn->prepare(kUpsert).bind(1, key).bind(2, value).bind(3, static_cast<std::int64_t>(now)).exec();
 }

@@ -4,6 +4,7 @@
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/dates.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -55,9 +56,8 @@ VatRate fetch_vat_rate(Pool& pool, const std::string& id) {
 }
 
 std::string insert_vat_rate(Pool& pool, const NewVatRate& rate) {
-  using namespace std::chrono;
   const std::string id = util::uuid_v7();
-  const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  const std::int64_t now = util::unix_seconds_now();
   auto conn = pool.acquire();
   conn->prepare(kInsert)
       .bind(1, id)

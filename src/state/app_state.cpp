@@ -1,5 +1,7 @@
 #include "state/app_state.hpp"
 
+#include "util/dates.hpp"
+
 #include <chrono>
 
 #include "lib/log.hpp"
@@ -14,11 +16,7 @@ std::uint8_t role_code_for(std::string_view role_text) {
   return kRoleNone;
 }
 
-std::int64_t unix_seconds_now() {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  auto secs = std::chrono::floor<std::chrono::seconds>(since).count();
-  return secs < 0 ? 0 : static_cast<std::int64_t>(secs);
-}
+std::int64_t unix_seconds_now() { return util::unix_seconds_now(); }
 
 AppState::AppState(std::shared_ptr<db::Pool> pool) : cells_(std::make_shared<Cells>()) {
   cells_->pool = std::move(pool);

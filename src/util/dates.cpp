@@ -52,4 +52,10 @@ std::optional<std::chrono::year_month_day> parse_iso_date(std::string_view text)
   return ymd;
 }
 
+std::int64_t unix_seconds_now() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  auto secs = std::chrono::floor<std::chrono::seconds>(since).count();
+  return secs < 0 ? 0 : static_cast<std::int64_t>(secs);
+}
+
 }  // namespace tovanel::util

@@ -2,6 +2,7 @@
 // Date text helpers: the stored form YYYY-MM-DD and the dotted day-first form.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ std::string format_iso_date(std::chrono::system_clock::time_point instant,
 
 // Today's date in the operating system's local time zone, as YYYY-MM-DD.
 std::string today_local_iso();
+
+// The system clock in whole Unix seconds, rounded down; 0 before 1970.
+std::int64_t unix_seconds_now();
 
 // Strict YYYY-MM-DD: ten characters, ASCII digits, hyphens in place, a real calendar
 // date with a year from 0001. Answers nullopt for anything else.
