@@ -1,0 +1,62 @@
+#include "state/app_state.hpp"
+
+#include <chrono>
+
+#include "lib/log.hpp"
+
+namespace tovanel {
+
+std::uint8_t role_code_for(std::string_view role_text) {
+  if (role_text == "admin") return kRoleAdmin;
+  if (role_text == "contabil") return kRoleContabil;
+  if (role_text == "operator") return kRoleOperator;
+  if (role_text == "viewer") return kRoleViewer;
+  return kRoleNone;
+}
+
+std::int64_t unix_seconds_now() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  auto secs = std::chrono::floor<std::chrono::seconds>(since).count();
+  return secs < 0 ? 0 : static_cast<std::int64_t>(secs);
+}
+
+AppState::AppState(std::shared_ptr<db::Pool> pool) : cells_(std::make_shared<Cells>()) {
+  cells_->pool = std::move(pool);
+  log::info(log::kTargetLib, "AppState initialized");
+}
+
+std::mutex& AppState::token_refresh_lock() const {
+  // Refreshes are serialised across the whole process, not per handle.
+  static std::mutex lock;
+  return lock;
+}
+
+void set_session_user(const AppState& state, SessionUser user) {
+  set_session_user(state, std::move(user), unix_seconds_now());
+}
+
+void set_session_user(const AppState& state, SessionUser user, std::int64_t now) {
+  auto& cells = state.cells();
+  cells.role_code.store(role_code_for(user.role));
+  cells.last_activity.store(now < 0 ? 0 : now);
+  cells.authenticated.store(true);
+  std::unique_lock lock(cells.user_lock);
+  cells.current_user = std::move(user);
+}
+
+void clear_session(const AppState& state) {
+  auto& cells = state.cells();
+  std::unique_lock lock(cells.user_lock);
+  cells.current_user.reset();
+  cells.role_code.store(kRoleNone);
+  cells.last_activity.store(0);
+  cells.authenticated.store(false);
+}
+
+std::optional<SessionUser> current_session_user(const AppState& state) {
+  auto& cells = state.cells();
+  std::shared_lock lock(cells.user_lock);
+  return cells.current_user;
+}
+
+}  // namespace tovanel
