@@ -59,6 +59,13 @@ std::size_t IpcEntry::refused_keys() const {
   return refused_;
 }
 
+bool IpcEntry::accepts_key(std::string_view key) const {
+  if (key_matches(key_, key)) return true;
+  std::lock_guard lock(mutex_);
+  ++refused_;
+  return false;
+}
+
 void IpcEntry::handle(const IpcMessage& message, IpcRespond respond) const {
   if (!key_matches(key_, message.key)) {
     {

@@ -52,6 +52,8 @@ class IpcEntry {
 
   // A refused key is answered with "invalid invoke key" and reaches no handler.
   void handle(const IpcMessage& message, IpcRespond respond) const;
+  // Checks a key alone, counting a refusal (the event stream's subscription).
+  bool accepts_key(std::string_view key) const;
   // Counts of messages refused for their key (tests and benchmarks read it).
   std::size_t refused_keys() const;
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/platform.hpp"
+
 
 namespace tovanel::shell {
 
@@ -55,10 +57,8 @@ class ScriptedDialogs : public Dialogs {
 };
 
 // URLs and files in their default programs. The shell checks scopes before calling.
-class UrlOpener {
+class UrlOpener : public Opener {
  public:
-  virtual ~UrlOpener() = default;
-  virtual void open_path(const std::filesystem::path& path) = 0;
   virtual void open_url(const std::string& url) = 0;
   virtual void reveal(const std::filesystem::path& path) = 0;
 };
@@ -123,12 +123,12 @@ class MemoryCredentialStore : public CredentialStore {
 
 // The XDG autostart entry ($XDG_CONFIG_HOME/autostart/com.vardoni.zelvoran.desktop) that
 // starts `executable` with "--autostart".
-class XdgAutostart {
+class XdgAutostart : public Autostart {
  public:
   XdgAutostart(std::filesystem::path entry, std::filesystem::path executable);
   static std::filesystem::path default_entry();
-  bool is_enabled();
-  void set_enabled(bool enabled);
+  bool is_enabled() override;
+  void set_enabled(bool enabled) override;
 
  private:
   std::filesystem::path entry_, executable_;
@@ -149,5 +149,14 @@ class MemoryClipboard : public Clipboard {
   mutable std::mutex mutex_;
   std::string text_;
 };
+
+}  // namespace tovanel::shell
+
+namespace tovanel::shell {
+
+// The toolkit's dialogs and clipboard for the window; for headless runs, dialogs that
+// cancel and a clipboard in memory.
+std::shared_ptr<Dialogs> make_dialogs(bool desktop);
+std::shared_ptr<Clipboard> make_clipboard(bool desktop);
 
 }  // namespace tovanel::shell
