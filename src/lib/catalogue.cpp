@@ -1,3 +1,5 @@
+#include "commands/auth/auth_commands.hpp"
+#include "commands/companies/companies_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "commands/system/system_commands.hpp"
 #include "lib/invoke.hpp"
@@ -8,6 +10,8 @@ namespace tovanel {
 void register_all_commands(CommandRegistry& registry) {
   register_settings_commands(registry);
   register_system_commands(registry);
+  commands::register_auth_commands(registry);
+  commands::register_companies_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -44,6 +44,18 @@ void run_startup_tasks(const std::shared_ptr<App>& app, const StartupTasks& task
   tasks.spawn_startup_recovery(app);
 }
 
+void run_startup_tasks(const std::shared_ptr<App>& app) {
+  const StartupServices& services = app->startup();
+  StartupTasks tasks;
+  tasks.fetch_company_ids = app->sync().fetch_company_ids;
+  tasks.recover_incomplete_transfers = [&services](const AppState& s, const std::string& c) {
+    return static_cast<std::uint32_t>(services.recover_incomplete_transfers(s, c));
+  };
+  tasks.spawn_supervised = services.spawn_supervised;
+  tasks.spawn_startup_recovery = services.spawn_startup_recovery;
+  run_startup_tasks(app, tasks);
+}
+
 void init_database(const std::shared_ptr<App>& app, const StartupTasks& tasks) {
   std::shared_ptr<db::Pool> pool;
   try {

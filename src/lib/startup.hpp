@@ -40,6 +40,8 @@ struct StartupTasks {
 // Stock-transfer recovery of every company, then the background tasks and the
 // reconciliation. Failures are logged and absorbed.
 void run_startup_tasks(const std::shared_ptr<App>& app, const StartupTasks& tasks);
+// The same with the app's own sync (company list) and start-up services.
+void run_startup_tasks(const std::shared_ptr<App>& app);
 
 // Opens and migrates the database, publishes the application state and runs the start-up
 // tasks. Never fails: without a database the program runs without state, and every

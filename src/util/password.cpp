@@ -1,0 +1,50 @@
+#include "util/password.hpp"
+
+#include <argon2.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+
+namespace tovanel::util {
+namespace {
+
+[[noreturn]] void hash_failed(std::string_view detail) {
+  throw AppError::other(fmt::format("password hash failed: {}", detail));
+}
+
+}  // namespace
+
+std::string hash_password_with_salt(std::string_view password, std::span<const unsigned char> salt) {
+  const std::size_t encoded_len =
+      argon2_encodedlen(kArgon2Iterations, kArgon2MemoryKib, kArgon2Parallelism,
+                        static_cast<uint32_t>(salt.size()), kArgon2HashBytes, Argon2_id);
+  std::vector<char> encoded(encoded_len);
+  const int rc = argon2id_hash_encoded(kArgon2Iterations, kArgon2MemoryKib, kArgon2Parallelism,
+                                       password.data(), password.size(), salt.data(), salt.size(),
+                                       kArgon2HashBytes, encoded.data(), encoded.size());
+  if (rc != ARGON2_OK) hash_failed(argon2_error_message(rc));
+  return std::string(encoded.data());
+}
+
+std::string hash_password(std::string_view password) {
+  std::array<unsigned char, kArgon2SaltBytes> salt{};
+  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
+    hash_failed("random source unavailable");
+  }
+  return hash_password_with_salt(password, salt);
+}
+
+bool verify_password(std::string_view password, std::string_view stored) {
+  // argon2id_verify decodes whatever parameters the string names; only the Argon2id form
+  // is ours, so anything else is refused before any work.
+  if (stored.rfind("$argon2id$", 0) != 0) return false;
+  const std::string encoded(stored);
+  return argon2id_verify(encoded.c_str(), password.data(), password.size()) == ARGON2_OK;
+}
+
+}  // namespace tovanel::util

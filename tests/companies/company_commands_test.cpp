@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "support/command_fixture.hpp"
+
+namespace tovanel {
+namespace {
+
+using util::Json;
+
+Json required(const std::string& cui) {
+  return {{"cui", cui}, {"legalName", "Alfa SRL"}, {"address", "Str. Mare 1"}, {"city", "Iași"}, {"county", "IS"}};
+}
+
+class CompanyCommands : public testing::CommandFixture {
+ protected:
+  CompanyCommands() { login_as("u-admin", "ana", "admin"); }
+  Json create(Json input) { return call("create_company", {{"input", std::move(input)}}); }
+  std::int64_t audits(const std::string& action, const std::string& id) {
+    return db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = '" + action + "' AND entity_id = '" + id +
+                     "' AND company_id = '" + id + "'");
+  }
+};
+
+TEST_F(CompanyCommands, CreateWithRequiredKeysTakesDefaults) {
+  const Json c = create(required("12345674"));
+  const std::string id = c["id"];
+  EXPECT_EQ(id.size(), 36u);
+  EXPECT_EQ(c["country"], "RO");
+  EXPECT_EQ(c["invoiceSeries"], "FACT");
+  EXPECT_EQ(c["taxRegime"], "micro");
+  EXPECT_EQ(c["vatPayer"], true);
+  EXPECT_EQ(c["cashVat"], false);
+  EXPECT_EQ(c["spvEnabled"], false);
+  EXPECT_EQ(c["isActive"], true);
+  EXPECT_EQ(c["lastInvoiceNumber"], 0);
+  EXPECT_TRUE(c["tradeName"].is_null());
+  EXPECT_TRUE(c["logoPath"].is_null());
+  EXPECT_EQ(c.size(), 24u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'company_created' AND metadata = '12345674'"), 1);
+  EXPECT_EQ(call("get_company", {{"id", id}}), c);
+  EXPECT_EQ(call("get_next_invoice_number", {{"companyId", id}}), 1);
+
+  Json empty_country = required("19");
+  empty_country["country"] = "";
+  EXPECT_EQ(create(empty_country)["country"], "");
+}
+
+TEST_F(CompanyCommands, CreateRefusesBadCodesAndActiveDuplicates) {
+  EXPECT_EQ(refusal("create_company", {{"input", required("125")}}),
+            "Validation: Date invalide: CUI invalid (cifra de control nu corespunde).");
+  EXPECT_EQ(refusal("create_company", {{"input", required("RO")}}),
+            "Validation: Date invalide: CUI invalid: 'RO'. Format așteptat: 2-10 cifre, cu sau fără prefix RO.");
+  create(required("124"));
+  EXPECT_EQ(refusal("create_company", {{"input", required("124")}}),
+            "Conflict: Conflict: Există deja o companie cu CUI 124");
+  // The stored code is not normalised: with the prefix it is another company.
+  create(required("RO124"));
+  EXPECT_EQ(call("list_companies").size(), 2u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 2);
+
+  Json missing = required("19");
+  missing.erase("county");
+  EXPECT_EQ(refusal("create_company", {{"input", missing}}).rfind("invalid args `input` for command `create_company`", 0),
+            0u);
+}
+
+TEST_F(CompanyCommands, DeleteThenCreateReactivatesInPlace) {
+  const Json first = create(required("12345674"));
+  const std::string id = first["id"];
+  db.exec("UPDATE companies SET last_invoice_number = 41, logo_path = '/logo.png', created_at = 5 WHERE id = '" + id +
+          "'");
+  EXPECT_TRUE(call("delete_company", {{"id", id}}).is_null());
+  EXPECT_TRUE(call("delete_company", {{"id", id}}).is_null());  // again: still fine
+  EXPECT_TRUE(call("list_companies").empty());
+  EXPECT_EQ(call("get_company", {{"id", id}})["isActive"], false);
+  EXPECT_EQ(call("get_next_invoice_number", {{"companyId", id}}), 42);
+
+  Json again = required("12345674");
+  again["legalName"] = "Alfa Nou SRL";
+  const Json back = create(again);
+  EXPECT_EQ(back["id"], id);
+  EXPECT_EQ(back["legalName"], "Alfa Nou SRL");
+  EXPECT_EQ(back["isActive"], true);
+  EXPECT_EQ(back["createdAt"], 5);
+  EXPECT_EQ(back["logoPath"], "/logo.png");
+  EXPECT_EQ(call("get_next_invoice_number", {{"companyId", id}}), 42);
+  EXPECT_EQ(audits("company_created", id), 2);
+
+  EXPECT_EQ(refusal("delete_company", {{"id", "missing"}}), "NotFound: Înregistrare inexistentă");
+  EXPECT_EQ(refusal("get_next_invoice_number", {{"companyId", "missing"}}), "NotFound: Înregistrare inexistentă");
+  EXPECT_EQ(refusal("get_company", {{"id", "missing"}}), "NotFound: Înregistrare inexistentă");
+}
+
+TEST_F(CompanyCommands, UpdateMergesGivenValuesOnly) {
+  Json input = required("19");
+  input["tradeName"] = "Alfa";
+  const Json c = create(input);
+  const std::string id = c["id"];
+  db.exec("UPDATE companies SET updated_at = 7 WHERE id = '" + id + "'");
+
+  const Json same = call("update_company", {{"id", id}, {"input", Json::object()}});
+  EXPECT_GT(same["updatedAt"].get<std::int64_t>(), 7);
+  Json expected = c;
+  expected["updatedAt"] = same["updatedAt"];
+  EXPECT_EQ(same, expected);
+  EXPECT_EQ(audits("company_updated", id), 1);
+
+  const Json changed = call("update_company", {{"id", id},
+                                               {"input", {{"tradeName", nullptr},
+                                                          {"email", ""},
+                                                          {"cashVat", true},
+                                                          {"spvEnabled", true},
+                                                          {"logoPath", "/l.png"},
+                                                          {"cui", "124"}}}});
+  EXPECT_EQ(changed["tradeName"], "Alfa");
+  EXPECT_EQ(changed["email"], "");
+  EXPECT_EQ(changed["cashVat"], true);
+  EXPECT_EQ(changed["spvEnabled"], true);
+  EXPECT_EQ(changed["logoPath"], "/l.png");
+  EXPECT_EQ(changed["cui"], "19");
+  EXPECT_EQ(refusal("update_company", {{"id", "missing"}, {"input", Json::object()}}),
+            "NotFound: Înregistrare inexistentă");
+}
+
+TEST_F(CompanyCommands, OnlyRolesThatMayDeleteChangeTheActiveFlag) {
+  const std::string id = create(required("19"))["id"];
+  login_as("u-op", "op", "operator");
+  EXPECT_EQ(refusal("update_company", {{"id", id}, {"input", {{"isActive", false}, {"legalName", "X"}}}}),
+            "Validation: Date invalide: Nu aveți dreptul să dezactivați sau să reactivați o companie.");
+  EXPECT_EQ(call("get_company", {{"id", id}})["legalName"], "Alfa SRL");
+  // Sending the flag it already has is no change.
+  EXPECT_EQ(call("update_company", {{"id", id}, {"input", {{"isActive", true}, {"legalName", "X"}}}})["legalName"], "X");
+
+  login_as("u-c", "contabil", "contabil");
+  EXPECT_EQ(call("update_company", {{"id", id}, {"input", {{"isActive", false}}}})["isActive"], false);
+  login_as("u-op", "op", "operator");
+  EXPECT_EQ(refusal("update_company", {{"id", id}, {"input", {{"isActive", true}}}}),
+            "Validation: Date invalide: Nu aveți dreptul să dezactivați sau să reactivați o companie.");
+}
+
+TEST_F(CompanyCommands, TurnoverStatusCommands) {
+  Json input = required("19");
+  input["vatPayer"] = false;
+  input["taxRegime"] = "profit";
+  const std::string id = create(input)["id"];
+  db.exec("INSERT INTO contacts (id, company_id, contact_type, legal_name) VALUES ('k', '" + id + "', 'CLIENT', 'C')");
+  db.exec("INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, due_date, "
+          "subtotal_amount, vat_amount, total_amount, status) VALUES ('i1', '" + id +
+          "', 'k', 'F', 1, 'F1', '2025-05-05', '2025-05-05', '314025', '0', '314025', 'VALIDATED')");
+
+  const Json regime = call("tax_regime_status", {{"companyId", id}, {"year", 2025}, {"eurRon", 5}});
+  EXPECT_EQ(regime["taxRegime"], "profit");
+  EXPECT_EQ(regime["ytdTurnoverRon"], "314025");
+  EXPECT_EQ(regime["ceilingRon"], "500000");
+  EXPECT_EQ(regime["level"], "na");
+  EXPECT_EQ(regime["cashVatLevel"], "na");
+  EXPECT_EQ(call("tax_regime_status", {{"companyId", id}, {"year", 2024}, {"eurRon", 5}})["ytdTurnoverRon"], "0");
+
+  EXPECT_EQ(call("vat_registration_status", {{"companyId", id}, {"year", 2025}}),
+            Json::parse(R"({"applicable":true,"level":"approaching","ytdTurnoverRon":"314025","plafonRon":"395000","pct":80})"));
+  call("update_company", {{"id", id}, {"input", {{"vatPayer", true}}}});
+  EXPECT_EQ(call("vat_registration_status", {{"companyId", id}, {"year", 2025}}),
+            Json::parse(R"({"applicable":false,"level":"none","ytdTurnoverRon":"0","plafonRon":"395000","pct":0})"));
+  EXPECT_EQ(refusal("vat_registration_status", {{"companyId", "missing"}, {"year", 2025}}),
+            "NotFound: Înregistrare inexistentă");
+  EXPECT_EQ(refusal("tax_regime_status", {{"companyId", id}, {"year", 2025}, {"eurRon", 1e25}}),
+            "Validation: Date invalide: Cursul EUR/RON este în afara intervalului acceptat.");
+}
+
+}  // namespace
+}  // namespace tovanel
