@@ -90,7 +90,11 @@ export function Bell({ unread }: { unread: number }) {
   return (
     <div className="bell" ref={ref}>
       <button className={swing ? "icon-btn swing" : "icon-btn"} aria-label={t("shell.profile.notifications")} title={t("shell.profile.notifications")} onClick={() => setOpen((o) => !o)} data-testid="bell">
-        🔔{unread > 0 ? <span className={swing ? "dot pop" : "dot"} /> : null}
+        <svg className="icon" data-icon="bell" width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden>
+          <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
+          <path d="M10.3 21a1.94 1.94 0 0 0 3.4 0" />
+        </svg>
+        {unread > 0 ? <span className={swing ? "dot pop" : "dot"} /> : null}
       </button>
       {open && (
         <div className="popover right wide">
