@@ -4,6 +4,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { keys } from "../../lib/queryClient";
+import { targetOf } from "./targets";
 
 interface Notification {
   id: string;
@@ -22,23 +23,6 @@ export function iconFor(type: string): string {
   if (/SYNC/.test(u)) return "⟳";
   if (/IMPORT|RECEIV/.test(u)) return "➤";
   return "✉";
-}
-
-/** Where a notification leads. */
-export function targetOf(data: string | null | undefined): string {
-  if (data) {
-    try {
-      const parsed = JSON.parse(data);
-      if (parsed && typeof parsed.entityType === "string" && typeof parsed.entityId === "string") {
-        if (parsed.entityType === "invoice") return `/invoices/${parsed.entityId}`;
-        if (parsed.entityType === "received") return `/received/${parsed.entityId}`;
-      }
-    } catch {
-      // Not JSON: maybe a message reference.
-    }
-    if (data.startsWith("spv_msg_")) return "/received";
-  }
-  return "/notifications";
 }
 
 export function Bell({ unread }: { unread: number }) {
