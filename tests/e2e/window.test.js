@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
 const artifacts = process.env.TOVANEL_ARTIFACTS ?? new URL("./artifacts", import.meta.url).pathname;
-const display = `:${90 + (process.pid % 100)}`;
+let display;
 let xvfb;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -37,6 +37,8 @@ function start(dir, extraEnv = {}) {
     XDG_RUNTIME_DIR: join(dir, "run"),
     TOVANEL_WINDOW_PROBE: join(dir, "probe.json"),
     NO_COLOR: "1",
+    // No session bus: the tray and notifications fail fast instead of auto-launching one.
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dir, "no-bus")}`,
     // WebKit's own sandbox cannot start as root in CI; the test only.
     WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1",
     // Software rendering on the virtual display.
@@ -45,7 +47,7 @@ function start(dir, extraEnv = {}) {
     LIBGL_ALWAYS_SOFTWARE: "1",
     ...extraEnv,
   };
-  const proc = spawn(exe, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const proc = spawn(exe, [], { env, cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
   proc.output = "";
   proc.stdout.on("data", (c) => (proc.output += c));
   proc.stderr.on("data", (c) => (proc.output += c));
@@ -54,14 +56,40 @@ function start(dir, extraEnv = {}) {
   return proc;
 }
 
+// The first WebKit start on a fresh virtual display sometimes never maps its window; a
+// start that shows nothing within 25 s is retried (at most three times in all).
+async function startReady(dir, extraEnv = {}) {
+  for (let attempt = 1; ; attempt++) {
+    const proc = start(dir, extraEnv);
+    try {
+      const result = await waitFor(() => probe(dir), 25000, "the window's page", proc);
+      return { proc, result };
+    } catch (e) {
+      proc.kill("SIGKILL");
+      await proc.exited;
+      if (attempt === 3) throw e;
+    }
+  }
+}
+
 function probe(dir) {
   const file = join(dir, "probe.json");
   return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
 }
 
 before(async () => {
-  xvfb = spawn("Xvfb", [display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
-  await sleep(1000);
+  // Xvfb picks a free display itself and names it on the extra pipe.
+  xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  display = await new Promise((resolve, reject) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (c) => {
+      text += c;
+      if (text.includes("\n")) resolve(`:${text.trim()}`);
+    });
+    xvfb.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
   mkdirSync(artifacts, { recursive: true });
 });
 
@@ -69,9 +97,8 @@ after(() => xvfb?.kill("SIGTERM"));
 
 test("the window answers through the page, refuses bad keys, hands over a second start", async () => {
   const dir = mkdtempSync(join(tmpdir(), "tovanel-win-"));
-  const first = start(dir);
+  const { proc: first, result } = await startReady(dir);
   try {
-    const result = await waitFor(() => probe(dir), 60000, "the window's page", first);
     assert.equal(result.info.resolved.name, "Tovanel");
     assert.equal(result.info.resolved.version, "0.9.0");
     assert.equal(result.invoices.rejected, "UNAUTHORIZED");
@@ -83,7 +110,7 @@ test("the window answers through the page, refuses bad keys, hands over a second
 
     spawnSync("import", ["-display", display, "-window", "root", join(artifacts, "window.png")]);
 
-    const second = spawnSync(exe, [], { env: first.env, timeout: 20000 });
+    const second = spawnSync(exe, [], { env: first.env, cwd: dir, timeout: 20000 });
     assert.equal(second.status, 0);
     await waitFor(() => first.output.includes("second start handed over"), 10000, "the hand-over");
     assert.equal(first.exitCode, null, "the first window stays");
@@ -101,9 +128,8 @@ test("without a usable data folder the window opens and gated commands are unava
   mkdirSync(join(dir, "data"), { recursive: true });
   // A file where the data folder belongs: it can be neither created nor opened, even as root.
   writeFileSync(join(dir, "data", "com.vardoni.zelvoran"), "");
-  const proc = start(dir);
+  const { proc, result } = await startReady(dir);
   try {
-    const result = await waitFor(() => probe(dir), 60000, "the window's page", proc);
     assert.equal(result.invoices.rejected, "SERVICE_UNAVAILABLE");
     assert.match(proc.output, /Failed to initialize SQLite pool/);
     proc.kill("SIGTERM");
