@@ -59,6 +59,11 @@ std::size_t IpcEntry::refused_keys() const {
   return refused_;
 }
 
+std::size_t IpcEntry::handed_to_program() const {
+  std::lock_guard lock(mutex_);
+  return handed_;
+}
+
 bool IpcEntry::accepts_key(std::string_view key) const {
   if (key_matches(key_, key)) return true;
   std::lock_guard lock(mutex_);
@@ -78,6 +83,10 @@ void IpcEntry::handle(const IpcMessage& message, IpcRespond respond) const {
     return;
   }
   if (!message.command.starts_with("plugin:")) {
+    {
+      std::lock_guard lock(mutex_);
+      ++handed_;
+    }
     program_(message, std::move(respond));
     return;
   }

@@ -56,6 +56,8 @@ class IpcEntry {
   bool accepts_key(std::string_view key) const;
   // Counts of messages refused for their key (tests and benchmarks read it).
   std::size_t refused_keys() const;
+  // Count of program commands handed to the program's handler.
+  std::size_t handed_to_program() const;
 
  private:
   std::string key_;
@@ -64,6 +66,7 @@ class IpcEntry {
   PluginHandler plugins_;
   mutable std::mutex mutex_;
   mutable std::size_t refused_ = 0;
+  mutable std::size_t handed_ = 0;
 };
 
 // Fans events out to the open pages (the window, the headless server's event streams).

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -59,6 +61,7 @@ struct Window : TrayActions {
   int exit_code = 0;
   int hub_id = 0;
   bool maximized = false, fullscreen = false;
+  bool probe_done = false;
 
   explicit Window(WindowDeps& d) : deps(d) {}
 
@@ -80,6 +83,7 @@ struct Window : TrayActions {
   // The single-instance hand-over: un-minimise, show, focus.
   void focus_main_window() {
     if (!window) return;
+    shell_log(log::Level::Info, "second start handed over; focusing the main window");
     gtk_window_deiconify(GTK_WINDOW(window));
     gtk_widget_show(window);
     gtk_window_present(GTK_WINDOW(window));
@@ -152,6 +156,8 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (asset.csp) soup_message_headers_append(headers, "Content-Security-Policy", asset.csp->c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // The build's tags carry crossorigin: the page's own origin is allowed explicitly.
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", kOrigin);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -291,6 +297,68 @@ bool build_tray(Window* w) {
   return true;
 }
 
+// The window's self-check, for the desktop test: once the start page has loaded, a fixed
+// script calls through the page (a granted call, a refused one, and two messages with a
+// wrong and with no key) and the answers are written to the file TOVANEL_WINDOW_PROBE
+// names. It runs nothing the page could not run itself.
+constexpr const char* kProbeScript = R"JS(
+  if (document.readyState !== "complete" || !window.__TOVANEL_IPC__) return null;
+  const ipc = window.__TOVANEL_IPC__;
+  const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e }));
+  const info = await settle(ipc.invoke("get_app_info"));
+  const invoices = await settle(ipc.invoke("list_invoices", {}));
+  const post = window.webkit.messageHandlers.tovanel;
+  const wrong = JSON.parse(await post.postMessage(JSON.stringify({ key: "00000000000000000000", cmd: "get_app_info", payload: {} })));
+  const none = JSON.parse(await post.postMessage(JSON.stringify({ cmd: "get_app_info", payload: {} })));
+  return JSON.stringify({ info, invoices, wrong, none });
+)JS";
+
+void run_probe(Window* w, const std::string& file) {
+  struct Job {
+    Window* w;
+    std::string file;
+  };
+  webkit_web_view_call_async_javascript_function(
+      w->view, kProbeScript, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Job> job(static_cast<Job*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        nlohmann::json out;
+        if (value && (jsc_value_is_null(value) || jsc_value_is_undefined(value))) {
+          g_object_unref(value);
+          return;  // not ready yet; the timer asks again
+        }
+        job->w->probe_done = true;
+        if (value) {
+          char* text = jsc_value_to_string(value);
+          out = nlohmann::json::parse(text ? text : "null", nullptr, false);
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          out = {{"error", error ? error->message : "unknown"}};
+          if (error) g_error_free(error);
+        }
+        out["handedToProgram"] = job->w->deps.ipc.handed_to_program();
+        out["refusedKeys"] = job->w->deps.ipc.refused_keys();
+        std::ofstream(job->file + ".tmp") << out.dump();
+        std::rename((job->file + ".tmp").c_str(), job->file.c_str());
+      },
+      new Job{w, file});
+}
+
+void start_probe(Window* w) {
+  const char* probe = std::getenv("TOVANEL_WINDOW_PROBE");
+  if (!probe || !*probe) return;
+  g_timeout_add(500, [](gpointer p) -> gboolean {
+    auto* w = static_cast<Window*>(p);
+    if (w->probe_done) return G_SOURCE_REMOVE;
+    run_probe(w, std::getenv("TOVANEL_WINDOW_PROBE"));
+    return G_SOURCE_CONTINUE;
+  }, w);
+}
+
 }  // namespace
 
 int run_window(WindowDeps& deps) {
@@ -373,6 +441,12 @@ int run_window(WindowDeps& deps) {
                   &w);
   }
 
+  // A session ending the program asks it to quit like the tray does.
+  g_unix_signal_add(SIGTERM, [](gpointer p) -> gboolean {
+    static_cast<Window*>(p)->quit(0);
+    return G_SOURCE_REMOVE;
+  }, &w);
+
   // The setup hook: the loop serves nothing until the database is ready.
   if (deps.setup_app) deps.setup_app();
   if (!build_tray(&w)) {
@@ -380,6 +454,7 @@ int run_window(WindowDeps& deps) {
     return 101;
   }
   webkit_web_view_load_uri(w.view, "tovanel://localhost/index.html");
+  start_probe(&w);
   gtk_main();
 
   deps.events.unsubscribe(w.hub_id);
