@@ -3,17 +3,15 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { createRequire } from "node:module";
 import { createServer } from "node:http";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const require = createRequire(new URL("../../ui/package.json", import.meta.url));
-const { chromium } = require("playwright-core");
+import { chromium } from "playwright-core";
 
 const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
-const artifacts = new URL("../../test-artifacts/frontend/", import.meta.url).pathname;
+const artifacts = join(process.env.TOVANEL_ARTIFACTS ?? new URL("../../test-artifacts", import.meta.url).pathname, "frontend");
 mkdirSync(artifacts, { recursive: true });
 const cleanups = [];
 after(async () => {

@@ -57,9 +57,9 @@ async function openStartPage() {
 
 test("the start page loads, runs its hashed theme script and reaches the back end", async () => {
   const { page } = await openStartPage();
-  assert.equal(await page.textContent("h1"), "Tovanel");
+  // A new data folder: the front end asks for the first administrator.
+  assert.equal(await page.textContent("h1"), "Configurare cont administrator");
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "light");
-  await page.waitForFunction(() => document.querySelector("[data-testid=version]").textContent.includes("0.9.0"));
   // The key leaves the address bar as soon as the bridge has read it.
   assert.equal(new URL(page.url()).hash, "");
   const info = await page.evaluate(() => window.__TOVANEL_IPC__.invoke("get_app_info"));
@@ -76,7 +76,7 @@ test("a front-end route loads the entry page with the policy", async () => {
   const response = await page.goto(`${base}invoices/42`);
   assert.equal(response.status(), 200);
   assert.match(response.headers()["content-security-policy"], /script-src 'self' 'wasm-unsafe-eval' 'sha256-/);
-  await page.waitForSelector("h1");
+  await page.waitForSelector("#root > *");
   await page.close();
 });
 
@@ -106,7 +106,7 @@ test("a fetch to a foreign host is refused by the policy", async () => {
 test("a call without the key, or with a wrong one, is refused", async () => {
   const page = await browser.newPage();
   await page.goto(base);
-  await page.waitForSelector("h1");
+  await page.waitForSelector("#root > *");
   const answers = await page.evaluate(async () => {
     const call = (k) =>
       fetch("/__tovanel/ipc", {
