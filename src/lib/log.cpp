@@ -9,6 +9,8 @@
 #include <ctime>
 #include <shared_mutex>
 
+#include <sys/stat.h>
+
 namespace tovanel::log {
 namespace {
 
@@ -104,19 +106,38 @@ class ConsoleSink : public Sink {
   std::mutex mutex_;
 };
 
+// Follows a replaced file: the shell's log writer renames zelvoran.log away at its size
+// limit, and this output then continues in the new file instead of the renamed one.
 class FileSink : public Sink {
  public:
-  explicit FileSink(std::FILE* file) : file_(file) {}
-  ~FileSink() override { std::fclose(file_); }
+  FileSink(std::filesystem::path path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+  ~FileSink() override {
+    if (file_) std::fclose(file_);
+  }
   void write(const Record& record) override {
     std::string line = format_line(record, false);
     line += '\n';
     std::lock_guard lock(mutex_);
+    reopen_if_replaced();
+    if (!file_) return;
     std::fwrite(line.data(), 1, line.size(), file_);
     std::fflush(file_);
   }
 
  private:
+  void reopen_if_replaced() {
+    struct stat on_disk {}, open_file {};
+    bool same = file_ && ::stat(path_.c_str(), &on_disk) == 0 &&
+                ::fstat(::fileno(file_), &open_file) == 0 && on_disk.st_ino == open_file.st_ino &&
+                on_disk.st_dev == open_file.st_dev;
+    if (same) return;
+    if (std::FILE* fresh = std::fopen(path_.c_str(), "a")) {
+      if (file_) std::fclose(file_);
+      file_ = fresh;
+    }
+  }
+
+  std::filesystem::path path_;
   std::FILE* file_;
   std::mutex mutex_;
 };
@@ -224,7 +245,7 @@ std::shared_ptr<Sink> console_sink(bool colour) { return std::make_shared<Consol
 std::shared_ptr<Sink> file_sink(const std::filesystem::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "a");
   if (!f) return nullptr;
-  return std::make_shared<FileSink>(f);
+  return std::make_shared<FileSink>(path, f);
 }
 
 bool no_color_requested() {

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <limits>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -461,7 +462,11 @@ ViesCheck validate_vies(const ViesArgs& args) {
 
 LookupSettings lookup_settings() {
   std::lock_guard lock(g_lookup_mutex);
-  return g_lookup_settings;
+  LookupSettings settings = g_lookup_settings;
+  // Browser tests of the whole program point the register at a loopback fake.
+  if (const char* base = std::getenv("TOVANEL_VAT_REGISTER_URL"); base != nullptr && *base != '\0')
+    settings.vat_register_base_url = base;
+  return settings;
 }
 
 void set_lookup_settings(LookupSettings settings) {

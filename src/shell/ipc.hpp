@@ -1,0 +1,86 @@
+#pragma once
+// The shell's IPC entry, shared by the window and the headless server: checks the invoke
+// key of every message before anything else sees it, hands program commands to the
+// program's handler (the invoke gate) and "plugin:" commands to the permission grant and
+// then the plugin host. Every message is answered exactly once.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovanel::shell {
+
+// An answer: resolved or rejected, with one JSON text (an object, or a bare string for
+// the gate's refusals), passed to the page unchanged.
+struct IpcAnswer {
+  bool ok = false;
+  std::string json;
+
+  static IpcAnswer resolved(std::string json) { return {true, std::move(json)}; }
+  static IpcAnswer rejected(std::string json) { return {false, std::move(json)}; }
+  // Rejected with a plain JSON string.
+  static IpcAnswer rejected_text(std::string_view text);
+};
+using IpcRespond = std::function<void(IpcAnswer)>;
+
+struct IpcMessage {
+  std::string key;
+  std::string command;
+  std::string payload_json = "{}";
+  bool background_poll = false;
+};
+
+// Receives a checked program command; must answer once, on any thread.
+using ProgramHandler = std::function<void(const IpcMessage& message, IpcRespond respond)>;
+// Receives a granted plugin command with its parsed payload text.
+using PluginHandler = std::function<void(const IpcMessage& message, IpcRespond respond)>;
+
+// The per-process invoke key: 16 bytes from the kernel's random generator, as Z85 text
+// (20 characters). Drawn once, never stored or logged.
+std::string draw_invoke_key();
+// Constant-time comparison, so the key cannot be guessed a character at a time.
+bool key_matches(std::string_view expected, std::string_view given);
+
+class Grant;
+
+class IpcEntry {
+ public:
+  IpcEntry(std::string key, const Grant& grant, ProgramHandler program, PluginHandler plugins);
+
+  // A refused key is answered with "invalid invoke key" and reaches no handler.
+  void handle(const IpcMessage& message, IpcRespond respond) const;
+  // Checks a key alone, counting a refusal (the event stream's subscription).
+  bool accepts_key(std::string_view key) const;
+  // Counts of messages refused for their key (tests and benchmarks read it).
+  std::size_t refused_keys() const;
+  // Count of program commands handed to the program's handler.
+  std::size_t handed_to_program() const;
+
+ private:
+  std::string key_;
+  const Grant& grant_;
+  ProgramHandler program_;
+  PluginHandler plugins_;
+  mutable std::mutex mutex_;
+  mutable std::size_t refused_ = 0;
+  mutable std::size_t handed_ = 0;
+};
+
+// Fans events out to the open pages (the window, the headless server's event streams).
+class EventHub {
+ public:
+  using Listener = std::function<void(const std::string& event, const std::string& payload_json)>;
+  int subscribe(Listener listener);
+  void unsubscribe(int id);
+  void emit(std::string_view event, std::string_view payload_json);
+
+ private:
+  std::mutex mutex_;
+  int next_ = 1;
+  std::vector<std::pair<int, std::shared_ptr<Listener>>> listeners_;
+};
+
+}  // namespace tovanel::shell

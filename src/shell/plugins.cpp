@@ -1,0 +1,136 @@
+#include "shell/plugins.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "error/app_error.hpp"
+#include "lib/paths.hpp"
+#include "shell/grant.hpp"
+
+namespace tovanel::shell {
+namespace fs = std::filesystem;
+using nlohmann::json;
+namespace {
+
+std::string text_of(const json& payload, const char* name) {
+  auto it = payload.find(name);
+  return it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+DialogRequest dialog_request(const json& payload, DialogRequest::Kind kind) {
+  const json& options = payload.contains("options") ? payload["options"] : payload;
+  DialogRequest r;
+  r.kind = kind;
+  r.title = text_of(options, "title");
+  r.message = text_of(payload, "message");
+  r.default_path = text_of(options, "defaultPath");
+  r.directory = options.value("directory", false);
+  r.multiple = options.value("multiple", false);
+  return r;
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw AppError::io("cannot read " + path.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!out) throw AppError::io("cannot write " + path.string());
+}
+
+}  // namespace
+
+PluginHost::PluginHost(Grant& grant, PluginServices services)
+    : grant_(grant), services_(std::move(services)) {}
+
+void PluginHost::handle(const IpcMessage& message, IpcRespond respond) {
+  const std::string& cmd = message.command;
+  json payload = json::parse(message.payload_json, nullptr, false);
+  if (!payload.is_object()) payload = json::object();
+  json result = nullptr;
+  try {
+    if (cmd == "plugin:app|version") {
+      result = TOVANEL_VERSION;
+    } else if (cmd == "plugin:app|name") {
+      result = "Tovanel";
+    } else if (cmd == "plugin:app|identifier") {
+      result = kAppIdentifier;
+    } else if (cmd.starts_with("plugin:event|")) {
+      // Listening is kept by the page's bridge; every event is already delivered to it.
+    } else if (cmd == "plugin:window|theme") {
+      result = services_.theme ? services_.theme() : "light";
+    } else if (cmd == "plugin:process|exit") {
+      int code = payload.value("code", 0);
+      respond(IpcAnswer::resolved("null"));
+      if (services_.exit) services_.exit(code);
+      return;
+    } else if (cmd == "plugin:dialog|open") {
+      auto picked = services_.dialogs->open(dialog_request(payload, DialogRequest::Kind::Open));
+      for (const auto& p : picked) grant_.remember_picked(p);
+      if (picked.empty()) result = nullptr;
+      else if (payload.value("options", json::object()).value("multiple", false)) {
+        result = json::array();
+        for (const auto& p : picked) result.push_back(p.string());
+      } else {
+        result = picked.front().string();
+      }
+    } else if (cmd == "plugin:dialog|save") {
+      auto picked = services_.dialogs->save(dialog_request(payload, DialogRequest::Kind::Save));
+      if (picked) {
+        grant_.remember_picked(*picked);
+        result = picked->string();
+      }
+    } else if (cmd == "plugin:dialog|message") {
+      result = services_.dialogs->message(dialog_request(payload, DialogRequest::Kind::Message));
+    } else if (cmd == "plugin:dialog|ask" || cmd == "plugin:dialog|confirm") {
+      result = services_.dialogs->message(dialog_request(payload, DialogRequest::Kind::Confirm));
+    } else if (cmd == "plugin:clipboard-manager|write_text") {
+      services_.clipboard->write_text(text_of(payload, "text"));
+    } else if (cmd == "plugin:opener|open_url") {
+      services_.opener->open_url(text_of(payload, "url"));
+    } else if (cmd == "plugin:opener|open_path") {
+      services_.opener->open_path(text_of(payload, "path"));
+    } else if (cmd == "plugin:opener|reveal_item_in_dir") {
+      std::string path = text_of(payload, "path");
+      if (path.empty() && payload.contains("paths") && payload["paths"].is_array() &&
+          !payload["paths"].empty())
+        path = payload["paths"][0].get<std::string>();
+      services_.opener->reveal(path);
+    } else if (cmd == "plugin:fs|exists") {
+      result = fs::exists(text_of(payload, "path"));
+    } else if (cmd == "plugin:fs|read_text_file") {
+      result = read_bytes(text_of(payload, "path"));
+    } else if (cmd == "plugin:fs|read_file") {
+      std::string data = read_bytes(text_of(payload, "path"));
+      result = json::array();
+      for (unsigned char c : data) result.push_back(c);
+    } else if (cmd == "plugin:fs|write_text_file") {
+      write_bytes(text_of(payload, "path"), text_of(payload, "contents"));
+    } else if (cmd == "plugin:fs|write_file") {
+      std::string data;
+      if (payload.contains("data") && payload["data"].is_array())
+        for (const auto& b : payload["data"]) data += static_cast<char>(b.get<int>() & 0xff);
+      else data = text_of(payload, "data");
+      write_bytes(text_of(payload, "path"), data);
+    } else {
+      respond(IpcAnswer::rejected_text(cmd + " not supported"));
+      return;
+    }
+  } catch (const AppError& e) {
+    respond(IpcAnswer::rejected_text(e.what()));
+    return;
+  } catch (const std::exception& e) {
+    respond(IpcAnswer::rejected_text(e.what()));
+    return;
+  }
+  respond(IpcAnswer::resolved(result.dump()));
+}
+
+}  // namespace tovanel::shell

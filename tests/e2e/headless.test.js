@@ -1,0 +1,178 @@
+// The start page in Debian chromium against `tovanel --headless`.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { request } from "node:http";
+import { chromium } from "playwright-core";
+
+const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
+let dir, proc, base, key, browser;
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), "tovanel-e2e-"));
+  const keyFile = join(dir, "key");
+  proc = spawn(exe, ["--headless", "--key-file", keyFile], {
+    env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config") },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  base = await new Promise((resolve, reject) => {
+    let out = "";
+    proc.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
+    setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
+  });
+  key = readFileSync(keyFile, "utf8");
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: [
+      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  proc?.kill("SIGTERM");
+  rmSync(dir, { recursive: true, force: true });
+});
+
+async function openStartPage() {
+  const page = await browser.newPage();
+  const violations = [];
+  page.on("console", (m) => {
+    if (/Content Security Policy/i.test(m.text())) violations.push(m.text());
+  });
+  await page.goto(`${base}#key=${encodeURIComponent(key)}`);
+  await page.waitForSelector("h1");
+  return { page, violations };
+}
+
+test("the start page loads, runs its hashed theme script and reaches the back end", async () => {
+  const { page } = await openStartPage();
+  // A new data folder: the front end asks for the first administrator.
+  assert.equal(await page.textContent("h1"), "Configurare cont administrator");
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "light");
+  // The key leaves the address bar as soon as the bridge has read it.
+  assert.equal(new URL(page.url()).hash, "");
+  const info = await page.evaluate(() => window.__TOVANEL_IPC__.invoke("get_app_info"));
+  assert.equal(info.name, "Tovanel");
+  assert.equal(info.version, "0.9.0");
+  // Both rejection forms reach the page as they are.
+  const refused = await page.evaluate(() => window.__TOVANEL_IPC__.invoke("list_invoices", {}).catch((e) => e));
+  assert.equal(refused, "UNAUTHORIZED");
+  await page.close();
+});
+
+test("a front-end route loads the entry page with the policy", async () => {
+  const page = await browser.newPage();
+  const response = await page.goto(`${base}invoices/42`);
+  assert.equal(response.status(), 200);
+  assert.match(response.headers()["content-security-policy"], /script-src 'self' 'wasm-unsafe-eval' 'sha256-/);
+  await page.waitForSelector("#root > *");
+  await page.close();
+});
+
+test("an inline script without its hash does not run", async () => {
+  const { page, violations } = await openStartPage();
+  const ran = await page.evaluate(() => {
+    window.__injected = false;
+    const s = document.createElement("script");
+    s.textContent = "window.__injected = true;";
+    document.body.appendChild(s);
+    return window.__injected;
+  });
+  assert.equal(ran, false);
+  assert.ok(violations.length > 0, "a CSP violation is reported");
+  await page.close();
+});
+
+test("a fetch to a foreign host is refused by the policy", async () => {
+  const { page } = await openStartPage();
+  const outcome = await page.evaluate(() =>
+    fetch("https://example.invalid/steal").then(() => "fetched", (e) => "refused: " + e.message),
+  );
+  assert.match(outcome, /^refused/);
+  await page.close();
+});
+
+test("a call without the key, or with a wrong one, is refused", async () => {
+  const page = await browser.newPage();
+  await page.goto(base);
+  await page.waitForSelector("#root > *");
+  const answers = await page.evaluate(async () => {
+    const call = (k) =>
+      fetch("/__tovanel/ipc", {
+        method: "POST",
+        headers: k === null ? {} : { "X-Tovanel-Key": k },
+        body: JSON.stringify({ cmd: "get_app_info", payload: {} }),
+      }).then(async (r) => [r.status, await r.json()]);
+    return [await call(null), await call("00000000000000000000")];
+  });
+  for (const [status, body] of answers) {
+    assert.equal(status, 403);
+    assert.deepEqual(body, { ok: false, value: "invalid invoke key" });
+  }
+  // Without the key in its address the page's own bridge is refused too.
+  const viaBridge = await page.evaluate(() => window.__TOVANEL_IPC__.invoke("get_app_info").catch((e) => e));
+  assert.equal(viaBridge, "invalid invoke key");
+  await page.close();
+});
+
+test("a request naming another host or coming from another origin is refused", async () => {
+  const port = new URL(base).port;
+  const rebinding = await new Promise((resolve, reject) => {
+    const req = request({ host: "127.0.0.1", port, path: "/", headers: { Host: `attacker.example:${port}` } },
+      (res) => { res.resume(); resolve(res.statusCode); });
+    req.on("error", reject);
+    req.end();
+  });
+  assert.equal(rebinding, 403);
+  const foreign = await fetch(`${base}__tovanel/ipc`, {
+    method: "POST",
+    headers: { Origin: "http://attacker.example", "X-Tovanel-Key": key },
+    body: JSON.stringify({ cmd: "get_app_info" }),
+  });
+  assert.equal(foreign.status, 403);
+});
+
+// The shell's log keeps one previous file at its limit; below it the file is appended to.
+async function startOnce(env) {
+  const p = spawn(exe, ["--headless", "--key-file", join(env.HOME, "key")], { env, stdio: ["ignore", "pipe", "ignore"] });
+  await new Promise((resolve, reject) => {
+    let out = "";
+    p.stdout.on("data", (c) => { out += c; if (out.includes("Tovanel headless:")) resolve(); });
+    p.on("exit", (code) => reject(new Error(`exited ${code}`)));
+  });
+  p.kill("SIGTERM");
+  await new Promise((r) => p.on("exit", r));
+}
+
+test("a 40000-byte log is kept as zelvoran.log.1 and one of 39999 bytes is appended to", async () => {
+  for (const [size, rotated] of [[40000, true], [39999, false]]) {
+    const home = mkdtempSync(join(tmpdir(), "tovanel-log-"));
+    const logs = join(home, "data", "com.vardoni.zelvoran", "logs");
+    mkdirSync(logs, { recursive: true });
+    const old = "x".repeat(size - 1) + "\n";
+    writeFileSync(join(logs, "zelvoran.log"), old);
+    await startOnce({ ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data") });
+    const now = readFileSync(join(logs, "zelvoran.log"), "utf8");
+    if (rotated) {
+      assert.equal(readFileSync(join(logs, "zelvoran.log.1"), "utf8"), old, `${size}: previous file kept`);
+      assert.ok(!now.startsWith("xxx"), `${size}: a new file was begun`);
+      assert.match(now, /File logging enabled/);
+    } else {
+      assert.ok(!existsSync(join(logs, "zelvoran.log.1")), `${size}: no rotation`);
+      assert.ok(now.startsWith(old), `${size}: appended to`);
+      assert.match(now.slice(old.length), /File logging enabled/);
+    }
+    rmSync(home, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,107 @@
+#include "shell/grant.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/test_env.hpp"
+
+namespace fs = std::filesystem;
+using tovanel::shell::Grant;
+using tovanel::shell::ScopeRoots;
+
+namespace {
+
+struct GrantFixture : ::testing::Test {
+  tovanel::testing::TempDir tmp;
+  fs::path root = fs::canonical(tmp.path());
+  ScopeRoots roots{root / "data", root / "config", root / "cache", root / "tmp",
+                   root / "Downloads", root / "Documents", root / "Desktop"};
+  void SetUp() override {
+    for (const auto& d : {roots.app_data, roots.app_config, roots.app_cache, roots.temp,
+                          roots.download, roots.document, roots.desktop, root / "elsewhere"})
+      fs::create_directories(d);
+    std::ofstream(roots.app_data / "data.db") << "db";
+  }
+};
+
+TEST_F(GrantFixture, PluginCommandsAndScopes) {
+  Grant grant(roots);
+  std::string data = roots.app_data.string(), tmpd = roots.temp.string(),
+              docs = roots.document.string(), out = (root / "elsewhere").string();
+  struct Case {
+    std::string command, target;
+    bool allowed;
+  } cases[] = {
+      {"plugin:opener|open_url", "mailto:office@example.ro", true},
+      {"plugin:opener|open_url", "https://example.ro/", true},
+      {"plugin:opener|open_url", "file:///etc/passwd", false},
+      {"plugin:opener|open_url", "javascript:alert(1)", false},
+      {"plugin:clipboard-manager|write_text", "", true},
+      {"plugin:clipboard-manager|read_text", "", false},
+      {"plugin:process|exit", "", true},
+      {"plugin:process|restart", "", false},
+      {"plugin:window|theme", "", true},
+      {"plugin:window|set_title", "", false},
+      {"plugin:shell|execute", "", false},
+      {"plugin:http|fetch", "", false},
+      {"plugin:autostart|enable", "", false},
+      {"plugin:fs|read_file", tmpd + "/export.xml", true},
+      {"plugin:fs|write_file", docs + "/d394.xml", true},
+      {"plugin:fs|read_text_file", docs + "/notes.txt", false},
+      {"plugin:fs|read_text_file", data + "/logs/zelvoran.log", true},
+      // The database and the data folder stay out of the page's reach.
+      {"plugin:fs|read_file", data + "/data.db", false},
+      {"plugin:fs|read_file", data + "/data.db-wal", false},
+      {"plugin:fs|write_file", data + "/data.db", false},
+      {"plugin:fs|write_text_file", data + "/settings.json", false},
+      {"plugin:fs|write_file", out + "/x", false},
+      {"plugin:fs|write_file", "relative/path.xml", false},
+      {"plugin:fs|write_file", "", false},
+      // ".." is resolved before the scope test.
+      {"plugin:fs|write_file", docs + "/../elsewhere/x", false},
+      {"plugin:fs|read_file", tmpd + "/../data/data.db", false},
+      {"plugin:fs|write_file", docs + "/sub/../ok.xml", true},
+      {"plugin:opener|open_path", docs + "/export.pdf", true},
+      {"plugin:opener|open_path", "/etc/passwd", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(grant.decide(c.command, c.target).allowed, c.allowed) << c.command << " " << c.target;
+}
+
+TEST_F(GrantFixture, SymbolicLinkOutOfAScopeIsRefused) {
+  Grant grant(roots);
+  fs::create_symlink(root / "elsewhere", roots.temp / "link");
+  fs::create_symlink(roots.app_data, roots.document / "data-link");
+  EXPECT_FALSE(grant.decide("plugin:fs|write_file", (roots.temp / "link" / "x").string()).allowed);
+  EXPECT_FALSE(grant.decide("plugin:fs|read_file", (roots.temp / "link" / "x").string()).allowed);
+  EXPECT_FALSE(
+      grant.decide("plugin:fs|write_file", (roots.document / "data-link" / "data.db").string()).allowed);
+  EXPECT_FALSE(
+      grant.decide("plugin:fs|write_file", (roots.document / "data-link" / "new.txt").string()).allowed);
+}
+
+TEST_F(GrantFixture, PathPickedInADialogIsReachableButNeverTheDataFolder) {
+  Grant grant(roots);
+  auto picked = (root / "elsewhere" / "import.csv").string();
+  EXPECT_FALSE(grant.decide("plugin:fs|read_text_file", picked).allowed);
+  grant.remember_picked(picked);
+  EXPECT_TRUE(grant.decide("plugin:fs|read_text_file", picked).allowed);
+  EXPECT_TRUE(grant.decide("plugin:fs|write_text_file", picked).allowed);
+  EXPECT_FALSE(grant.decide("plugin:fs|read_text_file", picked + ".other").allowed);
+
+  auto db = (roots.app_data / "data.db").string();
+  grant.remember_picked(db);
+  EXPECT_FALSE(grant.decide("plugin:fs|write_file", db).allowed);
+  EXPECT_FALSE(grant.decide("plugin:fs|read_file", db).allowed);
+}
+
+TEST(PathWithin, ComparesWholeComponents) {
+  EXPECT_TRUE(tovanel::shell::path_within("/a/b/c", "/a/b"));
+  EXPECT_TRUE(tovanel::shell::path_within("/a/b", "/a/b"));
+  EXPECT_FALSE(tovanel::shell::path_within("/a/bc", "/a/b"));
+  EXPECT_FALSE(tovanel::shell::path_within("/a", "/a/b"));
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "db/pool/pool.hpp"
+#include "error/app_error.hpp"
+#include "lib/app.hpp"
+#include "lib/log.hpp"
+#include "lib/startup.hpp"
+#include "lib/tray.hpp"
+#include "shell/assets.hpp"
+#include "shell/grant.hpp"
+#include "shell/ipc.hpp"
+#include "shell/shell_log.hpp"
+#include "shell/single_instance.hpp"
+#include "support/test_env.hpp"
+#include "util/z85.hpp"
+
+namespace fs = std::filesystem;
+using namespace tovanel;
+using namespace tovanel::shell;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// --- assets --------------------------------------------------------------------------
+
+TEST(EmbeddedAssets, FallbacksEndAtTheEntryPageWithThePolicy) {
+  const AssetTable& table = embedded_assets();
+  for (std::string_view path : {"", "/", "/index.html", "/settings", "/invoices/42",
+                                "/assets/missing.js", "/%69ndex.html"}) {
+    AssetResponse r = serve_asset(table, path);
+    EXPECT_EQ(r.key, "/index.html") << path;
+    EXPECT_EQ(r.content_type, "text/html;charset=utf-8") << path;
+    ASSERT_TRUE(r.csp) << path;
+    EXPECT_NE(r.body.find("<div id=\"root\">"), std::string::npos);
+  }
+}
+
+TEST(EmbeddedAssets, ScriptsAndStylesAreServedAsThemselvesWithoutPolicy) {
+  const AssetTable& table = embedded_assets();
+  int scripts = 0;
+  for (const auto& e : table.entries) {
+    if (e.key == "/index.html") continue;
+    AssetResponse r = serve_asset(table, e.key);
+    EXPECT_EQ(r.key, e.key);
+    EXPECT_EQ(r.body.size(), e.size);
+    EXPECT_FALSE(r.csp) << e.key;
+    if (e.key.ends_with(".js")) {
+      ++scripts;
+      EXPECT_EQ(r.content_type, "text/javascript;charset=utf-8");
+    }
+  }
+  EXPECT_GT(scripts, 0);
+  EXPECT_EQ(table.script_hashes.size(), static_cast<size_t>(scripts));
+}
+
+TEST(EmbeddedAssets, PolicyListsScriptAndInlineHashesInScriptSrc) {
+  const AssetTable& table = embedded_assets();
+  AssetResponse r = serve_asset(table, "/");
+  auto hashes = table.hashes_for("/index.html");
+  ASSERT_EQ(hashes.size(), table.script_hashes.size() + 1);  // plus the theme script
+  std::string expected = "script-src 'self' 'wasm-unsafe-eval'";
+  for (auto h : hashes) expected += " " + std::string(h);
+  expected += "; style-src";
+  EXPECT_NE(r.csp->find(expected), std::string::npos) << *r.csp;
+  EXPECT_TRUE(r.csp->starts_with("default-src 'self'; script-src"));
+  EXPECT_TRUE(r.csp->ends_with("frame-ancestors 'none'; form-action 'self'"));
+}
+
+TEST(EmbeddedAssets, ContentTypes) {
+  EXPECT_EQ(content_type_for("/assets/pdf-engine-abc.wasm"), "application/wasm");
+  EXPECT_EQ(content_type_for("/assets/inter-latin-400-normal-x.woff2"), "font/woff2");
+  EXPECT_EQ(content_type_for("/sample-invoice.pdf"), "application/pdf");
+  EXPECT_EQ(content_type_for("/tovanel.png"), "image/png");
+  EXPECT_EQ(content_type_for("/unknown.bin"), "application/octet-stream");
+}
+
+TEST(EmbeddedAssets, NoEntryPageIsAnError) {
+  AssetTable empty{};
+  EXPECT_THROW(serve_asset(empty, "/settings"), AppError);
+}
+
+// --- invoke key and IPC entry ---------------------------------------------------------
+
+TEST(InvokeKey, TwentyZ85CharactersFromSixteenFreshBytes) {
+  std::string a = draw_invoke_key(), b = draw_invoke_key();
+  EXPECT_EQ(a.size(), 20u);
+  EXPECT_NE(a, b);
+  auto bytes = util::z85_decode(a);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 16u);
+  EXPECT_TRUE(key_matches(a, a));
+  EXPECT_FALSE(key_matches(a, b));
+  EXPECT_FALSE(key_matches(a, ""));
+  EXPECT_FALSE(key_matches("", ""));
+}
+
+struct IpcFixture : ::testing::Test {
+  tovanel::testing::TempDir tmp;
+  Grant grant{ScopeRoots{tmp.path() / "data", tmp.path() / "config", tmp.path() / "cache",
+                         tmp.path() / "tmp", tmp.path() / "dl", tmp.path() / "docs",
+                         tmp.path() / "desk"}};
+  std::vector<std::string> program_calls, plugin_calls;
+  IpcEntry entry{"K0123456789abcdefghi", grant,
+                 [this](const IpcMessage& m, IpcRespond r) {
+                   program_calls.push_back(m.command);
+                   // The gate's two rejection forms pass through untouched.
+                   if (m.command == "list_invoices") r(IpcAnswer::rejected("\"UNAUTHORIZED\""));
+                   else if (m.command == "broken") r(IpcAnswer::rejected(R"({"kind":"Io","message":"x"})"));
+                   else r(IpcAnswer::resolved(R"({"name":"Tovanel"})"));
+                 },
+                 [this](const IpcMessage& m, IpcRespond r) {
+                   plugin_calls.push_back(m.command);
+                   r(IpcAnswer::resolved("null"));
+                 }};
+
+  IpcAnswer call(std::string key, std::string command, std::string payload = "{}") {
+    IpcAnswer out;
+    entry.handle({std::move(key), std::move(command), std::move(payload)},
+                 [&out](IpcAnswer a) { out = std::move(a); });
+    return out;
+  }
+};
+
+TEST_F(IpcFixture, WrongOrMissingKeyNeverReachesAHandler) {
+  for (std::string key : {"", "K0123456789abcdefgh", "K0123456789abcdefghj", "k0123456789abcdefghi"}) {
+    IpcAnswer a = call(key, "get_app_info");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json, "\"invalid invoke key\"");
+    a = call(key, "plugin:process|exit");
+    EXPECT_EQ(a.json, "\"invalid invoke key\"");
+  }
+  EXPECT_TRUE(program_calls.empty());
+  EXPECT_TRUE(plugin_calls.empty());
+  EXPECT_EQ(entry.refused_keys(), 8u);
+}
+
+TEST_F(IpcFixture, ProgramCommandsPassTheGrantAndAnswersPassUnchanged) {
+  const std::string key = "K0123456789abcdefghi";
+  EXPECT_EQ(call(key, "get_app_info").json, R"({"name":"Tovanel"})");
+  EXPECT_EQ(call(key, "list_invoices").json, "\"UNAUTHORIZED\"");
+  EXPECT_EQ(call(key, "broken").json, R"({"kind":"Io","message":"x"})");
+  EXPECT_EQ(call(key, "no_such_command").ok, true);  // the handler decides, not the grant
+  EXPECT_EQ(program_calls.size(), 4u);
+}
+
+TEST_F(IpcFixture, PluginCommandsAreJudgedBeforeTheyRun) {
+  const std::string key = "K0123456789abcdefghi";
+  EXPECT_EQ(call(key, "plugin:opener|open_path", R"({"path":"/etc/passwd"})").json,
+            "\"forbidden path: /etc/passwd\"");
+  EXPECT_EQ(call(key, "plugin:shell|execute").json, "\"plugin:shell|execute not allowed\"");
+  EXPECT_EQ(call(key, "plugin:fs|write_file", R"({"path":42})").ok, false);
+  EXPECT_EQ(call(key, "plugin:fs|write_file", "{}").json, "\"missing path\"");
+  EXPECT_TRUE(plugin_calls.empty());
+  EXPECT_TRUE(call(key, "plugin:opener|open_url", R"({"url":"mailto:a@b.ro"})").ok);
+  EXPECT_TRUE(call(key, "plugin:process|exit").ok);
+  EXPECT_EQ(plugin_calls.size(), 2u);
+}
+
+TEST(EventHub, FansOutUntilUnsubscribed) {
+  EventHub hub;
+  std::vector<std::string> a, b;
+  int ia = hub.subscribe([&](const std::string& e, const std::string& p) { a.push_back(e + p); });
+  hub.subscribe([&](const std::string& e, const std::string& p) { b.push_back(e + p); });
+  hub.emit("tray_navigate", "\"/receipts\"");
+  hub.unsubscribe(ia);
+  hub.emit("sync_completed", R"({"source":"tray"})");
+  EXPECT_EQ(a, (std::vector<std::string>{"tray_navigate\"/receipts\""}));
+  EXPECT_EQ(b.size(), 2u);
+}
+
+// --- shell log -----------------------------------------------------------------------
+
+TEST(ShellLog, LineFormat) {
+  EXPECT_EQ(format_shell_line(1797306252, log::Level::Warn, "tovanel_shell", "hello"),
+            "[2026-12-15][03:44:12][WARN][tovanel_shell] hello");
+}
+
+TEST(ShellLog, KeepsOnePreviousFileAtTheLimit) {
+  tovanel::testing::TempDir tmp;
+  fs::path file = tmp.path() / "zelvoran.log";
+  struct Case {
+    size_t start;
+    bool rotated_at_open;
+  } cases[] = {{40000, true}, {45000, true}, {39999, false}, {0, false}};
+  for (const auto& c : cases) {
+    fs::remove(file.string() + ".1");
+    std::ofstream(file, std::ios::trunc) << std::string(c.start, 'a');
+    ShellLogFile log(file);
+    EXPECT_EQ(fs::exists(file.string() + ".1"), c.rotated_at_open) << c.start;
+    EXPECT_EQ(log.counted(), c.rotated_at_open ? 0u : c.start);
+  }
+}
+
+TEST(ShellLog, ARecordThatWouldPassTheLimitBeginsANewFile) {
+  tovanel::testing::TempDir tmp;
+  fs::path file = tmp.path() / "zelvoran.log";
+  std::ofstream(file) << std::string(39990, 'a');
+  ShellLogFile log(file);
+  log.append("123456789");  // 10 bytes with its line feed: exactly 40000
+  EXPECT_FALSE(fs::exists(file.string() + ".1"));
+  log.append("next");
+  EXPECT_EQ(fs::file_size(file.string() + ".1"), 40000u);
+  EXPECT_EQ(slurp(file), "next\n");
+  // The previous file is replaced, never accumulated.
+  log.append(std::string(39995, 'b'));
+  EXPECT_EQ(slurp(file.string() + ".1"), "next\n");
+}
+
+TEST(ShellLog, ProgramFileOutputFollowsTheRotation) {
+  tovanel::testing::TempDir tmp;
+  fs::path file = tmp.path() / "zelvoran.log";
+  auto sink = log::file_sink(file);
+  ASSERT_TRUE(sink);
+  log::install(log::Filter::default_filter(), {sink});
+  log::info(log::kTargetLib, "before");
+  fs::rename(file, file.string() + ".1");
+  log::info(log::kTargetLib, "after");
+  log::install(log::Filter::default_filter(), {});
+  EXPECT_NE(slurp(file.string() + ".1").find("before"), std::string::npos);
+  std::string now = slurp(file);
+  EXPECT_NE(now.find("after"), std::string::npos);
+  EXPECT_EQ(now.find("before"), std::string::npos);
+}
+
+// --- tray ----------------------------------------------------------------------------
+
+struct FakeWindow : TrayActions {
+  bool exists = true;
+  std::vector<std::string> calls;
+  bool show_and_focus() override {
+    calls.push_back("show");
+    return exists;
+  }
+  void quit(int code) override { calls.push_back("quit " + std::to_string(code)); }
+  void start_sync() override { calls.push_back("sync"); }
+};
+
+TEST(Tray, MenuEntriesInOrder) {
+  std::vector<std::string> ids, texts;
+  for (const auto& e : tray_menu()) {
+    ids.emplace_back(e.id);
+    texts.emplace_back(e.text);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"show", "", "new_invoice", "new_receipt", "new_contact",
+                                           "", "sync", "", "quit"}));
+  EXPECT_EQ(texts[0], "Deschide Tovanel");
+  EXPECT_EQ(texts[3], "Chitanță nouă");
+  EXPECT_EQ(texts[8], "Ieșire");
+}
+
+TEST(Tray, EntriesShowNavigateSyncAndQuit) {
+  App app;
+  auto sink = std::make_shared<MemoryEventSink>();
+  app.set_events(sink);
+  FakeWindow w;
+  for (auto id : {"show", "new_receipt", "new_invoice", "new_contact", "sync", "sync", "quit", "bogus"})
+    handle_tray_menu_event(app, w, id);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"show", "show", "show", "show", "sync", "sync", "quit 0"}));
+  auto events = sink->events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].name, "tray_navigate");
+  EXPECT_EQ(events[0].payload_json, "\"/receipts\"");
+  EXPECT_EQ(events[1].payload_json, "\"/invoices/new\"");
+  EXPECT_EQ(events[2].payload_json, "\"/contacts\"");
+
+  // Without the window nothing is navigated.
+  FakeWindow gone;
+  gone.exists = false;
+  handle_tray_menu_event(app, gone, "new_receipt");
+  EXPECT_EQ(sink->events().size(), 3u);
+}
+
+// --- start-up tasks ------------------------------------------------------------------
+
+TEST(StartupTasks, RecoveryFailureOfOneCompanyDoesNotStopTheOthers) {
+  tovanel::testing::TempDir tmp;
+  auto app = std::make_shared<App>();
+  app->manage(AppState(db::Pool::open(tmp.path() / "t.db")));
+  auto memory = std::make_shared<log::MemorySink>();
+  log::install(log::Filter::default_filter(), {memory});
+
+  std::vector<std::string> recovered, spawned;
+  int reconciliations = 0;
+  StartupTasks tasks;
+  tasks.fetch_company_ids = [](const AppState&) { return std::vector<std::string>{"c1", "c2", "c3"}; };
+  tasks.recover_incomplete_transfers = [&](const AppState&, const std::string& id) -> std::uint32_t {
+    recovered.push_back(id);
+    if (id == "c1") throw AppError::database("locked");
+    return id == "c2" ? 2 : 0;
+  };
+  tasks.spawn_supervised = [&](std::string_view name, std::shared_ptr<App>) { spawned.emplace_back(name); };
+  tasks.spawn_startup_recovery = [&](std::shared_ptr<App>) { ++reconciliations; };
+  run_startup_tasks(app, tasks);
+  log::install(log::Filter::default_filter(), {});
+
+  EXPECT_EQ(recovered, (std::vector<std::string>{"c1", "c2", "c3"}));
+  EXPECT_EQ(spawned, std::vector<std::string>(kBackgroundTasks.begin(), kBackgroundTasks.end()));
+  EXPECT_EQ(reconciliations, 1);
+  auto records = memory->records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].message, "Stock-transfer recovery failed");
+  EXPECT_EQ(records[1].message, "Recovered incomplete stock transfers at startup");
+}
+
+TEST(StartupTasks, FailingCompanyListSkipsRecoveryQuietlyAndNoStateRunsNothing) {
+  tovanel::testing::TempDir tmp;
+  auto app = std::make_shared<App>();
+  int spawned = 0;
+  StartupTasks tasks = StartupTasks::defaults();
+  tasks.spawn_supervised = [&](std::string_view, std::shared_ptr<App>) { ++spawned; };
+  run_startup_tasks(app, tasks);  // no state
+  EXPECT_EQ(spawned, 0);
+
+  app->manage(AppState(db::Pool::open(tmp.path() / "t.db")));
+  auto memory = std::make_shared<log::MemorySink>();
+  log::install(log::Filter::default_filter(), {memory});
+  tasks.fetch_company_ids = [](const AppState&) -> std::vector<std::string> {
+    throw AppError::database("no table");
+  };
+  run_startup_tasks(app, tasks);
+  log::install(log::Filter::default_filter(), {});
+  EXPECT_EQ(spawned, 8);
+  EXPECT_TRUE(memory->records().empty());
+}
+
+// --- single instance -----------------------------------------------------------------
+
+TEST(SingleInstance, SecondStartHandsOverItsArguments) {
+  tovanel::testing::TempDir tmp;
+  SingleInstance first(tmp.path() / "run");
+  ASSERT_TRUE(first.acquire());
+  SingleInstance second(tmp.path() / "run");
+  EXPECT_FALSE(second.acquire());
+  char a0[] = "tovanel", a1[] = "--autostart";
+  char* argv[] = {a0, a1};
+  ASSERT_TRUE(second.hand_over(2, argv));
+  auto message = first.accept_one();
+  ASSERT_TRUE(message);
+  auto j = nlohmann::json::parse(*message);
+  EXPECT_EQ(j["args"][1], "--autostart");
+}
+
+}  // namespace

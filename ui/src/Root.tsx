@@ -1,0 +1,40 @@
+import { Toaster } from "sonner";
+import { isInsideShell } from "./api";
+import { ErrorBoundary } from "./components/ErrorBoundary";
+import { AuthGate } from "./screens/auth/AuthGate";
+import { useAppState } from "./state/appState";
+import { useResolvedTheme } from "./components/theme";
+
+function isMac(): boolean {
+  const data = (navigator as any).userAgentData;
+  if (data?.platform) return String(data.platform).toLowerCase().includes("mac");
+  return navigator.userAgent.toLowerCase().includes("mac os");
+}
+
+// Texts fixed on purpose: this page shows before any table is trusted.
+function NativeOnly() {
+  return (
+    <div className="native-only">
+      <div className="badge">eF</div>
+      <h1>Deschideți aplicația nativă</h1>
+      <p>Tovanel este o aplicație desktop și nu poate rula în browser.</p>
+      <p>
+        Porniți aplicația din <b>{isMac() ? "Finder / Dock" : "meniul Start / Desktop"}</b>
+      </p>
+    </div>
+  );
+}
+
+export function Root() {
+  const theme = useAppState((s) => s.theme);
+  const resolved = useResolvedTheme(theme);
+  if (!isInsideShell()) return <NativeOnly />;
+  return (
+    <>
+      <ErrorBoundary>
+        <AuthGate />
+      </ErrorBoundary>
+      <Toaster position="bottom-right" visibleToasts={3} duration={4000} theme={resolved} richColors hotkey={["altKey", "KeyT"]} />
+    </>
+  );
+}

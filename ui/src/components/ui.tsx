@@ -1,0 +1,85 @@
+// Small building blocks shared by the screens.
+import { useEffect, useRef, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { errorText } from "../api";
+
+export function PageHead({ title, line, actions }: { title: ReactNode; line?: ReactNode; actions?: ReactNode }) {
+  return (
+    <header className="page-head">
+      <div>
+        <h1>{title}</h1>
+        {line ? <p className="muted">{line}</p> : null}
+      </div>
+      {actions ? <div className="actions">{actions}</div> : null}
+    </header>
+  );
+}
+
+export function QueryErrorBanner({ error, label, onRetry }: { error: unknown; label?: string; onRetry?: () => void }) {
+  const { t } = useTranslation();
+  const message = error ? errorText(error, t("shared.queryError.unknown")) : t("shared.queryError.unknown");
+  return (
+    <div className="banner danger" role="alert">
+      {t("shared.queryError.message", { label: label ?? t("shared.queryError.defaultLabel"), message })}
+      {onRetry ? (
+        <button className="btn small" onClick={onRetry}>
+          {t("shared.queryError.retry")}
+        </button>
+      ) : null}
+    </div>
+  );
+}
+
+export function NeedsCompany({ title }: { title: string }) {
+  const { t } = useTranslation();
+  return (
+    <div className="page">
+      <PageHead title={title} />
+      <p className="muted">{t("shared.common.selectCompany")}</p>
+    </div>
+  );
+}
+
+/** A modal with focus kept inside; closes on the backdrop and on Escape. */
+export function Modal({ title, onClose, children, width }: { title: string; onClose: () => void; children: ReactNode; width?: number }) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const before = document.activeElement as HTMLElement | null;
+    if (box.current && !box.current.contains(document.activeElement)) {
+      const first = box.current.querySelector<HTMLElement>("input, select, textarea, button");
+      (first ?? box.current).focus({ preventScroll: true });
+    }
+    return () => {
+      if (before && document.contains(before)) before.focus({ preventScroll: true });
+    };
+  }, []);
+  const onKey = (e: React.KeyboardEvent) => {
+    if (e.key === "Escape") onClose();
+    if (e.key !== "Tab" || !box.current) return;
+    const items = Array.from(
+      box.current.querySelectorAll<HTMLElement>(
+        'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])',
+      ),
+    ).filter((el) => el.offsetParent !== null);
+    if (items.length === 0) {
+      e.preventDefault();
+      return;
+    }
+    const i = items.indexOf(document.activeElement as HTMLElement);
+    const next = e.shiftKey ? (i <= 0 ? items.length - 1 : i - 1) : i === items.length - 1 ? 0 : i + 1;
+    e.preventDefault();
+    items[next].focus();
+  };
+  return (
+    <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div className="modal" role="dialog" aria-label={title} ref={box} tabIndex={-1} onKeyDown={onKey} style={width ? { width } : undefined}>
+        <h2>{title}</h2>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export function Chip({ tone, children }: { tone?: "ok" | "warn" | "danger" | "muted" | "accent"; children: ReactNode }) {
+  return <span className={`chip ${tone ?? "muted"}`}>{children}</span>;
+}

@@ -1,0 +1,70 @@
+import { describe, expect, it } from "vitest";
+import i18next from "i18next";
+import { formatAmount, formatDateList, formatDateShort, formatInteger, localToday } from "./format";
+import { countyCode } from "./counties";
+import { isCuiFormat, isValidIban } from "./validate";
+import { resources, storedLanguage } from "./i18n";
+
+describe("display formats", () => {
+  it.each([
+    ["1234.5", "1.234,50"],
+    ["", "0,00"],
+    [undefined, "0,00"],
+    ["abc", "0,00"],
+    ["-0.5", "-0,50"],
+    ["1000000", "1.000.000,00"],
+    [12.345, "12,35"],
+  ])("amount %s is %s", (value, text) => expect(formatAmount(value)).toBe(text));
+
+  it("rounds whole counters with grouping", () => expect(formatInteger("1234.6")).toBe("1.235"));
+
+  it("shows dates as the local day whatever the zone", () => {
+    expect(formatDateShort("2026-03-01")).toBe("01.03.2026");
+    expect(formatDateShort("2026-03-01T23:30:00Z")).toBe("01.03.2026");
+    expect(formatDateShort("")).toBe("");
+    expect(formatDateList("2026-03-01")).toBe("01 mar 2026");
+    expect(formatDateList("2026-12-31")).toBe("31 dec 2026");
+    expect(formatDateList(null)).toBe("—");
+  });
+
+  it("takes today from the local calendar, not UTC", () => {
+    // 00:30 local on 1 March: a UTC date would be a day earlier east of Greenwich.
+    expect(localToday(new Date(2026, 2, 1, 0, 30))).toBe("2026-03-01");
+  });
+});
+
+describe("plural picks", () => {
+  const t = i18next.createInstance();
+  void t.init({ resources, lng: "ro", fallbackLng: "ro", initImmediate: false } as any);
+  const pick = (lng: string, count: number) => t.t("shell.notify.spvNew", { lng, count });
+  it.each([
+    [0, "few"], [1, "one"], [2, "few"], [19, "few"], [20, "other"], [21, "other"], [100, "other"], [101, "few"],
+  ])("Romanian %i picks %s", (count, cat) => {
+    const expected = { one: `${count} mesaj SPV nou descărcat`, few: `${count} mesaje SPV noi descărcate`, other: `${count} de mesaje SPV noi descărcate` }[cat];
+    expect(pick("ro", count)).toBe(expected);
+  });
+  it.each([0, 1, 2, 19, 20, 21, 100, 101])("English %i", (count) => {
+    expect(pick("en", count)).toBe(count === 1 ? "1 new SPV message downloaded" : `${count} new SPV messages downloaded`);
+  });
+  it("chooses Romanian unless English is stored", () => {
+    const store = (v: string | null) => ({ getItem: () => v });
+    expect(storedLanguage(store("en"))).toBe("en");
+    expect(storedLanguage(store("de"))).toBe("ro");
+    expect(storedLanguage(store(null))).toBe("ro");
+  });
+});
+
+describe("company fields", () => {
+  it.each([
+    ["CLUJ", "CJ"], ["Județul Cluj", "CJ"], ["MUNICIPIUL BUCUREŞTI", "B"], ["București Sector 3", "B"],
+    ["CARAŞ-SEVERIN", "CS"], ["BISTRIȚA-NĂSĂUD", "BN"], ["Satu Mare", "SM"], ["Călărași", "CL"], ["cj", "CJ"], ["", ""],
+  ])("county %s is %s", (text, code) => expect(countyCode(text)).toBe(code));
+
+  it.each([
+    ["ro1234567", true], ["RO1", false], ["12345678901", false], ["12", true], ["RO 123", false],
+  ])("CUI %s valid: %s", (cui, ok) => expect(isCuiFormat(cui as string)).toBe(ok));
+
+  it.each([
+    ["RO49AAAA1B31007593840000", true], ["RO49 AAAA 1B31 0075 9384 0000", true], ["RO49AAAA1B31007593840001", false], ["", true], ["RO49", false],
+  ])("IBAN %s valid: %s", (iban, ok) => expect(isValidIban(iban as string)).toBe(ok));
+});

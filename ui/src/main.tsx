@@ -1,0 +1,18 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { setupTexts } from "./lib/i18n";
+import { makeQueryClient } from "./lib/queryClient";
+import { Root } from "./Root";
+import "./style.css";
+
+setupTexts();
+const queryClient = makeQueryClient();
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <QueryClientProvider client={queryClient}>
+      <Root />
+    </QueryClientProvider>
+  </StrictMode>,
+);

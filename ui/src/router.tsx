@@ -1,0 +1,105 @@
+import { useState } from "react";
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, RouterProvider } from "@tanstack/react-router";
+import { useTranslation } from "react-i18next";
+import { Layout } from "./screens/layout/Layout";
+import { CompaniesList } from "./screens/companies/CompaniesList";
+import { CompanyDetail, CompanyEdit, CompanyNew } from "./screens/companies/CompanyForm";
+import { UsersScreen } from "./screens/users/UsersScreen";
+
+/** A screen that comes later: its title and one line, and no call. */
+function Later({ titleKey }: { titleKey: string }) {
+  const { t } = useTranslation();
+  return (
+    <div className="page" data-testid="coming-later">
+      <header className="page-head">
+        <h1>{t(titleKey)}</h1>
+      </header>
+      <p className="muted">{t("shared.comingSoon.line")}</p>
+    </div>
+  );
+}
+
+const rootRoute = createRootRoute({ component: Layout });
+
+function later(path: string, titleKey: string) {
+  return createRoute({ getParentRoute: () => rootRoute, path, component: () => <Later titleKey={titleKey} /> });
+}
+
+const keepView = (allowed: string[]) => (search: Record<string, unknown>) =>
+  typeof search.view === "string" && allowed.includes(search.view) ? { view: search.view } : {};
+
+const REPORT_VIEWS = ["tva", "etva", "d390", "d394", "d101", "d100", "salariu", "saft", "sales-journal", "purchase-journal", "accounting-export", "aging", "D301", "D700", "D710"];
+
+const routes = [
+  later("/", "shell.nav.overview"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/companies", component: CompaniesList }),
+  createRoute({ getParentRoute: () => rootRoute, path: "/companies/new", component: CompanyNew }),
+  createRoute({ getParentRoute: () => rootRoute, path: "/companies/$id", component: CompanyDetail }),
+  createRoute({ getParentRoute: () => rootRoute, path: "/companies/$id/edit", component: CompanyEdit }),
+  createRoute({
+    getParentRoute: () => rootRoute, path: "/invoices", validateSearch: keepView(["storned"]),
+    component: () => <Later titleKey="shell.nav.invoicesIssued" />,
+  }),
+  later("/invoices/new", "shell.screens.invoiceNew"),
+  later("/invoices/$id/edit", "shell.screens.invoiceEdit"),
+  later("/invoices/$id", "shell.screens.invoiceDetail"),
+  later("/received", "shell.nav.invoicesReceived"),
+  later("/etransport", "shell.nav.etransport"),
+  later("/received/$id", "shell.screens.receivedDetail"),
+  later("/notifications", "shell.screens.notifications"),
+  later("/contacts", "shell.nav.contacts"),
+  later("/payroll", "shell.nav.payroll"),
+  later("/assets", "shell.nav.assets"),
+  later("/dividends", "shell.nav.dividends"),
+  later("/products", "shell.nav.products"),
+  later("/receipts", "shell.nav.receipts"),
+  later("/vat-rates", "shell.nav.vatRates"),
+  later("/accounts", "shell.nav.accounts"),
+  createRoute({
+    getParentRoute: () => rootRoute, path: "/reports", validateSearch: keepView(REPORT_VIEWS),
+    component: () => <Later titleKey="shell.nav.reports" />,
+  }),
+  later("/settings", "shell.screens.settings"),
+  later("/documents", "shell.screens.documents"),
+  later("/help", "shell.screens.help"),
+  later("/payments", "shell.nav.payments"),
+  later("/recurring", "shell.nav.recurring"),
+  later("/contracts", "shell.nav.contracts"),
+  later("/quotes", "shell.nav.quotes"),
+  later("/orders", "shell.nav.orders"),
+  later("/declarations", "shell.nav.declarations"),
+  later("/ledger", "shell.nav.ledger"),
+  later("/bank", "shell.nav.bank"),
+  later("/bank-import", "shell.nav.bankImport"),
+  later("/stornate", "shell.nav.credited"),
+  later("/gestiuni", "shell.nav.gestiuni"),
+  later("/inventory", "shell.nav.inventory"),
+  later("/inventory-register", "shell.nav.inventoryRegister"),
+  later("/nir", "shell.nav.nir"),
+  later("/stock-transfer", "shell.nav.stockTransfer"),
+  later("/productie", "shell.nav.productie"),
+  later("/fiscal-receipts", "shell.nav.fiscalReceipts"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/users", component: UsersScreen }),
+  later("/payment-instruments", "shell.nav.paymentInstruments"),
+  later("/deconturi", "shell.nav.deconturi"),
+  later("/avize", "shell.nav.avize"),
+  later("/dezmembrari", "shell.nav.dezmembrari"),
+  later("/accruals", "shell.nav.accruals"),
+  later("/provisions", "shell.nav.provisions"),
+  later("/capital-goods", "shell.nav.capitalGoods"),
+];
+
+export function makeRouter() {
+  return createRouter({
+    routeTree: rootRoute.addChildren(routes),
+    history: createMemoryHistory({ initialEntries: ["/"] }),
+    defaultPreload: "intent",
+    defaultPreloadStaleTime: 0,
+  });
+}
+
+export function AppRouter() {
+  // One router per login: the layout, and with it the event listeners, mount anew.
+  const [router] = useState(makeRouter);
+  return <RouterProvider router={router} />;
+}

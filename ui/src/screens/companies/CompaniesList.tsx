@@ -1,0 +1,123 @@
+import { useState } from "react";
+import { Link, useNavigate } from "@tanstack/react-router";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useTranslation } from "react-i18next";
+import { api } from "../../api";
+import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
+import { confirmDialog } from "../../lib/dialog";
+import { keys } from "../../lib/queryClient";
+import { toast } from "../../lib/toast";
+import type { Company } from "../../lib/types";
+import { useAppState } from "../../state/appState";
+
+type Tab = "all" | "spv" | "nospv";
+
+export function CompaniesList() {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const navigate = useNavigate();
+  const activeId = useAppState((s) => s.activeCompanyId);
+  const setActive = useAppState((s) => s.setActiveCompany);
+  const [tab, setTab] = useState<Tab>("all");
+  const [search, setSearch] = useState("");
+  const q = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
+  const all = q.data ?? [];
+  const needle = search.trim().toLowerCase();
+  const rows = all
+    .filter((c) => (tab === "spv" ? c.spvEnabled : tab === "nospv" ? !c.spvEnabled : true))
+    .filter((c) => !needle || [c.legalName, c.cui, c.city].some((v) => (v ?? "").toLowerCase().includes(needle)));
+
+  const remove = async (c: Company) => {
+    const yes = await confirmDialog(t("companies.confirm.delete", { name: c.legalName }), t("companies.confirm.deleteTitle"));
+    if (!yes) return;
+    try {
+      await api.companies.delete(c.id);
+      if (c.id === activeId) setActive(null);
+      await qc.invalidateQueries({ queryKey: keys.companies });
+    } catch (err) {
+      toast.fail(err, t("companies.list.deleteFailed"));
+    }
+  };
+
+  const tabs: [Tab, string, number][] = [
+    ["all", t("companies.list.tabAll"), all.length],
+    ["spv", t("companies.list.tabSpv"), all.filter((c) => c.spvEnabled).length],
+    ["nospv", t("companies.list.tabNoSpv"), all.filter((c) => !c.spvEnabled).length],
+  ];
+
+  return (
+    <div className="page" data-testid="companies-list">
+      <PageHead
+        title={t("companies.list.title")}
+        line={t("companies.list.count", { count: all.length })}
+        actions={
+          <>
+            <button className="btn" onClick={() => void q.refetch()}>{t("companies.list.refresh")}</button>
+            <Link className="btn primary" to="/companies/new">{t("companies.list.add")}</Link>
+          </>
+        }
+      />
+      <div className="toolbar">
+        <div className="tabs">
+          {tabs.map(([k, label, n]) => (
+            <button key={k} className={tab === k ? "tab active" : "tab"} onClick={() => setTab(k)}>
+              {label} <span className="badge muted">{n}</span>
+            </button>
+          ))}
+        </div>
+        <input className="search-input" placeholder={t("companies.list.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      </div>
+      {q.isPending ? <p className="muted">{t("companies.list.loading")}</p> : null}
+      {q.isError ? <QueryErrorBanner error={q.error} label={t("companies.list.queryLabel")} onRetry={() => void q.refetch()} /> : null}
+      {q.isSuccess && rows.length === 0 ? (
+        <p className="muted">{all.length === 0 ? t("companies.list.empty") : t("companies.list.emptyFiltered")}</p>
+      ) : null}
+      {rows.length > 0 && (
+        <table className="table">
+          <thead>
+            <tr>
+              <th>{t("companies.list.colCui")}</th>
+              <th>{t("companies.list.colName")}</th>
+              <th>{t("companies.list.colCity")}</th>
+              <th>{t("companies.list.colCounty")}</th>
+              <th>{t("companies.list.colSpv")}</th>
+              <th>{t("companies.list.colSeries")}</th>
+              <th>{t("companies.list.colRegCom")}</th>
+              <th>{t("companies.list.colActive")}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((c) => {
+              const active = c.id === activeId;
+              return (
+                <tr key={c.id} className="clickable" onClick={() => void navigate({ to: "/companies/$id", params: { id: c.id } })}>
+                  <td className="mono">{c.cui}</td>
+                  <td>
+                    <span className="avatar small">{(c.legalName[0] ?? "?").toUpperCase()}</span>{" "}
+                    {active ? <b>{c.legalName}</b> : c.legalName}
+                    {c.tradeName ? ` (${c.tradeName})` : ""}{" "}
+                    <Chip tone="accent">{c.taxRegime === "profit" ? t("companies.list.regimeProfit") : t("companies.list.regimeMicro")}</Chip>
+                  </td>
+                  <td>{c.city}</td>
+                  <td>{c.county}</td>
+                  <td>{c.spvEnabled ? "✓" : "—"}</td>
+                  <td>{c.invoiceSeries}</td>
+                  <td>{c.registryNumber || "—"}</td>
+                  <td>{active ? <Chip tone="ok">{t("companies.list.active")}</Chip> : <Chip>{t("companies.list.inactive")}</Chip>}</td>
+                  <td className="row-actions" onClick={(e) => e.stopPropagation()}>
+                    {!active && (
+                      <button className="btn small" onClick={() => setActive(c.id)}>{t("companies.list.setActive")}</button>
+                    )}
+                    <Link className="btn small" to="/companies/$id/edit" params={{ id: c.id }}>{t("companies.list.edit")}</Link>
+                    <button className="btn small danger" onClick={() => remove(c)}>{t("companies.list.delete")}</button>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      )}
+    </div>
+  );
+}

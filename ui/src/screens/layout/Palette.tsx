@@ -1,0 +1,178 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useNavigate } from "@tanstack/react-router";
+import { useQuery } from "@tanstack/react-query";
+import { useTranslation } from "react-i18next";
+import { api } from "../../api";
+import { Modal } from "../../components/ui";
+import { formatDateShort } from "../../lib/format";
+import { useAppState } from "../../state/appState";
+import { filterPalette } from "./nav";
+
+interface Item {
+  id: string;
+  label: string;
+  section: string;
+  hint?: string;
+  run: () => void;
+}
+
+function isMac(): boolean {
+  return navigator.userAgent.toLowerCase().includes("mac os");
+}
+
+export function renderKeys(text: string, mac: boolean): string {
+  if (!mac) return text;
+  return text
+    .replace(/Ctrl\+Shift\+/g, "⌘⇧")
+    .replace(/Ctrl\+Alt\+/g, "⌘⌥")
+    .replace(/Ctrl\+/g, "⌘")
+    .replace(/Alt\+/g, "⌥")
+    .replace(/Shift\+/g, "⇧");
+}
+
+export function CommandPalette() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const open = useAppState((s) => s.commandOpen);
+  const setOpen = useAppState((s) => s.setCommandOpen);
+  const theme = useAppState((s) => s.theme);
+  const setTheme = useAppState((s) => s.setTheme);
+  const companyId = useAppState((s) => s.activeCompanyId);
+  const [query, setQuery] = useState("");
+  const [selected, setSelected] = useState(0);
+  const input = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    setQuery("");
+    setSelected(0);
+    const id = setTimeout(() => input.current?.focus(), 10);
+    return () => clearTimeout(id);
+  }, [open]);
+
+  const recent = useQuery<any>({
+    queryKey: ["invoices", "palette", companyId],
+    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: 5 } }),
+    enabled: open && !!companyId,
+    retry: false,
+  });
+
+  const close = () => {
+    setOpen(false);
+    setQuery("");
+    setSelected(0);
+  };
+  const go = (to: string) => () => void navigate({ to });
+
+  const items = useMemo<Item[]>(() => {
+    const recentSec = t("shell.palette.sections.recent");
+    const nav = t("shell.palette.sections.navigate");
+    const act = t("shell.palette.sections.actions");
+    const rows: any[] = Array.isArray(recent.data) ? recent.data : Array.isArray(recent.data?.items) ? recent.data.items : [];
+    const list: Item[] = rows.slice(0, 5).map((inv) => ({
+      id: `inv-${inv.id}`,
+      label: t("shell.palette.invoiceItem", { n: inv.fullNumber ?? inv.number ?? inv.id }),
+      section: recentSec,
+      hint: formatDateShort(inv.issueDate),
+      run: go(`/invoices/${inv.id}`),
+    }));
+    const navItems: [string, string, string?][] = [
+      ["shell.palette.dashboard", "/", "G D"],
+      ["shell.palette.invoices", "/invoices", "G F"],
+      ["shell.palette.received", "/received", "G R"],
+      ["shell.palette.contacts", "/contacts", "G C"],
+      ["shell.palette.companies", "/companies"],
+      ["shell.palette.reports", "/reports"],
+      ["shell.palette.anafNotifications", "/notifications"],
+      ["shell.palette.settings", "/settings"],
+    ];
+    for (const [k, to, hint] of navItems) list.push({ id: k, label: t(k), section: nav, hint, run: go(to) });
+    list.push({ id: "new-invoice", label: t("shell.palette.newInvoice"), section: act, hint: renderKeys("Ctrl+N", isMac()), run: go("/invoices/new") });
+    list.push({ id: "open-contacts", label: t("shell.palette.openContacts"), section: act, run: go("/contacts") });
+    list.push({ id: "new-company", label: t("shell.palette.newCompany"), section: act, run: go("/companies/new") });
+    list.push(
+      theme === "dark"
+        ? { id: "theme", label: t("shell.palette.toggleThemeLight"), section: act, run: () => setTheme("light") }
+        : { id: "theme", label: t("shell.palette.toggleThemeDark"), section: act, run: () => setTheme("dark") },
+    );
+    return list;
+  }, [t, recent.data, theme, setTheme, navigate]);
+
+  const shown = filterPalette(items, query);
+  if (!open) return null;
+
+  const runItem = (item: Item | undefined) => {
+    if (!item) return;
+    close();
+    item.run();
+  };
+  const onKey = (e: React.KeyboardEvent) => {
+    if (e.key === "Escape") close();
+    else if (e.key === "ArrowDown") setSelected((s) => Math.min(s + 1, shown.length - 1));
+    else if (e.key === "ArrowUp") setSelected((s) => Math.max(s - 1, 0));
+    else if (e.key === "Enter") runItem(shown[selected]);
+    else return;
+    e.preventDefault();
+  };
+
+  let lastSection = "";
+  return (
+    <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && close()}>
+      <div className="palette" role="dialog" onKeyDown={onKey} data-testid="palette">
+        <input ref={input} value={query} placeholder={t("shell.palette.placeholder")} onChange={(e) => (setQuery(e.target.value), setSelected(0))} />
+        <div className="palette-list">
+          {shown.length === 0 ? <div className="muted pad">{t("shell.palette.noResults", { query })}</div> : null}
+          {shown.map((item, i) => {
+            const head = item.section !== lastSection ? <div className="pop-title">{item.section}</div> : null;
+            lastSection = item.section;
+            return (
+              <div key={item.id}>
+                {head}
+                <div className={i === selected ? "pop-item selected" : "pop-item"} onMouseEnter={() => setSelected(i)} onClick={() => runItem(item)}>
+                  <span>{item.label}</span>
+                  {item.hint ? <kbd>{item.hint}</kbd> : null}
+                </div>
+              </div>
+            );
+          })}
+        </div>
+        <div className="palette-foot muted">
+          <kbd>↑↓</kbd> {t("shell.palette.footNavigate")} <kbd>↵</kbd> {t("shell.palette.footRun")} <kbd>Esc</kbd> {t("shell.palette.footClose")}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
+  const { t } = useTranslation();
+  const mac = isMac();
+  const groups: [string, [string, string][]][] = [
+    ["general", [["Ctrl+K", "palette"], ["Ctrl+N", "newInvoice"], ["Ctrl+/", "list"], ["F5", "refresh"]]],
+    ["editor", [["Ctrl+S", "saveDraft"], ["Ctrl+Enter", "sendAnaf"], ["Ctrl+P", "print"], ["Esc", "cancel"]]],
+    ["navigation", [["Ctrl+Shift+N", "newReceived"], ["Ctrl+Alt+C", "newContact"], ["Ctrl+Shift+S", "saveAs"], [mac ? "Cmd+Q" : "Alt+F4", "quit"]]],
+    ["anaf", [["F9", "sendInvoice"], ["F10", "checkStatus"], ["Ctrl+F9", "storno"], ["Ctrl+D", "download"]]],
+    ["company", [["Ctrl+Shift+D", "theme"]]],
+  ];
+  return (
+    <Modal title={t("shared.shortcuts.title")} onClose={onClose} width={560}>
+      <p className="muted">{t("shared.shortcuts.description")}</p>
+      <div style={{ maxHeight: "60vh", overflow: "auto" }}>
+        {groups.map(([g, rows]) => (
+          <section key={g}>
+            <h3>{t(`shared.shortcuts.groups.${g}`)}</h3>
+            {rows.map(([k, label]) => (
+              <div className="row between" key={label}>
+                <span>{t(`shared.shortcuts.items.${label}`)}</span>
+                <kbd>{renderKeys(k, mac)}</kbd>
+              </div>
+            ))}
+          </section>
+        ))}
+      </div>
+      <div className="row end">
+        <button className="btn" onClick={onClose}>{t("shared.common.close")}</button>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,368 @@
+import { useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { useTranslation } from "react-i18next";
+import { api, errorText } from "../../api";
+import { countyCode } from "../../lib/counties";
+import { keys } from "../../lib/queryClient";
+import { toast } from "../../lib/toast";
+import { DEFAULT_SERIES, type CompanyLookup } from "../../lib/types";
+import { useAppState } from "../../state/appState";
+
+const STEPS = ["welcome", "company", "anafSpv", "numbering", "done"] as const;
+
+interface Form {
+  cui: string;
+  legalName: string;
+  address: string;
+  city: string;
+  county: string;
+  email: string;
+  phone: string;
+  iban: string;
+  bankName: string;
+  vatPayer: boolean;
+  taxRegime: "micro" | "profit";
+}
+
+const EMPTY: Form = {
+  cui: "", legalName: "", address: "", city: "", county: "", email: "", phone: "", iban: "", bankName: "",
+  vatPayer: false, taxRegime: "micro",
+};
+
+export function seriesPreview(series: string, withYear: boolean, next: string, year: number): string {
+  const s = series.trim().toUpperCase() || DEFAULT_SERIES;
+  return `${s}-${withYear ? `${year}-` : ""}${next.trim() || "0001"}`;
+}
+
+export function Wizard() {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const setActiveCompany = useAppState((s) => s.setActiveCompany);
+  const [step, setStep] = useState(0);
+  const [form, setForm] = useState<Form>(EMPTY);
+  const [lookup, setLookup] = useState<CompanyLookup | null>(null);
+  const [created, setCreated] = useState<{ id: string; legalName: string } | null>(null);
+  const [spvConnected, setSpvConnected] = useState(false);
+  const [series, setSeries] = useState(DEFAULT_SERIES);
+  const [nextNo, setNextNo] = useState("0001");
+  const [withYear, setWithYear] = useState(false);
+  const [errors, setErrors] = useState<string[]>(["", "", "", "", ""]);
+  const [searching, setSearching] = useState(false);
+  const [authorizing, setAuthorizing] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [finishing, setFinishing] = useState(false);
+  const [optional, setOptional] = useState(false);
+  const year = new Date().getFullYear();
+
+  const setError = (i: number, text: string) => setErrors((e) => e.map((v, j) => (j === i ? text : v)));
+  const field = (k: keyof Form) => (e: React.ChangeEvent<HTMLInputElement | HTMLSelectElement>) =>
+    setForm((f) => ({ ...f, [k]: e.target.value }));
+
+  const runLookup = async () => {
+    const cui = form.cui.trim();
+    if (!cui) return;
+    setSearching(true);
+    setError(1, "");
+    try {
+      const answer = (await api.companies.fetchAnafData(cui)) as CompanyLookup;
+      setLookup(answer);
+      setForm((f) => ({
+        ...f,
+        legalName: answer.legalName ?? f.legalName,
+        address: answer.address ?? f.address,
+        city: answer.city ?? f.city,
+        vatPayer: !!answer.vatPayer,
+        county: countyCode(answer.county) || f.county,
+      }));
+    } catch {
+      setLookup(null);
+      setError(1, t("onboarding.errors.cuiNotFound"));
+    } finally {
+      setSearching(false);
+    }
+  };
+
+  const submitCompany = async () => {
+    if (created) return setStep(2);
+    const checks: [string, string][] = [
+      [form.cui, "cuiRequired"], [form.legalName, "nameRequired"], [form.city, "cityRequired"],
+      [form.county, "countyRequired"], [form.address, "addressRequired"],
+    ];
+    for (const [value, key] of checks)
+      if (!value.trim()) return setError(1, t(`onboarding.errors.${key}`));
+    const optionalText = (v: string) => (v.trim() ? v.trim() : undefined);
+    const input = {
+      cui: form.cui.trim(),
+      legalName: form.legalName.trim(),
+      address: form.address.trim(),
+      city: form.city.trim(),
+      county: form.county.trim().toUpperCase(),
+      invoiceSeries: DEFAULT_SERIES,
+      vatPayer: form.vatPayer,
+      taxRegime: form.taxRegime,
+      email: optionalText(form.email),
+      phone: optionalText(form.phone),
+      iban: optionalText(form.iban),
+      bankName: optionalText(form.bankName),
+    };
+    setSaving(true);
+    setError(1, "");
+    try {
+      const company = (await api.companies.create(input)) as { id: string; legalName: string };
+      setActiveCompany(company.id);
+      setCreated({ id: company.id, legalName: company.legalName });
+      setStep(2);
+    } catch (err) {
+      setError(1, errorText(err, t("onboarding.errors.unknown")));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const connect = async () => {
+    if (!created) return;
+    setAuthorizing(true);
+    setError(2, "");
+    try {
+      await api.anaf.authorize(created.id);
+      const ok = (await api.anaf.isAuthenticated(created.id)) === true;
+      setSpvConnected(ok);
+      if (!ok) setError(2, t("onboarding.errors.spvIncomplete"));
+    } catch (err) {
+      setError(2, errorText(err, t("onboarding.errors.spvFailed")));
+    } finally {
+      setAuthorizing(false);
+    }
+  };
+
+  const saveSeries = async () => {
+    if (!created) return setStep(4);
+    setSaving(true);
+    setError(3, "");
+    try {
+      await api.companies.update(created.id, { invoiceSeries: series.trim().toUpperCase() || DEFAULT_SERIES });
+      setStep(4);
+    } catch (err) {
+      setError(3, errorText(err, t("onboarding.errors.serieSaveFailed")));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const finish = async () => {
+    setFinishing(true);
+    setError(4, "");
+    try {
+      await api.settings.set("first_run_completed", "1");
+      await qc.invalidateQueries({ queryKey: keys.companies });
+    } catch (err) {
+      setError(4, errorText(err, t("onboarding.doneStep.finishFailed")));
+    } finally {
+      setFinishing(false);
+    }
+  };
+
+  const forward = () => {
+    if (step === 0) setStep(1);
+    else if (step === 1) void submitCompany();
+    else if (step === 2) setStep(3);
+    else if (step === 3) void saveSeries();
+  };
+
+  const busy = saving || searching || authorizing || finishing;
+  const backDisabled = step === 0 || step === 2 || busy;
+
+  return (
+    <div className="wizard" data-testid="wizard">
+      <header className="wizard-head">
+        <div className="brand">
+          <span className="mark">T</span> Tovanel
+        </div>
+        <div className="progress">
+          {STEPS.map((s, i) => (
+            <span key={s} className={i < step ? "seg done" : i === step ? "seg current" : "seg"} />
+          ))}
+        </div>
+        <div className="muted">
+          {t(`onboarding.kinds.${STEPS[step]}`)} · {t("onboarding.step", { n: step + 1 })}
+        </div>
+      </header>
+
+      <section className="wizard-body">
+        {step === 0 && (
+          <>
+            <h1>{t("onboarding.welcome.title")}</h1>
+            <p className="lead">{t("onboarding.welcome.lead")}</p>
+            <p className="muted">{t("onboarding.welcome.note")}</p>
+          </>
+        )}
+
+        {step === 1 && (
+          <>
+            <h1>{t("onboarding.company.title")}</h1>
+            <div className="form-grid">
+              <label className="wide">
+                {t("onboarding.company.cuiLabel")}
+                <div className="row">
+                  <input name="cui" placeholder="ex. RO12345678" value={form.cui} onChange={field("cui")} disabled={!!created} />
+                  <button type="button" className="btn" onClick={runLookup} disabled={searching || !!created}>
+                    {searching ? t("onboarding.company.searching") : t("onboarding.company.searchAnaf")}
+                  </button>
+                </div>
+                {lookup ? <span className="ok-mark">✓ {t("onboarding.company.fetched")}</span> : null}
+              </label>
+              <label className="wide">
+                {t("onboarding.company.legalName")}
+                <input name="legalName" value={form.legalName} onChange={field("legalName")} />
+              </label>
+              <label className="wide">
+                {t("onboarding.company.address")}
+                <input name="address" value={form.address} onChange={field("address")} />
+              </label>
+              <label>
+                {t("onboarding.company.city")}
+                <input name="city" value={form.city} onChange={field("city")} />
+              </label>
+              <label>
+                {t("onboarding.company.county")}
+                <input name="county" maxLength={2} style={{ textTransform: "uppercase" }} value={form.county} onChange={field("county")} />
+              </label>
+              <label>
+                {t("onboarding.company.vatPayer")}
+                <select name="vatPayer" value={form.vatPayer ? "da" : "nu"} onChange={(e) => setForm((f) => ({ ...f, vatPayer: e.target.value === "da" }))}>
+                  <option value="nu">{t("shared.common.no")}</option>
+                  <option value="da">{t("shared.common.yes")}</option>
+                </select>
+              </label>
+              <label>
+                {t("onboarding.company.regime")}
+                <select name="taxRegime" value={form.taxRegime} onChange={field("taxRegime")}>
+                  <option value="micro">{t("onboarding.company.regimeMicro")}</option>
+                  <option value="profit">{t("onboarding.company.regimeProfit")}</option>
+                </select>
+              </label>
+            </div>
+            <button type="button" className="link" onClick={() => setOptional((o) => !o)}>
+              {optional ? t("onboarding.company.hideOptional") : t("onboarding.company.showOptional")}
+            </button>
+            {optional && (
+              <div className="form-grid">
+                {(["email", "phone", "iban", "bankName"] as const).map((k) => (
+                  <label key={k}>
+                    {t(`onboarding.company.${k}`)}
+                    <input name={k} value={form[k]} onChange={field(k)} />
+                  </label>
+                ))}
+              </div>
+            )}
+            {lookup ? (
+              <p className="muted">
+                {t("onboarding.company.cashVat")}: {lookup.cashVat ? t("shared.common.yes") : t("shared.common.no")} ·{" "}
+                {t("onboarding.company.regCom")}: {lookup.registryNumber || "—"}
+              </p>
+            ) : null}
+          </>
+        )}
+
+        {step === 2 && (
+          <>
+            <h1>{t("onboarding.spv.title")}</h1>
+            <div className="card">
+              <div className="card-head">
+                <strong>{t("onboarding.spv.cardTitle")}</strong>
+                <span className={`chip ${spvConnected ? "ok" : "muted"}`}>
+                  {spvConnected ? t("onboarding.spv.connected") : t("onboarding.spv.notConnected")}
+                </span>
+              </div>
+              <p className="muted">{spvConnected ? t("onboarding.spv.connectedSub") : t("onboarding.spv.notConnectedSub")}</p>
+              {!spvConnected && (
+                <button className="btn" onClick={connect} disabled={authorizing}>
+                  {authorizing ? t("onboarding.spv.authorizing") : t("onboarding.spv.connect")}
+                </button>
+              )}
+            </div>
+            <p className="muted">{t("onboarding.spv.note")}</p>
+            <button className="link" onClick={() => setStep(3)}>
+              {t("onboarding.spv.skip")}
+            </button>
+          </>
+        )}
+
+        {step === 3 && (
+          <>
+            <h1>{t("onboarding.serie.title")}</h1>
+            <div className="form-grid">
+              <label>
+                {t("onboarding.serie.series")}
+                <input name="series" style={{ textTransform: "uppercase" }} value={series} onChange={(e) => setSeries(e.target.value)} />
+              </label>
+              <label>
+                {t("onboarding.serie.nextNumber")}
+                <input
+                  name="nextNumber"
+                  value={nextNo}
+                  onChange={(e) => setNextNo(e.target.value)}
+                  onBlur={() => nextNo.trim() && nextNo.trim() !== "0001" && toast.info(t("onboarding.notify.customStartNo"))}
+                />
+              </label>
+              <label>
+                {t("onboarding.serie.yearInNumber")}
+                <select
+                  name="withYear"
+                  value={withYear ? "da" : "nu"}
+                  onChange={(e) => {
+                    setWithYear(e.target.value === "da");
+                    if (e.target.value === "da") toast.info(t("onboarding.notify.yearFormat"));
+                  }}
+                >
+                  <option value="da">{t("onboarding.serie.yearYes", { year })}</option>
+                  <option value="nu">{t("onboarding.serie.yearNo")}</option>
+                </select>
+              </label>
+            </div>
+            <p>
+              {t("onboarding.serie.preview")}: <strong data-testid="series-preview">{seriesPreview(series, withYear, nextNo, year)}</strong>
+            </p>
+          </>
+        )}
+
+        {step === 4 && (
+          <>
+            <h1>{t("onboarding.doneStep.title")}</h1>
+            <p className="lead">{t("onboarding.doneStep.lead")}</p>
+            <dl className="summary">
+              <dt>{t("onboarding.doneStep.company")}</dt>
+              <dd>
+                {created?.legalName ?? form.legalName}
+                {form.cui.trim() ? ` · ${form.cui.trim()}` : ""}
+              </dd>
+              <dt>{t("onboarding.doneStep.regime")}</dt>
+              <dd>{form.taxRegime === "profit" ? t("onboarding.doneStep.regimeProfit") : t("onboarding.doneStep.regimeMicro")}</dd>
+              <dt>{t("onboarding.doneStep.spv")}</dt>
+              <dd>{spvConnected ? t("onboarding.spv.connected") : t("onboarding.doneStep.notConnectedSettings")}</dd>
+              <dt>{t("onboarding.doneStep.series")}</dt>
+              <dd>{seriesPreview(series, withYear, nextNo, year)}</dd>
+            </dl>
+          </>
+        )}
+
+        {errors[step] ? <p className="form-error" role="alert">{errors[step]}</p> : null}
+      </section>
+
+      <footer className="wizard-foot">
+        <button className="btn" disabled={backDisabled} onClick={() => setStep((s) => Math.max(0, s - 1))}>
+          {t("onboarding.nav.back")}
+        </button>
+        {step === 4 ? (
+          <button className="btn primary" onClick={finish} disabled={finishing}>
+            {finishing ? t("onboarding.nav.finishing") : t("onboarding.nav.enter")}
+          </button>
+        ) : (
+          <button className="btn primary" onClick={forward} disabled={busy}>
+            {saving ? t("onboarding.nav.saving") : step === 0 ? t("onboarding.nav.start") : t("onboarding.nav.next")}
+          </button>
+        )}
+      </footer>
+    </div>
+  );
+}

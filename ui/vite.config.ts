@@ -1,0 +1,12 @@
+import { defineConfig } from "vite";
+
+export default defineConfig({
+  esbuild: { jsx: "automatic" },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    // Every asset stays a file of its own: the shell's CSP allows no data: scripts.
+    assetsInlineLimit: 0,
+  },
+  server: { port: 1420, strictPort: true },
+});
