@@ -35,11 +35,22 @@ SyncServices SyncServices::defaults() {
   return s;
 }
 
+StartupServices StartupServices::defaults() {
+  StartupServices s;
+  s.recover_incomplete_transfers = [](const AppState&, const std::string&) -> std::uint64_t {
+    return 0;
+  };
+  s.spawn_supervised = [](std::string_view, const std::shared_ptr<App>&) {};
+  s.spawn_startup_recovery = [](const std::shared_ptr<App>&) {};
+  return s;
+}
+
 App::App()
     : events_(std::make_shared<MemoryEventSink>()),
       autostart_(std::make_shared<MemoryAutostart>()),
       opener_(std::make_shared<RecordingOpener>()),
-      sync_(SyncServices::defaults()) {}
+      sync_(SyncServices::defaults()),
+      startup_(StartupServices::defaults()) {}
 
 App::~App() = default;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/platform.hpp"
@@ -24,6 +25,8 @@ namespace tovanel {
 // Per-company steps of the synchronisation (manual_sync, tray). The defaults list the
 // active companies and find no stored tokens, so nothing is polled until the tax
 // authority and background subsystems install theirs. Each may throw AppError.
+class App;
+
 struct SyncServices {
   // The active companies' ids in legal-name order.
   std::function<std::vector<std::string>(const AppState&)> fetch_company_ids;
@@ -37,6 +40,19 @@ struct SyncServices {
       sync_spv_for_company;
 
   static SyncServices defaults();
+};
+
+// The start-up steps of later subsystems. The defaults repair nothing and start nothing.
+struct StartupServices {
+  // Repairs the company's half-done stock transfers; answers how many. May throw AppError.
+  std::function<std::uint64_t(const AppState&, const std::string& company_id)>
+      recover_incomplete_transfers;
+  // Starts the named background task under supervision and returns at once.
+  std::function<void(std::string_view task, const std::shared_ptr<App>& app)> spawn_supervised;
+  // Starts the one-shot reconciliation of ambiguous uploads and returns at once.
+  std::function<void(const std::shared_ptr<App>& app)> spawn_startup_recovery;
+
+  static StartupServices defaults();
 };
 
 class App {
@@ -62,6 +78,8 @@ class App {
   void set_autostart(std::shared_ptr<Autostart> autostart) { autostart_ = std::move(autostart); }
   void set_opener(std::shared_ptr<Opener> opener) { opener_ = std::move(opener); }
   SyncServices& sync_services() { return sync_; }
+  const StartupServices& startup() const { return startup_; }
+  StartupServices& startup_services() { return startup_; }
 
  private:
   std::atomic<const AppState*> state_{nullptr};
@@ -70,6 +88,7 @@ class App {
   std::shared_ptr<Autostart> autostart_;
   std::shared_ptr<Opener> opener_;
   SyncServices sync_;
+  StartupServices startup_;
 };
 
 }  // namespace tovanel

@@ -191,7 +191,7 @@ CommandRegistry::Body make_body(Fn fn, std::vector<std::string> keys, std::tuple
     try {
       // Parameters are read in declared order; the first failure wins.
       std::optional<std::conditional_t<std::is_void_v<Args>, int, Args>> args;
-      auto read_one = [&]<class Param>(std::type_identity<Param>) {
+      [[maybe_unused]] auto read_one = [&]<class Param>(std::type_identity<Param>) {
         if constexpr (std::is_same_v<bare_t<Param>, AppState>) {
           if (app.state() == nullptr) throw_state_missing(name);
         } else if constexpr (!std::is_same_v<bare_t<Param>, App>) {

@@ -110,3 +110,32 @@ TEST_F(DispatcherTest, BytesPayload) {
 
 }  // namespace
 }  // namespace tovanel
+
+namespace tovanel {
+namespace {
+
+// An exempt command reaches the dispatcher without state; its body must not run.
+TEST(DispatcherNoStateTest, StateParameterIsRefusedBeforeTheBody) {
+  CommandRegistry registry;
+  bool ran = false;
+  registry.add("auth_status", [&ran](const AppState&) { ran = true; });
+  Invoker invoker(nullptr, registry);
+  Answer a = invoker.invoke("auth_status");
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.value(), "state not managed for field `state` on command `auth_status`");
+  EXPECT_FALSE(ran);
+}
+
+// A body that throws something other than AppError is answered as a masked internal error.
+TEST(DispatcherNoStateTest, ForeignExceptionsAreMasked) {
+  CommandRegistry registry;
+  registry.add("get_app_info", []() -> int { throw std::runtime_error("boom"); });
+  Invoker invoker(nullptr, registry);
+  Answer a = invoker.invoke("get_app_info");
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.value()["kind"], "Shell");
+  EXPECT_EQ(a.json.find("boom"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovanel

@@ -1,6 +1,7 @@
 #include "state/app_state.hpp"
 
 #include "lib/app.hpp"
+#include "lib/log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,25 @@ TEST(SessionTest, ManagedStateIsRegisteredOnce) {
   EXPECT_TRUE(app.manage(first));
   EXPECT_FALSE(app.manage(AppState(nullptr)));
   EXPECT_TRUE(app.state()->same_as(first));
+}
+
+}  // namespace
+}  // namespace tovanel
+
+namespace tovanel {
+namespace {
+
+TEST(SessionTest, ConstructionIsLogged) {
+  auto sink = std::make_shared<log::MemorySink>();
+  log::install(log::Filter::default_filter(), {sink});
+  AppState state(nullptr);
+  AppState copy = state;  // a handle, not a second state
+  log::install(log::Filter::default_filter(), {});
+  auto records = sink->records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, log::Level::Info);
+  EXPECT_EQ(records[0].target, "zelvoran_desktop_lib");
+  EXPECT_EQ(records[0].message, "AppState initialized");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "error/app_error.hpp"
 #include "util/decimal_json.hpp"
+#include "util/json_record.hpp"
 
 namespace tovanel::util {
 
@@ -340,6 +341,33 @@ TEST(Decimal, TravelsInJsonAsDecimalText) {
     EXPECT_THROW(nlohmann::json::parse(bad).get<Decimal>(), nlohmann::json::type_error) << bad;
   }
   EXPECT_EQ(fmt::format("{} lei", D("100.50")), "100.50 lei");
+}
+
+}  // namespace
+}  // namespace tovanel::util
+
+namespace tovanel::util {
+namespace {
+
+struct LineTotal {
+  std::string id;
+  Decimal subtotal_amount;
+  std::optional<Decimal> vat_amount;
+};
+TOVANEL_JSON_RECORD(LineTotal, id, subtotal_amount, vat_amount)
+
+TEST(DecimalInRecords, TravelsAsTextWithItsScale) {
+  LineTotal line{"l1", *Decimal::parse("100.50"), std::nullopt};
+  EXPECT_EQ(Json(line).dump(), R"({"id":"l1","subtotalAmount":"100.50","vatAmount":null})");
+  auto back = decode_json<LineTotal>(Json::parse(R"({"id":"l1","subtotalAmount":"15.0","vatAmount":"0.11"})"));
+  EXPECT_EQ(back.subtotal_amount.to_string(), "15.0");
+  EXPECT_EQ(back.vat_amount->to_string(), "0.11");
+  try {
+    decode_json<LineTotal>(Json::parse(R"({"id":"l1","subtotalAmount":"12,50"})"));
+    FAIL();
+  } catch (const JsonFieldError& e) {
+    EXPECT_EQ(e.key(), "subtotalAmount");
+  }
 }
 
 }  // namespace

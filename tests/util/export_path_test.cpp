@@ -87,7 +87,7 @@ TEST(ExportPath, ErrorConstructorsGiveTheirValidationTexts) {
   const AppError missing = missing_directory_error(std::make_error_code(std::errc::permission_denied));
   EXPECT_EQ(missing.kind(), ErrorKind::Validation);
   EXPECT_EQ(missing.text(), kMissing);
-  EXPECT_EQ(missing.display_text(), std::string("Date invalide: ") + kMissing);
+  EXPECT_EQ(missing.display_text(), "Date invalide: Directorul țintă nu există.");
   EXPECT_EQ(invalid_path_error().text(), "Cale invalidă.");
 }
 

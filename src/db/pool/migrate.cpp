@@ -107,14 +107,19 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
     auto conn = pool.acquire();
     conn->exec(kCreateBookkeeping);
 
-    auto failed = conn->prepare(kFirstFailed);
-    if (failed.step())
-      throw AppError::migration(
-          fmt::format("migration {} is partially applied; fix and remove it manually", failed.int64(0)));
-
+    // Statements are finished before any script runs: an open read would lock the
+    // tables a rebuild drops.
+    {
+      auto failed = conn->prepare(kFirstFailed);
+      if (failed.step())
+        throw AppError::migration(fmt::format(
+            "migration {} is partially applied; fix and remove it manually", failed.int64(0)));
+    }
     std::map<std::int64_t, std::string> applied;
-    auto rows = conn->prepare(kApplied);
-    while (rows.step()) applied.emplace(rows.int64(0), rows.blob(1));
+    {
+      auto rows = conn->prepare(kApplied);
+      while (rows.step()) applied.emplace(rows.int64(0), rows.blob(1));
+    }
 
     std::map<std::int64_t, const Migration*> known;
     for (const auto& m : catalogue) known.emplace(m.version, &m);
