@@ -16,7 +16,7 @@
 #include "lib/invoke.hpp"
 #include "lib/log.hpp"
 #include "lib/paths.hpp"
-#include "lib/startup.hpp"
+#include "lib/setup.hpp"
 #include "shell/assets.hpp"
 #include "shell/context.hpp"
 #include "shell/grant.hpp"
@@ -192,7 +192,7 @@ int run(int argc, char** argv) {
 
   auto setup_app = [&app] {
     setup_logging();
-    init_database(app, StartupTasks::defaults());
+    init_database(app);
   };
 
   if (options.headless) return run_headless(options, key, ipc, hub, context, setup_app);

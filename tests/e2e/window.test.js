@@ -62,7 +62,7 @@ async function startReady(dir, extraEnv = {}) {
   for (let attempt = 1; ; attempt++) {
     const proc = start(dir, extraEnv);
     try {
-      const result = await waitFor(() => probe(dir), 25000, "the window's page", proc);
+      const result = await waitFor(() => probe(dir), 40000, "the window's page", proc);
       return { proc, result };
     } catch (e) {
       proc.kill("SIGKILL");

@@ -10,7 +10,6 @@
 #include "error/app_error.hpp"
 #include "lib/app.hpp"
 #include "lib/log.hpp"
-#include "lib/startup.hpp"
 #include "lib/tray.hpp"
 #include "shell/assets.hpp"
 #include "shell/grant.hpp"
@@ -280,59 +279,6 @@ TEST(Tray, EntriesShowNavigateSyncAndQuit) {
   gone.exists = false;
   handle_tray_menu_event(app, gone, "new_receipt");
   EXPECT_EQ(sink->events().size(), 3u);
-}
-
-// --- start-up tasks ------------------------------------------------------------------
-
-TEST(StartupTasks, RecoveryFailureOfOneCompanyDoesNotStopTheOthers) {
-  tovanel::testing::TempDir tmp;
-  auto app = std::make_shared<App>();
-  app->manage(AppState(db::Pool::open(tmp.path() / "t.db")));
-  auto memory = std::make_shared<log::MemorySink>();
-  log::install(log::Filter::default_filter(), {memory});
-
-  std::vector<std::string> recovered, spawned;
-  int reconciliations = 0;
-  StartupTasks tasks;
-  tasks.fetch_company_ids = [](const AppState&) { return std::vector<std::string>{"c1", "c2", "c3"}; };
-  tasks.recover_incomplete_transfers = [&](const AppState&, const std::string& id) -> std::uint32_t {
-    recovered.push_back(id);
-    if (id == "c1") throw AppError::database("locked");
-    return id == "c2" ? 2 : 0;
-  };
-  tasks.spawn_supervised = [&](std::string_view name, std::shared_ptr<App>) { spawned.emplace_back(name); };
-  tasks.spawn_startup_recovery = [&](std::shared_ptr<App>) { ++reconciliations; };
-  run_startup_tasks(app, tasks);
-  log::install(log::Filter::default_filter(), {});
-
-  EXPECT_EQ(recovered, (std::vector<std::string>{"c1", "c2", "c3"}));
-  EXPECT_EQ(spawned, std::vector<std::string>(kBackgroundTasks.begin(), kBackgroundTasks.end()));
-  EXPECT_EQ(reconciliations, 1);
-  auto records = memory->records();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].message, "Stock-transfer recovery failed");
-  EXPECT_EQ(records[1].message, "Recovered incomplete stock transfers at startup");
-}
-
-TEST(StartupTasks, FailingCompanyListSkipsRecoveryQuietlyAndNoStateRunsNothing) {
-  tovanel::testing::TempDir tmp;
-  auto app = std::make_shared<App>();
-  int spawned = 0;
-  StartupTasks tasks = StartupTasks::defaults();
-  tasks.spawn_supervised = [&](std::string_view, std::shared_ptr<App>) { ++spawned; };
-  run_startup_tasks(app, tasks);  // no state
-  EXPECT_EQ(spawned, 0);
-
-  app->manage(AppState(db::Pool::open(tmp.path() / "t.db")));
-  auto memory = std::make_shared<log::MemorySink>();
-  log::install(log::Filter::default_filter(), {memory});
-  tasks.fetch_company_ids = [](const AppState&) -> std::vector<std::string> {
-    throw AppError::database("no table");
-  };
-  run_startup_tasks(app, tasks);
-  log::install(log::Filter::default_filter(), {});
-  EXPECT_EQ(spawned, 8);
-  EXPECT_TRUE(memory->records().empty());
 }
 
 // --- single instance -----------------------------------------------------------------
