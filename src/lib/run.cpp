@@ -197,10 +197,7 @@ int run(int argc, char** argv) {
 
   if (options.headless) return run_headless(options, key, ipc, hub, context, setup_app);
 
-  shell::WindowDeps deps{context, key, ipc, hub, app};
-  deps.single_instance = instance.get();
-  deps.setup_app = setup_app;
-  deps.exit_loop = &exit_loop;
+  shell::WindowDeps deps{context, key, ipc, hub, app, instance.get(), setup_app, &exit_loop, {}};
   return shell::run_window(deps);
 }
 

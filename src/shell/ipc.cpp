@@ -18,10 +18,12 @@ std::vector<std::string> targets_of(std::string_view command, const nlohmann::js
     auto it = payload.find(name);
     if (it == payload.end()) return;
     if (it->is_string()) out.push_back(it->get<std::string>());
-    if (it->is_array())
-      for (const auto& v : *it)
-        if (v.is_string()) out.push_back(v.get<std::string>());
-        else out.push_back("");  // a non-text path is refused
+    if (it->is_array()) {
+      for (const auto& v : *it) {
+        // a non-text path is refused
+        out.push_back(v.is_string() ? v.get<std::string>() : std::string());
+      }
+    }
     if (!it->is_string() && !it->is_array()) out.push_back("");
   };
   if (command == "plugin:opener|open_url") take("url");
