@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
 
@@ -64,11 +65,6 @@ constexpr const char* kInvoiceTurnoverWithStorned =
     "FROM invoices WHERE company_id = ?1 AND status IN ('VALIDATED','STORNED') "
     "AND issue_date >= ?2 AND issue_date <= ?3";
 
-std::int64_t integer_column(const Statement& st, int column) {
-  if (st.is_null(column)) throw AppError::database(fmt::format("companies: column {} is NULL", column));
-  return st.int64(column);
-}
-
 Company read_company(const Statement& st) {
   Company c;
   c.id = st.text(0);
@@ -76,8 +72,8 @@ Company read_company(const Statement& st) {
   c.legal_name = st.text(2);
   c.trade_name = st.optional_text(3);
   c.registry_number = st.optional_text(4);
-  c.vat_payer = integer_column(st, 5) != 0;
-  c.cash_vat = integer_column(st, 6) != 0;
+  c.vat_payer = row::flag(st, 5, "vat_payer");
+  c.cash_vat = row::flag(st, 6, "cash_vat");
   c.address = st.text(7);
   c.city = st.text(8);
   c.county = st.text(9);
@@ -87,14 +83,14 @@ Company read_company(const Statement& st) {
   c.phone = st.optional_text(13);
   c.iban = st.optional_text(14);
   c.bank_name = st.optional_text(15);
-  c.is_active = integer_column(st, 16) != 0;
-  c.spv_enabled = integer_column(st, 17) != 0;
+  c.is_active = row::flag(st, 16, "is_active");
+  c.spv_enabled = row::flag(st, 17, "spv_enabled");
   c.tax_regime = st.text(18);
   c.invoice_series = st.text(19);
-  c.last_invoice_number = integer_column(st, 20);
+  c.last_invoice_number = row::int64(st, 20, "last_invoice_number");
   c.logo_path = st.optional_text(21);
-  c.created_at = integer_column(st, 22);
-  c.updated_at = integer_column(st, 23);
+  c.created_at = row::int64(st, 22, "created_at");
+  c.updated_at = row::int64(st, 23, "updated_at");
   return c;
 }
 
@@ -231,7 +227,7 @@ std::optional<std::int64_t> last_invoice_number(Pool& pool, std::string_view id)
   auto st = conn->prepare(kLastInvoiceNumber);
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
-  return integer_column(st, 0);
+  return row::int64(st, 0, "last_invoice_number");
 }
 
 util::Decimal decimal_from_sum(double value) {

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <shared_mutex>
 
+#include "util/text.hpp"
+
 #include <sys/stat.h>
 
 namespace tovanel::log {
@@ -19,8 +21,7 @@ constexpr std::string_view kLevelColours[] = {"\x1b[31m", "\x1b[33m", "\x1b[32m"
                                               "\x1b[35m"};
 
 std::optional<Level> parse_level(std::string_view text) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string lower = util::ascii_lower(text);
   if (lower == "error") return Level::Error;
   if (lower == "warn") return Level::Warn;
   if (lower == "info") return Level::Info;

@@ -6,12 +6,13 @@
 #include <optional>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include "db/pool/embedded.hpp"
 #include "error/app_error.hpp"
 #include "lib/log.hpp"
 #include "lib/paths.hpp"
+#include "util/hash.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -37,21 +38,12 @@ constexpr const char* kRecord =
 constexpr const char* kSetTime =
     "UPDATE tovanel_migrations SET execution_time = ?1 WHERE version = ?2";
 
-std::array<std::uint8_t, 48> sha384(std::string_view bytes) {
-  std::array<std::uint8_t, 48> out{};
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha384(), nullptr);
-  return out;
-}
-
 bool switches_foreign_keys_off(std::string_view sql) {
-  std::string lower;
-  lower.reserve(sql.size());
-  for (char c : sql) {
-    if (c == ' ' || c == '\t') continue;
-    lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return lower.find("pragmaforeign_keys=off") != std::string::npos;
+  std::string compact;
+  compact.reserve(sql.size());
+  for (char c : sql)
+    if (c != ' ' && c != '\t') compact += c;
+  return util::ascii_lower(compact).find("pragmaforeign_keys=off") != std::string::npos;
 }
 
 void apply(Connection& conn, const Migration& m) {
@@ -82,7 +74,7 @@ void apply(Connection& conn, const Migration& m) {
 
 Migration make_migration(std::int64_t version, std::string description, std::string sql) {
   Migration m{version, std::move(description), std::move(sql), {}, false};
-  m.checksum = sha384(m.sql);
+  m.checksum = util::sha384(m.sql);
   m.rebuild = switches_foreign_keys_off(m.sql);
   return m;
 }
