@@ -1,103 +1,10 @@
 // The first-run path, the layout, companies and users, logout, lock-out and idle expiry,
 // in Debian chromium against `tovanel --headless` with a fresh data folder each.
-import { test, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { createServer } from "node:http";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { chromium } from "playwright-core";
-
-const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
-const artifacts = join(process.env.TOVANEL_ARTIFACTS ?? new URL("../../test-artifacts", import.meta.url).pathname, "frontend");
-mkdirSync(artifacts, { recursive: true });
-const cleanups = [];
-after(async () => {
-  for (const f of cleanups.reverse()) await f();
-});
-
-// The VAT-payer register, answered on loopback.
-async function fakeRegister() {
-  const server = createServer((req, res) => {
-    let body = "";
-    req.on("data", (c) => (body += c));
-    req.on("end", () => {
-      const [{ cui }] = JSON.parse(body);
-      res.setHeader("Content-Type", "application/json");
-      res.end(JSON.stringify({
-        found: [{
-          date_generale: { cui, denumire: "EXEMPLU SOFT SRL", adresa: "STR. MEMORANDUMULUI NR. 28", nrRegCom: "J12/345/2020" },
-          adresa_sediu_social: { sdenumire_Localitate: "Cluj-Napoca", scod_JudetAuto: "CJ" },
-          inregistrare_scop_Tva: { scpTVA: true },
-          inregistrare_RTVAI: { statusTvaIncasare: false },
-        }],
-        notFound: [],
-      }));
-    });
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  cleanups.push(() => new Promise((r) => server.close(r)));
-  return `http://127.0.0.1:${server.address().port}`;
-}
-
-async function startProgram(extraEnv = {}) {
-  const dir = mkdtempSync(join(tmpdir(), "tovanel-fe-"));
-  const keyFile = join(dir, "key");
-  const proc = spawn(exe, ["--headless", "--key-file", keyFile], {
-    env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const base = await new Promise((resolve, reject) => {
-    let out = "";
-    proc.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
-    setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
-  });
-  const key = readFileSync(keyFile, "utf8");
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  cleanups.push(async () => {
-    await browser.close();
-    proc.kill("SIGTERM");
-    rmSync(dir, { recursive: true, force: true });
-  });
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const violations = [];
-  page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
-  await page.goto(`${base}#key=${encodeURIComponent(key)}`);
-  return { page, violations };
-}
-
-async function login(page, username, password) {
-  await page.getByPlaceholder("Nume utilizator").fill(username);
-  await page.getByPlaceholder("Parolă").fill(password);
-  await page.getByRole("button", { name: "Autentificare" }).click();
-}
-
-async function openProfileItem(page, name) {
-  await page.getByTestId("profile").click();
-  await page.locator(".popover").getByText(name, { exact: true }).click();
-}
-
-// Keeps a picture of the page where a step failed.
-async function withFailureShot(page, name, body) {
-  try {
-    await body();
-  } catch (e) {
-    await page.screenshot({ path: join(artifacts, `failed-${name}.png`) }).catch(() => {});
-    const text = await page.locator(".form-error, [role=alert]").allTextContents().catch(() => []);
-    throw new Error(`${e.message}\nshown: ${text.join(" | ")}`);
-  }
-}
+import { artifacts, fakeRegister, login, openProfileItem, startProgram, withFailureShot } from "./harness.js";
 
 test("first run, layout, companies, users, logout, login and lock-out", async () => {
   const register = await fakeRegister();

@@ -1,0 +1,130 @@
+// The program under test: `tovanel --headless` with a fresh data folder, driven by Debian
+// chromium, with the loopback fakes of outside services the screens reach.
+import { after } from "node:test";
+import { spawn } from "node:child_process";
+import { createServer } from "node:http";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { chromium } from "playwright-core";
+
+export const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
+export const artifacts = join(process.env.TOVANEL_ARTIFACTS ?? new URL("../../test-artifacts", import.meta.url).pathname, "frontend");
+mkdirSync(artifacts, { recursive: true });
+const cleanups = [];
+after(async () => {
+  for (const f of cleanups.reverse()) await f();
+});
+
+// The VAT-payer register, answered on loopback.
+export async function fakeRegister() {
+  const server = createServer((req, res) => {
+    let body = "";
+    req.on("data", (c) => (body += c));
+    req.on("end", () => {
+      const [{ cui }] = JSON.parse(body);
+      res.setHeader("Content-Type", "application/json");
+      res.end(JSON.stringify({
+        found: [{
+          date_generale: { cui, denumire: "EXEMPLU SOFT SRL", adresa: "STR. MEMORANDUMULUI NR. 28", nrRegCom: "J12/345/2020" },
+          adresa_sediu_social: { sdenumire_Localitate: "Cluj-Napoca", scod_JudetAuto: "CJ" },
+          inregistrare_scop_Tva: { scpTVA: true },
+          inregistrare_RTVAI: { statusTvaIncasare: false },
+        }],
+        notFound: [],
+      }));
+    });
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  cleanups.push(() => new Promise((r) => server.close(r)));
+  return `http://127.0.0.1:${server.address().port}`;
+}
+
+export async function startProgram(extraEnv = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "tovanel-fe-"));
+  const keyFile = join(dir, "key");
+  const proc = spawn(exe, ["--headless", "--key-file", keyFile], {
+    env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const base = await new Promise((resolve, reject) => {
+    let out = "";
+    proc.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
+    setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
+  });
+  const key = readFileSync(keyFile, "utf8");
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  cleanups.push(async () => {
+    await browser.close();
+    proc.kill("SIGTERM");
+    rmSync(dir, { recursive: true, force: true });
+  });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const violations = [];
+  page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
+  await page.goto(`${base}#key=${encodeURIComponent(key)}`);
+  return { page, violations };
+}
+
+export async function login(page, username, password) {
+  await page.getByPlaceholder("Nume utilizator").fill(username);
+  await page.getByPlaceholder("Parolă").fill(password);
+  await page.getByRole("button", { name: "Autentificare" }).click();
+}
+
+export async function openProfileItem(page, name) {
+  await page.getByTestId("profile").click();
+  await page.locator(".popover").getByText(name, { exact: true }).click();
+}
+
+// Keeps a picture of the page where a step failed.
+export async function withFailureShot(page, name, body) {
+  try {
+    await body();
+  } catch (e) {
+    await page.screenshot({ path: join(artifacts, `failed-${name}.png`) }).catch(() => {});
+    const text = await page.locator(".form-error, [role=alert]").allTextContents().catch(() => []);
+    throw new Error(`${e.message}\nshown: ${text.join(" | ")}`);
+  }
+}
+
+
+/** A first administrator, logged in, with one company chosen as the active one. */
+export async function startWithCompany(extraEnv = {}, company = {}) {
+  const started = await startProgram(extraEnv);
+  const { page } = started;
+  await page.getByText("Configurare cont administrator").waitFor();
+  const input = { cui: "RO12345674", legalName: "Firma Test SRL", address: "Str. A 1", city: "București", county: "B", ...company };
+  const setup = await page.evaluate(async (input) => {
+    const ipc = window.__TOVANEL_IPC__;
+    try {
+      await ipc.invoke("auth_setup_admin", { username: "admin", password: "parola-sigura" });
+      await ipc.invoke("auth_login", { username: "admin", password: "parola-sigura" });
+      const c = await ipc.invoke("create_company", { input });
+      return c.id;
+    } catch (e) {
+      return { failed: JSON.stringify(e) };
+    }
+  }, input);
+  if (typeof setup !== "string") throw new Error(`setup failed: ${setup.failed}`);
+  await page.reload();
+  await page.getByTestId("layout").waitFor();
+  await page.getByTestId("company-switcher").click();
+  await page.locator(".popover").getByText(input.legalName, { exact: true }).click();
+  return { ...started, companyId: setup };
+}
+
+/** A command called the way the page calls it. */
+export function invoke(page, command, args = {}) {
+  return page.evaluate(([c, a]) => window.__TOVANEL_IPC__.invoke(c, a), [command, args]);
+}
