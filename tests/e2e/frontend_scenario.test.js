@@ -58,6 +58,16 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await row.getByText("Activă", { exact: true }).waitFor();
   assert.match(await row.textContent(), /FCT/);
   assert.match(await row.textContent(), /CJ/);
+  // The ceiling monitor of the active company: no invoices yet, the bank's rate not at
+  // hand, so the fallback rate; a VAT payer has no registration ceiling.
+  const monitor = page.getByTestId("ceiling-monitor");
+  await monitor.getByText("Monitorizare plafoane — EXEMPLU SOFT SRL").waitFor();
+  const cards = monitor.getByTestId("ceiling-card");
+  assert.equal(await cards.count(), 3);
+  await cards.nth(0).getByText("În limită").waitFor();
+  assert.match(await cards.nth(0).textContent(), /= 5,0985 → 509\.850 lei/);
+  assert.match(await cards.nth(1).textContent(), /compania este deja înregistrată în scopuri de TVA/);
+  assert.match(await cards.nth(2).textContent(), /5\.000\.000 lei/);
   await page.screenshot({ path: join(artifacts, "companies.png") });
 
   // A second account, for the lock-out.

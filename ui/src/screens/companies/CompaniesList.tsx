@@ -9,6 +9,7 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
+import { CeilingMonitor } from "./CeilingMonitor";
 
 type Tab = "all" | "spv" | "nospv";
 
@@ -22,6 +23,7 @@ export function CompaniesList() {
   const [search, setSearch] = useState("");
   const q = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   const all = q.data ?? [];
+  const activeCompany = all.find((c) => c.id === activeId);
   const needle = search.trim().toLowerCase();
   const rows = all
     .filter((c) => (tab === "spv" ? c.spvEnabled : tab === "nospv" ? !c.spvEnabled : true))
@@ -118,6 +120,7 @@ export function CompaniesList() {
           </tbody>
         </table>
       )}
+      {activeCompany ? <CeilingMonitor company={activeCompany} /> : null}
     </div>
   );
 }
