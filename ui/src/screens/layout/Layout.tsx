@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { Suspense, useEffect, useRef, useState } from "react";
 import { Link, Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
@@ -364,7 +364,10 @@ export function Layout() {
         <StaleFormBanner />
         <main className="content">
           <ErrorBoundary key={path}>
-            <Outlet />
+            {/* A lazily loaded screen shows an empty area until its chunk arrives. */}
+            <Suspense fallback={<div style={{ padding: 24 }} />}>
+              <Outlet />
+            </Suspense>
           </ErrorBoundary>
         </main>
       </div>
