@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Layout } from "./screens/layout/Layout";
 import { CompaniesList } from "./screens/companies/CompaniesList";
 import { CompanyDetail, CompanyEdit, CompanyNew } from "./screens/companies/CompanyForm";
+import { ContactsScreen } from "./screens/contacts/ContactsScreen";
 import { UsersScreen } from "./screens/users/UsersScreen";
 
 /** A screen that comes later: its title and one line, and no call. */
@@ -47,7 +48,7 @@ const routes = [
   later("/etransport", "shell.nav.etransport"),
   later("/received/$id", "shell.screens.receivedDetail"),
   later("/notifications", "shell.screens.notifications"),
-  later("/contacts", "shell.nav.contacts"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/contacts", component: ContactsScreen }),
   later("/payroll", "shell.nav.payroll"),
   later("/assets", "shell.nav.assets"),
   later("/dividends", "shell.nav.dividends"),

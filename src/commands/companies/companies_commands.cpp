@@ -463,9 +463,11 @@ ViesCheck validate_vies(const ViesArgs& args) {
 LookupSettings lookup_settings() {
   std::lock_guard lock(g_lookup_mutex);
   LookupSettings settings = g_lookup_settings;
-  // Browser tests of the whole program point the register at a loopback fake.
+  // Browser tests of the whole program point the two look-ups at loopback fakes.
   if (const char* base = std::getenv("TOVANEL_VAT_REGISTER_URL"); base != nullptr && *base != '\0')
     settings.vat_register_base_url = base;
+  if (const char* base = std::getenv("TOVANEL_VIES_URL"); base != nullptr && *base != '\0')
+    settings.vies_base_url = base;
   return settings;
 }
 

@@ -21,4 +21,6 @@ export const keys = {
   anafAuth: (companyId: string) => ["anaf", "auth", companyId] as const,
   setting: (key: string) => ["settings", key] as const,
   users: ["users"] as const,
+  contacts: ["contacts"] as const,
+  contactList: (companyId: string, query: string) => ["contacts", companyId, query] as const,
 };
