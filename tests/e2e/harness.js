@@ -119,8 +119,13 @@ export async function startWithCompany(extraEnv = {}, company = {}) {
   if (typeof setup !== "string") throw new Error(`setup failed: ${setup.failed}`);
   await page.reload();
   await page.getByTestId("layout").waitFor();
-  await page.getByTestId("company-switcher").click();
-  await page.locator(".popover").getByText(input.legalName, { exact: true }).click();
+  // The switcher already names the only company while none is chosen, so it is chosen on
+  // the companies screen.
+  await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+  await page.locator("[data-nav=companii]").click();
+  const row = page.getByTestId("companies-list").locator("tbody tr", { hasText: input.legalName });
+  await row.getByRole("button", { name: "Setează ca activă" }).click();
+  await row.getByText("Activă", { exact: true }).waitFor();
   return { ...started, companyId: setup };
 }
 

@@ -18,4 +18,8 @@ export const keys = {
   anafAuth: (companyId: string) => ["anaf", "auth", companyId] as const,
   setting: (key: string) => ["settings", key] as const,
   users: ["users"] as const,
+  accounts: ["accounts"] as const,
+  accountList: (companyId: string) => ["accounts", companyId] as const,
+  vatRates: ["vat-rates"] as const,
+  vatRateList: (activeOnly: boolean) => ["vat-rates", activeOnly ? "active" : "all"] as const,
 };
