@@ -6,6 +6,8 @@ import { CompaniesList } from "./screens/companies/CompaniesList";
 import { CompanyDetail, CompanyEdit, CompanyNew } from "./screens/companies/CompanyForm";
 import { ContactsScreen } from "./screens/contacts/ContactsScreen";
 import { UsersScreen } from "./screens/users/UsersScreen";
+import { AccountsScreen } from "./screens/accounts/AccountsScreen";
+import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
 
 /** A screen that comes later: its title and one line, and no call. */
 function Later({ titleKey }: { titleKey: string }) {
@@ -54,8 +56,8 @@ const routes = [
   later("/dividends", "shell.nav.dividends"),
   later("/products", "shell.nav.products"),
   later("/receipts", "shell.nav.receipts"),
-  later("/vat-rates", "shell.nav.vatRates"),
-  later("/accounts", "shell.nav.accounts"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/vat-rates", component: VatRatesScreen }),
+  createRoute({ getParentRoute: () => rootRoute, path: "/accounts", component: AccountsScreen }),
   createRoute({
     getParentRoute: () => rootRoute, path: "/reports", validateSearch: keepView(REPORT_VIEWS),
     component: () => <Later titleKey="shell.nav.reports" />,

@@ -23,4 +23,8 @@ export const keys = {
   users: ["users"] as const,
   contacts: ["contacts"] as const,
   contactList: (companyId: string, query: string) => ["contacts", companyId, query] as const,
+  accounts: ["accounts"] as const,
+  accountList: (companyId: string) => ["accounts", companyId] as const,
+  vatRates: ["vat-rates"] as const,
+  vatRateList: (activeOnly: boolean) => ["vat-rates", activeOnly ? "active" : "all"] as const,
 };
