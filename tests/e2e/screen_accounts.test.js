@@ -35,7 +35,7 @@ test("chart of accounts and VAT rates", async () => {
     await page.getByText("105 conturi standard încărcate.").waitFor();
     const pager = screen.getByTestId("pager");
     assert.match(await pager.textContent(), /Afișezi 1–50 din 105 conturi/);
-    assert.match(await screen.locator(".page-head").textContent(), /· 105 de conturi ·/);
+    assert.match(await screen.locator(".page-head").textContent(), /· 105 conturi ·/);
     assert.deepEqual(await screen.locator(".group-row").allTextContents(), [
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări", "3 · Conturi de stocuri", "4 · Conturi de terți",
     ]);
@@ -81,9 +81,14 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("button", { name: "Editează" }).click();
     dialog = page.getByRole("dialog", { name: "Editează: 4011 — Furnizori interni" });
     await dialog.locator("input[name=name]").fill("Furnizori din țară");
+    // The parent can be emptied again; a stored class cannot be taken away.
+    await dialog.locator("input[name=parent]").fill("");
+    assert.equal(await dialog.locator("select[name=class] option[value='']").isDisabled(), true);
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("Cont salvat.").waitFor();
     await row.getByText("Furnizori din țară").waitFor();
+    const edited = (await invoke(page, "list_accounts", { companyId })).find((a) => a.accountCode === "4011");
+    assert.deepEqual([edited.accountClass, edited.parentCode], [4, ""]);
 
     // Two quick clicks on the switch send one change.
     const before = updates.n;

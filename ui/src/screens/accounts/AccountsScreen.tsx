@@ -10,7 +10,7 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import {
-  accountErrors, accountInput, CLASSES, classLabel, filterAccounts, sortAccounts, valuesOf, withGroups,
+  accountErrors, accountInput, canClearClass, CLASSES, classLabel, filterAccounts, sortAccounts, valuesOf, withGroups,
   type Account, type AccountValues, type Tab,
 } from "./accountRules";
 
@@ -200,7 +200,7 @@ function AccountDialog({ companyId, account, onClose, onSaved }: {
     if (found.code || found.name) return;
     setBusy(true);
     try {
-      if (account) await api.accounts.update(account.id, companyId, accountInput(values));
+      if (account) await api.accounts.update(account.id, companyId, accountInput(values, account));
       else await api.accounts.create(companyId, accountInput(values));
       toast.success(account ? t("accounts.form.saved") : t("accounts.form.added"));
       await onSaved();
@@ -224,7 +224,7 @@ function AccountDialog({ companyId, account, onClose, onSaved }: {
         <label className="field">
           {t("accounts.form.class")}
           <select name="class" value={values.cls} onChange={(e) => set("cls", e.target.value)}>
-            <option value="">{t("accounts.form.noClass")}</option>
+            <option value="" disabled={!canClearClass(account)}>{t("accounts.form.noClass")}</option>
             {CLASSES.map((c) => (
               <option key={c} value={String(c)}>{classLabel(c, t)}</option>
             ))}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import i18next from "i18next";
 import ro from "../../locales/ro/accounts.json";
-import { accountErrors, accountInput, classLabel, filterAccounts, sortAccounts, withGroups, type Account } from "./accountRules";
+import { accountErrors, accountInput, canClearClass, classLabel, filterAccounts, sortAccounts, withGroups, type Account } from "./accountRules";
 
 const texts = i18next.createInstance();
 void texts.init({ lng: "ro", resources: { ro: { translation: { accounts: ro } } }, initImmediate: false, showSupportNotice: false } as Parameters<typeof texts.init>[0]);
@@ -63,6 +63,16 @@ describe("account input", () => {
     expect("accountClass" in bare || "parentCode" in bare).toBe(false);
   });
 
+  it("clears a stored parent on an edit, which leaving the key out would keep", () => {
+    const stored: Account = { id: "a", companyId: "c", accountCode: "4111", accountName: "Clienți", accountClass: 4, parentCode: "411", active: true };
+    const v = { code: "4111", name: "Clienți", cls: "4", parent: " ", active: true };
+    expect(accountInput(v, stored).parentCode).toBe("");
+    expect("parentCode" in accountInput(v, { ...stored, parentCode: null })).toBe(false);
+    expect(canClearClass(stored)).toBe(false);
+    expect(canClearClass({ ...stored, accountClass: null })).toBe(true);
+    expect(canClearClass(null)).toBe(true);
+  });
+
   it("requires code and name, blanks counting as empty", () => {
     expect(accountErrors({ code: "  ", name: "", cls: "", parent: "", active: true })).toEqual({ code: "accounts.form.errCode", name: "accounts.form.errName" });
     expect(accountErrors({ code: "401", name: " x ", cls: "", parent: "", active: true })).toEqual({});
@@ -72,8 +82,9 @@ describe("account input", () => {
 describe("plural texts", () => {
   it.each([
     [1, "1 cont"],
-    [5, "5 de conturi"],
-    [105, "105 de conturi"],
+    [5, "5 conturi"],
+    [105, "105 conturi"],
+    [120, "120 de conturi"],
   ])("the subtitle for %i reads %j", (count, want) => {
     expect(t("accounts.sub", { count, n: String(count) })).toContain(` · ${want} · `);
   });

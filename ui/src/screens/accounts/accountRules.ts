@@ -96,11 +96,20 @@ export function accountErrors(v: AccountValues): { code?: string; name?: string 
   return e;
 }
 
-export function accountInput(v: AccountValues): AccountInput {
+/**
+ * The input of a create, or of an update of `stored`. The back end keeps a stored parent
+ * when the key is left out, so a parent emptied on an edit is sent as "" (shown as none).
+ */
+export function accountInput(v: AccountValues, stored?: Account | null): AccountInput {
   const input: AccountInput = { accountCode: v.code.trim(), accountName: v.name.trim(), active: v.active };
   const cls = Number.parseInt(v.cls, 10);
   if (Number.isSafeInteger(cls)) input.accountClass = cls;
   const parent = v.parent.trim();
-  if (parent) input.parentCode = parent;
+  if (parent || stored?.parentCode) input.parentCode = parent;
   return input;
+}
+
+/** A stored class cannot be taken away again, so the edit offers no "without class". */
+export function canClearClass(stored: Account | null): boolean {
+  return stored === null || stored.accountClass === null || stored.accountClass === undefined;
 }
