@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Layout } from "./screens/layout/Layout";
 import { CompaniesList } from "./screens/companies/CompaniesList";
 import { CompanyDetail, CompanyEdit, CompanyNew } from "./screens/companies/CompanyForm";
+import { ProductsPage } from "./screens/products/ProductsPage";
 import { UsersScreen } from "./screens/users/UsersScreen";
 
 /** A screen that comes later: its title and one line, and no call. */
@@ -51,7 +52,7 @@ const routes = [
   later("/payroll", "shell.nav.payroll"),
   later("/assets", "shell.nav.assets"),
   later("/dividends", "shell.nav.dividends"),
-  later("/products", "shell.nav.products"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/products", component: ProductsPage }),
   later("/receipts", "shell.nav.receipts"),
   later("/vat-rates", "shell.nav.vatRates"),
   later("/accounts", "shell.nav.accounts"),

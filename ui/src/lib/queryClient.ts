@@ -18,4 +18,7 @@ export const keys = {
   anafAuth: (companyId: string) => ["anaf", "auth", companyId] as const,
   setting: (key: string) => ["settings", key] as const,
   users: ["users"] as const,
+  /** The full list of a company; with a search text, that search (invalidated with the list). */
+  products: (companyId: string, query = "") => (query ? ["products", companyId, query] : ["products", companyId]),
+  productGroups: (companyId: string) => ["productGroups", companyId] as const,
 };
