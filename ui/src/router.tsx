@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { createMemoryHistory, createRootRoute, createRoute, createRouter, RouterProvider } from "@tanstack/react-router";
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, lazyRouteComponent, RouterProvider } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { Layout } from "./screens/layout/Layout";
 import { CompaniesList } from "./screens/companies/CompaniesList";
@@ -54,7 +54,10 @@ const routes = [
   later("/payroll", "shell.nav.payroll"),
   later("/assets", "shell.nav.assets"),
   later("/dividends", "shell.nav.dividends"),
-  later("/products", "shell.nav.products"),
+  createRoute({
+    getParentRoute: () => rootRoute, path: "/products",
+    component: lazyRouteComponent(() => import("./screens/products/ProductsPage"), "ProductsPage"),
+  }),
   later("/receipts", "shell.nav.receipts"),
   createRoute({ getParentRoute: () => rootRoute, path: "/vat-rates", component: VatRatesScreen }),
   createRoute({ getParentRoute: () => rootRoute, path: "/accounts", component: AccountsScreen }),

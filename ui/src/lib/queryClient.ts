@@ -27,4 +27,7 @@ export const keys = {
   accountList: (companyId: string) => ["accounts", companyId] as const,
   vatRates: ["vat-rates"] as const,
   vatRateList: (activeOnly: boolean) => ["vat-rates", activeOnly ? "active" : "all"] as const,
+  /** The full list of a company; with a search text, that search (invalidated with the list). */
+  products: (companyId: string, query = "") => (query ? ["products", companyId, query] : ["products", companyId]),
+  productGroups: (companyId: string) => ["productGroups", companyId] as const,
 };

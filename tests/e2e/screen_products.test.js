@@ -1,0 +1,154 @@
+// The products screen in Debian chromium against `tovanel --headless`: the dialog's
+// checks and saves, search, the stock card's selection, the negative-stock banner and
+// deletion through the shell's confirmation.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+
+import { artifacts, invoke, startProgram, withFailureShot } from "./harness.js";
+
+// The harness's startWithCompany picks the company in the switcher, which offers no button
+// while the only company is merely shown there; here it is made active from the companies
+// screen instead.
+async function startWithActiveCompany() {
+  const started = await startProgram();
+  const { page } = started;
+  await page.getByText("Configurare cont administrator").waitFor();
+  const companyId = await page.evaluate(async () => {
+    const ipc = window.__TOVANEL_IPC__;
+    await ipc.invoke("auth_setup_admin", { username: "admin", password: "parola-sigura" });
+    await ipc.invoke("auth_login", { username: "admin", password: "parola-sigura" });
+    const input = { cui: "RO12345674", legalName: "Firma Test SRL", address: "Str. A 1", city: "București", county: "B" };
+    return (await ipc.invoke("create_company", { input })).id;
+  });
+  await page.reload();
+  await page.getByTestId("layout").waitFor();
+  await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+  await page.locator("[data-nav=companii]").click();
+  await page.getByRole("button", { name: "Setează ca activă" }).click();
+  await page.getByTestId("companies-list").locator("tbody .chip.ok").waitFor();
+  return { ...started, companyId };
+}
+
+test("products: create, edit, search, stock card, negative stock and delete", async () => {
+  const { page, companyId, violations } = await startWithActiveCompany();
+  // The headless shell answers its warning dialog with OK; the calls are watched to see
+  // what was asked, and in which order.
+  const calls = [];
+  page.on("request", (r) => {
+    if (!r.url().endsWith("/__tovanel/ipc")) return;
+    const { cmd, payload } = JSON.parse(r.postData() ?? "{}");
+    calls.push(cmd === "plugin:dialog|message" ? { cmd, message: payload.message, title: payload.title, kind: payload.kind } : { cmd });
+  });
+  const stored = async () => invoke(page, "list_products", { companyId, query: null, limit: null, offset: null });
+  const row = (name) => page.locator(`tr[data-product="${name}"]`);
+
+  await withFailureShot(page, "products", async () => {
+    await page.locator("[data-nav=articole]").click();
+    const screen = page.getByTestId("products");
+    await screen.getByText("Niciun articol. Adăugați produse sau servicii", { exact: false }).waitFor();
+
+    // The dialog refuses a blank name and a stock written with a comma before any call,
+    // and shows the back end's refusal of a price written with a comma.
+    await page.getByRole("button", { name: "Articol nou" }).click();
+    const dialog = page.getByRole("dialog");
+    assert.equal(await dialog.locator("select[name=vatRate]").inputValue(), "21");
+    assert.equal(await dialog.locator("input[name=unit]").inputValue(), "buc");
+    await dialog.locator("input[name=name]").fill("   ");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.getByText("Denumirea este obligatorie.").waitFor();
+    assert.equal(await dialog.locator("input[name=name]").getAttribute("aria-invalid"), "true");
+    await dialog.locator("input[name=name]").fill("  Cuie zincate 5 mm ");
+    await dialog.locator("input[name=code]").fill(" CZ-5 ");
+    await dialog.locator("input[name=unit]").fill("kg");
+    await dialog.locator("input[name=stockQty]").fill("1,5");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.getByText("Cantitate invalidă.").waitFor();
+    await dialog.locator("input[name=stockQty]").fill("40.125");
+    await dialog.locator("input[name=unitPrice]").fill("12,50");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.getByText("Preț unitar invalid — folosiți formatul 1234.56.").waitFor();
+    assert.equal((await stored()).length, 0);
+    await dialog.locator("input[name=unitPrice]").fill("12.50");
+    assert.equal(await dialog.locator("select[name=art331Code]").count(), 0);
+    await dialog.locator("select[name=vatCategory]").selectOption("AE");
+    assert.match(await dialog.locator("select[name=art331Code] option").first().textContent(), /implicit 22 \(Deșeuri feroase\/neferoase\)/);
+    await page.screenshot({ path: join(artifacts, "products-form.png") });
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await page.getByText("Articol adăugat.").waitFor();
+    await dialog.waitFor({ state: "detached" });
+
+    const [created] = await stored();
+    assert.deepEqual(
+      [created.name, created.code, created.unit, created.unitPrice, created.vatRate, created.vatCategory, created.stockQty, created.art331Code, created.productType],
+      ["Cuie zincate 5 mm", "CZ-5", "kg", "12.50", "21", "AE", "40.125", null, "marfa"],
+    );
+    const text = await row("Cuie zincate 5 mm").textContent();
+    for (const part of ["art. 331 · 22 Deșeuri feroase/neferoase", "CZ-5", "12,50", "CMP", "371", "40,125"]) assert.ok(text.includes(part), part);
+    assert.match(await screen.locator(".page-head p").textContent(), /^1 articol · evaluare stoc FIFO\/CMP per articol · Firma Test SRL$/);
+
+    // The only product, tracked, is on the stock card.
+    const card = page.getByTestId("stock-card");
+    await card.getByText("Fișa de magazie (gestiune) — Cuie zincate 5 mm").waitFor();
+    assert.match(await card.textContent(), /CMP · cont stoc 371/);
+    assert.match(await card.textContent(), /va fi disponibil într-o versiune următoare/);
+
+    // Edit: ticking "Serviciu" hides the stock and makes the type serviciu.
+    await row("Cuie zincate 5 mm").getByRole("button", { name: "Editează" }).click();
+    await dialog.getByRole("heading", { name: "Editează: Cuie zincate 5 mm" }).waitFor();
+    await dialog.locator("select[name=productType]").selectOption("produs_finit");
+    await dialog.locator("input[name=isService]").check();
+    assert.equal(await dialog.locator("input[name=stockQty]").count(), 0);
+    assert.equal(await dialog.locator("select[name=productType]").inputValue(), "serviciu");
+    await dialog.locator("input[name=code]").fill("");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await page.getByText("Articol salvat.").waitFor();
+    await dialog.waitFor({ state: "detached" });
+    const [edited] = await stored();
+    assert.deepEqual([edited.isService, edited.productType, edited.code], [true, "serviciu", ""]);
+    const after = await row("Cuie zincate 5 mm").locator("td").allTextContents();
+    assert.deepEqual([after[1], after[5], after[6], after[7]], ["—", "—", "—", "—"]);
+
+    // A second, tracked product takes the card while none is clicked; a click takes it back.
+    await invoke(page, "create_product", { companyId, input: { name: "Hârtie A4", code: "HA4", stockQty: "10", unit: "top" } });
+    await page.getByRole("button", { name: "Reîmprospătează" }).click();
+    await card.getByText("Fișa de magazie (gestiune) — Hârtie A4").waitFor();
+    await row("Cuie zincate 5 mm").locator("td").nth(2).click();
+    await card.getByText("Fișa de magazie (gestiune) — Cuie zincate 5 mm").waitFor();
+    await row("Hârtie A4").getByRole("button", { name: "Gestiune (fișa de magazie)" }).click();
+    await card.getByText("Fișa de magazie (gestiune) — Hârtie A4").waitFor();
+
+    // Search by code, then a search that finds nothing.
+    await page.getByPlaceholder("Caută articol sau cod…").fill("ha4");
+    await page.waitForFunction(() => document.querySelectorAll("tr[data-product]").length === 1);
+    await row("Hârtie A4").waitFor();
+    assert.match(await screen.locator(".page-head p").textContent(), /^1 din 2 articole/);
+    await page.getByPlaceholder("Caută articol sau cod…").fill("zzz");
+    await screen.getByText("Niciun rezultat pentru filtrele aplicate.").waitFor();
+    await page.getByPlaceholder("Caută articol sau cod…").fill("");
+    await row("Cuie zincate 5 mm").waitFor();
+
+    // A negative stock raises the banner and a red chip.
+    await invoke(page, "create_product", { companyId, input: { name: "Vopsea albă", stockQty: "-3.5", unit: "l" } });
+    await page.getByRole("button", { name: "Reîmprospătează" }).click();
+    const banner = page.getByTestId("negative-stock");
+    await banner.waitFor();
+    assert.match(await banner.textContent(), /^Stoc negativ: Vopsea albă \(-3,5 l\)\. Ieșirile depășesc intrările înregistrate/);
+    assert.equal(await row("Vopsea albă").locator(".chip.danger").textContent(), "-3,5");
+    await page.screenshot({ path: join(artifacts, "products-list.png") });
+
+    // Delete through the shell's warning confirmation.
+    calls.length = 0;
+    await row("Vopsea albă").getByRole("button", { name: "Șterge" }).click();
+    await page.getByText("Articol șters.").waitFor();
+    await row("Vopsea albă").waitFor({ state: "detached" });
+    assert.equal(await banner.count(), 0);
+    const asked = calls.filter((c) => c.cmd === "plugin:dialog|message" || c.cmd === "delete_product");
+    assert.deepEqual(asked, [
+      { cmd: "plugin:dialog|message", message: 'Șterge articolul "Vopsea albă"? Această acțiune nu poate fi anulată.', title: "Confirmare ștergere", kind: "warning" },
+      { cmd: "delete_product" },
+    ]);
+    assert.deepEqual((await stored()).map((p) => p.name).sort(), ["Cuie zincate 5 mm", "Hârtie A4"]);
+  });
+  assert.deepEqual(violations, []);
+});
