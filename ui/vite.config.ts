@@ -7,6 +7,12 @@ export default defineConfig({
     emptyOutDir: true,
     // Every asset stays a file of its own: the shell's CSP allows no data: scripts.
     assetsInlineLimit: 0,
+    rollupOptions: {
+      // The libraries' "use client" markers mean nothing in a single-page bundle.
+      onwarn(warning, warn) {
+        if (warning.code !== "MODULE_LEVEL_DIRECTIVE") warn(warning);
+      },
+    },
   },
   server: { port: 1420, strictPort: true },
 });

@@ -5,33 +5,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, startProgram, withFailureShot } from "./harness.js";
-
-// The harness's startWithCompany picks the company in the switcher, which offers no button
-// while the only company is merely shown there; here it is made active from the companies
-// screen instead.
-async function startWithActiveCompany() {
-  const started = await startProgram();
-  const { page } = started;
-  await page.getByText("Configurare cont administrator").waitFor();
-  const companyId = await page.evaluate(async () => {
-    const ipc = window.__TOVANEL_IPC__;
-    await ipc.invoke("auth_setup_admin", { username: "admin", password: "parola-sigura" });
-    await ipc.invoke("auth_login", { username: "admin", password: "parola-sigura" });
-    const input = { cui: "RO12345674", legalName: "Firma Test SRL", address: "Str. A 1", city: "București", county: "B" };
-    return (await ipc.invoke("create_company", { input })).id;
-  });
-  await page.reload();
-  await page.getByTestId("layout").waitFor();
-  await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
-  await page.locator("[data-nav=companii]").click();
-  await page.getByRole("button", { name: "Setează ca activă" }).click();
-  await page.getByTestId("companies-list").locator("tbody .chip.ok").waitFor();
-  return { ...started, companyId };
-}
+import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 test("products: create, edit, search, stock card, negative stock and delete", async () => {
-  const { page, companyId, violations } = await startWithActiveCompany();
+  const { page, companyId, violations } = await startWithCompany();
   // The headless shell answers its warning dialog with OK; the calls are watched to see
   // what was asked, and in which order.
   const calls = [];
