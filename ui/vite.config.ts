@@ -12,6 +12,13 @@ export default defineConfig({
       onwarn(warning, warn) {
         if (warning.code !== "MODULE_LEVEL_DIRECTIVE") warn(warning);
       },
+      // React apart from the other libraries: two library chunks the page preloads.
+      output: {
+        manualChunks(id) {
+          if (!id.includes("node_modules")) return undefined;
+          return /node_modules\/(react|react-dom|scheduler)\//.test(id) ? "react" : "libs";
+        },
+      },
     },
   },
   server: { port: 1420, strictPort: true },

@@ -72,6 +72,7 @@ export async function startProgram(extraEnv = {}) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const violations = [];
   page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
+  page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
   await page.goto(`${base}#key=${encodeURIComponent(key)}`);
   return { page, violations };
 }
@@ -103,7 +104,7 @@ export async function withFailureShot(page, name, body) {
 export async function startWithCompany(extraEnv = {}, company = {}) {
   const started = await startProgram(extraEnv);
   const { page } = started;
-  await page.getByText("Configurare cont administrator").waitFor();
+  await withFailureShot(page, "start", () => page.getByText("Configurare cont administrator").waitFor());
   const input = { cui: "RO12345674", legalName: "Firma Test SRL", address: "Str. A 1", city: "București", county: "B", ...company };
   const setup = await page.evaluate(async (input) => {
     const ipc = window.__TOVANEL_IPC__;

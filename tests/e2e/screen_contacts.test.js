@@ -43,7 +43,8 @@ test("contacts: register look-up, edit, paging and search, VIES, save rule, dele
     await screen.getByRole("button", { name: "Contact nou" }).click();
     const dialog = page.getByRole("dialog");
     const input = (name) => dialog.locator(`[name=${name}]`);
-    const save = () => dialog.getByRole("button", { name: "Salvează contact" }).click();
+    // From the keyboard: the toasts of earlier steps may still cover the button's corner.
+    const save = () => dialog.getByRole("button", { name: "Salvează contact" }).press("Enter");
     await dialog.getByText("Datele se completează automat din registrul ANAF").waitFor();
     await save();
     await dialog.getByText("Denumirea este obligatorie.").waitFor();

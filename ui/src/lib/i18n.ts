@@ -48,6 +48,7 @@ export function setupTexts(storage: Storage | undefined = globalThis.localStorag
     interpolation: { escapeValue: false },
     returnNull: false,
     initImmediate: false,
+    showSupportNotice: false,
   } as Parameters<typeof i18next.init>[0]);
   i18next.on("languageChanged", (l) => {
     try {
