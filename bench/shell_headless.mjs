@@ -1,57 +1,27 @@
 // The headless shell from the outside: time from start to the first answered call on a
 // fresh data folder, resident memory once idle, and call round trips per second.
 // Run by hand after a build: node bench/shell_headless.mjs [runs]
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
+import { spawnHeadless } from "../tests/e2e/program.js";
 
-const exe = process.env.TOVANEL_EXE ?? new URL("../build/tovanel", import.meta.url).pathname;
 const runs = Number(process.argv[2] ?? 5);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function start() {
-  const dir = mkdtempSync(join(tmpdir(), "tovanel-bench-"));
-  const keyFile = join(dir, "key");
   const started = performance.now();
-  const proc = spawn(exe, ["--headless", "--key-file", keyFile], {
-    env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config") },
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  const base = await new Promise((resolve) => {
-    let out = "";
-    proc.stdout.on("data", (c) => {
-      out += c;
-      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-  });
-  while (!existsSync(keyFile)) await sleep(5);
-  const key = readFileSync(keyFile, "utf8");
+  const { proc, base, key, stop } = await spawnHeadless({}, { stderr: "ignore" });
   const call = async (cmd, payload = {}) => {
     const r = await fetch(`${base}__tovanel/ipc`, {
       method: "POST",
-      headers: { "X-Tovanel-Key": key, "Content-Type": "application/json", Origin: base.slice(0, -1) },
+      headers: { "X-Tovanel-Key": encodeURIComponent(key), "Content-Type": "application/json", Origin: base.slice(0, -1) },
       body: JSON.stringify({ cmd, payload }),
     });
     const body = await r.json();
     if (!body.ok) throw new Error(`${cmd}: ${JSON.stringify(body.value)}`);
     return body.value;
   };
-  // The database is opened in the background: the first call may still find it missing.
-  for (;;) {
-    try {
-      await call("get_app_info");
-      break;
-    } catch {
-      await sleep(2);
-    }
-  }
+  await call("get_app_info");
   const firstCall = performance.now() - started;
-  const stop = () => {
-    proc.kill("SIGTERM");
-    rmSync(dir, { recursive: true, force: true });
-  };
   return { proc, call, firstCall, stop };
 }
 

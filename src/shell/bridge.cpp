@@ -66,7 +66,9 @@ constexpr std::string_view kHeadlessTail = R"JS(
     invoke: function (cmd, args, options) {
       return fetch("/__tovanel/ipc", {
         method: "POST",
-        headers: { "Content-Type": "application/json", "X-Tovanel-Key": key || "" },
+        // The server's HTTP layer percent-decodes header values; sent encoded, a key
+        // holding "%" and two hex digits arrives as drawn.
+        headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(key || "") },
         body: JSON.stringify({
           cmd: String(cmd), payload: args === undefined ? {} : args,
           poll: !!(options && options.poll)

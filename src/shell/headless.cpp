@@ -74,6 +74,7 @@ struct HeadlessServer::Impl {
 
     server.Post(std::string(kIpcPath), [this](const httplib::Request& req, httplib::Response& res) {
       IpcMessage message;
+      // Already percent-decoded by the HTTP layer: clients send the key encoded.
       message.key = req.get_header_value("X-Tovanel-Key");
       auto body = nlohmann::json::parse(req.body, nullptr, false);
       if (!body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {

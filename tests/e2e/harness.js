@@ -1,15 +1,13 @@
 // The program under test: `tovanel --headless` with a fresh data folder, driven by Debian
 // chromium, with the loopback fakes of outside services the screens reach.
 import { after } from "node:test";
-import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
-import { chromium } from "playwright-core";
+import { exe, launchChromium, spawnHeadless } from "./program.js";
 
-export const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
+export { exe };
 export const artifacts = join(process.env.TOVANEL_ARTIFACTS ?? new URL("../../test-artifacts", import.meta.url).pathname, "frontend");
 mkdirSync(artifacts, { recursive: true });
 const cleanups = [];
@@ -42,32 +40,12 @@ export async function fakeRegister() {
 }
 
 export async function startProgram(extraEnv = {}) {
-  const dir = mkdtempSync(join(tmpdir(), "tovanel-fe-"));
-  const keyFile = join(dir, "key");
-  const proc = spawn(exe, ["--headless", "--key-file", keyFile], {
-    env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const base = await new Promise((resolve, reject) => {
-    let out = "";
-    proc.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
-    setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
-  });
-  const key = readFileSync(keyFile, "utf8");
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const program = await spawnHeadless(extraEnv);
+  const { base, key } = program;
+  const browser = await launchChromium();
   cleanups.push(async () => {
     await browser.close();
-    proc.kill("SIGTERM");
-    rmSync(dir, { recursive: true, force: true });
+    program.stop();
   });
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const violations = [];

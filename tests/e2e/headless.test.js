@@ -6,42 +6,19 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { request } from "node:http";
-import { chromium } from "playwright-core";
+import { exe, launchChromium, spawnHeadless } from "./program.js";
 
-const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
-let dir, proc, base, key, browser;
+let program, base, key, browser;
 
 before(async () => {
-  dir = mkdtempSync(join(tmpdir(), "tovanel-e2e-"));
-  const keyFile = join(dir, "key");
-  proc = spawn(exe, ["--headless", "--key-file", keyFile], {
-    env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config") },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  base = await new Promise((resolve, reject) => {
-    let out = "";
-    proc.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
-    setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
-  });
-  key = readFileSync(keyFile, "utf8");
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    ],
-  });
+  program = await spawnHeadless();
+  ({ base, key } = program);
+  browser = await launchChromium();
 });
 
 after(async () => {
   await browser?.close();
-  proc?.kill("SIGTERM");
-  rmSync(dir, { recursive: true, force: true });
+  program?.stop();
 });
 
 async function openStartPage() {
@@ -124,6 +101,20 @@ test("a call without the key, or with a wrong one, is refused", async () => {
   const viaBridge = await page.evaluate(() => window.__TOVANEL_IPC__.invoke("get_app_info").catch((e) => e));
   assert.equal(viaBridge, "invalid invoke key");
   await page.close();
+});
+
+test("the key arrives whole whatever characters it holds, sent percent-encoded", async () => {
+  // Every character as %XX: what a drawn key holding "%" and two hex digits needs.
+  const encoded = Array.from(Buffer.from(key), (b) => `%${b.toString(16).padStart(2, "0")}`).join("");
+  const call = (k) => fetch(`${base}__tovanel/ipc`, {
+    method: "POST",
+    headers: { "X-Tovanel-Key": k, Origin: base.slice(0, -1) },
+    body: JSON.stringify({ cmd: "get_app_info", payload: {} }),
+  });
+  assert.equal((await call(encoded)).status, 200);
+  assert.equal((await call(encodeURIComponent(key))).status, 200);
+  // The same bytes under another key stay refused.
+  assert.equal((await call(encoded.replace(/%..$/, "%00"))).status, 403);
 });
 
 test("a request naming another host or coming from another origin is refused", async () => {

@@ -1,0 +1,47 @@
+// Starting `tovanel --headless` on a fresh data folder, and Debian chromium to drive it.
+// Shared by the browser tests and the benchmarks that measure the built program.
+import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
+
+/** The program with its own data folder; resolves once it names its address. */
+export async function spawnHeadless(extraEnv = {}, { stderr = "inherit" } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "tovanel-"));
+  const keyFile = join(dir, "key");
+  const proc = spawn(exe, ["--headless", "--key-file", keyFile], {
+    env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
+    stdio: ["ignore", "pipe", stderr],
+  });
+  const base = await new Promise((resolve, reject) => {
+    let out = "";
+    proc.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
+    setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
+  });
+  const key = readFileSync(keyFile, "utf8");
+  const stop = () => {
+    proc.kill("SIGTERM");
+    rmSync(dir, { recursive: true, force: true });
+  };
+  return { proc, dir, base, key, stop };
+}
+
+// playwright-core is installed beside the tests; the benchmarks run from elsewhere.
+const require = createRequire(import.meta.url);
+
+export function launchChromium() {
+  const { chromium } = require("playwright-core");
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
