@@ -152,8 +152,12 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-    webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
+    // WebKit takes this as the bare MIME type: with the charset parameter left on,
+    // "text/css;charset=utf-8" is no style sheet type and nosniff refuses the file.
+    const std::string mime = asset.content_type.substr(0, asset.content_type.find(';'));
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
     if (asset.csp) soup_message_headers_append(headers, "Content-Security-Policy", asset.csp->c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     // The build's tags carry crossorigin: the page's own origin is allowed explicitly.
@@ -299,7 +303,8 @@ bool build_tray(Window* w) {
 
 // The window's self-check, for the desktop test: once the start page has loaded, a fixed
 // script calls through the page (a granted call, a refused one, and two messages with a
-// wrong and with no key) and the answers are written to the file TOVANEL_WINDOW_PROBE
+// wrong and with no key) and the answers, with the page's background colour (whether its
+// style sheet applied), are written to the file TOVANEL_WINDOW_PROBE
 // names. It runs nothing the page could not run itself.
 constexpr const char* kProbeScript = R"JS(
   if (document.readyState !== "complete" || !window.__TOVANEL_IPC__) return null;
@@ -310,7 +315,8 @@ constexpr const char* kProbeScript = R"JS(
   const post = window.webkit.messageHandlers.tovanel;
   const wrong = JSON.parse(await post.postMessage(JSON.stringify({ key: "00000000000000000000", cmd: "get_app_info", payload: {} })));
   const none = JSON.parse(await post.postMessage(JSON.stringify({ cmd: "get_app_info", payload: {} })));
-  return JSON.stringify({ info, invoices, wrong, none });
+  const background = getComputedStyle(document.body).backgroundColor;
+  return JSON.stringify({ info, invoices, wrong, none, background });
 )JS";
 
 void run_probe(Window* w, const std::string& file) {

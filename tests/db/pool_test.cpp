@@ -51,7 +51,8 @@ TEST(Pool, AtMostFiveAndWaitersServedInArrivalOrder) {
       }
       std::this_thread::sleep_for(20ms);
     });
-    std::this_thread::sleep_for(30ms);  // arrival order 0, 1, 2
+    // Arrival order 0, 1, 2: the next waiter starts once this one is queued.
+    while (pool->waiting() < static_cast<std::size_t>(i + 1)) std::this_thread::sleep_for(1ms);
   }
   held.pop_back();
   for (auto& t : waiters) t.join();

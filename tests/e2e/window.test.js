@@ -104,6 +104,8 @@ test("the window answers through the page, refuses bad keys, hands over a second
     assert.equal(result.invoices.rejected, "UNAUTHORIZED");
     assert.deepEqual(result.wrong, { ok: false, value: "invalid invoke key" });
     assert.deepEqual(result.none, { ok: false, value: "invalid invoke key" });
+    // The style sheet applied: the page's own background, not the browser's white.
+    assert.equal(result.background, "rgb(246, 247, 249)");
     // The start page's own call and the probe's two: the refused messages never got there.
     assert.equal(result.handedToProgram, 3);
     assert.equal(result.refusedKeys, 2);

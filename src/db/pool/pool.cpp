@@ -148,4 +148,9 @@ std::size_t Pool::size() const {
   return open_count_;
 }
 
+std::size_t Pool::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiters_.size();
+}
+
 }  // namespace tovanel::db

@@ -60,7 +60,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // Closes the idle connections and refuses further acquisitions.
   void close();
 
-  std::size_t size() const;  // open connections, lent or idle
+  std::size_t size() const;     // open connections, lent or idle
+  std::size_t waiting() const;  // callers queued for a connection
   const ConnectionOptions& connection_options() const { return connection_; }
 
   Pool(ConnectionOptions connection, PoolOptions options);
