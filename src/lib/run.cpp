@@ -28,6 +28,7 @@
 #include "shell/single_instance.hpp"
 #include "shell/window.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace tovanel {
 namespace {
@@ -112,7 +113,8 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
     }
     std::printf("Tovanel headless: %s\n", address.c_str());
   } else {
-    std::printf("Tovanel headless: %s#key=%s\n", address.c_str(), key.c_str());
+    // Z85 holds "#", "&" and "%": encoded, the fragment carries the key whole.
+    std::printf("Tovanel headless: %s#key=%s\n", address.c_str(), util::percent_encode(key).c_str());
   }
   std::fflush(stdout);
 

@@ -4,6 +4,7 @@
 
 #include "error/app_error.hpp"
 #include "shell/shell_log.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::shell {
 namespace {
@@ -19,31 +20,6 @@ constexpr std::string_view kPolicy =
     "base-uri 'none'; "
     "frame-ancestors 'none'; "
     "form-action 'self'";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Malformed escapes stay as they are; the lookup then simply misses.
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size()) {
-      int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += in[i];
-  }
-  return out;
-}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -122,7 +98,7 @@ std::string_view content_type_for(std::string_view key) {
 }
 
 AssetResponse serve_asset(const AssetTable& table, std::string_view request_path) {
-  std::string path = percent_decode(request_path);
+  std::string path = util::percent_decode(request_path);
   if (path.empty() || path == "/") path = "/index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');
 

@@ -45,4 +45,9 @@ std::size_t count_code_points(std::string_view text);
 // The longest prefix of at most `max_code_points` code points; never splits a sequence.
 std::string truncate_code_points(std::string_view text, std::size_t max_code_points);
 
+// Every byte but the unreserved A-Z a-z 0-9 - . _ ~ as %XX, for a value placed in a URI.
+std::string percent_encode(std::string_view text);
+// %XX escapes back to bytes; a malformed escape stays as it is.
+std::string percent_decode(std::string_view text);
+
 }  // namespace tovanel::util

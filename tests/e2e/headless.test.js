@@ -134,6 +134,23 @@ test("a request naming another host or coming from another origin is refused", a
   assert.equal(foreign.status, 403);
 });
 
+test("the printed address carries the key whole, whatever characters it holds", async () => {
+  // Half of all keys hold "#", "&" or "%"; a few starts meet some.
+  for (let i = 0; i < 4; i++) {
+    const program = await spawnHeadless({}, { stderr: "ignore", keyFile: false });
+    try {
+      assert.match(program.fragment, /^#key=[A-Za-z0-9._~%-]+$/);
+      const page = await browser.newPage();
+      await page.goto(program.base + program.fragment);
+      const info = await page.evaluate(() => window.__TOVANEL_IPC__.invoke("get_app_info").then((v) => v.name, (e) => e));
+      assert.equal(info, "Tovanel", `key ${JSON.stringify(program.key)}`);
+      await page.close();
+    } finally {
+      program.stop();
+    }
+  }
+});
+
 // The shell's log keeps one previous file at its limit; below it the file is appended to.
 async function startOnce(env) {
   const p = spawn(exe, ["--headless", "--key-file", join(env.HOME, "key")], { env, stdio: ["ignore", "pipe", "ignore"] });

@@ -8,30 +8,33 @@ import { join } from "node:path";
 
 export const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
 
-/** The program with its own data folder; resolves once it names its address. */
-export async function spawnHeadless(extraEnv = {}, { stderr = "inherit" } = {}) {
+/**
+ * The program with its own data folder; resolves once it names its address. Without a key
+ * file the key comes from the printed address's fragment (`fragment` keeps it as printed).
+ */
+export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile: useKeyFile = true } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "tovanel-"));
   const keyFile = join(dir, "key");
-  const proc = spawn(exe, ["--headless", "--key-file", keyFile], {
+  const proc = spawn(exe, ["--headless", ...(useKeyFile ? ["--key-file", keyFile] : [])], {
     env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
     stdio: ["ignore", "pipe", stderr],
   });
-  const base = await new Promise((resolve, reject) => {
+  const [base, fragment] = await new Promise((resolve, reject) => {
     let out = "";
     proc.stdout.on("data", (chunk) => {
       out += chunk;
-      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
+      const m = /Tovanel headless: (http:\/\/127\.0\.0\.1:\d+\/)(#\S*)?\n/.exec(out);
+      if (m) resolve([m[1], m[2] ?? ""]);
     });
     proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
     setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
   });
-  const key = readFileSync(keyFile, "utf8");
+  const key = useKeyFile ? readFileSync(keyFile, "utf8") : decodeURIComponent(fragment.replace(/^#key=/, ""));
   const stop = () => {
     proc.kill("SIGTERM");
     rmSync(dir, { recursive: true, force: true });
   };
-  return { proc, dir, base, key, stop };
+  return { proc, dir, base, key, fragment, stop };
 }
 
 // playwright-core is installed beside the tests; the benchmarks run from elsewhere.

@@ -70,5 +70,16 @@ TEST(Text, DecodeAndEncodeCodePoints) {
   EXPECT_EQ(replaced, "\uFFFD");
 }
 
+TEST(Text, PercentEncodeKeepsOnlyUnreservedBytes) {
+  // The Z85 characters that would end or bend a URI fragment or a header value.
+  EXPECT_EQ(percent_encode("a#b&c%41d"), "a%23b%26c%2541d");
+  EXPECT_EQ(percent_encode("Az09-._~"), "Az09-._~");
+  EXPECT_EQ(percent_encode("{}[]^!/*?<>()@$=+:"), "%7B%7D%5B%5D%5E%21%2F%2A%3F%3C%3E%28%29%40%24%3D%2B%3A");
+  EXPECT_EQ(percent_encode("ș"), "%C8%99");
+  EXPECT_EQ(percent_encode(""), "");
+  EXPECT_EQ(percent_decode(percent_encode("k#&%41ș")), "k#&%41ș");
+  EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");  // malformed escapes stay
+}
+
 }  // namespace
 }  // namespace tovanel::util
