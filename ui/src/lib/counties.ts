@@ -46,3 +46,24 @@ export function countyCode(text: string | null | undefined): string {
 export function isCountyCode(text: string): boolean {
   return CODES.has(text.trim().toUpperCase());
 }
+
+interface RegisterAddress {
+  legalName?: string | null;
+  address?: string | null;
+  city?: string | null;
+  county?: string | null;
+}
+
+/** The register's name and address over a form's own, where the register has them. */
+export function withRegisterAddress<T extends { legalName: string; address: string; city: string; county: string }>(
+  form: T,
+  answer: RegisterAddress,
+): T {
+  return {
+    ...form,
+    legalName: answer.legalName || form.legalName,
+    address: answer.address || form.address,
+    city: answer.city || form.city,
+    county: countyCode(answer.county) || form.county,
+  };
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import i18next from "i18next";
 import { formatAmount, formatDateList, formatDateShort, formatInteger, localToday } from "./format";
-import { countyCode } from "./counties";
+import { countyCode, withRegisterAddress } from "./counties";
 import { isCuiFormat, isValidIban } from "./validate";
 import { resources, storedLanguage } from "./i18n";
 
@@ -67,4 +67,12 @@ describe("company fields", () => {
   it.each([
     ["RO49AAAA1B31007593840000", true], ["RO49 AAAA 1B31 0075 9384 0000", true], ["RO49AAAA1B31007593840001", false], ["", true], ["RO49", false],
   ])("IBAN %s valid: %s", (iban, ok) => expect(isValidIban(iban as string)).toBe(ok));
+});
+
+describe("register answers over a form", () => {
+  it("takes what the register has and keeps the rest", () => {
+    const form = { legalName: "typed", address: "Str. A", city: "Cluj", county: "CJ", extra: 1 };
+    expect(withRegisterAddress(form, { legalName: "EXEMPLU SRL", address: "", city: null, county: "MUNICIPIUL BUCUREŞTI" }))
+      .toEqual({ legalName: "EXEMPLU SRL", address: "Str. A", city: "Cluj", county: "B", extra: 1 });
+  });
 });

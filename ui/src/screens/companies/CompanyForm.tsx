@@ -4,7 +4,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Chip, PageHead } from "../../components/ui";
-import { countyCode } from "../../lib/counties";
+import { withRegisterAddress } from "../../lib/counties";
 import { confirmDialog } from "../../lib/dialog";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -185,14 +185,7 @@ export function CompanyNew() {
     setLookupState({ running: true, found: false, failed: false });
     try {
       const a = (await api.companies.fetchAnafData(cui)) as CompanyLookup;
-      setValues((s) => ({
-        ...s,
-        legalName: a.legalName || s.legalName,
-        address: a.address || s.address,
-        city: a.city || s.city,
-        county: countyCode(a.county) || s.county,
-        registryNumber: a.registryNumber || s.registryNumber,
-      }));
+      setValues((s) => ({ ...withRegisterAddress(s, a), registryNumber: a.registryNumber || s.registryNumber }));
       setLookupState({ running: false, found: true, failed: false });
       toast.success(t("companies.form.lookupToast"));
     } catch {

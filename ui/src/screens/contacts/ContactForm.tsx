@@ -2,7 +2,7 @@ import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal } from "../../components/ui";
-import { countyCode } from "../../lib/counties";
+import { withRegisterAddress } from "../../lib/counties";
 import { toast } from "../../lib/toast";
 import {
   actionOnLeave, contactInput, COUNTRIES, CONTACT_TYPES, CURRENCIES, cuiAction, EMPTY_CONTACT, fromContact, isForeign,
@@ -35,15 +35,7 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
   const lookUp = async () => {
     try {
       const a = (await api.companies.fetchAnafData(values.cui.trim())) as RegisterAnswer;
-      setValues((s) => ({
-        ...s,
-        legalName: a.legalName || s.legalName,
-        address: a.address || s.address,
-        city: a.city || s.city,
-        county: countyCode(a.county) || s.county,
-        vatPayer: a.vatPayer,
-        cashVat: a.cashVat,
-      }));
+      setValues((s) => ({ ...withRegisterAddress(s, a), vatPayer: a.vatPayer, cashVat: a.cashVat }));
       setStatus({ kind: "anaf", active: a.active, efactura: a.efacturaRegistered, cashVat: a.cashVat });
       toast.success(t("contacts.form.anafToast", { name: a.legalName }));
     } catch {

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { countyCode } from "../../lib/counties";
+import { withRegisterAddress } from "../../lib/counties";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { DEFAULT_SERIES, type CompanyLookup } from "../../lib/types";
@@ -66,14 +66,7 @@ export function Wizard() {
     try {
       const answer = (await api.companies.fetchAnafData(cui)) as CompanyLookup;
       setLookup(answer);
-      setForm((f) => ({
-        ...f,
-        legalName: answer.legalName ?? f.legalName,
-        address: answer.address ?? f.address,
-        city: answer.city ?? f.city,
-        vatPayer: !!answer.vatPayer,
-        county: countyCode(answer.county) || f.county,
-      }));
+      setForm((f) => ({ ...withRegisterAddress(f, answer), vatPayer: !!answer.vatPayer }));
     } catch {
       setLookup(null);
       setError(1, t("onboarding.errors.cuiNotFound"));
