@@ -1,5 +1,6 @@
 // The contact form's rules, kept apart from the screen so they can be tested as tables.
 import type { CompanyLookup } from "../../lib/types";
+import { isCuiFormat } from "../../lib/validate";
 
 export type ContactType = "CUSTOMER" | "SUPPLIER" | "BOTH";
 export const CONTACT_TYPES: ContactType[] = ["CUSTOMER", "SUPPLIER", "BOTH"];
@@ -96,11 +97,6 @@ export function cuiKey(cui: string): string {
   return upper.startsWith("RO") ? upper.slice(2) : upper;
 }
 
-/** The register is asked only for a legal person's CUI of 2 to 10 digits. */
-export function isRegisterCui(cui: string): boolean {
-  return /^\d{2,10}$/.test(cuiKey(cui));
-}
-
 /** What VIES is asked: the form's country, or a two-letter prefix of the CUI for a Romanian form. */
 export function viesQuery(cui: string, country: string): { countryCode: string; vatNumber: string } | null {
   const code = cui.toUpperCase().replace(/\s+/g, "");
@@ -125,7 +121,7 @@ export function cuiAction(v: Pick<ContactValues, "cui" | "country" | "isIndividu
     const q = viesQuery(v.cui, v.country);
     return q ? { kind: "vies", key: `${q.countryCode} ${q.vatNumber}`, ...q } : null;
   }
-  return isRegisterCui(v.cui) ? { kind: "anaf", key: cuiKey(v.cui) } : null;
+  return isCuiFormat(v.cui) ? { kind: "anaf", key: cuiKey(v.cui) } : null;
 }
 
 /** Leaving the field starts the same action, unless it is the one last started that way. */
@@ -137,7 +133,7 @@ export function actionOnLeave(v: Pick<ContactValues, "cui" | "country" | "isIndi
 /** The first refusal of the save rules, as a text key, or null. */
 export function saveError(v: ContactValues): string | null {
   if (!v.legalName.trim()) return "contacts.form.errName";
-  if (v.cui.trim() && !isRegisterCui(v.cui)) return "contacts.form.errCui";
+  if (v.cui.trim() && !isCuiFormat(v.cui)) return "contacts.form.errCui";
   const term = v.paymentTermDays.trim();
   if (term && !(/^\d+$/.test(term) && Number.isSafeInteger(Number(term)))) return "contacts.form.errTerm";
   return null;
