@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <random>
 
+#include "app/catalogue.hpp"
 #include "db/pool/migrate.hpp"
-#include "lib/invoke.hpp"
+#include "ipc/invoke.hpp"
 #include "state/app_state.hpp"
 #include "util/password.hpp"
 
@@ -34,7 +35,7 @@ struct BenchDb {
 
 void BM_Login(benchmark::State& state) {
   BenchDb db;
-  tovanel::Invoker invoker;
+  tovanel::Invoker invoker(nullptr, tovanel::command_catalogue());
   invoker.app().manage(tovanel::AppState(db.pool));
   invoker.invoke("auth_setup_admin", Json{{"username", "admin"}, {"password", "bench-password"}});
   for (auto _ : state) {
@@ -46,7 +47,7 @@ BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond);
 
 void BM_ListFiftyCompanies(benchmark::State& state) {
   BenchDb db;
-  tovanel::Invoker invoker;
+  tovanel::Invoker invoker(nullptr, tovanel::command_catalogue());
   invoker.app().manage(tovanel::AppState(db.pool));
   tovanel::set_session_user(*invoker.app().state(), {"u", "admin", "admin"});
   for (int i = 0; i < 50; ++i) {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/invoke.hpp"
+#include "ipc/invoke.hpp"
 
 namespace {
 

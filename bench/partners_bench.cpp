@@ -12,8 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "app/catalogue.hpp"
 #include "db/pool/migrate.hpp"
-#include "lib/invoke.hpp"
+#include "ipc/invoke.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Backend {
     auto pool = tovanel::db::Pool::open(dir / "data.db");
     tovanel::db::run_migrations(*pool, tovanel::db::embedded_migrations());
     fill(*pool);
-    invoker = std::make_shared<tovanel::Invoker>();
+    invoker = std::make_shared<tovanel::Invoker>(nullptr, tovanel::command_catalogue());
     invoker->app().manage(tovanel::AppState(pool));
     tovanel::set_session_user(*invoker->app().state(), {"u1", "bench", "admin"});
   }

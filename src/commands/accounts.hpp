@@ -1,7 +1,7 @@
 #pragma once
 // The chart-of-accounts commands and the one-time seeding with the standard list.
 
-#include "lib/dispatcher.hpp"
+#include "ipc/dispatcher.hpp"
 
 namespace tovanel {
 

@@ -2,7 +2,7 @@
 // The partner commands: list_contacts, search_contacts, get_contact, create_contact,
 // update_contact, delete_contact.
 
-#include "lib/dispatcher.hpp"
+#include "ipc/dispatcher.hpp"
 
 namespace tovanel {
 

@@ -2,7 +2,7 @@
 // The product catalogue commands (list, search, get, create, update, delete), the account
 // mapping of the product types, and product groups.
 
-#include "lib/dispatcher.hpp"
+#include "ipc/dispatcher.hpp"
 
 namespace tovanel {
 

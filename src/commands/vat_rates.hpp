@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/dispatcher.hpp"
+#include "ipc/dispatcher.hpp"
 
 namespace tovanel {
 

@@ -1,7 +1,7 @@
 #include "db/audit.hpp"
 
 #include "error/app_error.hpp"
-#include "lib/log.hpp"
+#include "core/log.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {

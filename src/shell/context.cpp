@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "lib/paths.hpp"
+#include "core/paths.hpp"
 #include "shell/assets.hpp"
 
 namespace tovanel::shell {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "lib/paths.hpp"
+#include "core/paths.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "error/app_error.hpp"
-#include "lib/paths.hpp"
+#include "core/paths.hpp"
 #include "shell/grant.hpp"
 
 namespace tovanel::shell {

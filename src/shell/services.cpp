@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "error/app_error.hpp"
-#include "lib/paths.hpp"
+#include "core/paths.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/platform.hpp"
+#include "core/platform.hpp"
 
 
 namespace tovanel::shell {

@@ -5,7 +5,7 @@
 #include <libsecret/secret.h>
 
 #include "error/app_error.hpp"
-#include "lib/paths.hpp"
+#include "core/paths.hpp"
 #include "shell/services.hpp"
 #include "shell/shell_log.hpp"
 

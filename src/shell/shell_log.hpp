@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/log.hpp"
+#include "core/log.hpp"
 
 namespace tovanel::shell {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/paths.hpp"
+#include "core/paths.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;

@@ -13,10 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "commands/system/system_commands.hpp"
-#include "lib/app.hpp"
-#include "lib/paths.hpp"
-#include "lib/tray.hpp"
+#include "core/paths.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/context.hpp"
@@ -77,7 +74,7 @@ struct Window : TrayActions {
     gtk_main_quit();
   }
   void start_sync() override {
-    std::thread([app = deps.app] { run_tray_sync(*app); }).detach();
+    if (deps.tray.sync) std::thread(deps.tray.sync).detach();
   }
 
   // The single-instance hand-over: un-minimise, show, focus.
@@ -261,7 +258,7 @@ struct TrayItemData {
 
 bool build_tray(Window* w) {
   GtkWidget* menu = gtk_menu_new();
-  for (const auto& entry : tray_menu()) {
+  for (const auto& entry : w->deps.tray.entries) {
     GtkWidget* item;
     if (entry.id.empty()) {
       item = gtk_separator_menu_item_new();
@@ -271,7 +268,7 @@ bool build_tray(Window* w) {
       g_signal_connect_data(
           item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
             auto* d = static_cast<TrayItemData*>(p);
-            handle_tray_menu_event(*d->window->deps.app, *d->window, d->id);
+            if (d->window->deps.tray.on_select) d->window->deps.tray.on_select(*d->window, d->id);
           }),
           d, [](gpointer p, GClosure*) { delete static_cast<TrayItemData*>(p); },
           GConnectFlags(0));

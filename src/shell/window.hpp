@@ -7,9 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace tovanel {
-class App;
-}
+#include "shell/tray.hpp"
 
 namespace tovanel::shell {
 
@@ -27,7 +25,7 @@ struct WindowDeps {
   const std::string& key;
   const IpcEntry& ipc;
   EventHub& events;
-  std::shared_ptr<App> app;
+  TrayMenu tray;
   SingleInstance* single_instance = nullptr;
   // Logging and the start-up block; run once on the loop thread after the window exists.
   std::function<void()> setup_app;

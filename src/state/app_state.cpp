@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "lib/log.hpp"
+#include "core/log.hpp"
 
 namespace tovanel {
 

@@ -3,7 +3,7 @@
 //
 // Every member is a shared cell: copying an AppState yields a second handle to the same
 // pool, lock and session, never a second session. The session fields change only through
-// set_session_user / clear_session below and the gate's idle expiry (lib/gate.hpp).
+// set_session_user / clear_session below and the gate's idle expiry (ipc/gate.hpp).
 //
 // Thread safety: every function may be called from any thread. The three atomic session
 // fields are read and written by single loads and stores, never as one unit.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/companies/companies_commands.hpp"
+#include "commands/companies.hpp"
 #include "db/companies.hpp"
 #include "support/migrated_db.hpp"
 

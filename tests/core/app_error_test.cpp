@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "error/error_reply.hpp"
-#include "lib/log.hpp"
+#include "ipc/error_reply.hpp"
+#include "core/log.hpp"
 
 namespace tovanel {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/log.hpp"
+#include "core/log.hpp"
 
 #include <fstream>
 #include <regex>

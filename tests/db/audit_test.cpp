@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/log.hpp"
+#include "core/log.hpp"
 #include "support/migrated_db.hpp"
 
 namespace tovanel::db {

@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/invoke.hpp"
+#include "app/catalogue.hpp"
+#include "ipc/invoke.hpp"
 #include "support/migrated_db.hpp"
 #include "support/test_env.hpp"
 

@@ -9,8 +9,8 @@
 
 #include "db/pool/embedded.hpp"
 #include "error/app_error.hpp"
-#include "lib/log.hpp"
-#include "lib/paths.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
 

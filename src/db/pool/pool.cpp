@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "error/app_error.hpp"
-#include "lib/log.hpp"
+#include "core/log.hpp"
 
 namespace tovanel::db {
 namespace {

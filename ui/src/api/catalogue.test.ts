@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { catalogue } from "./catalogue";
 import { parseKey } from "./index";
 
-const manifestPath = new URL("../../../src/lib/command_manifest.json", import.meta.url);
+const manifestPath = new URL("../../../src/ipc/command_manifest.json", import.meta.url);
 const manifest = JSON.parse(readFileSync(manifestPath, "utf8")) as {
   commands: { name: string; args: { key: string }[] }[];
 };

@@ -1,0 +1,35 @@
+#include "app/catalogue.hpp"
+
+#include "commands/accounts.hpp"
+#include "commands/auth.hpp"
+#include "commands/companies.hpp"
+#include "commands/contacts.hpp"
+#include "commands/products.hpp"
+#include "commands/settings.hpp"
+#include "commands/system.hpp"
+#include "commands/vat_rates.hpp"
+
+namespace tovanel {
+
+// One line per domain; each domain's issue adds its own.
+void register_all_commands(CommandRegistry& registry) {
+  register_settings_commands(registry);
+  register_system_commands(registry);
+  commands::register_auth_commands(registry);
+  commands::register_companies_commands(registry);
+  register_contact_commands(registry);
+  register_product_commands(registry);
+  register_vat_rate_commands(registry);
+  register_account_commands(registry);
+}
+
+const CommandRegistry& command_catalogue() {
+  static const CommandRegistry registry = [] {
+    CommandRegistry r;
+    register_all_commands(r);
+    return r;
+  }();
+  return registry;
+}
+
+}  // namespace tovanel

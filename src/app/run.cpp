@@ -1,0 +1,214 @@
+#include "app/run.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "commands/system.hpp"
+#include "state/app.hpp"
+#include "ipc/invoke.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "app/catalogue.hpp"
+#include "app/setup.hpp"
+#include "app/tray.hpp"
+#include "shell/assets.hpp"
+#include "shell/context.hpp"
+#include "shell/grant.hpp"
+#include "shell/headless.hpp"
+#include "shell/ipc.hpp"
+#include "shell/plugins.hpp"
+#include "shell/services.hpp"
+#include "shell/shell_log.hpp"
+#include "shell/single_instance.hpp"
+#include "shell/window.hpp"
+#include "util/json.hpp"
+#include "util/text.hpp"
+
+namespace tovanel {
+namespace {
+
+struct Options {
+  bool headless = false;
+  std::string key_file;
+  int port = 0;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--headless") o.headless = true;
+    else if (a == "--key-file" && i + 1 < argc) o.key_file = argv[++i];
+    else if (a == "--port" && i + 1 < argc) o.port = std::atoi(argv[++i]);
+    // "--autostart" and anything else: a start like any other.
+  }
+  return o;
+}
+
+// Events reach every open page.
+class HubSink : public EventSink {
+ public:
+  explicit HubSink(shell::EventHub& hub) : hub_(hub) {}
+  void emit(std::string_view event, std::string_view payload_json) override {
+    hub_.emit(event, payload_json);
+  }
+
+ private:
+  shell::EventHub& hub_;
+};
+
+std::filesystem::path own_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path("tovanel") : p;
+}
+
+// The caller names the file; it is created afresh, readable by the user only.
+bool write_key_file(const std::string& path, const std::string& key) {
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0 &&
+            ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
+  ::close(fd);
+  return ok;
+}
+
+void setup_logging() {
+  try {
+    log::setup(log_dir());
+  } catch (const std::exception&) {
+    log::install(log::Filter::from_env(), {log::console_sink(!log::no_color_requested())});
+  }
+}
+
+int run_headless(const Options& options, const std::string& key, shell::IpcEntry& ipc,
+                 shell::EventHub& hub, const shell::AppContext& context,
+                 const std::function<void()>& setup_app) {
+  // Signals are taken by one thread so the server can stop cleanly.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  setup_app();
+  shell::HeadlessServer server(*context.assets, ipc, hub);
+  int port = server.bind(options.port);
+  if (port <= 0) {
+    std::fputs("headless: cannot bind 127.0.0.1\n", stderr);
+    return 101;
+  }
+  std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
+  if (!options.key_file.empty()) {
+    if (!write_key_file(options.key_file, key)) {
+      std::fputs("headless: cannot write the key file\n", stderr);
+      return 101;
+    }
+    std::printf("Tovanel headless: %s\n", address.c_str());
+  } else {
+    // Z85 holds "#", "&" and "%": encoded, the fragment carries the key whole.
+    std::printf("Tovanel headless: %s#key=%s\n", address.c_str(), util::percent_encode(key).c_str());
+  }
+  std::fflush(stdout);
+
+  std::thread waiter([&server, set] {
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.stop();
+  });
+  server.serve();
+  // Wake the waiter if the server ended on its own.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // Drawn before anything else exists, so no page can have been prepared without it.
+  const std::string key = shell::draw_invoke_key();
+  Options options = parse_options(argc, argv);
+
+  std::unique_ptr<shell::SingleInstance> instance;
+  if (!options.headless) {
+    instance = std::make_unique<shell::SingleInstance>(shell::SingleInstance::default_path());
+    if (!instance->acquire()) {
+      instance->hand_over(argc, argv);
+      return 0;
+    }
+  }
+
+  try {
+    shell::setup_shell_log(log_dir());
+  } catch (const std::exception&) {
+    shell::setup_shell_log({});
+  }
+  shell::AppContext context = shell::build_app_context_on_thread();
+
+  shell::EventHub hub;
+  auto app = std::make_shared<App>();
+  app->set_events(std::make_shared<HubSink>(hub));
+  try {
+    app->set_autostart(
+        std::make_shared<shell::XdgAutostart>(shell::XdgAutostart::default_entry(), own_executable()));
+  } catch (const std::exception&) {
+  }
+  auto opener = shell::desktop_opener();
+  app->set_opener(opener);
+  Invoker invoker(app, command_catalogue());
+
+  shell::Grant grant(shell::ScopeRoots::from_environment());
+  std::function<void(int)> exit_loop;
+  shell::PluginServices services;
+  services.dialogs = shell::make_dialogs(!options.headless);
+  services.opener = opener;
+  services.clipboard = shell::make_clipboard(!options.headless);
+  services.exit = [&exit_loop](int code) {
+    if (exit_loop) exit_loop(code);
+    else std::exit(code);
+  };
+  shell::PluginHost plugins(grant, services);
+
+  shell::IpcEntry ipc(
+      key, grant,
+      [&invoker](const shell::IpcMessage& m, shell::IpcRespond respond) {
+        util::Json payload = util::Json::parse(m.payload_json, nullptr, false);
+        if (payload.is_discarded()) payload = util::Json::object();
+        invoker.invoke_async(m.command, Payload::of(std::move(payload)),
+                             CallFlags{m.background_poll},
+                             [respond = std::move(respond)](Answer a) {
+                               respond({a.ok, std::move(a.json)});
+                             });
+      },
+      [&plugins](const shell::IpcMessage& m, shell::IpcRespond respond) {
+        plugins.handle(m, std::move(respond));
+      });
+
+  auto setup_app = [&app] {
+    setup_logging();
+    init_database(app);
+  };
+
+  if (options.headless) return run_headless(options, key, ipc, hub, context, setup_app);
+
+  shell::TrayMenu tray{
+      tray_menu(),
+      [&app](shell::TrayActions& actions, std::string_view id) {
+        handle_tray_menu_event(*app, actions, id);
+      },
+      [app] { run_tray_sync(*app); }};
+  shell::WindowDeps deps{context, key, ipc, hub, tray, instance.get(), setup_app, &exit_loop, {}};
+  return shell::run_window(deps);
+}
+
+}  // namespace tovanel

@@ -1,0 +1,152 @@
+#include "ipc/dispatcher.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <fmt/format.h>
+
+#include "ipc/error_reply.hpp"
+#include "core/log.hpp"
+
+namespace tovanel {
+namespace {
+
+// Names in the catalogue are 6 to 34 bytes; anything else is not looked up at all.
+constexpr std::size_t kMinNameLength = 6;
+constexpr std::size_t kMaxNameLength = 34;
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::dispatcher";
+
+}  // namespace
+
+Answer Answer::rejected_text(std::string_view text) {
+  return rejected(util::Json(std::string(text)).dump());
+}
+
+util::Json Answer::value() const { return util::Json::parse(json); }
+
+Answer command_not_found(std::string_view name) {
+  return Answer::rejected_text(fmt::format("Command {} not found", name));
+}
+
+namespace dispatch_detail {
+
+void throw_state_missing(std::string_view name) {
+  throw ArgsFailure{fmt::format("state not managed for field `state` on command `{}`", name)};
+}
+
+void throw_bytes_payload(std::string_view name, const std::vector<std::string>& keys) {
+  const std::string key = keys.empty() ? std::string() : keys.front();
+  throw ArgsFailure{fmt::format(
+      "invalid args `{}` for command `{}`: command {} expected a value for key {} but the IPC "
+      "call used a bytes payload",
+      key, name, name, key)};
+}
+
+void throw_invalid_args(std::string_view name, const util::JsonFieldError& error) {
+  const std::string key = error.key();
+  std::string detail;
+  if (error.kind() == util::JsonFieldError::Kind::Missing && error.path().size() == 1) {
+    detail = fmt::format("command {} missing required key {}", name, key);
+  } else {
+    detail = error.what();
+  }
+  throw ArgsFailure{fmt::format("invalid args `{}` for command `{}`: {}", key, name, detail)};
+}
+
+Answer encode_answer(const util::Json& value) {
+  try {
+    return Answer::resolved(value.dump());
+  } catch (const std::exception& e) {
+    return Answer::rejected_text(e.what());
+  }
+}
+
+Answer answer_failure(std::string_view name) {
+  try {
+    throw;
+  } catch (const AppError& e) {
+    return Answer::rejected(serialize_app_error(e).dump());
+  } catch (const util::JsonFieldError& e) {
+    return Answer::rejected(serialize_app_error(util::to_app_error(e)).dump());
+  } catch (const std::exception& e) {
+    // Not an AppError: a fault of the body. Answered as an internal error, detail logged.
+    return Answer::rejected(serialize_app_error(AppError::shell(
+        fmt::format("command {} failed unexpectedly: {}", name, e.what()))).dump());
+  } catch (...) {
+    return Answer::rejected(serialize_app_error(AppError::shell(
+        fmt::format("command {} failed unexpectedly", name))).dump());
+  }
+}
+
+}  // namespace dispatch_detail
+
+void CommandRegistry::add_entry(std::string_view name, Body body,
+                                const std::vector<std::string>* keys) {
+  const ManifestEntry* manifest = find_manifest_entry(name);
+  if (manifest == nullptr) {
+    throw std::logic_error(fmt::format("command {} is not in the manifest", name));
+  }
+  if (keys != nullptr) {
+    std::vector<std::string> declared;
+    for (const auto& arg : manifest->args) declared.push_back(arg.key);
+    if (declared != *keys) {
+      throw std::logic_error(fmt::format("command {} declares the arguments [{}] but its record reads [{}]",
+                                         name, fmt::join(declared, ", "), fmt::join(*keys, ", ")));
+    }
+  }
+  auto [it, inserted] = entries_.emplace(std::string_view(manifest->name), Entry{manifest, std::move(body)});
+  if (!inserted) throw std::logic_error(fmt::format("command {} registered twice", name));
+}
+
+const CommandRegistry::Entry* CommandRegistry::find(std::string_view name) const {
+  if (name.size() < kMinNameLength || name.size() > kMaxNameLength) return nullptr;
+  auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string_view> CommandRegistry::names() const {
+  std::vector<std::string_view> out;
+  out.reserve(entries_.size());
+  for (const auto& [name, entry] : entries_) out.push_back(name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Dispatcher::Pool {
+  explicit Pool(std::size_t n) : pool(n) {}
+  asio::thread_pool pool;
+};
+
+Dispatcher::Dispatcher(const CommandRegistry& registry, std::size_t workers) : registry_(registry) {
+  if (workers == 0) {
+    // Bodies block on the database and the network; more threads than cores keeps a slow
+    // call from holding up the quick ones.
+    workers = std::clamp<std::size_t>(2 * std::thread::hardware_concurrency(), 8, 64);
+  }
+  pool_ = std::make_unique<Pool>(workers);
+}
+
+Dispatcher::~Dispatcher() { pool_->pool.join(); }
+
+bool Dispatcher::dispatch(App& app, std::string_view name, Payload payload, Responder respond) {
+  const CommandRegistry::Entry* entry = registry_.find(name);
+  if (entry == nullptr) return false;
+  if (entry->manifest->kind == CommandKind::Sync) {
+    respond(entry->body(app, entry->manifest->name, payload));
+    return true;
+  }
+  asio::post(pool_->pool, [entry, &app, payload = std::move(payload), respond = std::move(respond)] {
+    Answer answer = entry->body(app, entry->manifest->name, payload);
+    try {
+      respond(std::move(answer));
+    } catch (const std::exception& e) {
+      log::error(kTarget, "responder failed", {{"command", entry->manifest->name}, {"err", e.what()}});
+    }
+  });
+  return true;
+}
+
+}  // namespace tovanel

@@ -1,0 +1,94 @@
+#pragma once
+// The application handle: what a command body or a background task may reach besides its
+// arguments. It holds the managed application state (absent when the database could not
+// be set up), the shell's platform facilities, and the services that later subsystems
+// plug into the synchronisation.
+//
+// Set-up order: the start-up code builds one App, installs the shell's facilities and the
+// subsystems' services, calls manage() once the database is ready, and only then lets
+// calls in. Replacing a facility while calls run is not supported.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform.hpp"
+#include "state/app_state.hpp"
+
+namespace tovanel {
+
+// Per-company steps of the synchronisation (manual_sync, tray). The defaults list the
+// active companies and find no stored tokens, so nothing is polled until the tax
+// authority and background subsystems install theirs. Each may throw AppError.
+class App;
+
+struct SyncServices {
+  // The active companies' ids in legal-name order.
+  std::function<std::vector<std::string>(const AppState&)> fetch_company_ids;
+  // Whether the company has stored authorisation tokens that can be read.
+  std::function<bool(const AppState&, const std::string& company_id)> has_company_token;
+  // Asks the state of the company's submitted uploads; answers how many were asked.
+  std::function<std::uint32_t(const AppState&, const std::string& company_id)>
+      poll_submitted_for_company;
+  // Takes in the company's new received-invoice messages; answers how many were new.
+  std::function<std::uint32_t(const AppState&, const std::string& company_id, bool test_env)>
+      sync_spv_for_company;
+
+  static SyncServices defaults();
+};
+
+// The start-up steps of later subsystems. The defaults repair nothing and start nothing.
+struct StartupServices {
+  // Repairs the company's half-done stock transfers; answers how many. May throw AppError.
+  std::function<std::uint64_t(const AppState&, const std::string& company_id)>
+      recover_incomplete_transfers;
+  // Starts the named background task under supervision and returns at once.
+  std::function<void(std::string_view task, const std::shared_ptr<App>& app)> spawn_supervised;
+  // Starts the one-shot reconciliation of ambiguous uploads and returns at once.
+  std::function<void(const std::shared_ptr<App>& app)> spawn_startup_recovery;
+
+  static StartupServices defaults();
+};
+
+class App {
+ public:
+  // No state; in-memory platform doubles; default sync services.
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Registers the state once; a second registration is ignored (the first state stays)
+  // and answers false.
+  bool manage(AppState state);
+  // The managed state, or nullptr when none was registered.
+  const AppState* state() const { return state_.load(std::memory_order_acquire); }
+
+  EventSink& events() const { return *events_; }
+  Autostart& autostart() const { return *autostart_; }
+  Opener& opener() const { return *opener_; }
+  const SyncServices& sync() const { return sync_; }
+
+  void set_events(std::shared_ptr<EventSink> sink) { events_ = std::move(sink); }
+  void set_autostart(std::shared_ptr<Autostart> autostart) { autostart_ = std::move(autostart); }
+  void set_opener(std::shared_ptr<Opener> opener) { opener_ = std::move(opener); }
+  SyncServices& sync_services() { return sync_; }
+  const StartupServices& startup() const { return startup_; }
+  StartupServices& startup_services() { return startup_; }
+
+ private:
+  std::atomic<const AppState*> state_{nullptr};
+  std::unique_ptr<AppState> owned_state_;
+  std::shared_ptr<EventSink> events_;
+  std::shared_ptr<Autostart> autostart_;
+  std::shared_ptr<Opener> opener_;
+  SyncServices sync_;
+  StartupServices startup_;
+};
+
+}  // namespace tovanel

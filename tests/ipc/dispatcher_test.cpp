@@ -1,0 +1,146 @@
+#include "ipc/invoke.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "commands/settings.hpp"
+#include "commands/system.hpp"
+#include "support/migrated_db.hpp"
+
+namespace tovanel {
+namespace {
+
+using util::Json;
+
+// A stand-in body under a catalogue name with optional arguments.
+struct ListProductsArgs {
+  std::string company_id;
+  std::optional<std::string> query;
+  std::optional<std::int64_t> limit;
+  std::optional<std::int64_t> offset;
+};
+TOVANEL_JSON_RECORD(ListProductsArgs, company_id, query, limit, offset)
+
+std::atomic<int> body_runs{0};
+
+Json list_products_echo(const ListProductsArgs& args) {
+  ++body_runs;
+  Json out = Json::object();
+  out["companyId"] = args.company_id;
+  out["query"] = args.query ? Json(*args.query) : Json(nullptr);
+  out["limit"] = args.limit ? Json(*args.limit) : Json(nullptr);
+  return out;
+}
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() {
+    // The stand-in takes a real name, so the catalogue's own domains are added one by one
+    // without the products domain.
+    registry_.add("list_products", list_products_echo);
+    register_settings_commands(registry_);
+    register_system_commands(registry_);
+    invoker_.emplace(nullptr, registry_);
+    invoker_->app().manage(AppState(db_.pool));
+    set_session_user(*invoker_->app().state(), {"u1", "ana", "admin"});
+  }
+
+  testing::MigratedDb db_;
+  testing::ScopedEnv data_home_{"XDG_DATA_HOME", (db_.dir.path() / "data").string()};
+  CommandRegistry registry_;
+  std::optional<Invoker> invoker_;
+};
+
+TEST_F(DispatcherTest, ArgumentFailuresUseTheExactTexts) {
+  struct Case {
+    const char* cmd;
+    Json args;
+    std::string expected_prefix;
+  };
+  const Case cases[] = {
+      {"get_setting", Json::object(),
+       "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+      {"set_setting", Json{{"key", "a"}},
+       "invalid args `value` for command `set_setting`: command set_setting missing required key value"},
+      {"set_autostart", Json{{"enabled", "yes"}},
+       "invalid args `enabled` for command `set_autostart`: invalid type: string \"yes\", expected a "
+       "boolean at `enabled`"},
+      {"list_products", Json{{"companyId", 7}}, "invalid args `companyId` for command `list_products`: "},
+      {"list_products", Json{{"companyId", "c1"}, {"limit", "ten"}},
+       "invalid args `limit` for command `list_products`: "},
+  };
+  body_runs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    Answer a = invoker_->invoke(c.cmd, c.args);
+    ASSERT_FALSE(a.ok);
+    Json v = a.value();
+    ASSERT_TRUE(v.is_string()) << a.json;
+    EXPECT_EQ(v.get<std::string>().rfind(c.expected_prefix, 0), 0u) << v.get<std::string>();
+  }
+  EXPECT_EQ(body_runs, 0);
+}
+
+TEST_F(DispatcherTest, OptionalKeysMayBeAbsentOrNull) {
+  Answer absent = invoker_->invoke("list_products", Json{{"companyId", "c1"}});
+  ASSERT_TRUE(absent.ok) << absent.json;
+  EXPECT_EQ(absent.json, R"({"companyId":"c1","query":null,"limit":null})");
+  Answer null = invoker_->invoke("list_products",
+                                 Json{{"companyId", "c1"}, {"query", nullptr}, {"limit", 5}, {"extra", 1}});
+  ASSERT_TRUE(null.ok) << null.json;
+  EXPECT_EQ(null.json, R"({"companyId":"c1","query":null,"limit":5})");
+}
+
+TEST_F(DispatcherTest, UnknownNamesAreDeclinedExactly) {
+  for (const char* name : {"dev_seed", "Get_setting", "get_setting ", "x", ""}) {
+    Answer a = invoker_->invoke(name, Json::object());
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.value().get<std::string>(), std::string("Command ") + name + " not found");
+  }
+}
+
+TEST_F(DispatcherTest, BytesPayload) {
+  Answer info = invoker_->invoke("get_app_info", Payload::of_bytes("\x01\x02"));
+  EXPECT_TRUE(info.ok) << info.json;
+  Answer setting = invoker_->invoke("get_setting", Payload::of_bytes("abc"));
+  ASSERT_FALSE(setting.ok);
+  EXPECT_EQ(setting.value().get<std::string>(),
+            "invalid args `key` for command `get_setting`: command get_setting expected a value for "
+            "key key but the IPC call used a bytes payload");
+}
+
+}  // namespace
+}  // namespace tovanel
+
+namespace tovanel {
+namespace {
+
+// An exempt command reaches the dispatcher without state; its body must not run.
+TEST(DispatcherNoStateTest, StateParameterIsRefusedBeforeTheBody) {
+  CommandRegistry registry;
+  bool ran = false;
+  registry.add("auth_status", [&ran](const AppState&) { ran = true; });
+  Invoker invoker(nullptr, registry);
+  Answer a = invoker.invoke("auth_status");
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.value(), "state not managed for field `state` on command `auth_status`");
+  EXPECT_FALSE(ran);
+}
+
+// A body that throws something other than AppError is answered as a masked internal error.
+TEST(DispatcherNoStateTest, ForeignExceptionsAreMasked) {
+  CommandRegistry registry;
+  registry.add("get_app_info", []() -> int { throw std::runtime_error("boom"); });
+  Invoker invoker(nullptr, registry);
+  Answer a = invoker.invoke("get_app_info");
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.value()["kind"], "Shell");
+  EXPECT_EQ(a.json.find("boom"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovanel
