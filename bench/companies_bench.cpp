@@ -1,9 +1,9 @@
 // A login (one Argon2id verification, the session and the audit entry) and
 // list_companies over 50 companies, both through the gate and the dispatcher.
-#include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <random>
+
+#include <benchmark/benchmark.h>
 
 #include "app/catalogue.hpp"
 #include "db/pool/migrate.hpp"
@@ -29,7 +29,8 @@ struct BenchDb {
     pool->close();
     pool.reset();
     std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ec);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(file.string() + suffix, ec);
   }
 };
 
@@ -39,7 +40,8 @@ void BM_Login(benchmark::State& state) {
   invoker.app().manage(tovanel::AppState(db.pool));
   invoker.invoke("auth_setup_admin", Json{{"username", "admin"}, {"password", "bench-password"}});
   for (auto _ : state) {
-    auto answer = invoker.invoke("auth_login", Json{{"username", "admin"}, {"password", "bench-password"}});
+    auto answer =
+        invoker.invoke("auth_login", Json{{"username", "admin"}, {"password", "bench-password"}});
     if (!answer.ok) state.SkipWithError(answer.json.c_str());
   }
 }
@@ -55,10 +57,16 @@ void BM_ListFiftyCompanies(benchmark::State& state) {
     const std::string body = std::to_string(1000000 + i);
     int sum = 0;
     const int weights[] = {7, 5, 3, 2, 1, 7, 5, 3, 2};
-    for (std::size_t k = 0; k < body.size(); ++k) sum += (body[k] - '0') * weights[k + 9 - body.size()];
+    for (std::size_t k = 0; k < body.size(); ++k)
+      sum += (body[k] - '0') * weights[k + 9 - body.size()];
     const std::string cui = body + std::to_string(sum * 10 % 11 % 10);
-    auto answer = invoker.invoke("create_company", Json{{"input", {{"cui", cui}, {"legalName", "Firma " + std::to_string(i)},
-                                                                {"address", "Str. 1"}, {"city", "Iași"}, {"county", "IS"}}}});
+    auto answer =
+        invoker.invoke("create_company", Json{{"input",
+                                               {{"cui", cui},
+                                                {"legalName", "Firma " + std::to_string(i)},
+                                                {"address", "Str. 1"},
+                                                {"city", "Iași"},
+                                                {"county", "IS"}}}});
     if (!answer.ok) state.SkipWithError(answer.json.c_str());
   }
   for (auto _ : state) {
@@ -74,7 +82,8 @@ namespace {
 
 void BM_VerifyPasswordOnly(benchmark::State& state) {
   const std::string stored = tovanel::util::hash_password("bench-password");
-  for (auto _ : state) benchmark::DoNotOptimize(tovanel::util::verify_password("bench-password", stored));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tovanel::util::verify_password("bench-password", stored));
 }
 BENCHMARK(BM_VerifyPasswordOnly)->Unit(benchmark::kMillisecond);
 

@@ -2,12 +2,12 @@
 // and with eight callers at once. Each caller waits for its answer before the next call,
 // as the window's command client does for one screen.
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "ipc/invoke.hpp"
 
@@ -48,12 +48,19 @@ void BM_TrivialCommand(benchmark::State& state) {
     for (auto& v : per_caller) latencies.insert(latencies.end(), v.begin(), v.end());
   }
   std::sort(latencies.begin(), latencies.end());
-  auto pct = [&](double p) { return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))]; };
+  auto pct = [&](double p) {
+    return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))];
+  };
   state.counters["calls_per_s"] = latencies.size() / seconds;
   state.counters["p50_us"] = pct(0.50);
   state.counters["p99_us"] = pct(0.99);
 }
 
-BENCHMARK(BM_TrivialCommand)->Arg(1)->Arg(8)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrivialCommand)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Latency of the partner and product lookups through the gate and the dispatcher, with
 // 20,000 contacts and 20,000 products in one company. Each benchmark reports the median
 // and the 99th percentile of single calls (p50_us, p99_us).
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include "app/catalogue.hpp"
@@ -45,14 +44,15 @@ struct Backend {
   }
 
   static void fill(tovanel::db::Pool& pool) {
-    static const char* kCities[] = {"București", "Cluj-Napoca", "Iași", "Timișoara", "Brașov",
-                                    "Constanța", "Oradea", "Sibiu"};
-    static const char* kWords[] = {"Ion", "Alfa", "Delta", "Nord", "Sud", "Carpați", "Dunărea",
-                                   "Impex", "Trans", "Agro"};
+    static const char* kCities[] = {"București", "Cluj-Napoca", "Iași",   "Timișoara",
+                                    "Brașov",    "Constanța",   "Oradea", "Sibiu"};
+    static const char* kWords[] = {"Ion",     "Alfa",    "Delta", "Nord",  "Sud",
+                                   "Carpați", "Dunărea", "Impex", "Trans", "Agro"};
     auto conn = pool.acquire();
     tovanel::db::Transaction tx(*conn);
-    conn->exec("INSERT INTO companies (id, cui, legal_name, address, city, county) "
-               "VALUES ('bench-co', 'RO11223342', 'Bench SRL', 'Str. 1', 'Cluj', 'CJ')");
+    conn->exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) "
+        "VALUES ('bench-co', 'RO11223342', 'Bench SRL', 'Str. 1', 'Cluj', 'CJ')");
     auto contact = conn->prepare(
         "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city) "
         "VALUES (?1, 'bench-co', 'CUSTOMER', ?2, ?3, ?4)");
@@ -98,7 +98,9 @@ void run(benchmark::State& state, const char* cmd, const Json& args) {
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
   std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) { return micros[std::min(micros.size() - 1, std::size_t(q * micros.size()))]; };
+  auto at = [&](double q) {
+    return micros[std::min(micros.size() - 1, std::size_t(q * micros.size()))];
+  };
   state.counters["p50_us"] = at(0.50);
   state.counters["p99_us"] = at(0.99);
   state.counters["rows"] = static_cast<double>(rows);

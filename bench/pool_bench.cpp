@@ -1,9 +1,9 @@
 // Opening the pool and a migration pass that has nothing to apply (every start after
 // the first), and the first start's full migration of an empty database.
-#include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <random>
+
+#include <benchmark/benchmark.h>
 
 #include "db/pool/migrate.hpp"
 
@@ -17,8 +17,7 @@ std::filesystem::path scratch_file() {
 
 void remove_db(const std::filesystem::path& p) {
   std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"})
-    std::filesystem::remove(p.string() + suffix, ec);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(p.string() + suffix, ec);
 }
 
 void BM_OpenPoolAndEmptyMigrationPass(benchmark::State& state) {

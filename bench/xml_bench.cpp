@@ -1,8 +1,8 @@
 // Attribute filtering runs on every value of every declaration row, and the indenter on
 // every finished document.
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "util/xml.hpp"
 

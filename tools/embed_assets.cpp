@@ -3,10 +3,6 @@
 //
 // usage: embed_assets DIST_DIR OUTPUT.cpp
 
-#include <brotli/encode.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +12,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 namespace fs = std::filesystem;
 
@@ -66,7 +66,8 @@ std::vector<std::string> inline_scripts(const std::string& html) {
     std::string tag = low.substr(pos, tag_end - pos);
     size_t close = low.find("</script", tag_end);
     if (close == std::string::npos) break;
-    bool external = tag.find(" src=") != std::string::npos || tag.find("\tsrc=") != std::string::npos ||
+    bool external = tag.find(" src=") != std::string::npos ||
+                    tag.find("\tsrc=") != std::string::npos ||
                     tag.find("\nsrc=") != std::string::npos;
     std::string body = html.substr(tag_end + 1, close - tag_end - 1);
     pos = close;
@@ -133,10 +134,12 @@ int main(int argc, char** argv) {
     std::string key = "/" + fs::relative(file, dist).generic_string();
     std::string data = read_file(file);
     if (key.size() > 5 && key.ends_with(".html"))
-      for (const auto& script : inline_scripts(data)) page_hashes[key].push_back(sha256_source(script));
+      for (const auto& script : inline_scripts(data))
+        page_hashes[key].push_back(sha256_source(script));
     if (key.ends_with(".js")) script_hashes.emplace_back(lower(key), sha256_source(data));
     std::string packed = compress(data);
-    body << "alignas(16) const unsigned char asset_" << index << "[] = {\n" << c_literal(packed) << "};\n";
+    body << "alignas(16) const unsigned char asset_" << index << "[] = {\n"
+         << c_literal(packed) << "};\n";
     entries << "  {" << quoted(key) << ", {reinterpret_cast<const char*>(asset_" << index << "), "
             << packed.size() << "}, " << data.size() << "},\n";
     ++index;
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
   out << "// Generated from the front end's build folder; do not edit.\n"
       << "#include \"shell/assets.hpp\"\n\n"
       << "namespace tovanel::shell {\nnamespace {\n\n"
-      << body.str() << "\nconst EmbeddedAsset kAssets[] = {\n" << entries.str() << "};\n\n"
+      << body.str() << "\nconst EmbeddedAsset kAssets[] = {\n"
+      << entries.str() << "};\n\n"
       << "const std::string_view kScriptHashes[] = {\n";
   for (const auto& [k, h] : script_hashes) out << "  " << quoted(h) << ",\n";
   if (script_hashes.empty()) out << "  \"\",\n";
@@ -166,8 +170,8 @@ int main(int argc, char** argv) {
   if (page_hashes.empty()) out << "  {\"\", {}},\n";
   out << "};\n\n}  // namespace\n\n"
       << "const AssetTable& embedded_assets() {\n"
-      << "  static const AssetTable table{kAssets, std::span(kScriptHashes, " << script_hashes.size()
-      << "), std::span(kPages, " << page_hashes.size() << ")};\n"
+      << "  static const AssetTable table{kAssets, std::span(kScriptHashes, "
+      << script_hashes.size() << "), std::span(kPages, " << page_hashes.size() << ")};\n"
       << "  return table;\n}\n\n}  // namespace tovanel::shell\n";
 
   std::string text = out.str();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,14 +10,15 @@
 #include <string>
 #include <thread>
 
-#include "commands/system.hpp"
-#include "state/app.hpp"
-#include "ipc/invoke.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include <sys/stat.h>
+
 #include "app/catalogue.hpp"
 #include "app/setup.hpp"
 #include "app/tray.hpp"
+#include "commands/system.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "ipc/invoke.hpp"
 #include "shell/assets.hpp"
 #include "shell/context.hpp"
 #include "shell/grant.hpp"
@@ -29,6 +29,7 @@
 #include "shell/shell_log.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/window.hpp"
+#include "state/app.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -45,9 +46,12 @@ Options parse_options(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--headless") o.headless = true;
-    else if (a == "--key-file" && i + 1 < argc) o.key_file = argv[++i];
-    else if (a == "--port" && i + 1 < argc) o.port = std::atoi(argv[++i]);
+    if (a == "--headless")
+      o.headless = true;
+    else if (a == "--key-file" && i + 1 < argc)
+      o.key_file = argv[++i];
+    else if (a == "--port" && i + 1 < argc)
+      o.port = std::atoi(argv[++i]);
     // "--autostart" and anything else: a start like any other.
   }
   return o;
@@ -116,7 +120,8 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
     std::printf("Tovanel headless: %s\n", address.c_str());
   } else {
     // Z85 holds "#", "&" and "%": encoded, the fragment carries the key whole.
-    std::printf("Tovanel headless: %s#key=%s\n", address.c_str(), util::percent_encode(key).c_str());
+    std::printf("Tovanel headless: %s#key=%s\n", address.c_str(),
+                util::percent_encode(key).c_str());
   }
   std::fflush(stdout);
 
@@ -159,8 +164,8 @@ int run(int argc, char** argv) {
   auto app = std::make_shared<App>();
   app->set_events(std::make_shared<HubSink>(hub));
   try {
-    app->set_autostart(
-        std::make_shared<shell::XdgAutostart>(shell::XdgAutostart::default_entry(), own_executable()));
+    app->set_autostart(std::make_shared<shell::XdgAutostart>(shell::XdgAutostart::default_entry(),
+                                                             own_executable()));
   } catch (const std::exception&) {
   }
   auto opener = shell::desktop_opener();
@@ -174,8 +179,10 @@ int run(int argc, char** argv) {
   services.opener = opener;
   services.clipboard = shell::make_clipboard(!options.headless);
   services.exit = [&exit_loop](int code) {
-    if (exit_loop) exit_loop(code);
-    else std::exit(code);
+    if (exit_loop)
+      exit_loop(code);
+    else
+      std::exit(code);
   };
   shell::PluginHost plugins(grant, services);
 
@@ -201,12 +208,11 @@ int run(int argc, char** argv) {
 
   if (options.headless) return run_headless(options, key, ipc, hub, context, setup_app);
 
-  shell::TrayMenu tray{
-      tray_menu(),
-      [&app](shell::TrayActions& actions, std::string_view id) {
-        handle_tray_menu_event(*app, actions, id);
-      },
-      [app] { run_tray_sync(*app); }};
+  shell::TrayMenu tray{tray_menu(),
+                       [&app](shell::TrayActions& actions, std::string_view id) {
+                         handle_tray_menu_event(*app, actions, id);
+                       },
+                       [app] { run_tray_sync(*app); }};
   shell::WindowDeps deps{context, key, ipc, hub, tray, instance.get(), setup_app, &exit_loop, {}};
   return shell::run_window(deps);
 }

@@ -1,9 +1,9 @@
 #include "app/setup.hpp"
 
+#include "app/startup.hpp"
+#include "core/log.hpp"
 #include "db/pool/migrate.hpp"
 #include "error/app_error.hpp"
-#include "core/log.hpp"
-#include "app/startup.hpp"
 
 namespace tovanel {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "error/app_error.hpp"
 #include "core/log.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel {
 

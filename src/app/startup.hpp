@@ -13,8 +13,8 @@ namespace tovanel {
 
 // In the order they are started.
 inline constexpr std::array<std::string_view, 8> kBackgroundTasks = {
-    "poll_submitted_invoices", "sync_spv_messages",       "check_certificate_expiry",
-    "cleanup_audit_log",       "archive_check",           "refresh_expiring_tokens",
+    "poll_submitted_invoices", "sync_spv_messages",     "check_certificate_expiry",
+    "cleanup_audit_log",       "archive_check",         "refresh_expiring_tokens",
     "generate_recurring",      "check_contract_expiry",
 };
 

@@ -32,9 +32,12 @@ void emit_tray_navigate(App& app, std::string_view route) {
 
 void handle_tray_menu_event(App& app, TrayActions& actions, std::string_view id) {
   std::string_view route;
-  if (id == "new_invoice") route = "/invoices/new";
-  else if (id == "new_receipt") route = "/receipts";
-  else if (id == "new_contact") route = "/contacts";
+  if (id == "new_invoice")
+    route = "/invoices/new";
+  else if (id == "new_receipt")
+    route = "/receipts";
+  else if (id == "new_contact")
+    route = "/contacts";
 
   if (id == "show") {
     actions.show_and_focus();

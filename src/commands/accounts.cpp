@@ -4,8 +4,8 @@
 #include "util/json_record.hpp"
 
 namespace tovanel::db {
-TOVANEL_JSON_RECORD(Account, id, company_id, account_code, account_name, account_class,
-                    parent_code, active, created_at, updated_at)
+TOVANEL_JSON_RECORD(Account, id, company_id, account_code, account_name, account_class, parent_code,
+                    active, created_at, updated_at)
 TOVANEL_JSON_RECORD(AccountInput, account_code, account_name, account_class, parent_code, active)
 TOVANEL_JSON_RECORD(UpdateAccountInput, account_code, account_name, account_class, parent_code,
                     active)

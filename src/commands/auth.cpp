@@ -16,14 +16,16 @@ namespace {
 
 constexpr const char* kUsernameRequired = "Numele de utilizator este obligatoriu.";
 constexpr const char* kPasswordTooShort = "Parola trebuie să aibă minim 8 caractere.";
-constexpr const char* kRoleInvalidLong = "Rol invalid: '{}'. Roluri acceptate: admin, contabil, operator, viewer.";
+constexpr const char* kRoleInvalidLong =
+    "Rol invalid: '{}'. Roluri acceptate: admin, contabil, operator, viewer.";
 constexpr const char* kRoleInvalidShort = "Rol invalid: '{}'.";
 constexpr const char* kLastAdmin = "Nu puteți dezactiva/retrograda ultimul administrator activ.";
 constexpr const char* kAdminExists =
     "Un utilizator admin există deja. Folosiți pagina de administrare utilizatori.";
 constexpr const char* kWrongCredentials = "Nume de utilizator sau parolă incorectă.";
 constexpr const char* kAccountDisabled = "Contul este dezactivat. Contactați administratorul.";
-constexpr const char* kAccountLocked = "Contul este blocat temporar. Încercați din nou în {} minut(e).";
+constexpr const char* kAccountLocked =
+    "Contul este blocat temporar. Încercați din nou în {} minut(e).";
 
 constexpr std::size_t kMinPasswordChars = 8;
 
@@ -31,7 +33,8 @@ constexpr std::size_t kMinPasswordChars = 8;
 constexpr const char* kDummySource = "quiet-balance-filler-word";
 constexpr const char* kDummyProbe = "stale-wicket-doughnuts";
 constexpr const char* kDummyFallback =
-    "$argon2id$v=19$m=19456,t=2,p=1$bW9ja3NlZWRtb2Nrc2VlZA$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    "$argon2id$v=19$m=19456,t=2,p=1$bW9ja3NlZWRtb2Nrc2VlZA$"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 
 struct LoginArgs {
   std::string username;
@@ -61,7 +64,8 @@ bool is_role(std::string_view role) {
 }
 
 void check_password_length(std::string_view password) {
-  if (util::count_code_points(password) < kMinPasswordChars) throw AppError::validation(kPasswordTooShort);
+  if (util::count_code_points(password) < kMinPasswordChars)
+    throw AppError::validation(kPasswordTooShort);
 }
 
 std::string required_username(std::string_view given) {
@@ -107,14 +111,16 @@ SessionUser auth_setup_admin(const AppState& state, const LoginArgs& args) {
   if (db::count_users(pool) != 0) throw AppError::conflict(kAdminExists);
   const std::string username = required_username(args.username);
   check_password_length(args.password);
-  db::NewUser user{util::uuid_v7(), username, util::hash_password(args.password), "admin", unix_seconds_now()};
+  db::NewUser user{util::uuid_v7(), username, util::hash_password(args.password), "admin",
+                   unix_seconds_now()};
   // The count is taken again with the insert in one transaction: of two simultaneous
   // first-run setups only one gets through.
   if (!db::insert_first_user(pool, user)) throw AppError::conflict(kAdminExists);
   SessionUser session{user.id, username, "admin"};
   set_session_user(state, session);
   db::write_audit_log_attributed(pool, "SETUP_ADMIN", "user", user.id, std::nullopt,
-                                 fmt::format("First admin created: {}", username), user.id, username);
+                                 fmt::format("First admin created: {}", username), user.id,
+                                 username);
   return session;
 }
 
@@ -129,7 +135,8 @@ SessionUser auth_login(const AppState& state, const LoginArgs& args) {
   }
   if (row->is_active == 0) throw AppError::validation(kAccountDisabled);
   if (row->locked_until && *row->locked_until > now) {
-    throw AppError::validation(fmt::format(kAccountLocked, lock_minutes_left(*row->locked_until, now)));
+    throw AppError::validation(
+        fmt::format(kAccountLocked, lock_minutes_left(*row->locked_until, now)));
   }
   if (!util::verify_password(args.password, row->password_hash)) {
     db::record_failed_login(pool, row->id, now);
@@ -138,7 +145,8 @@ SessionUser auth_login(const AppState& state, const LoginArgs& args) {
   db::record_successful_login(pool, row->id, now);
   SessionUser session{row->id, username, row->role};
   set_session_user(state, session, now);
-  db::write_audit_log_attributed(pool, "LOGIN", "user", row->id, std::nullopt, std::nullopt, row->id, username);
+  db::write_audit_log_attributed(pool, "LOGIN", "user", row->id, std::nullopt, std::nullopt,
+                                 row->id, username);
   return session;
 }
 
@@ -146,8 +154,8 @@ void auth_logout(const AppState& state) {
   const auto user = current_session_user(state);
   clear_session(state);
   if (user) {
-    db::write_audit_log_attributed(state.pool(), "LOGOUT", "user", user->id, std::nullopt, std::nullopt,
-                                   user->id, user->username);
+    db::write_audit_log_attributed(state.pool(), "LOGOUT", "user", user->id, std::nullopt,
+                                   std::nullopt, user->id, user->username);
   }
 }
 
@@ -162,19 +170,22 @@ db::User create_user(const AppState& state, const CreateUserArgs& args) {
   check_password_length(in.password);
   if (!is_role(in.role)) throw AppError::validation(fmt::format(kRoleInvalidLong, in.role));
   auto& pool = state.pool();
-  db::NewUser user{util::uuid_v7(), username, util::hash_password(in.password), in.role, unix_seconds_now()};
+  db::NewUser user{util::uuid_v7(), username, util::hash_password(in.password), in.role,
+                   unix_seconds_now()};
   db::insert_user(pool, user);
   auto created = db::find_user(pool, user.id);
   if (!created) throw AppError::database("users: inserted row not found");
   db::write_audit_log_attributed(pool, "USER_CREATE", "user", user.id, std::nullopt,
-                                 fmt::format("Created user: {}", created->username), actor.id, actor.label);
+                                 fmt::format("Created user: {}", created->username), actor.id,
+                                 actor.label);
   return *created;
 }
 
 db::User update_user(const AppState& state, const UpdateUserArgs& args) {
   const Actor actor = acting_user(state);
   const auto& in = args.input;
-  if (in.role && !is_role(*in.role)) throw AppError::validation(fmt::format(kRoleInvalidShort, *in.role));
+  if (in.role && !is_role(*in.role))
+    throw AppError::validation(fmt::format(kRoleInvalidShort, *in.role));
   auto& pool = state.pool();
   switch (db::update_user_row(pool, args.user_id, in.role, in.is_active)) {
     case db::UpdateUserOutcome::NotFound:
@@ -186,8 +197,8 @@ db::User update_user(const AppState& state, const UpdateUserArgs& args) {
   }
   auto updated = db::find_user(pool, args.user_id);
   if (!updated) throw AppError::not_found();
-  db::write_audit_log_attributed(pool, "USER_UPDATE", "user", args.user_id, std::nullopt, std::nullopt,
-                                 actor.id, actor.label);
+  db::write_audit_log_attributed(pool, "USER_UPDATE", "user", args.user_id, std::nullopt,
+                                 std::nullopt, actor.id, actor.label);
   return *updated;
 }
 
@@ -197,8 +208,8 @@ void reset_password(const AppState& state, const ResetPasswordArgs& args) {
   const std::string hash = util::hash_password(args.new_password);
   auto& pool = state.pool();
   if (!db::reset_user_password(pool, args.user_id, hash)) throw AppError::not_found();
-  db::write_audit_log_attributed(pool, "PASSWORD_RESET", "user", args.user_id, std::nullopt, std::nullopt,
-                                 actor.id, actor.label);
+  db::write_audit_log_attributed(pool, "PASSWORD_RESET", "user", args.user_id, std::nullopt,
+                                 std::nullopt, actor.id, actor.label);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <utf8proc.h>
 
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -49,7 +49,8 @@ constexpr const char* kViesCountryInvalid =
     "Cod de țară invalid: '{}' — trebuie să fie exact 2 litere (ex: DE, FR, IT).";
 constexpr const char* kViesRequestFailed = "VIES request failed: {}";
 constexpr const char* kViesParseError = "VIES response parse error: {}";
-constexpr const char* kViesTemporary = "{} — serviciul VIES este temporar indisponibil. Încercați din nou.";
+constexpr const char* kViesTemporary =
+    "{} — serviciul VIES este temporar indisponibil. Încercați din nou.";
 
 constexpr const char* kRegisterPath = "/api/PlatitorTvaRest/v9/tva";
 constexpr const char* kViesPath = "/taxation_customs/vies/rest-api/check-vat-number";
@@ -135,7 +136,9 @@ void merge(std::optional<T>& stored, const std::optional<T>& given) {
   if (given) stored = *given;
 }
 
-std::vector<db::Company> list_companies(const AppState& state) { return db::fetch_companies(state.pool()); }
+std::vector<db::Company> list_companies(const AppState& state) {
+  return db::fetch_companies(state.pool());
+}
 
 db::Company get_company(const AppState& state, const IdArgs& args) {
   return db::fetch_company(state.pool(), args.id);
@@ -169,7 +172,8 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   const auto& in = args.input;
   // Retiring or reactivating is a deletion in effect: only roles that may delete
   // companies may do it here too.
-  if (in.is_active && *in.is_active != c.is_active && !role_allows(state.role_code(), "delete_company")) {
+  if (in.is_active && *in.is_active != c.is_active &&
+      !role_allows(state.role_code(), "delete_company")) {
     throw AppError::validation(kActiveChangeForbidden);
   }
   merge(c.legal_name, in.legal_name);
@@ -198,7 +202,8 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
 }
 
 void delete_company(const AppState& state, const IdArgs& args) {
-  if (!db::deactivate_company(state.pool(), args.id, unix_seconds_now())) throw AppError::not_found();
+  if (!db::deactivate_company(state.pool(), args.id, unix_seconds_now()))
+    throw AppError::not_found();
 }
 
 std::int64_t get_next_invoice_number(const AppState& state, const CompanyIdArgs& args) {
@@ -243,11 +248,14 @@ TaxRegimeStatus tax_regime_status(const AppState& state, const TaxRegimeArgs& ar
   const std::string first = year_first_day(args.year);
   const std::string last = year_last_day(args.year);
   auto turnover = db::sum_revenue_by_account(pool, args.company_id, first, last);
-  if (!turnover) turnover = turnover_from_sum(db::sum_invoice_turnover(pool, args.company_id, first, last, false));
+  if (!turnover)
+    turnover =
+        turnover_from_sum(db::sum_invoice_turnover(pool, args.company_id, first, last, false));
   return tax_regime_levels(company, *turnover, args.eur_ron, util::today_local_iso());
 }
 
-VatRegistrationStatus vat_registration_status(const AppState& state, const VatRegistrationArgs& args) {
+VatRegistrationStatus vat_registration_status(const AppState& state,
+                                              const VatRegistrationArgs& args) {
   auto& pool = state.pool();
   const db::Company company = db::fetch_company(pool, args.company_id);
   if (company.vat_payer) {
@@ -265,7 +273,8 @@ LookupSettings g_lookup_settings;
 
 net::PostResponse post_to(const std::string& base, std::string_view path, const Json& body,
                           const LookupSettings& settings) {
-  if (!net::is_permitted_base_url(base)) throw AppError::other(fmt::format(kServiceAddressRefused, base));
+  if (!net::is_permitted_base_url(base))
+    throw AppError::other(fmt::format(kServiceAddressRefused, base));
   std::string url = base;
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += path;
@@ -346,7 +355,8 @@ CompanyLookup fetch_anaf_company_data(const CuiArgs& args) {
   const auto not_found = answer.find("notFound");
   if (not_found != answer.end() && not_found->is_array()) {
     for (const auto& listed : *not_found) {
-      const bool same_number = listed.is_number_unsigned() && listed.get<std::uint64_t>() == *number;
+      const bool same_number =
+          listed.is_number_unsigned() && listed.get<std::uint64_t>() == *number;
       const bool same_text = listed.is_string() && listed.get_ref<const std::string&>() == code;
       if (same_number || same_text) throw AppError::not_found();
     }
@@ -373,9 +383,12 @@ bool is_letter_or_digit(char32_t c) {
 }
 
 bool is_temporary_vies_code(std::string_view code) {
-  static constexpr std::string_view kTemporary[] = {"TIMEOUT",          "SERVER_BUSY",
-                                                    "MS_UNAVAILABLE",   "SERVICE_UNAVAILABLE",
-                                                    "MS_MAX_CONCURRENT_REQ", "GLOBAL_MAX_CONCURRENT_REQ"};
+  static constexpr std::string_view kTemporary[] = {"TIMEOUT",
+                                                    "SERVER_BUSY",
+                                                    "MS_UNAVAILABLE",
+                                                    "SERVICE_UNAVAILABLE",
+                                                    "MS_MAX_CONCURRENT_REQ",
+                                                    "GLOBAL_MAX_CONCURRENT_REQ"};
   for (auto t : kTemporary) {
     if (code == t) return true;
   }
@@ -390,7 +403,8 @@ std::optional<std::string> published_text(const Json& answer, const char* key) {
 
 ViesCheck validate_vies(const ViesArgs& args) {
   std::string country = util::to_upper(util::trim(args.country_code));
-  if (country.size() != 2 || country[0] < 'A' || country[0] > 'Z' || country[1] < 'A' || country[1] > 'Z') {
+  if (country.size() != 2 || country[0] < 'A' || country[0] > 'Z' || country[1] < 'A' ||
+      country[1] > 'Z') {
     throw AppError::validation(fmt::format(kViesCountryInvalid, args.country_code));
   }
   if (country == "GR") country = "EL";
@@ -438,7 +452,8 @@ ViesCheck validate_vies(const ViesArgs& args) {
     for (const auto& element : *wrappers) {
       if (!element.is_object()) continue;
       const auto error = element.find("error");
-      if (error != element.end() && error->is_string() && !error->get_ref<const std::string&>().empty()) {
+      if (error != element.end() && error->is_string() &&
+          !error->get_ref<const std::string&>().empty()) {
         codes.push_back(error->get<std::string>());
       }
     }
@@ -476,8 +491,8 @@ void set_lookup_settings(LookupSettings settings) {
   g_lookup_settings = std::move(settings);
 }
 
-TaxRegimeStatus tax_regime_levels(const db::Company& company, const Decimal& turnover, double eur_ron,
-                                  std::string_view today) {
+TaxRegimeStatus tax_regime_levels(const db::Company& company, const Decimal& turnover,
+                                  double eur_ron, std::string_view today) {
   TaxRegimeStatus out;
   out.tax_regime = company.tax_regime;
   out.ytd_turnover_ron = turnover.to_string();
@@ -528,7 +543,8 @@ VatRegistrationStatus vat_registration_levels(const Decimal& turnover) {
   out.applicable = true;
   out.ytd_turnover_ron = turnover.to_string();
   out.plafon_ron = std::to_string(kVatRegistrationCeiling);
-  out.pct = whole_percent(turnover, Decimal(kVatRegistrationCeiling), RoundingMode::HalfAwayFromZero);
+  out.pct =
+      whole_percent(turnover, Decimal(kVatRegistrationCeiling), RoundingMode::HalfAwayFromZero);
   if (turnover >= Decimal(kVatRegistrationCeiling)) {
     out.level = "exceeded";
   } else if (out.pct >= 80) {
@@ -542,7 +558,8 @@ VatRegistrationStatus vat_registration_levels(const Decimal& turnover) {
 std::string normalize_locality(std::string_view locality) {
   std::string text = util::trim(locality);
   if (text.find("ucure") != std::string::npos) return "București";
-  static constexpr std::string_view kPrefixes[] = {"Mun. ", "Municipiul ", "Oraș ", "Com. ", "Sat "};
+  static constexpr std::string_view kPrefixes[] = {"Mun. ", "Municipiul ", "Oraș ", "Com. ",
+                                                   "Sat "};
   for (auto prefix : kPrefixes) {
     if (starts_with(text, prefix)) return util::trim(std::string_view(text).substr(prefix.size()));
   }

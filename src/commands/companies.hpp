@@ -69,9 +69,9 @@ struct UpdateCompanyInput {
   std::optional<std::string> invoice_series;
   std::optional<std::string> logo_path;
 };
-TOVANEL_JSON_RECORD(UpdateCompanyInput, legal_name, trade_name, registry_number, vat_payer, cash_vat,
-                    address, city, county, postal_code, country, email, phone, iban, bank_name,
-                    is_active, spv_enabled, tax_regime, invoice_series, logo_path)
+TOVANEL_JSON_RECORD(UpdateCompanyInput, legal_name, trade_name, registry_number, vat_payer,
+                    cash_vat, address, city, county, postal_code, country, email, phone, iban,
+                    bank_name, is_active, spv_enabled, tax_regime, invoice_series, logo_path)
 
 struct TaxRegimeStatus {
   std::string tax_regime;
@@ -142,7 +142,8 @@ VatRegistrationStatus vat_registration_levels(const util::Decimal& turnover);
 
 // The first element of the register's `found` array turned into a record; nullopt when
 // it is not an object with `date_generale`.
-std::optional<CompanyLookup> parse_company_lookup_json(const util::Json& entry, std::string_view cui);
+std::optional<CompanyLookup> parse_company_lookup_json(const util::Json& entry,
+                                                       std::string_view cui);
 
 // The locality rule of the register's answers.
 std::string normalize_locality(std::string_view locality);

@@ -15,18 +15,18 @@ void from_json(const util::Json& j, ContactType& type) {
   const auto& word = j.get_ref<const std::string&>();
   const auto parsed = parse_contact_type(word);
   if (!parsed) {
-    throw util::JsonFieldError::bad_value(fmt::format(
-        "unknown variant `{}`, expected one of `CUSTOMER`, `SUPPLIER`, `BOTH`", word));
+    throw util::JsonFieldError::bad_value(
+        fmt::format("unknown variant `{}`, expected one of `CUSTOMER`, `SUPPLIER`, `BOTH`", word));
   }
   type = *parsed;
 }
 
 TOVANEL_JSON_RECORD(Contact, id, company_id, contact_type, cui, legal_name, vat_payer,
-                    is_individual, cash_vat, address, city, county, country, email, phone,
-                    currency, iban, bank_name, swift, payment_term_days, created_at, updated_at)
+                    is_individual, cash_vat, address, city, county, country, email, phone, currency,
+                    iban, bank_name, swift, payment_term_days, created_at, updated_at)
 TOVANEL_JSON_RECORD(CreateContactInput, company_id, contact_type, cui, legal_name, vat_payer,
-                    is_individual, cash_vat, address, city, county, country, email, phone,
-                    currency, iban, bank_name, swift, payment_term_days)
+                    is_individual, cash_vat, address, city, county, country, email, phone, currency,
+                    iban, bank_name, swift, payment_term_days)
 TOVANEL_JSON_RECORD(UpdateContactInput, contact_type, cui, legal_name, vat_payer, is_individual,
                     cash_vat, address, city, county, country, email, phone, currency, iban,
                     bank_name, swift, payment_term_days)

@@ -112,8 +112,8 @@ struct CreateProductGroupArgs {
 TOVANEL_JSON_RECORD(CreateProductGroupArgs, company_id, input)
 
 ResolvedAccounts resolved(std::string type, bool is_override, const db::ProductAccounts& a) {
-  return {std::move(type), is_override, a.stock_account, a.expense_account, a.income_account,
-          a.uses_stock, a.retail_capable};
+  return {std::move(type),  is_override,  a.stock_account, a.expense_account,
+          a.income_account, a.uses_stock, a.retail_capable};
 }
 
 std::vector<db::Product> list_products(const AppState& state, const ListProductsArgs& args) {
@@ -145,7 +145,8 @@ db::ProductAccounts resolve_accounts(const AppState& state, const CompanyTypeArg
   return db::fetch_account_mapping(state.pool(), args.company_id, args.product_type);
 }
 
-std::vector<ResolvedAccounts> list_account_mappings(const AppState& state, const CompanyArgs& args) {
+std::vector<ResolvedAccounts> list_account_mappings(const AppState& state,
+                                                    const CompanyArgs& args) {
   const auto rows = db::list_account_mapping_rows(state.pool(), args.company_id);
   std::vector<ResolvedAccounts> out;
   for (auto type : db::kProductTypes) {

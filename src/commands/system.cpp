@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "core/paths.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
-#include "core/paths.hpp"
 #include "util/csv.hpp"
 #include "util/text.hpp"
 
@@ -129,9 +129,9 @@ void open_archive_folder(const AppState& state, App& app) {
   } catch (const AppError&) {
     // An unreadable override falls back to the default folder.
   }
-  const std::filesystem::path folder =
-      override_path && !override_path->empty() ? std::filesystem::path(*override_path)
-                                               : data_dir / "archive";
+  const std::filesystem::path folder = override_path && !override_path->empty()
+                                           ? std::filesystem::path(*override_path)
+                                           : data_dir / "archive";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {

@@ -1,7 +1,5 @@
 #include "core/log.hpp"
 
-#include <fmt/format.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,9 +7,10 @@
 #include <ctime>
 #include <shared_mutex>
 
-#include "util/text.hpp"
-
+#include <fmt/format.h>
 #include <sys/stat.h>
+
+#include "util/text.hpp"
 
 namespace tovanel::log {
 namespace {
@@ -76,11 +75,21 @@ void append_value(std::string& out, std::string_view value) {
   out += '"';
   for (unsigned char c : value) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20)
           out += fmt::format("\\x{:02x}", c);
@@ -127,7 +136,8 @@ class FileSink : public Sink {
 
  private:
   void reopen_if_replaced() {
-    struct stat on_disk {}, open_file {};
+    struct stat on_disk {
+    }, open_file{};
     bool same = file_ && ::stat(path_.c_str(), &on_disk) == 0 &&
                 ::fstat(::fileno(file_), &open_file) == 0 && on_disk.st_ino == open_file.st_ino &&
                 on_disk.st_dev == open_file.st_dev;
@@ -187,7 +197,8 @@ Filter Filter::parse(std::optional<std::string_view> spec) {
       std::string_view target = trim(item.substr(0, eq));
       auto level = parse_level(trim(item.substr(eq + 1)));
       if (!level || !valid_target(target)) return default_filter();
-      if (target_matches(target, kTargetSql) || target_matches(kTargetSql, target)) sql_named = true;
+      if (target_matches(target, kTargetSql) || target_matches(kTargetSql, target))
+        sql_named = true;
       f.directives_.push_back({std::string(target), *level});
     }
     if (comma == std::string_view::npos) break;

@@ -94,16 +94,20 @@ bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message,
            std::vector<Field> fields = {});
 
-inline void error(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+inline void error(std::string_view target, std::string_view message,
+                  std::vector<Field> fields = {}) {
   write(Level::Error, target, message, std::move(fields));
 }
-inline void warn(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+inline void warn(std::string_view target, std::string_view message,
+                 std::vector<Field> fields = {}) {
   write(Level::Warn, target, message, std::move(fields));
 }
-inline void info(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+inline void info(std::string_view target, std::string_view message,
+                 std::vector<Field> fields = {}) {
   write(Level::Info, target, message, std::move(fields));
 }
-inline void debug(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+inline void debug(std::string_view target, std::string_view message,
+                  std::vector<Field> fields = {}) {
   write(Level::Debug, target, message, std::move(fields));
 }
 

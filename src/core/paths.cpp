@@ -11,8 +11,10 @@ std::filesystem::path app_data_dir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg == '/') return std::filesystem::path(xdg) / kAppIdentifier;
   const char* home = std::getenv("HOME");
-  if (home && *home == '/') return std::filesystem::path(home) / ".local" / "share" / kAppIdentifier;
-  throw AppError::shell("cannot resolve the application data folder: neither XDG_DATA_HOME nor HOME is set");
+  if (home && *home == '/')
+    return std::filesystem::path(home) / ".local" / "share" / kAppIdentifier;
+  throw AppError::shell(
+      "cannot resolve the application data folder: neither XDG_DATA_HOME nor HOME is set");
 }
 
 std::filesystem::path log_dir() { return app_data_dir() / "logs"; }

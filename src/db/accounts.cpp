@@ -267,8 +267,8 @@ const std::vector<StandardAccount>& standard_accounts() {
       {"708", "Venituri din activități diverse", 7, std::nullopt},
       {"709", "Reduceri comerciale acordate", 7, std::nullopt},
       {"758", "Alte venituri din exploatare", 7, std::nullopt},
-      {"7558", "Alte venituri din exploatare — venituri din reevaluarea imobilizărilor corporale", 7,
-       "758"},
+      {"7558", "Alte venituri din exploatare — venituri din reevaluarea imobilizărilor corporale",
+       7, "758"},
       {"765", "Venituri din diferențe de curs valutar", 7, std::nullopt},
       {"766", "Venituri din dobânzi", 7, std::nullopt},
   };

@@ -1,7 +1,7 @@
 #include "db/audit.hpp"
 
-#include "error/app_error.hpp"
 #include "core/log.hpp"
+#include "error/app_error.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -40,7 +40,8 @@ void write_audit_log(Pool& pool, std::string_view action, std::string_view entit
         .bind(6, metadata)
         .exec();
   } catch (const AppError& e) {
-    warn_failure("Failed to write audit_log entry (non-fatal)", action, entity_type, entity_id, e.text());
+    warn_failure("Failed to write audit_log entry (non-fatal)", action, entity_type, entity_id,
+                 e.text());
   }
 }
 

@@ -15,7 +15,7 @@ constexpr const char* kCuiFormat =
     "CUI invalid: '{}'. Format așteptat: 2-10 cifre, cu sau fără prefix RO.";
 constexpr const char* kCuiCheckDigit = "CUI invalid (cifra de control nu corespunde).";
 
-#define TOVANEL_COMPANY_COLUMNS                                                              \
+#define TOVANEL_COMPANY_COLUMNS                                                             \
   "SELECT id, cui, legal_name, trade_name, registry_number, vat_payer, cash_vat, address, " \
   "city, county, postal_code, country, email, phone, iban, bank_name, is_active, "          \
   "spv_enabled, tax_regime, invoice_series, last_invoice_number, logo_path, created_at, "   \
@@ -23,7 +23,8 @@ constexpr const char* kCuiCheckDigit = "CUI invalid (cifra de control nu corespu
 
 constexpr const char* kSelectById = TOVANEL_COMPANY_COLUMNS "WHERE id = ?1";
 constexpr const char* kSelectByCui = TOVANEL_COMPANY_COLUMNS "WHERE cui = ?1";
-constexpr const char* kSelectActive = TOVANEL_COMPANY_COLUMNS "WHERE is_active = 1 ORDER BY legal_name ASC";
+constexpr const char* kSelectActive =
+    TOVANEL_COMPANY_COLUMNS "WHERE is_active = 1 ORDER BY legal_name ASC";
 #undef TOVANEL_COMPANY_COLUMNS
 
 constexpr const char* kInsert =
@@ -44,12 +45,15 @@ constexpr const char* kWrite =
     "email = ?12, phone = ?13, iban = ?14, bank_name = ?15, is_active = ?16, spv_enabled = ?17, "
     "tax_regime = ?18, invoice_series = ?19, logo_path = ?20, updated_at = ?21 WHERE id = ?1";
 
-constexpr const char* kDeactivate = "UPDATE companies SET is_active = 0, updated_at = ?2 WHERE id = ?1";
+constexpr const char* kDeactivate =
+    "UPDATE companies SET is_active = 0, updated_at = ?2 WHERE id = ?1";
 
-constexpr const char* kLastInvoiceNumber = "SELECT last_invoice_number FROM companies WHERE id = ?1";
+constexpr const char* kLastInvoiceNumber =
+    "SELECT last_invoice_number FROM companies WHERE id = ?1";
 
 constexpr const char* kRevenueByAccount =
-    "SELECT e.account_code, COALESCE(SUM(CAST(e.credit AS REAL)-CAST(e.debit AS REAL)),0.0) AS net_credit "
+    "SELECT e.account_code, COALESCE(SUM(CAST(e.credit AS REAL)-CAST(e.debit AS REAL)),0.0) AS "
+    "net_credit "
     "FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "AND j.source_type <> 'PNL_CLOSE' AND (e.account_code LIKE '7%' OR e.account_code LIKE '609%') "
@@ -103,7 +107,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 void validate_company_cui(std::string_view cui) {
   std::string code = util::to_upper(util::trim(cui));
   if (starts_with(code, "RO")) code = util::trim(std::string_view(code).substr(2));
-  const bool digits_only = !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits_only =
+      !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
   if (code.size() < 2 || code.size() > 10 || !digits_only) {
     throw AppError::validation(fmt::format(kCuiFormat, cui));
   }
@@ -234,7 +239,8 @@ util::Decimal decimal_from_sum(double value) {
   return util::Decimal::from_double(value).value_or(util::Decimal());
 }
 
-util::Decimal revenue_base_from_accounts(const std::vector<std::pair<std::string, util::Decimal>>& rows) {
+util::Decimal revenue_base_from_accounts(
+    const std::vector<std::pair<std::string, util::Decimal>>& rows) {
   static constexpr std::string_view kLeftOut[] = {"71",  "72",  "741", "7584", "761",
                                                   "762", "765", "768", "781",  "786"};
   util::Decimal sum;

@@ -77,12 +77,13 @@ std::vector<Company> fetch_companies(Pool& pool);
 std::optional<Company> find_company_by_cui(Pool& pool, std::string_view cui);
 
 // Inserts a new active company; counters and flags take their column defaults.
-void insert_company(Pool& pool, std::string_view id, std::string_view cui, const CompanyFields& fields,
-                    std::int64_t now);
+void insert_company(Pool& pool, std::string_view id, std::string_view cui,
+                    const CompanyFields& fields, std::int64_t now);
 
 // Brings a soft-deleted company back with new data, keeping id, code, counters, logo
 // and flags.
-void reactivate_company(Pool& pool, std::string_view id, const CompanyFields& fields, std::int64_t now);
+void reactivate_company(Pool& pool, std::string_view id, const CompanyFields& fields,
+                        std::int64_t now);
 
 // Rewrites every editable column of the row `company.id` from `company`.
 void write_company(Pool& pool, const Company& company, std::int64_t now);
@@ -100,7 +101,8 @@ std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view
                                                     std::string_view last_day);
 
 // The revenue base from net credits per account code; never negative.
-util::Decimal revenue_base_from_accounts(const std::vector<std::pair<std::string, util::Decimal>>& rows);
+util::Decimal revenue_base_from_accounts(
+    const std::vector<std::pair<std::string, util::Decimal>>& rows);
 
 // SUM of net invoice amounts in lei over the period, as the database computes it.
 // `with_storned` also counts invoices cancelled by a storno (and the storno documents).

@@ -16,9 +16,9 @@ constexpr std::string_view kOwnCompany = "Nu puteți adăuga propria companie ca
 constexpr std::string_view kDuplicate =
     "Există deja un contact cu acest CUI pentru această companie.";
 
-#define CONTACT_COLUMNS                                                                     \
-  "id, company_id, contact_type, cui, legal_name, vat_payer, is_individual, cash_vat, "      \
-  "address, city, county, country, email, phone, currency, iban, bank_name, swift, "         \
+#define CONTACT_COLUMNS                                                                 \
+  "id, company_id, contact_type, cui, legal_name, vat_payer, is_individual, cash_vat, " \
+  "address, city, county, country, email, phone, currency, iban, bank_name, swift, "    \
   "payment_term_days, created_at, updated_at"
 
 constexpr const char* kSelectOne =
@@ -222,9 +222,8 @@ Contact update_contact(Pool& pool, const std::string& id, const std::string& com
     refuse_duplicate(std::move(st));
   }
 
-  auto pick = [](const std::optional<std::string>& given, const std::optional<std::string>& stored) {
-    return given ? given : stored;
-  };
+  auto pick = [](const std::optional<std::string>& given,
+                 const std::optional<std::string>& stored) { return given ? given : stored; };
   auto st = conn->prepare(kUpdate);
   st.bind(1, id)
       .bind(2, input.contact_type ? contact_type_word(*input.contact_type)

@@ -43,7 +43,8 @@ void delete_period_lock(Pool& pool, std::string_view company_id, std::string_vie
     auto conn = pool.acquire();
     conn->prepare(kDelete).bind(1, company_id).bind(2, period).exec();
   }
-  write_audit_log(pool, "PERIOD_UNLOCK", "period_lock", period, std::string(company_id), std::nullopt);
+  write_audit_log(pool, "PERIOD_UNLOCK", "period_lock", period, std::string(company_id),
+                  std::nullopt);
 }
 
 bool check_period_lock(Connection& conn, std::string_view company_id, std::string_view period) {
@@ -70,7 +71,8 @@ std::vector<PeriodLock> fetch_period_locks(Pool& pool, std::string_view company_
 }
 
 std::vector<std::string> list_locked_periods_in_range(Pool& pool, std::string_view company_id,
-                                                      std::string_view start, std::string_view end) {
+                                                      std::string_view start,
+                                                      std::string_view end) {
   auto conn = pool.acquire();
   auto st = conn->prepare(kRange);
   st.bind(1, company_id).bind(2, start).bind(3, end);

@@ -1,13 +1,14 @@
 #include "db/products.hpp"
 
 #include <charconv>
+
 #include <fmt/format.h>
 
 #include "db/like.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
-#include "util/decimal.hpp"
 #include "util/dates.hpp"
+#include "util/decimal.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -21,9 +22,9 @@ constexpr std::string_view kBadVatRate =
 constexpr std::string_view kDuplicateCode =
     "Există deja un produs cu codul '{}' pentru această companie.";
 
-#define PRODUCT_COLUMNS                                                                   \
-  "id, company_id, name, unit, unit_price, vat_rate, vat_category, code, barcode, "        \
-  "stock_qty, art331_code, valuation_method, stock_account, is_service, product_type, "    \
+#define PRODUCT_COLUMNS                                                                 \
+  "id, company_id, name, unit, unit_price, vat_rate, vat_category, code, barcode, "     \
+  "stock_qty, art331_code, valuation_method, stock_account, is_service, product_type, " \
   "product_group_id, active, created_at, updated_at"
 
 constexpr const char* kSelectOne = "SELECT " PRODUCT_COLUMNS " FROM products WHERE id = ?1";
@@ -73,8 +74,7 @@ constexpr const char* kGroupOne =
     "SELECT id, company_id, name, created_at FROM product_groups WHERE id = ?1";
 constexpr const char* kGroupInsert =
     "INSERT INTO product_groups (id, company_id, name, created_at) VALUES (?1, ?2, ?3, ?4)";
-constexpr const char* kGroupDelete =
-    "DELETE FROM product_groups WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kGroupDelete = "DELETE FROM product_groups WHERE id = ?1 AND company_id = ?2";
 
 constexpr std::string_view kMarfa = "marfa";
 constexpr std::string_view kServiciu = "serviciu";
@@ -284,7 +284,8 @@ Product insert_product(Connection& conn, const std::string& company_id, const Pr
 
   const std::string id = util::uuid_v7();
   const std::int64_t now = now_seconds();
-  const std::string type = normalize_product_type(input.product_type, input.is_service.value_or(false));
+  const std::string type =
+      normalize_product_type(input.product_type, input.is_service.value_or(false));
   const bool is_service = input.is_service.value_or(false) || type == kServiciu;
   auto st = conn.prepare(kInsert);
   st.bind(1, id)
@@ -366,9 +367,8 @@ Product update_product(Pool& pool, const std::string& id, const std::string& com
   }
   const bool is_service = service_flag || type == kServiciu;
 
-  auto pick = [](const std::optional<std::string>& given, const std::optional<std::string>& stored) {
-    return given ? given : stored;
-  };
+  auto pick = [](const std::optional<std::string>& given,
+                 const std::optional<std::string>& stored) { return given ? given : stored; };
   auto st = conn->prepare(kUpdate);
   st.bind(1, id)
       .bind(2, input.name.value_or(current.name))

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "error/app_error.hpp"
 #include "core/log.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel::db {
 namespace {

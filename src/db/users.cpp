@@ -54,7 +54,11 @@ User read_user(const Statement& st) {
 }
 
 void bind_new_user(Statement& st, const NewUser& user) {
-  st.bind(1, user.id).bind(2, user.username).bind(3, user.password_hash).bind(4, user.role).bind(5, user.created_at);
+  st.bind(1, user.id)
+      .bind(2, user.username)
+      .bind(3, user.password_hash)
+      .bind(4, user.role)
+      .bind(5, user.created_at);
 }
 
 }  // namespace
@@ -121,7 +125,12 @@ std::optional<LoginRow> find_login_row(Pool& pool, std::string_view username) {
 
 void record_failed_login(Pool& pool, std::string_view id, std::int64_t now) {
   auto conn = pool.acquire();
-  conn->prepare(kFailedLogin).bind(1, id).bind(2, now).bind(3, kLockAfterFailures).bind(4, kLockSeconds).exec();
+  conn->prepare(kFailedLogin)
+      .bind(1, id)
+      .bind(2, now)
+      .bind(3, kLockAfterFailures)
+      .bind(4, kLockSeconds)
+      .exec();
 }
 
 void record_successful_login(Pool& pool, std::string_view id, std::int64_t now) {
@@ -129,7 +138,8 @@ void record_successful_login(Pool& pool, std::string_view id, std::int64_t now) 
   conn->prepare(kSuccessfulLogin).bind(1, id).bind(2, now).exec();
 }
 
-UpdateUserOutcome update_user_row(Pool& pool, std::string_view id, const std::optional<std::string>& role,
+UpdateUserOutcome update_user_row(Pool& pool, std::string_view id,
+                                  const std::optional<std::string>& role,
                                   std::optional<bool> is_active) {
   auto conn = pool.acquire();
   // IMMEDIATE: the guard's count and the write hold the write lock together, so two

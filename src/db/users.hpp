@@ -70,7 +70,8 @@ enum class UpdateUserOutcome { Updated, NotFound, LastAdmin };
 
 // Sets role and/or active flag in one transaction, refusing to demote or disable the
 // last active administrator.
-UpdateUserOutcome update_user_row(Pool& pool, std::string_view id, const std::optional<std::string>& role,
+UpdateUserOutcome update_user_row(Pool& pool, std::string_view id,
+                                  const std::optional<std::string>& role,
                                   std::optional<bool> is_active);
 
 // Replaces the hash and clears failures and lock; false when no row has this id.

@@ -48,7 +48,9 @@ class AppError : public std::exception {
     return {ErrorKind::Database, std::move(text), code};
   }
   static AppError migration(std::string text) { return {ErrorKind::Migration, std::move(text)}; }
-  static AppError io(std::string text, int code = 0) { return {ErrorKind::Io, std::move(text), code}; }
+  static AppError io(std::string text, int code = 0) {
+    return {ErrorKind::Io, std::move(text), code};
+  }
   static AppError json(std::string text) { return {ErrorKind::Json, std::move(text)}; }
   static AppError shell(std::string text) { return {ErrorKind::Shell, std::move(text)}; }
   static AppError xml(std::string text) { return {ErrorKind::Xml, std::move(text)}; }

@@ -7,8 +7,8 @@
 #include <asio/thread_pool.hpp>
 #include <fmt/format.h>
 
-#include "ipc/error_reply.hpp"
 #include "core/log.hpp"
+#include "ipc/error_reply.hpp"
 
 namespace tovanel {
 namespace {
@@ -73,11 +73,14 @@ Answer answer_failure(std::string_view name) {
     return Answer::rejected(serialize_app_error(util::to_app_error(e)).dump());
   } catch (const std::exception& e) {
     // Not an AppError: a fault of the body. Answered as an internal error, detail logged.
-    return Answer::rejected(serialize_app_error(AppError::shell(
-        fmt::format("command {} failed unexpectedly: {}", name, e.what()))).dump());
+    return Answer::rejected(
+        serialize_app_error(
+            AppError::shell(fmt::format("command {} failed unexpectedly: {}", name, e.what())))
+            .dump());
   } catch (...) {
-    return Answer::rejected(serialize_app_error(AppError::shell(
-        fmt::format("command {} failed unexpectedly", name))).dump());
+    return Answer::rejected(
+        serialize_app_error(AppError::shell(fmt::format("command {} failed unexpectedly", name)))
+            .dump());
   }
 }
 
@@ -93,11 +96,13 @@ void CommandRegistry::add_entry(std::string_view name, Body body,
     std::vector<std::string> declared;
     for (const auto& arg : manifest->args) declared.push_back(arg.key);
     if (declared != *keys) {
-      throw std::logic_error(fmt::format("command {} declares the arguments [{}] but its record reads [{}]",
-                                         name, fmt::join(declared, ", "), fmt::join(*keys, ", ")));
+      throw std::logic_error(
+          fmt::format("command {} declares the arguments [{}] but its record reads [{}]", name,
+                      fmt::join(declared, ", "), fmt::join(*keys, ", ")));
     }
   }
-  auto [it, inserted] = entries_.emplace(std::string_view(manifest->name), Entry{manifest, std::move(body)});
+  auto [it, inserted] =
+      entries_.emplace(std::string_view(manifest->name), Entry{manifest, std::move(body)});
   if (!inserted) throw std::logic_error(fmt::format("command {} registered twice", name));
 }
 
@@ -138,14 +143,16 @@ bool Dispatcher::dispatch(App& app, std::string_view name, Payload payload, Resp
     respond(entry->body(app, entry->manifest->name, payload));
     return true;
   }
-  asio::post(pool_->pool, [entry, &app, payload = std::move(payload), respond = std::move(respond)] {
-    Answer answer = entry->body(app, entry->manifest->name, payload);
-    try {
-      respond(std::move(answer));
-    } catch (const std::exception& e) {
-      log::error(kTarget, "responder failed", {{"command", entry->manifest->name}, {"err", e.what()}});
-    }
-  });
+  asio::post(pool_->pool,
+             [entry, &app, payload = std::move(payload), respond = std::move(respond)] {
+               Answer answer = entry->body(app, entry->manifest->name, payload);
+               try {
+                 respond(std::move(answer));
+               } catch (const std::exception& e) {
+                 log::error(kTarget, "responder failed",
+                            {{"command", entry->manifest->name}, {"err", e.what()}});
+               }
+             });
   return true;
 }
 

@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "error/app_error.hpp"
-#include "state/app.hpp"
 #include "ipc/manifest.hpp"
+#include "state/app.hpp"
 #include "util/json_record.hpp"
 
 namespace tovanel {
@@ -150,7 +150,8 @@ struct ArgsFailure {
 };
 
 template <class Args>
-Args read_args(std::string_view name, const Payload& payload, const std::vector<std::string>& keys) {
+Args read_args(std::string_view name, const Payload& payload,
+               const std::vector<std::string>& keys) {
   if (payload.bytes) throw_bytes_payload(name, keys);
   static const util::Json empty = util::Json::object();
   const util::Json& object = payload.json.is_object() ? payload.json : empty;
@@ -179,7 +180,8 @@ struct args_of {
 };
 template <class First, class... Rest>
 struct args_of<First, Rest...> {
-  using type = std::conditional_t<is_context_v<First>, typename args_of<Rest...>::type, bare_t<First>>;
+  using type =
+      std::conditional_t<is_context_v<First>, typename args_of<Rest...>::type, bare_t<First>>;
 };
 
 template <class Fn, class R, class... P>
@@ -240,10 +242,11 @@ void CommandRegistry::add(std::string_view name, Fn fn) {
     }(static_cast<params*>(nullptr));
   }();
   std::vector<std::string> checked = keys;
-  add_entry(name,
-            dispatch_detail::make_body(std::move(fn), std::move(keys), static_cast<params*>(nullptr),
-                                       static_cast<result*>(nullptr)),
-            &checked);
+  add_entry(
+      name,
+      dispatch_detail::make_body(std::move(fn), std::move(keys), static_cast<params*>(nullptr),
+                                 static_cast<result*>(nullptr)),
+      &checked);
 }
 
 }  // namespace tovanel

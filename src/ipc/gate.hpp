@@ -15,8 +15,8 @@
 #include <span>
 #include <string_view>
 
-#include "state/app.hpp"
 #include "ipc/dispatcher.hpp"
+#include "state/app.hpp"
 
 namespace tovanel {
 

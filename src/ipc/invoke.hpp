@@ -16,9 +16,9 @@
 #include <memory>
 #include <string_view>
 
-#include "state/app.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/gate.hpp"
+#include "state/app.hpp"
 
 namespace tovanel {
 

@@ -14,8 +14,8 @@ namespace tovanel {
 enum class CommandKind { Sync, Async };
 
 struct ManifestArg {
-  std::string key;     // camelCase
-  std::string type;    // string, integer, number, boolean, object, array, any
+  std::string key;   // camelCase
+  std::string type;  // string, integer, number, boolean, object, array, any
   bool optional = false;
   std::string record;  // record type of an object (or of array elements); may be empty
   std::string items;   // element type of an array; may be empty

@@ -1,8 +1,8 @@
 #include "net/https_post.hpp"
 
-#include <curl/curl.h>
-
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "util/text.hpp"
 
@@ -76,7 +76,8 @@ bool is_permitted_base_url(std::string_view url) {
   return dots == 3;
 }
 
-PostResponse post_json(const std::string& url, const std::string& json_body, const PostOptions& options) {
+PostResponse post_json(const std::string& url, const std::string& json_body,
+                       const PostOptions& options) {
   if (!is_permitted_base_url(url)) throw std::invalid_argument("address refused: " + url);
   ensure_global_init();
   CURL* curl = curl_easy_init();

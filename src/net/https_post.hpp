@@ -42,6 +42,7 @@ bool is_permitted_base_url(std::string_view url);
 // followed and only http/https are spoken. The HTTP status is returned whatever it is.
 // Throws TransferError, or std::invalid_argument for an address is_permitted_base_url
 // refuses.
-PostResponse post_json(const std::string& url, const std::string& json_body, const PostOptions& options);
+PostResponse post_json(const std::string& url, const std::string& json_body,
+                       const PostOptions& options);
 
 }  // namespace tovanel::net

@@ -72,24 +72,15 @@ std::string_view content_type_for(std::string_view key) {
     std::string_view ext, type;
   };
   static constexpr Kind kKinds[] = {
-      {".html", "text/html"},
-      {".js", "text/javascript"},
-      {".mjs", "text/javascript"},
-      {".css", "text/css"},
-      {".json", "application/json"},
-      {".wasm", "application/wasm"},
-      {".woff2", "font/woff2"},
-      {".woff", "font/woff"},
-      {".ttf", "font/ttf"},
-      {".png", "image/png"},
-      {".svg", "image/svg+xml"},
-      {".ico", "image/vnd.microsoft.icon"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".webp", "image/webp"},
-      {".pdf", "application/pdf"},
-      {".txt", "text/plain"},
+      {".html", "text/html"},        {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".css", "text/css"},
+      {".json", "application/json"}, {".wasm", "application/wasm"},
+      {".woff2", "font/woff2"},      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},          {".png", "image/png"},
+      {".svg", "image/svg+xml"},     {".ico", "image/vnd.microsoft.icon"},
+      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},         {".webp", "image/webp"},
+      {".pdf", "application/pdf"},   {".txt", "text/plain"},
       {".map", "application/json"},
   };
   for (const auto& k : kKinds)
@@ -104,7 +95,8 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view request_path
 
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const std::string candidates[] = {path, trimmed + ".html", trimmed + "/index.html", "/index.html"};
+  const std::string candidates[] = {path, trimmed + ".html", trimmed + "/index.html",
+                                    "/index.html"};
   const EmbeddedAsset* found = nullptr;
   std::string key;
   for (size_t i = 0; i < std::size(candidates); ++i) {

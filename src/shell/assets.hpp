@@ -47,7 +47,7 @@ std::string content_security_policy(std::span<const std::string_view> hashes);
 std::string_view content_type_for(std::string_view key);
 
 struct AssetResponse {
-  std::string key;           // the key that answered
+  std::string key;  // the key that answered
   std::string content_type;
   std::string body;
   std::optional<std::string> csp;  // set for HTML only

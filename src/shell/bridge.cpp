@@ -92,8 +92,9 @@ constexpr std::string_view kHeadlessTail = R"JS(
 std::string window_bridge_script(std::string_view key) {
   std::string out = "(function () {\n  \"use strict\";\n  var KEY = ";
   out += nlohmann::json(std::string(key)).dump();
-  out += ";\n  if (!window.webkit || !window.webkit.messageHandlers || "
-         "!window.webkit.messageHandlers.tovanel) return;";
+  out +=
+      ";\n  if (!window.webkit || !window.webkit.messageHandlers || "
+      "!window.webkit.messageHandlers.tovanel) return;";
   out += kCommon;
   out += kWindow;
   return out;
@@ -108,8 +109,10 @@ std::string_view headless_bridge_script() {
 std::string with_bridge_tag(std::string html) {
   std::string tag = "<script src=\"" + std::string(kBridgePath) + "\"></script>";
   size_t head = html.find("<head>");
-  if (head != std::string::npos) html.insert(head + 6, tag);
-  else html.insert(0, tag);
+  if (head != std::string::npos)
+    html.insert(head + 6, tag);
+  else
+    html.insert(0, tag);
   return html;
 }
 

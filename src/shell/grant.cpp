@@ -116,12 +116,13 @@ ScopeRoots ScopeRoots::from_environment() {
 Grant::Grant(ScopeRoots roots) {
   if (auto d = canonical_path(roots.app_data)) data_dir_ = *d;
   for (const auto& r : {roots.app_data, roots.app_config, roots.temp}) add_root(read_roots_, r);
-  for (const auto& r : {roots.app_config, roots.temp, roots.download, roots.document, roots.desktop})
+  for (const auto& r :
+       {roots.app_config, roots.temp, roots.download, roots.document, roots.desktop})
     add_root(write_roots_, r);
   // Exported files and folders are opened from the program's own folders and the places
   // it writes exports to.
-  for (const auto& r : {roots.app_data, roots.app_cache, roots.temp, roots.download,
-                        roots.document, roots.desktop})
+  for (const auto& r :
+       {roots.app_data, roots.app_cache, roots.temp, roots.download, roots.document, roots.desktop})
     add_root(open_roots_, r);
 }
 

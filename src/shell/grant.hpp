@@ -18,7 +18,7 @@ namespace tovanel::shell {
 
 // The folders that the scopes name.
 struct ScopeRoots {
-  std::filesystem::path app_data;   // data.db and logs/ live here
+  std::filesystem::path app_data;  // data.db and logs/ live here
   std::filesystem::path app_config;
   std::filesystem::path app_cache;
   std::filesystem::path temp;

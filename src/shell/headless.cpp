@@ -1,11 +1,12 @@
 #include "shell/headless.hpp"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <condition_variable>
 #include <deque>
 #include <future>
+
+#include <nlohmann/json.hpp>
 
 #include "error/app_error.hpp"
 #include "shell/assets.hpp"
@@ -36,7 +37,8 @@ struct HeadlessServer::Impl {
   Impl(const AssetTable& a, const IpcEntry& i, EventHub& e) : assets(a), ipc(i), events(e) {}
 
   bool own_host(const std::string& host) const {
-    return host == "127.0.0.1:" + std::to_string(port) || host == "localhost:" + std::to_string(port);
+    return host == "127.0.0.1:" + std::to_string(port) ||
+           host == "localhost:" + std::to_string(port);
   }
   bool own_origin(const std::string& origin) const {
     return origin == "http://127.0.0.1:" + std::to_string(port) ||
@@ -95,42 +97,43 @@ struct HeadlessServer::Impl {
                       "application/json");
     });
 
-    server.Get(std::string(kEventsPath), [this](const httplib::Request& req, httplib::Response& res) {
-      // EventSource cannot send headers: the key comes in the query.
-      if (!ipc.accepts_key(req.get_param_value("key"))) {
-        res.status = 403;
-        res.set_content("invalid invoke key", "text/plain");
-        return;
-      }
-      auto stream = std::make_shared<Stream>();
-      int id = events.subscribe([stream](const std::string& event, const std::string& payload) {
-        std::lock_guard lock(stream->mutex);
-        stream->queue.push_back("data: {\"event\":" + nlohmann::json(event).dump() +
-                                ",\"payload\":" + payload + "}\n\n");
-        stream->cv.notify_one();
-      });
-      res.set_header("Cache-Control", "no-store");
-      res.set_chunked_content_provider(
-          "text/event-stream",
-          [stream](size_t, httplib::DataSink& sink) {
-            std::unique_lock lock(stream->mutex);
-            stream->cv.wait_for(lock, std::chrono::seconds(15),
-                                [&] { return !stream->queue.empty() || stream->closed; });
-            if (stream->closed) return false;
-            if (stream->queue.empty()) return sink.write(": keep-alive\n\n", 15);
-            while (!stream->queue.empty()) {
-              std::string chunk = std::move(stream->queue.front());
-              stream->queue.pop_front();
-              if (!sink.write(chunk.data(), chunk.size())) return false;
-            }
-            return true;
-          },
-          [this, stream, id](bool) {
-            events.unsubscribe(id);
+    server.Get(
+        std::string(kEventsPath), [this](const httplib::Request& req, httplib::Response& res) {
+          // EventSource cannot send headers: the key comes in the query.
+          if (!ipc.accepts_key(req.get_param_value("key"))) {
+            res.status = 403;
+            res.set_content("invalid invoke key", "text/plain");
+            return;
+          }
+          auto stream = std::make_shared<Stream>();
+          int id = events.subscribe([stream](const std::string& event, const std::string& payload) {
             std::lock_guard lock(stream->mutex);
-            stream->closed = true;
+            stream->queue.push_back("data: {\"event\":" + nlohmann::json(event).dump() +
+                                    ",\"payload\":" + payload + "}\n\n");
+            stream->cv.notify_one();
           });
-    });
+          res.set_header("Cache-Control", "no-store");
+          res.set_chunked_content_provider(
+              "text/event-stream",
+              [stream](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(stream->mutex);
+                stream->cv.wait_for(lock, std::chrono::seconds(15),
+                                    [&] { return !stream->queue.empty() || stream->closed; });
+                if (stream->closed) return false;
+                if (stream->queue.empty()) return sink.write(": keep-alive\n\n", 15);
+                while (!stream->queue.empty()) {
+                  std::string chunk = std::move(stream->queue.front());
+                  stream->queue.pop_front();
+                  if (!sink.write(chunk.data(), chunk.size())) return false;
+                }
+                return true;
+              },
+              [this, stream, id](bool) {
+                events.unsubscribe(id);
+                std::lock_guard lock(stream->mutex);
+                stream->closed = true;
+              });
+        });
 
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       try {
@@ -159,8 +162,10 @@ HeadlessServer::HeadlessServer(const AssetTable& assets, const IpcEntry& ipc, Ev
 HeadlessServer::~HeadlessServer() { stop(); }
 
 int HeadlessServer::bind(int port) {
-  if (port == 0) impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-  else impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
+  if (port == 0)
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  else
+    impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
   return impl_->port;
 }
 

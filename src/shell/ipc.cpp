@@ -26,9 +26,12 @@ std::vector<std::string> targets_of(std::string_view command, const nlohmann::js
     }
     if (!it->is_string() && !it->is_array()) out.push_back("");
   };
-  if (command == "plugin:opener|open_url") take("url");
-  else if (command == "plugin:opener|reveal_item_in_dir") take("paths"), take("path");
-  else take("path");
+  if (command == "plugin:opener|open_url")
+    take("url");
+  else if (command == "plugin:opener|reveal_item_in_dir")
+    take("paths"), take("path");
+  else
+    take("path");
   return out;
 }
 
@@ -53,7 +56,9 @@ bool key_matches(std::string_view expected, std::string_view given) {
 
 IpcEntry::IpcEntry(std::string key, const Grant& grant, ProgramHandler program,
                    PluginHandler plugins)
-    : key_(std::move(key)), grant_(grant), program_(std::move(program)),
+    : key_(std::move(key)),
+      grant_(grant),
+      program_(std::move(program)),
       plugins_(std::move(plugins)) {}
 
 std::size_t IpcEntry::refused_keys() const {

@@ -1,12 +1,12 @@
 #include "shell/plugins.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <sstream>
 
-#include "error/app_error.hpp"
+#include <nlohmann/json.hpp>
+
 #include "core/paths.hpp"
+#include "error/app_error.hpp"
 #include "shell/grant.hpp"
 
 namespace tovanel::shell {
@@ -74,7 +74,8 @@ void PluginHost::handle(const IpcMessage& message, IpcRespond respond) {
     } else if (cmd == "plugin:dialog|open") {
       auto picked = services_.dialogs->open(dialog_request(payload, DialogRequest::Kind::Open));
       for (const auto& p : picked) grant_.remember_picked(p);
-      if (picked.empty()) result = nullptr;
+      if (picked.empty())
+        result = nullptr;
       else if (payload.value("options", json::object()).value("multiple", false)) {
         result = json::array();
         for (const auto& p : picked) result.push_back(p.string());
@@ -117,7 +118,8 @@ void PluginHost::handle(const IpcMessage& message, IpcRespond respond) {
       std::string data;
       if (payload.contains("data") && payload["data"].is_array())
         for (const auto& b : payload["data"]) data += static_cast<char>(b.get<int>() & 0xff);
-      else data = text_of(payload, "data");
+      else
+        data = text_of(payload, "data");
       write_bytes(text_of(payload, "path"), data);
     } else {
       respond(IpcAnswer::rejected_text(cmd + " not supported"));

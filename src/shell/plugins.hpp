@@ -17,8 +17,8 @@ struct PluginServices {
   std::shared_ptr<Dialogs> dialogs;
   std::shared_ptr<UrlOpener> opener;
   std::shared_ptr<Clipboard> clipboard;
-  std::function<void(int code)> exit;       // ends the event loop
-  std::function<std::string()> theme;       // "light" or "dark"
+  std::function<void(int code)> exit;  // ends the event loop
+  std::function<std::string()> theme;  // "light" or "dark"
 };
 
 class PluginHost {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "error/app_error.hpp"
 #include "core/paths.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;

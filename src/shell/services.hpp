@@ -14,7 +14,6 @@
 
 #include "core/platform.hpp"
 
-
 namespace tovanel::shell {
 
 struct DialogRequest {

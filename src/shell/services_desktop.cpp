@@ -4,8 +4,8 @@
 #include <libnotify/notify.h>
 #include <libsecret/secret.h>
 
-#include "error/app_error.hpp"
 #include "core/paths.hpp"
+#include "error/app_error.hpp"
 #include "shell/services.hpp"
 #include "shell/shell_log.hpp"
 
@@ -64,7 +64,14 @@ const SecretSchema* schema() {
       "com.vardoni.zelvoran.Credential",
       SECRET_SCHEMA_NONE,
       {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &s;
 }
 
@@ -78,8 +85,8 @@ class SecretServiceStore : public CredentialStore {
  public:
   std::optional<std::string> get(const std::string& account) override {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "account",
-                                                account.c_str(), nullptr);
+    gchar* secret =
+        secret_password_lookup_sync(schema(), nullptr, &error, "account", account.c_str(), nullptr);
     if (error) fail(error, "secret lookup failed");
     if (!secret) return std::nullopt;
     std::string out = secret;
@@ -123,9 +130,9 @@ class GtkDialogs : public Dialogs {
     return out;
   }
   std::optional<fs::path> save(const DialogRequest& r) override {
-    GtkFileChooserNative* d = gtk_file_chooser_native_new(
-        r.title.empty() ? nullptr : r.title.c_str(), active_window(), GTK_FILE_CHOOSER_ACTION_SAVE,
-        nullptr, nullptr);
+    GtkFileChooserNative* d =
+        gtk_file_chooser_native_new(r.title.empty() ? nullptr : r.title.c_str(), active_window(),
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
     if (!r.default_path.empty())
       gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d),
@@ -141,10 +148,9 @@ class GtkDialogs : public Dialogs {
   }
   bool message(const DialogRequest& r) override {
     bool confirm = r.kind == DialogRequest::Kind::Confirm;
-    GtkWidget* d = gtk_message_dialog_new(active_window(), GTK_DIALOG_MODAL,
-                                          confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                          confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                          r.message.c_str());
+    GtkWidget* d = gtk_message_dialog_new(
+        active_window(), GTK_DIALOG_MODAL, confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+        confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", r.message.c_str());
     if (!r.title.empty()) gtk_window_set_title(GTK_WINDOW(d), r.title.c_str());
     int response = gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);

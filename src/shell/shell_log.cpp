@@ -1,15 +1,15 @@
 #include "shell/shell_log.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+
+#include <fmt/format.h>
+#include <sys/stat.h>
 
 namespace tovanel::shell {
 namespace {

@@ -2,16 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
-
-#include <cstdlib>
-#include <cstring>
 
 #include "core/paths.hpp"
 
@@ -49,7 +49,8 @@ fs::path SingleInstance::default_path() {
 
 bool SingleInstance::acquire() {
   ::mkdir(dir_.c_str(), 0700);
-  lock_fd_ = ::open((dir_ / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  lock_fd_ =
+      ::open((dir_ / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   // Without a usable folder there is nothing to hand over to: run as the first.
   if (lock_fd_ < 0) return true;
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {

@@ -1,17 +1,16 @@
 #include "shell/window.hpp"
 
-#include <glib-unix.h>
-#include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
-#include <webkit2/webkit2.h>
-
-#include <nlohmann/json.hpp>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
 
 #include "core/paths.hpp"
 #include "shell/assets.hpp"
@@ -92,15 +91,16 @@ struct Window : TrayActions {
     int w = 0, h = 0, x = 0, y = 0;
     gtk_window_get_size(GTK_WINDOW(window), &w, &h);
     gtk_window_get_position(GTK_WINDOW(window), &x, &y);
-    nlohmann::json state = {{"main",
-                             {{"width", w},
-                              {"height", h},
-                              {"x", x},
-                              {"y", y},
-                              {"maximized", maximized},
-                              {"visible", static_cast<bool>(gtk_widget_get_visible(window))},
-                              {"decorated", static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(window)))},
-                              {"fullscreen", fullscreen}}}};
+    nlohmann::json state = {
+        {"main",
+         {{"width", w},
+          {"height", h},
+          {"x", x},
+          {"y", y},
+          {"maximized", maximized},
+          {"visible", static_cast<bool>(gtk_widget_get_visible(window))},
+          {"decorated", static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(window)))},
+          {"fullscreen", fullscreen}}}};
     std::ofstream out(file, std::ios::trunc);
     out << state.dump(2);
   }
@@ -155,7 +155,8 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
-    if (asset.csp) soup_message_headers_append(headers, "Content-Security-Policy", asset.csp->c_str());
+    if (asset.csp)
+      soup_message_headers_append(headers, "Content-Security-Policy", asset.csp->c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     // The build's tags carry crossorigin: the page's own origin is allowed explicitly.
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", kOrigin);
@@ -270,8 +271,7 @@ bool build_tray(Window* w) {
             auto* d = static_cast<TrayItemData*>(p);
             if (d->window->deps.tray.on_select) d->window->deps.tray.on_select(*d->window, d->id);
           }),
-          d, [](gpointer p, GClosure*) { delete static_cast<TrayItemData*>(p); },
-          GConnectFlags(0));
+          d, [](gpointer p, GClosure*) { delete static_cast<TrayItemData*>(p); }, GConnectFlags(0));
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   }
@@ -284,9 +284,8 @@ bool build_tray(Window* w) {
   const auto& rgba = w->deps.context.icon_rgba_128;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 128, 128,
                                                128 * 4, nullptr, nullptr);
-  bool have_icon =
-      pixbuf && gdk_pixbuf_save(pixbuf, (icon_dir + "/" + icon_name + ".png").c_str(), "png",
-                                nullptr, nullptr);
+  bool have_icon = pixbuf && gdk_pixbuf_save(pixbuf, (icon_dir + "/" + icon_name + ".png").c_str(),
+                                             "png", nullptr, nullptr);
   if (pixbuf) g_object_unref(pixbuf);
 
   w->indicator = app_indicator_new("main", have_icon ? icon_name.c_str() : "",
@@ -354,12 +353,15 @@ void run_probe(Window* w, const std::string& file) {
 void start_probe(Window* w) {
   const char* probe = std::getenv("TOVANEL_WINDOW_PROBE");
   if (!probe || !*probe) return;
-  g_timeout_add(500, [](gpointer p) -> gboolean {
-    auto* w = static_cast<Window*>(p);
-    if (w->probe_done) return G_SOURCE_REMOVE;
-    run_probe(w, std::getenv("TOVANEL_WINDOW_PROBE"));
-    return G_SOURCE_CONTINUE;
-  }, w);
+  g_timeout_add(
+      500,
+      [](gpointer p) -> gboolean {
+        auto* w = static_cast<Window*>(p);
+        if (w->probe_done) return G_SOURCE_REMOVE;
+        run_probe(w, std::getenv("TOVANEL_WINDOW_PROBE"));
+        return G_SOURCE_CONTINUE;
+      },
+      w);
 }
 
 }  // namespace
@@ -381,15 +383,15 @@ int run_window(WindowDeps& deps) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::string bridge = window_bridge_script(deps.key);
   const char* allow[] = {"tovanel://localhost/*", nullptr};
-  WebKitUserScript* script = webkit_user_script_new(
-      bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      allow, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   // The key lives on in the bridge only.
   std::fill(bridge.begin(), bridge.end(), '\0');
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "tovanel",
-                                                                          nullptr);
+                                                                         nullptr);
   g_signal_connect(content, "script-message-with-reply-received::tovanel", G_CALLBACK(on_message),
                    &w);
 
@@ -423,7 +425,8 @@ int run_window(WindowDeps& deps) {
   w.restore_state();
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
   g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_window_state), &w);
-  g_signal_connect(w.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) -> gboolean {
+  g_signal_connect(w.window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) -> gboolean {
                      static_cast<Window*>(p)->quit(0);
                      return TRUE;
                    }),
@@ -435,20 +438,24 @@ int run_window(WindowDeps& deps) {
   });
 
   if (deps.single_instance && deps.single_instance->fd() >= 0) {
-    g_unix_fd_add(deps.single_instance->fd(), G_IO_IN,
-                  [](gint, GIOCondition, gpointer p) -> gboolean {
-                    auto* w = static_cast<Window*>(p);
-                    if (w->deps.single_instance->accept_one()) w->focus_main_window();
-                    return G_SOURCE_CONTINUE;
-                  },
-                  &w);
+    g_unix_fd_add(
+        deps.single_instance->fd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer p) -> gboolean {
+          auto* w = static_cast<Window*>(p);
+          if (w->deps.single_instance->accept_one()) w->focus_main_window();
+          return G_SOURCE_CONTINUE;
+        },
+        &w);
   }
 
   // A session ending the program asks it to quit like the tray does.
-  g_unix_signal_add(SIGTERM, [](gpointer p) -> gboolean {
-    static_cast<Window*>(p)->quit(0);
-    return G_SOURCE_REMOVE;
-  }, &w);
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer p) -> gboolean {
+        static_cast<Window*>(p)->quit(0);
+        return G_SOURCE_REMOVE;
+      },
+      &w);
 
   // The setup hook: the loop serves nothing until the database is ready.
   if (deps.setup_app) deps.setup_app();

@@ -1,10 +1,9 @@
 #include "state/app_state.hpp"
 
-#include "util/dates.hpp"
-
 #include <chrono>
 
 #include "core/log.hpp"
+#include "util/dates.hpp"
 
 namespace tovanel {
 

@@ -1,6 +1,7 @@
 #include "util/dates.hpp"
 
 #include <ctime>
+
 #include <fmt/format.h>
 
 namespace tovanel::util {
@@ -12,8 +13,8 @@ std::string iso_to_ro_dot_date(std::string_view text) {
   if (second == std::string_view::npos || text.find('-', second + 1) != std::string_view::npos) {
     return std::string(text);
   }
-  return fmt::format("{}.{}.{}", text.substr(second + 1), text.substr(first + 1, second - first - 1),
-                     text.substr(0, first));
+  return fmt::format("{}.{}.{}", text.substr(second + 1),
+                     text.substr(first + 1, second - first - 1), text.substr(0, first));
 }
 
 std::string format_iso_date(std::chrono::system_clock::time_point instant,

@@ -397,8 +397,8 @@ std::optional<Decimal> parse_impl(std::string_view s, bool allow_exponent) {
   const auto digit_at = [&](std::size_t j) {
     return j < int_part.size() ? int_part[j] - '0' : frac_part[j - int_part.size()] - '0';
   };
-  const std::int64_t scale = static_cast<std::int64_t>(
-      std::min<std::size_t>(frac_part.size(), 1'000'000'000)) - exponent;
+  const std::int64_t scale =
+      static_cast<std::int64_t>(std::min<std::size_t>(frac_part.size(), 1'000'000'000)) - exponent;
   std::size_t first = 0;
   while (first < length && digit_at(first) == 0) ++first;
   if (first == length) {
@@ -474,7 +474,8 @@ int write_digits(u128 c, char* out) {
 Decimal Decimal::from_scaled(std::int64_t units, unsigned scale) {
   if (scale > kMaxScale) throw AppError::other(kScaleText);
   const bool negative = units < 0;
-  const u128 magnitude = negative ? u128{0 - static_cast<u64>(units)} : u128{static_cast<u64>(units)};
+  const u128 magnitude =
+      negative ? u128{0 - static_cast<u64>(units)} : u128{static_cast<u64>(units)};
   return A::make(magnitude, static_cast<int>(scale), negative);
 }
 
@@ -620,8 +621,9 @@ std::weak_ordering operator<=>(const Decimal& a, const Decimal& b) {
   }
   int c = A::cmp_magnitude(a, b);
   if (a.negative_) c = -c;
-  return c < 0 ? std::weak_ordering::less
-               : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+  return c < 0   ? std::weak_ordering::less
+         : c > 0 ? std::weak_ordering::greater
+                 : std::weak_ordering::equivalent;
 }
 
 Decimal Decimal::round_dp(unsigned decimals, RoundingMode mode) const {

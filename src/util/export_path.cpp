@@ -1,6 +1,7 @@
 #include "util/export_path.hpp"
 
 #include <array>
+
 #include <fmt/format.h>
 
 namespace tovanel::util {
@@ -14,8 +15,7 @@ constexpr std::string_view kBadExtension =
 constexpr std::string_view kInvalidPath = "Cale invalidă.";
 constexpr std::string_view kMissingDirectory = "Directorul țintă nu există.";
 
-constexpr std::array<std::string_view, 5> kAllowedExtensions = {"csv", "xlsx", "xml", "txt",
-                                                                 "zip"};
+constexpr std::array<std::string_view, 5> kAllowedExtensions = {"csv", "xlsx", "xml", "txt", "zip"};
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -25,9 +25,7 @@ bool is_network_form(std::string_view path) {
   return path.starts_with("//") || path.starts_with("\\\\");
 }
 
-bool is_absolute(std::string_view path) {
-  return path.starts_with('/') || is_network_form(path);
-}
+bool is_absolute(std::string_view path) { return path.starts_with('/') || is_network_form(path); }
 
 // Calls `visit` for every component split at either separator, skipping empty and "."
 // components.

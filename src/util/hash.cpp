@@ -1,11 +1,11 @@
 #include "util/hash.hpp"
 
-#include <openssl/evp.h>
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <openssl/evp.h>
+#include <sys/random.h>
 
 #include "error/app_error.hpp"
 
@@ -56,9 +56,8 @@ void fill_random(std::span<std::uint8_t> out) {
     if (got < 0) {
       if (errno == EINTR) continue;
       int code = errno;
-      throw AppError::io(std::string("cannot read the system random generator: ") +
-                             std::strerror(code),
-                         code);
+      throw AppError::io(
+          std::string("cannot read the system random generator: ") + std::strerror(code), code);
     }
     done += static_cast<std::size_t>(got);
   }

@@ -134,8 +134,8 @@ JsonFieldError JsonFieldError::missing(std::string_view key) {
 }
 
 JsonFieldError JsonFieldError::wrong_type(const Json& actual, std::string_view expected) {
-  return JsonFieldError(Kind::WrongType, "invalid type: " + describe(actual) + ", expected " +
-                                            std::string(expected));
+  return JsonFieldError(
+      Kind::WrongType, "invalid type: " + describe(actual) + ", expected " + std::string(expected));
 }
 
 JsonFieldError JsonFieldError::bad_value(std::string detail) {

@@ -1,15 +1,15 @@
 #pragma once
 // JSON values, strict parsing, and the error that reading a value into a typed record raises.
 
-#include "error/app_error.hpp"
-
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "error/app_error.hpp"
 
 namespace tovanel::util {
 

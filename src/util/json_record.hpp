@@ -250,20 +250,20 @@ T parse_json_as(std::string_view text) {
 #define TOVANEL_JSON_DETAIL_READ_NAMED_I(member, name) \
   ::tovanel::util::json_detail::read_member(tovanel_json_, name, tovanel_value_.member);
 
-#define TOVANEL_JSON_DETAIL_DEFINE(Type, write, read, ...)                             \
-  [[maybe_unused]] inline void to_json(::tovanel::util::Json& tovanel_json_,           \
-                                       const Type& tovanel_value_) {                   \
-    tovanel_json_ = ::tovanel::util::Json::object();                                   \
-    TOVANEL_PP_FOR_EACH(write, __VA_ARGS__)                                            \
-  }                                                                                    \
-  [[maybe_unused]] inline void from_json(const ::tovanel::util::Json& tovanel_json_,   \
-                                         Type& tovanel_value_) {                       \
-    ::tovanel::util::json_detail::expect_object(tovanel_json_);                        \
-    TOVANEL_PP_FOR_EACH(read, __VA_ARGS__)                                             \
+#define TOVANEL_JSON_DETAIL_DEFINE(Type, write, read, ...)                           \
+  [[maybe_unused]] inline void to_json(::tovanel::util::Json& tovanel_json_,         \
+                                       const Type& tovanel_value_) {                 \
+    tovanel_json_ = ::tovanel::util::Json::object();                                 \
+    TOVANEL_PP_FOR_EACH(write, __VA_ARGS__)                                          \
+  }                                                                                  \
+  [[maybe_unused]] inline void from_json(const ::tovanel::util::Json& tovanel_json_, \
+                                         Type& tovanel_value_) {                     \
+    ::tovanel::util::json_detail::expect_object(tovanel_json_);                      \
+    TOVANEL_PP_FOR_EACH(read, __VA_ARGS__)                                           \
   }
 
 #define TOVANEL_JSON_RECORD(Type, ...) \
   TOVANEL_JSON_DETAIL_DEFINE(Type, TOVANEL_JSON_DETAIL_WRITE, TOVANEL_JSON_DETAIL_READ, __VA_ARGS__)
-#define TOVANEL_JSON_RECORD_NAMED(Type, ...)                                           \
-  TOVANEL_JSON_DETAIL_DEFINE(Type, TOVANEL_JSON_DETAIL_WRITE_NAMED,                    \
+#define TOVANEL_JSON_RECORD_NAMED(Type, ...)                        \
+  TOVANEL_JSON_DETAIL_DEFINE(Type, TOVANEL_JSON_DETAIL_WRITE_NAMED, \
                              TOVANEL_JSON_DETAIL_READ_NAMED, __VA_ARGS__)

@@ -1,12 +1,12 @@
 #include "util/password.hpp"
 
 #include <argon2.h>
-#include <openssl/rand.h>
 
 #include <array>
 #include <vector>
 
 #include <fmt/format.h>
+#include <openssl/rand.h>
 
 #include "error/app_error.hpp"
 
@@ -19,7 +19,8 @@ namespace {
 
 }  // namespace
 
-std::string hash_password_with_salt(std::string_view password, std::span<const unsigned char> salt) {
+std::string hash_password_with_salt(std::string_view password,
+                                    std::span<const unsigned char> salt) {
   const std::size_t encoded_len =
       argon2_encodedlen(kArgon2Iterations, kArgon2MemoryKib, kArgon2Parallelism,
                         static_cast<uint32_t>(salt.size()), kArgon2HashBytes, Argon2_id);

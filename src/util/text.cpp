@@ -67,8 +67,8 @@ void append_utf8(std::string& out, char32_t value) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string trim(std::string_view text) {
@@ -112,8 +112,8 @@ std::string to_upper(std::string_view text) {
       // utf8proc gives the capital sharp s; the usual upper-case form of ß is "SS".
       out += "SS";
     } else {
-      append_utf8(out, static_cast<char32_t>(
-                           utf8proc_toupper(static_cast<utf8proc_int32_t>(*unit.value))));
+      append_utf8(
+          out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(*unit.value))));
     }
     text.remove_prefix(unit.size);
   }
@@ -158,8 +158,8 @@ std::string percent_encode(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
   for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {

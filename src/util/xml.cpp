@@ -42,12 +42,23 @@ void for_each_allowed(std::string_view text, std::size_t pos, Keep keep) {
 void append_escaped(std::string& out, std::string_view ch) {
   if (ch.size() == 1) {
     switch (ch[0]) {
-      case '&': out += "&amp;"; return;
-      case '<': out += "&lt;"; return;
-      case '>': out += "&gt;"; return;
-      case '"': out += "&quot;"; return;
-      case '\'': out += "&apos;"; return;
-      default: break;
+      case '&':
+        out += "&amp;";
+        return;
+      case '<':
+        out += "&lt;";
+        return;
+      case '>':
+        out += "&gt;";
+        return;
+      case '"':
+        out += "&quot;";
+        return;
+      case '\'':
+        out += "&apos;";
+        return;
+      default:
+        break;
     }
   }
   out += ch;

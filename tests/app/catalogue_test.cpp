@@ -1,13 +1,13 @@
 #include "app/catalogue.hpp"
-#include "ipc/invoke.hpp"
-
-#include <gtest/gtest.h>
 
 #include <iostream>
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "ipc/gate.hpp"
+#include "ipc/invoke.hpp"
 #include "ipc/manifest.hpp"
 
 namespace tovanel {
@@ -33,7 +33,8 @@ TEST(CatalogueTest, ManifestHoldsTheWholeCatalogue) {
 
 TEST(CatalogueTest, GateTablesNameOnlyCatalogueCommands) {
   auto tables = gate_tables();
-  for (auto table : {tables.exempt, tables.admin_only, tables.operator_denied, tables.read_only_commands}) {
+  for (auto table :
+       {tables.exempt, tables.admin_only, tables.operator_denied, tables.read_only_commands}) {
     for (auto name : table) {
       if (name == "dev_seed") continue;  // the front end's seed command, never built
       EXPECT_NE(find_manifest_entry(name), nullptr) << name;
@@ -48,8 +49,7 @@ TEST(CatalogueTest, EveryBodyIsACatalogueCommand) {
     ASSERT_NE(entry, nullptr) << name;
     EXPECT_EQ(registry.find(name)->manifest, entry);
   }
-  std::cout << registry.size() << " of " << command_manifest().size()
-            << " commands have bodies\n";
+  std::cout << registry.size() << " of " << command_manifest().size() << " commands have bodies\n";
 }
 
 TEST(CatalogueTest, RegistrationChecksNameAndArguments) {

@@ -1,13 +1,13 @@
 #include "app/startup.hpp"
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
-#include "error/app_error.hpp"
+#include <gtest/gtest.h>
+
 #include "core/log.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel {
 namespace {
@@ -28,7 +28,8 @@ struct StartupFixture {
       return companies;
     };
     auto& s = app->startup_services();
-    s.recover_incomplete_transfers = [this](const AppState&, const std::string& id) -> std::uint64_t {
+    s.recover_incomplete_transfers = [this](const AppState&,
+                                            const std::string& id) -> std::uint64_t {
       calls.push_back("recover " + id);
       if (outcome[id] < 0) throw AppError::validation("transfer stricat");
       return static_cast<std::uint64_t>(outcome[id]);
@@ -36,7 +37,9 @@ struct StartupFixture {
     s.spawn_supervised = [this](std::string_view task, const std::shared_ptr<App>&) {
       calls.push_back("spawn " + std::string(task));
     };
-    s.spawn_startup_recovery = [this](const std::shared_ptr<App>&) { calls.push_back("reconcile"); };
+    s.spawn_startup_recovery = [this](const std::shared_ptr<App>&) {
+      calls.push_back("reconcile");
+    };
   }
   ~StartupFixture() { log::install(log::Filter::default_filter(), {}); }
 

@@ -1,10 +1,10 @@
 #include "app/tray.hpp"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "state/app.hpp"
 
@@ -41,9 +41,11 @@ TEST(Tray, EntriesShowNavigateSyncAndQuit) {
   auto sink = std::make_shared<MemoryEventSink>();
   app.set_events(sink);
   FakeWindow w;
-  for (auto id : {"show", "new_receipt", "new_invoice", "new_contact", "sync", "sync", "quit", "bogus"})
+  for (auto id :
+       {"show", "new_receipt", "new_invoice", "new_contact", "sync", "sync", "quit", "bogus"})
     handle_tray_menu_event(app, w, id);
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"show", "show", "show", "show", "sync", "sync", "quit 0"}));
+  EXPECT_EQ(w.calls,
+            (std::vector<std::string>{"show", "show", "show", "show", "sync", "sync", "quit 0"}));
   auto events = sink->events();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].name, "tray_navigate");

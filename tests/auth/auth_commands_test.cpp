@@ -8,13 +8,16 @@ namespace {
 
 using util::Json;
 
-constexpr const char* kWrong = "Validation: Date invalide: Nume de utilizator sau parolă incorectă.";
-constexpr const char* kDisabled = "Validation: Date invalide: Contul este dezactivat. Contactați administratorul.";
-constexpr const char* kLastAdmin = "Validation: Date invalide: Nu puteți dezactiva/retrograda ultimul administrator activ.";
+constexpr const char* kWrong =
+    "Validation: Date invalide: Nume de utilizator sau parolă incorectă.";
+constexpr const char* kDisabled =
+    "Validation: Date invalide: Contul este dezactivat. Contactați administratorul.";
+constexpr const char* kLastAdmin =
+    "Validation: Date invalide: Nu puteți dezactiva/retrograda ultimul administrator activ.";
 
 std::string locked(int minutes) {
-  return "Validation: Date invalide: Contul este blocat temporar. Încercați din nou în " + std::to_string(minutes) +
-         " minut(e).";
+  return "Validation: Date invalide: Contul este blocat temporar. Încercați din nou în " +
+         std::to_string(minutes) + " minut(e).";
 }
 
 class AuthCommands : public testing::CommandFixture {
@@ -22,7 +25,9 @@ class AuthCommands : public testing::CommandFixture {
   // The first administrator, then one more user made by them; answers the new id.
   std::string setup_with_user(const std::string& name, const std::string& role) {
     call("auth_setup_admin", {{"username", "root"}, {"password", "root-pass-1"}});
-    const Json u = call("create_user", {{"input", {{"username", name}, {"password", "good-pass-1"}, {"role", role}}}});
+    const Json u =
+        call("create_user",
+             {{"input", {{"username", name}, {"password", "good-pass-1"}, {"role", role}}}});
     return u["id"].get<std::string>();
   }
   Json login(const std::string& name, const std::string& password) {
@@ -37,21 +42,26 @@ class AuthCommands : public testing::CommandFixture {
 };
 
 TEST_F(AuthCommands, FirstAdministratorWithPaddedNameThenStatus) {
-  EXPECT_EQ(call("auth_status"), Json::parse(R"({"needsSetup":true,"authenticated":false,"currentUser":null})"));
+  EXPECT_EQ(call("auth_status"),
+            Json::parse(R"({"needsSetup":true,"authenticated":false,"currentUser":null})"));
   EXPECT_EQ(failed_login("anyone", "whatever-1"), kWrong);
 
-  const Json admin = call("auth_setup_admin", {{"username", " admin "}, {"password", "parola-ăîț"}});
+  const Json admin =
+      call("auth_setup_admin", {{"username", " admin "}, {"password", "parola-ăîț"}});
   const std::string id = admin["id"].get<std::string>();
   EXPECT_EQ(id.size(), 36u);
   EXPECT_EQ(admin, (Json{{"id", id}, {"username", "admin"}, {"role", "admin"}}));
   EXPECT_EQ(state().role_code(), kRoleAdmin);
-  EXPECT_EQ(call("auth_status"), (Json{{"needsSetup", false}, {"authenticated", true}, {"currentUser", admin}}));
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'SETUP_ADMIN' AND user_id = '" + id +
-                      "' AND metadata = 'First admin created: admin' AND user_label = 'admin'"),
-            1);
+  EXPECT_EQ(call("auth_status"),
+            (Json{{"needsSetup", false}, {"authenticated", true}, {"currentUser", admin}}));
+  EXPECT_EQ(
+      db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'SETUP_ADMIN' AND user_id = '" + id +
+                "' AND metadata = 'First admin created: admin' AND user_label = 'admin'"),
+      1);
 
   EXPECT_EQ(refusal("auth_setup_admin", {{"username", "other"}, {"password", "other-pass"}}),
-            "Conflict: Conflict: Un utilizator admin există deja. Folosiți pagina de administrare utilizatori.");
+            "Conflict: Conflict: Un utilizator admin există deja. Folosiți pagina de administrare "
+            "utilizatori.");
 }
 
 TEST_F(AuthCommands, SetupAdminChecksNameAndPasswordLength) {
@@ -66,7 +76,8 @@ TEST_F(AuthCommands, SetupAdminChecksNameAndPasswordLength) {
 
 TEST_F(AuthCommands, FiveWrongPasswordsLockForFifteenMinutesAndResetUnlocks) {
   const std::string id = setup_with_user("ana", "contabil");
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(failed_login("ana", "bad-pass-" + std::to_string(i)), kWrong);
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(failed_login("ana", "bad-pass-" + std::to_string(i)), kWrong);
   EXPECT_EQ(column(id, "failed_attempts"), 4);
   EXPECT_EQ(column(id, "locked_until"), -1);
 
@@ -90,7 +101,8 @@ TEST_F(AuthCommands, FiveWrongPasswordsLockForFifteenMinutesAndResetUnlocks) {
 
 TEST_F(AuthCommands, RemainingLockTimeInWholeMinutesRoundedUp) {
   const std::pair<std::int64_t, std::int64_t> cases[] = {{900, 15}, {61, 2}, {60, 1}, {1, 1}};
-  for (auto [seconds, minutes] : cases) EXPECT_EQ(commands::lock_minutes_left(1000 + seconds, 1000), minutes);
+  for (auto [seconds, minutes] : cases)
+    EXPECT_EQ(commands::lock_minutes_left(1000 + seconds, 1000), minutes);
 
   const std::string id = setup_with_user("ana", "viewer");
   for (auto [seconds, minutes] : cases) {
@@ -98,7 +110,8 @@ TEST_F(AuthCommands, RemainingLockTimeInWholeMinutesRoundedUp) {
     // Retried when the clock ticks between the lock and the call.
     for (int attempt = 0; attempt < 3; ++attempt) {
       const std::int64_t now = unix_seconds_now();
-      db.exec("UPDATE users SET locked_until = " + std::to_string(now + seconds) + " WHERE id = '" + id + "'");
+      db.exec("UPDATE users SET locked_until = " + std::to_string(now + seconds) + " WHERE id = '" +
+              id + "'");
       const std::string answer = failed_login("ana", "good-pass-1");
       if (unix_seconds_now() != now) continue;
       EXPECT_EQ(answer, locked(static_cast<int>(minutes)));
@@ -110,12 +123,14 @@ TEST_F(AuthCommands, RemainingLockTimeInWholeMinutesRoundedUp) {
 TEST_F(AuthCommands, ExpiredLockRelocksOnTheNextFailure) {
   const std::string id = setup_with_user("ana", "operator");
   const std::int64_t now = unix_seconds_now();
-  db.exec("UPDATE users SET failed_attempts = 5, locked_until = " + std::to_string(now) + " WHERE id = '" + id + "'");
+  db.exec("UPDATE users SET failed_attempts = 5, locked_until = " + std::to_string(now) +
+          " WHERE id = '" + id + "'");
   EXPECT_EQ(failed_login("ana", "bad-pass-6"), kWrong);
   EXPECT_EQ(column(id, "failed_attempts"), 6);
   EXPECT_GE(column(id, "locked_until"), now + 900);
 
-  db.exec("UPDATE users SET locked_until = " + std::to_string(now - 1) + " WHERE id = '" + id + "'");
+  db.exec("UPDATE users SET locked_until = " + std::to_string(now - 1) + " WHERE id = '" + id +
+          "'");
   login("ana", "good-pass-1");
   EXPECT_EQ(column(id, "failed_attempts"), 0);
   EXPECT_EQ(column(id, "locked_until"), -1);
@@ -124,8 +139,8 @@ TEST_F(AuthCommands, ExpiredLockRelocksOnTheNextFailure) {
 TEST_F(AuthCommands, DisabledAccountIsRefusedBeforeLockAndPassword) {
   const std::string id = setup_with_user("ana", "viewer");
   call("update_user", {{"userId", id}, {"input", {{"isActive", false}}}});
-  db.exec("UPDATE users SET failed_attempts = 7, locked_until = " + std::to_string(unix_seconds_now() + 500) +
-          " WHERE id = '" + id + "'");
+  db.exec("UPDATE users SET failed_attempts = 7, locked_until = " +
+          std::to_string(unix_seconds_now() + 500) + " WHERE id = '" + id + "'");
   EXPECT_EQ(failed_login("ana", "bad-pass"), kDisabled);
   EXPECT_EQ(failed_login("ana", "good-pass-1"), kDisabled);
   EXPECT_EQ(column(id, "failed_attempts"), 7);
@@ -136,9 +151,12 @@ TEST_F(AuthCommands, LoginTrimsNameComparesCaseAndReplacesSession) {
   EXPECT_EQ(state().role_code(), kRoleAdmin);  // root from the setup
   EXPECT_EQ(failed_login("ANA", "good-pass-1"), kWrong);
   EXPECT_EQ(state().role_code(), kRoleAdmin);  // a failed login keeps the session
-  EXPECT_EQ(login("  ana\t", "good-pass-1"), (Json{{"id", id}, {"username", "ana"}, {"role", "operator"}}));
+  EXPECT_EQ(login("  ana\t", "good-pass-1"),
+            (Json{{"id", id}, {"username", "ana"}, {"role", "operator"}}));
   EXPECT_EQ(state().role_code(), kRoleOperator);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'LOGIN' AND entity_id = '" + id + "'"), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'LOGIN' AND entity_id = '" +
+                      id + "'"),
+            1);
 
   EXPECT_TRUE(call("auth_logout").is_null());
   EXPECT_EQ(call("auth_status")["authenticated"], false);
@@ -151,40 +169,57 @@ TEST_F(AuthCommands, LastActiveAdministratorCannotBeDemotedOrDisabled) {
   call("auth_setup_admin", {{"username", "a"}, {"password", "admin-pass"}});
   const std::string a = call("auth_status")["currentUser"]["id"];
   EXPECT_EQ(refusal("update_user", {{"userId", a}, {"input", {{"role", "contabil"}}}}), kLastAdmin);
-  EXPECT_EQ(refusal("update_user", {{"userId", a}, {"input", {{"isActive", false}, {"role", "admin"}}}}), kLastAdmin);
+  EXPECT_EQ(
+      refusal("update_user", {{"userId", a}, {"input", {{"isActive", false}, {"role", "admin"}}}}),
+      kLastAdmin);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM users WHERE role = 'admin' AND is_active = 1"), 1);
   // Keeping the role and the flag never runs the guard.
-  EXPECT_EQ(call("update_user", {{"userId", a}, {"input", {{"role", "admin"}, {"isActive", true}}}})["role"], "admin");
+  EXPECT_EQ(call("update_user",
+                 {{"userId", a}, {"input", {{"role", "admin"}, {"isActive", true}}}})["role"],
+            "admin");
   const Json same = call("update_user", {{"userId", a}, {"input", Json::object()}});
   EXPECT_EQ(same["username"], "a");
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'USER_UPDATE' AND user_id = '" + a + "'"), 2);
+  EXPECT_EQ(
+      db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'USER_UPDATE' AND user_id = '" + a +
+                "'"),
+      2);
 
   const std::string b =
-      call("create_user", {{"input", {{"username", "b"}, {"password", "admin-pass"}, {"role", "admin"}}}})["id"];
-  EXPECT_EQ(call("update_user", {{"userId", b}, {"input", {{"isActive", false}}}})["isActive"], false);
+      call("create_user",
+           {{"input", {{"username", "b"}, {"password", "admin-pass"}, {"role", "admin"}}}})["id"];
+  EXPECT_EQ(call("update_user", {{"userId", b}, {"input", {{"isActive", false}}}})["isActive"],
+            false);
   EXPECT_EQ(refusal("update_user", {{"userId", a}, {"input", {{"role", "viewer"}}}}), kLastAdmin);
   // A disabled administrator is demoted freely.
-  EXPECT_EQ(call("update_user", {{"userId", b}, {"input", {{"role", "viewer"}}}})["role"], "viewer");
+  EXPECT_EQ(call("update_user", {{"userId", b}, {"input", {{"role", "viewer"}}}})["role"],
+            "viewer");
 }
 
 TEST_F(AuthCommands, UserAdministrationChecksAndErrors) {
   call("auth_setup_admin", {{"username", "root"}, {"password", "root-pass-1"}});
-  const Json ana = call("create_user", {{"input", {{"username", "  ana "}, {"password", "ăîșțâăîș"}, {"role", "viewer"}}}});
+  const Json ana =
+      call("create_user",
+           {{"input", {{"username", "  ana "}, {"password", "ăîșțâăîș"}, {"role", "viewer"}}}});
   EXPECT_EQ(ana["username"], "ana");
   EXPECT_EQ(ana["isActive"], true);
   EXPECT_EQ(ana["failedAttempts"], 0);
   EXPECT_TRUE(ana["lockedUntil"].is_null());
   EXPECT_TRUE(ana["lastLogin"].is_null());
   EXPECT_FALSE(ana.contains("passwordHash"));
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'USER_CREATE' AND metadata = 'Created user: ana' "
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'USER_CREATE' AND metadata = "
+                      "'Created user: ana' "
                       "AND user_label = 'root'"),
             1);
 
-  EXPECT_EQ(refusal("create_user", {{"input", {{"username", "ana"}, {"password", "another-1"}, {"role", "viewer"}}}}),
-            "Database: Eroare la accesarea bazei de date.");
-  call("create_user", {{"input", {{"username", "Ana"}, {"password", "another-1"}, {"role", "viewer"}}}});
+  EXPECT_EQ(
+      refusal("create_user",
+              {{"input", {{"username", "ana"}, {"password", "another-1"}, {"role", "viewer"}}}}),
+      "Database: Eroare la accesarea bazei de date.");
+  call("create_user",
+       {{"input", {{"username", "Ana"}, {"password", "another-1"}, {"role", "viewer"}}}});
   for (const char* role : {"Admin", "viewer "}) {
-    EXPECT_EQ(refusal("create_user", {{"input", {{"username", "x"}, {"password", "another-1"}, {"role", role}}}}),
+    EXPECT_EQ(refusal("create_user",
+                      {{"input", {{"username", "x"}, {"password", "another-1"}, {"role", role}}}}),
               std::string("Validation: Date invalide: Rol invalid: '") + role +
                   "'. Roluri acceptate: admin, contabil, operator, viewer.");
   }
@@ -208,7 +243,8 @@ TEST_F(AuthCommands, RolesReachTheGate) {
   call("auth_logout");
   login("op", "good-pass-1");
   EXPECT_EQ(refusal("list_users"), "FORBIDDEN");
-  EXPECT_EQ(refusal("create_user", {{"input", {{"username", "x"}, {"password", "another-1"}, {"role", "admin"}}}}),
+  EXPECT_EQ(refusal("create_user",
+                    {{"input", {{"username", "x"}, {"password", "another-1"}, {"role", "admin"}}}}),
             "FORBIDDEN");
   EXPECT_EQ(refusal("delete_company", {{"id", "x"}}), "FORBIDDEN");
   EXPECT_TRUE(call("list_companies").empty());
@@ -219,8 +255,12 @@ TEST_F(AuthCommands, RolesReachTheGate) {
   call("auth_logout");
   login("op", "good-pass-1");
   EXPECT_EQ(state().role_code(), kRoleViewer);
-  EXPECT_EQ(refusal("create_company", {{"input", {{"cui", "19"}, {"legalName", "x"}, {"address", "a"},
-                                                   {"city", "c"}, {"county", "j"}}}}),
+  EXPECT_EQ(refusal("create_company", {{"input",
+                                        {{"cui", "19"},
+                                         {"legalName", "x"},
+                                         {"address", "a"},
+                                         {"city", "c"},
+                                         {"county", "j"}}}}),
             "FORBIDDEN");
 }
 

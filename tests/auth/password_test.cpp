@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "util/password.hpp"
 
 #include <array>
 #include <cstdio>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "error/app_error.hpp"
-#include "util/password.hpp"
 
 namespace tovanel {
 namespace {
@@ -47,10 +48,11 @@ TEST(PasswordHash, FreshHashesHaveTheStoredFormAndRandomSalts) {
 
 TEST(PasswordHash, MalformedStoredStringsNeverVerify) {
   const std::string good = util::hash_password("secret-123");
-  const std::string argon2i = run("printf '%s' 'secret-123' | argon2 0123456789abcdef -i -t 2 -k 19456 -p 1 -l 32 -e");
+  const std::string argon2i =
+      run("printf '%s' 'secret-123' | argon2 0123456789abcdef -i -t 2 -k 19456 -p 1 -l 32 -e");
   for (const std::string& stored :
-       {std::string(), std::string("secret-123"), good.substr(0, 60), std::string("$argon2id$v=19$m=19456,t=2,p=1$$"),
-        good + "A", argon2i}) {
+       {std::string(), std::string("secret-123"), good.substr(0, 60),
+        std::string("$argon2id$v=19$m=19456,t=2,p=1$$"), good + "A", argon2i}) {
     SCOPED_TRACE(stored);
     EXPECT_FALSE(util::verify_password("secret-123", stored));
   }

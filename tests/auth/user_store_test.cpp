@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "db/users.hpp"
 #include "support/migrated_db.hpp"
@@ -20,7 +20,9 @@ TEST(UserStore, FirstUserInsertLetsOnlyOneOfManyThrough) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&, i] {
-      if (db::insert_first_user(*db.pool, new_user("u" + std::to_string(i), "admin" + std::to_string(i)))) ++winners;
+      if (db::insert_first_user(*db.pool,
+                                new_user("u" + std::to_string(i), "admin" + std::to_string(i))))
+        ++winners;
     });
   }
   for (auto& t : threads) t.join();
@@ -32,7 +34,8 @@ TEST(UserStore, ConcurrentWrongPasswordsAreAllCounted) {
   testing::MigratedDb db;
   db::insert_user(*db.pool, new_user("u1", "ana"));
   std::vector<std::thread> threads;
-  for (int i = 0; i < 6; ++i) threads.emplace_back([&] { db::record_failed_login(*db.pool, "u1", 5000); });
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back([&] { db::record_failed_login(*db.pool, "u1", 5000); });
   for (auto& t : threads) t.join();
   const auto row = db::find_login_row(*db.pool, "ana");
   ASSERT_TRUE(row.has_value());
@@ -46,12 +49,16 @@ TEST(UserStore, LastAdminGuardHoldsUnderConcurrentDemotions) {
   db::insert_user(*db.pool, new_user("a", "a"));
   db::insert_user(*db.pool, new_user("b", "b"));
   std::vector<db::UpdateUserOutcome> outcomes(2);
-  std::thread ta([&] { outcomes[0] = db::update_user_row(*db.pool, "a", std::string("viewer"), std::nullopt); });
+  std::thread ta([&] {
+    outcomes[0] = db::update_user_row(*db.pool, "a", std::string("viewer"), std::nullopt);
+  });
   std::thread tb([&] { outcomes[1] = db::update_user_row(*db.pool, "b", std::nullopt, false); });
   ta.join();
   tb.join();
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM users WHERE role = 'admin' AND is_active = 1"), 1);
-  EXPECT_EQ((outcomes[0] == db::UpdateUserOutcome::LastAdmin) + (outcomes[1] == db::UpdateUserOutcome::LastAdmin), 1);
+  EXPECT_EQ((outcomes[0] == db::UpdateUserOutcome::LastAdmin) +
+                (outcomes[1] == db::UpdateUserOutcome::LastAdmin),
+            1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <map>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "support/partners_backend.hpp"
 
@@ -17,7 +17,9 @@ std::string code_taken(const std::string& code) {
 class Accounts : public testing::PartnersBackend {
  protected:
   // Migrations that backfill accounts ran before the companies existed, so charts start empty.
-  Json seed(const char* company) { return ok("seed_standard_accounts", Json{{"companyId", company}}); }
+  Json seed(const char* company) {
+    return ok("seed_standard_accounts", Json{{"companyId", company}});
+  }
   Json create(const char* company, Json input) {
     return ok("create_account", Json{{"companyId", company}, {"input", std::move(input)}});
   }
@@ -44,13 +46,23 @@ TEST_F(Accounts, StandardChartIsSeededOnce) {
     EXPECT_EQ(a["active"], true);
     EXPECT_EQ(a["createdAt"], a["updatedAt"]);
     if (!a["parentCode"].is_null()) parents[code] = a["parentCode"];
-    if (code == "635") { EXPECT_EQ(a["accountName"], "Cheltuieli cu alte impozite, taxe și vărsăminte"); }
-    if (code == "4111") { EXPECT_EQ(a["accountName"], "Clienți"); }
+    if (code == "635") {
+      EXPECT_EQ(a["accountName"], "Cheltuieli cu alte impozite, taxe și vărsăminte");
+    }
+    if (code == "4111") {
+      EXPECT_EQ(a["accountName"], "Clienți");
+    }
   }
-  EXPECT_EQ(parents, (std::map<std::string, std::string>{
-                         {"1012", "101"}, {"1175", "117"}, {"2812", "281"}, {"2813", "281"},
-                         {"2814", "281"}, {"4111", "411"}, {"5311", "531"}, {"5314", "531"},
-                         {"6458", "645"}, {"7558", "758"}}));
+  EXPECT_EQ(parents, (std::map<std::string, std::string>{{"1012", "101"},
+                                                         {"1175", "117"},
+                                                         {"2812", "281"},
+                                                         {"2813", "281"},
+                                                         {"2814", "281"},
+                                                         {"4111", "411"},
+                                                         {"5311", "531"},
+                                                         {"5314", "531"},
+                                                         {"6458", "645"},
+                                                         {"7558", "758"}}));
   for (const char* absent : {"427", "4282", "471", "472", "1511", "1515", "1518", "6812", "7812"}) {
     EXPECT_EQ(codes.count(absent), 0u) << absent;
   }
@@ -66,8 +78,9 @@ TEST_F(Accounts, SeedingIsAllOrNothing) {
   EXPECT_EQ(fails("seed_standard_accounts", Json{{"companyId", "nope"}}), database());
 
   // A failure midway leaves an empty chart that a later call can still fill.
-  db.exec("CREATE TRIGGER refuse_401 BEFORE INSERT ON chart_of_accounts "
-          "WHEN NEW.account_code = '401' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db.exec(
+      "CREATE TRIGGER refuse_401 BEFORE INSERT ON chart_of_accounts "
+      "WHEN NEW.account_code = '401' BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_EQ(fails("seed_standard_accounts", Json{{"companyId", kCompanyA}}), database());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM chart_of_accounts WHERE company_id = 'co-a'"), 0);
   db.exec("DROP TRIGGER refuse_401");
@@ -75,27 +88,32 @@ TEST_F(Accounts, SeedingIsAllOrNothing) {
 }
 
 TEST_F(Accounts, CreateUpdateDeleteAndDuplicateCodes) {
-  const Json a = create(kCompanyA, {{"accountCode", "4111"}, {"accountName", "Clienți interni"},
-                                    {"parentCode", "999"}});
+  const Json a =
+      create(kCompanyA,
+             {{"accountCode", "4111"}, {"accountName", "Clienți interni"}, {"parentCode", "999"}});
   EXPECT_EQ(a["id"].get<std::string>().size(), 36u);
   EXPECT_EQ(a["accountClass"], nullptr);
   EXPECT_EQ(a["active"], true);
   EXPECT_EQ(a["parentCode"], "999");
   EXPECT_EQ(create(kCompanyA, {{"accountCode", ""}, {"accountName", ""}})["accountCode"], "");
   create(kCompanyB, {{"accountCode", "4111"}, {"accountName", "Altă companie"}});
-  const Json b = create(kCompanyA, {{"accountCode", "419"}, {"accountName", "Clienți — creditori"},
-                                    {"accountClass", 4}});
+  const Json b =
+      create(kCompanyA,
+             {{"accountCode", "419"}, {"accountName", "Clienți — creditori"}, {"accountClass", 4}});
 
-  Json dup = fails("create_account", Json{{"companyId", kCompanyA},
-                                          {"input", {{"accountCode", "4111"}, {"accountName", "x"}}}});
+  Json dup = fails(
+      "create_account",
+      Json{{"companyId", kCompanyA}, {"input", {{"accountCode", "4111"}, {"accountName", "x"}}}});
   EXPECT_EQ(dup, error("Conflict", code_taken("4111")));
   auto update = [&](const Json& account, Json input, const char* company = kCompanyA) {
-    return call("update_account", Json{{"id", account["id"]}, {"companyId", company}, {"input", input}});
+    return call("update_account",
+                Json{{"id", account["id"]}, {"companyId", company}, {"input", input}});
   };
   Answer moved = update(b, {{"accountCode", "4111"}});
   ASSERT_FALSE(moved.ok);
   EXPECT_EQ(moved.value(), error("Conflict", code_taken("4111")));
-  Answer same = update(b, {{"accountCode", "419"}, {"parentCode", nullptr}, {"accountClass", nullptr}});
+  Answer same =
+      update(b, {{"accountCode", "419"}, {"parentCode", nullptr}, {"accountClass", nullptr}});
   ASSERT_TRUE(same.ok) << same.json;
   EXPECT_EQ(same.value()["accountClass"], 4);
   EXPECT_EQ(same.value()["createdAt"], b["createdAt"]);

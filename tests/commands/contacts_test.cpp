@@ -77,7 +77,9 @@ TEST_F(Contacts, FiscalCodeRulesOnCreation) {
       ASSERT_TRUE(a.ok) << a.json;
       const Json v = a.value();
       EXPECT_EQ(v["cui"], c.stored_cui ? Json(c.stored_cui) : Json(nullptr));
-      if (c.extra.contains("country")) { EXPECT_EQ(v["country"], c.extra["country"]); }
+      if (c.extra.contains("country")) {
+        EXPECT_EQ(v["country"], c.extra["country"]);
+      }
     }
   }
 }
@@ -95,14 +97,16 @@ TEST_F(Contacts, CreationDefaultsAndUnknownCompany) {
   EXPECT_EQ(v, ok("get_contact", Json{{"id", v["id"]}, {"companyId", kCompanyA}}));
 
   // With a code the company is looked up first; without one the foreign key refuses.
-  EXPECT_EQ(fails("create_contact", Json{{"input", contact("nope", "X", {{"cui", kC}})}}), not_found());
+  EXPECT_EQ(fails("create_contact", Json{{"input", contact("nope", "X", {{"cui", kC}})}}),
+            not_found());
   EXPECT_EQ(fails("create_contact", Json{{"input", contact("nope", "X")}}), database());
 
   Json bad = contact(kCompanyA, "X");
   bad["contactType"] = "customer";
   const Json text = fails("create_contact", Json{{"input", bad}});
   ASSERT_TRUE(text.is_string());
-  EXPECT_EQ(text.get<std::string>().rfind("invalid args `input` for command `create_contact`", 0), 0u);
+  EXPECT_EQ(text.get<std::string>().rfind("invalid args `input` for command `create_contact`", 0),
+            0u);
   bad["contactType"] = "BOTH";
   bad["paymentTermDays"] = 1.5;
   EXPECT_TRUE(fails("create_contact", Json{{"input", bad}}).is_string());
@@ -110,8 +114,11 @@ TEST_F(Contacts, CreationDefaultsAndUnknownCompany) {
 
 TEST_F(Contacts, UpdateMergesAndRechecksTheResultingCode) {
   const Json stored = create(contact(kCompanyA, "Delta SRL",
-                                     {{"cui", kC}, {"email", "a@b.ro"}, {"paymentTermDays", 30},
-                                      {"isIndividual", true}, {"contactType", "SUPPLIER"}}));
+                                     {{"cui", kC},
+                                      {"email", "a@b.ro"},
+                                      {"paymentTermDays", 30},
+                                      {"isIndividual", true},
+                                      {"contactType", "SUPPLIER"}}));
   const Json key = {{"id", stored["id"]}, {"companyId", kCompanyA}};
   auto update = [&](Json input) {
     Json args = key;
@@ -121,7 +128,8 @@ TEST_F(Contacts, UpdateMergesAndRechecksTheResultingCode) {
 
   Json v = ok("update_contact", update({{"legalName", "Delta Nou SRL"}, {"email", nullptr}}));
   EXPECT_EQ(v["legalName"], "Delta Nou SRL");
-  for (const char* k : {"cui", "email", "paymentTermDays", "isIndividual", "contactType", "country"}) {
+  for (const char* k :
+       {"cui", "email", "paymentTermDays", "isIndividual", "contactType", "country"}) {
     EXPECT_EQ(v[k], stored[k]) << k;
   }
   EXPECT_EQ(ok("update_contact", update({{"email", ""}}))["email"], "");
@@ -138,7 +146,8 @@ TEST_F(Contacts, UpdateMergesAndRechecksTheResultingCode) {
 
   // A stored code shared with another row refuses any edit, even an empty one.
   db.exec(std::string("INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) "
-                      "VALUES ('twin', 'co-a', 'CUSTOMER', 'RO") + kC + "', 'Geamăn SRL')");
+                      "VALUES ('twin', 'co-a', 'CUSTOMER', 'RO") +
+          kC + "', 'Geamăn SRL')");
   EXPECT_EQ(fails("update_contact", update(Json::object())), validation(kDuplicate));
   EXPECT_EQ(ok("get_contact", key)["legalName"], "Delta Nou SRL");
 
@@ -166,18 +175,19 @@ TEST_F(Contacts, ListingAndSearch) {
     return names(ok("search_contacts", Json{{"query", q}, {"companyId", kCompanyA}}));
   };
 
-  for (Json args : {Json::object(), Json{{"filter", Json::object()}},
-                    Json{{"filter", {{"companyId", ""}}}}}) {
+  for (Json args :
+       {Json::object(), Json{{"filter", Json::object()}}, Json{{"filter", {{"companyId", ""}}}}}) {
     EXPECT_EQ(fails("list_contacts", args), validation(kSelectCompany)) << args.dump();
   }
   using V = std::vector<std::string>;
-  const V all = {"500 KG SRL", "AXB SRL", "A_B SRL", "ION IMPEX SRL", "Reducere 50% SRL",
-                 "Șantier SRL"};
+  const V all = {"500 KG SRL",    "AXB SRL",          "A_B SRL",
+                 "ION IMPEX SRL", "Reducere 50% SRL", "Șantier SRL"};
   EXPECT_EQ(list({{"companyId", kCompanyA}}), all);
   EXPECT_EQ(list({{"companyId", kCompanyA}, {"limit", -1}}), all);
   EXPECT_EQ(list({{"companyId", kCompanyA}, {"limit", 0}}), V{});
   EXPECT_EQ(list({{"companyId", kCompanyA}, {"offset", 6}}), V{});
-  EXPECT_EQ(list({{"companyId", kCompanyA}, {"limit", 2}, {"offset", 1}}), (V{"AXB SRL", "A_B SRL"}));
+  EXPECT_EQ(list({{"companyId", kCompanyA}, {"limit", 2}, {"offset", 1}}),
+            (V{"AXB SRL", "A_B SRL"}));
 
   EXPECT_EQ(search("ion"), V{"ION IMPEX SRL"});
   EXPECT_EQ(search("ș"), V{});  // case folding covers A-Z only
@@ -198,28 +208,38 @@ TEST_F(Contacts, ListingAndSearch) {
 TEST_F(Contacts, DeletionCountsDocumentsAndLeavesTheRestToForeignKeys) {
   const Json quoted = create(contact(kCompanyA, "Client Oferte SRL"));
   const std::string id = quoted["id"];
-  db.exec("INSERT INTO quotes (id, company_id, contact_id, number, issue_date, subtotal_amount, "
-          "vat_amount, total_amount) VALUES "
-          "('q1', 'co-a', '" + id + "', 1, '2026-01-05', '10', '2.1', '12.1'), "
-          "('q2', 'co-a', '" + id + "', 2, '2026-01-06', '10', '2.1', '12.1')");
-  db.exec("INSERT INTO orders (id, company_id, contact_id, number, order_date, subtotal_amount, "
-          "vat_amount, total_amount) VALUES "
-          "('o1', 'co-a', '" + id + "', 1, '2026-01-07', '10', '2.1', '12.1')");
+  db.exec(
+      "INSERT INTO quotes (id, company_id, contact_id, number, issue_date, subtotal_amount, "
+      "vat_amount, total_amount) VALUES "
+      "('q1', 'co-a', '" +
+      id +
+      "', 1, '2026-01-05', '10', '2.1', '12.1'), "
+      "('q2', 'co-a', '" +
+      id + "', 2, '2026-01-06', '10', '2.1', '12.1')");
+  db.exec(
+      "INSERT INTO orders (id, company_id, contact_id, number, order_date, subtotal_amount, "
+      "vat_amount, total_amount) VALUES "
+      "('o1', 'co-a', '" +
+      id + "', 1, '2026-01-07', '10', '2.1', '12.1')");
   EXPECT_EQ(fails("delete_contact", Json{{"id", id}, {"companyId", kCompanyA}}),
             validation("Partenerul este referențiat de 2 ofertă/oferte, 1 comandă/comenzi — "
                        "ștergeți sau reasignați-le mai întâi."));
 
   const Json paid = create(contact(kCompanyA, "Client Chitanță SRL"));
   const std::string paid_id = paid["id"];
-  db.exec("INSERT INTO receipts (id, company_id, number, contact_id, amount, issue_date) VALUES "
-          "('r1', 'co-a', 1, '" + paid_id + "', '50.00', '2026-01-08')");
+  db.exec(
+      "INSERT INTO receipts (id, company_id, number, contact_id, amount, issue_date) VALUES "
+      "('r1', 'co-a', 1, '" +
+      paid_id + "', '50.00', '2026-01-08')");
   EXPECT_EQ(fails("delete_contact", Json{{"id", paid_id}, {"companyId", kCompanyA}}), database());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM contacts WHERE id = '" + paid_id + "'"), 1);
 
   const Json free = create(contact(kCompanyA, "Liber SRL"));
-  EXPECT_EQ(fails("delete_contact", Json{{"id", free["id"]}, {"companyId", kCompanyB}}), not_found());
+  EXPECT_EQ(fails("delete_contact", Json{{"id", free["id"]}, {"companyId", kCompanyB}}),
+            not_found());
   EXPECT_EQ(ok("delete_contact", Json{{"id", free["id"]}, {"companyId", kCompanyA}}), nullptr);
-  EXPECT_EQ(fails("delete_contact", Json{{"id", free["id"]}, {"companyId", kCompanyA}}), not_found());
+  EXPECT_EQ(fails("delete_contact", Json{{"id", free["id"]}, {"companyId", kCompanyA}}),
+            not_found());
   EXPECT_EQ(fails("get_contact", Json{{"id", free["id"]}, {"companyId", kCompanyA}}), not_found());
 }
 

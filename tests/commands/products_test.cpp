@@ -27,8 +27,9 @@ class Products : public testing::PartnersBackend {
               Json{{"id", product["id"]}, {"companyId", kCompanyA}, {"input", std::move(input)}});
   }
   Json update_fails(const Json& product, Json input) {
-    return fails("update_product",
-                 Json{{"id", product["id"]}, {"companyId", kCompanyA}, {"input", std::move(input)}});
+    return fails(
+        "update_product",
+        Json{{"id", product["id"]}, {"companyId", kCompanyA}, {"input", std::move(input)}});
   }
   static std::vector<std::string> names(const Json& list) {
     std::vector<std::string> out;
@@ -39,12 +40,12 @@ class Products : public testing::PartnersBackend {
 
 TEST_F(Products, CreationDefaults) {
   const Json p = create({{"name", "Șurub"}});
-  const Json expected_subset = {{"companyId", kCompanyA}, {"name", "Șurub"}, {"unit", "buc"},
-                                {"unitPrice", "0.00"},    {"vatRate", "21"}, {"vatCategory", "S"},
-                                {"code", nullptr},        {"barcode", nullptr},
-                                {"productType", "marfa"}, {"isService", false},
-                                {"active", true},         {"valuationMethod", "CMP"},
-                                {"stockAccount", "371"},  {"productGroupId", nullptr}};
+  const Json expected_subset = {
+      {"companyId", kCompanyA}, {"name", "Șurub"},          {"unit", "buc"},
+      {"unitPrice", "0.00"},    {"vatRate", "21"},          {"vatCategory", "S"},
+      {"code", nullptr},        {"barcode", nullptr},       {"productType", "marfa"},
+      {"isService", false},     {"active", true},           {"valuationMethod", "CMP"},
+      {"stockAccount", "371"},  {"productGroupId", nullptr}};
   for (auto it = expected_subset.begin(); it != expected_subset.end(); ++it) {
     EXPECT_EQ(p[it.key()], it.value()) << it.key();
   }
@@ -99,8 +100,9 @@ TEST_F(Products, CodeRuleOnCreateAndUpdate) {
   const Json p1 = create({{"name", "Unu"}, {"code", " P1 "}});
   EXPECT_EQ(p1["code"], "P1");
   // The duplicate is reported before the price; case matters; other companies do not count.
-  EXPECT_EQ(fails("create_product", Json{{"companyId", kCompanyA},
-                                         {"input", {{"name", "X"}, {"code", "P1 "}, {"unitPrice", "x"}}}}),
+  EXPECT_EQ(fails("create_product",
+                  Json{{"companyId", kCompanyA},
+                       {"input", {{"name", "X"}, {"code", "P1 "}, {"unitPrice", "x"}}}}),
             validation(duplicate_code("P1")));
   create({{"name", "Mic"}, {"code", "p1"}});
   create({{"name", "Altundeva"}, {"code", "P1"}}, kCompanyB);
@@ -140,7 +142,8 @@ TEST_F(Products, TypeAndServiceFlag) {
   }
 
   const Json service = create({{"name", "Consultanță"}, {"productType", "serviciu"}});
-  EXPECT_EQ(update(service, {{"isService", false}, {"productType", "serviciu"}})["isService"], true);
+  EXPECT_EQ(update(service, {{"isService", false}, {"productType", "serviciu"}})["isService"],
+            true);
   const Json goods = update(service, {{"isService", false}});
   EXPECT_EQ(goods["productType"], "marfa");
   EXPECT_EQ(goods["isService"], false);
@@ -158,23 +161,29 @@ TEST_F(Products, TypeAndServiceFlag) {
 }
 
 TEST_F(Products, UpdateMergesAndNeverClears) {
-  const Json p = create({{"name", "Cablu"}, {"unit", "m"}, {"barcode", "5941234567890"},
-                         {"unitPrice", "3.20"}, {"productGroupId", "g1"}});
-  db.exec("UPDATE products SET unit_price = '3,20' WHERE id = '" + p["id"].get<std::string>() + "'");
-  const Json v = update(p, {{"unitPrice", nullptr}, {"barcode", nullptr}, {"stockQty", "12.5"},
-                            {"active", false}});
+  const Json p = create({{"name", "Cablu"},
+                         {"unit", "m"},
+                         {"barcode", "5941234567890"},
+                         {"unitPrice", "3.20"},
+                         {"productGroupId", "g1"}});
+  db.exec("UPDATE products SET unit_price = '3,20' WHERE id = '" + p["id"].get<std::string>() +
+          "'");
+  const Json v = update(
+      p, {{"unitPrice", nullptr}, {"barcode", nullptr}, {"stockQty", "12.5"}, {"active", false}});
   EXPECT_EQ(v["unitPrice"], "3,20");  // stored values are not checked again
   EXPECT_EQ(v["barcode"], "5941234567890");
   EXPECT_EQ(v["stockQty"], "12.5");
   EXPECT_EQ(v["active"], false);
   EXPECT_EQ(v["unit"], "m");
   EXPECT_EQ(v["productGroupId"], "g1");
-  EXPECT_EQ(fails("update_product", Json{{"id", p["id"]}, {"companyId", kCompanyB}, {"input", Json::object()}}),
+  EXPECT_EQ(fails("update_product",
+                  Json{{"id", p["id"]}, {"companyId", kCompanyB}, {"input", Json::object()}}),
             not_found());
 }
 
 TEST_F(Products, ListingAndSearch) {
-  for (const char* name : {"cablu", "Cablu UTP", "Bec 50%", "Bec 500W", "Priză_dublă", "Prizăxdublă"}) {
+  for (const char* name :
+       {"cablu", "Cablu UTP", "Bec 50%", "Bec 500W", "Priză_dublă", "Prizăxdublă"}) {
     create({{"name", name}});
   }
   create({{"name", "Inactiv"}, {"code", "CAB-9"}, {"active", false}});
@@ -188,7 +197,8 @@ TEST_F(Products, ListingAndSearch) {
     return names(ok("search_products", Json{{"companyId", kCompanyA}, {"query", q}}));
   };
   using V = std::vector<std::string>;
-  const V all = {"Bec 50%", "Bec 500W", "Cablu UTP", "Inactiv", "Priză_dublă", "Prizăxdublă", "cablu"};
+  const V all = {"Bec 50%",     "Bec 500W",    "Cablu UTP", "Inactiv",
+                 "Priză_dublă", "Prizăxdublă", "cablu"};
   EXPECT_EQ(list(Json::object()), all);
   EXPECT_EQ(list({{"query", nullptr}, {"limit", -5}, {"offset", -3}}), all);
   EXPECT_EQ(list({{"limit", 2}, {"offset", 2}}), (V{"Cablu UTP", "Inactiv"}));
@@ -201,21 +211,30 @@ TEST_F(Products, ListingAndSearch) {
 TEST_F(Products, DeletionFollowsTheForeignKeys) {
   const Json stocked = create({{"name", "Stocat"}});
   const std::string stocked_id = stocked["id"];
-  db.exec("INSERT INTO stock_ledger (id, company_id, product_id, entry_date, direction) VALUES "
-          "('sl1', 'co-a', '" + stocked_id + "', '2026-01-05', 'IN'), "
-          "('sl2', 'co-a', '" + stocked_id + "', '2026-01-06', 'OUT')");
+  db.exec(
+      "INSERT INTO stock_ledger (id, company_id, product_id, entry_date, direction) VALUES "
+      "('sl1', 'co-a', '" +
+      stocked_id +
+      "', '2026-01-05', 'IN'), "
+      "('sl2', 'co-a', '" +
+      stocked_id + "', '2026-01-06', 'OUT')");
   const Json used = create({{"name", "Din rețetă"}});
   const std::string used_id = used["id"];
-  db.exec("INSERT INTO bom (id, company_id, product_id, name, created_at) VALUES "
-          "('b1', 'co-a', '" + used_id + "', 'Rețetă', 0)");
+  db.exec(
+      "INSERT INTO bom (id, company_id, product_id, name, created_at) VALUES "
+      "('b1', 'co-a', '" +
+      used_id + "', 'Rețetă', 0)");
 
-  EXPECT_EQ(fails("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyB}}), not_found());
+  EXPECT_EQ(fails("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyB}}),
+            not_found());
   EXPECT_EQ(ok("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyA}}), nullptr);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stock_ledger"), 0);
-  EXPECT_EQ(fails("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyA}}), not_found());
+  EXPECT_EQ(fails("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyA}}),
+            not_found());
 
   EXPECT_EQ(fails("delete_product", Json{{"id", used_id}, {"companyId", kCompanyA}}), database());
-  EXPECT_EQ(ok("get_product", Json{{"id", used_id}, {"companyId", kCompanyA}})["name"], "Din rețetă");
+  EXPECT_EQ(ok("get_product", Json{{"id", used_id}, {"companyId", kCompanyA}})["name"],
+            "Din rețetă");
 }
 
 TEST_F(Products, AccountMappingDefaultsAndOverrides) {
@@ -230,15 +249,25 @@ TEST_F(Products, AccountMappingDefaultsAndOverrides) {
   EXPECT_EQ(defaults.dump(), util::Json(expected_defaults).dump());
   EXPECT_EQ(ok("list_account_mappings", Json{{"companyId", "nope"}}), defaults);
   EXPECT_EQ(ok("resolve_accounts", Json{{"companyId", kCompanyA}, {"productType", " serviciu"}}),
-            (Json{{"stockAccount", "371"}, {"expenseAccount", "607"}, {"incomeAccount", "707"},
-                  {"usesStock", true}, {"retailCapable", true}}));
+            (Json{{"stockAccount", "371"},
+                  {"expenseAccount", "607"},
+                  {"incomeAccount", "707"},
+                  {"usesStock", true},
+                  {"retailCapable", true}}));
 
-  const Json set = ok("set_account_mapping",
-                      Json{{"companyId", kCompanyA}, {"productType", "serviciu"},
-                           {"input", {{"stockAccount", ""}, {"incomeAccount", "7041"},
-                                      {"usesStock", false}, {"retailCapable", true}}}});
-  EXPECT_EQ(set, (Json{{"productType", "serviciu"}, {"isOverride", true}, {"stockAccount", ""},
-                       {"expenseAccount", nullptr}, {"incomeAccount", "7041"}, {"usesStock", false},
+  const Json set = ok("set_account_mapping", Json{{"companyId", kCompanyA},
+                                                  {"productType", "serviciu"},
+                                                  {"input",
+                                                   {{"stockAccount", ""},
+                                                    {"incomeAccount", "7041"},
+                                                    {"usesStock", false},
+                                                    {"retailCapable", true}}}});
+  EXPECT_EQ(set, (Json{{"productType", "serviciu"},
+                       {"isOverride", true},
+                       {"stockAccount", ""},
+                       {"expenseAccount", nullptr},
+                       {"incomeAccount", "7041"},
+                       {"usesStock", false},
                        {"retailCapable", true}}));
   Json after = ok("list_account_mappings", Json{{"companyId", kCompanyA}});
   EXPECT_EQ(after[4], set);
@@ -246,33 +275,41 @@ TEST_F(Products, AccountMappingDefaultsAndOverrides) {
   EXPECT_EQ(ok("list_account_mappings", Json{{"companyId", kCompanyB}}), defaults);
 
   // An override with a null account resolves to null, not to the default.
+  ok("set_account_mapping", Json{{"companyId", kCompanyA},
+                                 {"productType", "marfa"},
+                                 {"input", {{"usesStock", true}, {"retailCapable", true}}}});
+  const auto id_before =
+      db.scalar("SELECT rowid FROM account_mapping WHERE product_type = 'marfa'");
   ok("set_account_mapping",
-                        Json{{"companyId", kCompanyA}, {"productType", "marfa"},
-                             {"input", {{"usesStock", true}, {"retailCapable", true}}}});
-  const auto id_before = db.scalar("SELECT rowid FROM account_mapping WHERE product_type = 'marfa'");
-  ok("set_account_mapping", Json{{"companyId", kCompanyA}, {"productType", "marfa"},
-                                 {"input", {{"expenseAccount", "6071"}, {"usesStock", true},
-                                            {"retailCapable", false}}}});
+     Json{{"companyId", kCompanyA},
+          {"productType", "marfa"},
+          {"input", {{"expenseAccount", "6071"}, {"usesStock", true}, {"retailCapable", false}}}});
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM account_mapping WHERE company_id = 'co-a'"), 2);
   EXPECT_EQ(db.scalar("SELECT rowid FROM account_mapping WHERE product_type = 'marfa'"), id_before);
   EXPECT_EQ(ok("resolve_accounts", Json{{"companyId", kCompanyA}, {"productType", "marfa"}}),
-            (Json{{"stockAccount", nullptr}, {"expenseAccount", "6071"}, {"incomeAccount", nullptr},
-                  {"usesStock", true}, {"retailCapable", false}}));
+            (Json{{"stockAccount", nullptr},
+                  {"expenseAccount", "6071"},
+                  {"incomeAccount", nullptr},
+                  {"usesStock", true},
+                  {"retailCapable", false}}));
 
   for (const char* type : {" marfa", "MARFA"}) {
     EXPECT_EQ(fails("set_account_mapping",
-                    Json{{"companyId", kCompanyA}, {"productType", type},
+                    Json{{"companyId", kCompanyA},
+                         {"productType", type},
                          {"input", {{"usesStock", true}, {"retailCapable", true}}}}),
               validation(std::string("Tip produs invalid: ") + type +
                          ". Valori permise: marfa, produs_finit, materie_prima, "
                          "material_consumabil, serviciu"));
   }
-  EXPECT_TRUE(fails("set_account_mapping", Json{{"companyId", kCompanyA}, {"productType", "marfa"},
+  EXPECT_TRUE(fails("set_account_mapping", Json{{"companyId", kCompanyA},
+                                                {"productType", "marfa"},
                                                 {"input", {{"retailCapable", true}}}})
                   .is_string());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM account_mapping"), 2);
 
-  Json reset = ok("reset_account_mapping", Json{{"companyId", kCompanyA}, {"productType", "marfa"}});
+  Json reset =
+      ok("reset_account_mapping", Json{{"companyId", kCompanyA}, {"productType", "marfa"}});
   EXPECT_EQ(reset, defaults[0]);
   reset = ok("reset_account_mapping", Json{{"companyId", kCompanyA}, {"productType", "altceva"}});
   Json expected = defaults[0];
@@ -294,15 +331,20 @@ TEST_F(Products, ProductGroups) {
   create_group(kCompanyB, "Altele");
 
   std::vector<std::string> got;
-  for (const auto& g : ok("list_product_groups", Json{{"companyId", kCompanyA}})) got.push_back(g["name"]);
+  for (const auto& g : ok("list_product_groups", Json{{"companyId", kCompanyA}}))
+    got.push_back(g["name"]);
   EXPECT_EQ(got, (std::vector<std::string>{"", "Scule", "zinc", "zinc", "șuruburi"}));
   EXPECT_EQ(ok("list_product_groups", Json{{"companyId", "nope"}}), Json::array());
 
   const Json p = create({{"name", "Cheie"}, {"productGroupId", twin1["id"]}});
-  EXPECT_EQ(fails("delete_product_group", Json{{"id", twin1["id"]}, {"companyId", kCompanyB}}), not_found());
-  EXPECT_EQ(ok("delete_product_group", Json{{"id", twin1["id"]}, {"companyId", kCompanyA}}), nullptr);
-  EXPECT_EQ(fails("delete_product_group", Json{{"id", twin1["id"]}, {"companyId", kCompanyA}}), not_found());
-  EXPECT_EQ(ok("get_product", Json{{"id", p["id"]}, {"companyId", kCompanyA}})["productGroupId"], twin1["id"]);
+  EXPECT_EQ(fails("delete_product_group", Json{{"id", twin1["id"]}, {"companyId", kCompanyB}}),
+            not_found());
+  EXPECT_EQ(ok("delete_product_group", Json{{"id", twin1["id"]}, {"companyId", kCompanyA}}),
+            nullptr);
+  EXPECT_EQ(fails("delete_product_group", Json{{"id", twin1["id"]}, {"companyId", kCompanyA}}),
+            not_found());
+  EXPECT_EQ(ok("get_product", Json{{"id", p["id"]}, {"companyId", kCompanyA}})["productGroupId"],
+            twin1["id"]);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ TEST(SettingsCommandsTest, HiddenKeysAreNeverRead) {
       "INSERT INTO settings(key, value) VALUES ('anaf_token_', 't0'), ('anaf_token_c1', 't1'), "
       "('smartbill_token_c1', 't2'), ('anaf_toke', 'short'), ('archive_path_override', '/arh')");
   const std::pair<const char*, Json> cases[] = {
-      {"anaf_token_", nullptr},  {"anaf_token_c1", nullptr}, {"smartbill_token_c1", nullptr},
-      {"anaf_toke", "short"},    {"archive_path_override", "/arh"}, {"missing", nullptr},
+      {"anaf_token_", nullptr}, {"anaf_token_c1", nullptr},        {"smartbill_token_c1", nullptr},
+      {"anaf_toke", "short"},   {"archive_path_override", "/arh"}, {"missing", nullptr},
   };
   for (const auto& [key, expected] : cases) {
     Answer a = b.call("get_setting", {{"key", key}});
@@ -30,7 +30,8 @@ TEST(SettingsCommandsTest, HiddenKeysAreNeverRead) {
 
 TEST(SettingsCommandsTest, OnlyTokenRowsGiveAnEmptyObject) {
   testing::Backend b;
-  b.db.exec("INSERT INTO settings(key, value) VALUES ('anaf_token_x', 'a'), ('smartbill_token_', 'b')");
+  b.db.exec(
+      "INSERT INTO settings(key, value) VALUES ('anaf_token_x', 'a'), ('smartbill_token_', 'b')");
   EXPECT_EQ(b.call("get_all_settings").json, "{}");
 }
 

@@ -1,13 +1,13 @@
-#include "app/catalogue.hpp"
 #include "commands/system.hpp"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 
+#include <gtest/gtest.h>
+
+#include "app/catalogue.hpp"
 #include "support/backend.hpp"
 
 namespace tovanel {
@@ -101,7 +101,8 @@ void audit(testing::Backend& b, const std::string& id, const std::string& action
            std::int64_t created_at) {
   auto conn = b.db.pool->acquire();
   auto st = conn->prepare(
-      "INSERT INTO audit_log (id, action, entity_type, entity_id, company_id, metadata, created_at) "
+      "INSERT INTO audit_log (id, action, entity_type, entity_id, company_id, metadata, "
+      "created_at) "
       "VALUES (?1, ?2, 'x', ?3, ?4, ?5, ?6)");
   st.bind(1, id).bind(2, action).bind(3, entity_id);
   st.bind(4, company ? std::optional<std::string>(company) : std::nullopt);
@@ -129,7 +130,8 @@ TEST(ActivityLogTest, SelectionByActionAndCompany) {
   EXPECT_EQ(ids("no-such-company"), (std::vector<std::string>{"a2"}));
 
   Answer a = b.call("get_activity_log", {{"companyId", "c1"}});
-  EXPECT_EQ(a.value()[0], (Json{{"id", "a2"}, {"entityId", "poll"}, {"metadata", ""}, {"createdAt", 300}}));
+  EXPECT_EQ(a.value()[0],
+            (Json{{"id", "a2"}, {"entityId", "poll"}, {"metadata", ""}, {"createdAt", 300}}));
   EXPECT_EQ(a.value()[1]["metadata"], R"({"n":1})");
 }
 
@@ -202,7 +204,8 @@ struct FakeCompanies {
       if (failing_poll.count(id)) throw AppError::other("poll failed for " + id);
       return 2;
     };
-    s.sync_spv_for_company = [this](const AppState&, const std::string& id, bool test) -> std::uint32_t {
+    s.sync_spv_for_company = [this](const AppState&, const std::string& id,
+                                    bool test) -> std::uint32_t {
       calls.push_back(std::string(test ? "spv-test " : "spv ") + id);
       if (failing_spv.count(id)) throw AppError::database("network detail");
       return 3;
@@ -224,13 +227,17 @@ TEST(ManualSyncTest, CountsStoresAndEmits) {
   const std::int64_t before = unix_seconds_now();
   Answer a = b.call("manual_sync");
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"poll c1", "spv-test c1", "poll c3", "spv-test c3"}));
+  EXPECT_EQ(fake.calls,
+            (std::vector<std::string>{"poll c1", "spv-test c1", "poll c3", "spv-test c3"}));
   Json v = a.value();
   EXPECT_EQ(v["statusPolls"], 2);
   EXPECT_EQ(v["newReceived"], 6);
   EXPECT_GE(v["updatedAt"].get<std::int64_t>(), before);
-  EXPECT_EQ(v["failures"], Json::parse(R"([{"companyId":"c1","step":"statusPoll","message":"poll failed for c1"}])"));
-  EXPECT_EQ(b.call("get_setting", {{"key", "last_sync_at"}}).value(), std::to_string(v["updatedAt"].get<std::int64_t>()));
+  EXPECT_EQ(
+      v["failures"],
+      Json::parse(R"([{"companyId":"c1","step":"statusPoll","message":"poll failed for c1"}])"));
+  EXPECT_EQ(b.call("get_setting", {{"key", "last_sync_at"}}).value(),
+            std::to_string(v["updatedAt"].get<std::int64_t>()));
   ASSERT_EQ(events->events().size(), 1u);
   EXPECT_EQ(events->events()[0].name, "sync_completed");
   EXPECT_EQ(events->events()[0].payload_json, a.json);
@@ -238,8 +245,9 @@ TEST(ManualSyncTest, CountsStoresAndEmits) {
 
 TEST(ManualSyncTest, NoAuthorisedCompanyStillCompletes) {
   testing::Backend b;  // default services: real company list, no tokens
-  b.db.exec("INSERT INTO companies (id, cui, legal_name, address, city, county) "
-            "VALUES ('c1', 'RO1', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ')");
+  b.db.exec(
+      "INSERT INTO companies (id, cui, legal_name, address, city, county) "
+      "VALUES ('c1', 'RO1', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ')");
   Answer a = b.call("manual_sync");
   ASSERT_TRUE(a.ok) << a.json;
   EXPECT_EQ(a.value()["statusPolls"], 0);
@@ -264,7 +272,10 @@ TEST(ManualSyncTest, EveryCompanyFailingIsNotASynchronisation) {
   EXPECT_EQ(v["newReceived"], 0);
   EXPECT_EQ(v["updatedAt"], 1000);
   ASSERT_EQ(v["failures"].size(), 4u);
-  EXPECT_EQ(v["failures"][1], Json::parse(R"({"companyId":"c1","step":"received","message":"Eroare la accesarea bazei de date."})"))
+  EXPECT_EQ(
+      v["failures"][1],
+      Json::parse(
+          R"({"companyId":"c1","step":"received","message":"Eroare la accesarea bazei de date."})"))
       << v["failures"][1].dump();
   EXPECT_EQ(b.call("get_setting", {{"key", "last_sync_at"}}).value(), "1000");
   ASSERT_EQ(events->events().size(), 1u);

@@ -41,7 +41,8 @@ TEST_F(VatRates, CreateUpdateDeleteAndNumericTies) {
   // Ties of the sort order go by the number, not the text; a second 21 is allowed.
   ok("create_vat_rate", Json{{"input", {{"rate", "5"}, {"label", "a"}, {"sortOrder", 20}}}});
   ok("create_vat_rate", Json{{"input", {{"rate", "11"}, {"label", "b"}, {"sortOrder", 20}}}});
-  ok("create_vat_rate", Json{{"input", {{"rate", "21"}, {"label", "c"}, {"active", false}, {"sortOrder", 21}}}});
+  ok("create_vat_rate",
+     Json{{"input", {{"rate", "21"}, {"label", "c"}, {"active", false}, {"sortOrder", 21}}}});
   EXPECT_EQ(rates(), (V{"13", "21", "11", "9", "0", "19", "5", "5", "11", "21"}));
 
   const Json before = ok("get_vat_rate", Json{{"id", "vat-11"}});
@@ -56,7 +57,8 @@ TEST_F(VatRates, CreateUpdateDeleteAndNumericTies) {
   for (const char* cmd : {"get_vat_rate", "delete_vat_rate"}) {
     EXPECT_EQ(fails(cmd, Json{{"id", "vat-21"}}), not_found()) << cmd;
   }
-  EXPECT_EQ(fails("update_vat_rate", Json{{"id", "vat-21"}, {"input", {{"label", "x"}}}}), not_found());
+  EXPECT_EQ(fails("update_vat_rate", Json{{"id", "vat-21"}, {"input", {{"label", "x"}}}}),
+            not_found());
   EXPECT_EQ(fails("set_vat_rate_active", Json{{"id", "vat-21"}, {"active", true}}), not_found());
   EXPECT_TRUE(fails("set_vat_rate_active", Json{{"id", "vat-11"}}).is_string());
   EXPECT_TRUE(fails("create_vat_rate", Json{{"input", {{"rate", "5"}}}}).is_string());
@@ -100,7 +102,8 @@ TEST_F(VatRates, NoteOnRepealedAndTransitionalRates) {
     SCOPED_TRACE(std::to_string(c.rate) + " " + c.date);
     EXPECT_EQ(ok("vat_rate_note", Json{{"ratePct", c.rate}, {"issueDate", c.date}}), c.note);
   }
-  EXPECT_TRUE(fails("vat_rate_note", Json{{"ratePct", 9.0}, {"issueDate", "2026-01-01"}}).is_string());
+  EXPECT_TRUE(
+      fails("vat_rate_note", Json{{"ratePct", 9.0}, {"issueDate", "2026-01-01"}}).is_string());
 }
 
 }  // namespace

@@ -8,7 +8,11 @@ namespace {
 using util::Json;
 
 Json required(const std::string& cui) {
-  return {{"cui", cui}, {"legalName", "Alfa SRL"}, {"address", "Str. Mare 1"}, {"city", "Iași"}, {"county", "IS"}};
+  return {{"cui", cui},
+          {"legalName", "Alfa SRL"},
+          {"address", "Str. Mare 1"},
+          {"city", "Iași"},
+          {"county", "IS"}};
 }
 
 class CompanyCommands : public testing::CommandFixture {
@@ -16,8 +20,8 @@ class CompanyCommands : public testing::CommandFixture {
   CompanyCommands() { login_as("u-admin", "ana", "admin"); }
   Json create(Json input) { return call("create_company", {{"input", std::move(input)}}); }
   std::int64_t audits(const std::string& action, const std::string& id) {
-    return db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = '" + action + "' AND entity_id = '" + id +
-                     "' AND company_id = '" + id + "'");
+    return db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = '" + action +
+                     "' AND entity_id = '" + id + "' AND company_id = '" + id + "'");
   }
 };
 
@@ -36,7 +40,9 @@ TEST_F(CompanyCommands, CreateWithRequiredKeysTakesDefaults) {
   EXPECT_TRUE(c["tradeName"].is_null());
   EXPECT_TRUE(c["logoPath"].is_null());
   EXPECT_EQ(c.size(), 24u);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'company_created' AND metadata = '12345674'"), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'company_created' AND "
+                      "metadata = '12345674'"),
+            1);
   EXPECT_EQ(call("get_company", {{"id", id}}), c);
   EXPECT_EQ(call("get_next_invoice_number", {{"companyId", id}}), 1);
 
@@ -49,7 +55,8 @@ TEST_F(CompanyCommands, CreateRefusesBadCodesAndActiveDuplicates) {
   EXPECT_EQ(refusal("create_company", {{"input", required("125")}}),
             "Validation: Date invalide: CUI invalid (cifra de control nu corespunde).");
   EXPECT_EQ(refusal("create_company", {{"input", required("RO")}}),
-            "Validation: Date invalide: CUI invalid: 'RO'. Format așteptat: 2-10 cifre, cu sau fără prefix RO.");
+            "Validation: Date invalide: CUI invalid: 'RO'. Format așteptat: 2-10 cifre, cu sau "
+            "fără prefix RO.");
   create(required("124"));
   EXPECT_EQ(refusal("create_company", {{"input", required("124")}}),
             "Conflict: Conflict: Există deja o companie cu CUI 124");
@@ -60,15 +67,18 @@ TEST_F(CompanyCommands, CreateRefusesBadCodesAndActiveDuplicates) {
 
   Json missing = required("19");
   missing.erase("county");
-  EXPECT_EQ(refusal("create_company", {{"input", missing}}).rfind("invalid args `input` for command `create_company`", 0),
+  EXPECT_EQ(refusal("create_company", {{"input", missing}})
+                .rfind("invalid args `input` for command `create_company`", 0),
             0u);
 }
 
 TEST_F(CompanyCommands, DeleteThenCreateReactivatesInPlace) {
   const Json first = create(required("12345674"));
   const std::string id = first["id"];
-  db.exec("UPDATE companies SET last_invoice_number = 41, logo_path = '/logo.png', created_at = 5 WHERE id = '" + id +
-          "'");
+  db.exec(
+      "UPDATE companies SET last_invoice_number = 41, logo_path = '/logo.png', created_at = 5 "
+      "WHERE id = '" +
+      id + "'");
   EXPECT_TRUE(call("delete_company", {{"id", id}}).is_null());
   EXPECT_TRUE(call("delete_company", {{"id", id}}).is_null());  // again: still fine
   EXPECT_TRUE(call("list_companies").empty());
@@ -87,7 +97,8 @@ TEST_F(CompanyCommands, DeleteThenCreateReactivatesInPlace) {
   EXPECT_EQ(audits("company_created", id), 2);
 
   EXPECT_EQ(refusal("delete_company", {{"id", "missing"}}), "NotFound: Înregistrare inexistentă");
-  EXPECT_EQ(refusal("get_next_invoice_number", {{"companyId", "missing"}}), "NotFound: Înregistrare inexistentă");
+  EXPECT_EQ(refusal("get_next_invoice_number", {{"companyId", "missing"}}),
+            "NotFound: Înregistrare inexistentă");
   EXPECT_EQ(refusal("get_company", {{"id", "missing"}}), "NotFound: Înregistrare inexistentă");
 }
 
@@ -106,12 +117,13 @@ TEST_F(CompanyCommands, UpdateMergesGivenValuesOnly) {
   EXPECT_EQ(audits("company_updated", id), 1);
 
   const Json changed = call("update_company", {{"id", id},
-                                               {"input", {{"tradeName", nullptr},
-                                                          {"email", ""},
-                                                          {"cashVat", true},
-                                                          {"spvEnabled", true},
-                                                          {"logoPath", "/l.png"},
-                                                          {"cui", "124"}}}});
+                                               {"input",
+                                                {{"tradeName", nullptr},
+                                                 {"email", ""},
+                                                 {"cashVat", true},
+                                                 {"spvEnabled", true},
+                                                 {"logoPath", "/l.png"},
+                                                 {"cui", "124"}}}});
   EXPECT_EQ(changed["tradeName"], "Alfa");
   EXPECT_EQ(changed["email"], "");
   EXPECT_EQ(changed["cashVat"], true);
@@ -125,17 +137,22 @@ TEST_F(CompanyCommands, UpdateMergesGivenValuesOnly) {
 TEST_F(CompanyCommands, OnlyRolesThatMayDeleteChangeTheActiveFlag) {
   const std::string id = create(required("19"))["id"];
   login_as("u-op", "op", "operator");
-  EXPECT_EQ(refusal("update_company", {{"id", id}, {"input", {{"isActive", false}, {"legalName", "X"}}}}),
-            "Validation: Date invalide: Nu aveți dreptul să dezactivați sau să reactivați o companie.");
+  EXPECT_EQ(
+      refusal("update_company", {{"id", id}, {"input", {{"isActive", false}, {"legalName", "X"}}}}),
+      "Validation: Date invalide: Nu aveți dreptul să dezactivați sau să reactivați o companie.");
   EXPECT_EQ(call("get_company", {{"id", id}})["legalName"], "Alfa SRL");
   // Sending the flag it already has is no change.
-  EXPECT_EQ(call("update_company", {{"id", id}, {"input", {{"isActive", true}, {"legalName", "X"}}}})["legalName"], "X");
+  EXPECT_EQ(call("update_company",
+                 {{"id", id}, {"input", {{"isActive", true}, {"legalName", "X"}}}})["legalName"],
+            "X");
 
   login_as("u-c", "contabil", "contabil");
-  EXPECT_EQ(call("update_company", {{"id", id}, {"input", {{"isActive", false}}}})["isActive"], false);
+  EXPECT_EQ(call("update_company", {{"id", id}, {"input", {{"isActive", false}}}})["isActive"],
+            false);
   login_as("u-op", "op", "operator");
-  EXPECT_EQ(refusal("update_company", {{"id", id}, {"input", {{"isActive", true}}}}),
-            "Validation: Date invalide: Nu aveți dreptul să dezactivați sau să reactivați o companie.");
+  EXPECT_EQ(
+      refusal("update_company", {{"id", id}, {"input", {{"isActive", true}}}}),
+      "Validation: Date invalide: Nu aveți dreptul să dezactivați sau să reactivați o companie.");
 }
 
 TEST_F(CompanyCommands, TurnoverStatusCommands) {
@@ -143,10 +160,14 @@ TEST_F(CompanyCommands, TurnoverStatusCommands) {
   input["vatPayer"] = false;
   input["taxRegime"] = "profit";
   const std::string id = create(input)["id"];
-  db.exec("INSERT INTO contacts (id, company_id, contact_type, legal_name) VALUES ('k', '" + id + "', 'CLIENT', 'C')");
-  db.exec("INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, due_date, "
-          "subtotal_amount, vat_amount, total_amount, status) VALUES ('i1', '" + id +
-          "', 'k', 'F', 1, 'F1', '2025-05-05', '2025-05-05', '314025', '0', '314025', 'VALIDATED')");
+  db.exec("INSERT INTO contacts (id, company_id, contact_type, legal_name) VALUES ('k', '" + id +
+          "', 'CLIENT', 'C')");
+  db.exec(
+      "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
+      "due_date, "
+      "subtotal_amount, vat_amount, total_amount, status) VALUES ('i1', '" +
+      id +
+      "', 'k', 'F', 1, 'F1', '2025-05-05', '2025-05-05', '314025', '0', '314025', 'VALIDATED')");
 
   const Json regime = call("tax_regime_status", {{"companyId", id}, {"year", 2025}, {"eurRon", 5}});
   EXPECT_EQ(regime["taxRegime"], "profit");
@@ -154,13 +175,19 @@ TEST_F(CompanyCommands, TurnoverStatusCommands) {
   EXPECT_EQ(regime["ceilingRon"], "500000");
   EXPECT_EQ(regime["level"], "na");
   EXPECT_EQ(regime["cashVatLevel"], "na");
-  EXPECT_EQ(call("tax_regime_status", {{"companyId", id}, {"year", 2024}, {"eurRon", 5}})["ytdTurnoverRon"], "0");
+  EXPECT_EQ(call("tax_regime_status",
+                 {{"companyId", id}, {"year", 2024}, {"eurRon", 5}})["ytdTurnoverRon"],
+            "0");
 
-  EXPECT_EQ(call("vat_registration_status", {{"companyId", id}, {"year", 2025}}),
-            Json::parse(R"({"applicable":true,"level":"approaching","ytdTurnoverRon":"314025","plafonRon":"395000","pct":80})"));
+  EXPECT_EQ(
+      call("vat_registration_status", {{"companyId", id}, {"year", 2025}}),
+      Json::parse(
+          R"({"applicable":true,"level":"approaching","ytdTurnoverRon":"314025","plafonRon":"395000","pct":80})"));
   call("update_company", {{"id", id}, {"input", {{"vatPayer", true}}}});
-  EXPECT_EQ(call("vat_registration_status", {{"companyId", id}, {"year", 2025}}),
-            Json::parse(R"({"applicable":false,"level":"none","ytdTurnoverRon":"0","plafonRon":"395000","pct":0})"));
+  EXPECT_EQ(
+      call("vat_registration_status", {{"companyId", id}, {"year", 2025}}),
+      Json::parse(
+          R"({"applicable":false,"level":"none","ytdTurnoverRon":"0","plafonRon":"395000","pct":0})"));
   EXPECT_EQ(refusal("vat_registration_status", {{"companyId", "missing"}, {"year", 2025}}),
             "NotFound: Înregistrare inexistentă");
   EXPECT_EQ(refusal("tax_regime_status", {{"companyId", id}, {"year", 2025}, {"eurRon", 1e25}}),

@@ -12,12 +12,13 @@ struct CuiCase {
   const char* error;  // nullptr: valid
 };
 
-constexpr const char* kFormat = "Date invalide: CUI invalid: '{}'. Format așteptat: 2-10 cifre, cu sau fără prefix RO.";
+constexpr const char* kFormat =
+    "Date invalide: CUI invalid: '{}'. Format așteptat: 2-10 cifre, cu sau fără prefix RO.";
 constexpr const char* kCheck = "Date invalide: CUI invalid (cifra de control nu corespunde).";
 
 TEST(CompanyCui, TableOfCodes) {
   const CuiCase cases[] = {
-      {"12345674", nullptr},       // body 1..7 -> check digit 4
+      {"12345674", nullptr},  // body 1..7 -> check digit 4
       {"124", nullptr},
       {"19", nullptr},
       {"  ro12345674 ", nullptr},  // blanks and a lower-case prefix
@@ -30,10 +31,10 @@ TEST(CompanyCui, TableOfCodes) {
       {"RO", kFormat},
       {"7", kFormat},
       {"12345678901", kFormat},
-      {"RORO12345674", kFormat},   // only one prefix is removed
-      {"RO1234567A", kFormat},     // a letter is a format error, not a check-digit one
-      {"RO١٢٣", kFormat},          // non-ASCII digits
-      {"123 45674", kFormat},      // a blank inside
+      {"RORO12345674", kFormat},  // only one prefix is removed
+      {"RO1234567A", kFormat},    // a letter is a format error, not a check-digit one
+      {"RO١٢٣", kFormat},         // non-ASCII digits
+      {"123 45674", kFormat},     // a blank inside
       {"", kFormat},
   };
   for (const auto& c : cases) {

@@ -47,7 +47,9 @@ TEST_F(PublicLookups, RegisterRequestBodyAndAnswerMapping) {
   EXPECT_EQ(req.body, "[{\"cui\":123456,\"data\":\"" + util::today_local_iso() + "\"}]");
   EXPECT_EQ(req.content_type, "application/json");
   EXPECT_EQ(req.accept, "application/json");
-  EXPECT_EQ(c, Json::parse(R"({"cui":"123456","legalName":"Alfa SRL","address":"Str. Mare 1","city":"Cluj-Napoca",
+  EXPECT_EQ(
+      c, Json::parse(
+             R"({"cui":"123456","legalName":"Alfa SRL","address":"Str. Mare 1","city":"Cluj-Napoca",
     "county":"CJ","postalCode":null,"registryNumber":"J12/1/2020","phone":"0740","vatPayer":true,"cashVat":true,
     "efacturaRegistered":true,"active":true})"));
 
@@ -66,7 +68,8 @@ TEST_F(PublicLookups, RegisterRequestBodyAndAnswerMapping) {
 TEST_F(PublicLookups, RegisterRefusesCodesThatAreNotNumbers) {
   for (const char* cui : {"RORO123", "RO", "", "12\t3", "12a", "18446744073709551616"}) {
     SCOPED_TRACE(cui);
-    EXPECT_EQ(refusal("fetch_anaf_company_data", {{"cui", cui}}), std::string("Validation: Date invalide: CUI invalid: ") + cui);
+    EXPECT_EQ(refusal("fetch_anaf_company_data", {{"cui", cui}}),
+              std::string("Validation: Date invalide: CUI invalid: ") + cui);
   }
   EXPECT_TRUE(fake.requests().empty());
 }
@@ -87,7 +90,8 @@ TEST_F(PublicLookups, RegisterNotFoundCases) {
   }
   fake.reply_json(R"({"message": "missing"})", 404);
   EXPECT_EQ(refusal("fetch_anaf_company_data", {{"cui", "123456"}}), not_found);
-  fake.reply_json(found(kFullEntry, R"(, "notFound": [999])").dump(), 500);  // status alone is no failure
+  fake.reply_json(found(kFullEntry, R"(, "notFound": [999])").dump(),
+                  500);  // status alone is no failure
   EXPECT_EQ(call("fetch_anaf_company_data", {{"cui", "123456"}})["legalName"], "Alfa SRL");
 }
 
@@ -116,11 +120,16 @@ TEST(RegisterLocality, PrefixesAndTheCapital) {
 }
 
 TEST_F(PublicLookups, ViesRequestBodies) {
-  fake.reply_json(R"({"valid": true, "name": "  Beta GmbH ", "address": "---", "countryCode": "DE"})");
-  const Json check = call("validate_vies", {{"countryCode", " de "}, {"vatNumber", "de-123.456.789"}});
+  fake.reply_json(
+      R"({"valid": true, "name": "  Beta GmbH ", "address": "---", "countryCode": "DE"})");
+  const Json check =
+      call("validate_vies", {{"countryCode", " de "}, {"vatNumber", "de-123.456.789"}});
   EXPECT_EQ(fake.last_request().path, "/taxation_customs/vies/rest-api/check-vat-number");
   EXPECT_EQ(fake.last_request().body, R"({"countryCode":"DE","vatNumber":"123456789"})");
-  EXPECT_EQ(check, Json::parse(R"({"valid":true,"name":"Beta GmbH","address":null,"countryCode":"DE","vatNumber":"123456789"})"));
+  EXPECT_EQ(
+      check,
+      Json::parse(
+          R"({"valid":true,"name":"Beta GmbH","address":null,"countryCode":"DE","vatNumber":"123456789"})"));
 
   const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
       {{"GR", "EL 123456789"}, R"({"countryCode":"EL","vatNumber":"123456789"})"},
@@ -146,18 +155,21 @@ TEST_F(PublicLookups, ViesRequestBodies) {
 TEST_F(PublicLookups, ViesServiceErrorsAndFailures) {
   const std::pair<const char*, std::string> cases[] = {
       {R"({"errorWrappers": [{"error": "MS_UNAVAILABLE"}]})",
-       "Other: VIES: MS_UNAVAILABLE — serviciul VIES este temporar indisponibil. Încercați din nou."},
+       "Other: VIES: MS_UNAVAILABLE — serviciul VIES este temporar indisponibil. Încercați din "
+       "nou."},
       {R"({"errorWrappers": [{"error": "SERVER_BUSY"}, {"error": ""}, 3, {"error": "INVALID_INPUT"}]})",
        "Validation: Date invalide: VIES: SERVER_BUSY, INVALID_INPUT"},
       {R"({"errorWrappers": [{"error": "TIMEOUT"}, {"error": "GLOBAL_MAX_CONCURRENT_REQ"}]})",
-       "Other: VIES: TIMEOUT, GLOBAL_MAX_CONCURRENT_REQ — serviciul VIES este temporar indisponibil. Încercați din nou."},
+       "Other: VIES: TIMEOUT, GLOBAL_MAX_CONCURRENT_REQ — serviciul VIES este temporar "
+       "indisponibil. Încercați din nou."},
   };
   for (const auto& [body, expected] : cases) {
     fake.reply_json(body, 500);
     EXPECT_EQ(refusal("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}}), expected);
   }
 
-  fake.reply_json(R"({"errorWrappers": [{"message": "x"}], "valid": true, "address": " Str. 1 "})", 400);
+  fake.reply_json(R"({"errorWrappers": [{"message": "x"}], "valid": true, "address": " Str. 1 "})",
+                  400);
   const Json ignored = call("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}});
   EXPECT_EQ(ignored["valid"], true);
   EXPECT_EQ(ignored["address"], "Str. 1");
@@ -165,7 +177,8 @@ TEST_F(PublicLookups, ViesServiceErrorsAndFailures) {
   EXPECT_EQ(call("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}})["valid"], false);
 
   fake.reply({502, "<html>Bad gateway</html>", "text/html"});
-  EXPECT_EQ(refusal("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}}).rfind("Other: VIES response parse error: ", 0),
+  EXPECT_EQ(refusal("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}})
+                .rfind("Other: VIES response parse error: ", 0),
             0u);
   fake.reply({200, "{}", "application/json", std::chrono::milliseconds(3000)});
   const std::string timeout = refusal("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}});
@@ -186,9 +199,15 @@ TEST_F(PublicLookups, CertificateIsVerifiedAndPlainHttpOnlyForLoopback) {
             "Other: Adresa serviciului nu este permisă: http://example.com");
 
   const std::pair<const char*, bool> urls[] = {
-      {"https://webservicesp.anaf.ro", true}, {"http://127.0.0.1:8080", true}, {"http://localhost/x", true},
-      {"http://[::1]:99", true},           {"http://127.0.0.1.nip.io", false}, {"http://localhost:80@evil.example", false},
-      {"http://10.0.0.1", false},          {"ftp://127.0.0.1", false},         {"http://localhost.evil.example", false},
+      {"https://webservicesp.anaf.ro", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://localhost/x", true},
+      {"http://[::1]:99", true},
+      {"http://127.0.0.1.nip.io", false},
+      {"http://localhost:80@evil.example", false},
+      {"http://10.0.0.1", false},
+      {"ftp://127.0.0.1", false},
+      {"http://localhost.evil.example", false},
   };
   for (auto [url, permitted] : urls) EXPECT_EQ(net::is_permitted_base_url(url), permitted) << url;
 }

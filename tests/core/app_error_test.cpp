@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ipc/error_reply.hpp"
 #include "core/log.hpp"
+#include "ipc/error_reply.hpp"
 
 namespace tovanel {
 namespace {
@@ -18,11 +18,12 @@ struct Row {
 
 TEST(ErrorReply, EveryKindHasItsTextsAndOnlyWrappingKindsLog) {
   const std::vector<Row> rows = {
-      {AppError::not_found(), "NotFound", "Înregistrare inexistentă", "Înregistrare inexistentă", false},
+      {AppError::not_found(), "NotFound", "Înregistrare inexistentă", "Înregistrare inexistentă",
+       false},
       {AppError::validation("CUI lipsă."), "Validation", "Date invalide: CUI lipsă.",
        "Date invalide: CUI lipsă.", false},
-      {AppError::database("no such table: x", 1), "Database", "Eroare bază de date: no such table: x",
-       "Eroare la accesarea bazei de date.", true},
+      {AppError::database("no such table: x", 1), "Database",
+       "Eroare bază de date: no such table: x", "Eroare la accesarea bazei de date.", true},
       {AppError::migration("checksum mismatch"), "Migration", "Migrație eșuată: checksum mismatch",
        "Eroare la accesarea bazei de date.", true},
       {AppError::io("permission denied"), "Io", "Eroare I/O: permission denied",
@@ -31,8 +32,8 @@ TEST(ErrorReply, EveryKindHasItsTextsAndOnlyWrappingKindsLog) {
        "Eroare la procesarea datelor.", true},
       {AppError::shell("window gone"), "Shell", "Eroare shell desktop: window gone",
        "Eroare internă a aplicației.", true},
-      {AppError::conflict("Factura a fost modificată."), "Conflict", "Conflict: Factura a fost modificată.",
-       "Conflict: Factura a fost modificată.", false},
+      {AppError::conflict("Factura a fost modificată."), "Conflict",
+       "Conflict: Factura a fost modificată.", "Conflict: Factura a fost modificată.", false},
       {AppError::xml("lipsă"), "Xml", "XML: lipsă", "XML: lipsă", false},
       {AppError::pdf("font"), "Pdf", "PDF: font", "PDF: font", false},
       {AppError::xlsx("foaie"), "Xlsx", "Excel: foaie", "Excel: foaie", false},
@@ -53,7 +54,8 @@ TEST(ErrorReply, EveryKindHasItsTextsAndOnlyWrappingKindsLog) {
     EXPECT_EQ(client_error_message(row.error), row.message);
 
     auto reply = serialize_app_error(row.error);
-    EXPECT_EQ(reply.dump(), nlohmann::ordered_json({{"kind", row.kind}, {"message", row.message}}).dump());
+    EXPECT_EQ(reply.dump(),
+              nlohmann::ordered_json({{"kind", row.kind}, {"message", row.message}}).dump());
     auto records = sink->records();
     if (row.logged) {
       ASSERT_EQ(records.size(), 1u);

@@ -44,10 +44,14 @@ TEST(LogFilter, DirectivesByTargetPrefix) {
 }
 
 TEST(LogLine, FormatHasUtcMicrosecondsLevelTargetMessageAndFields) {
-  Record r{Level::Warn, "zelvoran_desktop_lib::db::audit", "Failed to write", {{"action", "LOGIN"}, {"error", "disk full"}},
+  Record r{Level::Warn,
+           "zelvoran_desktop_lib::db::audit",
+           "Failed to write",
+           {{"action", "LOGIN"}, {"error", "disk full"}},
            "2026-12-15T03:23:11.000042Z"};
-  EXPECT_EQ(format_line(r), "2026-12-15T03:23:11.000042Z  WARN zelvoran_desktop_lib::db::audit: "
-                            "Failed to write action=LOGIN error=\"disk full\"");
+  EXPECT_EQ(format_line(r),
+            "2026-12-15T03:23:11.000042Z  WARN zelvoran_desktop_lib::db::audit: "
+            "Failed to write action=LOGIN error=\"disk full\"");
   EXPECT_NE(format_line(r, true).find("\x1b["), std::string::npos);
 }
 

@@ -37,7 +37,8 @@ TEST(AuditLog, AFailedInsertIsOneWarnLineAndNeverReachesTheCaller) {
   db.exec("DROP TABLE audit_log");
   auto sink = std::make_shared<log::MemorySink>();
   log::install(log::Filter::default_filter(), {sink});
-  EXPECT_NO_THROW(write_audit_log(*db.pool, "invoice_created", "invoice", "i1", "c1", std::nullopt));
+  EXPECT_NO_THROW(
+      write_audit_log(*db.pool, "invoice_created", "invoice", "i1", "c1", std::nullopt));
   EXPECT_NO_THROW(write_audit_log_attributed(*db.pool, "LOGOUT", "user", "u1", std::nullopt,
                                              std::nullopt, std::nullopt, std::nullopt));
   log::install(log::Filter::default_filter(), {});

@@ -22,13 +22,14 @@ std::vector<Migration> fixture_catalogue() {
                      "CREATE TABLE child (id TEXT PRIMARY KEY, parent_id TEXT NOT NULL "
                      "REFERENCES parent(id) ON DELETE CASCADE);\n"),
       make_migration(2, "child note", "ALTER TABLE child ADD COLUMN note TEXT;\n"),
-      make_migration(4, "parent amounts to text",
-                     "PRAGMA foreign_keys = OFF;\n"
-                     "CREATE TABLE parent_v2 (id TEXT PRIMARY KEY, amount TEXT NOT NULL);\n"
-                     "INSERT INTO parent_v2 (id, amount) SELECT id, printf('%.2f', amount) FROM parent;\n"
-                     "DROP TABLE parent;\n"
-                     "ALTER TABLE parent_v2 RENAME TO parent;\n"
-                     "PRAGMA foreign_keys = ON;\n"),
+      make_migration(
+          4, "parent amounts to text",
+          "PRAGMA foreign_keys = OFF;\n"
+          "CREATE TABLE parent_v2 (id TEXT PRIMARY KEY, amount TEXT NOT NULL);\n"
+          "INSERT INTO parent_v2 (id, amount) SELECT id, printf('%.2f', amount) FROM parent;\n"
+          "DROP TABLE parent;\n"
+          "ALTER TABLE parent_v2 RENAME TO parent;\n"
+          "PRAGMA foreign_keys = ON;\n"),
   };
 }
 
@@ -65,8 +66,9 @@ TEST_F(MigrationRunner, AppliesInOrderAndTheRebuildKeepsChildRows) {
   run_migrations(*pool, first(2));
   {
     auto conn = pool->acquire();
-    conn->exec("INSERT INTO parent VALUES ('p1', 1.5), ('p2', 2);"
-               "INSERT INTO child VALUES ('c1', 'p1', 'a'), ('c2', 'p1', NULL), ('c3', 'p2', 'b');");
+    conn->exec(
+        "INSERT INTO parent VALUES ('p1', 1.5), ('p2', 2);"
+        "INSERT INTO child VALUES ('c1', 'p1', 'a'), ('c2', 'p1', NULL), ('c3', 'p2', 'b');");
   }
   run_migrations(*pool, fixture_catalogue());
 
@@ -82,8 +84,9 @@ TEST_F(MigrationRunner, AppliesInOrderAndTheRebuildKeepsChildRows) {
     fk.step();
     EXPECT_EQ(fk.int64(0), 1);
   }
-  EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM tovanel_migrations WHERE success = TRUE AND "
-                         "execution_time >= 0 AND length(checksum) = 48"),
+  EXPECT_EQ(count(*pool,
+                  "SELECT COUNT(*) FROM tovanel_migrations WHERE success = TRUE AND "
+                  "execution_time >= 0 AND length(checksum) = 48"),
             3);
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
 }
@@ -123,8 +126,8 @@ TEST_F(MigrationRunner, RefusesAFailedRowBeforeApplyingAnything) {
 
 TEST_F(MigrationRunner, AFailingScriptRollsBackAndEarlierOnesStay) {
   auto catalogue = first(2);
-  catalogue.push_back(make_migration(3, "broken",
-                                     "CREATE TABLE half (id TEXT);\nINSERT INTO nowhere VALUES (1);\n"));
+  catalogue.push_back(make_migration(
+      3, "broken", "CREATE TABLE half (id TEXT);\nINSERT INTO nowhere VALUES (1);\n"));
   expect_refused(catalogue, "migration 3");
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM tovanel_migrations"), 2);
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'half'"), 0);

@@ -12,9 +12,10 @@ class PeriodLocks : public ::testing::Test {
  protected:
   tovanel::testing::MigratedDb db;
   void SetUp() override {
-    db.exec("INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
-            "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ'), "
-            "('c2', '18547290', 'Beta SRL', 'Str. B 2', 'București', 'B')");
+    db.exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ'), "
+        "('c2', '18547290', 'Beta SRL', 'Str. B 2', 'București', 'B')");
   }
 };
 

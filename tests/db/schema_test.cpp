@@ -80,11 +80,13 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
                                             "declaration_filings", "dividends"};
   int scoped = 0, cascading = 0;
   for (const auto& table : table_names(*db->pool)) {
-    if (db->scalar("SELECT COUNT(*) FROM pragma_table_info('" + table + "') WHERE name = 'company_id'") == 0)
+    if (db->scalar("SELECT COUNT(*) FROM pragma_table_info('" + table +
+                   "') WHERE name = 'company_id'") == 0)
       continue;
     ++scoped;
-    auto actions = strings(*db->pool, "SELECT on_delete FROM pragma_foreign_key_list('" + table +
-                                          "') WHERE \"from\" = 'company_id' AND \"table\" = 'companies'");
+    auto actions =
+        strings(*db->pool, "SELECT on_delete FROM pragma_foreign_key_list('" + table +
+                               "') WHERE \"from\" = 'company_id' AND \"table\" = 'companies'");
     SCOPED_TRACE(table);
     if (without_fk.count(table)) {
       EXPECT_TRUE(actions.empty());
@@ -109,8 +111,9 @@ TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {
       ADD_FAILURE() << "table not in the list: " << table;
       continue;
     }
-    EXPECT_EQ(strings(*db->pool, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid"),
-              it->second);
+    EXPECT_EQ(
+        strings(*db->pool, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid"),
+        it->second);
     expected.erase(it);
   }
   for (const auto& [table, _] : expected) ADD_FAILURE() << "listed but not created: " << table;

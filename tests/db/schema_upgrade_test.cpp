@@ -2,10 +2,10 @@
 // rates were REAL: the rebuilds must keep every row, amounts must become two-decimal text
 // and quantities, prices and rates must keep their digits.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "db/pool/migrate.hpp"
 #include "db/sqlite.hpp"
@@ -119,23 +119,31 @@ TEST_F(SchemaUpgrade, AmountsBecomeTwoDecimalTextWhileQuantitiesPricesAndRatesKe
     const char* expected;
   };
   const Case cases[] = {
-      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoices WHERE id = 'i1'",
+      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoices WHERE id "
+       "= 'i1'",
        "1.50 0.29 1.79"},
-      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoices WHERE id = 'i2'",
+      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoices WHERE id "
+       "= 'i2'",
        "-1.50 -0.29 -1.79"},
-      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoices WHERE id = 'i3'",
+      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoices WHERE id "
+       "= 'i3'",
        "100.00 19.00 119.00"},
       {"SELECT exchange_rate FROM invoices WHERE id = 'i1'", "4.9712"},
       {"SELECT typeof(exchange_rate) FROM invoices WHERE id = 'i1'", "real"},
-      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = 'l1'",
+      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = "
+       "'l1'",
        "1.5 19.99 19"},
-      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = 'l2'",
+      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = "
+       "'l2'",
        "0.333333 1234567.123456 9.5"},
-      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = 'l3'",
+      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = "
+       "'l3'",
        "-1.5 19.99 19"},
-      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = 'l4'",
+      {"SELECT quantity || ' ' || unit_price || ' ' || vat_rate FROM invoice_line_items WHERE id = "
+       "'l4'",
        "2 50 0"},
-      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoice_line_items WHERE id = 'l1'",
+      {"SELECT subtotal_amount || ' ' || vat_amount || ' ' || total_amount FROM invoice_line_items "
+       "WHERE id = 'l1'",
        "29.99 5.70 35.69"},
       {"SELECT total_amount FROM invoice_line_items WHERE id = 'l2'", "450617.00"},
       {"SELECT total_amount FROM received_invoices WHERE id = 'ri1'", "1190.50"},
@@ -156,11 +164,12 @@ TEST_F(SchemaUpgrade, RebuiltTablesKeepTheirCascadesAndKeys) {
   EXPECT_EQ(scalar(p, "SELECT count(*) FROM payments WHERE invoice_id = 'i3'"), "0");
 
   // The series and number stay unique per company after the rebuild.
-  EXPECT_THROW(pool_->acquire()->exec(
-                   "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
-                   "issue_date, due_date, subtotal_amount, vat_amount, total_amount) VALUES ('i9', 'c1', "
-                   "'k1', 'FACT', 1, 'FACT-0001', '2024-05-01', '2024-05-31', '1', '0', '1')"),
-               AppError);
+  EXPECT_THROW(
+      pool_->acquire()->exec(
+          "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+          "issue_date, due_date, subtotal_amount, vat_amount, total_amount) VALUES ('i9', 'c1', "
+          "'k1', 'FACT', 1, 'FACT-0001', '2024-05-01', '2024-05-31', '1', '0', '1')"),
+      AppError);
 
   // The foreign keys that the rebuild of payments and templates exists to add.
   const char* keys[][3] = {
@@ -181,9 +190,12 @@ TEST_F(SchemaUpgrade, RebuiltTablesKeepTheirCascadesAndKeys) {
 
 TEST_F(SchemaUpgrade, RepairsDataLeftByOlderVersions) {
   Pool& p = *pool_;
-  EXPECT_EQ(scalar(p, "SELECT coalesce(storno_of_invoice_id, '<null>') FROM invoices WHERE id = 'i2'"), "i1");
-  EXPECT_EQ(scalar(p, "SELECT coalesce(storno_of_invoice_id, '<null>') FROM invoices WHERE id = 'i1'"),
-            "<null>");
+  EXPECT_EQ(
+      scalar(p, "SELECT coalesce(storno_of_invoice_id, '<null>') FROM invoices WHERE id = 'i2'"),
+      "i1");
+  EXPECT_EQ(
+      scalar(p, "SELECT coalesce(storno_of_invoice_id, '<null>') FROM invoices WHERE id = 'i1'"),
+      "<null>");
   EXPECT_EQ(column(p, "SELECT id FROM notifications ORDER BY id"),
             (std::vector<std::string>{"n1", "n3", "n4", "n5"}));
   EXPECT_EQ(column(p, "SELECT key FROM settings ORDER BY key"),
@@ -194,8 +206,9 @@ TEST(SchemaFresh, VatRateCatalogueEndsInLegalOrderWithRepealedRatesInactive) {
   tovanel::testing::TempDir dir;
   auto pool = Pool::open(dir.path() / "data.db");
   run_migrations(*pool, embedded_migrations());
-  EXPECT_EQ(column(*pool, "SELECT id || ' ' || rate || ' ' || active || ' ' || label FROM vat_rates "
-                          "ORDER BY sort_order, CAST(rate AS REAL)"),
+  EXPECT_EQ(column(*pool,
+                   "SELECT id || ' ' || rate || ' ' || active || ' ' || label FROM vat_rates "
+                   "ORDER BY sort_order, CAST(rate AS REAL)"),
             (std::vector<std::string>{
                 "vat-21 21 1 Standard 21%",
                 "vat-11 11 1 Redus 11%",

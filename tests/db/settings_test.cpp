@@ -15,7 +15,8 @@ TEST(SettingsStore, BooleanConvention) {
   EXPECT_TRUE(get_setting_bool(*db.pool, "absent", true));
   EXPECT_FALSE(get_setting_bool(*db.pool, "absent", false));
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"1", true}, {"true", true}, {"0", false}, {"", false}, {"TRUE", false}, {"yes", false}, {" 1", false}};
+      {"1", true},     {"true", true}, {"0", false}, {"", false},
+      {"TRUE", false}, {"yes", false}, {" 1", false}};
   for (const auto& [value, expected] : cases) {
     SCOPED_TRACE(value);
     upsert_setting(*db.pool, "use_anaf_test_env", value);

@@ -1,14 +1,13 @@
-#include "ipc/invoke.hpp"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <optional>
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
+#include "ipc/invoke.hpp"
 #include "support/migrated_db.hpp"
 
 namespace tovanel {
@@ -63,13 +62,17 @@ TEST_F(DispatcherTest, ArgumentFailuresUseTheExactTexts) {
   };
   const Case cases[] = {
       {"get_setting", Json::object(),
-       "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+       "invalid args `key` for command `get_setting`: command get_setting missing required key "
+       "key"},
       {"set_setting", Json{{"key", "a"}},
-       "invalid args `value` for command `set_setting`: command set_setting missing required key value"},
+       "invalid args `value` for command `set_setting`: command set_setting missing required key "
+       "value"},
       {"set_autostart", Json{{"enabled", "yes"}},
-       "invalid args `enabled` for command `set_autostart`: invalid type: string \"yes\", expected a "
+       "invalid args `enabled` for command `set_autostart`: invalid type: string \"yes\", expected "
+       "a "
        "boolean at `enabled`"},
-      {"list_products", Json{{"companyId", 7}}, "invalid args `companyId` for command `list_products`: "},
+      {"list_products", Json{{"companyId", 7}},
+       "invalid args `companyId` for command `list_products`: "},
       {"list_products", Json{{"companyId", "c1"}, {"limit", "ten"}},
        "invalid args `limit` for command `list_products`: "},
   };
@@ -89,8 +92,8 @@ TEST_F(DispatcherTest, OptionalKeysMayBeAbsentOrNull) {
   Answer absent = invoker_->invoke("list_products", Json{{"companyId", "c1"}});
   ASSERT_TRUE(absent.ok) << absent.json;
   EXPECT_EQ(absent.json, R"({"companyId":"c1","query":null,"limit":null})");
-  Answer null = invoker_->invoke("list_products",
-                                 Json{{"companyId", "c1"}, {"query", nullptr}, {"limit", 5}, {"extra", 1}});
+  Answer null = invoker_->invoke(
+      "list_products", Json{{"companyId", "c1"}, {"query", nullptr}, {"limit", 5}, {"extra", 1}});
   ASSERT_TRUE(null.ok) << null.json;
   EXPECT_EQ(null.json, R"({"companyId":"c1","query":null,"limit":5})");
 }
@@ -108,9 +111,10 @@ TEST_F(DispatcherTest, BytesPayload) {
   EXPECT_TRUE(info.ok) << info.json;
   Answer setting = invoker_->invoke("get_setting", Payload::of_bytes("abc"));
   ASSERT_FALSE(setting.ok);
-  EXPECT_EQ(setting.value().get<std::string>(),
-            "invalid args `key` for command `get_setting`: command get_setting expected a value for "
-            "key key but the IPC call used a bytes payload");
+  EXPECT_EQ(
+      setting.value().get<std::string>(),
+      "invalid args `key` for command `get_setting`: command get_setting expected a value for "
+      "key key but the IPC call used a bytes payload");
 }
 
 }  // namespace

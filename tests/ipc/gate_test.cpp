@@ -1,11 +1,11 @@
 #include "ipc/gate.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/test_env.hpp"
 
@@ -45,28 +45,28 @@ TEST(GateTest, RoleMatrix) {
     std::string admin, contabil, operator_, viewer, unknown_role, nobody;
   };
   const Row rows[] = {
-      {"auth_status", P, P, P, P, P, P},                 // exempt
-      {"get_app_info", P, P, P, P, P, P},                // exempt
-      {"list_users", P, F, F, F, F, U},                  // admin only
-      {"create_user", P, F, F, F, F, U},                 // admin only
-      {"delete_invoice", P, P, F, F, F, U},              // operator denied
-      {"set_setting", P, P, F, F, F, U},                 // operator denied
-      {"compute_fx_revaluation", P, P, F, F, F, U},      // denied despite its read-only prefix
-      {"export_backup", P, P, F, F, F, U},               // denied despite its read-only prefix
-      {"dev_seed", P, P, F, F, F, U},                    // denied, not a command
-      {"get_invoice", P, P, P, P, P, U},                 // read-only prefix
-      {"load_x_thing", P, P, P, P, P, U},                // read-only prefix, unknown name
-      {"trial_balance", P, P, P, P, P, U},               // read-only command
-      {"open_archive_folder", P, P, P, P, P, U},         // read-only command
-      {"create_invoice_draft", P, P, P, F, F, U},        // ordinary write
-      {"manual_sync", P, P, P, F, F, U},                 // ordinary write
-      {"something_unknown", P, P, P, F, F, U},           // unknown name, no prefix
-      {"Get_invoice", P, P, P, F, F, U},                 // prefixes are case-sensitive
+      {"auth_status", P, P, P, P, P, P},             // exempt
+      {"get_app_info", P, P, P, P, P, P},            // exempt
+      {"list_users", P, F, F, F, F, U},              // admin only
+      {"create_user", P, F, F, F, F, U},             // admin only
+      {"delete_invoice", P, P, F, F, F, U},          // operator denied
+      {"set_setting", P, P, F, F, F, U},             // operator denied
+      {"compute_fx_revaluation", P, P, F, F, F, U},  // denied despite its read-only prefix
+      {"export_backup", P, P, F, F, F, U},           // denied despite its read-only prefix
+      {"dev_seed", P, P, F, F, F, U},                // denied, not a command
+      {"get_invoice", P, P, P, P, P, U},             // read-only prefix
+      {"load_x_thing", P, P, P, P, P, U},            // read-only prefix, unknown name
+      {"trial_balance", P, P, P, P, P, U},           // read-only command
+      {"open_archive_folder", P, P, P, P, P, U},     // read-only command
+      {"create_invoice_draft", P, P, P, F, F, U},    // ordinary write
+      {"manual_sync", P, P, P, F, F, U},             // ordinary write
+      {"something_unknown", P, P, P, F, F, U},       // unknown name, no prefix
+      {"Get_invoice", P, P, P, F, F, U},             // prefixes are case-sensitive
   };
   for (const auto& row : rows) {
     const std::pair<const char*, const std::string*> sessions[] = {
-        {"admin", &row.admin},       {"contabil", &row.contabil}, {"operator", &row.operator_},
-        {"viewer", &row.viewer},     {"Admin", &row.unknown_role}, {nullptr, &row.nobody},
+        {"admin", &row.admin},   {"contabil", &row.contabil},  {"operator", &row.operator_},
+        {"viewer", &row.viewer}, {"Admin", &row.unknown_role}, {nullptr, &row.nobody},
     };
     for (const auto& [role, expected] : sessions) {
       SCOPED_TRACE(std::string(row.command) + " as " + (role ? role : "nobody"));
@@ -97,9 +97,18 @@ TEST(GateTest, IdleLimitFromTheEnvironment) {
     std::int64_t limit;
   };
   const Case cases[] = {
-      {std::nullopt, 900}, {"60", 60},   {"+60", 60},  {" 60", 900}, {"60 ", 900},
-      {"", 900},           {"0", 900},   {"-60", 900}, {"abc", 900}, {"6o", 900},
-      {"+", 900},          {std::to_string(kMax), kMax},
+      {std::nullopt, 900},
+      {"60", 60},
+      {"+60", 60},
+      {" 60", 900},
+      {"60 ", 900},
+      {"", 900},
+      {"0", 900},
+      {"-60", 900},
+      {"abc", 900},
+      {"6o", 900},
+      {"+", 900},
+      {std::to_string(kMax), kMax},
       {"9223372036854775808", 900},
   };
   for (const auto& c : cases) {

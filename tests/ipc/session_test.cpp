@@ -1,16 +1,15 @@
-#include "state/app_state.hpp"
-
-#include "state/app.hpp"
-#include "core/log.hpp"
-
 #include <gtest/gtest.h>
+
+#include "core/log.hpp"
+#include "state/app.hpp"
+#include "state/app_state.hpp"
 
 namespace tovanel {
 namespace {
 
 TEST(SessionTest, RoleTextsMapExactly) {
   const std::pair<const char*, std::uint8_t> cases[] = {
-      {"admin", 0}, {"contabil", 1}, {"operator", 2}, {"viewer", 3},
+      {"admin", 0},   {"contabil", 1},  {"operator", 2}, {"viewer", 3},
       {"Admin", 255}, {"viewer ", 255}, {"", 255},
   };
   for (const auto& [text, code] : cases) EXPECT_EQ(role_code_for(text), code) << text;

@@ -1,9 +1,9 @@
 #include "shell/grant.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "support/test_env.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 struct GrantFixture : ::testing::Test {
   tovanel::testing::TempDir tmp;
   fs::path root = fs::canonical(tmp.path());
-  ScopeRoots roots{root / "data", root / "config", root / "cache", root / "tmp",
+  ScopeRoots roots{root / "data",      root / "config",    root / "cache",  root / "tmp",
                    root / "Downloads", root / "Documents", root / "Desktop"};
   void SetUp() override {
     for (const auto& d : {roots.app_data, roots.app_config, roots.app_cache, roots.temp,
@@ -77,9 +77,11 @@ TEST_F(GrantFixture, SymbolicLinkOutOfAScopeIsRefused) {
   EXPECT_FALSE(grant.decide("plugin:fs|write_file", (roots.temp / "link" / "x").string()).allowed);
   EXPECT_FALSE(grant.decide("plugin:fs|read_file", (roots.temp / "link" / "x").string()).allowed);
   EXPECT_FALSE(
-      grant.decide("plugin:fs|write_file", (roots.document / "data-link" / "data.db").string()).allowed);
+      grant.decide("plugin:fs|write_file", (roots.document / "data-link" / "data.db").string())
+          .allowed);
   EXPECT_FALSE(
-      grant.decide("plugin:fs|write_file", (roots.document / "data-link" / "new.txt").string()).allowed);
+      grant.decide("plugin:fs|write_file", (roots.document / "data-link" / "new.txt").string())
+          .allowed);
 }
 
 TEST_F(GrantFixture, PathPickedInADialogIsReachableButNeverTheDataFolder) {

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/log.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
-#include "core/log.hpp"
 #include "shell/assets.hpp"
 #include "shell/grant.hpp"
 #include "shell/ipc.hpp"
@@ -113,9 +112,12 @@ struct IpcFixture : ::testing::Test {
                  [this](const IpcMessage& m, IpcRespond r) {
                    program_calls.push_back(m.command);
                    // The gate's two rejection forms pass through untouched.
-                   if (m.command == "list_invoices") r(IpcAnswer::rejected("\"UNAUTHORIZED\""));
-                   else if (m.command == "broken") r(IpcAnswer::rejected(R"({"kind":"Io","message":"x"})"));
-                   else r(IpcAnswer::resolved(R"({"name":"Tovanel"})"));
+                   if (m.command == "list_invoices")
+                     r(IpcAnswer::rejected("\"UNAUTHORIZED\""));
+                   else if (m.command == "broken")
+                     r(IpcAnswer::rejected(R"({"kind":"Io","message":"x"})"));
+                   else
+                     r(IpcAnswer::resolved(R"({"name":"Tovanel"})"));
                  },
                  [this](const IpcMessage& m, IpcRespond r) {
                    plugin_calls.push_back(m.command);
@@ -131,7 +133,8 @@ struct IpcFixture : ::testing::Test {
 };
 
 TEST_F(IpcFixture, WrongOrMissingKeyNeverReachesAHandler) {
-  for (std::string key : {"", "K0123456789abcdefgh", "K0123456789abcdefghj", "k0123456789abcdefghi"}) {
+  for (std::string key :
+       {"", "K0123456789abcdefgh", "K0123456789abcdefghj", "k0123456789abcdefghi"}) {
     IpcAnswer a = call(key, "get_app_info");
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.json, "\"invalid invoke key\"");

@@ -2,9 +2,9 @@
 // A GoogleTest fixture over the window-less back end (support/backend.hpp), starting with
 // nobody logged in, with helpers that read answers.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "state/app_state.hpp"
 #include "support/backend.hpp"

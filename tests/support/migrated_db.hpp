@@ -4,12 +4,12 @@
 // standalone); each fixture starts from a copy, so a suite does not pay the full
 // migration for every test.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <unistd.h>
 
 #include "db/pool/migrate.hpp"
 #include "support/test_env.hpp"

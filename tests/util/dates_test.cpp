@@ -50,9 +50,13 @@ TEST(Dates, TodayLocalFollowsTheSystemTimeZone) {
 TEST(Dates, ParseIsoDateIsStrict) {
   EXPECT_EQ(parse_iso_date("2024-02-29"), year_month_day{2024y / February / 29});
   EXPECT_EQ(parse_iso_date("0001-01-01"), year_month_day{1y / January / 1});
-  const char* refused[] = {"2023-02-29", "2025-13-01", "2025-00-10", "2025-04-31", "2025-4-01",
-                           "2025-04-1",  "2025/04/01", "20250401",   " 2025-04-01", "2025-04-01 ",
-                           "0000-01-01", "+025-04-01", "2025-04-0a", ""};
+  const char* refused[] = {"2023-02-29",  "2025-13-01",
+                           "2025-00-10",  "2025-04-31",
+                           "2025-4-01",   "2025-04-1",
+                           "2025/04/01",  "20250401",
+                           " 2025-04-01", "2025-04-01 ",
+                           "0000-01-01",  "+025-04-01",
+                           "2025-04-0a",  ""};
   for (const char* text : refused) EXPECT_EQ(parse_iso_date(text), std::nullopt) << text;
 }
 

@@ -104,10 +104,18 @@ TEST(Decimal, ArithmeticKeepsTheScaleRules) {
     const Decimal a = D(c.a), b = D(c.b);
     std::optional<Decimal> result;
     switch (c.op) {
-      case '+': result = a.checked_add(b); break;
-      case '-': result = a.checked_sub(b); break;
-      case '*': result = a.checked_mul(b); break;
-      case '/': result = a.checked_div(b); break;
+      case '+':
+        result = a.checked_add(b);
+        break;
+      case '-':
+        result = a.checked_sub(b);
+        break;
+      case '*':
+        result = a.checked_mul(b);
+        break;
+      case '/':
+        result = a.checked_div(b);
+        break;
     }
     EXPECT_EQ(text_of(result), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
   }
@@ -359,7 +367,8 @@ TOVANEL_JSON_RECORD(LineTotal, id, subtotal_amount, vat_amount)
 TEST(DecimalInRecords, TravelsAsTextWithItsScale) {
   LineTotal line{"l1", *Decimal::parse("100.50"), std::nullopt};
   EXPECT_EQ(Json(line).dump(), R"({"id":"l1","subtotalAmount":"100.50","vatAmount":null})");
-  auto back = decode_json<LineTotal>(Json::parse(R"({"id":"l1","subtotalAmount":"15.0","vatAmount":"0.11"})"));
+  auto back = decode_json<LineTotal>(
+      Json::parse(R"({"id":"l1","subtotalAmount":"15.0","vatAmount":"0.11"})"));
   EXPECT_EQ(back.subtotal_amount.to_string(), "15.0");
   EXPECT_EQ(back.vat_amount->to_string(), "0.11");
   try {

@@ -1,9 +1,9 @@
 #include "util/export_path.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "support/test_env.hpp"
 
@@ -23,7 +23,7 @@ std::string bad_extension(const std::string& ext) {
 }
 
 struct Case {
-  std::string path;  // "@" stands for the temporary folder
+  std::string path;   // "@" stands for the temporary folder
   std::string error;  // empty when the path passes
 };
 
@@ -84,7 +84,8 @@ TEST(ExportPath, RulesApplyInOrderAgainstTheRealFileSystem) {
 }
 
 TEST(ExportPath, ErrorConstructorsGiveTheirValidationTexts) {
-  const AppError missing = missing_directory_error(std::make_error_code(std::errc::permission_denied));
+  const AppError missing =
+      missing_directory_error(std::make_error_code(std::errc::permission_denied));
   EXPECT_EQ(missing.kind(), ErrorKind::Validation);
   EXPECT_EQ(missing.text(), kMissing);
   EXPECT_EQ(missing.display_text(), "Date invalide: Directorul țintă nu există.");

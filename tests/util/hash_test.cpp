@@ -1,8 +1,8 @@
 #include "util/hash.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tovanel::util {
 namespace {
@@ -13,8 +13,7 @@ TEST(Hash, KnownDigests) {
   EXPECT_EQ(to_hex(sha384("abc")),
             "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed"
             "8086072ba1e7cc2358baeca134c825a7");
-  EXPECT_EQ(to_hex(sha256("")),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(to_hex(sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(RandomBytes, FillsTheRequestedCount) {
@@ -28,8 +27,13 @@ TEST(RandomBytes, FillsTheRequestedCount) {
 
 TEST(Base64, EncodesAndDecodesStrictly) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (auto [plain, coded] : vectors) {
     EXPECT_EQ(base64_encode(std::string_view(plain)), coded);
@@ -39,8 +43,8 @@ TEST(Base64, EncodesAndDecodesStrictly) {
   }
   const std::vector<std::uint8_t> binary{0x00, 0xFB, 0xFF, 0x3E};
   EXPECT_EQ(base64_encode(binary), "APv/Pg==");
-  for (const char* bad : {"Zg=", "Zg", "Z===", "Zg=a", "=Zg=", "Zm9v\n", "Zm 9", "Zm9v-_==",
-                          "===="}) {
+  for (const char* bad :
+       {"Zg=", "Zg", "Z===", "Zg=a", "=Zg=", "Zm9v\n", "Zm 9", "Zm9v-_==", "===="}) {
     EXPECT_EQ(base64_decode(bad), std::nullopt) << bad;
   }
 }

@@ -1,11 +1,11 @@
 #include "util/json_record.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tovanel::records_test {
 
@@ -66,23 +66,18 @@ struct Row {
 TOVANEL_JSON_RECORD_NAMED(Row, (kind, "type"), (vat_rate, "VatRate"))
 
 struct Wide {
-  std::int64_t
-      f_1, f_2, f_3, f_4, f_5, f_6, f_7, f_8, f_9, f_10,
-      f_11, f_12, f_13, f_14, f_15, f_16, f_17, f_18, f_19, f_20,
-      f_21, f_22, f_23, f_24, f_25, f_26, f_27, f_28, f_29, f_30,
-      f_31, f_32, f_33, f_34, f_35, f_36, f_37, f_38, f_39, f_40,
-      f_41, f_42, f_43, f_44, f_45, f_46, f_47, f_48, f_49, f_50,
-      f_51, f_52, f_53, f_54, f_55, f_56, f_57, f_58, f_59, f_60,
+  std::int64_t f_1, f_2, f_3, f_4, f_5, f_6, f_7, f_8, f_9, f_10, f_11, f_12, f_13, f_14, f_15,
+      f_16, f_17, f_18, f_19, f_20, f_21, f_22, f_23, f_24, f_25, f_26, f_27, f_28, f_29, f_30,
+      f_31, f_32, f_33, f_34, f_35, f_36, f_37, f_38, f_39, f_40, f_41, f_42, f_43, f_44, f_45,
+      f_46, f_47, f_48, f_49, f_50, f_51, f_52, f_53, f_54, f_55, f_56, f_57, f_58, f_59, f_60,
       f_61, f_62, f_63, f_64, f_65, f_66, f_67, f_68, f_69, f_70;
 };
-TOVANEL_JSON_RECORD(Wide,
-                   f_1, f_2, f_3, f_4, f_5, f_6, f_7, f_8, f_9, f_10,
-                   f_11, f_12, f_13, f_14, f_15, f_16, f_17, f_18, f_19, f_20,
-                   f_21, f_22, f_23, f_24, f_25, f_26, f_27, f_28, f_29, f_30,
-                   f_31, f_32, f_33, f_34, f_35, f_36, f_37, f_38, f_39, f_40,
-                   f_41, f_42, f_43, f_44, f_45, f_46, f_47, f_48, f_49, f_50,
-                   f_51, f_52, f_53, f_54, f_55, f_56, f_57, f_58, f_59, f_60,
-                   f_61, f_62, f_63, f_64, f_65, f_66, f_67, f_68, f_69, f_70)
+TOVANEL_JSON_RECORD(Wide, f_1, f_2, f_3, f_4, f_5, f_6, f_7, f_8, f_9, f_10, f_11, f_12, f_13, f_14,
+                    f_15, f_16, f_17, f_18, f_19, f_20, f_21, f_22, f_23, f_24, f_25, f_26, f_27,
+                    f_28, f_29, f_30, f_31, f_32, f_33, f_34, f_35, f_36, f_37, f_38, f_39, f_40,
+                    f_41, f_42, f_43, f_44, f_45, f_46, f_47, f_48, f_49, f_50, f_51, f_52, f_53,
+                    f_54, f_55, f_56, f_57, f_58, f_59, f_60, f_61, f_62, f_63, f_64, f_65, f_66,
+                    f_67, f_68, f_69, f_70)
 
 }  // namespace tovanel::records_test
 
@@ -108,9 +103,9 @@ TEST(JsonRecord, WritesCamelCaseInDeclarationOrderWithNulls) {
 }
 
 TEST(JsonRecord, OptionalAbsentOrNullIsEmptyAndUnknownKeysAreIgnored) {
-  auto lock = decode_json<PeriodLock>(parse_json(
-      R"({"id":"l1","companyId":"c1","period":"p","lockedAt":-5,"source":"s",)"
-      R"("lockedBy":null,"extra":[1,2]})"));
+  auto lock = decode_json<PeriodLock>(
+      parse_json(R"({"id":"l1","companyId":"c1","period":"p","lockedAt":-5,"source":"s",)"
+                 R"("lockedBy":null,"extra":[1,2]})"));
   EXPECT_EQ(lock.locked_at, -5);
   EXPECT_EQ(lock.locked_by, std::nullopt);
   EXPECT_EQ(lock.note, std::nullopt);

@@ -1,9 +1,9 @@
 #include "util/text.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tovanel::util {
 namespace {
@@ -21,7 +21,7 @@ TEST(Text, TrimUnicodeAndAscii) {
       {"\u2028\u0085", "", "\u2028\u0085"},
       {"", "", ""},
       {"\u200Bx", "\u200Bx", "\u200Bx"},  // zero-width space is not white space
-      {" \xFF ", "\xFF", "\xFF"},          // stray byte kept
+      {" \xFF ", "\xFF", "\xFF"},         // stray byte kept
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim(c.in), c.unicode) << c.in;
@@ -40,15 +40,17 @@ TEST(Text, CaseMapping) {
 TEST(Text, CountTruncateAndValidate) {
   EXPECT_EQ(count_code_points("Țară"), 4u);
   EXPECT_EQ(count_code_points(""), 0u);
-  EXPECT_EQ(count_code_points("a\xFF" "b"), 3u);
+  EXPECT_EQ(count_code_points("a\xFF"
+                              "b"),
+            3u);
   EXPECT_EQ(truncate_code_points("Țară nouă", 4), "Țară");
   EXPECT_EQ(truncate_code_points("ăă", 1), "ă");
   EXPECT_EQ(truncate_code_points("abc", 10), "abc");
   EXPECT_EQ(truncate_code_points("abc", 0), "");
 
   for (const char* good : {"", "ascii", "ș€𝄞"}) EXPECT_TRUE(is_valid_utf8(good)) << good;
-  for (const char* bad : {"\xC3", "\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                          "a\x80"}) {
+  for (const char* bad :
+       {"\xC3", "\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\x80"}) {
     EXPECT_FALSE(is_valid_utf8(bad));
   }
 }
@@ -74,7 +76,8 @@ TEST(Text, PercentEncodeKeepsOnlyUnreservedBytes) {
   // The Z85 characters that would end or bend a URI fragment or a header value.
   EXPECT_EQ(percent_encode("a#b&c%41d"), "a%23b%26c%2541d");
   EXPECT_EQ(percent_encode("Az09-._~"), "Az09-._~");
-  EXPECT_EQ(percent_encode("{}[]^!/*?<>()@$=+:"), "%7B%7D%5B%5D%5E%21%2F%2A%3F%3C%3E%28%29%40%24%3D%2B%3A");
+  EXPECT_EQ(percent_encode("{}[]^!/*?<>()@$=+:"),
+            "%7B%7D%5B%5D%5E%21%2F%2A%3F%3C%3E%28%29%40%24%3D%2B%3A");
   EXPECT_EQ(percent_encode("ș"), "%C8%99");
   EXPECT_EQ(percent_encode(""), "");
   EXPECT_EQ(percent_decode(percent_encode("k#&%41ș")), "k#&%41ș");

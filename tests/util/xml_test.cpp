@@ -9,8 +9,15 @@ namespace {
 
 // Disallowed characters mixed with the allowed controls and a C1 control.
 const std::string kMixed =
-    "a\x01" "b\x0B" "c\xEF\xBF\xBE" "d\xF0\x9F\xBF\xBF" "e\t\n\r\xC2\x85\x7F" "f";
-const std::string kMixedClean = "abcde\t\n\r\xC2\x85\x7F" "f";
+    "a\x01"
+    "b\x0B"
+    "c\xEF\xBF\xBE"
+    "d\xF0\x9F\xBF\xBF"
+    "e\t\n\r\xC2\x85\x7F"
+    "f";
+const std::string kMixedClean =
+    "abcde\t\n\r\xC2\x85\x7F"
+    "f";
 
 TEST(XmlCharFilter, BoundariesOfTheDisallowedSet) {
   struct Row {
@@ -18,11 +25,11 @@ TEST(XmlCharFilter, BoundariesOfTheDisallowedSet) {
     bool allowed;
   };
   const Row rows[] = {
-      {0x00, false},    {0x08, false},    {0x09, true},     {0x0A, true},     {0x0B, false},
-      {0x0C, false},    {0x0D, true},     {0x0E, false},    {0x1F, false},    {0x20, true},
-      {0x7F, true},     {0x85, true},     {0x9F, true},     {0xD7FF, true},   {0xFDCF, true},
-      {0xFDD0, false},  {0xFDEF, false},  {0xFDF0, true},   {0xFFFD, true},   {0xFFFE, false},
-      {0xFFFF, false},  {0x10000, true},  {0x1FFFE, false}, {0x1FFFF, false}, {0x10FFFD, true},
+      {0x00, false},     {0x08, false},     {0x09, true},     {0x0A, true},     {0x0B, false},
+      {0x0C, false},     {0x0D, true},      {0x0E, false},    {0x1F, false},    {0x20, true},
+      {0x7F, true},      {0x85, true},      {0x9F, true},     {0xD7FF, true},   {0xFDCF, true},
+      {0xFDD0, false},   {0xFDEF, false},   {0xFDF0, true},   {0xFFFD, true},   {0xFFFE, false},
+      {0xFFFF, false},   {0x10000, true},   {0x1FFFE, false}, {0x1FFFF, false}, {0x10FFFD, true},
       {0x10FFFE, false}, {0x10FFFF, false},
   };
   for (const Row& row : rows) {
@@ -38,21 +45,31 @@ TEST(XmlText, EscapeWritesTheFiveEntitiesAndDropsDisallowedCharacters) {
 
 TEST(XmlText, InvalidUtf8BytesAreDropped) {
   // A stray continuation byte, an overlong slash, an encoded surrogate, a cut-off sequence.
-  const std::string broken = "a\x80" "b\xC0\xAF" "c\xED\xA0\x80" "d\xE2\x82";
+  const std::string broken =
+      "a\x80"
+      "b\xC0\xAF"
+      "c\xED\xA0\x80"
+      "d\xE2\x82";
   EXPECT_EQ(xml_escape(broken), "abcd");
   EXPECT_EQ(sanitize_xml_text(broken, 10), "abcd");
   EXPECT_EQ(strip_invalid_xml_chars(broken).text(), "abcd");
 }
 
 TEST(XmlText, SanitizeCountsKeptScalarValues) {
-  EXPECT_EQ(sanitize_xml_text("\x01" "ABCD", 3), "ABC");
+  EXPECT_EQ(sanitize_xml_text("\x01"
+                              "ABCD",
+                              3),
+            "ABC");
   EXPECT_EQ(sanitize_xml_text("ăîș", 2), "ăî");
   EXPECT_EQ(sanitize_xml_text("ab", 5), "ab");
   EXPECT_EQ(sanitize_xml_text(kMixed, 100), kMixedClean);
   // Nothing is escaped here; the writer does that.
   EXPECT_EQ(sanitize_xml_text("<&>", 3), "<&>");
   // A multi-byte character is never cut in half.
-  EXPECT_EQ(sanitize_xml_text("a\xF0\x9F\x98\x80" "b", 2), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(sanitize_xml_text("a\xF0\x9F\x98\x80"
+                              "b",
+                              2),
+            "a\xF0\x9F\x98\x80");
 }
 
 TEST(XmlText, StripAnswersTheInputItselfWhenClean) {
@@ -109,8 +126,7 @@ TEST(XmlWriter, FailuresAreOtherErrorsWithTheirPrefixes) {
 }
 
 TEST(XmlPrettyPrint, OneElementPerLineTwoSpacesPerDepth) {
-  const std::string compact =
-      R"(<?xml version="1.0" encoding="UTF-8"?><a><b x="1"/><c>t</c></a>)";
+  const std::string compact = R"(<?xml version="1.0" encoding="UTF-8"?><a><b x="1"/><c>t</c></a>)";
   EXPECT_EQ(xml_pretty_print(compact),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<a>\n"
@@ -131,7 +147,8 @@ TEST(XmlPrettyPrint, TextContentIsKeptByteForByte) {
   // content: the indenter must only ever break between adjacent tags.
   const std::string text = "  Linia 1\r\n\n   Linia 2  ";
   const std::string compact = "\n<r><obs>" + text + "</obs><p>a <b>x</b> </p></r>\n";
-  EXPECT_EQ(xml_pretty_print(compact), "<r>\n  <obs>" + text + "</obs>\n  <p>a <b>x</b> </p>\n</r>\n");
+  EXPECT_EQ(xml_pretty_print(compact),
+            "<r>\n  <obs>" + text + "</obs>\n  <p>a <b>x</b> </p>\n</r>\n");
 }
 
 }  // namespace

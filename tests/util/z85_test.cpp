@@ -1,10 +1,10 @@
 #include "util/z85.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "util/hash.hpp"
 

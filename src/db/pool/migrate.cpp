@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "db/pool/embedded.hpp"
-#include "error/app_error.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "db/pool/embedded.hpp"
+#include "error/app_error.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
 
@@ -60,13 +60,12 @@ void apply(Connection& conn, const Migration& m) {
     tx.commit();
   } catch (const AppError& e) {
     if (m.rebuild) conn.exec("PRAGMA foreign_keys = ON");
-    throw AppError::migration(
-        fmt::format("while executing migration {}: {}", m.version, e.text()));
+    throw AppError::migration(fmt::format("while executing migration {}: {}", m.version, e.text()));
   }
   if (m.rebuild) conn.exec("PRAGMA foreign_keys = ON");
-  auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count();
+  auto elapsed =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
   conn.prepare(kSetTime).bind(1, static_cast<std::int64_t>(elapsed)).bind(2, m.version).exec();
 }
 
@@ -117,15 +116,16 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
     for (const auto& m : catalogue) known.emplace(m.version, &m);
     for (const auto& [version, checksum] : applied) {
       if (!known.count(version))
-        throw AppError::migration(
-            fmt::format("migration {} was previously applied but is missing in the resolved migrations",
-                        version));
+        throw AppError::migration(fmt::format(
+            "migration {} was previously applied but is missing in the resolved migrations",
+            version));
     }
 
     for (const auto& [version, m] : known) {
       auto it = applied.find(version);
       if (it != applied.end()) {
-        std::string_view expected(reinterpret_cast<const char*>(m->checksum.data()), m->checksum.size());
+        std::string_view expected(reinterpret_cast<const char*>(m->checksum.data()),
+                                  m->checksum.size());
         if (it->second != expected)
           throw AppError::migration(
               fmt::format("migration {} was previously applied but has been modified", version));

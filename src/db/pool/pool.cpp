@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "error/app_error.hpp"
 #include "core/log.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -43,7 +43,8 @@ std::shared_ptr<Pool> Pool::open(const std::filesystem::path& file, PoolOptions 
 }
 
 bool Pool::expired(const Idle& idle, Clock::time_point now) const {
-  return now - idle.created >= options_.max_lifetime || now - idle.last_used >= options_.idle_timeout;
+  return now - idle.created >= options_.max_lifetime ||
+         now - idle.last_used >= options_.idle_timeout;
 }
 
 PooledConnection Pool::acquire() {
@@ -63,7 +64,8 @@ PooledConnection Pool::acquire() {
     bool first_in_line = waiters_.front() == ticket;
     if (first_in_line && (!idle_.empty() || open_count_ < options_.max_connections)) break;
     if (cv_.wait_until(lock, deadline) == std::cv_status::timeout &&
-        !(waiters_.front() == ticket && (!idle_.empty() || open_count_ < options_.max_connections))) {
+        !(waiters_.front() == ticket &&
+          (!idle_.empty() || open_count_ < options_.max_connections))) {
       leave_queue();
       throw AppError::database("pool timed out while waiting for an open connection");
     }
@@ -105,9 +107,10 @@ PooledConnection Pool::acquire() {
 
   auto waited = Clock::now() - start;
   if (waited > options_.slow_acquire_warning) {
-    log::warn(kTargetPool, "slow acquire",
-              {{"elapsed_ms",
-                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())}});
+    log::warn(
+        kTargetPool, "slow acquire",
+        {{"elapsed_ms",
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())}});
   }
   return PooledConnection(shared_from_this(), std::move(conn), created);
 }

@@ -2,9 +2,9 @@
 // The shared back end (migrated temporary database, gate and dispatcher, logged in as an
 // administrator) with two companies to own partners, products and accounts.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/backend.hpp"
 
