@@ -9,7 +9,7 @@
 namespace tovanel::shell {
 
 struct TrayEntry {
-  std::string_view id;    // empty for a separator
+  std::string_view id;  // empty for a separator
   std::string_view text;
 };
 

@@ -16,14 +16,16 @@ const files = [];
 function load(lang) {
   const table = {};
   const dir = join(root, "locales", lang);
-  for (const name of readdirSync(dir)) table[name.replace(/\.json$/, "")] = JSON.parse(readFileSync(join(dir, name), "utf8"));
+  for (const name of readdirSync(dir))
+    table[name.replace(/\.json$/, "")] = JSON.parse(readFileSync(join(dir, name), "utf8"));
   return table;
 }
 const tables = { ro: load("ro"), en: load("en") };
 const areas = Object.keys(tables.ro);
 
 function has(table, key) {
-  const lookup = (k) => k.split(".").reduce((node, part) => (node && typeof node === "object" ? node[part] : undefined), table);
+  const lookup = (k) =>
+    k.split(".").reduce((node, part) => (node && typeof node === "object" ? node[part] : undefined), table);
   if (typeof lookup(key) === "string") return true;
   return ["_one", "_few", "_other"].some((s) => typeof lookup(key + s) === "string");
 }
@@ -32,8 +34,7 @@ const used = new Set();
 const pattern = new RegExp(`["'\`]((?:${areas.join("|")})\\.[A-Za-z0-9_.]+)["'\`]`, "g");
 for (const f of files) for (const m of readFileSync(f, "utf8").matchAll(pattern)) used.add(m[1]);
 // Keys built from a prefix and a variable part are checked by their literal prefix only.
-for (const f of files)
-  for (const m of readFileSync(f, "utf8").matchAll(/`((?:[a-zA-Z]+\.)+)\$\{/g)) used.delete(m[1]);
+for (const f of files) for (const m of readFileSync(f, "utf8").matchAll(/`((?:[a-zA-Z]+\.)+)\$\{/g)) used.delete(m[1]);
 
 const missing = (lang) => [...used].filter((k) => !has(tables[lang], k)).sort();
 const ro = missing("ro");

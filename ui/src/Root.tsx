@@ -34,7 +34,14 @@ export function Root() {
       <ErrorBoundary>
         <AuthGate />
       </ErrorBoundary>
-      <Toaster position="bottom-right" visibleToasts={3} duration={4000} theme={resolved} richColors hotkey={["altKey", "KeyT"]} />
+      <Toaster
+        position="bottom-right"
+        visibleToasts={3}
+        duration={4000}
+        theme={resolved}
+        richColors
+        hotkey={["altKey", "KeyT"]}
+      />
     </>
   );
 }

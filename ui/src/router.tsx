@@ -1,5 +1,12 @@
 import { useState } from "react";
-import { createMemoryHistory, createRootRoute, createRoute, createRouter, lazyRouteComponent, RouterProvider } from "@tanstack/react-router";
+import {
+  createMemoryHistory,
+  createRootRoute,
+  createRoute,
+  createRouter,
+  lazyRouteComponent,
+  RouterProvider,
+} from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { Layout } from "./screens/layout/Layout";
 import { CompaniesList } from "./screens/companies/CompaniesList";
@@ -31,7 +38,23 @@ function later(path: string, titleKey: string) {
 const keepView = (allowed: string[]) => (search: Record<string, unknown>) =>
   typeof search.view === "string" && allowed.includes(search.view) ? { view: search.view } : {};
 
-const REPORT_VIEWS = ["tva", "etva", "d390", "d394", "d101", "d100", "salariu", "saft", "sales-journal", "purchase-journal", "accounting-export", "aging", "D301", "D700", "D710"];
+const REPORT_VIEWS = [
+  "tva",
+  "etva",
+  "d390",
+  "d394",
+  "d101",
+  "d100",
+  "salariu",
+  "saft",
+  "sales-journal",
+  "purchase-journal",
+  "accounting-export",
+  "aging",
+  "D301",
+  "D700",
+  "D710",
+];
 
 const routes = [
   later("/", "shell.nav.overview"),
@@ -40,7 +63,9 @@ const routes = [
   createRoute({ getParentRoute: () => rootRoute, path: "/companies/$id", component: CompanyDetail }),
   createRoute({ getParentRoute: () => rootRoute, path: "/companies/$id/edit", component: CompanyEdit }),
   createRoute({
-    getParentRoute: () => rootRoute, path: "/invoices", validateSearch: keepView(["storned"]),
+    getParentRoute: () => rootRoute,
+    path: "/invoices",
+    validateSearch: keepView(["storned"]),
     component: () => <Later titleKey="shell.nav.invoicesIssued" />,
   }),
   later("/invoices/new", "shell.screens.invoiceNew"),
@@ -55,14 +80,17 @@ const routes = [
   later("/assets", "shell.nav.assets"),
   later("/dividends", "shell.nav.dividends"),
   createRoute({
-    getParentRoute: () => rootRoute, path: "/products",
+    getParentRoute: () => rootRoute,
+    path: "/products",
     component: lazyRouteComponent(() => import("./screens/products/ProductsPage"), "ProductsPage"),
   }),
   later("/receipts", "shell.nav.receipts"),
   createRoute({ getParentRoute: () => rootRoute, path: "/vat-rates", component: VatRatesScreen }),
   createRoute({ getParentRoute: () => rootRoute, path: "/accounts", component: AccountsScreen }),
   createRoute({
-    getParentRoute: () => rootRoute, path: "/reports", validateSearch: keepView(REPORT_VIEWS),
+    getParentRoute: () => rootRoute,
+    path: "/reports",
+    validateSearch: keepView(REPORT_VIEWS),
     component: () => <Later titleKey="shell.nav.reports" />,
   }),
   later("/settings", "shell.screens.settings"),

@@ -1,5 +1,5 @@
 // `api`: the operations of the catalogue as functions of positional parameters.
-import { catalogue, standaloneGroups } from "./catalogue";
+import { catalogue, type standaloneGroups } from "./catalogue";
 import { invokeCommand, type CommandArgs } from "./client";
 
 export { asPoll, errorText, invokeCommand, isInsideShell, listenEvent } from "./client";

@@ -15,11 +15,25 @@ export function useDebounced(value: string, ms = 250): string {
   return settled;
 }
 
-export function Tabs<K extends string>({ tabs, value, onChange }: { tabs: [K, string, number][]; value: K; onChange: (k: K) => void }) {
+export function Tabs<K extends string>({
+  tabs,
+  value,
+  onChange,
+}: {
+  tabs: [K, string, number][];
+  value: K;
+  onChange: (k: K) => void;
+}) {
   return (
     <div className="tabs" role="tablist">
       {tabs.map(([k, label, n]) => (
-        <button key={k} role="tab" aria-selected={value === k} className={value === k ? "tab active" : "tab"} onClick={() => onChange(k)}>
+        <button
+          key={k}
+          role="tab"
+          aria-selected={value === k}
+          className={value === k ? "tab active" : "tab"}
+          onClick={() => onChange(k)}
+        >
           {label} <span className="badge muted">{formatInteger(n)}</span>
         </button>
       ))}
@@ -28,7 +42,17 @@ export function Tabs<K extends string>({ tabs, value, onChange }: { tabs: [K, st
 }
 
 /** "Afișezi 1–50 din 51 contacte" with previous/next and at most five page numbers. */
-export function Pager({ page, total, noun, onPage }: { page: number; total: number; noun: string; onPage: (p: number) => void }) {
+export function Pager({
+  page,
+  total,
+  noun,
+  onPage,
+}: {
+  page: number;
+  total: number;
+  noun: string;
+  onPage: (p: number) => void;
+}) {
   const { t } = useTranslation();
   const pages = pageCount(total);
   if (total === 0) return null;
@@ -37,16 +61,38 @@ export function Pager({ page, total, noun, onPage }: { page: number; total: numb
   return (
     <nav className="pager" data-testid="pager">
       <span className="muted">
-        {t("shared.list.shown")} {formatInteger(first)}–{formatInteger(last)} {t("shared.list.of")} {formatInteger(total)} {noun}
+        {t("shared.list.shown")} {formatInteger(first)}–{formatInteger(last)} {t("shared.list.of")}{" "}
+        {formatInteger(total)} {noun}
       </span>
       <span className="row">
-        <button className="btn small" aria-label={t("shared.list.prev")} title={t("shared.list.prev")} disabled={page <= 1} onClick={() => onPage(page - 1)}>‹</button>
+        <button
+          className="btn small"
+          aria-label={t("shared.list.prev")}
+          title={t("shared.list.prev")}
+          disabled={page <= 1}
+          onClick={() => onPage(page - 1)}
+        >
+          ‹
+        </button>
         {pageWindow(page, pages).map((p) => (
-          <button key={p} className={p === page ? "btn small primary" : "btn small"} aria-current={p === page ? "page" : undefined} onClick={() => onPage(p)}>
+          <button
+            key={p}
+            className={p === page ? "btn small primary" : "btn small"}
+            aria-current={p === page ? "page" : undefined}
+            onClick={() => onPage(p)}
+          >
             {p}
           </button>
         ))}
-        <button className="btn small" aria-label={t("shared.list.next")} title={t("shared.list.next")} disabled={page >= pages} onClick={() => onPage(page + 1)}>›</button>
+        <button
+          className="btn small"
+          aria-label={t("shared.list.next")}
+          title={t("shared.list.next")}
+          disabled={page >= pages}
+          onClick={() => onPage(page + 1)}
+        >
+          ›
+        </button>
       </span>
     </nav>
   );

@@ -41,7 +41,17 @@ export function NeedsCompany({ title }: { title: string }) {
 }
 
 /** A modal with focus kept inside; closes on the backdrop and on Escape. */
-export function Modal({ title, onClose, children, width }: { title: string; onClose: () => void; children: ReactNode; width?: number }) {
+export function Modal({
+  title,
+  onClose,
+  children,
+  width,
+}: {
+  title: string;
+  onClose: () => void;
+  children: ReactNode;
+  width?: number;
+}) {
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
@@ -72,7 +82,15 @@ export function Modal({ title, onClose, children, width }: { title: string; onCl
   };
   return (
     <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal" role="dialog" aria-label={title} ref={box} tabIndex={-1} onKeyDown={onKey} style={width ? { width } : undefined}>
+      <div
+        className="modal"
+        role="dialog"
+        aria-label={title}
+        ref={box}
+        tabIndex={-1}
+        onKeyDown={onKey}
+        style={width ? { width } : undefined}
+      >
         <h2>{title}</h2>
         {children}
       </div>
@@ -80,6 +98,12 @@ export function Modal({ title, onClose, children, width }: { title: string; onCl
   );
 }
 
-export function Chip({ tone, children }: { tone?: "ok" | "warn" | "danger" | "muted" | "accent"; children: ReactNode }) {
+export function Chip({
+  tone,
+  children,
+}: {
+  tone?: "ok" | "warn" | "danger" | "muted" | "accent";
+  children: ReactNode;
+}) {
   return <span className={`chip ${tone ?? "muted"}`}>{children}</span>;
 }

@@ -38,13 +38,26 @@ describe("plural picks", () => {
   void t.init({ resources, lng: "ro", fallbackLng: "ro", initImmediate: false } as any);
   const pick = (lng: string, count: number) => t.t("shell.notify.spvNew", { lng, count });
   it.each([
-    [0, "few"], [1, "one"], [2, "few"], [19, "few"], [20, "other"], [21, "other"], [100, "other"], [101, "few"],
+    [0, "few"],
+    [1, "one"],
+    [2, "few"],
+    [19, "few"],
+    [20, "other"],
+    [21, "other"],
+    [100, "other"],
+    [101, "few"],
   ])("Romanian %i picks %s", (count, cat) => {
-    const expected = { one: `${count} mesaj SPV nou descărcat`, few: `${count} mesaje SPV noi descărcate`, other: `${count} de mesaje SPV noi descărcate` }[cat];
+    const expected = {
+      one: `${count} mesaj SPV nou descărcat`,
+      few: `${count} mesaje SPV noi descărcate`,
+      other: `${count} de mesaje SPV noi descărcate`,
+    }[cat];
     expect(pick("ro", count)).toBe(expected);
   });
   it.each([0, 1, 2, 19, 20, 21, 100, 101])("English %i", (count) => {
-    expect(pick("en", count)).toBe(count === 1 ? "1 new SPV message downloaded" : `${count} new SPV messages downloaded`);
+    expect(pick("en", count)).toBe(
+      count === 1 ? "1 new SPV message downloaded" : `${count} new SPV messages downloaded`,
+    );
   });
   it("chooses Romanian unless English is stored", () => {
     const store = (v: string | null) => ({ getItem: () => v });
@@ -56,23 +69,40 @@ describe("plural picks", () => {
 
 describe("company fields", () => {
   it.each([
-    ["CLUJ", "CJ"], ["Județul Cluj", "CJ"], ["MUNICIPIUL BUCUREŞTI", "B"], ["București Sector 3", "B"],
-    ["CARAŞ-SEVERIN", "CS"], ["BISTRIȚA-NĂSĂUD", "BN"], ["Satu Mare", "SM"], ["Călărași", "CL"], ["cj", "CJ"], ["", ""],
+    ["CLUJ", "CJ"],
+    ["Județul Cluj", "CJ"],
+    ["MUNICIPIUL BUCUREŞTI", "B"],
+    ["București Sector 3", "B"],
+    ["CARAŞ-SEVERIN", "CS"],
+    ["BISTRIȚA-NĂSĂUD", "BN"],
+    ["Satu Mare", "SM"],
+    ["Călărași", "CL"],
+    ["cj", "CJ"],
+    ["", ""],
   ])("county %s is %s", (text, code) => expect(countyCode(text)).toBe(code));
 
   it.each([
-    ["ro1234567", true], ["RO1", false], ["12345678901", false], ["12", true], ["RO 123", false],
+    ["ro1234567", true],
+    ["RO1", false],
+    ["12345678901", false],
+    ["12", true],
+    ["RO 123", false],
   ])("CUI %s valid: %s", (cui, ok) => expect(isCuiFormat(cui as string)).toBe(ok));
 
   it.each([
-    ["RO49AAAA1B31007593840000", true], ["RO49 AAAA 1B31 0075 9384 0000", true], ["RO49AAAA1B31007593840001", false], ["", true], ["RO49", false],
+    ["RO49AAAA1B31007593840000", true],
+    ["RO49 AAAA 1B31 0075 9384 0000", true],
+    ["RO49AAAA1B31007593840001", false],
+    ["", true],
+    ["RO49", false],
   ])("IBAN %s valid: %s", (iban, ok) => expect(isValidIban(iban as string)).toBe(ok));
 });
 
 describe("register answers over a form", () => {
   it("takes what the register has and keeps the rest", () => {
     const form = { legalName: "typed", address: "Str. A", city: "Cluj", county: "CJ", extra: 1 };
-    expect(withRegisterAddress(form, { legalName: "EXEMPLU SRL", address: "", city: null, county: "MUNICIPIUL BUCUREŞTI" }))
-      .toEqual({ legalName: "EXEMPLU SRL", address: "Str. A", city: "Cluj", county: "B", extra: 1 });
+    expect(
+      withRegisterAddress(form, { legalName: "EXEMPLU SRL", address: "", city: null, county: "MUNICIPIUL BUCUREŞTI" }),
+    ).toEqual({ legalName: "EXEMPLU SRL", address: "Str. A", city: "Cluj", county: "B", extra: 1 });
   });
 });

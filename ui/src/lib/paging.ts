@@ -27,5 +27,9 @@ export function initials(name: string, pad = false): string {
   const words = name.trim().split(/\s+/).filter(Boolean);
   if (words.length === 0) return "?";
   if (words.length === 1 && pad) return Array.from(words[0]).slice(0, 2).join("").toUpperCase();
-  return words.slice(0, 2).map((w) => Array.from(w)[0]).join("").toUpperCase();
+  return words
+    .slice(0, 2)
+    .map((w) => Array.from(w)[0])
+    .join("")
+    .toUpperCase();
 }

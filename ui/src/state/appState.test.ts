@@ -14,7 +14,12 @@ import { APP_STATE_KEY, migrateAppState } from "./appState";
 
 describe("persisted state migration", () => {
   it.each([
-    ["version 0 always ends on system", { theme: "dark", density: "compact" }, 0, { theme: "system", density: "compact" }],
+    [
+      "version 0 always ends on system",
+      { theme: "dark", density: "compact" },
+      0,
+      { theme: "system", density: "compact" },
+    ],
     ["version 0 without state", undefined, 0, { theme: "system" }],
     ["version 1 light becomes system", { theme: "light" }, 1, { theme: "system" }],
     ["version 1 keeps dark", { theme: "dark", activeCompanyId: "c1" }, 1, { theme: "dark", activeCompanyId: "c1" }],

@@ -10,8 +10,18 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import {
-  accountErrors, accountInput, canClearClass, CLASSES, classLabel, filterAccounts, sortAccounts, valuesOf, withGroups,
-  type Account, type AccountValues, type Tab,
+  accountErrors,
+  accountInput,
+  canClearClass,
+  CLASSES,
+  classLabel,
+  filterAccounts,
+  sortAccounts,
+  valuesOf,
+  withGroups,
+  type Account,
+  type AccountValues,
+  type Tab,
 } from "./accountRules";
 
 const COLUMNS = 6;
@@ -63,8 +73,11 @@ function AccountsList({ companyId }: { companyId: string }) {
   const toggle = async (a: Account) => {
     try {
       await api.accounts.update(a.id, companyId, {
-        accountCode: a.accountCode, accountName: a.accountName, accountClass: a.accountClass ?? undefined,
-        parentCode: a.parentCode ?? undefined, active: !a.active,
+        accountCode: a.accountCode,
+        accountName: a.accountName,
+        accountClass: a.accountClass ?? undefined,
+        parentCode: a.parentCode ?? undefined,
+        active: !a.active,
       });
       await refresh();
     } catch (err) {
@@ -72,7 +85,10 @@ function AccountsList({ companyId }: { companyId: string }) {
     }
   };
   const remove = async (a: Account) => {
-    const yes = await confirmDialog(t("accounts.confirmDelete", { code: a.accountCode, name: a.accountName }), t("accounts.confirmTitle"));
+    const yes = await confirmDialog(
+      t("accounts.confirmDelete", { code: a.accountCode, name: a.accountName }),
+      t("accounts.confirmTitle"),
+    );
     if (!yes) return;
     try {
       await api.accounts.delete(a.id, companyId);
@@ -100,26 +116,49 @@ function AccountsList({ companyId }: { companyId: string }) {
         actions={
           <>
             {seedButton}
-            <button className="btn primary" onClick={() => setEditing("new")}>{t("accounts.add")}</button>
+            <button className="btn primary" onClick={() => setEditing("new")}>
+              {t("accounts.add")}
+            </button>
           </>
         }
       />
       <div className="toolbar">
-        <Tabs tabs={tabs} value={tab} onChange={(k) => { setTab(k); setPage(1); }} />
+        <Tabs
+          tabs={tabs}
+          value={tab}
+          onChange={(k) => {
+            setTab(k);
+            setPage(1);
+          }}
+        />
         <div className="row">
-          <input className="search-input" placeholder={t("accounts.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
-          <button className="btn" onClick={() => void q.refetch()}>{t("accounts.refresh")}</button>
+          <input
+            className="search-input"
+            placeholder={t("accounts.search")}
+            value={search}
+            onChange={(e) => {
+              setSearch(e.target.value);
+              setPage(1);
+            }}
+          />
+          <button className="btn" onClick={() => void q.refetch()}>
+            {t("accounts.refresh")}
+          </button>
         </div>
       </div>
       {q.isPending ? <p className="muted">{t("accounts.loading")}</p> : null}
-      {q.isError ? <QueryErrorBanner error={q.error} label={t("accounts.queryLabel")} onRetry={() => void q.refetch()} /> : null}
+      {q.isError ? (
+        <QueryErrorBanner error={q.error} label={t("accounts.queryLabel")} onRetry={() => void q.refetch()} />
+      ) : null}
       {q.isSuccess && all.length === 0 ? (
         <div className="empty-state">
           <p className="muted">{t("accounts.empty")}</p>
           {seedButton}
         </div>
       ) : null}
-      {q.isSuccess && all.length > 0 && rows.length === 0 ? <p className="muted">{t("accounts.emptyFiltered")}</p> : null}
+      {q.isSuccess && all.length > 0 && rows.length === 0 ? (
+        <p className="muted">{t("accounts.emptyFiltered")}</p>
+      ) : null}
       {rows.length > 0 && (
         <>
           <table className="table">
@@ -154,8 +193,12 @@ function AccountsList({ companyId }: { companyId: string }) {
                     </td>
                     <td>
                       <div className="row-actions">
-                        <button className="btn small" onClick={() => setEditing(r.account)}>{t("accounts.edit")}</button>
-                        <button className="btn small danger" onClick={() => void remove(r.account)}>{t("accounts.delete")}</button>
+                        <button className="btn small" onClick={() => setEditing(r.account)}>
+                          {t("accounts.edit")}
+                        </button>
+                        <button className="btn small danger" onClick={() => void remove(r.account)}>
+                          {t("accounts.delete")}
+                        </button>
                       </div>
                     </td>
                   </tr>
@@ -178,7 +221,12 @@ function AccountsList({ companyId }: { companyId: string }) {
   );
 }
 
-function AccountDialog({ companyId, account, onClose, onSaved }: {
+function AccountDialog({
+  companyId,
+  account,
+  onClose,
+  onSaved,
+}: {
   companyId: string;
   account: Account | null;
   onClose: () => void;
@@ -211,42 +259,76 @@ function AccountDialog({ companyId, account, onClose, onSaved }: {
       setBusy(false);
     }
   };
-  const title = account ? t("accounts.form.titleEdit", { code: account.accountCode, name: account.accountName }) : t("accounts.form.titleNew");
+  const title = account
+    ? t("accounts.form.titleEdit", { code: account.accountCode, name: account.accountName })
+    : t("accounts.form.titleNew");
   return (
     <Modal title={title} onClose={onClose} width={520}>
       <p className="muted">{t("accounts.form.sub")}</p>
       <form className="form-grid" noValidate onSubmit={submit}>
         <label className={errors.code ? "field invalid" : "field"}>
           {t("accounts.form.code")} *
-          <input name="code" placeholder={t("accounts.form.codePlaceholder")} value={values.code} onChange={(e) => set("code", e.target.value)} />
+          <input
+            name="code"
+            placeholder={t("accounts.form.codePlaceholder")}
+            value={values.code}
+            onChange={(e) => set("code", e.target.value)}
+          />
           {errors.code ? <small className="error">{t(errors.code)}</small> : null}
         </label>
         <label className="field">
           {t("accounts.form.class")}
           <select name="class" value={values.cls} onChange={(e) => set("cls", e.target.value)}>
-            <option value="" disabled={!canClearClass(account)}>{t("accounts.form.noClass")}</option>
+            <option value="" disabled={!canClearClass(account)}>
+              {t("accounts.form.noClass")}
+            </option>
             {CLASSES.map((c) => (
-              <option key={c} value={String(c)}>{classLabel(c, t)}</option>
+              <option key={c} value={String(c)}>
+                {classLabel(c, t)}
+              </option>
             ))}
           </select>
         </label>
         <label className={errors.name ? "field invalid wide" : "field wide"}>
           {t("accounts.form.name")} *
-          <input name="name" placeholder={t("accounts.form.namePlaceholder")} value={values.name} onChange={(e) => set("name", e.target.value)} />
+          <input
+            name="name"
+            placeholder={t("accounts.form.namePlaceholder")}
+            value={values.name}
+            onChange={(e) => set("name", e.target.value)}
+          />
           {errors.name ? <small className="error">{t(errors.name)}</small> : null}
         </label>
         <label className="field">
           {t("accounts.form.parent")}
-          <input name="parent" placeholder={t("accounts.form.parentPlaceholder")} value={values.parent} onChange={(e) => set("parent", e.target.value)} />
+          <input
+            name="parent"
+            placeholder={t("accounts.form.parentPlaceholder")}
+            value={values.parent}
+            onChange={(e) => set("parent", e.target.value)}
+          />
         </label>
         <label className="check">
-          <input type="checkbox" name="active" checked={values.active} onChange={(e) => set("active", e.target.checked)} />
+          <input
+            type="checkbox"
+            name="active"
+            checked={values.active}
+            onChange={(e) => set("active", e.target.checked)}
+          />
           {t("accounts.form.active")}
         </label>
-        {error ? <div className="banner danger wide" role="alert">{error}</div> : null}
+        {error ? (
+          <div className="banner danger wide" role="alert">
+            {error}
+          </div>
+        ) : null}
         <div className="row end wide">
-          <button type="button" className="btn" onClick={onClose}>{t("accounts.form.cancel")}</button>
-          <button type="submit" className="btn primary" disabled={busy}>{busy ? t("accounts.form.saving") : t("accounts.form.save")}</button>
+          <button type="button" className="btn" onClick={onClose}>
+            {t("accounts.form.cancel")}
+          </button>
+          <button type="submit" className="btn primary" disabled={busy}>
+            {busy ? t("accounts.form.saving") : t("accounts.form.save")}
+          </button>
         </div>
       </form>
     </Modal>

@@ -1,21 +1,47 @@
 import { describe, expect, it } from "vitest";
 import i18next from "i18next";
 import ro from "../../locales/ro/accounts.json";
-import { accountErrors, accountInput, canClearClass, classLabel, filterAccounts, sortAccounts, withGroups, type Account } from "./accountRules";
+import {
+  accountErrors,
+  accountInput,
+  canClearClass,
+  classLabel,
+  filterAccounts,
+  sortAccounts,
+  withGroups,
+  type Account,
+} from "./accountRules";
 
 const texts = i18next.createInstance();
-void texts.init({ lng: "ro", resources: { ro: { translation: { accounts: ro } } }, initImmediate: false, showSupportNotice: false } as Parameters<typeof texts.init>[0]);
+void texts.init({
+  lng: "ro",
+  resources: { ro: { translation: { accounts: ro } } },
+  initImmediate: false,
+  showSupportNotice: false,
+} as Parameters<typeof texts.init>[0]);
 const t = texts.t.bind(texts);
 
 let seq = 0;
 const acc = (code: string, cls: number | null, extra: Partial<Account> = {}): Account => ({
-  id: `a${++seq}`, companyId: "c", accountCode: code, accountName: `Cont ${code}`, accountClass: cls, parentCode: null, active: true, ...extra,
+  id: `a${++seq}`,
+  companyId: "c",
+  accountCode: code,
+  accountName: `Cont ${code}`,
+  accountClass: cls,
+  parentCode: null,
+  active: true,
+  ...extra,
 });
 const codes = (rows: Account[]) => rows.map((a) => a.accountCode);
 
 describe("account order", () => {
   it("orders codes of a class by their numeric runs", () => {
-    expect(codes(sortAccounts([acc("411", 4), acc("4011", 4), acc("401", 4), acc("4111", 4)]))).toEqual(["401", "411", "4011", "4111"]);
+    expect(codes(sortAccounts([acc("411", 4), acc("4011", 4), acc("401", 4), acc("4111", 4)]))).toEqual([
+      "401",
+      "411",
+      "4011",
+      "4111",
+    ]);
   });
 
   it("orders by class first, with no class after class 9", () => {
@@ -25,7 +51,15 @@ describe("account order", () => {
 
   it("puts a group row before each change of class within a page", () => {
     const page = sortAccounts([acc("401", 4), acc("411", 4), acc("5121", 5), acc("4282", null)]);
-    expect(withGroups(page).map((r) => ("group" in r ? `[${r.group}]` : r.account.accountCode))).toEqual(["[4]", "401", "411", "[5]", "5121", "[null]", "4282"]);
+    expect(withGroups(page).map((r) => ("group" in r ? `[${r.group}]` : r.account.accountCode))).toEqual([
+      "[4]",
+      "401",
+      "411",
+      "[5]",
+      "5121",
+      "[null]",
+      "4282",
+    ]);
   });
 
   it.each([
@@ -40,7 +74,10 @@ describe("account order", () => {
 });
 
 describe("account filter", () => {
-  const rows = [acc("401", 4, { accountName: "Furnizori" }), acc("5311", 5, { accountName: "Casa în lei", active: false })];
+  const rows = [
+    acc("401", 4, { accountName: "Furnizori" }),
+    acc("5311", 5, { accountName: "Casa în lei", active: false }),
+  ];
   it.each([
     ["all", "", ["401", "5311"]],
     ["active", "", ["401"]],
@@ -56,7 +93,11 @@ describe("account filter", () => {
 describe("account input", () => {
   it("trims, reads the class as a number and leaves out an empty parent", () => {
     expect(accountInput({ code: " 4111 ", name: " Clienți ", cls: "4", parent: " 411 ", active: true })).toEqual({
-      accountCode: "4111", accountName: "Clienți", accountClass: 4, parentCode: "411", active: true,
+      accountCode: "4111",
+      accountName: "Clienți",
+      accountClass: 4,
+      parentCode: "411",
+      active: true,
     });
     const bare = accountInput({ code: "4282", name: "Alte creanțe", cls: "", parent: "   ", active: false });
     expect(bare).toEqual({ accountCode: "4282", accountName: "Alte creanțe", active: false });
@@ -64,7 +105,15 @@ describe("account input", () => {
   });
 
   it("clears a stored parent on an edit, which leaving the key out would keep", () => {
-    const stored: Account = { id: "a", companyId: "c", accountCode: "4111", accountName: "Clienți", accountClass: 4, parentCode: "411", active: true };
+    const stored: Account = {
+      id: "a",
+      companyId: "c",
+      accountCode: "4111",
+      accountName: "Clienți",
+      accountClass: 4,
+      parentCode: "411",
+      active: true,
+    };
     const v = { code: "4111", name: "Clienți", cls: "4", parent: " ", active: true };
     expect(accountInput(v, stored).parentCode).toBe("");
     expect("parentCode" in accountInput(v, { ...stored, parentCode: null })).toBe(false);
@@ -74,7 +123,10 @@ describe("account input", () => {
   });
 
   it("requires code and name, blanks counting as empty", () => {
-    expect(accountErrors({ code: "  ", name: "", cls: "", parent: "", active: true })).toEqual({ code: "accounts.form.errCode", name: "accounts.form.errName" });
+    expect(accountErrors({ code: "  ", name: "", cls: "", parent: "", active: true })).toEqual({
+      code: "accounts.form.errCode",
+      name: "accounts.form.errName",
+    });
     expect(accountErrors({ code: "401", name: " x ", cls: "", parent: "", active: true })).toEqual({});
   });
 });

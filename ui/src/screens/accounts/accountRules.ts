@@ -59,7 +59,9 @@ export function filterAccounts(rows: Account[], tab: Tab, search: string): Accou
   return rows.filter(
     (a) =>
       (tab === "all" || a.active) &&
-      (!needle || a.accountCode.toLocaleLowerCase("ro").includes(needle) || a.accountName.toLocaleLowerCase("ro").includes(needle)),
+      (!needle ||
+        a.accountCode.toLocaleLowerCase("ro").includes(needle) ||
+        a.accountName.toLocaleLowerCase("ro").includes(needle)),
   );
 }
 
@@ -68,7 +70,7 @@ export type ListRow = { group: number | null; key: string } | { account: Account
 /** The rows of one page, with a group row before every change of class. */
 export function withGroups(page: Account[]): ListRow[] {
   const out: ListRow[] = [];
-  let last: number | null | undefined = undefined;
+  let last: number | null | undefined;
   for (const a of page) {
     const cls = a.accountClass ?? null;
     if (cls !== last) out.push({ group: cls, key: `class-${cls ?? "none"}-${a.id}` });

@@ -90,13 +90,37 @@ function SetupForm() {
   return (
     <AuthCard title={t("auth.setup.title")} sub={t("auth.setup.sub")}>
       <form onSubmit={submit} className="stack">
-        <input required autoComplete="username" placeholder={t("auth.setup.usernamePlaceholder")} value={username} onChange={(e) => setUsername(e.target.value)} />
-        <input required type="password" autoComplete="new-password" placeholder={t("auth.setup.passwordPlaceholder")} value={password} onChange={(e) => setPassword(e.target.value)} />
-        <input required type="password" autoComplete="new-password" placeholder={t("auth.setup.confirmPlaceholder")} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+        <input
+          required
+          autoComplete="username"
+          placeholder={t("auth.setup.usernamePlaceholder")}
+          value={username}
+          onChange={(e) => setUsername(e.target.value)}
+        />
+        <input
+          required
+          type="password"
+          autoComplete="new-password"
+          placeholder={t("auth.setup.passwordPlaceholder")}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        <input
+          required
+          type="password"
+          autoComplete="new-password"
+          placeholder={t("auth.setup.confirmPlaceholder")}
+          value={confirm}
+          onChange={(e) => setConfirm(e.target.value)}
+        />
         <button className="btn primary" disabled={busy} type="submit">
           {busy ? t("auth.setup.submitting") : t("auth.setup.submitBtn")}
         </button>
-        {error ? <p className="form-error" role="alert">{error}</p> : null}
+        {error ? (
+          <p className="form-error" role="alert">
+            {error}
+          </p>
+        ) : null}
       </form>
     </AuthCard>
   );
@@ -137,12 +161,30 @@ function LoginForm() {
         </div>
       ) : null}
       <form onSubmit={submit} className="stack">
-        <input required autoFocus autoComplete="username" placeholder={t("auth.login.usernamePlaceholder")} value={username} onChange={(e) => setUsername(e.target.value)} />
-        <input required type="password" autoComplete="current-password" placeholder={t("auth.login.passwordPlaceholder")} value={password} onChange={(e) => setPassword(e.target.value)} />
+        <input
+          required
+          autoFocus
+          autoComplete="username"
+          placeholder={t("auth.login.usernamePlaceholder")}
+          value={username}
+          onChange={(e) => setUsername(e.target.value)}
+        />
+        <input
+          required
+          type="password"
+          autoComplete="current-password"
+          placeholder={t("auth.login.passwordPlaceholder")}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
         <button className="btn primary" disabled={busy} type="submit">
           {busy ? t("auth.login.submitting") : t("auth.login.submitBtn")}
         </button>
-        {error ? <p className="form-error" role="alert">{error}</p> : null}
+        {error ? (
+          <p className="form-error" role="alert">
+            {error}
+          </p>
+        ) : null}
       </form>
     </AuthCard>
   );

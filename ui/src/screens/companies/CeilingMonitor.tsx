@@ -9,14 +9,26 @@ import { formatInteger } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import {
-  cashVatPct, fallbackEurRate, formatRate, meterWidth, rateFromAnswer,
-  type Level, type TaxRegimeStatus, type VatRegistrationStatus,
+  cashVatPct,
+  fallbackEurRate,
+  formatRate,
+  meterWidth,
+  rateFromAnswer,
+  type Level,
+  type TaxRegimeStatus,
+  type VatRegistrationStatus,
 } from "./ceilings";
 
 const TONE: Record<string, "ok" | "warn" | "danger" | "muted"> = { ok: "ok", approaching: "warn", exceeded: "danger" };
 
 function CeilingCard(props: {
-  title: string; sub: ReactNode; level: Level | null; value: string | null; ceiling: string; pct: number | null; foot: string;
+  title: string;
+  sub: ReactNode;
+  level: Level | null;
+  value: string | null;
+  ceiling: string;
+  pct: number | null;
+  foot: string;
 }) {
   const { t } = useTranslation();
   const { level, pct } = props;
@@ -25,14 +37,18 @@ function CeilingCard(props: {
     <div className="card ceiling" data-testid="ceiling-card">
       <div className="card-head">
         <strong>{props.title}</strong>
-        {level ? <Chip tone={TONE[level] ?? "muted"}>{t(`companies.ceilings.${level === "none" ? "ok" : level}`)}</Chip> : null}
+        {level ? (
+          <Chip tone={TONE[level] ?? "muted"}>{t(`companies.ceilings.${level === "none" ? "ok" : level}`)}</Chip>
+        ) : null}
       </div>
       <p className="muted small">{props.sub}</p>
       <p>
         {known && props.value !== null ? <b>{formatInteger(props.value)}</b> : null}{" "}
         <span className="muted">{t("companies.ceilings.ofCeiling", { amount: formatInteger(props.ceiling) })}</span>
       </p>
-      <div className="meter"><span className={`fill ${TONE[level ?? ""] ?? ""}`} style={{ width: `${known ? meterWidth(pct) : 0}%` }} /></div>
+      <div className="meter">
+        <span className={`fill ${TONE[level ?? ""] ?? ""}`} style={{ width: `${known ? meterWidth(pct) : 0}%` }} />
+      </div>
       <p className="row between small">
         <span>{known && pct !== null ? `${pct}%` : "n/a"}</span>
         <span className="muted">{props.foot}</span>
@@ -68,51 +84,79 @@ export function CeilingMonitor({ company }: { company: Company }) {
     <section className="ceilings" data-testid="ceiling-monitor">
       <h2>
         {t("companies.ceilings.title")} — {company.legalName}{" "}
-        <span className="muted small">{t("companies.ceilings.turnover", { year, amount: formatInteger(r?.ytdTurnoverRon ?? 0) })}</span>
+        <span className="muted small">
+          {t("companies.ceilings.turnover", { year, amount: formatInteger(r?.ytdTurnoverRon ?? 0) })}
+        </span>
       </h2>
       {r && (r.level === "approaching" || r.level === "exceeded") ? (
         <div className={`banner ${r.level === "exceeded" ? "danger" : "warn"}`} role="status">
           <span>
-            <b>{t(r.level === "exceeded" ? "companies.ceilings.bannerExceeded" : "companies.ceilings.bannerApproaching", { pct: r.pct })}</b>{" "}
-            {t("companies.ceilings.bannerText1", { amount: formatInteger(r.ceilingRon) })} <b>{t("companies.ceilings.bannerBold")}</b>{" "}
-            {t("companies.ceilings.bannerText2")}
+            <b>
+              {t(
+                r.level === "exceeded" ? "companies.ceilings.bannerExceeded" : "companies.ceilings.bannerApproaching",
+                { pct: r.pct },
+              )}
+            </b>{" "}
+            {t("companies.ceilings.bannerText1", { amount: formatInteger(r.ceilingRon) })}{" "}
+            <b>{t("companies.ceilings.bannerBold")}</b> {t("companies.ceilings.bannerText2")}
           </span>
         </div>
       ) : null}
       <div className="cards">
         <CeilingCard
           title={t("companies.ceilings.microTitle")}
-          sub={<>{t("companies.ceilings.microSub", { year: year - 1, rate: formatRate(eurRon) })} {formatInteger(microCeiling)} lei</>}
+          sub={
+            <>
+              {t("companies.ceilings.microSub", { year: year - 1, rate: formatRate(eurRon) })}{" "}
+              {formatInteger(microCeiling)} lei
+            </>
+          }
           level={microLevel}
           value={r?.ytdTurnoverRon ?? null}
           ceiling={microCeiling}
           pct={r ? r.pct : null}
-          foot={microLevel === "na" ? r?.note || t("companies.ceilings.microFootNa") : t("companies.ceilings.microFoot")}
+          foot={
+            microLevel === "na" ? r?.note || t("companies.ceilings.microFootNa") : t("companies.ceilings.microFoot")
+          }
         />
         <CeilingCard
           title={t("companies.ceilings.vatTitle")}
-          sub={<>{t("companies.ceilings.vatSub")} {formatInteger(v?.plafonRon ?? 395_000)} lei {t("companies.ceilings.vatSubTail")}</>}
+          sub={
+            <>
+              {t("companies.ceilings.vatSub")} {formatInteger(v?.plafonRon ?? 395_000)} lei{" "}
+              {t("companies.ceilings.vatSubTail")}
+            </>
+          }
           level={v ? (v.applicable ? v.level : "na") : null}
           value={v?.applicable ? v.ytdTurnoverRon : null}
           ceiling={v?.plafonRon ?? "395000"}
           pct={v?.applicable ? v.pct : null}
           foot={
             !v || v.applicable
-              ? v?.level === "exceeded" ? t("companies.ceilings.vatFootExceeded") : t("companies.ceilings.vatFoot")
+              ? v?.level === "exceeded"
+                ? t("companies.ceilings.vatFootExceeded")
+                : t("companies.ceilings.vatFoot")
               : t("companies.ceilings.vatFootNa")
           }
         />
         <CeilingCard
           title={t("companies.ceilings.cashTitle")}
-          sub={<>{t("companies.ceilings.cashSub")} {formatInteger(r?.cashVatPlafonRon ?? 5_000_000)} lei {t("companies.ceilings.cashSubTail")}</>}
+          sub={
+            <>
+              {t("companies.ceilings.cashSub")} {formatInteger(r?.cashVatPlafonRon ?? 5_000_000)} lei{" "}
+              {t("companies.ceilings.cashSubTail")}
+            </>
+          }
           level={r?.cashVatLevel ?? null}
           value={r?.ytdTurnoverRon ?? null}
           ceiling={r?.cashVatPlafonRon ?? "5000000"}
           pct={r ? cashVatPct(r) : null}
           foot={
-            r?.cashVatLevel === "na" ? r.cashVatNote || t("companies.ceilings.cashFootNa")
-              : r?.cashVatLevel === "exceeded" ? r.cashVatNote || t("companies.ceilings.cashFootExceeded")
-              : t("companies.ceilings.cashFoot")
+            r?.cashVatLevel === "na"
+              ? r.cashVatNote || t("companies.ceilings.cashFootNa")
+              : r?.cashVatLevel === "exceeded"
+                ? r.cashVatNote || t("companies.ceilings.cashFootExceeded")
+                : t("companies.ceilings.cashFoot")
           }
         />
       </div>

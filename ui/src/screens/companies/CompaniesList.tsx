@@ -30,7 +30,10 @@ export function CompaniesList() {
     .filter((c) => !needle || [c.legalName, c.cui, c.city].some((v) => (v ?? "").toLowerCase().includes(needle)));
 
   const remove = async (c: Company) => {
-    const yes = await confirmDialog(t("companies.confirm.delete", { name: c.legalName }), t("companies.confirm.deleteTitle"));
+    const yes = await confirmDialog(
+      t("companies.confirm.delete", { name: c.legalName }),
+      t("companies.confirm.deleteTitle"),
+    );
     if (!yes) return;
     try {
       await api.companies.delete(c.id);
@@ -54,8 +57,12 @@ export function CompaniesList() {
         line={t("companies.list.count", { count: all.length })}
         actions={
           <>
-            <button className="btn" onClick={() => void q.refetch()}>{t("companies.list.refresh")}</button>
-            <Link className="btn primary" to="/companies/new">{t("companies.list.add")}</Link>
+            <button className="btn" onClick={() => void q.refetch()}>
+              {t("companies.list.refresh")}
+            </button>
+            <Link className="btn primary" to="/companies/new">
+              {t("companies.list.add")}
+            </Link>
           </>
         }
       />
@@ -67,10 +74,17 @@ export function CompaniesList() {
             </button>
           ))}
         </div>
-        <input className="search-input" placeholder={t("companies.list.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+        <input
+          className="search-input"
+          placeholder={t("companies.list.search")}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
       </div>
       {q.isPending ? <p className="muted">{t("companies.list.loading")}</p> : null}
-      {q.isError ? <QueryErrorBanner error={q.error} label={t("companies.list.queryLabel")} onRetry={() => void q.refetch()} /> : null}
+      {q.isError ? (
+        <QueryErrorBanner error={q.error} label={t("companies.list.queryLabel")} onRetry={() => void q.refetch()} />
+      ) : null}
       {q.isSuccess && rows.length === 0 ? (
         <p className="muted">{all.length === 0 ? t("companies.list.empty") : t("companies.list.emptyFiltered")}</p>
       ) : null}
@@ -93,26 +107,44 @@ export function CompaniesList() {
             {rows.map((c) => {
               const active = c.id === activeId;
               return (
-                <tr key={c.id} className="clickable" onClick={() => void navigate({ to: "/companies/$id", params: { id: c.id } })}>
+                <tr
+                  key={c.id}
+                  className="clickable"
+                  onClick={() => void navigate({ to: "/companies/$id", params: { id: c.id } })}
+                >
                   <td className="mono">{c.cui}</td>
                   <td>
                     <span className="avatar small">{(c.legalName[0] ?? "?").toUpperCase()}</span>{" "}
                     {active ? <b>{c.legalName}</b> : c.legalName}
                     {c.tradeName ? ` (${c.tradeName})` : ""}{" "}
-                    <Chip tone="accent">{c.taxRegime === "profit" ? t("companies.list.regimeProfit") : t("companies.list.regimeMicro")}</Chip>
+                    <Chip tone="accent">
+                      {c.taxRegime === "profit" ? t("companies.list.regimeProfit") : t("companies.list.regimeMicro")}
+                    </Chip>
                   </td>
                   <td>{c.city}</td>
                   <td>{c.county}</td>
                   <td>{c.spvEnabled ? "✓" : "—"}</td>
                   <td>{c.invoiceSeries}</td>
                   <td>{c.registryNumber || "—"}</td>
-                  <td>{active ? <Chip tone="ok">{t("companies.list.active")}</Chip> : <Chip>{t("companies.list.inactive")}</Chip>}</td>
+                  <td>
+                    {active ? (
+                      <Chip tone="ok">{t("companies.list.active")}</Chip>
+                    ) : (
+                      <Chip>{t("companies.list.inactive")}</Chip>
+                    )}
+                  </td>
                   <td className="row-actions" onClick={(e) => e.stopPropagation()}>
                     {!active && (
-                      <button className="btn small" onClick={() => setActive(c.id)}>{t("companies.list.setActive")}</button>
+                      <button className="btn small" onClick={() => setActive(c.id)}>
+                        {t("companies.list.setActive")}
+                      </button>
                     )}
-                    <Link className="btn small" to="/companies/$id/edit" params={{ id: c.id }}>{t("companies.list.edit")}</Link>
-                    <button className="btn small danger" onClick={() => remove(c)}>{t("companies.list.delete")}</button>
+                    <Link className="btn small" to="/companies/$id/edit" params={{ id: c.id }}>
+                      {t("companies.list.edit")}
+                    </Link>
+                    <button className="btn small danger" onClick={() => remove(c)}>
+                      {t("companies.list.delete")}
+                    </button>
                   </td>
                 </tr>
               );

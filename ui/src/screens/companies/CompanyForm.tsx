@@ -30,8 +30,21 @@ interface Values {
 }
 
 const EMPTY: Values = {
-  cui: "", registryNumber: "", legalName: "", tradeName: "", vatPayer: false, address: "", city: "", county: "",
-  postalCode: "", email: "", phone: "", iban: "", bankName: "", invoiceSeries: DEFAULT_SERIES, taxRegime: "micro",
+  cui: "",
+  registryNumber: "",
+  legalName: "",
+  tradeName: "",
+  vatPayer: false,
+  address: "",
+  city: "",
+  county: "",
+  postalCode: "",
+  email: "",
+  phone: "",
+  iban: "",
+  bankName: "",
+  invoiceSeries: DEFAULT_SERIES,
+  taxRegime: "micro",
 };
 
 /** The message of each invalid field; the one-letter county "B" (Bucharest) is valid. */
@@ -52,25 +65,53 @@ export function validateCompany(v: Values, withCui: boolean): Partial<Record<key
 function fromCompany(c: Company): Values {
   const s = (x: string | null | undefined) => x ?? "";
   return {
-    cui: c.cui, registryNumber: s(c.registryNumber), legalName: c.legalName, tradeName: s(c.tradeName), vatPayer: c.vatPayer,
-    address: c.address, city: c.city, county: c.county, postalCode: s(c.postalCode), email: s(c.email), phone: s(c.phone),
-    iban: s(c.iban), bankName: s(c.bankName), invoiceSeries: c.invoiceSeries, taxRegime: c.taxRegime === "profit" ? "profit" : "micro",
+    cui: c.cui,
+    registryNumber: s(c.registryNumber),
+    legalName: c.legalName,
+    tradeName: s(c.tradeName),
+    vatPayer: c.vatPayer,
+    address: c.address,
+    city: c.city,
+    county: c.county,
+    postalCode: s(c.postalCode),
+    email: s(c.email),
+    phone: s(c.phone),
+    iban: s(c.iban),
+    bankName: s(c.bankName),
+    invoiceSeries: c.invoiceSeries,
+    taxRegime: c.taxRegime === "profit" ? "profit" : "micro",
   };
 }
 
 function toInput(v: Values, withCui: boolean): Record<string, unknown> {
   const opt = (x: string) => (x.trim() ? x.trim() : undefined);
   const input: Record<string, unknown> = {
-    registryNumber: opt(v.registryNumber), legalName: v.legalName.trim(), tradeName: opt(v.tradeName), vatPayer: v.vatPayer,
-    address: v.address.trim(), city: v.city.trim(), county: v.county.trim().toUpperCase(), postalCode: opt(v.postalCode),
-    email: opt(v.email), phone: opt(v.phone), iban: opt(v.iban.replace(/\s+/g, "").toUpperCase()), bankName: opt(v.bankName),
-    invoiceSeries: v.invoiceSeries.trim(), taxRegime: v.taxRegime || "micro",
+    registryNumber: opt(v.registryNumber),
+    legalName: v.legalName.trim(),
+    tradeName: opt(v.tradeName),
+    vatPayer: v.vatPayer,
+    address: v.address.trim(),
+    city: v.city.trim(),
+    county: v.county.trim().toUpperCase(),
+    postalCode: opt(v.postalCode),
+    email: opt(v.email),
+    phone: opt(v.phone),
+    iban: opt(v.iban.replace(/\s+/g, "").toUpperCase()),
+    bankName: opt(v.bankName),
+    invoiceSeries: v.invoiceSeries.trim(),
+    taxRegime: v.taxRegime || "micro",
   };
   if (withCui) input.cui = v.cui.trim();
   return input;
 }
 
-function Fields({ values, set, creating, issued, lookup }: {
+function Fields({
+  values,
+  set,
+  creating,
+  issued,
+  lookup,
+}: {
   values: Values;
   set: (k: keyof Values, v: string | boolean) => void;
   creating: boolean;
@@ -81,7 +122,11 @@ function Fields({ values, set, creating, issued, lookup }: {
   const errors = validateCompany(values, creating);
   const [touched, setTouched] = useState<Set<string>>(new Set());
   const show = (k: keyof Values) => touched.has(k) && errors[k];
-  const text = (k: keyof Values, label: string, opts: { placeholder?: string; hint?: string; required?: boolean } = {}) => (
+  const text = (
+    k: keyof Values,
+    label: string,
+    opts: { placeholder?: string; hint?: string; required?: boolean } = {},
+  ) => (
     <label className={show(k) ? "field invalid" : "field"}>
       {label}
       {opts.required ? " *" : ""}
@@ -92,7 +137,11 @@ function Fields({ values, set, creating, issued, lookup }: {
         onChange={(e) => set(k, e.target.value)}
         onBlur={() => setTouched((s) => new Set(s).add(k))}
       />
-      {show(k) ? <small className="error">{t(errors[k]!)}</small> : opts.hint ? <small className="muted">{opts.hint}</small> : null}
+      {show(k) ? (
+        <small className="error">{t(errors[k]!)}</small>
+      ) : opts.hint ? (
+        <small className="muted">{opts.hint}</small>
+      ) : null}
     </label>
   );
   return (
@@ -103,9 +152,21 @@ function Fields({ values, set, creating, issued, lookup }: {
           <label className={show("cui") ? "field invalid" : "field"}>
             {t("companies.form.cui")} *
             <div className="row">
-              <input name="cui" placeholder="RO12345678" value={values.cui} onChange={(e) => set("cui", e.target.value)} onBlur={() => setTouched((s) => new Set(s).add("cui"))} />
+              <input
+                name="cui"
+                placeholder="RO12345678"
+                value={values.cui}
+                onChange={(e) => set("cui", e.target.value)}
+                onBlur={() => setTouched((s) => new Set(s).add("cui"))}
+              />
               {lookup && (
-                <button type="button" className="btn" title={t("companies.form.lookupTitle")} onClick={lookup.run} disabled={lookup.running}>
+                <button
+                  type="button"
+                  className="btn"
+                  title={t("companies.form.lookupTitle")}
+                  onClick={lookup.run}
+                  disabled={lookup.running}
+                >
                   {lookup.running ? t("companies.form.lookupRunning") : t("companies.form.lookup")}
                 </button>
               )}
@@ -126,7 +187,11 @@ function Fields({ values, set, creating, issued, lookup }: {
         {text("tradeName", t("companies.form.tradeName"))}
         <label className="field">
           {t("companies.form.vatPayer")}
-          <select name="vatPayer" value={values.vatPayer ? "da" : "nu"} onChange={(e) => set("vatPayer", e.target.value === "da")}>
+          <select
+            name="vatPayer"
+            value={values.vatPayer ? "da" : "nu"}
+            onChange={(e) => set("vatPayer", e.target.value === "da")}
+          >
             <option value="da">{t("shared.common.yes")}</option>
             <option value="nu">{t("shared.common.no")}</option>
           </select>
@@ -223,14 +288,20 @@ export function CompanyNew() {
         line={t("companies.new.line")}
         actions={
           <>
-            <Link className="btn" to="/companies">{t("companies.new.cancel")}</Link>
+            <Link className="btn" to="/companies">
+              {t("companies.new.cancel")}
+            </Link>
             <button className="btn primary" onClick={save} disabled={saving}>
               {saving ? t("companies.new.saving") : t("companies.new.save")}
             </button>
           </>
         }
       />
-      {error ? <div className="banner danger" role="alert">{error}</div> : null}
+      {error ? (
+        <div className="banner danger" role="alert">
+          {error}
+        </div>
+      ) : null}
       <Fields values={values} set={set} creating issued={0} lookup={{ run: runLookup, ...lookupState }} />
     </div>
   );
@@ -314,7 +385,9 @@ export function CompanyEdit() {
         title={t("companies.edit.title", { name: company.legalName })}
         actions={
           <>
-            <Link className="btn" to="/companies">{t("companies.edit.cancel")}</Link>
+            <Link className="btn" to="/companies">
+              {t("companies.edit.cancel")}
+            </Link>
             <button className="btn primary" onClick={save} disabled={saving}>
               {saving ? t("companies.edit.saving") : t("companies.edit.save")}
             </button>
@@ -363,15 +436,26 @@ export function CompanyDetail() {
       <PageHead
         title={
           <>
-            {c.legalName} {c.spvEnabled ? <Chip tone="ok">{t("companies.detail.spvActive")}</Chip> : <Chip>{t("companies.detail.spvInactive")}</Chip>}{" "}
-            <Chip tone="accent">{c.taxRegime === "profit" ? t("companies.list.regimeProfit") : t("companies.list.regimeMicro")}</Chip>
+            {c.legalName}{" "}
+            {c.spvEnabled ? (
+              <Chip tone="ok">{t("companies.detail.spvActive")}</Chip>
+            ) : (
+              <Chip>{t("companies.detail.spvInactive")}</Chip>
+            )}{" "}
+            <Chip tone="accent">
+              {c.taxRegime === "profit" ? t("companies.list.regimeProfit") : t("companies.list.regimeMicro")}
+            </Chip>
           </>
         }
         line={`${c.cui} · ${c.city}, ${c.county} · ${t("companies.detail.series")} ${c.invoiceSeries}-${pad4(c.lastInvoiceNumber)}`}
         actions={
           <>
-            <Link className="btn" to="/companies">{t("companies.detail.back")}</Link>
-            <Link className="btn primary" to="/companies/$id/edit" params={{ id }}>{t("companies.detail.edit")}</Link>
+            <Link className="btn" to="/companies">
+              {t("companies.detail.back")}
+            </Link>
+            <Link className="btn primary" to="/companies/$id/edit" params={{ id }}>
+              {t("companies.detail.edit")}
+            </Link>
           </>
         }
       />
@@ -379,47 +463,72 @@ export function CompanyDetail() {
         <div className="card">
           <h3>{t("companies.detail.cardId")}</h3>
           <dl>
-            <dt>{t("companies.form.cui")}</dt><dd>{c.cui}</dd>
-            <dt>{t("companies.form.legalName")}</dt><dd>{c.legalName}</dd>
-            {c.tradeName ? (<><dt>{t("companies.form.tradeName")}</dt><dd>{c.tradeName}</dd></>) : null}
-            <dt>{t("companies.form.registryNumber")}</dt><dd>{dash(c.registryNumber)}</dd>
-            <dt>{t("companies.form.vatPayer")}</dt><dd>{c.vatPayer ? `✓ ${t("shared.common.yes")}` : t("shared.common.no")}</dd>
-            <dt>{t("companies.form.taxRegime")}</dt><dd>{regime}</dd>
+            <dt>{t("companies.form.cui")}</dt>
+            <dd>{c.cui}</dd>
+            <dt>{t("companies.form.legalName")}</dt>
+            <dd>{c.legalName}</dd>
+            {c.tradeName ? (
+              <>
+                <dt>{t("companies.form.tradeName")}</dt>
+                <dd>{c.tradeName}</dd>
+              </>
+            ) : null}
+            <dt>{t("companies.form.registryNumber")}</dt>
+            <dd>{dash(c.registryNumber)}</dd>
+            <dt>{t("companies.form.vatPayer")}</dt>
+            <dd>{c.vatPayer ? `✓ ${t("shared.common.yes")}` : t("shared.common.no")}</dd>
+            <dt>{t("companies.form.taxRegime")}</dt>
+            <dd>{regime}</dd>
           </dl>
         </div>
         <div className="card">
           <h3>{t("companies.detail.cardAddress")}</h3>
           <dl>
-            <dt>{t("companies.form.address")}</dt><dd>{c.address}</dd>
-            <dt>{t("companies.form.city")}</dt><dd>{c.city}</dd>
-            <dt>{t("companies.form.county")}</dt><dd>{c.county}</dd>
-            <dt>{t("companies.form.postalCode")}</dt><dd>{dash(c.postalCode)}</dd>
-            <dt>{t("companies.detail.country")}</dt><dd>{dash(c.country)}</dd>
+            <dt>{t("companies.form.address")}</dt>
+            <dd>{c.address}</dd>
+            <dt>{t("companies.form.city")}</dt>
+            <dd>{c.city}</dd>
+            <dt>{t("companies.form.county")}</dt>
+            <dd>{c.county}</dd>
+            <dt>{t("companies.form.postalCode")}</dt>
+            <dd>{dash(c.postalCode)}</dd>
+            <dt>{t("companies.detail.country")}</dt>
+            <dd>{dash(c.country)}</dd>
           </dl>
         </div>
         <div className="card">
           <h3>{t("companies.detail.cardContact")}</h3>
           <dl>
-            <dt>{t("companies.form.email")}</dt><dd>{dash(c.email)}</dd>
-            <dt>{t("companies.form.phone")}</dt><dd>{dash(c.phone)}</dd>
-            <dt>{t("companies.form.iban")}</dt><dd>{dash(c.iban)}</dd>
-            <dt>{t("companies.form.bankName")}</dt><dd>{dash(c.bankName)}</dd>
+            <dt>{t("companies.form.email")}</dt>
+            <dd>{dash(c.email)}</dd>
+            <dt>{t("companies.form.phone")}</dt>
+            <dd>{dash(c.phone)}</dd>
+            <dt>{t("companies.form.iban")}</dt>
+            <dd>{dash(c.iban)}</dd>
+            <dt>{t("companies.form.bankName")}</dt>
+            <dd>{dash(c.bankName)}</dd>
           </dl>
         </div>
         <div className="card">
           <h3>{t("companies.detail.cardBilling")}</h3>
           <dl>
-            <dt>{t("companies.form.invoiceSeries")}</dt><dd>{c.invoiceSeries}</dd>
-            <dt>{t("companies.detail.lastNumber")}</dt><dd>{pad4(c.lastInvoiceNumber)}</dd>
+            <dt>{t("companies.form.invoiceSeries")}</dt>
+            <dd>{c.invoiceSeries}</dd>
+            <dt>{t("companies.detail.lastNumber")}</dt>
+            <dd>{pad4(c.lastInvoiceNumber)}</dd>
           </dl>
         </div>
         <div className="card">
           <h3>{t("companies.detail.spvTitle")}</h3>
           {c.spvEnabled ? (
-            <p><b>{t("companies.detail.spvConnected")}</b> {t("companies.detail.spvConnectedText")}</p>
+            <p>
+              <b>{t("companies.detail.spvConnected")}</b> {t("companies.detail.spvConnectedText")}
+            </p>
           ) : (
             <>
-              <p><b>{t("companies.detail.spvNotConnected")}</b> {t("companies.detail.spvNotConnectedText")}</p>
+              <p>
+                <b>{t("companies.detail.spvNotConnected")}</b> {t("companies.detail.spvNotConnectedText")}
+              </p>
               <button className="btn" onClick={connect} disabled={authorizing}>
                 {authorizing ? t("companies.detail.spvAuthorizing") : t("companies.detail.spvConnect")}
               </button>

@@ -2,8 +2,14 @@ import { describe, expect, it } from "vitest";
 import { cashVatPct, fallbackEurRate, formatRate, meterWidth, rateFromAnswer, type TaxRegimeStatus } from "./ceilings";
 
 const status = (over: Partial<TaxRegimeStatus>): TaxRegimeStatus => ({
-  taxRegime: "micro", ytdTurnoverRon: "0", ceilingRon: "509850", pct: 0, level: "ok",
-  cashVatPlafonRon: "5000000", cashVatLevel: "ok", ...over,
+  taxRegime: "micro",
+  ytdTurnoverRon: "0",
+  ceilingRon: "509850",
+  pct: 0,
+  level: "ok",
+  cashVatPlafonRon: "5000000",
+  cashVatLevel: "ok",
+  ...over,
 });
 
 describe("ceiling monitor rules", () => {
@@ -23,7 +29,12 @@ describe("ceiling monitor rules", () => {
     expect(fallbackEurRate(2027)).toBe(5);
   });
 
-  it.each([[null, 0], [-5, 0], [42, 42], [180, 100]])("meter of %j is %j", (pct, want) => {
+  it.each([
+    [null, 0],
+    [-5, 0],
+    [42, 42],
+    [180, 100],
+  ])("meter of %j is %j", (pct, want) => {
     expect(meterWidth(pct)).toBe(want);
   });
 

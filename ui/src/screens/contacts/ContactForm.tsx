@@ -5,15 +5,33 @@ import { Modal } from "../../components/ui";
 import { withRegisterAddress } from "../../lib/counties";
 import { toast } from "../../lib/toast";
 import {
-  actionOnLeave, contactInput, COUNTRIES, CONTACT_TYPES, CURRENCIES, cuiAction, EMPTY_CONTACT, fromContact, isForeign,
-  saveError, type Contact, type ContactValues, type CuiAction, type RegisterAnswer, type ViesAnswer,
+  actionOnLeave,
+  contactInput,
+  COUNTRIES,
+  CONTACT_TYPES,
+  CURRENCIES,
+  cuiAction,
+  EMPTY_CONTACT,
+  fromContact,
+  isForeign,
+  saveError,
+  type Contact,
+  type ContactValues,
+  type CuiAction,
+  type RegisterAnswer,
+  type ViesAnswer,
 } from "./contactRules";
 
 type Status =
   | { kind: "anaf"; active: boolean; efactura: boolean; cashVat: boolean }
   | { kind: "vies"; valid: boolean; masked: boolean };
 
-export function ContactForm({ companyId, contact, onClose, onSaved }: {
+export function ContactForm({
+  companyId,
+  contact,
+  onClose,
+  onSaved,
+}: {
   companyId: string;
   contact: Contact | null;
   onClose: () => void;
@@ -23,7 +41,7 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
   const [values, setValues] = useState<ContactValues>(() => (contact ? fromContact(contact) : EMPTY_CONTACT));
   // An edit starts as if its stored CUI had just been looked up, so passing through the
   // field does not overwrite the stored data with the register's.
-  const lastLeft = useRef<string | null>(contact ? cuiAction(fromContact(contact))?.key ?? null : null);
+  const lastLeft = useRef<string | null>(contact ? (cuiAction(fromContact(contact))?.key ?? null) : null);
   const [running, setRunning] = useState(false);
   const busy = useRef(false);
   const [status, setStatus] = useState<Status | null>(null);
@@ -53,7 +71,10 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
         return;
       }
       // The register writes the address on several lines; the field holds one.
-      const address = a.address?.split(/\s*\n\s*/).filter(Boolean).join(", ");
+      const address = a.address
+        ?.split(/\s*\n\s*/)
+        .filter(Boolean)
+        .join(", ");
       setValues((s) => ({ ...s, vatPayer: true, legalName: a.name || s.legalName, address: address || s.address }));
       setStatus({ kind: "vies", valid: true, masked: !a.name && !a.address });
       toast.success(t("contacts.form.viesValidToast"));
@@ -99,10 +120,19 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
     }
   };
 
-  const field = (k: keyof ContactValues, label: string, opts: { placeholder?: string; hint?: string; wide?: boolean } = {}) => (
+  const field = (
+    k: keyof ContactValues,
+    label: string,
+    opts: { placeholder?: string; hint?: string; wide?: boolean } = {},
+  ) => (
     <label className={opts.wide ? "wide" : undefined}>
       {label}
-      <input name={k} placeholder={opts.placeholder} value={values[k] as string} onChange={(e) => set(k, e.target.value)} />
+      <input
+        name={k}
+        placeholder={opts.placeholder}
+        value={values[k] as string}
+        onChange={(e) => set(k, e.target.value)}
+      />
       {opts.hint ? <small className="muted">{opts.hint}</small> : null}
     </label>
   );
@@ -119,14 +149,24 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
   const optional = t("contacts.form.optional");
 
   return (
-    <Modal title={contact ? t("contacts.form.titleEdit", { name: contact.legalName }) : t("contacts.form.titleNew")} onClose={onClose} width={760}>
+    <Modal
+      title={contact ? t("contacts.form.titleEdit", { name: contact.legalName }) : t("contacts.form.titleNew")}
+      onClose={onClose}
+      width={760}
+    >
       <p className="muted">{t("contacts.form.subtitle")}</p>
       <form onSubmit={save} noValidate>
         <div className="form-grid">
           <label>
             {t("contacts.form.cui")}
             <div className="row">
-              <input name="cui" placeholder={t("contacts.form.cuiPlaceholder")} value={values.cui} onChange={(e) => set("cui", e.target.value)} onBlur={onLeave} />
+              <input
+                name="cui"
+                placeholder={t("contacts.form.cuiPlaceholder")}
+                value={values.cui}
+                onChange={(e) => set("cui", e.target.value)}
+                onBlur={onLeave}
+              />
               <button
                 type="button"
                 className="btn"
@@ -141,9 +181,15 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
           </label>
           <label>
             {t("contacts.form.contactType")}
-            <select name="contactType" value={values.contactType} onChange={(e) => set("contactType", e.target.value as ContactValues["contactType"])}>
+            <select
+              name="contactType"
+              value={values.contactType}
+              onChange={(e) => set("contactType", e.target.value as ContactValues["contactType"])}
+            >
               {CONTACT_TYPES.map((k) => (
-                <option key={k} value={k}>{t(`contacts.types.${k}`)}</option>
+                <option key={k} value={k}>
+                  {t(`contacts.types.${k}`)}
+                </option>
               ))}
             </select>
           </label>
@@ -155,7 +201,9 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
             {t("contacts.form.currency")}
             <select name="currency" value={values.currency} onChange={(e) => set("currency", e.target.value)}>
               {CURRENCIES.map((c) => (
-                <option key={c} value={c}>{c}</option>
+                <option key={c} value={c}>
+                  {c}
+                </option>
               ))}
             </select>
           </label>
@@ -166,9 +214,13 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
             {t("contacts.form.country")}
             <select name="country" value={values.country} onChange={(e) => set("country", e.target.value)}>
               {COUNTRIES.map(([code, name]) => (
-                <option key={code} value={code}>{name} ({code})</option>
+                <option key={code} value={code}>
+                  {name} ({code})
+                </option>
               ))}
-              {COUNTRIES.some(([code]) => code === values.country) ? null : <option value={values.country}>{values.country}</option>}
+              {COUNTRIES.some(([code]) => code === values.country) ? null : (
+                <option value={values.country}>{values.country}</option>
+              )}
             </select>
           </label>
           {field("email", t("contacts.form.email"), { placeholder: optional })}
@@ -191,14 +243,28 @@ export function ContactForm({ companyId, contact, onClose, onSaved }: {
           </label>
         </div>
         {status?.kind === "anaf" && !status.active ? (
-          <Warning pre={t("contacts.form.inactivePre")} bold={t("contacts.form.inactiveBold")} post={t("contacts.form.inactivePost")} />
+          <Warning
+            pre={t("contacts.form.inactivePre")}
+            bold={t("contacts.form.inactiveBold")}
+            post={t("contacts.form.inactivePost")}
+          />
         ) : null}
         {status?.kind === "anaf" && status.cashVat ? (
-          <Warning pre={t("contacts.form.cashVatPre")} bold={t("contacts.form.cashVatBold")} post={t("contacts.form.cashVatPost")} />
+          <Warning
+            pre={t("contacts.form.cashVatPre")}
+            bold={t("contacts.form.cashVatBold")}
+            post={t("contacts.form.cashVatPost")}
+          />
         ) : null}
-        {error ? <div className="banner danger" role="alert">{error}</div> : null}
+        {error ? (
+          <div className="banner danger" role="alert">
+            {error}
+          </div>
+        ) : null}
         <div className="row end">
-          <button type="button" className="btn" onClick={onClose}>{t("contacts.form.cancel")}</button>
+          <button type="button" className="btn" onClick={onClose}>
+            {t("contacts.form.cancel")}
+          </button>
           <button type="submit" className="btn primary" disabled={saving}>
             {saving ? t("contacts.form.saving") : t("contacts.form.save")}
           </button>
@@ -222,20 +288,34 @@ function StatusLine({ status }: { status: Status }) {
   const { t } = useTranslation();
   const parts: ReactNode[] = [];
   if (status.kind === "anaf") {
-    parts.push(<span key="found" className="ok-mark">{t("contacts.form.anafFound")}</span>);
-    parts.push(status.active
-      ? <span key="state">{t("contacts.form.anafActive")}</span>
-      : <b key="state" className="error">{t("contacts.form.anafInactive")}</b>);
+    parts.push(
+      <span key="found" className="ok-mark">
+        {t("contacts.form.anafFound")}
+      </span>,
+    );
+    parts.push(
+      status.active ? (
+        <span key="state">{t("contacts.form.anafActive")}</span>
+      ) : (
+        <b key="state" className="error">
+          {t("contacts.form.anafInactive")}
+        </b>
+      ),
+    );
     if (status.efactura) parts.push(<span key="efactura">{t("contacts.form.anafEfactura")}</span>);
   } else if (status.valid) {
-    parts.push(<span key="valid" className="ok-mark">{t("contacts.form.viesValid")}</span>);
+    parts.push(
+      <span key="valid" className="ok-mark">
+        {t("contacts.form.viesValid")}
+      </span>,
+    );
     if (status.masked) parts.push(<span key="masked">{t("contacts.form.viesMasked")}</span>);
   } else {
-    parts.push(<span key="invalid" className="error">{t("contacts.form.viesInvalid")}</span>);
+    parts.push(
+      <span key="invalid" className="error">
+        {t("contacts.form.viesInvalid")}
+      </span>,
+    );
   }
-  return (
-    <small data-testid="cui-status">
-      {parts.flatMap((p, i) => (i === 0 ? [p] : [" · ", p]))}
-    </small>
-  );
+  return <small data-testid="cui-status">{parts.flatMap((p, i) => (i === 0 ? [p] : [" · ", p]))}</small>;
 }

@@ -34,7 +34,11 @@ export function ContactsScreen() {
   const query = useDebounced(search, 250);
   const full = useContacts(companyId, "");
   const found = useContacts(query ? companyId : null, query);
-  const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list(), enabled: !!companyId });
+  const companies = useQuery<Company[]>({
+    queryKey: keys.companies,
+    queryFn: () => api.companies.list(),
+    enabled: !!companyId,
+  });
 
   useEffect(() => setPage(1), [query, tab, companyId]);
 
@@ -57,7 +61,10 @@ export function ContactsScreen() {
   const refresh = () => qc.invalidateQueries({ queryKey: keys.contacts });
 
   const remove = async (c: Contact) => {
-    const yes = await confirmDialog(t("contacts.confirm.delete", { name: c.legalName }), t("contacts.confirm.deleteTitle"));
+    const yes = await confirmDialog(
+      t("contacts.confirm.delete", { name: c.legalName }),
+      t("contacts.confirm.deleteTitle"),
+    );
     if (!yes) return;
     try {
       await api.contacts.delete(c.id, companyId);
@@ -84,16 +91,29 @@ export function ContactsScreen() {
         line={[t("contacts.list.count", { count: all.length }), companyName].filter(Boolean).join(" · ")}
         actions={
           <>
-            <button className="btn" onClick={() => void refresh()}>{t("contacts.list.refresh")}</button>
-            <button className="btn" onClick={soon}>{t("contacts.list.importCsv")}</button>
-            <button className="btn" onClick={soon}>{t("contacts.list.importOther")}</button>
-            <button className="btn primary" onClick={() => setEditing("new")}>{t("contacts.list.add")}</button>
+            <button className="btn" onClick={() => void refresh()}>
+              {t("contacts.list.refresh")}
+            </button>
+            <button className="btn" onClick={soon}>
+              {t("contacts.list.importCsv")}
+            </button>
+            <button className="btn" onClick={soon}>
+              {t("contacts.list.importOther")}
+            </button>
+            <button className="btn primary" onClick={() => setEditing("new")}>
+              {t("contacts.list.add")}
+            </button>
           </>
         }
       />
       <div className="toolbar">
         <Tabs tabs={tabs} value={tab} onChange={setTab} />
-        <input className="search-input" placeholder={t("contacts.list.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+        <input
+          className="search-input"
+          placeholder={t("contacts.list.search")}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
       </div>
       {current.isPending ? <p className="muted">{t("contacts.list.loading")}</p> : null}
       {failed ? (
@@ -107,7 +127,9 @@ export function ContactsScreen() {
         />
       ) : null}
       {current.isSuccess && shown.length === 0 ? (
-        <p className="muted">{answer.length === 0 && !query ? t("contacts.list.empty") : t("contacts.list.emptyFiltered")}</p>
+        <p className="muted">
+          {answer.length === 0 && !query ? t("contacts.list.empty") : t("contacts.list.emptyFiltered")}
+        </p>
       ) : null}
       {answer.length > LIST_MAX ? <p className="banner warn">{t("contacts.list.capped", { max: LIST_MAX })}</p> : null}
       {rows.length > 0 && (
@@ -139,8 +161,12 @@ export function ContactsScreen() {
                   <td>{c.vatPayer ? "✓" : "—"}</td>
                   <td>{c.email || "—"}</td>
                   <td className="row-actions">
-                    <button className="btn small" onClick={() => setEditing(c)}>{t("contacts.list.edit")}</button>
-                    <button className="btn small danger" onClick={() => void remove(c)}>{t("contacts.list.delete")}</button>
+                    <button className="btn small" onClick={() => setEditing(c)}>
+                      {t("contacts.list.edit")}
+                    </button>
+                    <button className="btn small danger" onClick={() => void remove(c)}>
+                      {t("contacts.list.delete")}
+                    </button>
                   </td>
                 </tr>
               ))}

@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { actionOnLeave, contactInput, EMPTY_CONTACT, fromContact, saveError, viesQuery, type Contact, type ContactValues } from "./contactRules";
+import {
+  actionOnLeave,
+  contactInput,
+  EMPTY_CONTACT,
+  fromContact,
+  saveError,
+  viesQuery,
+  type Contact,
+  type ContactValues,
+} from "./contactRules";
 
 const form = (over: Partial<ContactValues>): ContactValues => ({ ...EMPTY_CONTACT, legalName: "Exemplu SRL", ...over });
 
@@ -24,10 +33,13 @@ describe("save rules", () => {
     expect(saveError(form({ legalName: "  ", cui: "RO 123" }))).toBe("contacts.form.errName");
   });
 
-  it.each([["30", null], ["0", null], ["-3", "contacts.form.errTerm"], ["2.5", "contacts.form.errTerm"], ["99999999999999999999", "contacts.form.errTerm"]])(
-    "payment term %j gives %j",
-    (paymentTermDays, want) => expect(saveError(form({ paymentTermDays }))).toBe(want),
-  );
+  it.each([
+    ["30", null],
+    ["0", null],
+    ["-3", "contacts.form.errTerm"],
+    ["2.5", "contacts.form.errTerm"],
+    ["99999999999999999999", "contacts.form.errTerm"],
+  ])("payment term %j gives %j", (paymentTermDays, want) => expect(saveError(form({ paymentTermDays }))).toBe(want));
 });
 
 describe("the action of leaving the CUI field", () => {
@@ -41,7 +53,11 @@ describe("the action of leaving the CUI field", () => {
     [{ cui: "RO12345674" }, "12345674", null],
     [{ cui: "12345674" }, "12345674", null],
     [{ cui: "12345675" }, "12345674", { kind: "anaf", key: "12345675" }],
-    [{ cui: "123456789", country: "DE" }, null, { kind: "vies", key: "DE 123456789", countryCode: "DE", vatNumber: "123456789" }],
+    [
+      { cui: "123456789", country: "DE" },
+      null,
+      { kind: "vies", key: "DE 123456789", countryCode: "DE", vatNumber: "123456789" },
+    ],
     [{ cui: "123456789", country: "DE" }, "DE 123456789", null],
     [{ cui: "", country: "DE" }, null, null],
   ])("%j after %j starts %j", (over, last, want) => {
@@ -65,10 +81,20 @@ describe("the VIES request", () => {
 
 describe("the sent input", () => {
   it("trims optional texts, leaves out the empty ones and sends the CUI as typed", () => {
-    const input = contactInput(form({ cui: " ro12345678 ", city: "  Cluj ", email: "   ", currency: "", paymentTermDays: "" }), { companyId: "c1" });
+    const input = contactInput(
+      form({ cui: " ro12345678 ", city: "  Cluj ", email: "   ", currency: "", paymentTermDays: "" }),
+      { companyId: "c1" },
+    );
     expect(input).toEqual({
-      companyId: "c1", contactType: "CUSTOMER", legalName: "Exemplu SRL", isIndividual: false, vatPayer: false,
-      cashVat: false, country: "RO", cui: "ro12345678", city: "Cluj",
+      companyId: "c1",
+      contactType: "CUSTOMER",
+      legalName: "Exemplu SRL",
+      isIndividual: false,
+      vatPayer: false,
+      cashVat: false,
+      country: "RO",
+      cui: "ro12345678",
+      city: "Cluj",
     });
   });
 
@@ -79,14 +105,37 @@ describe("the sent input", () => {
 
   it("on an edit, clears a text the user emptied and leaves out the ones that were empty", () => {
     const stored: Contact = {
-      id: "k1", companyId: "c1", contactType: "SUPPLIER", cui: "RO12345674", legalName: "Exemplu SRL", vatPayer: true,
-      isIndividual: false, cashVat: false, address: null, city: "Cluj", county: "CJ", country: "RO", email: "a@b.ro",
-      phone: null, currency: null, iban: null, bankName: null, swift: null, paymentTermDays: 15,
+      id: "k1",
+      companyId: "c1",
+      contactType: "SUPPLIER",
+      cui: "RO12345674",
+      legalName: "Exemplu SRL",
+      vatPayer: true,
+      isIndividual: false,
+      cashVat: false,
+      address: null,
+      city: "Cluj",
+      county: "CJ",
+      country: "RO",
+      email: "a@b.ro",
+      phone: null,
+      currency: null,
+      iban: null,
+      bankName: null,
+      swift: null,
+      paymentTermDays: 15,
     };
     const values = { ...fromContact(stored), email: " ", city: "Dej" };
     const input = contactInput(values, { stored });
     expect(input).not.toHaveProperty("companyId");
     expect(input).not.toHaveProperty("phone");
-    expect(input).toMatchObject({ contactType: "SUPPLIER", email: "", city: "Dej", county: "CJ", currency: "RON", paymentTermDays: 15 });
+    expect(input).toMatchObject({
+      contactType: "SUPPLIER",
+      email: "",
+      city: "Dej",
+      county: "CJ",
+      currency: "RON",
+      paymentTermDays: 15,
+    });
   });
 });

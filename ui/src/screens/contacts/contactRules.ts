@@ -42,13 +42,38 @@ export interface ViesAnswer {
 export const CURRENCIES = ["RON", "EUR", "USD", "GBP", "CHF"];
 
 export const COUNTRIES: [code: string, name: string][] = [
-  ["RO", "România"], ["AT", "Austria"], ["BE", "Belgia"], ["BG", "Bulgaria"], ["HR", "Croația"],
-  ["CY", "Cipru"], ["CZ", "Cehia"], ["DK", "Danemarca"], ["EE", "Estonia"], ["FI", "Finlanda"],
-  ["FR", "Franța"], ["DE", "Germania"], ["GR", "Grecia"], ["HU", "Ungaria"], ["IE", "Irlanda"],
-  ["IT", "Italia"], ["LV", "Letonia"], ["LT", "Lituania"], ["LU", "Luxemburg"], ["MT", "Malta"],
-  ["NL", "Olanda"], ["PL", "Polonia"], ["PT", "Portugalia"], ["SK", "Slovacia"], ["SI", "Slovenia"],
-  ["ES", "Spania"], ["SE", "Suedia"], ["GB", "Marea Britanie"], ["CH", "Elveția"], ["NO", "Norvegia"],
-  ["US", "Statele Unite"], ["MD", "Republica Moldova"],
+  ["RO", "România"],
+  ["AT", "Austria"],
+  ["BE", "Belgia"],
+  ["BG", "Bulgaria"],
+  ["HR", "Croația"],
+  ["CY", "Cipru"],
+  ["CZ", "Cehia"],
+  ["DK", "Danemarca"],
+  ["EE", "Estonia"],
+  ["FI", "Finlanda"],
+  ["FR", "Franța"],
+  ["DE", "Germania"],
+  ["GR", "Grecia"],
+  ["HU", "Ungaria"],
+  ["IE", "Irlanda"],
+  ["IT", "Italia"],
+  ["LV", "Letonia"],
+  ["LT", "Lituania"],
+  ["LU", "Luxemburg"],
+  ["MT", "Malta"],
+  ["NL", "Olanda"],
+  ["PL", "Polonia"],
+  ["PT", "Portugalia"],
+  ["SK", "Slovacia"],
+  ["SI", "Slovenia"],
+  ["ES", "Spania"],
+  ["SE", "Suedia"],
+  ["GB", "Marea Britanie"],
+  ["CH", "Elveția"],
+  ["NO", "Norvegia"],
+  ["US", "Statele Unite"],
+  ["MD", "Republica Moldova"],
 ];
 
 export interface ContactValues {
@@ -72,9 +97,23 @@ export interface ContactValues {
 }
 
 export const EMPTY_CONTACT: ContactValues = {
-  cui: "", contactType: "CUSTOMER", legalName: "", isIndividual: false, vatPayer: false, cashVat: false,
-  currency: "RON", address: "", city: "", county: "", country: "RO", email: "", phone: "", iban: "",
-  bankName: "", swift: "", paymentTermDays: "",
+  cui: "",
+  contactType: "CUSTOMER",
+  legalName: "",
+  isIndividual: false,
+  vatPayer: false,
+  cashVat: false,
+  currency: "RON",
+  address: "",
+  city: "",
+  county: "",
+  country: "RO",
+  email: "",
+  phone: "",
+  iban: "",
+  bankName: "",
+  swift: "",
+  paymentTermDays: "",
 };
 
 const OPTIONAL_TEXTS = ["cui", "address", "city", "county", "email", "phone", "iban", "bankName", "swift"] as const;
@@ -82,10 +121,23 @@ const OPTIONAL_TEXTS = ["cui", "address", "city", "county", "email", "phone", "i
 export function fromContact(c: Contact): ContactValues {
   const type = CONTACT_TYPES.find((k) => k === c.contactType) ?? "CUSTOMER";
   return {
-    cui: c.cui ?? "", contactType: type, legalName: c.legalName, isIndividual: c.isIndividual, vatPayer: c.vatPayer,
-    cashVat: c.cashVat, currency: c.currency || "RON", address: c.address ?? "", city: c.city ?? "", county: c.county ?? "",
-    country: c.country || "RO", email: c.email ?? "", phone: c.phone ?? "", iban: c.iban ?? "", bankName: c.bankName ?? "",
-    swift: c.swift ?? "", paymentTermDays: c.paymentTermDays == null ? "" : String(c.paymentTermDays),
+    cui: c.cui ?? "",
+    contactType: type,
+    legalName: c.legalName,
+    isIndividual: c.isIndividual,
+    vatPayer: c.vatPayer,
+    cashVat: c.cashVat,
+    currency: c.currency || "RON",
+    address: c.address ?? "",
+    city: c.city ?? "",
+    county: c.county ?? "",
+    country: c.country || "RO",
+    email: c.email ?? "",
+    phone: c.phone ?? "",
+    iban: c.iban ?? "",
+    bankName: c.bankName ?? "",
+    swift: c.swift ?? "",
+    paymentTermDays: c.paymentTermDays == null ? "" : String(c.paymentTermDays),
   };
 }
 
@@ -107,8 +159,7 @@ export function viesQuery(cui: string, country: string): { countryCode: string; 
 }
 
 export type CuiAction =
-  | { kind: "anaf"; key: string }
-  | { kind: "vies"; key: string; countryCode: string; vatNumber: string };
+  { kind: "anaf"; key: string } | { kind: "vies"; key: string; countryCode: string; vatNumber: string };
 
 /**
  * What the CUI's button starts: the register for a Romanian legal person with a CUI of
@@ -125,7 +176,10 @@ export function cuiAction(v: Pick<ContactValues, "cui" | "country" | "isIndividu
 }
 
 /** Leaving the field starts the same action, unless it is the one last started that way. */
-export function actionOnLeave(v: Pick<ContactValues, "cui" | "country" | "isIndividual">, last: string | null): CuiAction | null {
+export function actionOnLeave(
+  v: Pick<ContactValues, "cui" | "country" | "isIndividual">,
+  last: string | null,
+): CuiAction | null {
   const action = cuiAction(v);
   return action && action.key !== last ? action : null;
 }
@@ -144,7 +198,10 @@ export function saveError(v: ContactValues): string | null {
  * trimmed and left out when empty; on an edit, a text the user emptied is sent as "",
  * since a left-out key keeps the stored value.
  */
-export function contactInput(v: ContactValues, target: { companyId: string } | { stored: Contact }): Record<string, unknown> {
+export function contactInput(
+  v: ContactValues,
+  target: { companyId: string } | { stored: Contact },
+): Record<string, unknown> {
   const input: Record<string, unknown> = "companyId" in target ? { companyId: target.companyId } : {};
   input.contactType = v.contactType;
   input.legalName = v.legalName.trim();

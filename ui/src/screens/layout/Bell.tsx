@@ -73,8 +73,24 @@ export function Bell({ unread }: { unread: number }) {
   const items = (list.data ?? []).slice(0, 6);
   return (
     <div className="bell" ref={ref}>
-      <button className={swing ? "icon-btn swing" : "icon-btn"} aria-label={t("shell.profile.notifications")} title={t("shell.profile.notifications")} onClick={() => setOpen((o) => !o)} data-testid="bell">
-        <svg className="icon" data-icon="bell" width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden>
+      <button
+        className={swing ? "icon-btn swing" : "icon-btn"}
+        aria-label={t("shell.profile.notifications")}
+        title={t("shell.profile.notifications")}
+        onClick={() => setOpen((o) => !o)}
+        data-testid="bell"
+      >
+        <svg
+          className="icon"
+          data-icon="bell"
+          width="18"
+          height="18"
+          viewBox="0 0 24 24"
+          fill="none"
+          stroke="currentColor"
+          strokeWidth="2"
+          aria-hidden
+        >
           <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
           <path d="M10.3 21a1.94 1.94 0 0 0 3.4 0" />
         </svg>
@@ -84,13 +100,28 @@ export function Bell({ unread }: { unread: number }) {
         <div className="popover right wide">
           <div className="pop-head">
             <strong>{t("shell.topbar.notifTitle")}</strong>
-            <button className="link" onClick={() => (setOpen(false), void navigate({ to: "/notifications" }))}>
+            <button
+              className="link"
+              onClick={() => {
+                setOpen(false);
+                void navigate({ to: "/notifications" });
+              }}
+            >
               {t("shell.topbar.notifSeeAll")}
             </button>
           </div>
-          {items.length === 0 && !list.isFetching ? <div className="muted pad">{t("shell.topbar.notifEmpty")}</div> : null}
+          {items.length === 0 && !list.isFetching ? (
+            <div className="muted pad">{t("shell.topbar.notifEmpty")}</div>
+          ) : null}
           {items.map((n) => (
-            <div key={n.id} className="pop-item" role="button" tabIndex={0} onClick={() => activate(n)} onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && activate(n)}>
+            <div
+              key={n.id}
+              className="pop-item"
+              role="button"
+              tabIndex={0}
+              onClick={() => activate(n)}
+              onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && activate(n)}
+            >
               <span className="notif-icon">{iconFor(n.notificationType)}</span>
               <span>
                 {n.isRead ? n.title : <b>{n.title}</b>}

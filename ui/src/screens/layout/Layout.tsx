@@ -41,7 +41,9 @@ function useEvents() {
         if (payload?.success) void qc.invalidateQueries({ queryKey: keys.companies });
       }),
     ];
-    return () => off.forEach((f) => f());
+    return () => {
+      for (const f of off) f();
+    };
   }, [qc, navigate]);
 }
 
@@ -111,7 +113,14 @@ function CompanySwitcher({ companies }: { companies: Company[] }) {
           {companies
             .filter((c) => c !== shown)
             .map((c) => (
-              <button key={c.id} className="pop-item" onClick={() => (setActive(c.id), setOpen(false))}>
+              <button
+                key={c.id}
+                className="pop-item"
+                onClick={() => {
+                  setActive(c.id);
+                  setOpen(false);
+                }}
+              >
                 <span className="avatar small">{initials(c.legalName, 1)}</span> {c.legalName}
               </button>
             ))}
@@ -151,7 +160,8 @@ function Sidebar({ path, unread }: { path: string; unread: number }) {
               <>
                 {open && <div className="nav-extra">{extra.map(item)}</div>}
                 <button className="nav-more" onClick={() => setToggled((s) => ({ ...s, [group.key]: !open }))}>
-                  {open ? t("shell.nav.fewer") : t("shell.nav.more")} <span className="badge muted">{extra.length}</span>
+                  {open ? t("shell.nav.fewer") : t("shell.nav.more")}{" "}
+                  <span className="badge muted">{extra.length}</span>
                 </button>
               </>
             )}
@@ -198,24 +208,35 @@ function ProfileMenu({ unread }: { unread: number }) {
       {open && (
         <div className="popover up">
           <div className="pop-title">{label}</div>
-          <Link className="pop-item" to="/settings" onClick={() => setOpen(false)}>{t("shell.profile.settings")}</Link>
+          <Link className="pop-item" to="/settings" onClick={() => setOpen(false)}>
+            {t("shell.profile.settings")}
+          </Link>
           <button className="pop-item" onClick={toggleLanguage}>
             {t("shell.profile.language")} <span className="pill">{i18n.language.startsWith("en") ? "EN" : "RO"}</span>
           </button>
           <Link className="pop-item" to="/notifications" onClick={() => setOpen(false)}>
             {t("shell.profile.notifications")} {unread > 0 ? <span className="badge">{unread}</span> : null}
           </Link>
-          <Link className="pop-item" to="/documents" onClick={() => setOpen(false)}>{t("shell.profile.documents")}</Link>
+          <Link className="pop-item" to="/documents" onClick={() => setOpen(false)}>
+            {t("shell.profile.documents")}
+          </Link>
           {role === "admin" && (
-            <Link className="pop-item" to="/users" onClick={() => setOpen(false)}>{t("auth.users.title", "Utilizatori")}</Link>
+            <Link className="pop-item" to="/users" onClick={() => setOpen(false)}>
+              {t("auth.users.title", "Utilizatori")}
+            </Link>
           )}
-          <Link className="pop-item" to="/help" onClick={() => setOpen(false)}>{t("shell.profile.help")}</Link>
+          <Link className="pop-item" to="/help" onClick={() => setOpen(false)}>
+            {t("shell.profile.help")}
+          </Link>
           {user && (
             <button className="pop-item danger" onClick={logout} data-testid="logout">
               {t("auth.logout", "Deconectare")}
             </button>
           )}
-          <button className="pop-item" onClick={() => void window.__TOVANEL_IPC__?.invoke("plugin:process|exit", { code: 0 })}>
+          <button
+            className="pop-item"
+            onClick={() => void window.__TOVANEL_IPC__?.invoke("plugin:process|exit", { code: 0 })}
+          >
             {t("shell.profile.exit")}
           </button>
         </div>
@@ -262,8 +283,18 @@ function SpvPill() {
     <div className={`spv-pill ${state}`} data-testid="spv-pill">
       <span className="dot" />
       SPV:{" "}
-      {state === "none" ? t("shell.topbar.spvNoCompany") : state === "ok" ? t("shell.topbar.spvConnected") : t("shell.topbar.spvNotAuth")}
-      <button className={running ? "icon-btn spin" : "icon-btn"} disabled={running} title={t("shell.topbar.syncSpv")} aria-label={t("shell.topbar.syncSpv")} onClick={sync}>
+      {state === "none"
+        ? t("shell.topbar.spvNoCompany")
+        : state === "ok"
+          ? t("shell.topbar.spvConnected")
+          : t("shell.topbar.spvNotAuth")}
+      <button
+        className={running ? "icon-btn spin" : "icon-btn"}
+        disabled={running}
+        title={t("shell.topbar.syncSpv")}
+        aria-label={t("shell.topbar.syncSpv")}
+        onClick={sync}
+      >
         ⟳
       </button>
     </div>
@@ -281,15 +312,21 @@ function NewMenu() {
   ];
   return (
     <div className="menu">
-      <button className="btn primary" onClick={() => setOpen((o) => !o)}>+ {t("shell.topbar.new")}</button>
+      <button className="btn primary" onClick={() => setOpen((o) => !o)}>
+        + {t("shell.topbar.new")}
+      </button>
       {open && (
         <div className="popover right">
           <div className="pop-title">{t("shell.topbar.create")}</div>
           {items.map(([k, to]) => (
-            <Link key={k} className="pop-item" to={to} onClick={() => setOpen(false)}>{t(k)}</Link>
+            <Link key={k} className="pop-item" to={to} onClick={() => setOpen(false)}>
+              {t(k)}
+            </Link>
           ))}
           <hr />
-          <Link className="pop-item" to="/received" onClick={() => setOpen(false)}>{t("shell.topbar.importSpv")}</Link>
+          <Link className="pop-item" to="/received" onClick={() => setOpen(false)}>
+            {t("shell.topbar.importSpv")}
+          </Link>
         </div>
       )}
     </div>
@@ -304,7 +341,9 @@ function StaleFormBanner() {
     queryFn: async () => {
       try {
         const answer = await asPoll(() => api.system.checkFormVersions());
-        return Array.isArray(answer) ? answer.map((f: any) => (typeof f === "string" ? f : f?.name ?? String(f))) : [];
+        return Array.isArray(answer)
+          ? answer.map((f: any) => (typeof f === "string" ? f : (f?.name ?? String(f))))
+          : [];
       } catch {
         return [];
       }
@@ -316,7 +355,9 @@ function StaleFormBanner() {
   return (
     <div className="banner warn">
       {t("shell.banner.formStale", { forms: q.data.join(", ") })}
-      <button className="icon-btn" aria-label={t("shell.banner.close")} onClick={() => setDismissed(true)}>×</button>
+      <button className="icon-btn" aria-label={t("shell.banner.close")} onClick={() => setDismissed(true)}>
+        ×
+      </button>
     </div>
   );
 }
@@ -347,7 +388,14 @@ export function Layout() {
       </aside>
       <div className="main">
         <header className="topbar">
-          <button className="icon-btn" title={t("shell.topbar.collapseMenu")} aria-label={t("shell.topbar.collapseMenu")} onClick={toggleSidebar}>☰</button>
+          <button
+            className="icon-btn"
+            title={t("shell.topbar.collapseMenu")}
+            aria-label={t("shell.topbar.collapseMenu")}
+            onClick={toggleSidebar}
+          >
+            ☰
+          </button>
           <div
             className="search"
             role="button"

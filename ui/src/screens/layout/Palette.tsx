@@ -68,7 +68,11 @@ export function CommandPalette() {
     const recentSec = t("shell.palette.sections.recent");
     const nav = t("shell.palette.sections.navigate");
     const act = t("shell.palette.sections.actions");
-    const rows: any[] = Array.isArray(recent.data) ? recent.data : Array.isArray(recent.data?.items) ? recent.data.items : [];
+    const rows: any[] = Array.isArray(recent.data)
+      ? recent.data
+      : Array.isArray(recent.data?.items)
+        ? recent.data.items
+        : [];
     const list: Item[] = rows.slice(0, 5).map((inv) => ({
       id: `inv-${inv.id}`,
       label: t("shell.palette.invoiceItem", { n: inv.fullNumber ?? inv.number ?? inv.id }),
@@ -87,7 +91,13 @@ export function CommandPalette() {
       ["shell.palette.settings", "/settings"],
     ];
     for (const [k, to, hint] of navItems) list.push({ id: k, label: t(k), section: nav, hint, run: go(to) });
-    list.push({ id: "new-invoice", label: t("shell.palette.newInvoice"), section: act, hint: renderKeys("Ctrl+N", isMac()), run: go("/invoices/new") });
+    list.push({
+      id: "new-invoice",
+      label: t("shell.palette.newInvoice"),
+      section: act,
+      hint: renderKeys("Ctrl+N", isMac()),
+      run: go("/invoices/new"),
+    });
     list.push({ id: "open-contacts", label: t("shell.palette.openContacts"), section: act, run: go("/contacts") });
     list.push({ id: "new-company", label: t("shell.palette.newCompany"), section: act, run: go("/companies/new") });
     list.push(
@@ -119,7 +129,15 @@ export function CommandPalette() {
   return (
     <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && close()}>
       <div className="palette" role="dialog" onKeyDown={onKey} data-testid="palette">
-        <input ref={input} value={query} placeholder={t("shell.palette.placeholder")} onChange={(e) => (setQuery(e.target.value), setSelected(0))} />
+        <input
+          ref={input}
+          value={query}
+          placeholder={t("shell.palette.placeholder")}
+          onChange={(e) => {
+            setQuery(e.target.value);
+            setSelected(0);
+          }}
+        />
         <div className="palette-list">
           {shown.length === 0 ? <div className="muted pad">{t("shell.palette.noResults", { query })}</div> : null}
           {shown.map((item, i) => {
@@ -128,7 +146,11 @@ export function CommandPalette() {
             return (
               <div key={item.id}>
                 {head}
-                <div className={i === selected ? "pop-item selected" : "pop-item"} onMouseEnter={() => setSelected(i)} onClick={() => runItem(item)}>
+                <div
+                  className={i === selected ? "pop-item selected" : "pop-item"}
+                  onMouseEnter={() => setSelected(i)}
+                  onClick={() => runItem(item)}
+                >
                   <span>{item.label}</span>
                   {item.hint ? <kbd>{item.hint}</kbd> : null}
                 </div>
@@ -137,7 +159,8 @@ export function CommandPalette() {
           })}
         </div>
         <div className="palette-foot muted">
-          <kbd>↑↓</kbd> {t("shell.palette.footNavigate")} <kbd>↵</kbd> {t("shell.palette.footRun")} <kbd>Esc</kbd> {t("shell.palette.footClose")}
+          <kbd>↑↓</kbd> {t("shell.palette.footNavigate")} <kbd>↵</kbd> {t("shell.palette.footRun")} <kbd>Esc</kbd>{" "}
+          {t("shell.palette.footClose")}
         </div>
       </div>
     </div>
@@ -148,10 +171,42 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation();
   const mac = isMac();
   const groups: [string, [string, string][]][] = [
-    ["general", [["Ctrl+K", "palette"], ["Ctrl+N", "newInvoice"], ["Ctrl+/", "list"], ["F5", "refresh"]]],
-    ["editor", [["Ctrl+S", "saveDraft"], ["Ctrl+Enter", "sendAnaf"], ["Ctrl+P", "print"], ["Esc", "cancel"]]],
-    ["navigation", [["Ctrl+Shift+N", "newReceived"], ["Ctrl+Alt+C", "newContact"], ["Ctrl+Shift+S", "saveAs"], [mac ? "Cmd+Q" : "Alt+F4", "quit"]]],
-    ["anaf", [["F9", "sendInvoice"], ["F10", "checkStatus"], ["Ctrl+F9", "storno"], ["Ctrl+D", "download"]]],
+    [
+      "general",
+      [
+        ["Ctrl+K", "palette"],
+        ["Ctrl+N", "newInvoice"],
+        ["Ctrl+/", "list"],
+        ["F5", "refresh"],
+      ],
+    ],
+    [
+      "editor",
+      [
+        ["Ctrl+S", "saveDraft"],
+        ["Ctrl+Enter", "sendAnaf"],
+        ["Ctrl+P", "print"],
+        ["Esc", "cancel"],
+      ],
+    ],
+    [
+      "navigation",
+      [
+        ["Ctrl+Shift+N", "newReceived"],
+        ["Ctrl+Alt+C", "newContact"],
+        ["Ctrl+Shift+S", "saveAs"],
+        [mac ? "Cmd+Q" : "Alt+F4", "quit"],
+      ],
+    ],
+    [
+      "anaf",
+      [
+        ["F9", "sendInvoice"],
+        ["F10", "checkStatus"],
+        ["Ctrl+F9", "storno"],
+        ["Ctrl+D", "download"],
+      ],
+    ],
     ["company", [["Ctrl+Shift+D", "theme"]]],
   ];
   return (
@@ -171,7 +226,9 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
         ))}
       </div>
       <div className="row end">
-        <button className="btn" onClick={onClose}>{t("shared.common.close")}</button>
+        <button className="btn" onClick={onClose}>
+          {t("shared.common.close")}
+        </button>
       </div>
     </Modal>
   );

@@ -14,7 +14,12 @@ export interface NavGroup {
 }
 
 const e = (key: string, label: string, icon: string, path: string, prefix?: string, more?: boolean): NavEntry => ({
-  key, label: `shell.nav.${label}`, icon, path, prefix, more,
+  key,
+  label: `shell.nav.${label}`,
+  icon,
+  path,
+  prefix,
+  more,
 });
 
 export const NAV: NavGroup[] = [
@@ -83,7 +88,7 @@ export const NAV: NavGroup[] = [
 ];
 
 export function isActive(entry: NavEntry, path: string): boolean {
-  if (entry.prefix) return path === entry.prefix || path.startsWith(entry.prefix + "/");
+  if (entry.prefix) return path === entry.prefix || path.startsWith(`${entry.prefix}/`);
   return path === entry.path;
 }
 

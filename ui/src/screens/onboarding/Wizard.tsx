@@ -25,8 +25,17 @@ interface Form {
 }
 
 const EMPTY: Form = {
-  cui: "", legalName: "", address: "", city: "", county: "", email: "", phone: "", iban: "", bankName: "",
-  vatPayer: false, taxRegime: "micro",
+  cui: "",
+  legalName: "",
+  address: "",
+  city: "",
+  county: "",
+  email: "",
+  phone: "",
+  iban: "",
+  bankName: "",
+  vatPayer: false,
+  taxRegime: "micro",
 };
 
 export function seriesPreview(series: string, withYear: boolean, next: string, year: number): string {
@@ -78,11 +87,13 @@ export function Wizard() {
   const submitCompany = async () => {
     if (created) return setStep(2);
     const checks: [string, string][] = [
-      [form.cui, "cuiRequired"], [form.legalName, "nameRequired"], [form.city, "cityRequired"],
-      [form.county, "countyRequired"], [form.address, "addressRequired"],
+      [form.cui, "cuiRequired"],
+      [form.legalName, "nameRequired"],
+      [form.city, "cityRequired"],
+      [form.county, "countyRequired"],
+      [form.address, "addressRequired"],
     ];
-    for (const [value, key] of checks)
-      if (!value.trim()) return setError(1, t(`onboarding.errors.${key}`));
+    for (const [value, key] of checks) if (!value.trim()) return setError(1, t(`onboarding.errors.${key}`));
     const optionalText = (v: string) => (v.trim() ? v.trim() : undefined);
     const input = {
       cui: form.cui.trim(),
@@ -197,7 +208,13 @@ export function Wizard() {
               <label className="wide">
                 {t("onboarding.company.cuiLabel")}
                 <div className="row">
-                  <input name="cui" placeholder="ex. RO12345678" value={form.cui} onChange={field("cui")} disabled={!!created} />
+                  <input
+                    name="cui"
+                    placeholder="ex. RO12345678"
+                    value={form.cui}
+                    onChange={field("cui")}
+                    disabled={!!created}
+                  />
                   <button type="button" className="btn" onClick={runLookup} disabled={searching || !!created}>
                     {searching ? t("onboarding.company.searching") : t("onboarding.company.searchAnaf")}
                   </button>
@@ -218,11 +235,21 @@ export function Wizard() {
               </label>
               <label>
                 {t("onboarding.company.county")}
-                <input name="county" maxLength={2} style={{ textTransform: "uppercase" }} value={form.county} onChange={field("county")} />
+                <input
+                  name="county"
+                  maxLength={2}
+                  style={{ textTransform: "uppercase" }}
+                  value={form.county}
+                  onChange={field("county")}
+                />
               </label>
               <label>
                 {t("onboarding.company.vatPayer")}
-                <select name="vatPayer" value={form.vatPayer ? "da" : "nu"} onChange={(e) => setForm((f) => ({ ...f, vatPayer: e.target.value === "da" }))}>
+                <select
+                  name="vatPayer"
+                  value={form.vatPayer ? "da" : "nu"}
+                  onChange={(e) => setForm((f) => ({ ...f, vatPayer: e.target.value === "da" }))}
+                >
                   <option value="nu">{t("shared.common.no")}</option>
                   <option value="da">{t("shared.common.yes")}</option>
                 </select>
@@ -267,7 +294,9 @@ export function Wizard() {
                   {spvConnected ? t("onboarding.spv.connected") : t("onboarding.spv.notConnected")}
                 </span>
               </div>
-              <p className="muted">{spvConnected ? t("onboarding.spv.connectedSub") : t("onboarding.spv.notConnectedSub")}</p>
+              <p className="muted">
+                {spvConnected ? t("onboarding.spv.connectedSub") : t("onboarding.spv.notConnectedSub")}
+              </p>
               {!spvConnected && (
                 <button className="btn" onClick={connect} disabled={authorizing}>
                   {authorizing ? t("onboarding.spv.authorizing") : t("onboarding.spv.connect")}
@@ -287,7 +316,12 @@ export function Wizard() {
             <div className="form-grid">
               <label>
                 {t("onboarding.serie.series")}
-                <input name="series" style={{ textTransform: "uppercase" }} value={series} onChange={(e) => setSeries(e.target.value)} />
+                <input
+                  name="series"
+                  style={{ textTransform: "uppercase" }}
+                  value={series}
+                  onChange={(e) => setSeries(e.target.value)}
+                />
               </label>
               <label>
                 {t("onboarding.serie.nextNumber")}
@@ -295,7 +329,9 @@ export function Wizard() {
                   name="nextNumber"
                   value={nextNo}
                   onChange={(e) => setNextNo(e.target.value)}
-                  onBlur={() => nextNo.trim() && nextNo.trim() !== "0001" && toast.info(t("onboarding.notify.customStartNo"))}
+                  onBlur={() =>
+                    nextNo.trim() && nextNo.trim() !== "0001" && toast.info(t("onboarding.notify.customStartNo"))
+                  }
                 />
               </label>
               <label>
@@ -314,7 +350,8 @@ export function Wizard() {
               </label>
             </div>
             <p>
-              {t("onboarding.serie.preview")}: <strong data-testid="series-preview">{seriesPreview(series, withYear, nextNo, year)}</strong>
+              {t("onboarding.serie.preview")}:{" "}
+              <strong data-testid="series-preview">{seriesPreview(series, withYear, nextNo, year)}</strong>
             </p>
           </>
         )}
@@ -330,7 +367,11 @@ export function Wizard() {
                 {form.cui.trim() ? ` · ${form.cui.trim()}` : ""}
               </dd>
               <dt>{t("onboarding.doneStep.regime")}</dt>
-              <dd>{form.taxRegime === "profit" ? t("onboarding.doneStep.regimeProfit") : t("onboarding.doneStep.regimeMicro")}</dd>
+              <dd>
+                {form.taxRegime === "profit"
+                  ? t("onboarding.doneStep.regimeProfit")
+                  : t("onboarding.doneStep.regimeMicro")}
+              </dd>
               <dt>{t("onboarding.doneStep.spv")}</dt>
               <dd>{spvConnected ? t("onboarding.spv.connected") : t("onboarding.doneStep.notConnectedSettings")}</dd>
               <dt>{t("onboarding.doneStep.series")}</dt>
@@ -339,7 +380,11 @@ export function Wizard() {
           </>
         )}
 
-        {errors[step] ? <p className="form-error" role="alert">{errors[step]}</p> : null}
+        {errors[step] ? (
+          <p className="form-error" role="alert">
+            {errors[step]}
+          </p>
+        ) : null}
       </section>
 
       <footer className="wizard-foot">

@@ -6,12 +6,31 @@ import { Modal } from "../../components/ui";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import {
-  ART331_CODES, ART331_DEFAULT, EMPTY_PRODUCT, PRODUCT_TYPES, VAT_CATEGORIES, VAT_RATES, isServiceValue, productError,
-  productInput, valuesOf, withService, withStored, withType, type Product, type ProductGroup, type ProductValues,
+  ART331_CODES,
+  ART331_DEFAULT,
+  EMPTY_PRODUCT,
+  PRODUCT_TYPES,
+  VAT_CATEGORIES,
+  VAT_RATES,
+  isServiceValue,
+  productError,
+  productInput,
+  valuesOf,
+  withService,
+  withStored,
+  withType,
+  type Product,
+  type ProductGroup,
+  type ProductValues,
 } from "./rules";
 
 /** The new-product dialog, or the edit dialog of `product`. */
-export function ProductDialog({ companyId, product, groups, onClose }: {
+export function ProductDialog({
+  companyId,
+  product,
+  groups,
+  onClose,
+}: {
   companyId: string;
   product: Product | null;
   groups: ProductGroup[];
@@ -56,52 +75,97 @@ export function ProductDialog({ companyId, product, groups, onClose }: {
       <form className="form-grid product-form" onSubmit={save} noValidate>
         <label className={`${fieldClass("name")} wide`}>
           {t("products.form.name")} *
-          <input name="name" aria-invalid={invalid?.field === "name"} placeholder={t("products.form.namePlaceholder")} value={v.name} onChange={(e) => set("name", e.target.value)} />
+          <input
+            name="name"
+            aria-invalid={invalid?.field === "name"}
+            placeholder={t("products.form.namePlaceholder")}
+            value={v.name}
+            onChange={(e) => set("name", e.target.value)}
+          />
           {faultOf("name")}
         </label>
         <label className="field">
           {t("products.form.code")}
-          <input name="code" placeholder={t("products.form.codePlaceholder")} value={v.code} onChange={(e) => set("code", e.target.value)} />
+          <input
+            name="code"
+            placeholder={t("products.form.codePlaceholder")}
+            value={v.code}
+            onChange={(e) => set("code", e.target.value)}
+          />
         </label>
         <label className="field">
           {t("products.form.unit")}
-          <input name="unit" placeholder={t("products.form.unitPlaceholder")} value={v.unit} onChange={(e) => set("unit", e.target.value)} />
+          <input
+            name="unit"
+            placeholder={t("products.form.unitPlaceholder")}
+            value={v.unit}
+            onChange={(e) => set("unit", e.target.value)}
+          />
         </label>
         {/* A number field would drop a price typed with a comma, and 0 would be saved. */}
         <label className="field">
           {t("products.form.price")}
-          <input name="unitPrice" inputMode="decimal" placeholder="0.00" value={v.unitPrice} onChange={(e) => set("unitPrice", e.target.value)} />
+          <input
+            name="unitPrice"
+            inputMode="decimal"
+            placeholder="0.00"
+            value={v.unitPrice}
+            onChange={(e) => set("unitPrice", e.target.value)}
+          />
         </label>
         <label className="field">
           {t("products.form.vatRate")}
           <select name="vatRate" value={v.vatRate} onChange={(e) => set("vatRate", e.target.value)}>
-            {withStored(VAT_RATES, v.vatRate, true).map((r) => <option key={r} value={r}>{r}</option>)}
+            {withStored(VAT_RATES, v.vatRate, true).map((r) => (
+              <option key={r} value={r}>
+                {r}
+              </option>
+            ))}
           </select>
         </label>
         <label className="field">
           {t("products.form.vatCategory")}
           <select name="vatCategory" value={v.vatCategory} onChange={(e) => set("vatCategory", e.target.value)}>
             {withStored(VAT_CATEGORIES, v.vatCategory).map((c) => (
-              <option key={c} value={c}>{VAT_CATEGORIES.includes(c) ? t(`products.categories.${c}`) : c}</option>
+              <option key={c} value={c}>
+                {VAT_CATEGORIES.includes(c) ? t(`products.categories.${c}`) : c}
+              </option>
             ))}
           </select>
         </label>
         <label className="field">
           {t("products.form.type")}
-          <select name="productType" value={v.productType} onChange={(e) => setValues((s) => withType(s, e.target.value))}>
-            {PRODUCT_TYPES.map((p) => <option key={p} value={p}>{t(`products.types.${p}`)}</option>)}
+          <select
+            name="productType"
+            value={v.productType}
+            onChange={(e) => setValues((s) => withType(s, e.target.value))}
+          >
+            {PRODUCT_TYPES.map((p) => (
+              <option key={p} value={p}>
+                {t(`products.types.${p}`)}
+              </option>
+            ))}
           </select>
         </label>
         <label className="field">
           {t("products.form.group")}
           <select name="group" value={v.groupId} onChange={(e) => set("groupId", e.target.value)}>
             <option value="">{t("products.form.noGroup")}</option>
-            {groups.map((g) => <option key={g.id} value={g.id}>{g.name}</option>)}
+            {groups.map((g) => (
+              <option key={g.id} value={g.id}>
+                {g.name}
+              </option>
+            ))}
           </select>
         </label>
         <label className="field check wide">
           <span>
-            <input type="checkbox" name="isService" checked={v.isService} onChange={(e) => setValues((s) => withService(s, e.target.checked))} />{" "}
+            <input
+              type="checkbox"
+              name="isService"
+              checked={v.isService}
+              onChange={(e) => setValues((s) => withService(s, e.target.checked))}
+            />{" "}
             {t("products.form.service")}
           </span>
           <small className="muted">{t("products.form.serviceHint")}</small>
@@ -109,7 +173,13 @@ export function ProductDialog({ companyId, product, groups, onClose }: {
         {!service && (
           <label className={fieldClass("stockQty")}>
             {t("products.form.stock")}
-            <input name="stockQty" inputMode="decimal" aria-invalid={invalid?.field === "stockQty"} value={v.stockQty} onChange={(e) => set("stockQty", e.target.value)} />
+            <input
+              name="stockQty"
+              inputMode="decimal"
+              aria-invalid={invalid?.field === "stockQty"}
+              value={v.stockQty}
+              onChange={(e) => set("stockQty", e.target.value)}
+            />
             {faultOf("stockQty") ?? <small className="muted">{t("products.form.stockHint")}</small>}
           </label>
         )}
@@ -117,21 +187,32 @@ export function ProductDialog({ companyId, product, groups, onClose }: {
           <label className="field wide">
             {t("products.form.art331")}
             <select name="art331Code" value={v.art331Code} onChange={(e) => set("art331Code", e.target.value)}>
-              <option value="">{t("products.form.art331Default", { label: t(`products.art331Codes.${ART331_DEFAULT}`) })}</option>
+              <option value="">
+                {t("products.form.art331Default", { label: t(`products.art331Codes.${ART331_DEFAULT}`) })}
+              </option>
               {withStored(ART331_CODES, v.art331Code).map((c) => (
-                <option key={c} value={c}>{ART331_CODES.includes(c) ? `${c} — ${t(`products.art331Codes.${c}`)}` : c}</option>
+                <option key={c} value={c}>
+                  {ART331_CODES.includes(c) ? `${c} — ${t(`products.art331Codes.${c}`)}` : c}
+                </option>
               ))}
             </select>
           </label>
         )}
         <label className="field check wide">
           <span>
-            <input type="checkbox" name="active" checked={v.active} onChange={(e) => set("active", e.target.checked)} /> {t("products.form.active")}
+            <input type="checkbox" name="active" checked={v.active} onChange={(e) => set("active", e.target.checked)} />{" "}
+            {t("products.form.active")}
           </span>
         </label>
-        {error ? <div className="banner danger wide" role="alert">{error}</div> : null}
+        {error ? (
+          <div className="banner danger wide" role="alert">
+            {error}
+          </div>
+        ) : null}
         <div className="row end wide">
-          <button type="button" className="btn" onClick={onClose}>{t("products.form.cancel")}</button>
+          <button type="button" className="btn" onClick={onClose}>
+            {t("products.form.cancel")}
+          </button>
           <button type="submit" className="btn primary" disabled={saving}>
             {saving ? t("products.form.saving") : t("products.form.save")}
           </button>

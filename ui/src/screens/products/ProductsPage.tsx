@@ -13,8 +13,17 @@ import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import { ProductDialog } from "./ProductDialog";
 import {
-  ART331_CODES, art331Shown, formatQty, headLine, isNegativeStock, methodOf, negativeStockText, stockAccountOf, tracksStock,
-  type Product, type ProductGroup,
+  ART331_CODES,
+  art331Shown,
+  formatQty,
+  headLine,
+  isNegativeStock,
+  methodOf,
+  negativeStockText,
+  stockAccountOf,
+  tracksStock,
+  type Product,
+  type ProductGroup,
 } from "./rules";
 
 type Tab = "all" | "active";
@@ -43,21 +52,27 @@ function ProductsList({ companyId }: { companyId: string }) {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [editing, setEditing] = useState<Product | "new" | null>(null);
 
-  const full = useQuery<Product[]>({ queryKey: keys.products(companyId), queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0) });
+  const full = useQuery<Product[]>({
+    queryKey: keys.products(companyId),
+    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
+  });
   const found = useQuery<Product[]>({
     queryKey: keys.products(companyId, query),
     queryFn: () => api.products.list(companyId, query, LIST_LIMIT, 0),
     enabled: query !== "",
     placeholderData: (previous) => previous,
   });
-  const groups = useQuery<ProductGroup[]>({ queryKey: keys.productGroups(companyId), queryFn: () => api.productGroups.list(companyId) });
+  const groups = useQuery<ProductGroup[]>({
+    queryKey: keys.productGroups(companyId),
+    queryFn: () => api.productGroups.list(companyId),
+  });
   const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   const companyName = companies.data?.find((c) => c.id === companyId)?.legalName;
 
   useEffect(() => setPage(1), [query, tab]);
 
   const all = full.data ?? [];
-  const source = query ? found.data ?? [] : all;
+  const source = query ? (found.data ?? []) : all;
   const cut = source.length > LIST_MAX;
   const rows = source.slice(0, LIST_MAX).filter((p) => tab === "all" || p.active);
   const current = Math.min(page, pageCount(rows.length));
@@ -95,15 +110,28 @@ function ProductsList({ companyId }: { companyId: string }) {
         line={full.isSuccess ? headLine(rows.length, Math.min(all.length, LIST_MAX), companyName, t) : undefined}
         actions={
           <>
-            <button className="btn" onClick={retry}>{t("products.list.refresh")}</button>
-            <button className="btn primary" onClick={() => setEditing("new")}>{t("products.list.add")}</button>
+            <button className="btn" onClick={retry}>
+              {t("products.list.refresh")}
+            </button>
+            <button className="btn primary" onClick={() => setEditing("new")}>
+              {t("products.list.add")}
+            </button>
           </>
         }
       />
-      {negative ? <div className="banner danger" role="alert" data-testid="negative-stock">{negative}</div> : null}
+      {negative ? (
+        <div className="banner danger" role="alert" data-testid="negative-stock">
+          {negative}
+        </div>
+      ) : null}
       <div className="toolbar">
         <Tabs tabs={tabs} value={tab} onChange={setTab} />
-        <input className="search-input" placeholder={t("products.list.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+        <input
+          className="search-input"
+          placeholder={t("products.list.search")}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
       </div>
       {pending ? <p className="muted">{t("products.list.loading")}</p> : null}
       {failed ? <QueryErrorBanner error={failed.error} label={t("products.list.queryLabel")} onRetry={retry} /> : null}
@@ -154,7 +182,13 @@ function ProductsList({ companyId }: { companyId: string }) {
   );
 }
 
-function ProductRow({ product: p, onCard, onSelect, onEdit, onDelete }: {
+function ProductRow({
+  product: p,
+  onCard,
+  onSelect,
+  onEdit,
+  onDelete,
+}: {
   product: Product;
   onCard: boolean;
   onSelect: () => void;
@@ -177,7 +211,12 @@ function ProductRow({ product: p, onCard, onSelect, onEdit, onDelete }: {
             </Chip>
           </>
         ) : null}
-        {!p.active ? <> <Chip>{t("products.list.inactive")}</Chip></> : null}
+        {!p.active ? (
+          <>
+            {" "}
+            <Chip>{t("products.list.inactive")}</Chip>
+          </>
+        ) : null}
       </td>
       <td className="mono">{p.code || "—"}</td>
       <td>{p.unit}</td>
@@ -185,12 +224,26 @@ function ProductRow({ product: p, onCard, onSelect, onEdit, onDelete }: {
       <td className="num">{p.vatRate}</td>
       <td>{tracked ? <Chip tone="accent">{methodOf(p)}</Chip> : "—"}</td>
       <td className="mono">{tracked ? stockAccountOf(p) : "—"}</td>
-      <td className="num">{!tracked ? "—" : isNegativeStock(p) ? <Chip tone="danger">{formatQty(p.stockQty)}</Chip> : formatQty(p.stockQty)}</td>
+      <td className="num">
+        {!tracked ? (
+          "—"
+        ) : isNegativeStock(p) ? (
+          <Chip tone="danger">{formatQty(p.stockQty)}</Chip>
+        ) : (
+          formatQty(p.stockQty)
+        )}
+      </td>
       <td onClick={(e) => e.stopPropagation()}>
         <div className="row-actions">
-          <button className="btn small" onClick={onEdit}>{t("products.list.edit")}</button>
-          <button className="btn small" onClick={onSelect}>{t("products.list.stockCard")}</button>
-          <button className="btn small danger" onClick={onDelete}>{t("products.list.delete")}</button>
+          <button className="btn small" onClick={onEdit}>
+            {t("products.list.edit")}
+          </button>
+          <button className="btn small" onClick={onSelect}>
+            {t("products.list.stockCard")}
+          </button>
+          <button className="btn small danger" onClick={onDelete}>
+            {t("products.list.delete")}
+          </button>
         </div>
       </td>
     </tr>
@@ -204,7 +257,9 @@ function StockCard({ product }: { product: Product }) {
     <section className="card stock-card" data-testid="stock-card">
       <div className="card-head">
         <h3>{t("products.card.title", { name: product.name })}</h3>
-        <Chip tone="accent">{t("products.card.chip", { method: methodOf(product), account: stockAccountOf(product) })}</Chip>
+        <Chip tone="accent">
+          {t("products.card.chip", { method: methodOf(product), account: stockAccountOf(product) })}
+        </Chip>
       </div>
       <p className="muted">{t("shared.comingSoon.line")}</p>
     </section>

@@ -2,8 +2,17 @@ import { describe, expect, it } from "vitest";
 import i18next from "i18next";
 import { resources } from "../../lib/i18n";
 import {
-  EMPTY_PRODUCT, art331Shown, headLine, negativeStockText, productError, productInput, valuesOf, withService, withType,
-  type Product, type ProductValues,
+  EMPTY_PRODUCT,
+  art331Shown,
+  headLine,
+  negativeStockText,
+  productError,
+  productInput,
+  valuesOf,
+  withService,
+  withType,
+  type Product,
+  type ProductValues,
 } from "./rules";
 
 const i18n = i18next.createInstance();
@@ -11,9 +20,26 @@ void i18n.init({ resources, lng: "ro", fallbackLng: "ro", initImmediate: false }
 const t = i18n.t.bind(i18n);
 
 const product = (over: Partial<Product> = {}): Product => ({
-  id: "p1", companyId: "c1", name: "Cuie", unit: "buc", unitPrice: "1.50", vatRate: "21", vatCategory: "S", code: null,
-  barcode: null, stockQty: null, art331Code: null, valuationMethod: "CMP", stockAccount: "371", isService: false,
-  productType: "marfa", productGroupId: null, active: true, createdAt: 1, updatedAt: 1, ...over,
+  id: "p1",
+  companyId: "c1",
+  name: "Cuie",
+  unit: "buc",
+  unitPrice: "1.50",
+  vatRate: "21",
+  vatCategory: "S",
+  code: null,
+  barcode: null,
+  stockQty: null,
+  art331Code: null,
+  valuationMethod: "CMP",
+  stockAccount: "371",
+  isService: false,
+  productType: "marfa",
+  productGroupId: null,
+  active: true,
+  createdAt: 1,
+  updatedAt: 1,
+  ...over,
 });
 const values = (over: Partial<ProductValues> = {}): ProductValues => ({ ...EMPTY_PRODUCT, name: "Cuie", ...over });
 
@@ -41,15 +67,28 @@ describe("type and service flag", () => {
 
 describe("saving", () => {
   it("a bare new product sends the trimmed name and the defaults, no optional keys", () => {
-    expect(productInput(values({ name: "  Cuie 5 mm ", unit: " ", unitPrice: "", vatRate: "", vatCategory: "" }))).toEqual({
-      name: "Cuie 5 mm", unit: "buc", unitPrice: "0.00", vatRate: "21", vatCategory: "S", isService: false, productType: "marfa", active: true,
+    expect(
+      productInput(values({ name: "  Cuie 5 mm ", unit: " ", unitPrice: "", vatRate: "", vatCategory: "" })),
+    ).toEqual({
+      name: "Cuie 5 mm",
+      unit: "buc",
+      unitPrice: "0.00",
+      vatRate: "21",
+      vatCategory: "S",
+      isService: false,
+      productType: "marfa",
+      active: true,
     });
   });
 
   it.each([
     ["stock of goods kept", { stockQty: " 12.5 " }, { stockQty: "12.5" }],
     ["stock dropped for a service flag", { stockQty: "3", isService: true }, { stockQty: undefined, isService: true }],
-    ["stock dropped for type serviciu", { stockQty: "3", productType: "serviciu" }, { stockQty: undefined, isService: true }],
+    [
+      "stock dropped for type serviciu",
+      { stockQty: "3", productType: "serviciu" },
+      { stockQty: undefined, isService: true },
+    ],
     ["code trimmed", { code: " SVC-1 " }, { code: "SVC-1" }],
     ["art. 331 code only for AE", { vatCategory: "S", art331Code: "25" }, { art331Code: undefined }],
     ["art. 331 code for AE", { vatCategory: "AE", art331Code: "25" }, { art331Code: "25" }],
@@ -93,7 +132,9 @@ describe("list texts", () => {
       product({ name: "G", stockQty: "-9", isService: true, productType: "serviciu" }),
     ];
     const text = negativeStockText(list, t);
-    expect(text.startsWith("Stoc negativ: A (-1 buc), C (-2,5 kg), D (-0,124 buc) și încă 1. Ieșirile depășesc")).toBe(true);
+    expect(text.startsWith("Stoc negativ: A (-1 buc), C (-2,5 kg), D (-0,124 buc) și încă 1. Ieșirile depășesc")).toBe(
+      true,
+    );
     expect(negativeStockText(list.slice(0, 3), t)).toMatch(/^Stoc negativ: A \(-1 buc\), C \(-2,5 kg\)\. Ieșirile/);
     expect(negativeStockText([product({ stockQty: "0" }), product({ stockQty: "-0" })], t)).toBe("");
   });

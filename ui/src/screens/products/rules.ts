@@ -36,8 +36,28 @@ export const VAT_RATES = ["0", "9", "11", "21"];
 export const VAT_CATEGORIES = ["S", "AE", "E", "Z", "O", "K", "G"];
 /** Reverse-charge goods codes in the order offered; their labels are texts. */
 export const ART331_CODES = [
-  "22", "23", "24", "25", "26", "27", "28", "29", "30", "31", "36", "1001", "1002", "1003", "1004", "1005",
-  "1201", "1205", "120600", "121291", "10086000", "120400",
+  "22",
+  "23",
+  "24",
+  "25",
+  "26",
+  "27",
+  "28",
+  "29",
+  "30",
+  "31",
+  "36",
+  "1001",
+  "1002",
+  "1003",
+  "1004",
+  "1005",
+  "1201",
+  "1205",
+  "120600",
+  "121291",
+  "10086000",
+  "120400",
 ];
 export const ART331_DEFAULT = "22";
 
@@ -69,7 +89,10 @@ export function art331Shown(p: Pick<Product, "vatCategory" | "art331Code">): str
   return trimmed(p.art331Code) || ART331_DEFAULT;
 }
 
-const qtyFormat = new Intl.NumberFormat("ro-RO", { maximumFractionDigits: 3, useGrouping: "always" } as unknown as Intl.NumberFormatOptions);
+const qtyFormat = new Intl.NumberFormat("ro-RO", {
+  maximumFractionDigits: 3,
+  useGrouping: "always",
+} as unknown as Intl.NumberFormatOptions);
 
 /** A quantity with at most three decimals, Romanian format. */
 export function formatQty(text: string | null | undefined): string {
@@ -118,15 +141,34 @@ export interface ProductValues {
 }
 
 export const EMPTY_PRODUCT: ProductValues = {
-  name: "", code: "", unit: "buc", unitPrice: "0.00", vatRate: "21", vatCategory: "S", productType: "marfa",
-  groupId: "", isService: false, stockQty: "", art331Code: "", active: true,
+  name: "",
+  code: "",
+  unit: "buc",
+  unitPrice: "0.00",
+  vatRate: "21",
+  vatCategory: "S",
+  productType: "marfa",
+  groupId: "",
+  isService: false,
+  stockQty: "",
+  art331Code: "",
+  active: true,
 };
 
 export function valuesOf(p: Product): ProductValues {
   return {
-    name: p.name, code: p.code ?? "", unit: p.unit, unitPrice: p.unitPrice, vatRate: p.vatRate, vatCategory: p.vatCategory,
-    productType: p.productType, groupId: p.productGroupId ?? "", isService: p.isService || p.productType === "serviciu",
-    stockQty: p.stockQty ?? "", art331Code: p.art331Code ?? "", active: p.active,
+    name: p.name,
+    code: p.code ?? "",
+    unit: p.unit,
+    unitPrice: p.unitPrice,
+    vatRate: p.vatRate,
+    vatCategory: p.vatCategory,
+    productType: p.productType,
+    groupId: p.productGroupId ?? "",
+    isService: p.isService || p.productType === "serviciu",
+    stockQty: p.stockQty ?? "",
+    art331Code: p.art331Code ?? "",
+    active: p.active,
   };
 }
 
@@ -151,7 +193,8 @@ export function productError(v: ProductValues): { field: "name" | "stockQty"; ke
   if (!v.name.trim()) return { field: "name", key: "products.form.errName" };
   // The back end stores the stock as it comes, so only a plain decimal may reach it.
   const stock = v.stockQty.trim();
-  if (!isServiceValue(v) && stock && !/^-?\d+(\.\d+)?$/.test(stock)) return { field: "stockQty", key: "products.form.errStock" };
+  if (!isServiceValue(v) && stock && !/^-?\d+(\.\d+)?$/.test(stock))
+    return { field: "stockQty", key: "products.form.errStock" };
   return null;
 }
 

@@ -11,7 +11,10 @@ import { useSession } from "../../state/session";
 
 const ROLES = ["admin", "contabil", "operator", "viewer"] as const;
 const ROLE_COLOURS: Record<string, string> = {
-  admin: "var(--accent)", contabil: "#4caf50", operator: "#ff9800", viewer: "var(--dim)",
+  admin: "var(--accent)",
+  contabil: "#4caf50",
+  operator: "#ff9800",
+  viewer: "var(--dim)",
 };
 
 export function userStatus(u: User, nowSeconds: number): "locked" | "active" | "inactive" {
@@ -58,7 +61,11 @@ export function UsersScreen() {
       <PageHead
         title={t("auth.users.title")}
         line={t("auth.users.sub")}
-        actions={<button className="btn primary" onClick={() => setCreating(true)}>+ {t("auth.users.new")}</button>}
+        actions={
+          <button className="btn primary" onClick={() => setCreating(true)}>
+            + {t("auth.users.new")}
+          </button>
+        }
       />
       {q.isPending ? <p className="muted">{t("shared.common.loading")}</p> : null}
       {!q.isPending && users.length === 0 ? <p className="muted">{t("auth.users.empty")}</p> : null}
@@ -83,21 +90,35 @@ export function UsersScreen() {
                     {u.username} {self ? <span className="muted">{t("auth.users.you")}</span> : null}
                   </td>
                   <td>
-                    <span className="role-badge" style={{ background: ROLE_COLOURS[u.role] ?? "var(--dim)" }}>{roleLabel(u.role)}</span>
+                    <span className="role-badge" style={{ background: ROLE_COLOURS[u.role] ?? "var(--dim)" }}>
+                      {roleLabel(u.role)}
+                    </span>
                     {!self && (
-                      <select aria-label={t("auth.users.role")} value={u.role} onChange={(e) => changeRole(u, e.target.value)}>
+                      <select
+                        aria-label={t("auth.users.role")}
+                        value={u.role}
+                        onChange={(e) => changeRole(u, e.target.value)}
+                      >
                         {ROLES.map((r) => (
-                          <option key={r} value={r}>{roleLabel(r)}</option>
+                          <option key={r} value={r}>
+                            {roleLabel(r)}
+                          </option>
                         ))}
                       </select>
                     )}
                   </td>
                   <td>
-                    {status === "locked" ? t("auth.users.statusLocked") : status === "active" ? t("auth.users.statusActive") : t("auth.users.statusInactive")}
+                    {status === "locked"
+                      ? t("auth.users.statusLocked")
+                      : status === "active"
+                        ? t("auth.users.statusActive")
+                        : t("auth.users.statusInactive")}
                   </td>
                   <td>{u.lastLogin ? formatUnixShort(u.lastLogin) : t("auth.users.never")}</td>
                   <td className="row-actions">
-                    <button className="btn small" onClick={() => setResetFor(u)}>{t("auth.users.resetPassword")}</button>
+                    <button className="btn small" onClick={() => setResetFor(u)}>
+                      {t("auth.users.resetPassword")}
+                    </button>
                     {!self && (
                       <button className="btn small" disabled={toggling === u.id} onClick={() => toggle(u)}>
                         {u.isActive ? t("auth.users.deactivate") : t("auth.users.activate")}
@@ -143,17 +164,39 @@ function CreateDialog({ onClose, onDone }: { onClose: () => void; onDone: () => 
   return (
     <Modal title={t("auth.users.createTitle")} onClose={onClose}>
       <form className="stack" onSubmit={submit}>
-        <input required placeholder={t("auth.users.username")} aria-label={t("auth.users.username")} value={username} onChange={(e) => setUsername(e.target.value)} />
-        <input required type="password" placeholder={t("auth.users.passwordPlaceholder")} value={password} onChange={(e) => setPassword(e.target.value)} />
+        <input
+          required
+          placeholder={t("auth.users.username")}
+          aria-label={t("auth.users.username")}
+          value={username}
+          onChange={(e) => setUsername(e.target.value)}
+        />
+        <input
+          required
+          type="password"
+          placeholder={t("auth.users.passwordPlaceholder")}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
         <select aria-label={t("auth.users.role")} value={role} onChange={(e) => setRole(e.target.value)}>
           {ROLES.map((r) => (
-            <option key={r} value={r}>{t(`auth.roles.${r}`)}</option>
+            <option key={r} value={r}>
+              {t(`auth.roles.${r}`)}
+            </option>
           ))}
         </select>
-        {error ? <p className="form-error" role="alert">{error}</p> : null}
+        {error ? (
+          <p className="form-error" role="alert">
+            {error}
+          </p>
+        ) : null}
         <div className="row end">
-          <button type="button" className="btn" onClick={onClose}>{t("auth.users.cancel")}</button>
-          <button type="submit" className="btn primary" disabled={busy}>{busy ? t("auth.users.creating") : t("auth.users.create")}</button>
+          <button type="button" className="btn" onClick={onClose}>
+            {t("auth.users.cancel")}
+          </button>
+          <button type="submit" className="btn primary" disabled={busy}>
+            {busy ? t("auth.users.creating") : t("auth.users.create")}
+          </button>
         </div>
       </form>
     </Modal>
@@ -184,11 +227,26 @@ function PasswordDialog({ user, onClose }: { user: User; onClose: () => void }) 
   return (
     <Modal title={t("auth.users.passwordTitle")} onClose={onClose}>
       <form className="stack" onSubmit={submit}>
-        <input required autoFocus type="password" placeholder={t("auth.users.newPasswordPlaceholder")} value={password} onChange={(e) => setPassword(e.target.value)} />
-        {error ? <p className="form-error" role="alert">{error}</p> : null}
+        <input
+          required
+          autoFocus
+          type="password"
+          placeholder={t("auth.users.newPasswordPlaceholder")}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        {error ? (
+          <p className="form-error" role="alert">
+            {error}
+          </p>
+        ) : null}
         <div className="row end">
-          <button type="button" className="btn" onClick={onClose}>{t("auth.users.cancel")}</button>
-          <button type="submit" className="btn primary" disabled={busy}>{busy ? t("auth.users.resetting") : t("auth.users.reset")}</button>
+          <button type="button" className="btn" onClick={onClose}>
+            {t("auth.users.cancel")}
+          </button>
+          <button type="submit" className="btn primary" disabled={busy}>
+            {busy ? t("auth.users.resetting") : t("auth.users.reset")}
+          </button>
         </div>
       </form>
     </Modal>

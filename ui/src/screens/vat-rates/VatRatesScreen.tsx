@@ -29,7 +29,10 @@ export function VatRatesScreen() {
     }
   };
   const remove = async (r: VatRate) => {
-    const yes = await confirmDialog(t("vatRates.confirmDelete", { label: r.label, rate: r.rate }), t("vatRates.confirmTitle"));
+    const yes = await confirmDialog(
+      t("vatRates.confirmDelete", { label: r.label, rate: r.rate }),
+      t("vatRates.confirmTitle"),
+    );
     if (!yes) return;
     try {
       await api.vatRates.delete(r.id);
@@ -44,11 +47,18 @@ export function VatRatesScreen() {
     <div className="page" data-testid="vat-rates">
       <PageHead
         title={t("vatRates.title")}
-        line={t("vatRates.sub") + (rows.length > 0 ? t("vatRates.subCount", { n: formatInteger(rows.length), a: formatInteger(active) }) : "")}
+        line={
+          t("vatRates.sub") +
+          (rows.length > 0 ? t("vatRates.subCount", { n: formatInteger(rows.length), a: formatInteger(active) }) : "")
+        }
         actions={
           <>
-            <button className="btn" onClick={() => void q.refetch()}>{t("vatRates.refresh")}</button>
-            <button className="btn primary" onClick={() => setEditing("new")}>{t("vatRates.add")}</button>
+            <button className="btn" onClick={() => void q.refetch()}>
+              {t("vatRates.refresh")}
+            </button>
+            <button className="btn primary" onClick={() => setEditing("new")}>
+              {t("vatRates.add")}
+            </button>
           </>
         }
       />
@@ -58,7 +68,9 @@ export function VatRatesScreen() {
         </span>
       </div>
       {q.isPending ? <p className="muted">{t("vatRates.loading")}</p> : null}
-      {q.isError ? <QueryErrorBanner error={q.error} label={t("vatRates.queryLabel")} onRetry={() => void q.refetch()} /> : null}
+      {q.isError ? (
+        <QueryErrorBanner error={q.error} label={t("vatRates.queryLabel")} onRetry={() => void q.refetch()} />
+      ) : null}
       {q.isSuccess && rows.length === 0 ? <p className="muted">{t("vatRates.empty")}</p> : null}
       {rows.length > 0 && (
         <table className="table">
@@ -76,12 +88,20 @@ export function VatRatesScreen() {
                 <td className="mono">{r.active ? <b>{r.rate}%</b> : `${r.rate}%`}</td>
                 <td>{r.label}</td>
                 <td>
-                  <Switch on={r.active} label={r.active ? t("vatRates.deactivate") : t("vatRates.activate")} onToggle={() => toggle(r)} />
+                  <Switch
+                    on={r.active}
+                    label={r.active ? t("vatRates.deactivate") : t("vatRates.activate")}
+                    onToggle={() => toggle(r)}
+                  />
                 </td>
                 <td>
                   <div className="row-actions">
-                    <button className="btn small" onClick={() => setEditing(r)}>{t("vatRates.edit")}</button>
-                    <button className="btn small danger" onClick={() => void remove(r)}>{t("vatRates.delete")}</button>
+                    <button className="btn small" onClick={() => setEditing(r)}>
+                      {t("vatRates.edit")}
+                    </button>
+                    <button className="btn small danger" onClick={() => void remove(r)}>
+                      {t("vatRates.delete")}
+                    </button>
                   </div>
                 </td>
               </tr>
@@ -89,12 +109,22 @@ export function VatRatesScreen() {
           </tbody>
         </table>
       )}
-      {editing && <VatRateDialog rate={editing === "new" ? null : editing} onClose={() => setEditing(null)} onSaved={refresh} />}
+      {editing && (
+        <VatRateDialog rate={editing === "new" ? null : editing} onClose={() => setEditing(null)} onSaved={refresh} />
+      )}
     </div>
   );
 }
 
-function VatRateDialog({ rate, onClose, onSaved }: { rate: VatRate | null; onClose: () => void; onSaved: () => Promise<unknown> }) {
+function VatRateDialog({
+  rate,
+  onClose,
+  onSaved,
+}: {
+  rate: VatRate | null;
+  onClose: () => void;
+  onSaved: () => Promise<unknown>;
+}) {
   const { t } = useTranslation();
   const [values, setValues] = useState<VatRateValues>(() => valuesOf(rate));
   const [busy, setBusy] = useState(false);
@@ -120,29 +150,66 @@ function VatRateDialog({ rate, onClose, onSaved }: { rate: VatRate | null; onClo
     }
   };
   return (
-    <Modal title={rate ? t("vatRates.form.titleEdit", { label: rate.label }) : t("vatRates.form.titleNew")} onClose={onClose} width={520}>
+    <Modal
+      title={rate ? t("vatRates.form.titleEdit", { label: rate.label }) : t("vatRates.form.titleNew")}
+      onClose={onClose}
+      width={520}
+    >
       <p className="muted">{t("vatRates.form.sub")}</p>
       <form className="form-grid" noValidate onSubmit={submit}>
         <label className="field">
           {t("vatRates.form.rate")} *
-          <input name="rate" type="number" min={0} max={100} step={0.01} value={values.rate} onChange={(e) => set("rate", e.target.value)} />
+          <input
+            name="rate"
+            type="number"
+            min={0}
+            max={100}
+            step={0.01}
+            value={values.rate}
+            onChange={(e) => set("rate", e.target.value)}
+          />
         </label>
         <label className="field">
           {t("vatRates.form.sortOrder")}
-          <input name="sortOrder" type="number" min={0} step={1} value={values.sortOrder} onChange={(e) => set("sortOrder", e.target.value)} />
+          <input
+            name="sortOrder"
+            type="number"
+            min={0}
+            step={1}
+            value={values.sortOrder}
+            onChange={(e) => set("sortOrder", e.target.value)}
+          />
         </label>
         <label className="field wide">
           {t("vatRates.form.label")} *
-          <input name="label" placeholder={t("vatRates.form.labelPlaceholder")} value={values.label} onChange={(e) => set("label", e.target.value)} />
+          <input
+            name="label"
+            placeholder={t("vatRates.form.labelPlaceholder")}
+            value={values.label}
+            onChange={(e) => set("label", e.target.value)}
+          />
         </label>
         <label className="check wide">
-          <input type="checkbox" name="active" checked={values.active} onChange={(e) => set("active", e.target.checked)} />
+          <input
+            type="checkbox"
+            name="active"
+            checked={values.active}
+            onChange={(e) => set("active", e.target.checked)}
+          />
           {t("vatRates.form.active")}
         </label>
-        {error ? <div className="banner danger wide" role="alert">{error}</div> : null}
+        {error ? (
+          <div className="banner danger wide" role="alert">
+            {error}
+          </div>
+        ) : null}
         <div className="row end wide">
-          <button type="button" className="btn" onClick={onClose}>{t("vatRates.form.cancel")}</button>
-          <button type="submit" className="btn primary" disabled={busy}>{busy ? t("vatRates.form.saving") : t("vatRates.form.save")}</button>
+          <button type="button" className="btn" onClick={onClose}>
+            {t("vatRates.form.cancel")}
+          </button>
+          <button type="submit" className="btn primary" disabled={busy}>
+            {busy ? t("vatRates.form.saving") : t("vatRates.form.save")}
+          </button>
         </div>
       </form>
     </Modal>
