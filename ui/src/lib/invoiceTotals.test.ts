@@ -59,11 +59,14 @@ describe("invoice totals", () => {
     // quantity, price, rate, category → net, VAT, total
     [1.5, 10, 21, "S", "15.0", "3.15", "18.15"],
     [2, 10, 21, "S", "20", "4.2", "24.2"],
-    [12.5, 3.333, 21, "S", "41.63", "8.74", "50.37"],
+    [12.5, 3.333, 21, "S", "41.66", "8.75", "50.41"],
     [1, 100, 21, "AE", "100", "0", "100"],
     [1, 100, 21, "s", "100", "0", "100"],
     [0, 0, 21, "S", "0", "0", "0"],
-    [10, 10.125, 21, "S", "101.30", "21.27", "122.57"],
+    [10, 10.125, 21, "S", "101.25", "21.26", "122.51"],
+    // The price is kept to six decimals, and the net is made from the kept price.
+    [100000, 0.1234565, 21, "S", "12345.70", "2592.60", "14938.30"],
+    [0.0000004, 1000000, 21, "S", "0.00", "0.00", "0.00"],
   ])("line %s × %s at %s %% (%s)", (q, p, r, c, net, vat, total) => {
     const a = lineAmounts(line(q, p, r, c));
     expect([toText(a.net), toText(a.vat), toText(a.total)]).toEqual([net, vat, total]);

@@ -5,7 +5,7 @@ import { type Dec, ZERO, add, div100, fromNumber, mul, round, toText } from "./d
 
 /** Decimals the back end keeps of a quantity and of a unit price. */
 export const QTY_SCALE = 6;
-export const PRICE_SCALE = 2;
+export const PRICE_SCALE = 6;
 
 export interface AmountLine {
   quantity: number;

@@ -134,10 +134,10 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
     act(
       "duplicate",
       async () => {
-        const copy = (await api.invoices.duplicate(inv.id, companyId)) as Invoice;
+        const copy = (await api.invoices.duplicate(inv.id, companyId)) as Invoice | string;
         toast.success(t("detail.duplicated"));
         await refresh();
-        void navigate({ to: "/invoices/$id", params: { id: copy.id } });
+        void navigate({ to: "/invoices/$id", params: { id: typeof copy === "string" ? copy : copy.id } });
       },
       t("detail.duplicateFailed"),
     );
