@@ -130,7 +130,7 @@ export function LineItemsEditor({
                   onChange={(e) => set(i, "cpvCode", e.target.value)}
                 />
               </td>
-              <td>
+              <td className="desc">
                 {picking === l.key && companyId ? (
                   <div className="row">
                     <ProductCombobox
@@ -193,6 +193,7 @@ export function LineItemsEditor({
               </td>
               <td>
                 <select
+                  className="rate"
                   aria-label={t("shared.lineItems.vatRate")}
                   value={String(l.vatRate)}
                   onChange={(e) => set(i, "vatRate", Number(e.target.value))}
@@ -206,6 +207,7 @@ export function LineItemsEditor({
               </td>
               <td>
                 <select
+                  className="cat"
                   aria-label={t("shared.lineItems.category")}
                   title={t(`shared.lineItems.catTitle.${l.vatCategory}`, { defaultValue: l.vatCategory })}
                   value={l.vatCategory}
