@@ -34,6 +34,9 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await page.getByRole("button", { name: /Factură nouă/ }).click();
     const form = page.getByTestId("invoice-form");
     await form.getByText("Seria FACT · număr 0001 generat automat").waitFor();
+    // 9 % holds for deliveries up to the end of July 2026; the due date follows the issue date.
+    await form.locator("input[name=issueDate]").fill("2026-07-15");
+    assert.equal(await form.locator("input[name=dueDate]").inputValue(), "2026-08-14");
 
     // The buyer through the contact picker: one letter asks nothing, two find the client.
     const buyer = form.getByPlaceholder("Caută client (nume sau CUI)…");
@@ -103,13 +106,16 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await form.getByTestId("contact-chosen").getByText("Client Alfa SRL").waitFor();
     const line2 = form.locator('tr[data-line="2"]');
     assert.equal(await line2.locator("input[name=lineName]").inputValue(), "Carte tehnică");
+    assert.equal(await form.locator("input[name=issueDate]").inputValue(), "2026-07-15");
+    // The copy and the storno are dated today, past the 9 % rate's end: the draft moves to 11 %.
     await line2.getByLabel("Cant.").fill("3");
-    assert.equal(await form.getByTestId("grand-total").textContent(), "511,79 RON");
+    await line2.getByLabel("TVA %").selectOption("11");
+    assert.equal(await form.getByTestId("grand-total").textContent(), "514,52 RON");
     await form.getByRole("button", { name: "Salvează modificările" }).click();
     await detail.getByTestId("invoice-number").waitFor();
     const saved = await stored(firstId);
-    assert.deepEqual([saved.invoice.fullNumber, saved.invoice.subtotalAmount, saved.invoice.vatAmount, saved.invoice.totalAmount], ["FACT-0001", "436.5", "75.29", "511.79"]);
-    assert.match(await detail.getByTestId("detail-totals").textContent(), /Total 511,79 RON/);
+    assert.deepEqual([saved.invoice.fullNumber, saved.invoice.subtotalAmount, saved.invoice.vatAmount, saved.invoice.totalAmount], ["FACT-0001", "436.5", "78.02", "514.52"]);
+    assert.match(await detail.getByTestId("detail-totals").textContent(), /Total 514,52 RON/);
   });
 
   await withFailureShot(page, "invoices-duplicate", async () => {
@@ -120,7 +126,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await detail.getByTestId("invoice-number").getByText("FACT-0002").waitFor();
     const { items } = await invoke(page, "list_invoices", { filter: { companyId } });
     const copy = items.find((i) => i.fullNumber === "FACT-0002");
-    assert.deepEqual([copy.status, copy.totalAmount, copy.contactId], ["DRAFT", "511.79", contact.id]);
+    assert.deepEqual([copy.status, copy.totalAmount, copy.contactId], ["DRAFT", "514.52", contact.id]);
   });
 
   await withFailureShot(page, "invoices-storno", async () => {
@@ -138,10 +144,10 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     assert.equal(await form.getByRole("button", { name: "Stornează" }).isDisabled(), true);
     await form.getByPlaceholder("Motivul stornării…").fill("Retur integral");
     await form.getByRole("button", { name: "Stornează" }).click();
-    await page.getByText("Factură storno creată: FACT-0003").waitFor();
+    await page.getByText("Factură storno creată: SFACT-0003").waitFor();
     const detail = page.getByTestId("invoice-detail");
-    await detail.getByTestId("invoice-number").getByText("FACT-0003").waitFor();
-    assert.match(await detail.getByTestId("detail-totals").textContent(), /Total -511,79 RON/);
+    await detail.getByTestId("invoice-number").getByText("SFACT-0003").waitFor();
+    assert.match(await detail.getByTestId("detail-totals").textContent(), /Total -514,52 RON/);
     assert.equal((await stored(firstId)).invoice.status, "STORNED");
 
     await nav("stornate");
@@ -150,7 +156,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await srow.waitFor();
     assert.equal(await storned.locator("tbody tr").count(), 1);
     const cells = await srow.locator("td").allTextContents();
-    assert.deepEqual([cells[0], cells[2].trim(), cells[3], cells[4].trim()], ["FACT-0001", "CA Client Alfa SRL", "511,79 RON", "↺ Stornată"]);
+    assert.deepEqual([cells[0], cells[2].trim(), cells[3], cells[4].trim()], ["FACT-0001", "CA Client Alfa SRL", "514,52 RON", "↺ Stornată"]);
     assert.match(await storned.locator(".page-head p").textContent(), /^1 factură cu status Stornată · Firma Test SRL$/);
     await shot(page, "storned");
     await srow.click();

@@ -92,7 +92,9 @@ export function LineItemsEditor({
     <div className="line-editor" data-testid="line-editor">
       {warnings.includes("abolished") ? (
         <div className="banner warn">
-          <Trans i18nKey="shared.lineItems.warnAbolished" components={{ b: <b /> }} />
+          <span>
+            <Trans i18nKey="shared.lineItems.warnAbolished" components={{ b: <b /> }} />
+          </span>
         </div>
       ) : null}
       {warnings.includes("nineExpired") ? <div className="banner warn">{t("shared.lineItems.warnNine")}</div> : null}

@@ -45,7 +45,9 @@ function StornedList({ companyId }: { companyId: string }) {
         line={[t("invoices.stornate.count", { count: rows.length }), companyName].filter(Boolean).join(" · ")}
       />
       <div className="banner">
-        <Trans i18nKey="invoices.stornate.banner" components={{ b: <b /> }} />
+        <span>
+          <Trans i18nKey="invoices.stornate.banner" components={{ b: <b /> }} />
+        </span>
       </div>
       {list.isPending ? <p className="muted">{t("invoices.stornate.loading")}</p> : null}
       {list.isError ? (

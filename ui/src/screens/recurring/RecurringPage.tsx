@@ -119,7 +119,9 @@ function RecurringList({ companyId }: { companyId: string }) {
         }
       />
       <div className="banner">
-        <Trans i18nKey="recurring.banner" components={{ b: <b /> }} />
+        <span>
+          <Trans i18nKey="recurring.banner" components={{ b: <b /> }} />
+        </span>
       </div>
       <div className="toolbar">
         <Tabs tabs={tabs} value={tab} onChange={setTab} />
