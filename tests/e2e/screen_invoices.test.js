@@ -201,4 +201,39 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     assert.equal((await invoke(page, "list_recurring_invoices", { companyId }))[0].active, true);
     await shot(page, "recurring");
   });
+
+  await withFailureShot(page, "invoices-awkward-totals", async () => {
+    // Prices past the cent, halves and a reverse-charge line: the shown totals are the stored ones.
+    await nav("facturi-emise");
+    await page.getByRole("button", { name: /Factură nouă/ }).click();
+    const form = page.getByTestId("invoice-form");
+    const buyer = form.getByPlaceholder("Caută client (nume sau CUI)…");
+    await buyer.fill("Alfa");
+    await form.getByRole("option", { name: /Client Alfa SRL/ }).click();
+    const rows = [
+      ["Ore", "12.5", "3.333", "21", null],
+      ["Piese", "10", "10.125", "21", null],
+      ["Cablu", "1.5", "10", "11", null],
+      ["Șuruburi", "7", "0.125", "21", null],
+      ["Deșeuri", "3", "19.99", "21", "AE"],
+    ];
+    for (const [i, [name, qty, price, rate, cat]] of rows.entries()) {
+      if (i > 0) await form.getByRole("button", { name: /Adaugă linie/ }).click();
+      const line = form.locator(`tr[data-line="${i + 1}"]`);
+      await line.locator("input[name=lineName]").fill(name);
+      await line.getByLabel("Cant.").fill(qty);
+      await line.getByLabel("Preț unitar").fill(price);
+      await line.getByLabel("TVA %").selectOption(rate);
+      if (cat) await line.getByLabel("Categorie").selectOption(cat);
+    }
+    const shown = await form.getByTestId("grand-total").textContent();
+    await form.getByRole("button", { name: "Salvează ca schiță" }).click();
+    const detail = page.getByTestId("invoice-detail");
+    await detail.getByTestId("invoice-number").getByText("FACT-0004").waitFor();
+    const { items } = await invoke(page, "list_invoices", { filter: { companyId } });
+    const inv = items.find((i) => i.fullNumber === "FACT-0004");
+    const money = (text) => Number(text).toFixed(2).replace(".", ",");
+    assert.equal(shown, `${money(inv.totalAmount)} RON`);
+    assert.deepEqual([inv.subtotalAmount, inv.vatAmount, inv.totalAmount], ["218.76", "31.84", "250.60"]);
+  });
 });
