@@ -1,7 +1,7 @@
 // The invoice screens in Debian chromium against `tovanel --headless`: a customer invoice
 // made through the editor and both pickers, its VAT breakdown and stored totals, editing
-// the draft, duplicating, a storno found among the storned invoices, and a recurring
-// template created, paused and resumed.
+// the draft, duplicating, a storno found among the storned invoices, a recurring
+// template created, paused and resumed, and an advance settled on a final invoice.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -235,5 +235,42 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     const money = (text) => Number(text).toFixed(2).replace(".", ",");
     assert.equal(shown, `${money(inv.totalAmount)} RON`);
     assert.deepEqual([inv.subtotalAmount, inv.vatAmount, inv.totalAmount], ["218.76", "31.84", "250.60"]);
+  });
+
+  await withFailureShot(page, "invoices-advance", async () => {
+    // An advance of the same client settled on a validated final invoice, then undone.
+    const validate = async (id) => {
+      await invoke(page, "set_invoice_status", { id, companyId, status: "QUEUED", message: "test" });
+      await invoke(page, "set_invoice_status", { id, companyId, status: "VALIDATED", message: "test" });
+    };
+    const advance = await invoke(page, "create_invoice_draft", {
+      input: {
+        companyId, contactId: contact.id, series: "FACT", issueDate: "2026-07-01", dueDate: "2026-07-01", invoiceKind: "advance",
+        lines: [{ name: "Avans lucrare", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
+      },
+    });
+    await validate(advance.id);
+    const { items } = await invoke(page, "list_invoices", { filter: { companyId } });
+    const final = items.find((i) => i.fullNumber === "FACT-0002");
+    await validate(final.id);
+    await nav("facturi-emise");
+    await page.locator('tr[data-invoice="FACT-0002"]').click();
+    const detail = page.getByTestId("invoice-detail");
+    await detail.getByRole("button", { name: "Regularizare avans" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.locator("select").selectOption({ label: `${advance.fullNumber} · 1.210,00` });
+    assert.equal(await dialog.locator("input").inputValue(), "1000");
+    await dialog.locator("input").fill("400,5");
+    await dialog.getByRole("button", { name: "Regularizează" }).click();
+    await page.getByText("Avansul a fost regularizat.").waitFor();
+    const card = detail.getByTestId("settlements-card");
+    await card.getByText("Bază 400,50 · TVA 84,11 (21.00%)").waitFor();
+    const [settlement] = await invoke(page, "list_advance_settlements", { companyId, finalInvoiceId: final.id });
+    assert.deepEqual([settlement.advanceBase, settlement.advanceVat, settlement.advanceVatRate], ["400.50", "84.11", "21.00"]);
+    await shot(page, "advance");
+    await card.getByRole("button", { name: "Anulează regularizarea" }).click();
+    await page.getByText("Regularizare anulată.").waitFor();
+    await card.waitFor({ state: "detached" });
+    assert.equal((await invoke(page, "list_advance_settlements", { companyId, finalInvoiceId: final.id })).length, 0);
   });
 });
