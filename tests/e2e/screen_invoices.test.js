@@ -273,4 +273,17 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await card.waitFor({ state: "detached" });
     assert.equal((await invoke(page, "list_advance_settlements", { companyId, finalInvoiceId: final.id })).length, 0);
   });
+
+  await withFailureShot(page, "invoices-devalidate", async () => {
+    // A validated invoice never sent goes back to draft with its number.
+    const detail = page.getByTestId("invoice-detail");
+    await detail.getByRole("button", { name: "Devalidează" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Păstrează numărul fiscal FACT-0002 — re-validarea va folosi același număr.").waitFor();
+    await dialog.getByRole("button", { name: "Devalidează" }).click();
+    await page.getByText("Factura a fost devalidată și redeschisă pentru corectare.").waitFor();
+    await detail.getByText("Schiță", { exact: true }).first().waitFor();
+    const { items } = await invoke(page, "list_invoices", { filter: { companyId } });
+    assert.equal(items.find((i) => i.fullNumber === "FACT-0002").status, "DRAFT");
+  });
 });
