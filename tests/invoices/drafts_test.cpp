@@ -209,6 +209,16 @@ TEST_F(Drafts, NumbersComeFromTheCompanysOneCounter) {
   EXPECT_EQ(create_simple()["fullNumber"], "FACT-12345");
 }
 
+TEST_F(Drafts, AFailedAuditEntryNeverFailsTheCreation) {
+  db.exec(
+      "CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  const Json inv = create_simple();
+  EXPECT_EQ(detail(inv["id"])["lines"].size(), 1u);
+  EXPECT_EQ(counter(), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log"), 0);
+}
+
 TEST_F(Drafts, ParallelCreationsGetDistinctConsecutiveNumbers) {
   constexpr int kCreators = 16;
   std::vector<std::int64_t> numbers(kCreators, 0);
