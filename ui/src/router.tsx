@@ -35,6 +35,15 @@ function later(path: string, titleKey: string) {
   return createRoute({ getParentRoute: () => rootRoute, path, component: () => <Later titleKey={titleKey} /> });
 }
 
+// A screen loaded on first use, from its own chunk.
+function lazy<M extends Record<string, unknown>>(path: string, load: () => Promise<M>, name: keyof M & string) {
+  return createRoute({
+    getParentRoute: () => rootRoute,
+    path,
+    component: lazyRouteComponent(load as () => Promise<any>, name),
+  });
+}
+
 const keepView = (allowed: string[]) => (search: Record<string, unknown>) =>
   typeof search.view === "string" && allowed.includes(search.view) ? { view: search.view } : {};
 
@@ -66,11 +75,11 @@ const routes = [
     getParentRoute: () => rootRoute,
     path: "/invoices",
     validateSearch: keepView(["storned"]),
-    component: () => <Later titleKey="shell.nav.invoicesIssued" />,
+    component: lazyRouteComponent(() => import("./screens/invoices/InvoicesPage"), "InvoicesPage"),
   }),
-  later("/invoices/new", "shell.screens.invoiceNew"),
-  later("/invoices/$id/edit", "shell.screens.invoiceEdit"),
-  later("/invoices/$id", "shell.screens.invoiceDetail"),
+  lazy("/invoices/new", () => import("./screens/invoices/InvoiceForm"), "InvoiceNewPage"),
+  lazy("/invoices/$id/edit", () => import("./screens/invoices/InvoiceForm"), "InvoiceEditPage"),
+  lazy("/invoices/$id", () => import("./screens/invoices/InvoiceDetailPage"), "InvoiceDetailPage"),
   later("/received", "shell.nav.invoicesReceived"),
   later("/etransport", "shell.nav.etransport"),
   later("/received/$id", "shell.screens.receivedDetail"),
@@ -97,7 +106,7 @@ const routes = [
   later("/documents", "shell.screens.documents"),
   later("/help", "shell.screens.help"),
   later("/payments", "shell.nav.payments"),
-  later("/recurring", "shell.nav.recurring"),
+  lazy("/recurring", () => import("./screens/recurring/RecurringPage"), "RecurringPage"),
   later("/contracts", "shell.nav.contracts"),
   later("/quotes", "shell.nav.quotes"),
   later("/orders", "shell.nav.orders"),
@@ -105,7 +114,7 @@ const routes = [
   later("/ledger", "shell.nav.ledger"),
   later("/bank", "shell.nav.bank"),
   later("/bank-import", "shell.nav.bankImport"),
-  later("/stornate", "shell.nav.credited"),
+  lazy("/stornate", () => import("./screens/invoices/StornedPage"), "StornedPage"),
   later("/gestiuni", "shell.nav.gestiuni"),
   later("/inventory", "shell.nav.inventory"),
   later("/inventory-register", "shell.nav.inventoryRegister"),

@@ -1,0 +1,276 @@
+// The document line editor shared by invoices, quotes, orders, templates and delivery notes.
+import { useEffect, useRef, useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { Trans, useTranslation } from "react-i18next";
+import { api } from "../api";
+import { formatDec } from "../lib/decimal";
+import { invoiceTotals } from "../lib/invoiceTotals";
+import { keys } from "../lib/queryClient";
+import {
+  VAT_CATEGORY_CODES,
+  changeLine,
+  defaultVatCategory,
+  lineWarnings,
+  newLine,
+  offeredRates,
+  parseTyped,
+  withProduct,
+  type EditorLine,
+} from "./lineItems";
+import { ProductCombobox } from "./pickers";
+import "./lineItems.css";
+
+/** A numeric cell that keeps the text as typed while it reads as the same number. */
+function NumberCell({ value, onChange, label }: { value: number; onChange: (n: number) => void; label: string }) {
+  const [text, setText] = useState(String(value));
+  useEffect(() => {
+    if (parseTyped(text) !== value) setText(String(value));
+    // Only an outside change of the value resets the text.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [value]);
+  return (
+    <input
+      className="num"
+      inputMode="decimal"
+      aria-label={label}
+      value={text}
+      onChange={(e) => {
+        setText(e.target.value);
+        onChange(parseTyped(e.target.value));
+      }}
+    />
+  );
+}
+
+export function LineItemsEditor({
+  lines,
+  onChange,
+  buyerCountry = "RO",
+  sellerVatPayer = true,
+  showTotals = true,
+  companyId,
+  currency = "RON",
+  issueDate,
+}: {
+  lines: EditorLine[];
+  onChange: (lines: EditorLine[]) => void;
+  buyerCountry?: string;
+  sellerVatPayer?: boolean;
+  showTotals?: boolean;
+  companyId?: string | null;
+  currency?: string;
+  issueDate?: string;
+}) {
+  const { t } = useTranslation();
+  const [picking, setPicking] = useState<string | null>(null);
+  const rates = useQuery<{ rate: string }[]>({
+    queryKey: keys.vatRateList(true),
+    queryFn: () => api.vatRates.list(true),
+    staleTime: 5 * 60_000,
+  });
+  const catalogue = (rates.data ?? []).map((r) => Number.parseFloat(r.rate)).filter((n) => Number.isFinite(n));
+
+  // The categories follow the buyer's country and the seller's VAT status whenever they change.
+  const seen = useRef<string | null>(null);
+  const latest = useRef(lines);
+  latest.current = lines;
+  useEffect(() => {
+    const combo = `${buyerCountry}|${sellerVatPayer}`;
+    if (seen.current === combo) return;
+    seen.current = combo;
+    onChange(
+      latest.current.map((l) => ({ ...l, vatCategory: defaultVatCategory(l.vatRate, buyerCountry, sellerVatPayer) })),
+    );
+  }, [buyerCountry, sellerVatPayer, onChange]);
+
+  const totals = invoiceTotals(lines);
+  const set = (i: number, field: keyof EditorLine, value: unknown) =>
+    onChange(lines.map((l, k) => (k === i ? changeLine(l, field, value, buyerCountry, sellerVatPayer) : l)));
+  const warnings = lineWarnings(lines, issueDate, sellerVatPayer);
+
+  return (
+    <div className="line-editor" data-testid="line-editor">
+      {warnings.includes("abolished") ? (
+        <div className="banner warn">
+          <span>
+            <Trans i18nKey="shared.lineItems.warnAbolished" components={{ b: <b /> }} />
+          </span>
+        </div>
+      ) : null}
+      {warnings.includes("nineExpired") ? <div className="banner warn">{t("shared.lineItems.warnNine")}</div> : null}
+      {warnings.includes("nonPayer") ? <div className="banner warn">{t("shared.lineItems.warnNonPayer")}</div> : null}
+      <table className="table line-table">
+        <thead>
+          <tr>
+            <th>#</th>
+            <th>{t("shared.lineItems.code")}</th>
+            <th>{t("shared.lineItems.description")}</th>
+            <th className="num">{t("shared.lineItems.qty")}</th>
+            <th>{t("shared.lineItems.unit")}</th>
+            <th className="num">{t("shared.lineItems.unitPrice")}</th>
+            <th>{t("shared.lineItems.vatRate")}</th>
+            <th>
+              {t("shared.lineItems.category")}{" "}
+              <abbr className="help-mark" title={t("shared.lineItems.catHelp")}>
+                ?<span className="sr-only">{t("shared.lineItems.catHelpLabel")}</span>
+              </abbr>
+            </th>
+            <th className="num">{t("shared.lineItems.net")}</th>
+            <th className="num">{t("shared.lineItems.gross")}</th>
+            <th />
+          </tr>
+        </thead>
+        <tbody>
+          {lines.map((l, i) => (
+            <tr key={l.key} data-line={i + 1}>
+              <td className="muted">{i + 1}</td>
+              <td>
+                <input
+                  className="code-input"
+                  aria-label={t("shared.lineItems.code")}
+                  value={l.cpvCode ?? ""}
+                  onChange={(e) => set(i, "cpvCode", e.target.value)}
+                />
+              </td>
+              <td className="desc">
+                {picking === l.key && companyId ? (
+                  <div className="row">
+                    <ProductCombobox
+                      companyId={companyId}
+                      autoFocus
+                      placeholder={t("shared.lineItems.pickPlaceholder")}
+                      onSelect={(p) => {
+                        onChange(lines.map((x, k) => (k === i ? withProduct(x, p) : x)));
+                        setPicking(null);
+                      }}
+                    />
+                    <button type="button" className="btn small" onClick={() => setPicking(null)}>
+                      {t("shared.lineItems.closePick")}
+                    </button>
+                  </div>
+                ) : (
+                  <div className="row">
+                    <input
+                      name="lineName"
+                      aria-label={t("shared.lineItems.description")}
+                      placeholder={t("shared.lineItems.namePlaceholder")}
+                      value={l.name}
+                      onChange={(e) => set(i, "name", e.target.value)}
+                    />
+                    {companyId ? (
+                      <button
+                        type="button"
+                        className="icon-btn"
+                        title={t("shared.lineItems.pick")}
+                        aria-label={t("shared.lineItems.pick")}
+                        onClick={() => setPicking(l.key)}
+                      >
+                        ▣
+                      </button>
+                    ) : null}
+                  </div>
+                )}
+              </td>
+              <td>
+                <NumberCell
+                  value={l.quantity}
+                  label={t("shared.lineItems.qty")}
+                  onChange={(n) => set(i, "quantity", n)}
+                />
+              </td>
+              <td>
+                <input
+                  className="unit-input"
+                  aria-label={t("shared.lineItems.unit")}
+                  value={l.unit}
+                  onChange={(e) => set(i, "unit", e.target.value)}
+                />
+              </td>
+              <td>
+                <NumberCell
+                  value={l.unitPrice}
+                  label={t("shared.lineItems.unitPrice")}
+                  onChange={(n) => set(i, "unitPrice", n)}
+                />
+              </td>
+              <td>
+                <select
+                  className="rate"
+                  aria-label={t("shared.lineItems.vatRate")}
+                  value={String(l.vatRate)}
+                  onChange={(e) => set(i, "vatRate", Number(e.target.value))}
+                >
+                  {offeredRates(catalogue, l.vatRate).map((r) => (
+                    <option key={r} value={String(r)}>
+                      {r}%
+                    </option>
+                  ))}
+                </select>
+              </td>
+              <td>
+                <select
+                  className="cat"
+                  aria-label={t("shared.lineItems.category")}
+                  title={t(`shared.lineItems.catTitle.${l.vatCategory}`, { defaultValue: l.vatCategory })}
+                  value={l.vatCategory}
+                  onChange={(e) => set(i, "vatCategory", e.target.value)}
+                >
+                  {(VAT_CATEGORY_CODES as readonly string[]).includes(l.vatCategory) ? null : (
+                    <option value={l.vatCategory}>{l.vatCategory}</option>
+                  )}
+                  {VAT_CATEGORY_CODES.map((c) => (
+                    <option key={c} value={c} title={t(`shared.lineItems.catTitle.${c}`)}>
+                      {t(`shared.lineItems.cat.${c}`)}
+                    </option>
+                  ))}
+                </select>
+              </td>
+              <td className="num" data-cell="net">
+                {formatDec(totals.lines[i].net)}
+              </td>
+              <td className="num" data-cell="gross">
+                {formatDec(totals.lines[i].total)}
+              </td>
+              <td>
+                <button
+                  type="button"
+                  className="icon-btn"
+                  aria-label={t("shared.lineItems.remove")}
+                  title={t("shared.lineItems.remove")}
+                  disabled={lines.length <= 1}
+                  onClick={() => onChange(lines.filter((_, k) => k !== i))}
+                >
+                  ×
+                </button>
+              </td>
+            </tr>
+          ))}
+          <tr>
+            <td colSpan={11}>
+              <button
+                type="button"
+                className="btn small"
+                onClick={() => onChange([...lines, newLine(sellerVatPayer, buyerCountry)])}
+              >
+                + {t("shared.lineItems.add")}
+              </button>
+            </td>
+          </tr>
+        </tbody>
+      </table>
+      {showTotals ? (
+        <div className="line-totals" data-testid="line-totals">
+          <span>
+            {t("shared.lineItems.subtotal")} <b>{formatDec(totals.subtotal)}</b>
+          </span>
+          <span>
+            {t("shared.lineItems.vat")} <b>{formatDec(totals.vat)}</b>
+          </span>
+          <span>
+            {t("shared.lineItems.totalDue")} <b>{formatDec(totals.total)}</b> {currency}
+          </span>
+        </div>
+      ) : null}
+    </div>
+  );
+}

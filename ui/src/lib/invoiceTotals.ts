@@ -1,0 +1,68 @@
+// Line amounts and invoice totals by the back end's rules: each line's net rounded to
+// cents from the quantity and price as they are stored, its VAT rounded to cents, and the
+// rounded line values summed.
+import { type Dec, ZERO, add, div100, fromNumber, mul, round, toText } from "./decimal";
+
+/** Decimals the back end keeps of a quantity and of a unit price. */
+export const QTY_SCALE = 6;
+export const PRICE_SCALE = 6;
+
+export interface AmountLine {
+  quantity: number;
+  unitPrice: number;
+  vatRate: number;
+  vatCategory: string;
+}
+
+export interface LineAmounts {
+  net: Dec;
+  vat: Dec;
+  total: Dec;
+  /** The rate the VAT was computed with: the line's for category S, else 0. */
+  rate: Dec;
+}
+
+export interface VatGroup {
+  rate: Dec;
+  base: Dec;
+  vat: Dec;
+}
+
+export interface Totals {
+  subtotal: Dec;
+  vat: Dec;
+  total: Dec;
+  lines: LineAmounts[];
+  /** One group per VAT rate, highest rate first. */
+  groups: VatGroup[];
+}
+
+export function lineAmounts(line: AmountLine): LineAmounts {
+  const qty = round(fromNumber(line.quantity), QTY_SCALE);
+  const price = round(fromNumber(line.unitPrice), PRICE_SCALE);
+  const net = round(mul(qty, price), 2);
+  const rate = line.vatCategory === "S" ? fromNumber(line.vatRate) : ZERO;
+  const vat = round(div100(mul(net, rate)), 2);
+  return { net, vat, total: round(add(net, vat), 2), rate };
+}
+
+export function invoiceTotals(lines: AmountLine[]): Totals {
+  let s = ZERO;
+  let v = ZERO;
+  const amounts = lines.map(lineAmounts);
+  const byRate = new Map<string, VatGroup>();
+  for (const a of amounts) {
+    s = add(s, a.net);
+    v = add(v, a.vat);
+    const key = toText(a.rate);
+    const g = byRate.get(key) ?? { rate: a.rate, base: ZERO, vat: ZERO };
+    byRate.set(key, { rate: g.rate, base: add(g.base, a.net), vat: add(g.vat, a.vat) });
+  }
+  const groups = [...byRate.values()].sort((a, b) => Number(toText(b.rate)) - Number(toText(a.rate)));
+  return { subtotal: round(s, 2), vat: round(v, 2), total: round(add(s, v), 2), lines: amounts, groups };
+}
+
+/** Amounts in lei at `rate` lei per unit (no further rounding). */
+export function inLei(amount: Dec, rate: number): Dec {
+  return mul(amount, fromNumber(rate));
+}

@@ -1,0 +1,597 @@
+// The register of issued invoices: tabs, search, filters, row menu, storno and bulk sending.
+import { useEffect, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useNavigate, useSearch } from "@tanstack/react-router";
+import { useTranslation } from "react-i18next";
+import { api, errorText } from "../../api";
+import { useDebounced } from "../../components/list";
+import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
+import { formatDec, formatMoneyText } from "../../lib/decimal";
+import { MONTH_NAMES, formatDateList, formatInteger } from "../../lib/format";
+import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
+import { keys } from "../../lib/queryClient";
+import { toast } from "../../lib/toast";
+import type { Company } from "../../lib/types";
+import { useAppState } from "../../state/appState";
+import type { Contact } from "../contacts/contactRules";
+import {
+  STATUSES,
+  filterRows,
+  footerTotals,
+  menuPlace,
+  monthsOf,
+  statusChip,
+  type Invoice,
+  type InvoicePage,
+} from "./rules";
+import "./invoices.css";
+
+type Tab = "all" | "VALIDATED" | "SUBMITTED" | "QUEUED" | "REJECTED" | "DRAFT" | "STORNED";
+const TABS: Tab[] = ["all", "VALIDATED", "SUBMITTED", "QUEUED", "REJECTED", "DRAFT", "STORNED"];
+
+export const invoiceKeys = {
+  all: (companyId: string) => ["invoices", companyId, "all"] as const,
+  rows: (companyId: string, status: string, query: string) => ["invoices", companyId, "rows", status, query] as const,
+};
+
+/** The company's contacts by id, through the contacts screen's own query. */
+export function useContactNames(companyId: string) {
+  const contacts = useQuery<Contact[]>({
+    queryKey: keys.contactList(companyId, ""),
+    queryFn: () => api.contacts.list({ companyId, limit: LIST_LIMIT }),
+  });
+  return new Map((contacts.data ?? []).map((c) => [c.id, c.legalName]));
+}
+
+export function useCompanyName(companyId: string) {
+  const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
+  return companies.data?.find((c) => c.id === companyId)?.legalName;
+}
+
+export async function testMode(): Promise<boolean> {
+  try {
+    return (await api.settings.get("use_anaf_test_env")) === "1";
+  } catch {
+    return false;
+  }
+}
+
+export function InvoicesPage() {
+  const { t } = useTranslation();
+  const companyId = useAppState((s) => s.activeCompanyId);
+  if (!companyId) {
+    return (
+      <div className="page" data-testid="invoices">
+        <PageHead title={t("invoices.list.title")} />
+        <p className="muted">{t("invoices.list.noCompany")}</p>
+      </div>
+    );
+  }
+  return <InvoicesList key={companyId} companyId={companyId} />;
+}
+
+function InvoicesList({ companyId }: { companyId: string }) {
+  const { t, i18n } = useTranslation();
+  const qc = useQueryClient();
+  const navigate = useNavigate();
+  const search = useSearch({ strict: false }) as { view?: string };
+  const [tab, setTab] = useState<Tab>(search.view === "storned" ? "STORNED" : "all");
+  const [text, setText] = useState("");
+  const query = useDebounced(text, 250);
+  const [month, setMonth] = useState("all");
+  const [errorsOnly, setErrorsOnly] = useState(false);
+  const [min, setMin] = useState("");
+  const [max, setMax] = useState("");
+  const [selected, setSelected] = useState<Set<string>>(new Set());
+  const [pop, setPop] = useState<"none" | "period" | "filters" | "export">("none");
+  const [menu, setMenu] = useState<{ invoice: Invoice; rect: DOMRect } | null>(null);
+  const [bulkBusy, setBulkBusy] = useState(false);
+
+  const status = errorsOnly ? "REJECTED" : tab === "all" ? "" : tab;
+  const all = useQuery<InvoicePage>({
+    queryKey: invoiceKeys.all(companyId),
+    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: LIST_LIMIT } }),
+  });
+  const filtered = useQuery<InvoicePage>({
+    queryKey: invoiceKeys.rows(companyId, status, query),
+    queryFn: () =>
+      api.invoices.list({
+        companyId,
+        ...(status ? { statuses: [status] } : {}),
+        ...(query ? { query } : {}),
+        page: { offset: 0, limit: LIST_LIMIT },
+      }),
+    placeholderData: (previous) => previous,
+  });
+  const summaries = useQuery<{ invoiceId: string; paymentStatus: string }[]>({
+    queryKey: ["payment_summaries", companyId],
+    queryFn: () => api.payments.listSummaries(companyId),
+    retry: false,
+  });
+  const names = useContactNames(companyId);
+  const companyName = useCompanyName(companyId);
+
+  useEffect(() => {
+    if (pop === "none") return;
+    const close = (e: MouseEvent) => {
+      if (!(e.target as HTMLElement).closest(".pop-anchor")) setPop("none");
+    };
+    document.addEventListener("mousedown", close);
+    return () => document.removeEventListener("mousedown", close);
+  }, [pop]);
+
+  const items = all.data?.items ?? [];
+  const received = filtered.data?.items ?? [];
+  const rows = filterRows(received, { month, min, max });
+  const shown = rows.slice(0, LIST_MAX);
+  const foot = footerTotals(rows);
+  const total = all.data?.total ?? 0;
+  const payment = new Map(
+    (Array.isArray(summaries.data) ? summaries.data : []).map((s) => [s.invoiceId, s.paymentStatus]),
+  );
+  const invalidate = () => qc.invalidateQueries({ queryKey: ["invoices"] });
+  const refresh = () => {
+    void all.refetch();
+    void filtered.refetch();
+  };
+  const open = (id: string) => void navigate({ to: "/invoices/$id", params: { id } });
+  const soon = () => {
+    setPop("none");
+    toast.info(t("shared.comingSoon.line"));
+  };
+
+  const count = (k: Tab) => (k === "all" ? total : items.filter((i) => i.status === k).length);
+  const activeFilters = (errorsOnly ? 1 : 0) + (min ? 1 : 0) + (max ? 1 : 0);
+  const headLine = [
+    rows.length !== total
+      ? t("invoices.list.countOf", { shown: formatInteger(rows.length), total: formatInteger(total) })
+      : t("invoices.list.count", { n: formatInteger(total) }),
+    companyName,
+  ]
+    .filter(Boolean)
+    .join(" · ");
+  const months = monthsOf(items);
+  const monthLabel = (m: string) => {
+    const [y, mm] = m.split("-");
+    const name =
+      i18n.language === "en"
+        ? new Date(Number(y), Number(mm) - 1, 1).toLocaleString("en", { month: "long" })
+        : MONTH_NAMES[Number(mm) - 1];
+    return `${name} ${y}`;
+  };
+
+  const allSelected = rows.length > 0 && rows.every((r) => selected.has(r.id));
+  const bulkSend = async () => {
+    setBulkBusy(true);
+    const test = await testMode();
+    let ok = 0;
+    const errors: string[] = [];
+    for (const id of selected) {
+      try {
+        await api.anaf.submitInvoice(companyId, id, test);
+        ok++;
+      } catch (err) {
+        errors.push(errorText(err, t("invoices.bulk.failed")));
+      }
+    }
+    await invalidate();
+    setSelected(new Set());
+    setBulkBusy(false);
+    if (errors.length > 0)
+      toast.error(t("invoices.bulk.someFailed", { ok, errors: errors.length, details: errors.slice(0, 3).join("; ") }));
+    else toast.success(t("invoices.bulk.sent", { n: ok }));
+  };
+
+  return (
+    <div className="page" data-testid="invoices">
+      <PageHead
+        title={t("invoices.list.title")}
+        line={all.isSuccess ? headLine : undefined}
+        actions={
+          <>
+            <button className="btn" onClick={refresh}>
+              {t("invoices.list.refresh")}
+            </button>
+            <span className="pop-anchor menu-wrap">
+              <button className="btn" onClick={() => setPop(pop === "export" ? "none" : "export")}>
+                {t("invoices.list.exportImport")}
+              </button>
+              {pop === "export" ? (
+                <div className="row-menu" data-testid="export-pop">
+                  {["saga", "xlsx", "importXml", "importCsv"].map((k) => (
+                    <button key={k} onClick={soon}>
+                      {t(`invoices.export.${k}`)} <span className="muted small">· {t("invoices.export.later")}</span>
+                    </button>
+                  ))}
+                </div>
+              ) : null}
+            </span>
+            <button className="btn primary" onClick={() => void navigate({ to: "/invoices/new" })}>
+              {t("invoices.list.new")} <kbd>⌘ N</kbd>
+            </button>
+          </>
+        }
+      />
+      <div className="toolbar">
+        <div className="tabs" role="tablist">
+          {TABS.map((k) => (
+            <button
+              key={k}
+              role="tab"
+              aria-selected={!errorsOnly && tab === k}
+              className={!errorsOnly && tab === k ? "tab active" : "tab"}
+              onClick={() => {
+                setTab(k);
+                setErrorsOnly(false);
+              }}
+            >
+              {t(`invoices.tabs.${k}`)} <span className="badge muted">{formatInteger(count(k))}</span>
+            </button>
+          ))}
+        </div>
+        <input
+          className="search-input"
+          placeholder={t("invoices.list.search")}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+        />
+        <span className="pop-anchor menu-wrap">
+          <button className="btn" onClick={() => setPop(pop === "period" ? "none" : "period")}>
+            {month === "all" ? t("invoices.list.allMonths") : monthLabel(month)}
+          </button>
+          {pop === "period" ? (
+            <div className="row-menu">
+              {["all", ...months].map((m) => (
+                <button
+                  key={m}
+                  onClick={() => {
+                    setMonth(m);
+                    setPop("none");
+                  }}
+                >
+                  {m === "all" ? t("invoices.list.allMonths") : monthLabel(m)}
+                </button>
+              ))}
+            </div>
+          ) : null}
+        </span>
+        <span className="pop-anchor menu-wrap">
+          <button className="btn" onClick={() => setPop(pop === "filters" ? "none" : "filters")}>
+            {t("invoices.list.filters")} {activeFilters > 0 ? <span className="badge">{activeFilters}</span> : null}
+          </button>
+          {pop === "filters" ? (
+            <div className="row-menu" style={{ width: 260 }}>
+              <label className="field check">
+                <span>
+                  <input
+                    type="checkbox"
+                    checked={errorsOnly}
+                    onChange={(e) => {
+                      setErrorsOnly(e.target.checked);
+                      if (e.target.checked) setTab("all");
+                    }}
+                  />{" "}
+                  {t("invoices.list.errorsOnly")}
+                </span>
+              </label>
+              <label className="field">
+                {t("invoices.list.min")}
+                <input name="min" value={min} onChange={(e) => setMin(e.target.value)} />
+              </label>
+              <label className="field">
+                {t("invoices.list.max")}
+                <input name="max" value={max} onChange={(e) => setMax(e.target.value)} />
+              </label>
+              <button
+                onClick={() => {
+                  setErrorsOnly(false);
+                  setMin("");
+                  setMax("");
+                }}
+              >
+                {t("invoices.list.resetFilters")}
+              </button>
+            </div>
+          ) : null}
+        </span>
+      </div>
+      {selected.size > 0 ? (
+        <div className="bulk-bar" data-testid="bulk-bar">
+          <b>{t("invoices.bulk.selected", { n: selected.size })}</b>
+          <button className="btn small" disabled={bulkBusy} onClick={() => void bulkSend()}>
+            {t("invoices.bulk.send")}
+          </button>
+          <button className="btn small" onClick={() => window.print()}>
+            {t("invoices.bulk.print")}
+          </button>
+          <button className="btn small" onClick={() => setSelected(new Set())}>
+            {t("invoices.bulk.clear")}
+          </button>
+        </div>
+      ) : null}
+      {all.isPending || filtered.isPending ? <p className="muted">{t("invoices.list.loading")}</p> : null}
+      {filtered.isError ? (
+        <QueryErrorBanner error={filtered.error} label={t("invoices.list.queryLabel")} onRetry={refresh} />
+      ) : null}
+      {all.isSuccess && filtered.isSuccess && rows.length === 0 ? (
+        <p className="muted">{total === 0 ? t("invoices.list.empty") : t("invoices.list.emptyFiltered")}</p>
+      ) : null}
+      {filtered.data && filtered.data.total > received.length ? (
+        <p className="muted">
+          {t("invoices.list.truncated", {
+            shown: formatInteger(received.length),
+            total: formatInteger(filtered.data.total),
+          })}
+        </p>
+      ) : null}
+      {shown.length > 0 ? (
+        <table className="table invoice-table">
+          <thead>
+            <tr>
+              <th>
+                <input
+                  type="checkbox"
+                  aria-label={t("invoices.list.selectAll")}
+                  checked={allSelected}
+                  onChange={() => setSelected(allSelected ? new Set() : new Set(rows.map((r) => r.id)))}
+                />
+              </th>
+              <th>{t("invoices.list.colNumber")}</th>
+              <th>{t("invoices.list.colDate")}</th>
+              <th>{t("invoices.list.colClient")}</th>
+              <th className="num">{t("invoices.list.colNet")}</th>
+              <th className="num">{t("invoices.list.colVat")}</th>
+              <th className="num">{t("invoices.list.colTotal")}</th>
+              <th>{t("invoices.list.colCurrency")}</th>
+              <th>{t("invoices.list.colStatus")}</th>
+              <th>{t("invoices.list.colPayment")}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((inv) => {
+              const chip = statusChip(inv.status);
+              const pay = payment.get(inv.id);
+              return (
+                <tr key={inv.id} className="clickable" data-invoice={inv.fullNumber} onClick={() => open(inv.id)}>
+                  <td onClick={(e) => e.stopPropagation()}>
+                    <input
+                      type="checkbox"
+                      checked={selected.has(inv.id)}
+                      onChange={(e) => {
+                        const next = new Set(selected);
+                        if (e.target.checked) next.add(inv.id);
+                        else next.delete(inv.id);
+                        setSelected(next);
+                      }}
+                    />
+                  </td>
+                  <td className="mono">{inv.fullNumber}</td>
+                  <td>{formatDateList(inv.issueDate)}</td>
+                  <td>{names.get(inv.contactId) ?? "—"}</td>
+                  <td className="num">{formatMoneyText(inv.subtotalAmount)}</td>
+                  <td className="num">{formatMoneyText(inv.vatAmount)}</td>
+                  <td className="num">
+                    <b>{formatMoneyText(inv.totalAmount)}</b>
+                  </td>
+                  <td>{inv.currency}</td>
+                  <td>
+                    <Chip tone={chip.tone}>
+                      {chip.icon} {t(`invoices.status.${chip.key}`)}
+                    </Chip>
+                  </td>
+                  <td>
+                    {inv.status === "DRAFT" || inv.status === "STORNED" ? (
+                      "—"
+                    ) : pay === "PAID" ? (
+                      <Chip tone="ok">✓ {t("invoices.payment.PAID")}</Chip>
+                    ) : pay === "PARTIAL" ? (
+                      <Chip tone="warn">◷ {t("invoices.payment.PARTIAL")}</Chip>
+                    ) : (
+                      <Chip>• {t("invoices.payment.UNPAID")}</Chip>
+                    )}
+                  </td>
+                  <td onClick={(e) => e.stopPropagation()}>
+                    <div className="row-actions">
+                      <button className="btn small" title={t("invoices.menu.view")} onClick={() => open(inv.id)}>
+                        👁
+                      </button>
+                      <button
+                        className="btn small"
+                        aria-label={t("invoices.list.more")}
+                        title={t("invoices.list.more")}
+                        onClick={(e) => setMenu({ invoice: inv, rect: e.currentTarget.getBoundingClientRect() })}
+                      >
+                        ⋯
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      ) : null}
+      {rows.length > 0 ? (
+        <div className="list-foot muted" data-testid="list-foot">
+          <span>
+            {t("invoices.foot.totals")} {formatDec(foot.net)} · {t("invoices.foot.vat")} {formatDec(foot.vat)} ·{" "}
+            {t("invoices.foot.total")} <b>{formatDec(foot.total)}</b>
+          </span>
+          {rows.length > LIST_MAX ? (
+            <span>{t("invoices.foot.shownFirst", { shown: LIST_MAX, total: rows.length })}</span>
+          ) : null}
+          {foot.otherCurrency > 0 ? (
+            <span>{t("invoices.foot.otherCurrency", { count: foot.otherCurrency })}</span>
+          ) : null}
+        </div>
+      ) : null}
+      {menu ? (
+        <RowMenu
+          companyId={companyId}
+          invoice={menu.invoice}
+          rect={menu.rect}
+          onClose={() => setMenu(null)}
+          onOpen={open}
+          onChanged={invalidate}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+function RowMenu({
+  companyId,
+  invoice: inv,
+  rect,
+  onClose,
+  onOpen,
+  onChanged,
+}: {
+  companyId: string;
+  invoice: Invoice;
+  rect: DOMRect;
+  onClose: () => void;
+  onOpen: (id: string) => void;
+  onChanged: () => Promise<unknown>;
+}) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [storno, setStorno] = useState(false);
+  const [reason, setReason] = useState("");
+  const place = menuPlace(rect, { width: window.innerWidth, height: window.innerHeight });
+
+  useEffect(() => {
+    const onDown = (e: MouseEvent) => {
+      if (!(e.target as HTMLElement).closest(".row-menu")) onClose();
+    };
+    const onScroll = () => onClose();
+    document.addEventListener("mousedown", onDown);
+    window.addEventListener("scroll", onScroll, true);
+    return () => {
+      document.removeEventListener("mousedown", onDown);
+      window.removeEventListener("scroll", onScroll, true);
+    };
+  }, [onClose]);
+
+  const run = async (action: () => Promise<void>, fallback: string) => {
+    try {
+      await action();
+      await onChanged();
+    } catch (err) {
+      toast.fail(err, fallback);
+    } finally {
+      onClose();
+    }
+  };
+
+  const doStorno = async () => {
+    const r = reason.trim();
+    if (!r) {
+      toast.warn(t("invoices.storno.needReason"));
+      return;
+    }
+    await run(async () => {
+      const created = (await api.invoices.storno(inv.id, companyId, r)) as Invoice;
+      toast.success(t("invoices.storno.created", { number: created.fullNumber }));
+      onOpen(created.id);
+    }, t("invoices.storno.failed"));
+  };
+
+  const style = { left: place.left, top: place.top, bottom: place.bottom };
+  if (storno) {
+    return (
+      <div className="row-menu" style={{ ...style, width: 280 }} data-testid="storno-form">
+        <b>{t("invoices.storno.title")}</b>
+        <textarea
+          rows={3}
+          placeholder={t("invoices.storno.placeholder")}
+          value={reason}
+          autoFocus
+          onChange={(e) => setReason(e.target.value)}
+        />
+        <div className="row end">
+          <button className="btn small" onClick={onClose}>
+            {t("invoices.storno.cancel")}
+          </button>
+          <button className="btn small danger" disabled={!reason.trim()} onClick={() => void doStorno()}>
+            {t("invoices.storno.confirm")}
+          </button>
+        </div>
+      </div>
+    );
+  }
+  const hasXml = !!inv.xmlPath;
+  return (
+    <div className="row-menu" style={style} role="menu" data-testid="row-menu">
+      <button onClick={() => onOpen(inv.id)}>{t("invoices.menu.view")}</button>
+      {inv.status === "DRAFT" ? (
+        <button onClick={() => void navigate({ to: "/invoices/$id/edit", params: { id: inv.id } })}>
+          {t("invoices.menu.edit")}
+        </button>
+      ) : null}
+      {(inv.status === "DRAFT" || inv.status === "VALIDATED") && hasXml ? (
+        <button
+          onClick={() =>
+            void run(async () => {
+              await api.anaf.submitInvoice(companyId, inv.id, await testMode());
+              toast.success(t("invoices.menu.sent"));
+            }, t("invoices.menu.sendFailed"))
+          }
+        >
+          {t("invoices.menu.send")}
+        </button>
+      ) : null}
+      <button
+        onClick={() =>
+          void run(async () => {
+            await api.ubl.generatePdf(inv.id, companyId);
+            toast.success(t("invoices.menu.pdfDone"));
+          }, t("invoices.menu.pdfFailed"))
+        }
+      >
+        {t("invoices.menu.pdf")}
+      </button>
+      <button
+        onClick={() =>
+          void run(async () => {
+            await api.ubl.generateXml(inv.id, companyId);
+            toast.success(t("invoices.menu.xmlDone"));
+          }, t("invoices.menu.xmlFailed"))
+        }
+      >
+        {t("invoices.menu.xml")}
+      </button>
+      {inv.status === "VALIDATED" ? (
+        <button className="danger" onClick={() => setStorno(true)}>
+          {t("invoices.menu.storno")}
+        </button>
+      ) : null}
+      <button
+        onClick={() =>
+          void run(async () => {
+            const copy = (await api.invoices.duplicate(inv.id, companyId)) as Invoice | string;
+            toast.success(t("invoices.menu.duplicated"));
+            onOpen(typeof copy === "string" ? copy : copy.id);
+          }, t("invoices.menu.duplicateFailed"))
+        }
+      >
+        {t("invoices.menu.duplicate")}
+      </button>
+      {inv.status === "SUBMITTED" || inv.status === "QUEUED" ? (
+        <button
+          onClick={() =>
+            void run(async () => {
+              const s = await api.anaf.checkStatus(companyId, inv.id, await testMode());
+              toast.info(t("invoices.menu.statusIs", { status: String(s) }));
+            }, t("invoices.menu.statusFailed"))
+          }
+        >
+          {t("invoices.menu.status")}
+        </button>
+      ) : null}
+    </div>
+  );
+}
+
+export { STATUSES };
