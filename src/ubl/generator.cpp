@@ -249,12 +249,12 @@ std::string write_document(const UblInvoiceData& data) {
 
   Doc doc(invoice.currency, credit_note);
   const std::string_view root = credit_note ? "CreditNote" : "Invoice";
-  doc.start(root, {{"xmlns", credit_note ? "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"
-                                         : "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
-                   {"xmlns:cac",
-                    "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
-                   {"xmlns:cbc",
-                    "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"}});
+  doc.start(
+      root,
+      {{"xmlns", credit_note ? "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"
+                             : "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
+       {"xmlns:cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
+       {"xmlns:cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"}});
   doc.text("cbc:CustomizationID", kCiusRoCustomizationId);
   doc.text("cbc:ProfileID", kPeppolProfileId);
   doc.text("cbc:ID", invoice.full_number);

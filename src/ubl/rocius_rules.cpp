@@ -1,5 +1,7 @@
 #include "ubl/rocius_rules.hpp"
 
+#include <utf8proc.h>
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -8,7 +10,6 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
 #include "ubl/codes.hpp"
 #include "util/dates.hpp"
@@ -246,10 +247,11 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
           "Introduceți cursul BNR valabil la data emiterii.",
           inv.currency));
     } else if (!(*inv.exchange_rate > 0)) {
-      errors.push_back(fmt::format(
-          "[BR-RO-028] Cursul de schimb pentru '{}' este invalid ({:.6f}). Cursul trebuie să fie un "
-          "număr pozitiv (RON per 1 unitate de monedă străină).",
-          inv.currency, *inv.exchange_rate));
+      errors.push_back(
+          fmt::format("[BR-RO-028] Cursul de schimb pentru '{}' este invalid ({:.6f}). Cursul "
+                      "trebuie să fie un "
+                      "număr pozitiv (RON per 1 unitate de monedă străină).",
+                      inv.currency, *inv.exchange_rate));
     }
   }
 
@@ -283,8 +285,9 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
     if (!known_category(cat)) bad_cat.push_back(fmt::format("linia {} ('{}')", n, cat));
     if (cat == "E" || cat == "G" || cat == "K" || cat == "O" || cat == "Z" || cat == "AE") {
       if (!rate.is_zero())
-        bad_rate.push_back(fmt::format(
-            "linia {}: categoria {} trebuie să aibă cota TVA 0% (actual: {}%)", n, cat, l.vat_rate));
+        bad_rate.push_back(
+            fmt::format("linia {}: categoria {} trebuie să aibă cota TVA 0% (actual: {}%)", n, cat,
+                        l.vat_rate));
     } else if (cat == "S") {
       if (!(rate == 5 || rate == 9 || rate == 11 || rate == 19 || rate == 21))
         bad_rate.push_back(fmt::format(
@@ -313,9 +316,9 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
         "[BR-RO-031] Liniile {} au cantitatea zero. Cantitatea trebuie să fie diferită de zero.",
         line_list(zero_qty)));
   if (!no_unit.empty())
-    errors.push_back(fmt::format(
-        "[BR-RO-032] Liniile {} nu au unitate de măsură. Unitatea este obligatorie.",
-        line_list(no_unit)));
+    errors.push_back(
+        fmt::format("[BR-RO-032] Liniile {} nu au unitate de măsură. Unitatea este obligatorie.",
+                    line_list(no_unit)));
   if (!neg_price.empty())
     errors.push_back(fmt::format(
         "[BR-RO-033] Liniile {} au prețul unitar negativ. Folosiți cantitate negativă pentru "
@@ -329,13 +332,13 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
     errors.push_back(
         fmt::format("[BR-RO-035] Cote TVA incorecte pentru categorii: {}.", join(bad_rate, "; ")));
   if (!bad_sub.empty())
-    errors.push_back(fmt::format(
-        "[BR-RO-036] Subtotaluri linie incorecte (cantitate × preț ≠ subtotal): {}.",
-        join(bad_sub, "; ")));
+    errors.push_back(
+        fmt::format("[BR-RO-036] Subtotaluri linie incorecte (cantitate × preț ≠ subtotal): {}.",
+                    join(bad_sub, "; ")));
   if (!bad_vat.empty())
-    errors.push_back(fmt::format(
-        "[BR-RO-037] Sume TVA linie incorecte (net × cotă TVA ≠ TVA stocat): {}.",
-        join(bad_vat, "; ")));
+    errors.push_back(
+        fmt::format("[BR-RO-037] Sume TVA linie incorecte (net × cotă TVA ≠ TVA stocat): {}.",
+                    join(bad_vat, "; ")));
 
   // Totals.
   {
@@ -370,8 +373,9 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
     const Decimal e = rounded(s.checked_add(v).value_or(0));
     const Decimal t = rounded(value(inv.total_amount));
     if (disagree(t, e))
-      errors.push_back(fmt::format("[BR-RO-042] Total factură ({}) ≠ subtotal ({}) + TVA ({}) = {}.",
-                                   money(t), money(s), money(v), money(e)));
+      errors.push_back(
+          fmt::format("[BR-RO-042] Total factură ({}) ≠ subtotal ({}) + TVA ({}) = {}.", money(t),
+                      money(s), money(v), money(e)));
   }
   {
     // Per-category VAT within the authority's own tolerance: the breakdown's tax may differ

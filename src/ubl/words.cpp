@@ -10,15 +10,30 @@
 namespace tovanel::ubl {
 namespace {
 
-constexpr std::array<std::string_view, 20> kOnes = {
-    "",       "unu",          "doi",         "trei",          "patru",
-    "cinci",  "șase",         "șapte",       "opt",           "nouă",
-    "zece",   "unsprezece",   "doisprezece", "treisprezece",  "paisprezece",
-    "cincisprezece", "șaisprezece", "șaptesprezece", "optsprezece", "nouăsprezece"};
+constexpr std::array<std::string_view, 20> kOnes = {"",
+                                                    "unu",
+                                                    "doi",
+                                                    "trei",
+                                                    "patru",
+                                                    "cinci",
+                                                    "șase",
+                                                    "șapte",
+                                                    "opt",
+                                                    "nouă",
+                                                    "zece",
+                                                    "unsprezece",
+                                                    "doisprezece",
+                                                    "treisprezece",
+                                                    "paisprezece",
+                                                    "cincisprezece",
+                                                    "șaisprezece",
+                                                    "șaptesprezece",
+                                                    "optsprezece",
+                                                    "nouăsprezece"};
 
 constexpr std::array<std::string_view, 10> kTens = {
-    "", "", "douăzeci", "treizeci", "patruzeci", "cincizeci", "șaizeci", "șaptezeci", "optzeci",
-    "nouăzeci"};
+    "",          "",        "douăzeci",  "treizeci", "patruzeci",
+    "cincizeci", "șaizeci", "șaptezeci", "optzeci",  "nouăzeci"};
 
 std::string with_rest(std::string head, std::uint64_t rest) {
   if (rest != 0) {
@@ -73,8 +88,8 @@ std::string amount_in_words(const util::Decimal& amount) {
     // Only the first character is raised; it may be a two-byte letter such as ș.
     const auto first = util::decode_code_point(words);
     const std::size_t first_len = first ? first->size : 1;
-    text = util::to_upper(std::string_view(words).substr(0, first_len)) +
-           words.substr(first_len) + " lei";
+    text = util::to_upper(std::string_view(words).substr(0, first_len)) + words.substr(first_len) +
+           " lei";
   }
   if (bani == 0) return text;
   return fmt::format("{} și {} bani", text, bani);

@@ -46,11 +46,12 @@ bool contains(const std::string& haystack, std::string_view needle) {
 TEST(UblWriter, StornoIsACreditNoteWithPositiveQuantitiesAndAReference) {
   const auto fixtures = test::ubl_fixtures();
   const std::string xml = ubl::write_ubl_invoice(fixtures[4].data);
-  EXPECT_TRUE(xml.starts_with("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><CreditNote "));
+  EXPECT_TRUE(
+      xml.starts_with("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><CreditNote "));
   EXPECT_TRUE(contains(xml, "<cbc:CreditNoteTypeCode listID=\"UNCL1001\">381<"));
   EXPECT_FALSE(contains(xml, "InvoiceTypeCode"));
-  EXPECT_TRUE(contains(xml,
-                       "<cac:BillingReference><cac:InvoiceDocumentReference><cbc:ID>FACT-0001<"));
+  EXPECT_TRUE(
+      contains(xml, "<cac:BillingReference><cac:InvoiceDocumentReference><cbc:ID>FACT-0001<"));
   EXPECT_TRUE(contains(xml, "<cbc:CreditedQuantity unitCode=\"H87\">10.000000<"));
   EXPECT_TRUE(contains(xml, "<cbc:PayableAmount currencyID=\"RON\">151.25<"));
   EXPECT_FALSE(contains(xml, ">-"));
@@ -66,8 +67,12 @@ TEST(UblWriter, NumbersTextsAndGroups) {
   d.lines.push_back(d.lines[1]);
   d.lines[2].position = 3;
   d.lines[2].vat_rate = "5";
-  d.company.iban = std::string("RO49\x01" "AAAA");
-  d.invoice.payment_means_code = "3\x02" "0";
+  d.company.iban = std::string(
+      "RO49\x01"
+      "AAAA");
+  d.invoice.payment_means_code =
+      "3\x02"
+      "0";
   d.invoice.currency = "ron";
   const std::string xml = ubl::write_ubl_invoice(d);
   EXPECT_TRUE(contains(xml, "<cbc:Name>A &amp; &lt;B&gt;</cbc:Name>"));
@@ -89,8 +94,8 @@ TEST(UblWriter, ForeignCurrencyHasASecondTaxTotalInLei) {
   ubl::UblInvoiceData d = test::ubl_fixtures()[1].data;
   EXPECT_TRUE(contains(ubl::write_ubl_invoice(d),
                        "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">45.05<"));
-  for (std::optional<double> rate : {std::optional<double>(), std::optional<double>(0.0),
-                                     std::optional<double>(-1.0)}) {
+  for (std::optional<double> rate :
+       {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-1.0)}) {
     d.invoice.exchange_rate = rate;
     EXPECT_TRUE(contains(ubl::write_ubl_invoice(d),
                          "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">10.01<"));
@@ -106,9 +111,9 @@ TEST(UblWriter, IntraCommunityDeliveryCarriesTheFullAddress) {
 }
 
 TEST(UblWriter, FormatAmount) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"1234.5", "1234.50"}, {"10.005", "10.01"}, {"-2.345", "-2.35"},
-      {"", "0.00"},          {"x", "0.00"},       {" 7 ", "7.00"}};
+  const std::pair<const char*, const char*> cases[] = {{"1234.5", "1234.50"}, {"10.005", "10.01"},
+                                                       {"-2.345", "-2.35"},   {"", "0.00"},
+                                                       {"x", "0.00"},         {" 7 ", "7.00"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(ubl::format_amount_2dp(in), out) << in;
 }
 

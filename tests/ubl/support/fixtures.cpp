@@ -116,8 +116,7 @@ std::vector<UblFixture> ubl_fixtures() {
   storno.invoice.number = 5;
   storno.billing_reference = "FACT-0001";
   storno.invoice.notes = "STORNO_OF:FACT-0001|Retur marfă";
-  storno.lines = {
-      line(1, "Profil PVC alb", "-10", "buc", "12.50", "21", "S", "-125.00", "-26.25")};
+  storno.lines = {line(1, "Profil PVC alb", "-10", "buc", "12.50", "21", "S", "-125.00", "-26.25")};
   storno.invoice.subtotal_amount = "-125.00";
   storno.invoice.vat_amount = "-26.25";
   storno.invoice.total_amount = "-151.25";
