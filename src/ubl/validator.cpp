@@ -1,8 +1,7 @@
 #include "ubl/validator.hpp"
 
-#include <libxml/xmlreader.h>
-
 #include <fmt/format.h>
+#include <libxml/xmlreader.h>
 
 #include "ubl/generator.hpp"
 #include "util/text.hpp"
@@ -42,9 +41,8 @@ ValidationReport validate_ubl_structure(std::string_view xml) {
   std::string parse_error;
 
   // No network, no DTD loading, no entity substitution: outside content never enters.
-  xmlTextReaderPtr reader =
-      xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                         XML_PARSE_NONET);
+  xmlTextReaderPtr reader = xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr,
+                                               "UTF-8", XML_PARSE_NONET);
   ReaderErrors errors;
   // An empty file is not malformed, only empty: it lacks everything below.
   if (reader && !util::trim(xml).empty()) {
@@ -70,14 +68,12 @@ ValidationReport validate_ubl_structure(std::string_view xml) {
         has_current = false;
       } else if (type == XML_READER_TYPE_TEXT && has_current) {
         const xmlChar* value = xmlTextReaderConstValue(reader);
-        const std::string text =
-            util::trim(value ? reinterpret_cast<const char*>(value) : "");
+        const std::string text = util::trim(value ? reinterpret_cast<const char*>(value) : "");
         if (current == "ID") {
           id_found = id_found || !text.empty();
         } else if (current == "IssueDate") {
           issue_found = !text.empty();
-        } else if (current == "DueDate" ||
-                   (root == "CreditNote" && current == "PaymentDueDate")) {
+        } else if (current == "DueDate" || (root == "CreditNote" && current == "PaymentDueDate")) {
           // A credit note carries its due date in the payment means.
           due_found = !text.empty();
         } else if (current == "CustomizationID") {
@@ -89,12 +85,13 @@ ValidationReport validate_ubl_structure(std::string_view xml) {
   }
   if (reader) xmlFreeTextReader(reader);
 
-  if (!parse_error.empty()) report.errors.push_back(fmt::format("XML parse error: {}", parse_error));
+  if (!parse_error.empty())
+    report.errors.push_back(fmt::format("XML parse error: {}", parse_error));
   if (!customization_seen) {
     report.errors.push_back("Lipseşte elementul CustomizationID");
   } else if (!customization_matches) {
-    report.errors.push_back(fmt::format("CustomizationID nu corespunde CIUS-RO. Valoarea aşteptată: {}",
-                                        kCiusRoCustomizationId));
+    report.errors.push_back(fmt::format(
+        "CustomizationID nu corespunde CIUS-RO. Valoarea aşteptată: {}", kCiusRoCustomizationId));
   }
   if (!id_found) report.errors.push_back("Lipseşte elementul ID (numărul facturii)");
   if (!issue_found) report.errors.push_back("Lipseşte elementul IssueDate");

@@ -13,18 +13,25 @@ using Texts = std::vector<std::string>;
 
 TEST(UblCodes, UnitsCountiesAndSectors) {
   const std::pair<const char*, const char*> units[] = {
-      {"Buc", "H87"}, {"KG", "KGM"},  {"Oră", "HUR"},       {"M2", "MTK"}, {"Pereche", "PR"},
-      {"kg ", "H87"}, {"", "H87"},    {"litri cubi", "H87"}, {"lună", "MON"}};
+      {"Buc", "H87"}, {"KG", "KGM"}, {"Oră", "HUR"},        {"M2", "MTK"},  {"Pereche", "PR"},
+      {"kg ", "H87"}, {"", "H87"},   {"litri cubi", "H87"}, {"lună", "MON"}};
   for (const auto& [in, out] : units) EXPECT_EQ(ubl::map_unit_code(in), out) << in;
-  const std::pair<const char*, const char*> counties[] = {
-      {" ro-cj ", "RO-CJ"}, {"ro-xx", "RO-XX"},          {"Ilfov", "RO-IF"},
-      {"Sector 6", "RO-B"}, {" Cluj-Napoca ", "Cluj-Napoca"}, {"Dâmbovița", "RO-DB"},
-      {"Bistrița-Năsăud", "RO-BN"}, {"Municipiul București", "RO-B"}, {"", ""}};
+  const std::pair<const char*, const char*> counties[] = {{" ro-cj ", "RO-CJ"},
+                                                          {"ro-xx", "RO-XX"},
+                                                          {"Ilfov", "RO-IF"},
+                                                          {"Sector 6", "RO-B"},
+                                                          {" Cluj-Napoca ", "Cluj-Napoca"},
+                                                          {"Dâmbovița", "RO-DB"},
+                                                          {"Bistrița-Năsăud", "RO-BN"},
+                                                          {"Municipiul București", "RO-B"},
+                                                          {"", ""}};
   for (const auto& [in, out] : counties) EXPECT_EQ(ubl::county_iso_code(in), out) << in;
   const std::pair<const char*, int> sectors[] = {
-      {"Sector 3", 3}, {"SECTOR3", 3}, {"sector. 3", 3}, {"Str. Lunga 5, sector 2", 2},
-      {"sectorul 4", 0}, {"Sect. 4", 0}, {"sector 7", 0}, {"sector 05", 0}, {"sector 0", 0}};
-  for (const auto& [in, n] : sectors) EXPECT_EQ(ubl::bucharest_sector_name(in).value_or(0), n) << in;
+      {"Sector 3", 3},   {"SECTOR3", 3}, {"sector. 3", 3}, {"Str. Lunga 5, sector 2", 2},
+      {"sectorul 4", 0}, {"Sect. 4", 0}, {"sector 7", 0},  {"sector 05", 0},
+      {"sector 0", 0}};
+  for (const auto& [in, n] : sectors)
+    EXPECT_EQ(ubl::bucharest_sector_name(in).value_or(0), n) << in;
   EXPECT_EQ(ubl::ubl_city_name("București", "București", "Bd. Unirii 1, Sector 3", "RO-B"),
             "SECTOR3");
   EXPECT_EQ(ubl::ubl_city_name("Sector 4", "București", "Sector 3", "RO-B"), "SECTOR4");
@@ -38,7 +45,8 @@ TEST(UblStructure, FindsWhatIsMissing) {
                    "Factura nu conţine nicio linie (InvoiceLine)"}));
   for (const auto& fixture : test::ubl_fixtures()) {
     const auto report = ubl::validate_ubl_structure(ubl::write_ubl_invoice(fixture.data));
-    EXPECT_TRUE(report.valid) << fixture.name << ": " << (report.errors.empty() ? "" : report.errors[0]);
+    EXPECT_TRUE(report.valid) << fixture.name << ": "
+                              << (report.errors.empty() ? "" : report.errors[0]);
   }
   const auto wrong = ubl::validate_ubl_structure(
       "<Invoice><cbc:CustomizationID> urn:x </cbc:CustomizationID><cbc:ID></cbc:ID>"

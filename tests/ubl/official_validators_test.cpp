@@ -4,19 +4,19 @@
 // way (a storno as an Invoice with 381, a delivery address holding only the country, a
 // transfer without the account) must still be refused, so the check itself is known to bite.
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
-#include <unistd.h>
 #include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "ubl/generator.hpp"
 #include "ubl/support/fixtures.hpp"
@@ -76,10 +76,9 @@ class OfficialValidators : public ::testing::Test {
                                                               const std::string& tag) {
     const fs::path out = dir_ / tag;
     fs::create_directories(out);
-    const std::string command = "java -cp " + std::string(kSaxon) +
-                                " net.sf.saxon.Transform -xsl:" + xslt.string() +
-                                " -s:" + (dir_ / "in").string() + " -o:" + out.string() +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        "java -cp " + std::string(kSaxon) + " net.sf.saxon.Transform -xsl:" + xslt.string() +
+        " -s:" + (dir_ / "in").string() + " -o:" + out.string() + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::map<std::string, std::set<std::string>> result;
     for (const auto& entry : fs::directory_iterator(dir_ / "in")) {
