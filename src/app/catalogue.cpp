@@ -4,6 +4,7 @@
 #include "commands/auth.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
+#include "commands/invoices/invoices.hpp"
 #include "commands/products.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
@@ -21,6 +22,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_product_commands(registry);
   register_vat_rate_commands(registry);
   register_account_commands(registry);
+  register_invoice_commands(registry);
+  register_recurring_commands(registry);
+  register_advance_settlement_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -1,0 +1,921 @@
+#include "db/invoices/invoices.hpp"
+
+#include <fmt/format.h>
+
+#include "db/invoices/lines.hpp"
+#include "db/period_locks.hpp"
+#include "db/row.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/decimal.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+// ---- messages ----------------------------------------------------------------------------
+
+constexpr std::string_view kBadPaymentMeans = "Cod mod de plată invalid: {}";
+constexpr std::string_view kBadKind =
+    "Tip factură invalid: '{}'. Valori permise: standard, advance.";
+constexpr std::string_view kBadIssueDate =
+    "Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).";
+constexpr std::string_view kLockedPeriod =
+    "Factura are data într-o perioadă blocată ({}) — modificarea necesită declarație "
+    "rectificativă. Deblocați perioada pentru a continua.";
+constexpr std::string_view kCreatedMessage = "Factură creată ca ciornă";
+constexpr std::string_view kNotDraft =
+    "Factura nu este schiță (status curent: {}). Doar ciornele pot fi modificate.";
+constexpr std::string_view kTransitionRefused = "Tranziție de status nepermisă: {} → {}.";
+constexpr std::string_view kStatusChanged =
+    "Statusul facturii s-a schimbat între timp ({} → {}). Reîncărcați factura și reîncercați.";
+constexpr std::string_view kStatusDefaultMessage = "Status schimbat în {}";
+constexpr std::string_view kDeleteOnlyDrafts =
+    "Se pot șterge doar ciornele. Pentru facturile trimise folosiți Storno.";
+constexpr std::string_view kDevalidateOnlyValidated =
+    "Devalidarea este permisă doar pentru facturi VALIDATE (status curent: {}).";
+constexpr std::string_view kAlreadyUploaded =
+    "Factura a fost deja transmisă la ANAF/SPV — nu poate fi devalidată. Corectați prin storno "
+    "(notă de credit) sau rectificativă.";
+constexpr std::string_view kDevalidateLocked =
+    "Perioada {} este blocată (declarație depusă) — devalidarea este interzisă. Corectați prin "
+    "storno/rectificativă sau deblocați perioada mai întâi.";
+constexpr std::string_view kHasPayments =
+    "Factura are {} plată/plăți înregistrată/înregistrate — ștergeți plățile înainte de "
+    "devalidare.";
+constexpr std::string_view kNoLongerValidated =
+    "Factura nu mai este în stare VALIDATED (posibil modificată concurent).";
+constexpr std::string_view kDevalidatedMessage =
+    "Devalidată: GL anulat, factură redeschisă pentru corectare. Număr fiscal păstrat: {}.";
+constexpr std::string_view kReopenLocked =
+    "Perioada {} este blocată (declarație depusă) — factura respinsă nu poate fi redeschisă. "
+    "Deblocați perioada sau folosiți Duplică (număr nou într-o perioadă deschisă).";
+constexpr std::string_view kOnlyRejected = "Doar o factură respinsă de ANAF poate fi redeschisă.";
+constexpr std::string_view kReopenedMessage =
+    "Factură respinsă redeschisă pentru corectare — număr fiscal păstrat.";
+constexpr std::string_view kBadDueDate = "Data scadență invalidă: {}";
+constexpr std::string_view kStornoOfStorno =
+    "Nu se poate storna o factură care este deja un storno.";
+constexpr std::string_view kSourceNotValidated =
+    "Factura originală nu mai este în stare VALIDATED (este posibil să fi fost deja stornată).";
+constexpr std::string_view kStornoNotes = "STORNO_OF:{}|Storno pentru factura {}. Motiv: {}";
+constexpr std::string_view kStornedMessage = "Stornată prin {}. Motiv: {}";
+constexpr std::string_view kStornoCreatedMessage = "Factură storno pentru {}. Motiv: {}";
+constexpr std::string_view kNoSourceLines = "Factura sursă nu are linii — nu poate fi duplicată.";
+constexpr std::string_view kDuplicateNotes = "Duplicat din {}";
+constexpr std::string_view kDuplicatedMessage = "Duplicat din factura {}";
+
+constexpr std::string_view kStornoMarker = "STORNO_OF:";
+constexpr std::string_view kPaymentMeansCodes[] = {"10", "20", "30", "42", "48",
+                                                   "49", "57", "58", "59"};
+
+// ---- SQL ---------------------------------------------------------------------------------
+
+#define INVOICE_COLUMNS                                                                       \
+  "id, company_id, contact_id, series, number, full_number, issue_date, due_date, currency, " \
+  "exchange_rate, subtotal_amount, vat_amount, total_amount, status, anaf_upload_id, "        \
+  "anaf_index, anaf_submitted_at, anaf_validated_at, anaf_rejected_at, xml_path, pdf_path, "  \
+  "signature_xml_path, rejection_reason, rejection_code, notes, payment_means_code, "         \
+  "COALESCE(invoice_kind,'standard') AS invoice_kind, storno_of_invoice_id, created_at, "     \
+  "updated_at"
+
+constexpr const char* kSelectById = "SELECT " INVOICE_COLUMNS " FROM invoices WHERE id = ?1";
+constexpr const char* kSelectByCompany =
+    "SELECT " INVOICE_COLUMNS " FROM invoices WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kSelectLines =
+    "SELECT id, invoice_id, position, name, description, quantity, unit, unit_price, vat_rate, "
+    "vat_category, subtotal_amount, vat_amount, total_amount, cpv_code, art331_code, "
+    "COALESCE(revenue_kind,'goods') AS revenue_kind FROM invoice_line_items "
+    "WHERE invoice_id = ?1 ORDER BY position";
+constexpr const char* kSelectEvents =
+    "SELECT id, invoice_id, event_type, message, metadata, created_at FROM invoice_events "
+    "WHERE invoice_id = ?1 ORDER BY created_at";
+
+constexpr const char* kAdvanceCounter =
+    "UPDATE companies SET last_invoice_number = last_invoice_number + 1 WHERE id = ?1";
+constexpr const char* kReadCounter = "SELECT last_invoice_number FROM companies WHERE id = ?1";
+constexpr const char* kContactOfCompany =
+    "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
+
+constexpr const char* kInsertInvoice =
+    "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
+    "due_date, currency, exchange_rate, subtotal_amount, vat_amount, total_amount, status, "
+    "notes, payment_means_code, created_at, updated_at, storno_of_invoice_id, invoice_kind) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'DRAFT', ?14, ?15, ?16, ?16, "
+    "?17, ?18)";
+constexpr const char* kInsertLine =
+    "INSERT INTO invoice_line_items (id, invoice_id, position, name, description, quantity, "
+    "unit, unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+    "cpv_code, art331_code, revenue_kind) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+constexpr const char* kInsertEvent =
+    "INSERT INTO invoice_events (id, invoice_id, event_type, message, created_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5)";
+
+constexpr const char* kUpdateDraft =
+    "UPDATE invoices SET contact_id = ?3, full_number = ?4, issue_date = ?5, due_date = ?6, "
+    "currency = ?7, notes = ?8, subtotal_amount = ?9, vat_amount = ?10, total_amount = ?11, "
+    "payment_means_code = ?12, exchange_rate = ?13, updated_at = unixepoch() "
+    "WHERE id = ?1 AND company_id = ?2 AND status = 'DRAFT'";
+constexpr const char* kDeleteLines =
+    "DELETE FROM invoice_line_items WHERE invoice_id = ?1 "
+    "AND EXISTS (SELECT 1 FROM invoices WHERE id = ?1 AND company_id = ?2)";
+constexpr const char* kStatusOf = "SELECT status FROM invoices WHERE id = ?1 AND company_id = ?2";
+
+constexpr const char* kSetStatus =
+    "UPDATE invoices SET status = ?2, updated_at = ?3 "
+    "WHERE id = ?1 AND company_id = ?4 AND status = ?5";
+
+constexpr const char* kDeleteDraft =
+    "DELETE FROM invoices WHERE id = ?1 AND company_id = ?2 AND status = 'DRAFT'";
+constexpr const char* kRestoreStornoSource =
+    "UPDATE invoices SET status = 'VALIDATED', updated_at = ?3 "
+    "WHERE id = ?1 AND company_id = ?2 AND status = 'STORNED'";
+// The ledger notes of the advance settlements in which the invoice takes part.
+constexpr const char* kDeleteSettlementNotes =
+    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ADVANCE_STORNO' "
+    "AND source_id IN (SELECT id FROM advance_invoice_settlements WHERE company_id = ?1 "
+    "AND (final_invoice_id = ?2 OR advance_invoice_id = ?2))";
+constexpr const char* kCountPayments =
+    "SELECT COUNT(*) FROM payments WHERE invoice_id = ?1 AND company_id = ?2";
+constexpr const char* kDevalidate =
+    "UPDATE invoices SET status = 'DRAFT', updated_at = ?2 "
+    "WHERE id = ?1 AND company_id = ?3 AND status = 'VALIDATED'";
+constexpr const char* kDeleteInvoiceNote =
+    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'INVOICE' AND source_id = ?2";
+constexpr const char* kRejectedIssueDate =
+    "SELECT issue_date FROM invoices WHERE id = ?1 AND company_id = ?2 AND status = 'REJECTED'";
+constexpr const char* kReopen =
+    "UPDATE invoices SET status = 'DRAFT', anaf_upload_id = NULL, anaf_index = NULL, "
+    "updated_at = ?3 WHERE id = ?1 AND company_id = ?2 AND status = 'REJECTED'";
+constexpr const char* kStornoSource =
+    "UPDATE invoices SET status = 'STORNED', updated_at = ?2 "
+    "WHERE id = ?1 AND status = 'VALIDATED' AND company_id = ?3";
+
+// ---- reading -----------------------------------------------------------------------------
+
+Invoice read_invoice(const Statement& st) {
+  Invoice i;
+  i.id = row::text(st, 0, "id");
+  i.company_id = row::text(st, 1, "company_id");
+  i.contact_id = row::text(st, 2, "contact_id");
+  i.series = row::text(st, 3, "series");
+  i.number = row::int64(st, 4, "number");
+  i.full_number = row::text(st, 5, "full_number");
+  i.issue_date = row::text(st, 6, "issue_date");
+  i.due_date = row::text(st, 7, "due_date");
+  i.currency = row::text(st, 8, "currency");
+  if (!st.is_null(9)) i.exchange_rate = st.real(9);
+  i.subtotal_amount = row::text(st, 10, "subtotal_amount");
+  i.vat_amount = row::text(st, 11, "vat_amount");
+  i.total_amount = row::text(st, 12, "total_amount");
+  i.status = row::text(st, 13, "status");
+  i.anaf_upload_id = st.optional_text(14);
+  i.anaf_index = st.optional_text(15);
+  i.anaf_submitted_at = st.optional_int64(16);
+  i.anaf_validated_at = st.optional_int64(17);
+  i.anaf_rejected_at = st.optional_int64(18);
+  i.xml_path = st.optional_text(19);
+  i.pdf_path = st.optional_text(20);
+  i.signature_xml_path = st.optional_text(21);
+  i.rejection_reason = st.optional_text(22);
+  i.rejection_code = st.optional_text(23);
+  i.notes = st.optional_text(24);
+  i.payment_means_code = row::text(st, 25, "payment_means_code");
+  i.invoice_kind = row::text(st, 26, "invoice_kind");
+  i.storno_of_invoice_id = st.optional_text(27);
+  i.created_at = row::int64(st, 28, "created_at");
+  i.updated_at = row::int64(st, 29, "updated_at");
+  return i;
+}
+
+InvoiceLine read_line(const Statement& st) {
+  InvoiceLine l;
+  l.id = row::text(st, 0, "id");
+  l.invoice_id = row::text(st, 1, "invoice_id");
+  l.position = row::int64(st, 2, "position");
+  l.name = row::text(st, 3, "name");
+  l.description = st.optional_text(4);
+  l.quantity = row::text(st, 5, "quantity");
+  l.unit = row::text(st, 6, "unit");
+  l.unit_price = row::text(st, 7, "unit_price");
+  l.vat_rate = row::text(st, 8, "vat_rate");
+  l.vat_category = row::text(st, 9, "vat_category");
+  l.subtotal_amount = row::text(st, 10, "subtotal_amount");
+  l.vat_amount = row::text(st, 11, "vat_amount");
+  l.total_amount = row::text(st, 12, "total_amount");
+  l.cpv_code = st.optional_text(13);
+  l.art331_code = st.optional_text(14);
+  l.revenue_kind = row::text(st, 15, "revenue_kind");
+  return l;
+}
+
+InvoiceEvent read_event(const Statement& st) {
+  InvoiceEvent e;
+  e.id = row::text(st, 0, "id");
+  e.invoice_id = row::text(st, 1, "invoice_id");
+  e.event_type = row::text(st, 2, "event_type");
+  e.message = row::text(st, 3, "message");
+  e.metadata = st.optional_text(4);
+  e.created_at = row::int64(st, 5, "created_at");
+  return e;
+}
+
+std::vector<InvoiceLine> read_lines(Connection& conn, const std::string& invoice_id) {
+  auto st = conn.prepare(kSelectLines);
+  st.bind(1, invoice_id);
+  std::vector<InvoiceLine> lines;
+  while (st.step()) lines.push_back(read_line(st));
+  return lines;
+}
+
+Invoice fetch_company_invoice(Connection& conn, const std::string& id,
+                              const std::string& company_id) {
+  auto st = conn.prepare(kSelectByCompany);
+  st.bind(1, id).bind(2, company_id);
+  if (!st.step()) throw AppError::not_found();
+  return read_invoice(st);
+}
+
+// ---- checks ------------------------------------------------------------------------------
+
+// The YYYY-MM of a date whose first seven characters are four digits, a hyphen and two
+// digits; nullopt otherwise.
+std::optional<std::string> period_of_date(std::string_view date) {
+  if (date.size() < 7) return std::nullopt;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (int i : {0, 1, 2, 3, 5, 6}) {
+    if (!digit(date[i])) return std::nullopt;
+  }
+  if (date[4] != '-') return std::nullopt;
+  return std::string(date.substr(0, 7));
+}
+
+std::string period_or_refuse(std::string_view date) {
+  auto period = period_of_date(date);
+  if (!period) throw AppError::validation(std::string(kBadIssueDate));
+  return *period;
+}
+
+// Refuses a new or changed invoice dated in a locked month.
+void refuse_locked(Connection& conn, const std::string& company_id, std::string_view date) {
+  const std::string period = period_or_refuse(date);
+  if (check_period_lock(conn, company_id, period)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kLockedPeriod), period));
+  }
+}
+
+std::string checked_payment_means(const std::optional<std::string>& given) {
+  const std::string code = given.value_or("30");
+  for (auto accepted : kPaymentMeansCodes) {
+    if (code == accepted) return code;
+  }
+  throw AppError::validation(fmt::format(fmt::runtime(kBadPaymentMeans), code));
+}
+
+std::string checked_kind(const std::optional<std::string>& given) {
+  const std::string kind = given.value_or("standard");
+  if (kind != "standard" && kind != "advance") {
+    throw AppError::validation(fmt::format(fmt::runtime(kBadKind), kind));
+  }
+  return kind;
+}
+
+// An invoice's customer is a contact of the same company.
+void require_company_contact(Connection& conn, const std::string& contact_id,
+                             const std::string& company_id) {
+  auto st = conn.prepare(kContactOfCompany);
+  st.bind(1, contact_id).bind(2, company_id);
+  if (!st.step()) throw AppError::not_found();
+}
+
+// ---- writing -----------------------------------------------------------------------------
+
+struct NewInvoice {
+  std::string id;
+  std::string company_id;
+  std::string contact_id;
+  std::string series;
+  std::int64_t number = 0;
+  std::string issue_date;
+  std::string due_date;
+  std::string currency;
+  std::optional<double> exchange_rate;
+  std::string subtotal;
+  std::string vat;
+  std::string total;
+  std::optional<std::string> notes;
+  std::string payment_means_code;
+  std::int64_t now = 0;
+  std::optional<std::string> storno_of;
+  std::string kind;
+};
+
+void insert_invoice_row(Connection& conn, const NewInvoice& n) {
+  auto st = conn.prepare(kInsertInvoice);
+  st.bind(1, n.id)
+      .bind(2, n.company_id)
+      .bind(3, n.contact_id)
+      .bind(4, n.series)
+      .bind(5, n.number)
+      .bind(6, format_full_number(n.series, n.number))
+      .bind(7, n.issue_date)
+      .bind(8, n.due_date)
+      .bind(9, n.currency)
+      .bind(10, n.exchange_rate)
+      .bind(11, n.subtotal)
+      .bind(12, n.vat)
+      .bind(13, n.total)
+      .bind(14, n.notes)
+      .bind(15, n.payment_means_code)
+      .bind(16, n.now)
+      .bind(17, n.storno_of)
+      .bind(18, n.kind);
+  st.exec();
+}
+
+// Lines of `invoice_id` at positions 1, 2, ... in the given order (ids as given).
+void insert_lines(Connection& conn, const std::string& invoice_id,
+                  const std::vector<InvoiceLine>& lines) {
+  auto st = conn.prepare(kInsertLine);
+  std::int64_t position = 0;
+  for (const auto& l : lines) {
+    st.reset();
+    st.bind(1, l.id)
+        .bind(2, invoice_id)
+        .bind(3, ++position)
+        .bind(4, l.name)
+        .bind(5, l.description)
+        .bind(6, l.quantity)
+        .bind(7, l.unit)
+        .bind(8, l.unit_price)
+        .bind(9, l.vat_rate)
+        .bind(10, l.vat_category)
+        .bind(11, l.subtotal_amount)
+        .bind(12, l.vat_amount)
+        .bind(13, l.total_amount)
+        .bind(14, l.cpv_code)
+        .bind(15, l.art331_code)
+        .bind(16, l.revenue_kind);
+    st.exec();
+  }
+}
+
+void insert_event(Connection& conn, const std::string& invoice_id, std::string_view type,
+                  std::string_view message, std::int64_t now) {
+  auto st = conn.prepare(kInsertEvent);
+  st.bind(1, util::uuid_v7()).bind(2, invoice_id).bind(3, type).bind(4, message).bind(5, now);
+  st.exec();
+}
+
+// The stored lines of entered ones, with the amounts computed by validate_invoice_lines.
+std::vector<InvoiceLine> stored_lines(const std::vector<CreateLineInput>& input,
+                                      const InvoiceTotals& totals) {
+  std::vector<InvoiceLine> lines;
+  lines.reserve(input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto& in = input[i];
+    const auto& amounts = totals.lines[i];
+    InvoiceLine l;
+    l.id = amounts.id;
+    l.name = in.name;
+    l.description = in.description;
+    l.quantity = amounts.quantity;
+    l.unit = in.unit;
+    l.unit_price = amounts.unit_price;
+    l.vat_rate = amounts.vat_rate;
+    l.vat_category = in.vat_category;
+    l.subtotal_amount = amounts.subtotal;
+    l.vat_amount = amounts.vat;
+    l.total_amount = amounts.total;
+    l.cpv_code = in.cpv_code;
+    l.art331_code = in.art331_code;
+    l.revenue_kind = in.revenue_kind.value_or("goods");
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+Decimal parse_or_zero(const std::string& text) { return Decimal::parse(text).value_or(Decimal()); }
+
+Decimal round_half_away(const Decimal& value, unsigned decimals) {
+  return value.round_dp(decimals, RoundingMode::HalfAwayFromZero);
+}
+
+// Refuses stored lines whose rate was not allowed on `date` (a copy or correction of
+// lines that never passed the entry checks, or that the rate change has overtaken).
+void refuse_rates_invalid_on(const std::vector<InvoiceLine>& lines, std::string_view date) {
+  for (const auto& l : lines) {
+    const double rate = parse_or_zero(l.vat_rate).to_double();
+    if (check_vat_rate_for_date(date, rate)) {
+      throw AppError::validation(abolished_rate_message(rate));
+    }
+  }
+}
+
+}  // namespace
+
+// ---- loading -----------------------------------------------------------------------------
+
+std::string_view invoice_status_word(InvoiceStatus status) {
+  switch (status) {
+    case InvoiceStatus::Draft:
+      return "DRAFT";
+    case InvoiceStatus::Queued:
+      return "QUEUED";
+    case InvoiceStatus::Submitted:
+      return "SUBMITTED";
+    case InvoiceStatus::Validated:
+      return "VALIDATED";
+    case InvoiceStatus::Rejected:
+      return "REJECTED";
+    case InvoiceStatus::Storned:
+      return "STORNED";
+  }
+  return "DRAFT";
+}
+
+std::optional<InvoiceStatus> parse_invoice_status(std::string_view word) {
+  for (auto s : {InvoiceStatus::Draft, InvoiceStatus::Queued, InvoiceStatus::Submitted,
+                 InvoiceStatus::Validated, InvoiceStatus::Rejected, InvoiceStatus::Storned}) {
+    if (invoice_status_word(s) == word) return s;
+  }
+  return std::nullopt;
+}
+
+Invoice fetch_invoice(Connection& conn, const std::string& id) {
+  auto st = conn.prepare(kSelectById);
+  st.bind(1, id);
+  if (!st.step()) throw AppError::not_found();
+  return read_invoice(st);
+}
+
+Invoice fetch_invoice(Pool& pool, const std::string& id) {
+  auto conn = pool.acquire();
+  return fetch_invoice(*conn, id);
+}
+
+Invoice fetch_company_invoice(Pool& pool, const std::string& id, const std::string& company_id) {
+  auto conn = pool.acquire();
+  return fetch_company_invoice(*conn, id, company_id);
+}
+
+std::vector<InvoiceLine> fetch_invoice_lines(Pool& pool, const std::string& invoice_id) {
+  auto conn = pool.acquire();
+  return read_lines(*conn, invoice_id);
+}
+
+std::vector<InvoiceEvent> fetch_invoice_events(Pool& pool, const std::string& invoice_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kSelectEvents);
+  st.bind(1, invoice_id);
+  std::vector<InvoiceEvent> events;
+  while (st.step()) events.push_back(read_event(st));
+  return events;
+}
+
+InvoiceDetail fetch_invoice_with_lines(Pool& pool, const std::string& id,
+                                       const std::string& company_id) {
+  InvoiceDetail d;
+  d.invoice = fetch_company_invoice(pool, id, company_id);
+  d.lines = fetch_invoice_lines(pool, id);
+  d.events = fetch_invoice_events(pool, id);
+  return d;
+}
+
+InvoiceDetail fetch_invoice_detail(Pool& pool, const std::string& id) {
+  InvoiceDetail d;
+  d.invoice = fetch_invoice(pool, id);
+  d.lines = fetch_invoice_lines(pool, id);
+  d.events = fetch_invoice_events(pool, id);
+  return d;
+}
+
+std::optional<std::string> load_company_invoice(Pool& pool, const Invoice& invoice) {
+  if (invoice.storno_of_invoice_id) {
+    try {
+      return fetch_company_invoice(pool, *invoice.storno_of_invoice_id, invoice.company_id)
+          .full_number;
+    } catch (const AppError& e) {
+      if (e.kind() != ErrorKind::NotFound) throw;
+    }
+  }
+  if (!invoice.notes || !invoice.notes->starts_with(kStornoMarker)) return std::nullopt;
+  std::string_view rest = std::string_view(*invoice.notes).substr(kStornoMarker.size());
+  return std::string(rest.substr(0, rest.find('|')));
+}
+
+// ---- list --------------------------------------------------------------------------------
+
+InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
+  // The WHERE clause is assembled from fixed fragments for the conditions given, so the
+  // company and date indexes serve the query; values are always bound parameters.
+  auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+  std::string where = " WHERE 1";
+  if (given(filter.company_id)) where += " AND company_id = ?1";
+  if (given(filter.date_from)) where += " AND issue_date >= ?2";
+  if (given(filter.date_to)) where += " AND issue_date <= ?3";
+  if (given(filter.query)) {
+    where +=
+        " AND (full_number LIKE ?4 OR notes LIKE ?4 OR EXISTS (SELECT 1 FROM contacts c "
+        "WHERE c.id = invoices.contact_id AND (c.legal_name LIKE ?4 OR c.cui LIKE ?4)))";
+  }
+  std::vector<std::string_view> statuses;
+  if (filter.statuses) {
+    for (auto s : *filter.statuses) statuses.push_back(invoice_status_word(s));
+  }
+  if (!statuses.empty()) {
+    where += " AND status IN (";
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+      where += fmt::format("{}?{}", i ? ", " : "", 7 + i);
+    }
+    where += ")";
+  }
+  InvoicePage page;
+  page.limit = filter.page ? filter.page->limit : kDefaultPageLimit;
+  page.offset = filter.page ? filter.page->offset : 0;
+
+  auto bind_all = [&](Statement& st) {
+    if (given(filter.company_id)) st.bind(1, *filter.company_id);
+    if (given(filter.date_from)) st.bind(2, *filter.date_from);
+    if (given(filter.date_to)) st.bind(3, *filter.date_to);
+    if (given(filter.query)) st.bind(4, "%" + *filter.query + "%");
+    for (std::size_t i = 0; i < statuses.size(); ++i) st.bind(static_cast<int>(7 + i), statuses[i]);
+  };
+  auto conn = pool.acquire();
+  {
+    auto st = conn->prepare("SELECT COUNT(*) FROM invoices" + where);
+    bind_all(st);
+    st.step();
+    page.total = st.int64(0);
+  }
+  auto st = conn->prepare("SELECT " INVOICE_COLUMNS " FROM invoices" + where +
+                          " ORDER BY issue_date DESC, number DESC LIMIT ?5 OFFSET ?6");
+  bind_all(st);
+  st.bind(5, page.limit).bind(6, page.offset);
+  while (st.step()) page.items.push_back(read_invoice(st));
+  return page;
+}
+
+// ---- numbering ---------------------------------------------------------------------------
+
+std::int64_t allocate_invoice_number(Connection& conn, const std::string& company_id) {
+  conn.prepare(kAdvanceCounter).bind(1, company_id).exec();
+  auto st = conn.prepare(kReadCounter);
+  st.bind(1, company_id);
+  if (!st.step()) throw AppError::database("no company row for the invoice counter");
+  return row::int64(st, 0, "last_invoice_number");
+}
+
+std::string format_full_number(std::string_view series, std::int64_t number) {
+  return fmt::format("{}-{:04}", series, number);
+}
+
+// ---- drafts ------------------------------------------------------------------------------
+
+Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input) {
+  const InvoiceTotals totals = validate_invoice_lines(input.lines, input.issue_date);
+  const std::string payment_means = checked_payment_means(input.payment_means_code);
+  const std::string kind = checked_kind(input.invoice_kind);
+  NewInvoice n;
+  n.id = util::uuid_v7();
+  n.now = util::unix_seconds_now();
+  const std::string period = period_or_refuse(input.issue_date);
+  if (check_period_lock(pool, input.company_id, period)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kLockedPeriod), period));
+  }
+  const auto lines = stored_lines(input.lines, totals);
+
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  require_company_contact(*conn, input.contact_id, input.company_id);
+  n.company_id = input.company_id;
+  n.contact_id = input.contact_id;
+  n.series = input.series;
+  n.number = allocate_invoice_number(*conn, input.company_id);
+  n.issue_date = input.issue_date;
+  n.due_date = input.due_date;
+  n.currency = input.currency.value_or("RON");
+  n.exchange_rate = input.exchange_rate;
+  n.subtotal = totals.subtotal;
+  n.vat = totals.vat;
+  n.total = totals.total;
+  n.notes = input.notes;
+  n.payment_means_code = payment_means;
+  n.kind = kind;
+  insert_invoice_row(*conn, n);
+  insert_lines(*conn, n.id, lines);
+  insert_event(*conn, n.id, "CREATED", kCreatedMessage, n.now);
+  tx.commit();
+  return fetch_invoice(*conn, n.id);
+}
+
+Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::string& company_id,
+                             const CreateInvoiceInput& input) {
+  const Invoice current = fetch_invoice(pool, id);
+  if (current.company_id != company_id) throw AppError::not_found();
+  if (current.status != "DRAFT") {
+    throw AppError::validation(fmt::format(fmt::runtime(kNotDraft), current.status));
+  }
+  const std::string period = period_or_refuse(input.issue_date);
+  if (check_period_lock(pool, company_id, period)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kLockedPeriod), period));
+  }
+  // The same line rules as a new draft, negative prices included.
+  const InvoiceTotals totals = validate_invoice_lines(input.lines, input.issue_date);
+  const std::string payment_means = checked_payment_means(input.payment_means_code);
+  const auto lines = stored_lines(input.lines, totals);
+
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  require_company_contact(*conn, input.contact_id, company_id);
+  auto st = conn->prepare(kUpdateDraft);
+  st.bind(1, id)
+      .bind(2, company_id)
+      .bind(3, input.contact_id)
+      .bind(4, format_full_number(current.series, current.number))
+      .bind(5, input.issue_date)
+      .bind(6, input.due_date)
+      .bind(7, input.currency.value_or("RON"))
+      .bind(8, input.notes)
+      .bind(9, totals.subtotal)
+      .bind(10, totals.vat)
+      .bind(11, totals.total)
+      .bind(12, payment_means)
+      .bind(13, input.exchange_rate);
+  if (st.exec() != 1) {
+    // The invoice left DRAFT (or went away) after it was read: nothing is rewritten.
+    auto now = conn->prepare(kStatusOf);
+    now.bind(1, id).bind(2, company_id);
+    if (!now.step()) throw AppError::not_found();
+    throw AppError::validation(fmt::format(fmt::runtime(kNotDraft), row::text(now, 0, "status")));
+  }
+  conn->prepare(kDeleteLines).bind(1, id).bind(2, company_id).exec();
+  insert_lines(*conn, id, lines);
+  tx.commit();
+  Invoice updated = fetch_invoice(*conn, id);
+  if (updated.company_id != company_id) throw AppError::not_found();
+  return updated;
+}
+
+// ---- status ------------------------------------------------------------------------------
+
+bool can_transition_invoice_status(std::string_view from, std::string_view to) {
+  if (from == to) return true;
+  if (from == "DRAFT") return to == "QUEUED";
+  if (from == "QUEUED") return to == "SUBMITTED" || to == "VALIDATED" || to == "REJECTED";
+  if (from == "SUBMITTED") return to == "VALIDATED" || to == "REJECTED";
+  if (from == "VALIDATED") return to == "STORNED";
+  return false;
+}
+
+std::string set_invoice_status(Pool& pool, const std::string& id, const std::string& company_id,
+                               InvoiceStatus status, const std::optional<std::string>& message) {
+  const Invoice current = fetch_invoice(pool, id);
+  if (current.company_id != company_id) throw AppError::not_found();
+  const std::string_view word = invoice_status_word(status);
+  if (!can_transition_invoice_status(current.status, word)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kTransitionRefused), current.status, word));
+  }
+  const std::int64_t now = util::unix_seconds_now();
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  // A declared month stays as declared: no status of its invoices changes by hand.
+  refuse_locked(*conn, company_id, current.issue_date);
+  auto st = conn->prepare(kSetStatus);
+  st.bind(1, id).bind(2, word).bind(3, now).bind(4, company_id).bind(5, current.status);
+  if (st.exec() == 0) {
+    auto again = conn->prepare(kStatusOf);
+    again.bind(1, id).bind(2, company_id);
+    if (again.step()) {
+      const std::string stored = row::text(again, 0, "status");
+      if (stored != current.status) {
+        throw AppError::validation(
+            fmt::format(fmt::runtime(kStatusChanged), current.status, stored));
+      }
+    }
+    throw AppError::not_found();
+  }
+  const std::string text =
+      message ? *message : fmt::format(fmt::runtime(kStatusDefaultMessage), word);
+  insert_event(*conn, id, fmt::format("STATUS_{}", word), text, now);
+  tx.commit();
+  return current.status;
+}
+
+// ---- delete, devalidate, reopen ---------------------------------------------------------
+
+void delete_invoice(Pool& pool, const std::string& id, const std::string& company_id) {
+  const Invoice current = fetch_invoice(pool, id);
+  if (current.company_id != company_id) throw AppError::not_found();
+  if (current.status != "DRAFT") throw AppError::validation(std::string(kDeleteOnlyDrafts));
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  conn->prepare(kDeleteSettlementNotes).bind(1, company_id).bind(2, id).exec();
+  if (conn->prepare(kDeleteDraft).bind(1, id).bind(2, company_id).exec() != 1) {
+    // Gone, or no longer a draft: a submission that started meanwhile keeps its invoice.
+    auto st = conn->prepare(kStatusOf);
+    st.bind(1, id).bind(2, company_id);
+    if (!st.step()) throw AppError::not_found();
+    throw AppError::validation(std::string(kDeleteOnlyDrafts));
+  }
+  if (current.storno_of_invoice_id) {
+    // The storno never came to be: its source is an ordinary validated invoice again.
+    conn->prepare(kRestoreStornoSource)
+        .bind(1, *current.storno_of_invoice_id)
+        .bind(2, company_id)
+        .bind(3, util::unix_seconds_now())
+        .exec();
+  }
+  tx.commit();
+}
+
+Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string& company_id) {
+  const Invoice current = fetch_company_invoice(pool, id, company_id);
+  if (current.status != "VALIDATED") {
+    throw AppError::validation(fmt::format(fmt::runtime(kDevalidateOnlyValidated), current.status));
+  }
+  if (current.anaf_upload_id) throw AppError::validation(std::string(kAlreadyUploaded));
+  const std::string period = period_or_refuse(current.issue_date);
+  if (check_period_lock(pool, company_id, period)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kDevalidateLocked), period));
+  }
+  auto conn = pool.acquire();
+  {
+    auto st = conn->prepare(kCountPayments);
+    st.bind(1, id).bind(2, company_id);
+    st.step();
+    const std::int64_t payments = st.int64(0);
+    if (payments > 0) {
+      throw AppError::validation(fmt::format(fmt::runtime(kHasPayments), payments));
+    }
+  }
+  const std::int64_t now = util::unix_seconds_now();
+  Transaction tx(*conn);
+  if (conn->prepare(kDevalidate).bind(1, id).bind(2, now).bind(3, company_id).exec() != 1) {
+    throw AppError::validation(std::string(kNoLongerValidated));
+  }
+  conn->prepare(kDeleteInvoiceNote).bind(1, company_id).bind(2, id).exec();
+  conn->prepare(kDeleteSettlementNotes).bind(1, company_id).bind(2, id).exec();
+  insert_event(*conn, id, "STATUS_DEVALIDATED",
+               fmt::format(fmt::runtime(kDevalidatedMessage), current.full_number), now);
+  tx.commit();
+  return fetch_company_invoice(*conn, id, company_id);
+}
+
+void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::string& company_id) {
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kRejectedIssueDate);
+    st.bind(1, id).bind(2, company_id);
+    if (st.step()) {
+      const std::string period = period_or_refuse(row::text(st, 0, "issue_date"));
+      if (check_period_lock(*conn, company_id, period)) {
+        throw AppError::validation(fmt::format(fmt::runtime(kReopenLocked), period));
+      }
+    }
+  }
+  const std::int64_t now = util::unix_seconds_now();
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  if (conn->prepare(kReopen).bind(1, id).bind(2, company_id).bind(3, now).exec() != 1) {
+    throw AppError::validation(std::string(kOnlyRejected));
+  }
+  insert_event(*conn, id, "STATUS_REOPENED", kReopenedMessage, now);
+  tx.commit();
+}
+
+// ---- storno, duplicate --------------------------------------------------------------------
+
+Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::string& company_id,
+                       const std::string& reason, const std::optional<std::string>& due_date) {
+  if (due_date && !util::parse_iso_date(*due_date)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kBadDueDate), *due_date));
+  }
+  const InvoiceDetail source = fetch_invoice_detail(pool, source_id);
+  if (source.invoice.company_id != company_id) throw AppError::not_found();
+  if (source.invoice.storno_of_invoice_id) {
+    throw AppError::validation(std::string(kStornoOfStorno));
+  }
+  const std::string& series = source.invoice.series;
+  const std::string storno_series = series.starts_with('S') ? series : "S" + series;
+
+  // The storno repeats the source's lines at their own rates: a correction keeps the
+  // rate of the operation it corrects, so the rates are checked against the source date.
+  refuse_rates_invalid_on(source.lines, source.invoice.issue_date);
+
+  static const Decimal hundred(100);
+  Decimal sum_subtotal;
+  Decimal sum_vat;
+  std::vector<InvoiceLine> lines;
+  lines.reserve(source.lines.size());
+  for (const auto& src : source.lines) {
+    const Decimal q = -parse_or_zero(src.quantity);
+    const Decimal p = parse_or_zero(src.unit_price);
+    const Decimal r = parse_or_zero(src.vat_rate);
+    const Decimal s = round_half_away(q * p, 2);
+    const Decimal v = round_half_away(s * r / hundred, 2);
+    sum_subtotal += s;
+    sum_vat += v;
+    InvoiceLine l;
+    l.id = util::uuid_v7();
+    l.name = src.name;
+    l.description = "Storno: " + src.name;
+    l.quantity = round_half_away(q, kQuantityScale).to_string();
+    l.unit = src.unit;
+    l.unit_price = round_half_away(p, kUnitPriceScale).to_string();
+    l.vat_rate = round_half_away(r, 2).to_string();
+    l.vat_category = src.vat_category;
+    l.subtotal_amount = s.to_string();
+    l.vat_amount = v.to_string();
+    l.total_amount = (s + v).to_string();
+    l.cpv_code = src.cpv_code;
+    l.art331_code = src.art331_code;
+    l.revenue_kind = src.revenue_kind;
+    lines.push_back(std::move(l));
+  }
+
+  NewInvoice n;
+  n.id = util::uuid_v7();
+  n.now = util::unix_seconds_now();
+  n.issue_date = util::today_local_iso();
+  n.due_date = due_date.value_or(n.issue_date);
+  const std::string& source_number = source.invoice.full_number;
+  n.notes = fmt::format(fmt::runtime(kStornoNotes), source_number, source_number, reason);
+
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  refuse_locked(*conn, company_id, n.issue_date);
+  if (conn->prepare(kStornoSource).bind(1, source_id).bind(2, n.now).bind(3, company_id).exec() !=
+      1) {
+    throw AppError::validation(std::string(kSourceNotValidated));
+  }
+  n.company_id = company_id;
+  n.contact_id = source.invoice.contact_id;
+  n.series = storno_series;
+  n.number = allocate_invoice_number(*conn, company_id);
+  n.currency = source.invoice.currency;
+  n.exchange_rate = source.invoice.exchange_rate;
+  n.subtotal = round_half_away(sum_subtotal, 2).to_string();
+  n.vat = round_half_away(sum_vat, 2).to_string();
+  n.total = round_half_away(sum_subtotal + sum_vat, 2).to_string();
+  n.payment_means_code = source.invoice.payment_means_code;
+  n.storno_of = source_id;
+  n.kind = source.invoice.invoice_kind;
+  insert_invoice_row(*conn, n);
+  insert_lines(*conn, n.id, lines);
+  const std::string storno_number = format_full_number(n.series, n.number);
+  insert_event(*conn, source_id, "STATUS_STORNED",
+               fmt::format(fmt::runtime(kStornedMessage), storno_number, reason), n.now);
+  insert_event(*conn, n.id, "STORNO_CREATED",
+               fmt::format(fmt::runtime(kStornoCreatedMessage), source_number, reason), n.now);
+  tx.commit();
+  Invoice storno = fetch_invoice(*conn, n.id);
+  if (storno.company_id != company_id) throw AppError::not_found();
+  return storno;
+}
+
+std::string duplicate_invoice(Pool& pool, const std::string& source_id,
+                              const std::string& company_id) {
+  const InvoiceDetail source = fetch_invoice_detail(pool, source_id);
+  if (source.invoice.company_id != company_id) throw AppError::not_found();
+  if (source.lines.empty()) throw AppError::validation(std::string(kNoSourceLines));
+
+  NewInvoice n;
+  n.id = util::uuid_v7();
+  n.now = util::unix_seconds_now();
+  n.issue_date = util::today_local_iso();
+  n.due_date = n.issue_date;
+  // The copy is a new operation dated today: today's rates apply to it.
+  refuse_rates_invalid_on(source.lines, n.issue_date);
+
+  std::vector<InvoiceLine> lines = source.lines;
+  for (auto& l : lines) l.id = util::uuid_v7();
+
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  refuse_locked(*conn, company_id, n.issue_date);
+  n.company_id = company_id;
+  n.contact_id = source.invoice.contact_id;
+  n.series = source.invoice.series;
+  n.number = allocate_invoice_number(*conn, company_id);
+  n.currency = source.invoice.currency;
+  n.exchange_rate = source.invoice.exchange_rate;
+  n.subtotal = source.invoice.subtotal_amount;
+  n.vat = source.invoice.vat_amount;
+  n.total = source.invoice.total_amount;
+  n.notes = fmt::format(fmt::runtime(kDuplicateNotes), source.invoice.full_number);
+  n.payment_means_code = source.invoice.payment_means_code;
+  n.kind = "standard";
+  insert_invoice_row(*conn, n);
+  insert_lines(*conn, n.id, lines);
+  insert_event(*conn, n.id, "DUPLICATED",
+               fmt::format(fmt::runtime(kDuplicatedMessage), source.invoice.full_number), n.now);
+  tx.commit();
+  return n.id;
+}
+
+}  // namespace tovanel::db

@@ -1,0 +1,126 @@
+#pragma once
+// Issued invoices: loading, the list query, draft creation and update, deletion,
+// devalidation, reopening, storno and duplicate. Every creator takes its number from
+// the company's one counter inside its own transaction (allocate_invoice_number), so a
+// failed creation consumes no number and concurrent creations get consecutive ones.
+//
+// Errors: NotFound for an invoice (or contact) that is missing or of another company,
+// Validation with the Romanian sentence of the refused rule, Database for SQL failures.
+// The status marks of the tax-authority client are in db/invoices/marks.hpp.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/invoices/records.hpp"
+#include "db/pool/pool.hpp"
+
+namespace tovanel::db {
+
+// ---- loading -----------------------------------------------------------------------------
+
+// By id alone (not scoped to a company); NotFound when absent.
+Invoice fetch_invoice(Pool& pool, const std::string& id);
+Invoice fetch_invoice(Connection& conn, const std::string& id);
+// By id and company; NotFound when absent or of another company.
+Invoice fetch_company_invoice(Pool& pool, const std::string& id, const std::string& company_id);
+// By position; empty for an unknown id.
+std::vector<InvoiceLine> fetch_invoice_lines(Pool& pool, const std::string& invoice_id);
+// By creation time; empty for an unknown id.
+std::vector<InvoiceEvent> fetch_invoice_events(Pool& pool, const std::string& invoice_id);
+// Company-scoped invoice with its lines and events.
+InvoiceDetail fetch_invoice_with_lines(Pool& pool, const std::string& id,
+                                       const std::string& company_id);
+// The same by id alone; callers compare the company themselves.
+InvoiceDetail fetch_invoice_detail(Pool& pool, const std::string& id);
+// The full number of the invoice a storno corrects (its link, else the "STORNO_OF:"
+// marker of its notes); nullopt for an ordinary invoice. An empty text counts as present.
+std::optional<std::string> load_company_invoice(Pool& pool, const Invoice& invoice);
+
+// ---- list --------------------------------------------------------------------------------
+
+struct InvoicePageRequest {
+  std::int64_t limit = 0;
+  std::int64_t offset = 0;
+};
+
+struct InvoiceFilter {
+  std::optional<std::string> company_id;
+  std::optional<std::vector<InvoiceStatus>> statuses;
+  std::optional<std::string> date_from;
+  std::optional<std::string> date_to;
+  std::optional<std::string> query;
+  std::optional<InvoicePageRequest> page;
+};
+
+struct InvoicePage {
+  std::vector<Invoice> items;
+  std::int64_t total = 0;
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+};
+
+inline constexpr std::int64_t kDefaultPageLimit = 500;
+
+// Newest first (issue date, then number, both descending). Absent or empty texts mean
+// no condition; the text search matches with LIKE as typed ("%" matches anything). No
+// page means limit 500 from offset 0. Two statements: the count and the page.
+InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter);
+
+// ---- numbering ---------------------------------------------------------------------------
+
+// Advances the company's counter on the caller's open transaction and answers the new
+// number; Database when the company does not exist.
+std::int64_t allocate_invoice_number(Connection& conn, const std::string& company_id);
+// "FACT" and 7 -> "FACT-0007"; 12345 -> "FACT-12345".
+std::string format_full_number(std::string_view series, std::int64_t number);
+
+// ---- drafts ------------------------------------------------------------------------------
+
+// Checks the input (lines, payment means, kind, issue date, period lock, contact of the
+// company) and writes a numbered DRAFT with its lines and CREATED event in one
+// transaction. Answers the stored invoice.
+Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input);
+
+// Rewrites a DRAFT's header and lines (series, number, kind and status kept). The row
+// is rewritten only while it is still DRAFT inside the transaction. Answers the invoice.
+Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::string& company_id,
+                             const CreateInvoiceInput& input);
+
+// ---- status ------------------------------------------------------------------------------
+
+// Whether the generic status command may move `from` to `to` (same word: always).
+bool can_transition_invoice_status(std::string_view from, std::string_view to);
+
+// The generic status change with its event, refused in a locked month. Answers the
+// status the invoice had.
+std::string set_invoice_status(Pool& pool, const std::string& id, const std::string& company_id,
+                               InvoiceStatus status, const std::optional<std::string>& message);
+
+// ---- delete, devalidate, reopen ---------------------------------------------------------
+
+// Deletes a DRAFT (only while it is still DRAFT in the deleting statement), the ledger
+// notes of its settlements, and for a storno draft puts its source back to VALIDATED.
+void delete_invoice(Pool& pool, const std::string& id, const std::string& company_id);
+
+// VALIDATED, never uploaded, no payments, open month -> DRAFT; removes the invoice's
+// ledger note and those of its settlements. Answers the invoice read again.
+Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string& company_id);
+
+// REJECTED in an open month -> DRAFT, upload id and index cleared.
+void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::string& company_id);
+
+// ---- storno, duplicate --------------------------------------------------------------------
+
+// A DRAFT storno of a VALIDATED invoice (negated quantities), dated today, and the
+// source moved to STORNED, in one transaction. Answers the storno.
+Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::string& company_id,
+                       const std::string& reason, const std::optional<std::string>& due_date);
+
+// A DRAFT copy dated today with a new number; answers the new id.
+std::string duplicate_invoice(Pool& pool, const std::string& source_id,
+                              const std::string& company_id);
+
+}  // namespace tovanel::db

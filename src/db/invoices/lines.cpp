@@ -1,0 +1,138 @@
+#include "db/invoices/lines.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr std::string_view kNoLines = "Factura trebuie să aibă cel puțin o linie.";
+constexpr std::string_view kNotFinite = "Valori numerice invalide pe linia '{}'.";
+constexpr std::string_view kRateNotAllowed =
+    "Cotă TVA invalidă: {}%. Valori permise: 0, 5, 9, 11, 19, 21.";
+constexpr std::string_view kRateAbolished =
+    "Cota TVA {}% nu mai este validă pentru facturi emise de la 01.08.2025 (Legea 141/2025) — "
+    "folosiți 21% sau 11%.";
+constexpr std::string_view kNegativeQuantity =
+    "Cantitate negativă pe linia '{}' — pentru corecții folosiți stornarea.";
+constexpr std::string_view kNegativePrice =
+    "Preț unitar negativ pe linia '{}' — pentru corecții folosiți stornarea.";
+constexpr std::string_view kOutOfRange =
+    "Valori prea mari pe linia {} ('{}') — suma depășește domeniul de calcul.";
+
+constexpr int kAllowedRates[] = {0, 5, 9, 11, 19, 21};
+
+Decimal round2(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
+
+// |a - b| < 0.001
+bool near(const Decimal& a, std::int64_t b) {
+  static const Decimal tolerance = Decimal::from_scaled(1, 3);
+  const auto diff = a.checked_sub(Decimal(b));
+  return diff && diff->abs() < tolerance;
+}
+
+std::string format_rate(double rate) { return fmt::format("{}", rate); }
+
+[[noreturn]] void out_of_range(std::size_t index, const std::string& name) {
+  throw AppError::validation(fmt::format(fmt::runtime(kOutOfRange), index + 1, name));
+}
+
+}  // namespace
+
+Decimal decimal_of(double value) { return Decimal::from_double(value).value_or(Decimal()); }
+
+bool check_vat_rate_for_date(std::string_view issue_date, double rate) {
+  if (issue_date < std::string_view("2025-08-01")) return false;
+  const Decimal r = decimal_of(rate);
+  if (near(r, 19) || near(r, 5)) return true;
+  if (near(r, 9)) return issue_date > std::string_view("2026-07-31");
+  return false;
+}
+
+std::string abolished_rate_message(double rate) {
+  return fmt::format(fmt::runtime(kRateAbolished), format_rate(rate));
+}
+
+InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
+                                     std::string_view issue_date) {
+  if (lines.empty()) throw AppError::validation(std::string(kNoLines));
+  for (const auto& line : lines) {
+    if (!std::isfinite(line.quantity) || !std::isfinite(line.unit_price) ||
+        !std::isfinite(line.vat_rate)) {
+      throw AppError::validation(fmt::format(fmt::runtime(kNotFinite), line.name));
+    }
+    const Decimal rate = decimal_of(line.vat_rate);
+    bool allowed = false;
+    for (int r : kAllowedRates) allowed = allowed || near(rate, r);
+    if (!allowed) {
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kRateNotAllowed), format_rate(line.vat_rate)));
+    }
+    if (check_vat_rate_for_date(issue_date, line.vat_rate)) {
+      throw AppError::validation(abolished_rate_message(line.vat_rate));
+    }
+    if (line.quantity < 0) {
+      throw AppError::validation(fmt::format(fmt::runtime(kNegativeQuantity), line.name));
+    }
+    if (line.unit_price < 0) {
+      throw AppError::validation(fmt::format(fmt::runtime(kNegativePrice), line.name));
+    }
+  }
+
+  static const Decimal hundred(100);
+  InvoiceTotals totals;
+  totals.lines.reserve(lines.size());
+  Decimal sum_subtotal;
+  Decimal sum_vat;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    const bool standard = line.vat_category == "S";
+    const Decimal quantity =
+        decimal_of(line.quantity).round_dp(kQuantityScale, RoundingMode::HalfAwayFromZero);
+    const Decimal price =
+        decimal_of(line.unit_price).round_dp(kUnitPriceScale, RoundingMode::HalfAwayFromZero);
+    const Decimal rate = standard ? decimal_of(line.vat_rate) : Decimal();
+
+    const auto product = quantity.checked_mul(price);
+    if (!product) out_of_range(i, line.name);
+    const Decimal subtotal = round2(*product);
+    const auto vat_base = subtotal.checked_mul(rate);
+    if (!vat_base) out_of_range(i, line.name);
+    const auto vat_raw = vat_base->checked_div(hundred);
+    if (!vat_raw) out_of_range(i, line.name);
+    const Decimal vat = round2(*vat_raw);
+    const auto total = subtotal.checked_add(vat);
+    const auto next_subtotal = sum_subtotal.checked_add(subtotal);
+    const auto next_vat = sum_vat.checked_add(vat);
+    if (!total || !next_subtotal || !next_vat || !next_subtotal->checked_add(*next_vat)) {
+      out_of_range(i, line.name);
+    }
+    sum_subtotal = *next_subtotal;
+    sum_vat = *next_vat;
+
+    LineAmounts amounts;
+    amounts.id = util::uuid_v7();
+    amounts.quantity = quantity.to_string();
+    amounts.unit_price = price.to_string();
+    amounts.vat_rate =
+        standard ? decimal_of(line.vat_rate).round_dp(2, RoundingMode::HalfAwayFromZero).to_string()
+                 : "0";
+    amounts.subtotal = subtotal.to_string();
+    amounts.vat = vat.to_string();
+    amounts.total = round2(*total).to_string();
+    totals.lines.push_back(std::move(amounts));
+  }
+  totals.subtotal = round2(sum_subtotal).to_string();
+  totals.vat = round2(sum_vat).to_string();
+  totals.total = round2(sum_subtotal + sum_vat).to_string();
+  return totals;
+}
+
+}  // namespace tovanel::db
