@@ -1,9 +1,10 @@
 #include "ubl/pdf.hpp"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
 #include <cairo.h>
 #include <ft2build.h>
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
 #include FT_FREETYPE_H
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -11,12 +12,12 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,7 +124,8 @@ struct Decoded {
   std::string error;
 };
 
-Decoded surface_from_rgba(int width, int height, const std::function<void(int, int, std::uint8_t*)>& pixel) {
+Decoded surface_from_rgba(int width, int height,
+                          const std::function<void(int, int, std::uint8_t*)>& pixel) {
   if (width <= 0 || height <= 0) return {nullptr, "dimensiuni invalide"};
   if (static_cast<std::uint64_t>(width) * height * 4 > kMaxImageBytes) {
     return {nullptr, "imaginea depășește limita de memorie"};
@@ -231,22 +233,24 @@ Decoded decode_tiff(const std::filesystem::path& path) {
   std::uint32_t width = 0, height = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  if (static_cast<std::uint64_t>(width) * height * 4 > kMaxImageBytes || width == 0 || height == 0) {
+  if (static_cast<std::uint64_t>(width) * height * 4 > kMaxImageBytes || width == 0 ||
+      height == 0) {
     TIFFClose(tif);
     return {nullptr, "imaginea depășește limita de memorie"};
   }
   std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
-  const int ok = TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+  const int ok =
+      TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
   TIFFClose(tif);
   if (!ok) return {nullptr, "imagine TIFF nedecodabilă"};
-  return surface_from_rgba(static_cast<int>(width), static_cast<int>(height),
-                           [&](int x, int y, std::uint8_t* p) {
-                             const std::uint32_t v = raster[static_cast<std::size_t>(y) * width + x];
-                             p[0] = TIFFGetR(v);
-                             p[1] = TIFFGetG(v);
-                             p[2] = TIFFGetB(v);
-                             p[3] = TIFFGetA(v);
-                           });
+  return surface_from_rgba(
+      static_cast<int>(width), static_cast<int>(height), [&](int x, int y, std::uint8_t* p) {
+        const std::uint32_t v = raster[static_cast<std::size_t>(y) * width + x];
+        p[0] = TIFFGetR(v);
+        p[1] = TIFFGetG(v);
+        p[2] = TIFFGetB(v);
+        p[3] = TIFFGetA(v);
+      });
 }
 
 // Binary PNM (P5 grey, P6 colour) with 8-bit samples.
@@ -278,15 +282,15 @@ Decoded decode_pnm(const std::string& bytes) {
   const std::size_t channels = colour ? 3 : 1;
   if (bytes.size() < at + static_cast<std::size_t>(width) * height * channels)
     return {nullptr, "fișier PNM trunchiat"};
-  return surface_from_rgba(static_cast<int>(width), static_cast<int>(height),
-                           [&](int x, int y, std::uint8_t* p) {
-                             const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at +
-                                             (static_cast<std::size_t>(y) * width + x) * channels;
-                             p[0] = s[0];
-                             p[1] = s[colour ? 1 : 0];
-                             p[2] = s[colour ? 2 : 0];
-                             p[3] = 255;
-                           });
+  return surface_from_rgba(
+      static_cast<int>(width), static_cast<int>(height), [&](int x, int y, std::uint8_t* p) {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at +
+                        (static_cast<std::size_t>(y) * width + x) * channels;
+        p[0] = s[0];
+        p[1] = s[colour ? 1 : 0];
+        p[2] = s[colour ? 2 : 0];
+        p[3] = 255;
+      });
 }
 
 // Uncompressed 24- and 32-bit BMP.
@@ -312,7 +316,8 @@ Decoded decode_bmp(const std::string& bytes) {
     return {nullptr, "format BMP nesuportat"};
   const bool bottom_up = raw_height > 0;
   const std::int64_t height = bottom_up ? raw_height : -static_cast<std::int64_t>(raw_height);
-  const std::size_t row_bytes = ((static_cast<std::size_t>(width) * bits / 8) + 3) & ~std::size_t(3);
+  const std::size_t row_bytes =
+      ((static_cast<std::size_t>(width) * bits / 8) + 3) & ~std::size_t(3);
   if (bytes.size() < offset + row_bytes * height) return {nullptr, "fișier BMP trunchiat"};
   return surface_from_rgba(width, static_cast<int>(height), [&](int x, int y, std::uint8_t* p) {
     const std::size_t row = bottom_up ? static_cast<std::size_t>(height - 1 - y) : y;
@@ -374,20 +379,32 @@ Decoded decode_image(const std::filesystem::path& path) {
   buffer << in.rdbuf();
   const std::string bytes = buffer.str();
   std::string kind;
-  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) kind = "png";
-  else if (bytes.starts_with("\xFF\xD8\xFF")) kind = "jpeg";
-  else if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) kind = "gif";
-  else if (bytes.starts_with("II*") || bytes.starts_with("MM\0*")) kind = "tiff";
-  else if (bytes.starts_with("BM")) kind = "bmp";
-  else if (bytes.size() > 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6')) kind = "pnm";
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n"))
+    kind = "png";
+  else if (bytes.starts_with("\xFF\xD8\xFF"))
+    kind = "jpeg";
+  else if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))
+    kind = "gif";
+  else if (bytes.starts_with("II*") || bytes.starts_with("MM\0*"))
+    kind = "tiff";
+  else if (bytes.starts_with("BM"))
+    kind = "bmp";
+  else if (bytes.size() > 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6'))
+    kind = "pnm";
   else {
     const std::string ext = util::ascii_lower(path.extension().string());
-    if (ext == ".png") kind = "png";
-    else if (ext == ".jpg" || ext == ".jpeg") kind = "jpeg";
-    else if (ext == ".tif" || ext == ".tiff") kind = "tiff";
-    else if (ext == ".bmp") kind = "bmp";
-    else if (ext == ".pnm" || ext == ".ppm" || ext == ".pgm") kind = "pnm";
-    else if (ext == ".gif") kind = "gif";
+    if (ext == ".png")
+      kind = "png";
+    else if (ext == ".jpg" || ext == ".jpeg")
+      kind = "jpeg";
+    else if (ext == ".tif" || ext == ".tiff")
+      kind = "tiff";
+    else if (ext == ".bmp")
+      kind = "bmp";
+    else if (ext == ".pnm" || ext == ".ppm" || ext == ".pgm")
+      kind = "pnm";
+    else if (ext == ".gif")
+      kind = "gif";
   }
   if (kind == "png") return decode_png(bytes);
   if (kind == "jpeg") return decode_jpeg(bytes);
@@ -501,10 +518,13 @@ std::vector<std::string> split_lines(std::string_view text) {
 Decimal parse_or_zero(std::string_view text) { return Decimal::parse(text).value_or(0); }
 
 std::string rate_percent(std::string_view rate) {
-  return fmt::format("{}%", static_cast<long long>(std::nearbyint(parse_or_zero(rate).to_double())));
+  return fmt::format("{}%",
+                     static_cast<long long>(std::nearbyint(parse_or_zero(rate).to_double())));
 }
 
-std::string two_decimals_cut(const Decimal& d) { return d.to_string_fixed(2, RoundingMode::TowardZero); }
+std::string two_decimals_cut(const Decimal& d) {
+  return d.to_string_fixed(2, RoundingMode::TowardZero);
+}
 
 }  // namespace
 
@@ -538,7 +558,8 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     } else {
       Decoded decoded = decode_image(path);
       if (!decoded.surface) {
-        log::warn(kLogTarget, fmt::format("Invoice logo decode failed ({}): {}", path, decoded.error));
+        log::warn(kLogTarget,
+                  fmt::format("Invoice logo decode failed ({}): {}", path, decoded.error));
       } else {
         const int width = cairo_image_surface_get_width(decoded.surface);
         const double scale = width < 378 ? 1.0 : 377.95276 / width;
@@ -689,14 +710,22 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
       const std::string& cat = key.second;
       const long long whole = std::llround(static_cast<double>(key.first) / 100.0);
       std::string label;
-      if (cat == "AE") label = "0% (taxare inversă)";
-      else if (cat == "E") label = "0% (scutit)";
-      else if (cat == "G") label = "0% (export)";
-      else if (cat == "K") label = "0% (intracomunitar)";
-      else if (cat == "O") label = "0% (în afara sferei)";
-      else if (cat == "Z") label = "0% (cotă zero)";
-      else if (cat == "S") label = fmt::format("{}%", whole);
-      else label = fmt::format("{}% ({})", whole, cat);
+      if (cat == "AE")
+        label = "0% (taxare inversă)";
+      else if (cat == "E")
+        label = "0% (scutit)";
+      else if (cat == "G")
+        label = "0% (export)";
+      else if (cat == "K")
+        label = "0% (intracomunitar)";
+      else if (cat == "O")
+        label = "0% (în afara sferei)";
+      else if (cat == "Z")
+        label = "0% (cotă zero)";
+      else if (cat == "S")
+        label = fmt::format("{}%", whole);
+      else
+        label = fmt::format("{}% ({})", whole, cat);
       page.text(15, y, label, false, 8);
       page.text(37, y, fmt::format("{} {}", two_decimals_cut(sums.base), inv.currency), false, 8);
       page.text(69, y, fmt::format("{} {}", two_decimals_cut(sums.vat), inv.currency), false, 8);

@@ -21,7 +21,8 @@ struct InvoiceTemplateOptions {
 
 // The PDF file's bytes. Throws AppError (Pdf) when the fonts or the PDF writer fail; a
 // logo that is missing, refused or undecodable is left out with a warning in the log.
-std::string render_invoice_pdf(const UblInvoiceData& invoice, const InvoiceTemplateOptions& options);
+std::string render_invoice_pdf(const UblInvoiceData& invoice,
+                               const InvoiceTemplateOptions& options);
 
 // At most `max` characters: a longer text keeps max - 1 of them and ends in "…".
 std::string truncate_with_ellipsis(std::string_view text, std::size_t max);

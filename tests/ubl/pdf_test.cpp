@@ -153,7 +153,8 @@ TEST_F(InvoicePdf, LogoIsPlacedAt300DpiAndAtMost32MmWide) {
     const double ppi = c.width / (c.mm / 25.4);
     EXPECT_TRUE(contains(list, std::to_string(c.width))) << list;
     EXPECT_TRUE(contains(list, " " + std::to_string(static_cast<int>(std::lround(ppi))) + " "))
-        << ppi << "\n" << list;
+        << ppi << "\n"
+        << list;
   }
 }
 

@@ -1,0 +1,103 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "invoices/support/invoice_backend.hpp"
+
+namespace tovanel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class DocumentCommands : public InvoiceBackend {
+ protected:
+  std::string make_invoice() {
+    db.exec(
+        "UPDATE contacts SET address = 'Str. Lungă 3', city = 'Brașov', county = 'Brașov', "
+        "country = 'RO', vat_payer = 1 WHERE id = 'ct-a'");
+    return create_simple()["id"].get<std::string>();
+  }
+  util::Json key(const std::string& id, const char* company = kA) {
+    return {{"invoiceId", id}, {"companyId", company}};
+  }
+  util::Json id_key(const std::string& id, const char* company = kA) {
+    return {{"id", id}, {"companyId", company}};
+  }
+};
+
+TEST_F(DocumentCommands, XmlFileIsWrittenFingerprintedAndVerified) {
+  const std::string id = make_invoice();
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id)),
+            (util::Json{{"xml", "not_applicable"}, {"pdf", "not_applicable"}}));
+  const std::string path = ok("generate_invoice_xml", key(id)).get<std::string>();
+  EXPECT_TRUE(fs::path(path).is_absolute()) << path;
+  EXPECT_NE(path.find("/invoices/co-a/" + id + ".xml"), std::string::npos);
+  const std::string bytes = read(path);
+  EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF<?xml"));
+  EXPECT_EQ(text("SELECT xml_size FROM invoices WHERE id = '" + id + "'"),
+            std::to_string(bytes.size()));
+  // Twice: one file, matching its row.
+  ok("generate_invoice_xml", key(id));
+  ok("generate_invoice_pdf", key(id));
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id)), (util::Json{{"xml", "ok"}, {"pdf", "ok"}}));
+
+  std::string changed = bytes;
+  changed[changed.size() - 3] ^= 1;  // one byte, same size
+  std::ofstream(path, std::ios::binary) << changed;
+  const std::string pdf = text("SELECT pdf_path FROM invoices WHERE id = '" + id + "'");
+  fs::remove(pdf);
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id)),
+            (util::Json{{"xml", "corrupted"}, {"pdf", "missing"}}));
+  db.exec("UPDATE invoices SET xml_sha256 = NULL WHERE id = '" + id + "'");
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id))["xml"], "not_fingerprinted");
+
+  // Another company's id: nothing written.
+  EXPECT_EQ(fails("generate_invoice_xml", key(id, kB)), not_found());
+  EXPECT_EQ(fails("verify_invoice_files", id_key(id, kB)), not_found());
+}
+
+TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {
+  const std::string id = make_invoice();
+  EXPECT_EQ(fails("validate_invoice_xml", key(id)),
+            validation("XML nu a fost generat încă pentru această factură."));
+  ok("generate_invoice_xml", key(id));
+  const util::Json report = ok("validate_invoice_xml", key(id));
+  // The companies of the fixture have no IBAN: a transfer cannot be paid.
+  ASSERT_FALSE(report["valid"].get<bool>()) << report;
+  const auto& errors = report["errors"];
+  ASSERT_EQ(errors.size(), 1u) << report;
+  EXPECT_TRUE(errors[0].get<std::string>().starts_with("[BR-61] ")) << report;
+
+  db.exec("UPDATE companies SET iban = 'RO49AAAA1B31007593840000' WHERE id = 'co-a'");
+  lock(kA, "2026-01");
+  const util::Json check = ok("validate_invoice_draft", id_key(id));
+  EXPECT_TRUE(check["isValid"].get<bool>()) << check;
+  ASSERT_EQ(check["warnings"].size(), 1u) << check;
+  EXPECT_TRUE(check["warnings"][0].get<std::string>().starts_with(
+      "Factura este datată în perioada 2026-01, BLOCATĂ"));
+  EXPECT_EQ(fails("validate_invoice_draft", id_key(id, kB)), not_found());
+}
+
+TEST_F(DocumentCommands, PreviewUsesTheArguments) {
+  const util::Json args = {{"companyId", kA},      {"preset", "modern"},
+                           {"accentHex", "#1E88E5"}, {"headerNote", ""},
+                           {"footerNote", ""},     {"showWords", true},
+                           {"showVatDetail", false}};
+  const std::string path = ok("preview_invoice_template", args).get<std::string>();
+  EXPECT_EQ(fs::path(path).filename(), "tovanel-sablon-preview-co-a.pdf");
+  const std::string pdf = read(path);
+  EXPECT_TRUE(pdf.starts_with("%PDF-"));
+  fs::remove(path);
+}
+
+}  // namespace
+}  // namespace tovanel::testing
