@@ -242,9 +242,8 @@ std::string generate_invoice_pdf(const AppState& state, const InvoiceIdArgs& arg
 ubl::InvoiceDocLine preview_line(std::int64_t position, std::string name, std::string quantity,
                                  std::string price, std::string rate, std::string subtotal,
                                  std::string vat) {
-  return {position,         std::move(name), std::nullopt, std::move(quantity),
-          "H87",            std::move(price), std::move(rate), "S",
-          std::move(subtotal), std::move(vat)};
+  return {position,         std::move(name), std::nullopt, std::move(quantity), "H87",
+          std::move(price), std::move(rate), "S",          std::move(subtotal), std::move(vat)};
 }
 
 std::string preview_invoice_template(const AppState& state, const PreviewArgs& args) {
@@ -272,10 +271,10 @@ std::string preview_invoice_template(const AppState& state, const PreviewArgs& a
   h.total_amount = "1432.00";
   h.notes = "Previzualizare șablon — factură demonstrativă, nu se emite.";
   h.payment_means_code = "30";
-  data.lines = {preview_line(1, "Servicii consultanță (demo)", "10.00", "100.00", "21.00",
-                             "1000.00", "210.00"),
-                preview_line(2, "Materiale tipărite (demo)", "5.00", "40.00", "11.00", "200.00",
-                             "22.00")};
+  data.lines = {
+      preview_line(1, "Servicii consultanță (demo)", "10.00", "100.00", "21.00", "1000.00",
+                   "210.00"),
+      preview_line(2, "Materiale tipărite (demo)", "5.00", "40.00", "11.00", "200.00", "22.00")};
   const ubl::InvoiceTemplateOptions options{args.preset,      args.accent_hex,
                                             args.header_note, args.footer_note,
                                             args.show_words,  args.show_vat_detail};

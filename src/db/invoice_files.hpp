@@ -23,11 +23,13 @@ InvoiceFileColumns fetch_invoice_file_columns(Pool& pool, const std::string& id,
                                               const std::string& company_id);
 
 // The number of rows changed (0 when the invoice is gone).
-std::int64_t store_invoice_xml_file(Pool& pool, const std::string& id, const std::string& company_id,
-                                    const std::string& path, const std::optional<std::string>& sha256,
+std::int64_t store_invoice_xml_file(Pool& pool, const std::string& id,
+                                    const std::string& company_id, const std::string& path,
+                                    const std::optional<std::string>& sha256,
                                     const std::optional<std::int64_t>& size, std::int64_t now);
-std::int64_t store_invoice_pdf_file(Pool& pool, const std::string& id, const std::string& company_id,
-                                    const std::string& path, const std::optional<std::string>& sha256,
+std::int64_t store_invoice_pdf_file(Pool& pool, const std::string& id,
+                                    const std::string& company_id, const std::string& path,
+                                    const std::optional<std::string>& sha256,
                                     const std::optional<std::int64_t>& size, std::int64_t now);
 
 }  // namespace tovanel::db

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -5,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "invoices/support/invoice_backend.hpp"
+#include "ubl/support/official.hpp"
 
 namespace tovanel::testing {
 namespace {
@@ -88,15 +91,48 @@ TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {
 }
 
 TEST_F(DocumentCommands, PreviewUsesTheArguments) {
-  const util::Json args = {{"companyId", kA},      {"preset", "modern"},
-                           {"accentHex", "#1E88E5"}, {"headerNote", ""},
-                           {"footerNote", ""},     {"showWords", true},
+  const util::Json args = {{"companyId", kA},       {"preset", "modern"}, {"accentHex", "#1E88E5"},
+                           {"headerNote", ""},      {"footerNote", ""},   {"showWords", true},
                            {"showVatDetail", false}};
   const std::string path = ok("preview_invoice_template", args).get<std::string>();
   EXPECT_EQ(fs::path(path).filename(), "tovanel-sablon-preview-co-a.pdf");
   const std::string pdf = read(path);
   EXPECT_TRUE(pdf.starts_with("%PDF-"));
   fs::remove(path);
+}
+
+// Invoices made through the invoicing commands, a storno included, pass the official
+// schema and both stylesheets.
+TEST_F(DocumentCommands, InvoicesOfTheInvoicingCommandsPassTheOfficialValidators) {
+  ASSERT_TRUE(test::validators_installed()) << "run scripts/install-deps";
+  db.exec(
+      "UPDATE companies SET iban = 'RO49AAAA1B31007593840000', country = 'RO' WHERE id = 'co-a'");
+  const std::string id = make_invoice();
+  const std::string two = create(input(util::Json::array(
+      {line("Montaj", 2.5, 80, 21), line("Carte", 3, 20, 11), line("Piesă", 7, 0.33, 21)})))["id"]
+                              .get<std::string>();
+  set_status(id, "VALIDATED");
+  const util::Json storno =
+      ok("storno_invoice", {{"invoiceId", id}, {"companyId", kA}, {"reason", "Retur"}});
+  const std::string storno_id =
+      storno.is_object() && storno.contains("id") ? storno["id"].get<std::string>() : "";
+  ASSERT_FALSE(storno_id.empty()) << storno;
+  const fs::path in = fs::temp_directory_path() / ("tovanel-cmd-ubl-" + std::to_string(::getpid()));
+  fs::remove_all(in);
+  fs::create_directories(in / "in");
+  for (const std::string& invoice : {id, two, storno_id}) {
+    const std::string path = ok("generate_invoice_xml", key(invoice)).get<std::string>();
+    fs::copy_file(path, in / "in" / fs::path(path).filename());
+    EXPECT_TRUE(test::schema_valid(path)) << path;
+  }
+  EXPECT_NE(read(in / "in" / (storno_id + ".xml")).find("<CreditNote "), std::string::npos);
+  for (const auto& xslt : {test::cius_ro_stylesheet(), test::en16931_stylesheet()}) {
+    for (const auto& [name, ids] : test::fatal_findings(xslt, in / "in", in / "out")) {
+      EXPECT_EQ(ids, std::set<std::string>{}) << name << " " << xslt;
+    }
+    fs::remove_all(in / "out");
+  }
+  fs::remove_all(in);
 }
 
 }  // namespace
