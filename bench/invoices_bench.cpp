@@ -184,7 +184,7 @@ void list_pages(benchmark::State& state, Json filter) {
     f["companyId"] = "list-co";
     f["page"] = {{"limit", 50}, {"offset", 50 * static_cast<int>(rng() % 20)}};
     const auto start = std::chrono::steady_clock::now();
-    tovanel::Answer a = invoker.invoke("list_invoices", {{"filter", f}});
+    tovanel::Answer a = invoker.invoke("list_invoices", Json{{"filter", f}});
     const auto end = std::chrono::steady_clock::now();
     if (!a.ok) {
       state.SkipWithError(a.json.c_str());

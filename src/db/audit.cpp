@@ -45,6 +45,37 @@ void write_audit_log(Pool& pool, std::string_view action, std::string_view entit
   }
 }
 
+void write_audit_log(Connection& conn, std::string_view action, std::string_view entity_type,
+                     std::string_view entity_id, const std::optional<std::string>& company_id,
+                     const std::optional<std::string>& metadata) {
+  try {
+    conn.exec("SAVEPOINT audit_entry");
+  } catch (const AppError& e) {
+    warn_failure("Failed to write audit_log entry (non-fatal)", action, entity_type, entity_id,
+                 e.text());
+    return;
+  }
+  try {
+    conn.prepare(kInsert)
+        .bind(1, util::uuid_v7())
+        .bind(2, action)
+        .bind(3, entity_type)
+        .bind(4, entity_id)
+        .bind(5, company_id)
+        .bind(6, metadata)
+        .exec();
+    conn.exec("RELEASE audit_entry");
+  } catch (const AppError& e) {
+    warn_failure("Failed to write audit_log entry (non-fatal)", action, entity_type, entity_id,
+                 e.text());
+    try {
+      conn.exec("ROLLBACK TO audit_entry; RELEASE audit_entry");
+    } catch (const AppError&) {
+      // The caller's commit or rollback settles the connection.
+    }
+  }
+}
+
 void write_audit_log_attributed(Pool& pool, std::string_view action, std::string_view entity_type,
                                 std::string_view entity_id,
                                 const std::optional<std::string>& company_id,

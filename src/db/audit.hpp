@@ -15,6 +15,12 @@ void write_audit_log(Pool& pool, std::string_view action, std::string_view entit
                      std::string_view entity_id, const std::optional<std::string>& company_id,
                      const std::optional<std::string>& metadata);
 
+// The same entry on the caller's connection, inside its open write transaction, so a
+// change and its entry cost one commit. A failed insert is rolled back to a savepoint
+// and logged at WARN; the caller's transaction goes on.
+void write_audit_log(Connection& conn, std::string_view action, std::string_view entity_type,
+                     std::string_view entity_id, const std::optional<std::string>& company_id,
+                     const std::optional<std::string>& metadata);
 void write_audit_log_attributed(Pool& pool, std::string_view action, std::string_view entity_type,
                                 std::string_view entity_id,
                                 const std::optional<std::string>& company_id,

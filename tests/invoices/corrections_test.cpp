@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "db/invoices/invoices.hpp"
 #include "support/invoice_backend.hpp"
 
 namespace tovanel {
@@ -98,6 +99,33 @@ TEST_F(Corrections, StornoNegatesTheLinesAndStornsTheSource) {
   EXPECT_EQ(storno(s["id"]).value(),
             validation("Nu se poate storna o factură care este deja un storno."));
   EXPECT_EQ(counter(), 42);
+}
+
+TEST_F(Corrections, TheSourceNumberOfAStorno) {
+  const std::string source = create_simple()["id"];
+  db.exec("UPDATE invoices SET full_number = 'FACT-0099' WHERE id = '" + source + "'");
+  struct Case {
+    std::optional<std::string> link;
+    std::optional<std::string> notes;
+    std::optional<std::string> number;
+  };
+  const Case cases[] = {
+      {source, "STORNO_OF:FACT-0012|text", "FACT-0099"},  // the link wins over the notes
+      {"gone", "STORNO_OF:FACT-0012|Storno pentru", "FACT-0012"},
+      {std::nullopt, "STORNO_OF:FACT-0012", "FACT-0012"},
+      {std::nullopt, "STORNO_OF:", ""},
+      {std::nullopt, "STORNO_OF:|x", ""},
+      {std::nullopt, " STORNO_OF:FACT-0012|", std::nullopt},
+      {std::nullopt, "storno_of:FACT-0012|", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    db::Invoice storno;
+    storno.company_id = kA;
+    storno.storno_of_invoice_id = c.link;
+    storno.notes = c.notes;
+    EXPECT_EQ(db::load_company_invoice(*db.pool, storno), c.number) << c.notes.value_or("-");
+  }
 }
 
 TEST_F(Corrections, StornoRefusals) {

@@ -209,6 +209,16 @@ TEST_F(Drafts, NumbersComeFromTheCompanysOneCounter) {
   EXPECT_EQ(create_simple()["fullNumber"], "FACT-12345");
 }
 
+TEST_F(Drafts, AFailedAuditEntryNeverFailsTheCreation) {
+  db.exec(
+      "CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  const Json inv = create_simple();
+  EXPECT_EQ(detail(inv["id"])["lines"].size(), 1u);
+  EXPECT_EQ(counter(), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log"), 0);
+}
+
 TEST_F(Drafts, ParallelCreationsGetDistinctConsecutiveNumbers) {
   constexpr int kCreators = 16;
   std::vector<std::int64_t> numbers(kCreators, 0);
@@ -234,6 +244,39 @@ TEST_F(Drafts, GetInvoiceIsScopedToTheCompany) {
   EXPECT_EQ(fails("get_invoice", {{"id", "none"}, {"companyId", kA}}), not_found());
   const Json d = detail(inv["id"]);
   EXPECT_EQ(d["invoice"], inv);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : d["invoice"].items()) keys.push_back(key);
+  const std::vector<std::string> expected = {"id",
+                                             "companyId",
+                                             "contactId",
+                                             "series",
+                                             "number",
+                                             "fullNumber",
+                                             "issueDate",
+                                             "dueDate",
+                                             "currency",
+                                             "exchangeRate",
+                                             "subtotalAmount",
+                                             "vatAmount",
+                                             "totalAmount",
+                                             "status",
+                                             "anafUploadId",
+                                             "anafIndex",
+                                             "anafSubmittedAt",
+                                             "anafValidatedAt",
+                                             "anafRejectedAt",
+                                             "xmlPath",
+                                             "pdfPath",
+                                             "signatureXmlPath",
+                                             "rejectionReason",
+                                             "rejectionCode",
+                                             "notes",
+                                             "paymentMeansCode",
+                                             "invoiceKind",
+                                             "stornoOfInvoiceId",
+                                             "createdAt",
+                                             "updatedAt"};
+  EXPECT_EQ(keys, expected);
   // Every key of the record is written, absent values as null.
   for (const char* key : {"anafUploadId", "xmlPath", "notes", "stornoOfInvoiceId"}) {
     EXPECT_TRUE(d["invoice"].contains(key) && d["invoice"][key].is_null()) << key;

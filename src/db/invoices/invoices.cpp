@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/audit.hpp"
 #include "db/invoices/lines.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
@@ -576,7 +577,7 @@ std::string format_full_number(std::string_view series, std::int64_t number) {
 
 // ---- drafts ------------------------------------------------------------------------------
 
-Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input) {
+Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool audit_created) {
   const InvoiceTotals totals = validate_invoice_lines(input.lines, input.issue_date);
   const std::string payment_means = checked_payment_means(input.payment_means_code);
   const std::string kind = checked_kind(input.invoice_kind);
@@ -609,6 +610,9 @@ Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input) {
   insert_invoice_row(*conn, n);
   insert_lines(*conn, n.id, lines);
   insert_event(*conn, n.id, "CREATED", kCreatedMessage, n.now);
+  if (audit_created) {
+    write_audit_log(*conn, "invoice_created", "invoice", n.id, n.company_id, std::nullopt);
+  }
   tx.commit();
   return fetch_invoice(*conn, n.id);
 }

@@ -81,8 +81,10 @@ std::string format_full_number(std::string_view series, std::int64_t number);
 
 // Checks the input (lines, payment means, kind, issue date, period lock, contact of the
 // company) and writes a numbered DRAFT with its lines and CREATED event in one
-// transaction. Answers the stored invoice.
-Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input);
+// transaction; with `audit_created` also its "invoice_created" audit entry, whose failure
+// never fails the creation. Answers the stored invoice.
+Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input,
+                             bool audit_created = false);
 
 // Rewrites a DRAFT's header and lines (series, number, kind and status kept). The row
 // is rewritten only while it is still DRAFT inside the transaction. Answers the invoice.
