@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,6 +89,32 @@ TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {
   EXPECT_TRUE(check["warnings"][0].get<std::string>().starts_with(
       "Factura este datată în perioada 2026-01, BLOCATĂ"));
   EXPECT_EQ(fails("validate_invoice_draft", id_key(id, kB)), not_found());
+}
+
+TEST_F(DocumentCommands, PdfReadsTheTemplateSettings) {
+  const std::string id = make_invoice();
+  db.exec(
+      "INSERT INTO settings (key, value, updated_at) VALUES "
+      "('invoice_template_show_words', '0', 0), ('invoice_template_footer_note', 'Subsol ț', 0)");
+  const std::string path = ok("generate_invoice_pdf", key(id)).get<std::string>();
+  EXPECT_NE(path.find("/invoices/co-a/" + id + ".pdf"), std::string::npos);
+  const std::string bytes = read(path);
+  EXPECT_TRUE(bytes.starts_with("%PDF-"));
+  EXPECT_EQ(text("SELECT pdf_size FROM invoices WHERE id = '" + id + "'"),
+            std::to_string(bytes.size()));
+  const std::string shown = [&] {
+    std::string out;
+    FILE* pipe = popen(("pdftotext -enc UTF-8 " + path + " -").c_str(), "r");
+    char buffer[4096];
+    std::size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    if (pipe) pclose(pipe);
+    return out;
+  }();
+  EXPECT_NE(shown.find("Subsol ț"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" lei"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Detaliu TVA:"), std::string::npos) << shown;
+  EXPECT_EQ(fails("generate_invoice_pdf", key(id, kB)), not_found());
 }
 
 TEST_F(DocumentCommands, PreviewUsesTheArguments) {

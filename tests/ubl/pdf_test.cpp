@@ -171,6 +171,24 @@ TEST_F(InvoicePdf, RefusedOrBrokenLogosAreLeftOut) {
   }
 }
 
+TEST_F(InvoicePdf, StornoNotesAndSwitches) {
+  ubl::UblInvoiceData data = test::ubl_fixtures()[4].data;  // notes: STORNO_OF:FACT-0001|...
+  ubl::InvoiceTemplateOptions options;
+  options.show_words = false;
+  options.show_vat_detail = false;
+  const fs::path pdf = write("storno.pdf", ubl::render_invoice_pdf(data, options));
+  const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
+  EXPECT_TRUE(contains(text, "Storno factura FACT-0001")) << text;
+  EXPECT_FALSE(contains(text, "Retur marfă")) << text;
+  EXPECT_FALSE(contains(text, "lei")) << text;
+  EXPECT_FALSE(contains(text, "Detaliu TVA")) << text;
+  options.show_words = true;
+  const fs::path words = write("storno2.pdf", ubl::render_invoice_pdf(data, options));
+  // A negative total is spelled by its absolute value.
+  EXPECT_TRUE(contains(run("pdftotext -enc UTF-8 " + words.string() + " -"),
+                       "(O sută cincizeci și unu lei și 25 bani)"));
+}
+
 TEST(TruncateWithEllipsis, CountsCharacters) {
   EXPECT_EQ(ubl::truncate_with_ellipsis(std::string(28, 'a'), 28), std::string(28, 'a'));
   EXPECT_EQ(ubl::truncate_with_ellipsis(std::string(29, 'a'), 28), std::string(27, 'a') + "…");

@@ -1,11 +1,11 @@
 #include "ubl/support/official.hpp"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 namespace tovanel::test {
 namespace {
@@ -63,8 +63,8 @@ std::map<std::string, std::set<std::string>> fatal_findings(const fs::path& xslt
                                                             const fs::path& out) {
   fs::create_directories(out);
   const std::string command = "java -cp " + std::string(kSaxon) +
-                              " net.sf.saxon.Transform -xsl:" + xslt.string() + " -s:" +
-                              in.string() + " -o:" + out.string() + " >/dev/null 2>&1";
+                              " net.sf.saxon.Transform -xsl:" + xslt.string() +
+                              " -s:" + in.string() + " -o:" + out.string() + " >/dev/null 2>&1";
   std::map<std::string, std::set<std::string>> result;
   if (std::system(command.c_str()) != 0) return {{"saxon", {"failed to run"}}};
   for (const auto& entry : fs::directory_iterator(in)) {
