@@ -8,6 +8,7 @@
 #include "commands/products.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
+#include "commands/ubl.hpp"
 #include "commands/vat_rates.hpp"
 
 namespace tovanel {
@@ -23,6 +24,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_vat_rate_commands(registry);
   register_account_commands(registry);
   register_invoice_commands(registry);
+  register_ubl_commands(registry);
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
 }

@@ -200,6 +200,11 @@ void write_xml_end(XmlWriter& writer, std::string_view name) {
   writer.buffer_ += '>';
 }
 
+void write_xml_text(XmlWriter& writer, std::string_view text) {
+  require_open(writer.finished_);
+  writer.buffer_ += xml_escape(text);
+}
+
 std::string finish_xml_writer(XmlWriter&& writer) {
   require_open(writer.finished_);
   writer.finished_ = true;

@@ -73,6 +73,7 @@ class XmlWriter {
   friend void write_xml_start(XmlWriter&, std::string_view, const std::vector<XmlAttribute>&);
   friend void write_xml_empty(XmlWriter&, std::string_view, const std::vector<XmlAttribute>&);
   friend void write_xml_end(XmlWriter&, std::string_view);
+  friend void write_xml_text(XmlWriter&, std::string_view);
   friend std::string finish_xml_writer(XmlWriter&&);
 };
 
@@ -87,6 +88,10 @@ void write_xml_start(XmlWriter& writer, std::string_view name,
 // <name a="v" .../> ; failures as write_xml_start.
 void write_xml_empty(XmlWriter& writer, std::string_view name,
                      const std::vector<XmlAttribute>& attributes = {});
+
+// Element text, filtered of the characters XML 1.0 forbids and escaped; failures as
+// write_xml_start.
+void write_xml_text(XmlWriter& writer, std::string_view text);
 
 // </name> ; failures as write_xml_start.
 void write_xml_end(XmlWriter& writer, std::string_view name);

@@ -1,0 +1,334 @@
+#include "ubl/generator.hpp"
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "error/app_error.hpp"
+#include "ubl/codes.hpp"
+#include "util/text.hpp"
+#include "util/xml.hpp"
+
+namespace tovanel::ubl {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+using util::XmlWriter;
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The document's number forms never carry an exponent; only plain decimals are read.
+std::string fixed(const Decimal& value, unsigned decimals) {
+  return value.to_string_fixed(decimals, RoundingMode::HalfAwayFromZero);
+}
+
+bool is_ron(std::string_view currency) {
+  return currency.size() == 3 && util::ascii_upper(currency) == "RON";
+}
+
+class Doc {
+ public:
+  explicit Doc(std::string currency, bool negate)
+      : writer_(util::new_xml_writer()), currency_(std::move(currency)), negate_(negate) {}
+
+  void start(std::string_view name, const std::vector<util::XmlAttribute>& attributes = {}) {
+    util::write_xml_start(writer_, name, attributes);
+  }
+  void end(std::string_view name) { util::write_xml_end(writer_, name); }
+  void text(std::string_view name, std::string_view value) {
+    start(name);
+    util::write_xml_text(writer_, value);
+    end(name);
+  }
+  void text_raw(std::string_view value) { util::write_xml_text(writer_, value); }
+  void amount_plain(std::string_view name, std::string_view formatted) {
+    amount(name, formatted, currency_);
+  }
+  void amount(std::string_view name, std::string_view formatted, std::string_view currency) {
+    start(name, {{"currencyID", currency}});
+    util::write_xml_text(writer_, formatted);
+    end(name);
+  }
+  // An amount in the invoice currency, sign-flipped for a credit note.
+  void money(std::string_view name, const Decimal& value) {
+    amount(name, fixed(signed_value(value), 2), currency_);
+  }
+  Decimal signed_value(const Decimal& value) const { return negate_ ? -value : value; }
+  std::string finish() { return util::finish_xml_writer(std::move(writer_)); }
+
+ private:
+  XmlWriter writer_;
+  std::string currency_;
+  bool negate_;
+};
+
+void write_tax_category(Doc& doc, std::string_view element, std::string_view category,
+                        std::string_view rate_text) {
+  doc.start(element);
+  doc.text("cbc:ID", category);
+  if (category != "O") doc.text("cbc:Percent", rate_text);
+  if (const auto reason = vatex_reason(category)) {
+    doc.text("cbc:TaxExemptionReasonCode", reason->code);
+    doc.text("cbc:TaxExemptionReason", reason->text);
+  }
+  doc.start("cac:TaxScheme");
+  doc.text("cbc:ID", "VAT");
+  doc.end("cac:TaxScheme");
+  doc.end(element);
+}
+
+std::string supplier_vat_id(std::string_view cui) {
+  std::string trimmed = util::trim(cui);
+  if (trimmed.size() >= 2 && util::ascii_upper(trimmed.substr(0, 2)) == "RO") {
+    trimmed.erase(0, 2);
+  }
+  return "RO" + trimmed;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string customer_vat_id(std::string_view cui, std::string_view country) {
+  const std::string trimmed = util::trim(cui);
+  if (trimmed.size() >= 2 && is_ascii_letter(trimmed[0]) && is_ascii_letter(trimmed[1])) {
+    return util::ascii_upper(trimmed.substr(0, 2)) + trimmed.substr(2);
+  }
+  const std::string land = util::ascii_upper(util::trim(country));
+  if (land.empty() || land == "RO") return "RO" + trimmed;
+  return land + trimmed;
+}
+
+void write_tax_scheme_party(Doc& doc, std::string_view vat_id) {
+  doc.start("cac:PartyTaxScheme");
+  doc.text("cbc:CompanyID", vat_id);
+  doc.start("cac:TaxScheme");
+  doc.text("cbc:ID", "VAT");
+  doc.end("cac:TaxScheme");
+  doc.end("cac:PartyTaxScheme");
+}
+
+void write_supplier_party(Doc& doc, const db::Company& company, bool o_flag) {
+  doc.start("cac:AccountingSupplierParty");
+  doc.start("cac:Party");
+  doc.start("cac:PartyName");
+  doc.text("cbc:Name", company.legal_name);
+  doc.end("cac:PartyName");
+  doc.start("cac:PostalAddress");
+  doc.text("cbc:StreetName", company.address);
+  const std::string code = county_iso_code(company.county);
+  doc.text("cbc:CityName", ubl_city_name(company.county, company.city, company.address, code));
+  doc.text("cbc:CountrySubentity", code);
+  doc.start("cac:Country");
+  doc.text("cbc:IdentificationCode", company.country);
+  doc.end("cac:Country");
+  doc.end("cac:PostalAddress");
+  if (!o_flag && company.vat_payer) write_tax_scheme_party(doc, supplier_vat_id(company.cui));
+  doc.start("cac:PartyLegalEntity");
+  doc.text("cbc:RegistrationName", company.legal_name);
+  doc.text("cbc:CompanyID", company.cui);
+  doc.end("cac:PartyLegalEntity");
+  doc.end("cac:Party");
+  doc.end("cac:AccountingSupplierParty");
+}
+
+// The customer's address; the same block serves as the delivery place of an
+// intra-community supply, which the national profile wants complete.
+void write_customer_address(Doc& doc, std::string_view element, const db::Contact& customer) {
+  doc.start(element);
+  if (customer.address) doc.text("cbc:StreetName", *customer.address);
+  if (customer.city && customer.county) {
+    const std::string code = county_iso_code(*customer.county);
+    doc.text("cbc:CityName",
+             ubl_city_name(*customer.county, *customer.city, customer.address.value_or(""), code));
+    doc.text("cbc:CountrySubentity", code);
+  } else if (customer.city) {
+    doc.text("cbc:CityName", *customer.city);
+  } else if (customer.county) {
+    doc.text("cbc:CountrySubentity", county_iso_code(*customer.county));
+  }
+  doc.start("cac:Country");
+  doc.text("cbc:IdentificationCode", customer.country);
+  doc.end("cac:Country");
+  doc.end(element);
+}
+
+void write_customer_party(Doc& doc, const db::Contact& customer, bool o_flag, bool k_flag) {
+  doc.start("cac:AccountingCustomerParty");
+  doc.start("cac:Party");
+  doc.start("cac:PartyName");
+  doc.text("cbc:Name", customer.legal_name);
+  doc.end("cac:PartyName");
+  write_customer_address(doc, "cac:PostalAddress", customer);
+  if (!o_flag && (k_flag || customer.vat_payer) && customer.cui) {
+    write_tax_scheme_party(doc, customer_vat_id(*customer.cui, customer.country));
+  }
+  doc.start("cac:PartyLegalEntity");
+  doc.text("cbc:RegistrationName", customer.legal_name);
+  if (customer.cui) {
+    doc.text("cbc:CompanyID", *customer.cui);
+  } else if (customer.is_individual) {
+    doc.text("cbc:CompanyID", "0000000000000");
+  }
+  doc.end("cac:PartyLegalEntity");
+  doc.end("cac:Party");
+  doc.end("cac:AccountingCustomerParty");
+}
+
+Decimal write_tax_total(Doc& doc, const std::vector<InvoiceDocLine>& lines,
+                        std::string_view vat_total_text) {
+  struct Sums {
+    Decimal base;
+    Decimal tax;
+  };
+  // Ordered by (rate text, category) byte-wise, so the document never depends on hashing.
+  std::map<std::pair<std::string, std::string>, Sums> groups;
+  for (const InvoiceDocLine& line : lines) {
+    Sums& sums = groups[{format_amount_2dp(line.vat_rate), line.vat_category}];
+    sums.base += Decimal::parse(format_amount_2dp(line.subtotal_amount)).value_or(0);
+    sums.tax += Decimal::parse(format_amount_2dp(line.vat_amount)).value_or(0);
+  }
+  const Decimal total = Decimal::parse(format_amount_2dp(vat_total_text)).value_or(0);
+  doc.start("cac:TaxTotal");
+  doc.money("cbc:TaxAmount", total);
+  for (const auto& [key, sums] : groups) {
+    doc.start("cac:TaxSubtotal");
+    doc.money("cbc:TaxableAmount", sums.base);
+    doc.money("cbc:TaxAmount", sums.tax);
+    write_tax_category(doc, "cac:TaxCategory", key.second, key.first);
+    doc.end("cac:TaxSubtotal");
+  }
+  doc.end("cac:TaxTotal");
+  return total;
+}
+
+void write_line(Doc& doc, const InvoiceDocLine& line, bool credit_note) {
+  const std::string_view element = credit_note ? "cac:CreditNoteLine" : "cac:InvoiceLine";
+  doc.start(element);
+  doc.text("cbc:ID", std::to_string(line.position));
+  const Decimal quantity = decimal_or_zero(line.quantity);
+  doc.start(credit_note ? "cbc:CreditedQuantity" : "cbc:InvoicedQuantity",
+            {{"unitCode", map_unit_code(line.unit)}});
+  doc.text_raw(fixed(doc.signed_value(quantity), 6));
+  doc.end(credit_note ? "cbc:CreditedQuantity" : "cbc:InvoicedQuantity");
+  doc.money("cbc:LineExtensionAmount", decimal_or_zero(line.subtotal_amount));
+  doc.start("cac:Item");
+  doc.text("cbc:Description", line.description ? *line.description : line.name);
+  doc.text("cbc:Name", line.name);
+  write_tax_category(doc, "cac:ClassifiedTaxCategory", line.vat_category,
+                     format_amount_2dp(line.vat_rate));
+  doc.end("cac:Item");
+  doc.start("cac:Price");
+  // Prices stay as stored: a storno carries its sign in the quantities.
+  doc.amount_plain("cbc:PriceAmount", format_amount_2dp(line.unit_price));
+  doc.end("cac:Price");
+  doc.end(element);
+}
+
+}  // namespace
+
+Decimal decimal_or_zero(std::string_view text) {
+  return Decimal::parse(util::trim(text)).value_or(0);
+}
+
+std::string format_amount_2dp(std::string_view text) { return fixed(decimal_or_zero(text), 2); }
+
+namespace {
+
+std::string write_document(const UblInvoiceData& data) {
+  const InvoiceDocHeader& invoice = data.invoice;
+  const bool credit_note = data.billing_reference.has_value();
+  bool o_flag = false;
+  bool k_flag = false;
+  bool has_s = false;
+  for (const InvoiceDocLine& line : data.lines) {
+    o_flag = o_flag || line.vat_category == "O";
+    k_flag = k_flag || line.vat_category == "K";
+    has_s = has_s || util::trim(line.vat_category) == "S";
+  }
+  const bool foreign = !is_ron(invoice.currency);
+
+  Doc doc(invoice.currency, credit_note);
+  const std::string_view root = credit_note ? "CreditNote" : "Invoice";
+  doc.start(
+      root,
+      {{"xmlns", credit_note ? "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"
+                             : "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
+       {"xmlns:cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
+       {"xmlns:cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"}});
+  doc.text("cbc:CustomizationID", kCiusRoCustomizationId);
+  doc.text("cbc:ProfileID", kPeppolProfileId);
+  doc.text("cbc:ID", invoice.full_number);
+  doc.text("cbc:IssueDate", invoice.issue_date);
+  // A UBL 2.1 credit note has no document due date: it goes into the payment means.
+  if (!credit_note) doc.text("cbc:DueDate", invoice.due_date);
+  doc.start(credit_note ? "cbc:CreditNoteTypeCode" : "cbc:InvoiceTypeCode",
+            {{"listID", "UNCL1001"}});
+  doc.text_raw(credit_note ? "381" : "380");
+  doc.end(credit_note ? "cbc:CreditNoteTypeCode" : "cbc:InvoiceTypeCode");
+  if (data.company.cash_vat && has_s) doc.text("cbc:Note", "TVA la încasare");
+  doc.text("cbc:DocumentCurrencyCode", invoice.currency);
+  if (foreign) doc.text("cbc:TaxCurrencyCode", "RON");
+  if (credit_note) {
+    doc.start("cac:BillingReference");
+    doc.start("cac:InvoiceDocumentReference");
+    doc.text("cbc:ID", *data.billing_reference);
+    doc.end("cac:InvoiceDocumentReference");
+    doc.end("cac:BillingReference");
+  }
+  write_supplier_party(doc, data.company, o_flag);
+  write_customer_party(doc, data.customer, o_flag, k_flag);
+  if (k_flag) {
+    doc.start("cac:Delivery");
+    doc.text("cbc:ActualDeliveryDate", invoice.issue_date);
+    doc.start("cac:DeliveryLocation");
+    write_customer_address(doc, "cac:Address", data.customer);
+    doc.end("cac:DeliveryLocation");
+    doc.end("cac:Delivery");
+  }
+  doc.start("cac:PaymentMeans");
+  doc.text("cbc:PaymentMeansCode", invoice.payment_means_code);
+  if (credit_note) doc.text("cbc:PaymentDueDate", invoice.due_date);
+  if (data.company.iban && !data.company.iban->empty()) {
+    doc.start("cac:PayeeFinancialAccount");
+    doc.text("cbc:ID", *data.company.iban);
+    doc.end("cac:PayeeFinancialAccount");
+  }
+  doc.end("cac:PaymentMeans");
+  const Decimal vat_total = write_tax_total(doc, data.lines, invoice.vat_amount);
+  if (foreign) {
+    Decimal in_lei = vat_total;
+    if (invoice.exchange_rate && std::isfinite(*invoice.exchange_rate) &&
+        *invoice.exchange_rate > 0) {
+      if (const auto rate = Decimal::from_double(*invoice.exchange_rate)) {
+        if (const auto product = vat_total.checked_mul(*rate)) in_lei = *product;
+      }
+    }
+    doc.start("cac:TaxTotal");
+    doc.amount("cbc:TaxAmount", fixed(doc.signed_value(in_lei), 2), "RON");
+    doc.end("cac:TaxTotal");
+  }
+  doc.start("cac:LegalMonetaryTotal");
+  const Decimal subtotal = decimal_or_zero(invoice.subtotal_amount);
+  const Decimal total = decimal_or_zero(invoice.total_amount);
+  doc.money("cbc:LineExtensionAmount", subtotal);
+  doc.money("cbc:TaxExclusiveAmount", subtotal);
+  doc.money("cbc:TaxInclusiveAmount", total);
+  doc.money("cbc:PayableAmount", total);
+  doc.end("cac:LegalMonetaryTotal");
+  for (const InvoiceDocLine& line : data.lines) write_line(doc, line, credit_note);
+  doc.end(root);
+  return std::string(kBom) + doc.finish();
+}
+
+}  // namespace
+
+std::string write_ubl_invoice(const UblInvoiceData& data) {
+  try {
+    return write_document(data);
+  } catch (const AppError& error) {
+    if (error.kind() == ErrorKind::Xml) throw;
+    throw AppError::xml(error.text());
+  }
+}
+
+}  // namespace tovanel::ubl

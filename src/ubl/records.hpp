@@ -1,0 +1,34 @@
+#pragma once
+// The document input built from the stored invoice records, and the files written from it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "db/invoices/records.hpp"
+#include "ubl/document.hpp"
+
+namespace tovanel::ubl {
+
+UblInvoiceData document_from_records(const db::Invoice& invoice,
+                                     const std::vector<db::InvoiceLine>& lines,
+                                     const db::Company& company, const db::Contact& customer,
+                                     const std::optional<std::string>& billing_reference);
+
+struct Fingerprint {
+  std::string sha256;  // 64 lower-case hex digits
+  std::int64_t size = 0;
+};
+
+// Nothing when the file cannot be read whole.
+std::optional<Fingerprint> fingerprint_file(const std::filesystem::path& path);
+
+// The company's folder for invoice files under the data folder; not created. A data
+// folder that cannot be resolved is an error (Shell), never a relative path.
+std::filesystem::path invoice_output_dir(const std::string& company_id);
+
+// Writes the whole content, replacing any file there; Io error on failure.
+void write_whole_file(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace tovanel::ubl

@@ -1,0 +1,98 @@
+#include "ubl/words.hpp"
+
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "util/text.hpp"
+
+namespace tovanel::ubl {
+namespace {
+
+constexpr std::array<std::string_view, 20> kOnes = {"",
+                                                    "unu",
+                                                    "doi",
+                                                    "trei",
+                                                    "patru",
+                                                    "cinci",
+                                                    "șase",
+                                                    "șapte",
+                                                    "opt",
+                                                    "nouă",
+                                                    "zece",
+                                                    "unsprezece",
+                                                    "doisprezece",
+                                                    "treisprezece",
+                                                    "paisprezece",
+                                                    "cincisprezece",
+                                                    "șaisprezece",
+                                                    "șaptesprezece",
+                                                    "optsprezece",
+                                                    "nouăsprezece"};
+
+constexpr std::array<std::string_view, 10> kTens = {
+    "",          "",        "douăzeci",  "treizeci", "patruzeci",
+    "cincizeci", "șaizeci", "șaptezeci", "optzeci",  "nouăzeci"};
+
+std::string with_rest(std::string head, std::uint64_t rest) {
+  if (rest != 0) {
+    head += ' ';
+    head += number_to_words(rest);
+  }
+  return head;
+}
+
+}  // namespace
+
+std::string number_to_words(std::uint64_t n) {
+  if (n < 20) return std::string(kOnes[n]);
+  if (n < 100) {
+    if (n % 10 == 0) return std::string(kTens[n / 10]);
+    return fmt::format("{} și {}", kTens[n / 10], kOnes[n % 10]);
+  }
+  if (n < 1000) {
+    const std::uint64_t h = n / 100;
+    std::string head = h == 1   ? std::string("o sută")
+                       : h == 2 ? std::string("două sute")
+                                : fmt::format("{} sute", kOnes[h]);
+    return with_rest(std::move(head), n % 100);
+  }
+  if (n < 1'000'000) {
+    const std::uint64_t t = n / 1000;
+    std::string head = t == 1   ? std::string("o mie")
+                       : t == 2 ? std::string("două mii")
+                                : fmt::format("{} mii", number_to_words(t));
+    return with_rest(std::move(head), n - t * 1000);
+  }
+  if (n < 1'000'000'000) {
+    const std::uint64_t m = n / 1'000'000;
+    std::string head =
+        m == 1 ? std::string("un milion") : fmt::format("{} milioane", number_to_words(m));
+    return with_rest(std::move(head), n - m * 1'000'000);
+  }
+  return std::to_string(n);
+}
+
+std::string amount_in_words(const util::Decimal& amount) {
+  const util::Decimal value = amount.abs().rescale(2, util::RoundingMode::HalfAwayFromZero);
+  const util::Decimal whole = value.round_dp(0, util::RoundingMode::TowardZero);
+  const std::int64_t lei = whole.to_int64().value_or(0);
+  const std::int64_t bani = ((value - whole) * 100).to_int64().value_or(0);
+
+  std::string text;
+  if (lei == 0) {
+    text = "zero lei";
+  } else {
+    const std::string words = number_to_words(static_cast<std::uint64_t>(lei));
+    // Only the first character is raised; it may be a two-byte letter such as ș.
+    const auto first = util::decode_code_point(words);
+    const std::size_t first_len = first ? first->size : 1;
+    text = util::to_upper(std::string_view(words).substr(0, first_len)) + words.substr(first_len) +
+           " lei";
+  }
+  if (bani == 0) return text;
+  return fmt::format("{} și {} bani", text, bani);
+}
+
+}  // namespace tovanel::ubl

@@ -1,0 +1,166 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "invoices/support/invoice_backend.hpp"
+#include "ubl/support/official.hpp"
+
+namespace tovanel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class DocumentCommands : public InvoiceBackend {
+ protected:
+  std::string make_invoice() {
+    db.exec(
+        "UPDATE contacts SET address = 'Str. Lungă 3', city = 'Brașov', county = 'Brașov', "
+        "country = 'RO', vat_payer = 1 WHERE id = 'ct-a'");
+    return create_simple()["id"].get<std::string>();
+  }
+  util::Json key(const std::string& id, const char* company = kA) {
+    return {{"invoiceId", id}, {"companyId", company}};
+  }
+  util::Json id_key(const std::string& id, const char* company = kA) {
+    return {{"id", id}, {"companyId", company}};
+  }
+};
+
+TEST_F(DocumentCommands, XmlFileIsWrittenFingerprintedAndVerified) {
+  const std::string id = make_invoice();
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id)),
+            (util::Json{{"xml", "not_applicable"}, {"pdf", "not_applicable"}}));
+  const std::string path = ok("generate_invoice_xml", key(id)).get<std::string>();
+  EXPECT_TRUE(fs::path(path).is_absolute()) << path;
+  EXPECT_NE(path.find("/invoices/co-a/" + id + ".xml"), std::string::npos);
+  const std::string bytes = read(path);
+  EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF<?xml"));
+  EXPECT_EQ(text("SELECT xml_size FROM invoices WHERE id = '" + id + "'"),
+            std::to_string(bytes.size()));
+  // Twice: one file, matching its row.
+  ok("generate_invoice_xml", key(id));
+  ok("generate_invoice_pdf", key(id));
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id)), (util::Json{{"xml", "ok"}, {"pdf", "ok"}}));
+
+  std::string changed = bytes;
+  changed[changed.size() - 3] ^= 1;  // one byte, same size
+  std::ofstream(path, std::ios::binary) << changed;
+  const std::string pdf = text("SELECT pdf_path FROM invoices WHERE id = '" + id + "'");
+  fs::remove(pdf);
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id)),
+            (util::Json{{"xml", "corrupted"}, {"pdf", "missing"}}));
+  db.exec("UPDATE invoices SET xml_sha256 = NULL WHERE id = '" + id + "'");
+  EXPECT_EQ(ok("verify_invoice_files", id_key(id))["xml"], "not_fingerprinted");
+
+  // Another company's id: nothing written.
+  EXPECT_EQ(fails("generate_invoice_xml", key(id, kB)), not_found());
+  EXPECT_EQ(fails("verify_invoice_files", id_key(id, kB)), not_found());
+}
+
+TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {
+  const std::string id = make_invoice();
+  EXPECT_EQ(fails("validate_invoice_xml", key(id)),
+            validation("XML nu a fost generat încă pentru această factură."));
+  ok("generate_invoice_xml", key(id));
+  const util::Json report = ok("validate_invoice_xml", key(id));
+  // The companies of the fixture have no IBAN: a transfer cannot be paid.
+  ASSERT_FALSE(report["valid"].get<bool>()) << report;
+  const auto& errors = report["errors"];
+  ASSERT_EQ(errors.size(), 1u) << report;
+  EXPECT_TRUE(errors[0].get<std::string>().starts_with("[BR-61] ")) << report;
+
+  db.exec("UPDATE companies SET iban = 'RO49AAAA1B31007593840000' WHERE id = 'co-a'");
+  lock(kA, "2026-01");
+  const util::Json check = ok("validate_invoice_draft", id_key(id));
+  EXPECT_TRUE(check["isValid"].get<bool>()) << check;
+  ASSERT_EQ(check["warnings"].size(), 1u) << check;
+  EXPECT_TRUE(check["warnings"][0].get<std::string>().starts_with(
+      "Factura este datată în perioada 2026-01, BLOCATĂ"));
+  EXPECT_EQ(fails("validate_invoice_draft", id_key(id, kB)), not_found());
+}
+
+TEST_F(DocumentCommands, PdfReadsTheTemplateSettings) {
+  const std::string id = make_invoice();
+  db.exec(
+      "INSERT INTO settings (key, value, updated_at) VALUES "
+      "('invoice_template_show_words', '0', 0), ('invoice_template_footer_note', 'Subsol ț', 0)");
+  const std::string path = ok("generate_invoice_pdf", key(id)).get<std::string>();
+  EXPECT_NE(path.find("/invoices/co-a/" + id + ".pdf"), std::string::npos);
+  const std::string bytes = read(path);
+  EXPECT_TRUE(bytes.starts_with("%PDF-"));
+  EXPECT_EQ(text("SELECT pdf_size FROM invoices WHERE id = '" + id + "'"),
+            std::to_string(bytes.size()));
+  const std::string shown = [&] {
+    std::string out;
+    FILE* pipe = popen(("pdftotext -enc UTF-8 " + path + " -").c_str(), "r");
+    char buffer[4096];
+    std::size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    if (pipe) pclose(pipe);
+    return out;
+  }();
+  EXPECT_NE(shown.find("Subsol ț"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" lei"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Detaliu TVA:"), std::string::npos) << shown;
+  EXPECT_EQ(fails("generate_invoice_pdf", key(id, kB)), not_found());
+}
+
+TEST_F(DocumentCommands, PreviewUsesTheArguments) {
+  const util::Json args = {{"companyId", kA},       {"preset", "modern"}, {"accentHex", "#1E88E5"},
+                           {"headerNote", ""},      {"footerNote", ""},   {"showWords", true},
+                           {"showVatDetail", false}};
+  const std::string path = ok("preview_invoice_template", args).get<std::string>();
+  EXPECT_EQ(fs::path(path).filename(), "tovanel-sablon-preview-co-a.pdf");
+  const std::string pdf = read(path);
+  EXPECT_TRUE(pdf.starts_with("%PDF-"));
+  fs::remove(path);
+}
+
+// Invoices made through the invoicing commands, a storno included, pass the official
+// schema and both stylesheets.
+TEST_F(DocumentCommands, InvoicesOfTheInvoicingCommandsPassTheOfficialValidators) {
+  ASSERT_TRUE(test::validators_installed()) << "run scripts/install-deps";
+  db.exec(
+      "UPDATE companies SET iban = 'RO49AAAA1B31007593840000', country = 'RO' WHERE id = 'co-a'");
+  const std::string id = make_invoice();
+  const std::string two = create(input(util::Json::array(
+      {line("Montaj", 2.5, 80, 21), line("Carte", 3, 20, 11), line("Piesă", 7, 0.33, 21)})))["id"]
+                              .get<std::string>();
+  set_status(id, "VALIDATED");
+  const util::Json storno =
+      ok("storno_invoice", {{"invoiceId", id}, {"companyId", kA}, {"reason", "Retur"}});
+  const std::string storno_id =
+      storno.is_object() && storno.contains("id") ? storno["id"].get<std::string>() : "";
+  ASSERT_FALSE(storno_id.empty()) << storno;
+  const fs::path in = fs::temp_directory_path() / ("tovanel-cmd-ubl-" + std::to_string(::getpid()));
+  fs::remove_all(in);
+  fs::create_directories(in / "in");
+  for (const std::string& invoice : {id, two, storno_id}) {
+    const std::string path = ok("generate_invoice_xml", key(invoice)).get<std::string>();
+    fs::copy_file(path, in / "in" / fs::path(path).filename());
+    EXPECT_TRUE(test::schema_valid(path)) << path;
+  }
+  EXPECT_NE(read(in / "in" / (storno_id + ".xml")).find("<CreditNote "), std::string::npos);
+  for (const auto& xslt : {test::cius_ro_stylesheet(), test::en16931_stylesheet()}) {
+    for (const auto& [name, ids] : test::fatal_findings(xslt, in / "in", in / "out")) {
+      EXPECT_EQ(ids, std::set<std::string>{}) << name << " " << xslt;
+    }
+    fs::remove_all(in / "out");
+  }
+  fs::remove_all(in);
+}
+
+}  // namespace
+}  // namespace tovanel::testing

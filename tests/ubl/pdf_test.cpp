@@ -1,0 +1,199 @@
+// The invoice PDF read back with poppler's tools, not with the writer that made it.
+
+#include "ubl/pdf.hpp"
+
+#include <cairo.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ubl/support/fixtures.hpp"
+
+namespace tovanel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
+  return out;
+}
+
+class InvoicePdf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(std::system("command -v pdftotext >/dev/null && command -v pdffonts >/dev/null"), 0)
+        << "poppler-utils missing: run scripts/install-deps";
+    dir_ = fs::temp_directory_path() / ("tovanel-pdf-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  fs::path dir_;
+};
+
+bool contains(const std::string& haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
+  ubl::UblInvoiceData data = test::ubl_fixtures()[0].data;
+  ubl::InvoiceTemplateOptions options;
+  options.preset = "modern";
+  options.accent_hex = " ##1E88E5 ";
+  options.header_note = "Mulțumim pentru comandă!";
+  options.footer_note = "Linia 1\nLinia 2\nLinia 3\nLinia 4";
+  const fs::path pdf = write("a.pdf", ubl::render_invoice_pdf(data, options));
+  const std::string fonts = run("pdffonts " + pdf.string());
+  EXPECT_TRUE(contains(fonts, "LiberationSans")) << fonts;
+  EXPECT_TRUE(contains(fonts, "LiberationSans-Bold")) << fonts;
+  // The writer may split one face into several subsets; every one is one of the two faces,
+  // embedded, with a ToUnicode map.
+  std::istringstream rows(fonts);
+  std::string row;
+  int faces = 0;
+  for (int skip = 0; skip < 2 && std::getline(rows, row); ++skip) {
+  }
+  while (std::getline(rows, row)) {
+    ++faces;
+    const auto plus = row.find('+');
+    const std::string name = row.substr(plus + 1, row.find(' ') - plus - 1);
+    EXPECT_TRUE(name == "LiberationSans" || name == "LiberationSans-Bold") << row;
+    EXPECT_TRUE(contains(row, "yes yes yes")) << row;
+  }
+  EXPECT_GE(faces, 2);
+  const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
+  for (const char* expected :
+       {"Tehnoplast Construcții SRL", "Mobilier Țară & Stil SRL", "Brașov", "FACTURA Nr. FACT-0001",
+        "TVA la încasare", "Detaliu TVA:", "TOTAL: 393.25 RON",
+        "(Trei sute nouăzeci și trei lei și 25 bani)", "Mulțumim pentru comandă!", "Linia 3"}) {
+    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+  }
+  EXPECT_FALSE(contains(text, "Linia 4"));
+  const std::string info = run("pdfinfo " + pdf.string());
+  EXPECT_TRUE(contains(info, "Title:           Factura")) << info;
+  EXPECT_TRUE(contains(info, "Pages:           1")) << info;
+  EXPECT_TRUE(contains(info, "595.276 x 841.89 pts (A4)")) << info;
+}
+
+TEST_F(InvoicePdf, NumberLineSitsWhereTheLayoutPutsIt) {
+  // Supplier with registry number and IBAN: the table starts at y0 - 39 and the first row
+  // 15 mm below it, so the row's baseline is 297 - (y0 - 54) mm from the top.
+  ubl::UblInvoiceData data = test::base_invoice();
+  const fs::path pdf = write("b.pdf", ubl::render_invoice_pdf(data, {}));
+  // y0 = 260 - 2 = 258; first row at 258 - 39 - 10 - 5 = 204 mm; 93 mm from the top edge.
+  const std::string box = run("pdftotext -bbox " + pdf.string() + " -");
+  const auto at = box.find(">Profil<");
+  ASSERT_NE(at, std::string::npos) << box;
+  const auto line_start = box.rfind("<word", at);
+  const std::string word = box.substr(line_start, at - line_start);
+  const auto ymax_at = word.find("yMax=\"");
+  const double ymax_pt = std::stod(word.substr(ymax_at + 6));
+  EXPECT_NEAR(ymax_pt / 72.0 * 25.4, 93.0, 0.8) << word;
+}
+
+TEST_F(InvoicePdf, LongInvoiceRepeatsTheColumnHeaders) {
+  ubl::UblInvoiceData data = test::base_invoice();
+  data.lines.clear();
+  for (int i = 1; i <= 60; ++i) {
+    ubl::InvoiceDocLine l;
+    l.position = i;
+    l.name = "Articol cu un nume destul de lung nr " + std::to_string(i);
+    l.quantity = "1";
+    l.unit = "buc";
+    l.unit_price = "10.00";
+    l.vat_rate = "21";
+    l.vat_category = "S";
+    l.subtotal_amount = "10.00";
+    l.vat_amount = "2.10";
+    data.lines.push_back(l);
+  }
+  const fs::path pdf = write("c.pdf", ubl::render_invoice_pdf(data, {}));
+  const std::string info = run("pdfinfo " + pdf.string());
+  EXPECT_TRUE(contains(info, "Pages:           2") || contains(info, "Pages:           3")) << info;
+  const std::string page2 = run("pdftotext -f 2 -l 2 -enc UTF-8 " + pdf.string() + " -");
+  EXPECT_TRUE(contains(page2, "Denumire")) << page2;
+  EXPECT_TRUE(contains(page2, "Pret unitar")) << page2;
+  // 28 characters at most: 27 and the ellipsis.
+  const std::string page1 = run("pdftotext -f 1 -l 1 -enc UTF-8 " + pdf.string() + " -");
+  EXPECT_TRUE(contains(page1, "Articol cu un nume destul d…")) << page1;
+}
+
+TEST_F(InvoicePdf, LogoIsPlacedAt300DpiAndAtMost32MmWide) {
+  struct Case {
+    int width;
+    double mm;
+  };
+  for (const Case c : {Case{2000, 32.0}, Case{300, 25.4}}) {
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.width, 100);
+    const fs::path png = dir_ / ("logo" + std::to_string(c.width) + ".png");
+    ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(img);
+    ubl::UblInvoiceData data = test::base_invoice();
+    data.company.logo_path = png.string();
+    const fs::path pdf = write("logo.pdf", ubl::render_invoice_pdf(data, {}));
+    const std::string list = run("pdfimages -list " + pdf.string());
+    // x-ppi = pixels / inches drawn.
+    const double ppi = c.width / (c.mm / 25.4);
+    EXPECT_TRUE(contains(list, std::to_string(c.width))) << list;
+    EXPECT_TRUE(contains(list, " " + std::to_string(static_cast<int>(std::lround(ppi))) + " "))
+        << ppi << "\n"
+        << list;
+  }
+}
+
+TEST_F(InvoicePdf, RefusedOrBrokenLogosAreLeftOut) {
+  const fs::path junk = write("logo.png", "not an image");
+  for (std::string path : {std::string("/dev/zero"), std::string("relative/logo.png"),
+                           std::string("//server/share/logo.png"), junk.string(),
+                           (dir_ / "missing.png").string(), (dir_ / ".." / "x.png").string()}) {
+    ubl::UblInvoiceData data = test::base_invoice();
+    data.company.logo_path = path;
+    const fs::path pdf = write("nologo.pdf", ubl::render_invoice_pdf(data, {}));
+    const std::string list = run("pdfimages -list " + pdf.string());
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2) << path << "\n" << list;
+  }
+}
+
+TEST_F(InvoicePdf, StornoNotesAndSwitches) {
+  ubl::UblInvoiceData data = test::ubl_fixtures()[4].data;  // notes: STORNO_OF:FACT-0001|...
+  ubl::InvoiceTemplateOptions options;
+  options.show_words = false;
+  options.show_vat_detail = false;
+  const fs::path pdf = write("storno.pdf", ubl::render_invoice_pdf(data, options));
+  const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
+  EXPECT_TRUE(contains(text, "Storno factura FACT-0001")) << text;
+  EXPECT_FALSE(contains(text, "Retur marfă")) << text;
+  EXPECT_FALSE(contains(text, "lei")) << text;
+  EXPECT_FALSE(contains(text, "Detaliu TVA")) << text;
+  options.show_words = true;
+  const fs::path words = write("storno2.pdf", ubl::render_invoice_pdf(data, options));
+  // A negative total is spelled by its absolute value.
+  EXPECT_TRUE(contains(run("pdftotext -enc UTF-8 " + words.string() + " -"),
+                       "(O sută cincizeci și unu lei și 25 bani)"));
+}
+
+TEST(TruncateWithEllipsis, CountsCharacters) {
+  EXPECT_EQ(ubl::truncate_with_ellipsis(std::string(28, 'a'), 28), std::string(28, 'a'));
+  EXPECT_EQ(ubl::truncate_with_ellipsis(std::string(29, 'a'), 28), std::string(27, 'a') + "…");
+  EXPECT_EQ(ubl::truncate_with_ellipsis("ășțîâășțîâ", 5), "ășțî…");
+}
+
+}  // namespace
+}  // namespace tovanel
