@@ -5,7 +5,8 @@ import { api } from "../../api";
 import { Pager, Tabs, useDebounced } from "../../components/list";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
-import { formatAmount, formatInteger } from "../../lib/format";
+import { formatInteger } from "../../lib/format";
+import { formatStoredDecimal } from "../../lib/numbers";
 import { LIST_LIMIT, LIST_MAX, initials, pageCount, pageSlice } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -220,7 +221,7 @@ function ProductRow({
       </td>
       <td className="mono">{p.code || "—"}</td>
       <td>{p.unit}</td>
-      <td className="num">{formatAmount(p.unitPrice)}</td>
+      <td className="num">{formatStoredDecimal(p.unitPrice)}</td>
       <td className="num">{p.vatRate}</td>
       <td>{tracked ? <Chip tone="accent">{methodOf(p)}</Chip> : "—"}</td>
       <td className="mono">{tracked ? stockAccountOf(p) : "—"}</td>
