@@ -1,6 +1,7 @@
 import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
+import { CountySelect } from "../../components/CountySelect";
 import { Modal } from "../../components/ui";
 import { withRegisterAddress } from "../../lib/counties";
 import { toast } from "../../lib/toast";
@@ -209,7 +210,14 @@ export function ContactForm({
           </label>
           {field("address", t("contacts.form.address"), { placeholder: "Str. Exemplu nr. 1", wide: true })}
           {field("city", t("contacts.form.city"), { placeholder: "Cluj-Napoca" })}
-          {field("county", t("contacts.form.county"), { placeholder: "CJ" })}
+          {foreign ? (
+            field("county", t("contacts.form.region"))
+          ) : (
+            <label>
+              {t("contacts.form.county")}
+              <CountySelect value={values.county} onChange={(code) => set("county", code)} />
+            </label>
+          )}
           <label>
             {t("contacts.form.country")}
             <select name="country" value={values.country} onChange={(e) => set("country", e.target.value)}>
