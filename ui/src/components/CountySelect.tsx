@@ -9,7 +9,10 @@ export function CountySelect({
   onChange,
   onBlur,
   invalid,
+  label,
 }: {
+  /** The field's visible label, given to the select by name. */
+  label: string;
   name?: string;
   value: string;
   onChange: (code: string) => void;
@@ -22,6 +25,7 @@ export function CountySelect({
   return (
     <select
       name={name}
+      aria-label={label}
       value={unknown ? current : current.toUpperCase()}
       aria-invalid={invalid || unknown || undefined}
       onChange={(e) => onChange(e.target.value)}

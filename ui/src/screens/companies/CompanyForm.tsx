@@ -216,16 +216,17 @@ function Fields({
             <option key={s} value={s} />
           ))}
         </datalist>
-        <label className={show("county") ? "field invalid" : "field"}>
-          {t("companies.form.county")} *
+        <div className={show("county") ? "field invalid" : "field"}>
+          <span>{t("companies.form.county")} *</span>
           <CountySelect
+            label={t("companies.form.county")}
             value={values.county}
             invalid={!!show("county")}
             onChange={(code) => set("county", code)}
             onBlur={() => setTouched((s) => new Set(s).add("county"))}
           />
           {show("county") ? <small className="error">{t(errors.county!)}</small> : null}
-        </label>
+        </div>
         {text("postalCode", t("companies.form.postalCode"))}
       </fieldset>
       <fieldset>

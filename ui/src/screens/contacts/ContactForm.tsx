@@ -213,10 +213,14 @@ export function ContactForm({
           {foreign ? (
             field("county", t("contacts.form.region"))
           ) : (
-            <label>
-              {t("contacts.form.county")}
-              <CountySelect value={values.county} onChange={(code) => set("county", code)} />
-            </label>
+            <div className="field">
+              <span>{t("contacts.form.county")}</span>
+              <CountySelect
+                label={t("contacts.form.county")}
+                value={values.county}
+                onChange={(code) => set("county", code)}
+              />
+            </div>
           )}
           <label>
             {t("contacts.form.country")}

@@ -243,10 +243,14 @@ export function Wizard() {
                 {t("onboarding.company.city")}
                 <input name="city" value={form.city} onChange={field("city")} />
               </label>
-              <label>
-                {t("onboarding.company.county")}
-                <CountySelect value={form.county} onChange={(county) => setForm((f) => ({ ...f, county }))} />
-              </label>
+              <div className="field">
+                <span>{t("onboarding.company.county")}</span>
+                <CountySelect
+                  label={t("onboarding.company.county")}
+                  value={form.county}
+                  onChange={(county) => setForm((f) => ({ ...f, county }))}
+                />
+              </div>
               <label>
                 {t("onboarding.company.vatPayer")}
                 <select
