@@ -38,7 +38,9 @@ export function ContactForm({
   onClose: () => void;
   onSaved: () => Promise<unknown>;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  // Country names in the interface's language; the Romanian list names them when it cannot.
+  const regionNames = new Intl.DisplayNames([i18n.language], { type: "region" });
   const [values, setValues] = useState<ContactValues>(() => (contact ? fromContact(contact) : EMPTY_CONTACT));
   // An edit starts as if its stored CUI had just been looked up, so passing through the
   // field does not overwrite the stored data with the register's.
@@ -227,7 +229,7 @@ export function ContactForm({
             <select name="country" value={values.country} onChange={(e) => set("country", e.target.value)}>
               {COUNTRIES.map(([code, name]) => (
                 <option key={code} value={code}>
-                  {name} ({code})
+                  {i18n.language.startsWith("ro") ? name : (regionNames.of(code) ?? name)} ({code})
                 </option>
               ))}
               {COUNTRIES.some(([code]) => code === values.country) ? null : (

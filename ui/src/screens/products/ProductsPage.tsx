@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -44,6 +45,7 @@ export function ProductsPage() {
 }
 
 function ProductsList({ companyId }: { companyId: string }) {
+  const can = useCan();
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [tab, setTab] = useState<Tab>("all");
@@ -114,9 +116,11 @@ function ProductsList({ companyId }: { companyId: string }) {
             <button className="btn" onClick={retry}>
               {t("products.list.refresh")}
             </button>
-            <button className="btn primary" onClick={() => setEditing("new")}>
-              {t("products.list.add")}
-            </button>
+            {can("create_product") && (
+              <button className="btn primary" onClick={() => setEditing("new")}>
+                {t("products.list.add")}
+              </button>
+            )}
           </>
         }
       />
@@ -197,6 +201,7 @@ function ProductRow({
   onDelete: () => void;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const tracked = tracksStock(p);
   const art331 = art331Shown(p);
   return (
@@ -236,15 +241,19 @@ function ProductRow({
       </td>
       <td onClick={(e) => e.stopPropagation()}>
         <div className="row-actions">
-          <button className="btn small" onClick={onEdit}>
-            {t("products.list.edit")}
-          </button>
+          {can("update_product") && (
+            <button className="btn small" onClick={onEdit}>
+              {t("products.list.edit")}
+            </button>
+          )}
           <button className="btn small" onClick={onSelect}>
             {t("products.list.stockCard")}
           </button>
-          <button className="btn small danger" onClick={onDelete}>
-            {t("products.list.delete")}
-          </button>
+          {can("delete_product") && (
+            <button className="btn small danger" onClick={onDelete}>
+              {t("products.list.delete")}
+            </button>
+          )}
         </div>
       </td>
     </tr>

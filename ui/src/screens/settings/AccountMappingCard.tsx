@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -25,6 +26,7 @@ const orNone = (s: string) => (s.trim() ? s.trim() : null);
 
 export function AccountMappingCard() {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const companyId = useAppState((s) => s.activeCompanyId)!;
   const [editing, setEditing] = useState<AccountMappingRow | null>(null);
@@ -95,10 +97,12 @@ export function AccountMappingCard() {
                 <td className="mono">{r.incomeAccount || "—"}</td>
                 <td>{r.usesStock ? t("products.accountMapping.yes") : t("products.accountMapping.no")}</td>
                 <td className="row-actions">
-                  <button className="btn small" onClick={() => open(r)}>
-                    {t("products.accountMapping.override")}
-                  </button>
-                  {r.isOverride && (
+                  {can("set_account_mapping") && (
+                    <button className="btn small" onClick={() => open(r)}>
+                      {t("products.accountMapping.override")}
+                    </button>
+                  )}
+                  {r.isOverride && can("reset_account_mapping") && (
                     <button className="btn small" onClick={() => void reset(r)}>
                       {t("products.accountMapping.reset")}
                     </button>

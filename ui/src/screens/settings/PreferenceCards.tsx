@@ -1,5 +1,6 @@
 // The right column's preference cards: appearance, notifications, application
 // information and start at login.
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -87,6 +88,7 @@ function useSetting(key: string) {
 
 function NotificationRow({ type }: { type: (typeof NOTIFICATION_TYPES)[number] }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const key = `notif_pref_${type}`;
   const q = useSetting(key);
@@ -104,6 +106,7 @@ function NotificationRow({ type }: { type: (typeof NOTIFICATION_TYPES)[number] }
         name={key}
         aria-label={t(`settings.notifications.types.${type}`)}
         value={channelOf(q.data)}
+        disabled={!can("set_setting")}
         onChange={(e) => void write(e.target.value)}
       >
         {CHANNELS.map((c) => (
@@ -118,6 +121,7 @@ function NotificationRow({ type }: { type: (typeof NOTIFICATION_TYPES)[number] }
 
 export function NotificationsCard() {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const quiet = useSetting("quiet_hours");
   const on = quiet.data === "1";
@@ -136,7 +140,12 @@ export function NotificationsCard() {
         <NotificationRow key={type} type={type} />
       ))}
       <SettingsRow title={t("settings.notifications.quiet.title")} desc={t("settings.notifications.quiet.desc")}>
-        <Switch on={on} label={t("settings.notifications.quiet.title")} onToggle={toggleQuiet} />
+        <Switch
+          on={on}
+          label={t("settings.notifications.quiet.title")}
+          onToggle={toggleQuiet}
+          disabled={!can("set_setting")}
+        />
       </SettingsRow>
     </SettingsCard>
   );
@@ -174,6 +183,7 @@ export function AppInfoCard() {
 
 export function SystemCard() {
   const { t } = useTranslation();
+  const can = useCan();
   const q = useQuery<boolean>({
     queryKey: ["system", "autostart"],
     queryFn: () => api.system.getAutostart(),
@@ -190,7 +200,12 @@ export function SystemCard() {
   return (
     <SettingsCard id="system" title={t("settings.system.title")}>
       <SettingsRow title={t("settings.system.autostart.title")} desc={t("settings.system.autostart.desc")}>
-        <Switch on={q.data === true} label={t("settings.system.autostart.title")} onToggle={toggle} />
+        <Switch
+          on={q.data === true}
+          label={t("settings.system.autostart.title")}
+          onToggle={toggle}
+          disabled={!can("set_autostart")}
+        />
       </SettingsRow>
     </SettingsCard>
   );

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -10,6 +11,7 @@ import { SettingsCard } from "./parts";
 
 export function ProductGroupsCard() {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const companyId = useAppState((s) => s.activeCompanyId)!;
   const [name, setName] = useState("");
@@ -53,6 +55,7 @@ export function ProductGroupsCard() {
                 {g.name}
               </span>
               <button
+                hidden={!can("delete_product_group")}
                 className="btn small danger"
                 title={t("products.groups.deleteConfirm")}
                 aria-label={t("products.groups.deleteConfirm")}
@@ -64,7 +67,7 @@ export function ProductGroupsCard() {
           ))}
         </ul>
       )}
-      <div className="row">
+      <div className="row" hidden={!can("create_product_group")}>
         <input
           name="groupName"
           placeholder={t("products.groups.namePlaceholder")}
