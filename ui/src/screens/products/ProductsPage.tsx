@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
+import { type SortState, sortRows } from "../../lib/sorting";
 import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Pager, Tabs, useDebounced } from "../../components/list";
+import { Pager, SortHeader, Tabs, useDebounced } from "../../components/list";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatInteger } from "../../lib/format";
@@ -46,6 +47,7 @@ export function ProductsPage() {
 
 function ProductsList({ companyId }: { companyId: string }) {
   const can = useCan();
+  const [sort, setSort] = useState<SortState<"name" | "code" | "unitPrice" | "stockQty"> | null>(null);
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [tab, setTab] = useState<Tab>("all");
@@ -77,7 +79,11 @@ function ProductsList({ companyId }: { companyId: string }) {
   const all = full.data ?? [];
   const source = query ? (found.data ?? []) : all;
   const cut = source.length > LIST_MAX;
-  const rows = source.slice(0, LIST_MAX).filter((p) => tab === "all" || p.active);
+  const rows = sortRows(
+    source.slice(0, LIST_MAX).filter((p) => tab === "all" || p.active),
+    sort,
+    (p, k) => (k === "unitPrice" || k === "stockQty" ? (p[k] == null || p[k] === "" ? null : Number(p[k])) : p[k]),
+  );
   const current = Math.min(page, pageCount(rows.length));
   const shown = pageSlice(rows, current);
   const card = shown.find((p) => p.id === selectedId) ?? shown.find(tracksStock) ?? shown[0];
@@ -147,14 +153,14 @@ function ProductsList({ companyId }: { companyId: string }) {
         <table className="table products-table">
           <thead>
             <tr>
-              <th>{t("products.list.colName")}</th>
-              <th>{t("products.list.colCode")}</th>
+              <SortHeader label={t("products.list.colName")} column="name" sort={sort} onSort={setSort} />
+              <SortHeader label={t("products.list.colCode")} column="code" sort={sort} onSort={setSort} />
               <th>{t("products.list.colUnit")}</th>
-              <th className="num">{t("products.list.colPrice")}</th>
+              <SortHeader label={t("products.list.colPrice")} column="unitPrice" sort={sort} onSort={setSort} />
               <th className="num">{t("products.list.colVat")}</th>
               <th>{t("products.list.colMethod")}</th>
               <th>{t("products.list.colAccount")}</th>
-              <th className="num">{t("products.list.colStock")}</th>
+              <SortHeader label={t("products.list.colStock")} column="stockQty" sort={sort} onSort={setSort} />
               <th />
             </tr>
           </thead>
