@@ -116,6 +116,7 @@ export function ContactForm({
       if (contact) await api.contacts.update(contact.id, companyId, contactInput(values, { stored: contact }));
       else await api.contacts.create(contactInput(values, { companyId }));
       await onSaved();
+      toast.success(t(contact ? "contacts.form.saved" : "contacts.form.created", { name: values.legalName.trim() }));
       onClose();
     } catch (err) {
       setError(errorText(err, t(contact ? "contacts.form.saveFailed" : "contacts.form.createFailed")));

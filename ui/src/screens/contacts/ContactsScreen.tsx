@@ -83,6 +83,7 @@ export function ContactsScreen() {
     if (!yes) return;
     try {
       await api.contacts.delete(c.id, companyId);
+      toast.success(t("contacts.list.deleted", { name: c.legalName }));
       await refresh();
     } catch (err) {
       toast.fail(err, t("contacts.list.deleteFailed"));

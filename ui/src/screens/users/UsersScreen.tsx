@@ -151,7 +151,7 @@ function CreateDialog({ onClose, onDone }: { onClose: () => void; onDone: () => 
     try {
       await api.auth.createUser({ username: username.trim(), password, role });
       await onDone();
-      toast.success(t("auth.users.create"));
+      toast.success(t("auth.users.created", { name: username.trim() }));
       onClose();
     } catch (err) {
       const text = errorText(err);
