@@ -34,7 +34,8 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await page.getByRole("button", { name: "Caută la ANAF" }).click();
   await page.getByText("Date preluate din registrul ANAF").waitFor();
   assert.equal(await page.inputValue("input[name=legalName]"), "EXEMPLU SOFT SRL");
-  assert.equal(await page.inputValue("input[name=county]"), "CJ");
+  assert.equal(await page.inputValue("select[name=county]"), "CJ");
+  assert.equal(await page.inputValue("select[name=vatPayer]"), "da");
   assert.equal(await page.inputValue("input[name=city]"), "Cluj-Napoca");
   await page.screenshot({ path: join(artifacts, "wizard-company.png") });
   await page.getByRole("button", { name: "Continuă" }).click();
@@ -43,6 +44,13 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await page.getByText("Poți face asta mai târziu →").click();
   await page.locator("input[name=series]").fill("  fct ");
   assert.equal(await page.getByTestId("series-preview").textContent(), "FCT-0001");
+  // A next number that is no whole number from 1 stops the step.
+  for (const bad of ["abc", "-5", "0"]) {
+    await page.locator("input[name=nextNumber]").fill(bad);
+    await page.getByRole("button", { name: "Continuă" }).click();
+    await page.getByText("Numărul următor trebuie să fie un număr întreg de la 1 (ex: 0001).").waitFor();
+  }
+  await page.locator("input[name=nextNumber]").fill("0001");
   await page.getByRole("button", { name: "Continuă" }).click();
   await page.getByText("Gata de pornire").waitFor();
   await page.getByRole("button", { name: "Intră în aplicație" }).click();
@@ -58,6 +66,8 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await row.getByText("Activă", { exact: true }).waitFor();
   assert.match(await row.textContent(), /FCT/);
   assert.match(await row.textContent(), /CJ/);
+  // The register's trade-register number was kept with the company.
+  assert.match(await row.textContent(), /J12\/345\/2020/);
   // The ceiling monitor of the active company: no invoices yet, the bank's rate not at
   // hand, so the fallback rate; a VAT payer has no registration ceiling.
   const monitor = page.getByTestId("ceiling-monitor");

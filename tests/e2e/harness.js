@@ -112,3 +112,26 @@ export async function startWithCompany(extraEnv = {}, company = {}) {
 export function invoke(page, command, args = {}) {
   return page.evaluate(([c, a]) => window.__TOVANEL_IPC__.invoke(c, a), [command, args]);
 }
+
+/**
+ * Answers the shell's dialogs the way a user would: each save dialog takes the next path of
+ * `saves` (none left: cancelled), each question the next answer of `confirms` (none left:
+ * the headless shell's own yes). Returns the dialogs asked, in order.
+ */
+export async function scriptDialogs(page, { saves = [], confirms = [] } = {}) {
+  const asked = [];
+  await page.route("**/__tovanel/ipc", async (route) => {
+    const { cmd, payload } = JSON.parse(route.request().postData() ?? "{}");
+    if (cmd === "plugin:dialog|save") {
+      asked.push({ cmd, options: payload.options });
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: saves.shift() ?? null }) });
+    }
+    if (cmd === "plugin:dialog|message" && confirms.length > 0) {
+      asked.push({ cmd, message: payload.message, title: payload.title });
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: confirms.shift() }) });
+    }
+    if (cmd === "plugin:dialog|message") asked.push({ cmd, message: payload.message, title: payload.title });
+    return route.continue();
+  });
+  return asked;
+}

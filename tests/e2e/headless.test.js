@@ -36,7 +36,8 @@ test("the start page loads, runs its hashed theme script and reaches the back en
   const { page } = await openStartPage();
   // A new data folder: the front end asks for the first administrator.
   assert.equal(await page.textContent("h1"), "Configurare cont administrator");
-  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "light");
+  // No stored theme: the pre-paint script leaves the page light.
+  assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), false);
   // The key leaves the address bar as soon as the bridge has read it.
   assert.equal(new URL(page.url()).hash, "");
   const info = await page.evaluate(() => window.__TOVANEL_IPC__.invoke("get_app_info"));

@@ -119,10 +119,11 @@ test("contacts: register look-up, edit, paging and search, VIES, save rule, dele
     assert.equal(await dialog.getByTestId("cui-status").textContent(), "Cod TVA UE INVALID în VIES");
     const path = "/taxation_customs/vies/rest-api/check-vat-number";
     assert.deepEqual(vies.asked, [`${path} DE 123456789`, `${path} DE 999999999`]);
-    await input("cui").fill("DE123456789");
+    // A foreign number is written with its letters; only one the country cannot have is refused.
+    await input("cui").fill("DEABCDEFG");
     await save();
-    await dialog.getByText("CUI invalid — trebuie să conțină 2-10 cifre").waitFor();
-    await input("cui").fill("123456789");
+    await dialog.getByText("Cod TVA invalid — prefixul țării (opțional) urmat de 2-12 litere și cifre", { exact: false }).waitFor();
+    await input("cui").fill("DE123456789");
     await save();
     await dialog.waitFor({ state: "detached" });
     await screen.locator("tbody tr", { hasText: "BEISPIEL GMBH" }).waitFor();

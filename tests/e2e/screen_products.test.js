@@ -25,8 +25,7 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     const screen = page.getByTestId("products");
     await screen.getByText("Niciun articol. Adăugați produse sau servicii", { exact: false }).waitFor();
 
-    // The dialog refuses a blank name and a stock written with a comma before any call,
-    // and shows the back end's refusal of a price written with a comma.
+    // The dialog refuses a blank name and numbers it cannot read before any call.
     await page.getByRole("button", { name: "Articol nou" }).click();
     const dialog = page.getByRole("dialog");
     assert.equal(await dialog.locator("select[name=vatRate]").inputValue(), "21");
@@ -38,15 +37,16 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     await dialog.locator("input[name=name]").fill("  Cuie zincate 5 mm ");
     await dialog.locator("input[name=code]").fill(" CZ-5 ");
     await dialog.locator("input[name=unit]").fill("kg");
-    await dialog.locator("input[name=stockQty]").fill("1,5");
+    await dialog.locator("input[name=stockQty]").fill("1,5,0");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await dialog.getByText("Cantitate invalidă.").waitFor();
-    await dialog.locator("input[name=stockQty]").fill("40.125");
-    await dialog.locator("input[name=unitPrice]").fill("12,50");
+    // Numbers typed the Romanian way are taken and sent as canonical text.
+    await dialog.locator("input[name=stockQty]").fill("40,125");
+    await dialog.locator("input[name=unitPrice]").fill("12,5a");
     await dialog.getByRole("button", { name: "Salvează" }).click();
-    await dialog.getByText("Preț unitar invalid — folosiți formatul 1234.56.").waitFor();
+    await dialog.getByText("Preț invalid — de exemplu 12,50 sau 1.500,00.").waitFor();
     assert.equal((await stored()).length, 0);
-    await dialog.locator("input[name=unitPrice]").fill("12.50");
+    await dialog.locator("input[name=unitPrice]").fill("12,50");
     assert.equal(await dialog.locator("select[name=art331Code]").count(), 0);
     await dialog.locator("select[name=vatCategory]").selectOption("AE");
     assert.match(await dialog.locator("select[name=art331Code] option").first().textContent(), /implicit 22 \(Deșeuri feroase\/neferoase\)/);

@@ -4,12 +4,7 @@ import { ErrorBoundary } from "./components/ErrorBoundary";
 import { AuthGate } from "./screens/auth/AuthGate";
 import { useAppState } from "./state/appState";
 import { useResolvedTheme } from "./components/theme";
-
-function isMac(): boolean {
-  const data = (navigator as any).userAgentData;
-  if (data?.platform) return String(data.platform).toLowerCase().includes("mac");
-  return navigator.userAgent.toLowerCase().includes("mac os");
-}
+import { isMac } from "./lib/platform";
 
 // Texts fixed on purpose: this page shows before any table is trusted.
 function NativeOnly() {

@@ -102,7 +102,11 @@ const routes = [
     validateSearch: keepView(REPORT_VIEWS),
     component: () => <Later titleKey="shell.nav.reports" />,
   }),
-  later("/settings", "shell.screens.settings"),
+  createRoute({
+    getParentRoute: () => rootRoute,
+    path: "/settings",
+    component: lazyRouteComponent(() => import("./screens/settings/SettingsPage"), "SettingsPage"),
+  }),
   later("/documents", "shell.screens.documents"),
   later("/help", "shell.screens.help"),
   later("/payments", "shell.nav.payments"),

@@ -53,7 +53,7 @@ describe("errorText", () => {
     [
       "dispatcher unknown command",
       "Command dev_seed not found",
-      "Operațiunea „dev_seed” nu este disponibilă în această versiune.",
+      "Operațiunea nu este disponibilă în această versiune.",
       null,
     ],
     [

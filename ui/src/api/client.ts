@@ -97,7 +97,8 @@ const STRING_TEXTS: [RegExp, (m: RegExpMatchArray) => string][] = [
   [/^UNAUTHORIZED$/, () => "Nu sunteți autentificat. Vă rugăm să vă autentificați din nou."],
   [/^FORBIDDEN$/, () => "Nu aveți drepturi pentru această operațiune."],
   [/^SERVICE_UNAVAILABLE$/, () => "Aplicația nu este încă pregătită. Reîncercați în câteva secunde."],
-  [/^Command (\S+) not found$/, (m) => `Operațiunea „${m[1]}” nu este disponibilă în această versiune.`],
+  // The command's name is the program's own word; the user is told only that it is missing.
+  [/^Command (\S+) not found$/, () => "Operațiunea nu este disponibilă în această versiune."],
   [/^invalid args `(\w+)` for command `\w+`/, (m) => `Date invalide pentru câmpul „${m[1]}”.`],
   [/^state not managed/, () => "Aplicația nu este încă pregătită. Reîncercați în câteva secunde."],
   [/^command \S+ failed unexpectedly/, () => DEFAULT_FALLBACK],

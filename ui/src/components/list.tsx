@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { formatInteger } from "../lib/format";
 import { PAGE_SIZE, pageCount, pageWindow } from "../lib/paging";
+import { nextSort, type SortState } from "../lib/sorting";
 
 /** The trimmed value, taken `ms` after its last change. */
 export function useDebounced(value: string, ms = 250): string {
@@ -102,11 +103,22 @@ export function Pager({
  * An on/off switch whose change is asynchronous: while one change is pending, further
  * clicks are ignored, so a quick double click sends one change.
  */
-export function Switch({ on, label, onToggle }: { on: boolean; label: string; onToggle: () => Promise<unknown> }) {
+export function Switch({
+  on,
+  label,
+  onToggle,
+  disabled,
+}: {
+  on: boolean;
+  label: string;
+  onToggle: () => Promise<unknown>;
+  /** Shown, not changeable (a role the gate would refuse). */
+  disabled?: boolean;
+}) {
   const pending = useRef(false);
   const [busy, setBusy] = useState(false);
   const toggle = async () => {
-    if (pending.current) return;
+    if (pending.current || disabled) return;
     pending.current = true;
     setBusy(true);
     try {
@@ -119,7 +131,8 @@ export function Switch({ on, label, onToggle }: { on: boolean; label: string; on
   return (
     <span
       role="switch"
-      tabIndex={0}
+      tabIndex={disabled ? -1 : 0}
+      aria-disabled={disabled || undefined}
       aria-checked={on}
       aria-label={label}
       aria-busy={busy}
@@ -136,5 +149,30 @@ export function Switch({ on, label, onToggle }: { on: boolean; label: string; on
         }
       }}
     />
+  );
+}
+
+/** A column head that sorts its list; aria-sort tells which way. */
+export function SortHeader<K extends string>({
+  label,
+  column,
+  sort,
+  onSort,
+}: {
+  label: string;
+  column: K;
+  sort: SortState<K> | null;
+  onSort: (s: SortState<K>) => void;
+}) {
+  const active = sort?.key === column;
+  return (
+    <th aria-sort={active ? (sort.dir === "asc" ? "ascending" : "descending") : "none"}>
+      <button type="button" className="sort-head" onClick={() => onSort(nextSort(sort, column))}>
+        {label}
+        <span aria-hidden className="sort-mark">
+          {active ? (sort.dir === "asc" ? "▲" : "▼") : ""}
+        </span>
+      </button>
+    </th>
   );
 }

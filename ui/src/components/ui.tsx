@@ -1,5 +1,5 @@
 // Small building blocks shared by the screens.
-import { useEffect, useRef, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../api";
 
@@ -40,7 +40,41 @@ export function NeedsCompany({ title }: { title: string }) {
   );
 }
 
-/** A modal with focus kept inside; closes on the backdrop and on Escape. */
+const CLOSE_MS = 140;
+
+function reducedMotion(): boolean {
+  return !!window.matchMedia?.("(prefers-reduced-motion: reduce)").matches;
+}
+
+/**
+ * A close that first marks the modal closing and calls `onClose` 140 ms later (at once
+ * under reduced motion); further requests meanwhile are ignored.
+ */
+export function useAnimatedClose(onClose: () => void): { closing: boolean; requestClose: () => void } {
+  const [closing, setClosing] = useState(false);
+  const pending = useRef(false);
+  const latest = useRef(onClose);
+  latest.current = onClose;
+  const timer = useRef<ReturnType<typeof setTimeout>>();
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const requestClose = useCallback(() => {
+    if (pending.current) return;
+    pending.current = true;
+    if (reducedMotion()) return latest.current();
+    setClosing(true);
+    timer.current = setTimeout(() => latest.current(), CLOSE_MS);
+  }, []);
+  return { closing, requestClose };
+}
+
+const ModalClose = createContext<() => void>(() => {});
+
+/** The animated close of the modal around the caller (for its cancel buttons). */
+export function useModalClose(): () => void {
+  return useContext(ModalClose);
+}
+
+/** A modal with focus kept inside; closes, animated, on the backdrop and on Escape. */
 export function Modal({
   title,
   onClose,
@@ -53,6 +87,7 @@ export function Modal({
   width?: number;
 }) {
   const box = useRef<HTMLDivElement>(null);
+  const { closing, requestClose } = useAnimatedClose(onClose);
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     if (box.current && !box.current.contains(document.activeElement)) {
@@ -64,7 +99,7 @@ export function Modal({
     };
   }, []);
   const onKey = (e: React.KeyboardEvent) => {
-    if (e.key === "Escape") onClose();
+    if (e.key === "Escape") requestClose();
     if (e.key !== "Tab" || !box.current) return;
     const items = Array.from(
       box.current.querySelectorAll<HTMLElement>(
@@ -81,7 +116,10 @@ export function Modal({
     items[next].focus();
   };
   return (
-    <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div
+      className={closing ? "modal-backdrop closing" : "modal-backdrop"}
+      onMouseDown={(e) => e.target === e.currentTarget && requestClose()}
+    >
       <div
         className="modal"
         role="dialog"
@@ -92,7 +130,7 @@ export function Modal({
         style={width ? { width } : undefined}
       >
         <h2>{title}</h2>
-        {children}
+        <ModalClose.Provider value={requestClose}>{children}</ModalClose.Provider>
       </div>
     </div>
   );

@@ -1,4 +1,5 @@
-// Counties by their official two- or one-letter codes; the register answers names.
+// Counties by their official codes (Bucharest is "B"); the register answers names. The
+// back end keeps the same table and refuses any other code for a Romanian address.
 export const COUNTIES: [code: string, name: string][] = [
   ["AB", "Alba"],
   ["AR", "Arad"],
@@ -43,6 +44,9 @@ export const COUNTIES: [code: string, name: string][] = [
   ["VL", "Vâlcea"],
   ["VN", "Vrancea"],
 ];
+
+/** Bucharest's sectors, the locality of an address in Bucharest. */
+export const BUCHAREST_SECTORS = ["Sector 1", "Sector 2", "Sector 3", "Sector 4", "Sector 5", "Sector 6"];
 
 const CODES = new Set(COUNTIES.map(([c]) => c));
 

@@ -17,3 +17,23 @@ export async function confirmDialog(message: string, title: string): Promise<boo
   }
   return window.confirm(message);
 }
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+/** The shell's save dialog; null when the user cancels. */
+export async function saveDialog(options: {
+  title?: string;
+  defaultPath: string;
+  filters?: FileFilter[];
+}): Promise<string | null> {
+  const answer = await window.__TOVANEL_IPC__!.invoke("plugin:dialog|save", { options });
+  return typeof answer === "string" && answer !== "" ? answer : null;
+}
+
+/** Writes a text file through the shell's file access (within its allowed folders). */
+export async function writeTextFile(path: string, contents: string): Promise<void> {
+  await window.__TOVANEL_IPC__!.invoke("plugin:fs|write_text_file", { path, contents });
+}

@@ -82,6 +82,20 @@ export function formatUnixShort(seconds: number | null | undefined): string {
   return `${two(d.getDate())}.${two(d.getMonth() + 1)}.${d.getFullYear()}`;
 }
 
+/** Unix seconds as DD.MM.YYYY HH:MM in local time; empty for none. */
+export function formatUnixDateTime(seconds: number | null | undefined): string {
+  if (!seconds) return "";
+  const d = new Date(seconds * 1000);
+  return `${formatUnixShort(seconds)} ${two(d.getHours())}:${two(d.getMinutes())}`;
+}
+
+/** Unix seconds as the local time of day, HH:MM. */
+export function formatUnixTime(seconds: number | null | undefined): string {
+  if (seconds === null || seconds === undefined) return "";
+  const d = new Date(seconds * 1000);
+  return `${two(d.getHours())}:${two(d.getMinutes())}`;
+}
+
 /** Long form: "1 Martie 2026", with " 14:05" when asked. */
 export function formatDateLong(text: string, withTime = false): string {
   const d = parseDate(text);

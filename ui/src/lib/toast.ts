@@ -3,7 +3,8 @@ import { errorText } from "../api";
 
 export const toast = {
   success: (text: string) => sonner.success(text),
-  error: (text: string) => sonner.error(text),
+  /** With an `id`, a repeated error replaces its toast instead of stacking another. */
+  error: (text: string, id?: string) => sonner.error(text, id ? { id } : undefined),
   info: (text: string) => sonner.info(text),
   warn: (text: string) => sonner.warning(text),
   promise: sonner.promise,

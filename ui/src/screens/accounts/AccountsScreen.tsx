@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
@@ -41,6 +42,7 @@ export function AccountsScreen() {
 }
 
 function AccountsList({ companyId }: { companyId: string }) {
+  const can = useCan();
   const { t, i18n } = useTranslation();
   const qc = useQueryClient();
   const [tab, setTab] = useState<Tab>("all");
@@ -98,7 +100,7 @@ function AccountsList({ companyId }: { companyId: string }) {
       toast.fail(err, t("accounts.deleteFailed"));
     }
   };
-  const seedButton = (
+  const seedButton = can("seed_standard_accounts") && (
     <button className="btn" disabled={seeding} onClick={() => void seed()}>
       {seeding ? t("accounts.seeding") : t("accounts.seed")}
     </button>
@@ -116,9 +118,11 @@ function AccountsList({ companyId }: { companyId: string }) {
         actions={
           <>
             {seedButton}
-            <button className="btn primary" onClick={() => setEditing("new")}>
-              {t("accounts.add")}
-            </button>
+            {can("create_account") && (
+              <button className="btn primary" onClick={() => setEditing("new")}>
+                {t("accounts.add")}
+              </button>
+            )}
           </>
         }
       />
@@ -189,16 +193,21 @@ function AccountsList({ companyId }: { companyId: string }) {
                         on={r.account.active}
                         label={r.account.active ? t("accounts.deactivate") : t("accounts.activate")}
                         onToggle={() => toggle(r.account)}
+                        disabled={!can("update_account")}
                       />
                     </td>
                     <td>
                       <div className="row-actions">
-                        <button className="btn small" onClick={() => setEditing(r.account)}>
-                          {t("accounts.edit")}
-                        </button>
-                        <button className="btn small danger" onClick={() => void remove(r.account)}>
-                          {t("accounts.delete")}
-                        </button>
+                        {can("update_account") && (
+                          <button className="btn small" onClick={() => setEditing(r.account)}>
+                            {t("accounts.edit")}
+                          </button>
+                        )}
+                        {can("delete_account") && (
+                          <button className="btn small danger" onClick={() => void remove(r.account)}>
+                            {t("accounts.delete")}
+                          </button>
+                        )}
                       </div>
                     </td>
                   </tr>

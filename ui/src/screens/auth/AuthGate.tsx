@@ -146,7 +146,8 @@ function LoginForm() {
       await qc.invalidateQueries({ queryKey: keys.auth });
     } catch (err) {
       const text = errorText(err);
-      toast.error(text);
+      // One login error at a time: a new attempt's message replaces the last one.
+      toast.error(text, "login-error");
       setError(text);
     } finally {
       setBusy(false);

@@ -12,6 +12,7 @@ import {
   cashVatPct,
   fallbackEurRate,
   formatRate,
+  levelChip,
   meterWidth,
   rateFromAnswer,
   type Level,
@@ -32,14 +33,12 @@ function CeilingCard(props: {
 }) {
   const { t } = useTranslation();
   const { level, pct } = props;
-  const known = level !== null && level !== "na" && level !== "none";
+  const known = level !== null && levelChip(level) !== "na";
   return (
     <div className="card ceiling" data-testid="ceiling-card">
       <div className="card-head">
         <strong>{props.title}</strong>
-        {level ? (
-          <Chip tone={TONE[level] ?? "muted"}>{t(`companies.ceilings.${level === "none" ? "ok" : level}`)}</Chip>
-        ) : null}
+        {level ? <Chip tone={TONE[level] ?? "muted"}>{t(`companies.ceilings.${levelChip(level)}`)}</Chip> : null}
       </div>
       <p className="muted small">{props.sub}</p>
       <p>

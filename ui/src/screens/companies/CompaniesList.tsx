@@ -1,4 +1,7 @@
 import { useState } from "react";
+import { SortHeader } from "../../components/list";
+import { type SortState, sortRows } from "../../lib/sorting";
+import { useCan } from "../../components/useCan";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
@@ -14,6 +17,7 @@ import { CeilingMonitor } from "./CeilingMonitor";
 type Tab = "all" | "spv" | "nospv";
 
 export function CompaniesList() {
+  const can = useCan();
   const { t } = useTranslation();
   const qc = useQueryClient();
   const navigate = useNavigate();
@@ -21,13 +25,18 @@ export function CompaniesList() {
   const setActive = useAppState((s) => s.setActiveCompany);
   const [tab, setTab] = useState<Tab>("all");
   const [search, setSearch] = useState("");
+  const [sort, setSort] = useState<SortState<"cui" | "legalName" | "city" | "county" | "invoiceSeries"> | null>(null);
   const q = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   const all = q.data ?? [];
   const activeCompany = all.find((c) => c.id === activeId);
   const needle = search.trim().toLowerCase();
-  const rows = all
-    .filter((c) => (tab === "spv" ? c.spvEnabled : tab === "nospv" ? !c.spvEnabled : true))
-    .filter((c) => !needle || [c.legalName, c.cui, c.city].some((v) => (v ?? "").toLowerCase().includes(needle)));
+  const rows = sortRows(
+    all
+      .filter((c) => (tab === "spv" ? c.spvEnabled : tab === "nospv" ? !c.spvEnabled : true))
+      .filter((c) => !needle || [c.legalName, c.cui, c.city].some((v) => (v ?? "").toLowerCase().includes(needle))),
+    sort,
+    (c, k) => c[k],
+  );
 
   const remove = async (c: Company) => {
     const yes = await confirmDialog(
@@ -37,8 +46,10 @@ export function CompaniesList() {
     if (!yes) return;
     try {
       await api.companies.delete(c.id);
-      if (c.id === activeId) setActive(null);
+      // The active company is always a live one: the next remaining company, or none.
+      if (c.id === activeId) setActive(all.find((o) => o.id !== c.id)?.id ?? null);
       await qc.invalidateQueries({ queryKey: keys.companies });
+      toast.success(t("companies.list.deleted", { name: c.legalName }));
     } catch (err) {
       toast.fail(err, t("companies.list.deleteFailed"));
     }
@@ -60,9 +71,11 @@ export function CompaniesList() {
             <button className="btn" onClick={() => void q.refetch()}>
               {t("companies.list.refresh")}
             </button>
-            <Link className="btn primary" to="/companies/new">
-              {t("companies.list.add")}
-            </Link>
+            {can("create_company") && (
+              <Link className="btn primary" to="/companies/new">
+                {t("companies.list.add")}
+              </Link>
+            )}
           </>
         }
       />
@@ -92,12 +105,12 @@ export function CompaniesList() {
         <table className="table">
           <thead>
             <tr>
-              <th>{t("companies.list.colCui")}</th>
-              <th>{t("companies.list.colName")}</th>
-              <th>{t("companies.list.colCity")}</th>
-              <th>{t("companies.list.colCounty")}</th>
+              <SortHeader label={t("companies.list.colCui")} column="cui" sort={sort} onSort={setSort} />
+              <SortHeader label={t("companies.list.colName")} column="legalName" sort={sort} onSort={setSort} />
+              <SortHeader label={t("companies.list.colCity")} column="city" sort={sort} onSort={setSort} />
+              <SortHeader label={t("companies.list.colCounty")} column="county" sort={sort} onSort={setSort} />
               <th>{t("companies.list.colSpv")}</th>
-              <th>{t("companies.list.colSeries")}</th>
+              <SortHeader label={t("companies.list.colSeries")} column="invoiceSeries" sort={sort} onSort={setSort} />
               <th>{t("companies.list.colRegCom")}</th>
               <th>{t("companies.list.colActive")}</th>
               <th />
@@ -139,12 +152,16 @@ export function CompaniesList() {
                         {t("companies.list.setActive")}
                       </button>
                     )}
-                    <Link className="btn small" to="/companies/$id/edit" params={{ id: c.id }}>
-                      {t("companies.list.edit")}
-                    </Link>
-                    <button className="btn small danger" onClick={() => remove(c)}>
-                      {t("companies.list.delete")}
-                    </button>
+                    {can("update_company") && (
+                      <Link className="btn small" to="/companies/$id/edit" params={{ id: c.id }}>
+                        {t("companies.list.edit")}
+                      </Link>
+                    )}
+                    {can("delete_company") && (
+                      <button className="btn small danger" onClick={() => remove(c)}>
+                        {t("companies.list.delete")}
+                      </button>
+                    )}
                   </td>
                 </tr>
               );

@@ -4,7 +4,9 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Chip, PageHead } from "../../components/ui";
-import { withRegisterAddress } from "../../lib/counties";
+import { CountySelect } from "../../components/CountySelect";
+import { useUnsavedChangesGuard } from "../../components/useUnsavedChanges";
+import { BUCHAREST_SECTORS, isCountyCode, withRegisterAddress } from "../../lib/counties";
 import { confirmDialog } from "../../lib/dialog";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -47,15 +49,14 @@ const EMPTY: Values = {
   taxRegime: "micro",
 };
 
-/** The message of each invalid field; the one-letter county "B" (Bucharest) is valid. */
+/** The message of each invalid field; the county is one of the official codes. */
 export function validateCompany(v: Values, withCui: boolean): Partial<Record<keyof Values, string>> {
   const e: Partial<Record<keyof Values, string>> = {};
   if (withCui && !isCuiFormat(v.cui)) e.cui = "companies.form.errCui";
   if (v.legalName.trim().length < 2) e.legalName = "companies.form.errName";
   if (v.address.trim().length < 2) e.address = "companies.form.errAddress";
   if (v.city.trim().length < 2) e.city = "companies.form.errCity";
-  const county = v.county.trim().toUpperCase();
-  if (county.length < 2 && county !== "B") e.county = "companies.form.errCounty";
+  if (!isCountyCode(v.county)) e.county = "companies.form.errCounty";
   if (!isValidEmail(v.email)) e.email = "companies.form.errEmail";
   if (!isValidIban(v.iban)) e.iban = "companies.form.errIban";
   if (v.invoiceSeries.trim().length < 1) e.invoiceSeries = "companies.form.errSeries";
@@ -111,21 +112,24 @@ function Fields({
   creating,
   issued,
   lookup,
+  submitted,
 }: {
   values: Values;
   set: (k: keyof Values, v: string | boolean) => void;
   creating: boolean;
   issued: number;
+  /** After a save was tried every invalid field shows its message. */
+  submitted: boolean;
   lookup?: { run: () => void; running: boolean; found: boolean; failed: boolean };
 }) {
   const { t } = useTranslation();
   const errors = validateCompany(values, creating);
   const [touched, setTouched] = useState<Set<string>>(new Set());
-  const show = (k: keyof Values) => touched.has(k) && errors[k];
+  const show = (k: keyof Values) => (submitted || touched.has(k)) && errors[k];
   const text = (
     k: keyof Values,
     label: string,
-    opts: { placeholder?: string; hint?: string; required?: boolean } = {},
+    opts: { placeholder?: string; hint?: string; required?: boolean; list?: string } = {},
   ) => (
     <label className={show(k) ? "field invalid" : "field"}>
       {label}
@@ -133,6 +137,8 @@ function Fields({
       <input
         name={k}
         placeholder={opts.placeholder}
+        list={opts.list}
+        aria-invalid={show(k) ? true : undefined}
         value={values[k] as string}
         onChange={(e) => set(k, e.target.value)}
         onBlur={() => setTouched((s) => new Set(s).add(k))}
@@ -200,8 +206,27 @@ function Fields({
       <fieldset>
         <legend>{t("companies.form.sectionAddress")}</legend>
         {text("address", t("companies.form.address"), { placeholder: "Str. Exemplu nr. 1", required: true })}
-        {text("city", t("companies.form.city"), { placeholder: "Cluj-Napoca", required: true })}
-        {text("county", t("companies.form.county"), { placeholder: "CJ", required: true })}
+        {text("city", t("companies.form.city"), {
+          placeholder: "Cluj-Napoca",
+          required: true,
+          list: values.county === "B" ? "company-sectors" : undefined,
+        })}
+        <datalist id="company-sectors">
+          {BUCHAREST_SECTORS.map((s) => (
+            <option key={s} value={s} />
+          ))}
+        </datalist>
+        <div className={show("county") ? "field invalid" : "field"}>
+          <span>{t("companies.form.county")} *</span>
+          <CountySelect
+            label={t("companies.form.county")}
+            value={values.county}
+            invalid={!!show("county")}
+            onChange={(code) => set("county", code)}
+            onBlur={() => setTouched((s) => new Set(s).add("county"))}
+          />
+          {show("county") ? <small className="error">{t(errors.county!)}</small> : null}
+        </div>
         {text("postalCode", t("companies.form.postalCode"))}
       </fieldset>
       <fieldset>
@@ -242,6 +267,8 @@ export function CompanyNew() {
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState("");
   const [lookupState, setLookupState] = useState({ running: false, found: false, failed: false });
+  const [submitted, setSubmitted] = useState(false);
+  const release = useUnsavedChangesGuard(JSON.stringify(values) !== JSON.stringify(EMPTY));
   const set = (k: keyof Values, v: string | boolean) => setValues((s) => ({ ...s, [k]: v }));
 
   const runLookup = async () => {
@@ -250,7 +277,11 @@ export function CompanyNew() {
     setLookupState({ running: true, found: false, failed: false });
     try {
       const a = (await api.companies.fetchAnafData(cui)) as CompanyLookup;
-      setValues((s) => ({ ...withRegisterAddress(s, a), registryNumber: a.registryNumber || s.registryNumber }));
+      setValues((s) => ({
+        ...withRegisterAddress(s, a),
+        registryNumber: a.registryNumber || s.registryNumber,
+        vatPayer: !!a.vatPayer,
+      }));
       setLookupState({ running: false, found: true, failed: false });
       toast.success(t("companies.form.lookupToast"));
     } catch {
@@ -259,6 +290,7 @@ export function CompanyNew() {
   };
 
   const save = async () => {
+    setSubmitted(true);
     if (Object.keys(validateCompany(values, true)).length > 0) {
       setError(t(Object.values(validateCompany(values, true))[0]!));
       return;
@@ -268,6 +300,7 @@ export function CompanyNew() {
     try {
       const created = (await api.companies.create(toInput(values, true))) as Company;
       await qc.invalidateQueries({ queryKey: keys.companies });
+      release();
       void navigate({ to: "/companies/$id", params: { id: created.id } });
     } catch (err) {
       const text = errorText(err, t("companies.new.failed"));
@@ -302,7 +335,14 @@ export function CompanyNew() {
           {error}
         </div>
       ) : null}
-      <Fields values={values} set={set} creating issued={0} lookup={{ run: runLookup, ...lookupState }} />
+      <Fields
+        values={values}
+        set={set}
+        creating
+        issued={0}
+        submitted={submitted}
+        lookup={{ run: runLookup, ...lookupState }}
+      />
     </div>
   );
 }
@@ -342,6 +382,9 @@ export function CompanyEdit() {
   const q = useCompany(id);
   const [values, setValues] = useState<Values | null>(null);
   const [saving, setSaving] = useState(false);
+  const [submitted, setSubmitted] = useState(false);
+  const dirty = !!q.data && !!values && JSON.stringify(values) !== JSON.stringify(fromCompany(q.data));
+  const release = useUnsavedChangesGuard(dirty);
   useEffect(() => {
     if (q.data && !values) setValues(fromCompany(q.data));
   }, [q.data, values]);
@@ -353,8 +396,9 @@ export function CompanyEdit() {
   const set = (k: keyof Values, v: string | boolean) => setValues((s) => ({ ...s!, [k]: v }));
 
   const save = async () => {
+    setSubmitted(true);
     const errs = validateCompany(values, false);
-    if (Object.keys(errs).length > 0) return void toast.error(t(Object.values(errs)[0]!));
+    if (Object.keys(errs).length > 0) return;
     const next = values.invoiceSeries.trim();
     if (company.lastInvoiceNumber > 0 && next !== company.invoiceSeries.trim()) {
       const yes = await confirmDialog(
@@ -367,8 +411,9 @@ export function CompanyEdit() {
     try {
       await api.companies.update(id, toInput(values, false));
       await qc.invalidateQueries({ queryKey: keys.companies });
+      release();
       void navigate({ to: "/companies" });
-      toast.success(t("companies.edit.saved"));
+      toast.success(t("companies.edit.saved", { name: values.legalName.trim() }));
     } catch (err) {
       toast.fail(err, t("companies.edit.failed"));
     } finally {
@@ -394,7 +439,7 @@ export function CompanyEdit() {
           </>
         }
       />
-      <Fields values={values} set={set} creating={false} issued={company.lastInvoiceNumber} />
+      <Fields values={values} set={set} creating={false} issued={company.lastInvoiceNumber} submitted={submitted} />
     </div>
   );
 }

@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { cashVatPct, fallbackEurRate, formatRate, meterWidth, rateFromAnswer, type TaxRegimeStatus } from "./ceilings";
+import {
+  cashVatPct,
+  fallbackEurRate,
+  formatRate,
+  levelChip,
+  meterWidth,
+  rateFromAnswer,
+  type TaxRegimeStatus,
+} from "./ceilings";
 
 const status = (over: Partial<TaxRegimeStatus>): TaxRegimeStatus => ({
   taxRegime: "micro",
@@ -47,4 +55,15 @@ describe("ceiling monitor rules", () => {
     expect(formatRate(5.0985)).toBe("5,0985");
     expect(formatRate(4.97)).toBe("4,97");
   });
+});
+
+describe("the level chip", () => {
+  it.each([
+    ["ok", "ok"],
+    ["approaching", "approaching"],
+    ["exceeded", "exceeded"],
+    ["none", "na"],
+    ["na", "na"],
+    ["unknown", "na"],
+  ])("%s reads %s", (level, chip) => expect(levelChip(level)).toBe(chip));
 });

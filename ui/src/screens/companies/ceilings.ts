@@ -51,3 +51,8 @@ export function cashVatPct(status: TaxRegimeStatus): number | null {
 export function formatRate(rate: number): string {
   return new Intl.NumberFormat("ro-RO", { maximumFractionDigits: 4, useGrouping: false }).format(rate);
 }
+
+/** The chip's text key of a level: ok, approaching and exceeded name themselves; any other level reads "na". */
+export function levelChip(level: string): "ok" | "approaching" | "exceeded" | "na" {
+  return level === "ok" || level === "approaching" || level === "exceeded" ? level : "na";
+}

@@ -1,6 +1,7 @@
 import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
+import { CountySelect } from "../../components/CountySelect";
 import { Modal } from "../../components/ui";
 import { withRegisterAddress } from "../../lib/counties";
 import { toast } from "../../lib/toast";
@@ -37,7 +38,9 @@ export function ContactForm({
   onClose: () => void;
   onSaved: () => Promise<unknown>;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  // Country names in the interface's language; the Romanian list names them when it cannot.
+  const regionNames = new Intl.DisplayNames([i18n.language], { type: "region" });
   const [values, setValues] = useState<ContactValues>(() => (contact ? fromContact(contact) : EMPTY_CONTACT));
   // An edit starts as if its stored CUI had just been looked up, so passing through the
   // field does not overwrite the stored data with the register's.
@@ -113,6 +116,7 @@ export function ContactForm({
       if (contact) await api.contacts.update(contact.id, companyId, contactInput(values, { stored: contact }));
       else await api.contacts.create(contactInput(values, { companyId }));
       await onSaved();
+      toast.success(t(contact ? "contacts.form.saved" : "contacts.form.created", { name: values.legalName.trim() }));
       onClose();
     } catch (err) {
       setError(errorText(err, t(contact ? "contacts.form.saveFailed" : "contacts.form.createFailed")));
@@ -209,13 +213,24 @@ export function ContactForm({
           </label>
           {field("address", t("contacts.form.address"), { placeholder: "Str. Exemplu nr. 1", wide: true })}
           {field("city", t("contacts.form.city"), { placeholder: "Cluj-Napoca" })}
-          {field("county", t("contacts.form.county"), { placeholder: "CJ" })}
+          {foreign ? (
+            field("county", t("contacts.form.region"))
+          ) : (
+            <div className="field">
+              <span>{t("contacts.form.county")}</span>
+              <CountySelect
+                label={t("contacts.form.county")}
+                value={values.county}
+                onChange={(code) => set("county", code)}
+              />
+            </div>
+          )}
           <label>
             {t("contacts.form.country")}
             <select name="country" value={values.country} onChange={(e) => set("country", e.target.value)}>
               {COUNTRIES.map(([code, name]) => (
                 <option key={code} value={code}>
-                  {name} ({code})
+                  {i18n.language.startsWith("ro") ? name : (regionNames.of(code) ?? name)} ({code})
                 </option>
               ))}
               {COUNTRIES.some(([code]) => code === values.country) ? null : (

@@ -1,9 +1,11 @@
 import { useEffect, useState } from "react";
+import { type SortState, sortRows } from "../../lib/sorting";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
-import { Pager, Tabs, useDebounced } from "../../components/list";
+import { Pager, SortHeader, Tabs, useDebounced } from "../../components/list";
 import { confirmDialog } from "../../lib/dialog";
 import { LIST_LIMIT, LIST_MAX, initials, pageSlice } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
@@ -23,7 +25,15 @@ function useContacts(companyId: string | null, query: string) {
   });
 }
 
+type SortKey = "cui" | "legalName" | "contactType" | "city" | "county";
+
+/** A partner of type "Ambele" is both a customer and a supplier. */
+export function inTab(type: string, tab: Tab): boolean {
+  return tab === "all" || type === tab || (type === "BOTH" && (tab === "CUSTOMER" || tab === "SUPPLIER"));
+}
+
 export function ContactsScreen() {
+  const can = useCan();
   const { t } = useTranslation();
   const qc = useQueryClient();
   const companyId = useAppState((s) => s.activeCompanyId);
@@ -31,6 +41,7 @@ export function ContactsScreen() {
   const [search, setSearch] = useState("");
   const [page, setPage] = useState(1);
   const [editing, setEditing] = useState<Contact | "new" | null>(null);
+  const [sort, setSort] = useState<SortState<SortKey> | null>(null);
   const query = useDebounced(search, 250);
   const full = useContacts(companyId, "");
   const found = useContacts(query ? companyId : null, query);
@@ -54,7 +65,11 @@ export function ContactsScreen() {
   const all = (full.data ?? []).slice(0, LIST_MAX);
   const current = query ? found : full;
   const answer = current.data ?? [];
-  const shown = answer.slice(0, LIST_MAX).filter((c) => tab === "all" || c.contactType === tab);
+  const shown = sortRows(
+    answer.slice(0, LIST_MAX).filter((c) => inTab(c.contactType, tab)),
+    sort,
+    (c, k) => c[k],
+  );
   const rows = pageSlice(shown, page);
   const companyName = companies.data?.find((c) => c.id === companyId)?.legalName;
   const failed = full.isError ? full : current.isError ? current : null;
@@ -68,13 +83,14 @@ export function ContactsScreen() {
     if (!yes) return;
     try {
       await api.contacts.delete(c.id, companyId);
+      toast.success(t("contacts.list.deleted", { name: c.legalName }));
       await refresh();
     } catch (err) {
       toast.fail(err, t("contacts.list.deleteFailed"));
     }
   };
 
-  const count = (type: Tab) => (type === "all" ? all.length : all.filter((c) => c.contactType === type).length);
+  const count = (type: Tab) => all.filter((c) => inTab(c.contactType, type)).length;
   const tabs: [Tab, string, number][] = [
     ["all", t("contacts.list.tabAll"), count("all")],
     ["CUSTOMER", t("contacts.list.tabCustomers"), count("CUSTOMER")],
@@ -100,9 +116,11 @@ export function ContactsScreen() {
             <button className="btn" onClick={soon}>
               {t("contacts.list.importOther")}
             </button>
-            <button className="btn primary" onClick={() => setEditing("new")}>
-              {t("contacts.list.add")}
-            </button>
+            {can("create_contact") && (
+              <button className="btn primary" onClick={() => setEditing("new")}>
+                {t("contacts.list.add")}
+              </button>
+            )}
           </>
         }
       />
@@ -137,11 +155,11 @@ export function ContactsScreen() {
           <table className="table">
             <thead>
               <tr>
-                <th>{t("contacts.list.colCui")}</th>
-                <th>{t("contacts.list.colName")}</th>
-                <th>{t("contacts.list.colType")}</th>
-                <th>{t("contacts.list.colCity")}</th>
-                <th>{t("contacts.list.colCounty")}</th>
+                <SortHeader label={t("contacts.list.colCui")} column="cui" sort={sort} onSort={setSort} />
+                <SortHeader label={t("contacts.list.colName")} column="legalName" sort={sort} onSort={setSort} />
+                <SortHeader label={t("contacts.list.colType")} column="contactType" sort={sort} onSort={setSort} />
+                <SortHeader label={t("contacts.list.colCity")} column="city" sort={sort} onSort={setSort} />
+                <SortHeader label={t("contacts.list.colCounty")} column="county" sort={sort} onSort={setSort} />
                 <th>{t("contacts.list.colVat")}</th>
                 <th>{t("contacts.list.colEmail")}</th>
                 <th />
@@ -161,12 +179,16 @@ export function ContactsScreen() {
                   <td>{c.vatPayer ? "✓" : "—"}</td>
                   <td>{c.email || "—"}</td>
                   <td className="row-actions">
-                    <button className="btn small" onClick={() => setEditing(c)}>
-                      {t("contacts.list.edit")}
-                    </button>
-                    <button className="btn small danger" onClick={() => void remove(c)}>
-                      {t("contacts.list.delete")}
-                    </button>
+                    {can("update_contact") && (
+                      <button className="btn small" onClick={() => setEditing(c)}>
+                        {t("contacts.list.edit")}
+                      </button>
+                    )}
+                    {can("delete_contact") && (
+                      <button className="btn small danger" onClick={() => void remove(c)}>
+                        {t("contacts.list.delete")}
+                      </button>
+                    )}
                   </td>
                 </tr>
               ))}

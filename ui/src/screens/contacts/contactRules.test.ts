@@ -29,6 +29,35 @@ describe("save rules", () => {
     expect(saveError(form({ cui }))).toBe(want);
   });
 
+  it.each([
+    ["ATU12345678", "AT", null],
+    ["U12345678", "AT", null],
+    ["FR12345678901", "FR", null],
+    ["FRXX123456789", "FR", null],
+    ["NL123456789B01", "NL", null],
+    ["ESX1234567X", "ES", null],
+    ["DE 123 456 789", "DE", null],
+    ["EL123456789", "GR", null],
+    ["123456789", "GR", null],
+    ["ATU", "AT", "contacts.form.errVat"],
+    ["ABCDEFGH", "FR", "contacts.form.errVat"],
+    ["DE1234567890123", "DE", "contacts.form.errVat"],
+    ["ATU12345678", "RO", "contacts.form.errCui"],
+  ])("VAT number %j of country %s gives %j", (cui, country, want) => {
+    expect(saveError(form({ cui, country }))).toBe(want);
+  });
+
+  it.each([
+    ["CJ", "RO", null],
+    ["b", "RO", null],
+    ["", "RO", null],
+    ["ZZ", "RO", "contacts.form.errCounty"],
+    ["Bucuresti", "RO", "contacts.form.errCounty"],
+    ["Bavaria", "DE", null],
+  ])("county %j in %s gives %j", (county, country, want) => {
+    expect(saveError(form({ county, country }))).toBe(want);
+  });
+
   it("refuses an empty name before looking at the CUI", () => {
     expect(saveError(form({ legalName: "  ", cui: "RO 123" }))).toBe("contacts.form.errName");
   });
@@ -73,6 +102,7 @@ describe("the VIES request", () => {
     ["12345678", "RO", null],
     ["RO12345674", "RO", null],
     ["ATU12345678", "AT", { countryCode: "AT", vatNumber: "U12345678" }],
+    ["EL123456789", "GR", { countryCode: "GR", vatNumber: "123456789" }],
     ["", "IT", null],
   ])("%j with country %s asks %j", (cui, country, want) => {
     expect(viesQuery(cui, country)).toEqual(want);

@@ -1,6 +1,7 @@
 // The contact form's rules, kept apart from the screen so they can be tested as tables.
 import type { CompanyLookup } from "../../lib/types";
-import { isCuiFormat } from "../../lib/validate";
+import { isCuiFormat, isForeignVatFormat, vatPrefix } from "../../lib/validate";
+import { isCountyCode } from "../../lib/counties";
 
 export type ContactType = "CUSTOMER" | "SUPPLIER" | "BOTH";
 export const CONTACT_TYPES: ContactType[] = ["CUSTOMER", "SUPPLIER", "BOTH"];
@@ -154,7 +155,8 @@ export function viesQuery(cui: string, country: string): { countryCode: string; 
   const code = cui.toUpperCase().replace(/\s+/g, "");
   const countryCode = country && country !== "RO" ? country : /^[A-Z]{2}/.test(code) ? code.slice(0, 2) : "";
   if (!countryCode || countryCode === "RO") return null;
-  const vatNumber = code.startsWith(countryCode) ? code.slice(2) : code;
+  const prefix = vatPrefix(countryCode);
+  const vatNumber = code.startsWith(prefix) || code.startsWith(countryCode) ? code.slice(2) : code;
   return vatNumber ? { countryCode, vatNumber } : null;
 }
 
@@ -187,7 +189,11 @@ export function actionOnLeave(
 /** The first refusal of the save rules, as a text key, or null. */
 export function saveError(v: ContactValues): string | null {
   if (!v.legalName.trim()) return "contacts.form.errName";
-  if (v.cui.trim() && !isCuiFormat(v.cui)) return "contacts.form.errCui";
+  if (v.cui.trim()) {
+    if (isForeign(v.country) && !isForeignVatFormat(v.cui, v.country)) return "contacts.form.errVat";
+    if (!isForeign(v.country) && !isCuiFormat(v.cui)) return "contacts.form.errCui";
+  }
+  if (!isForeign(v.country) && v.county.trim() && !isCountyCode(v.county)) return "contacts.form.errCounty";
   const term = v.paymentTermDays.trim();
   if (term && !(/^\d+$/.test(term) && Number.isSafeInteger(Number(term)))) return "contacts.form.errTerm";
   return null;

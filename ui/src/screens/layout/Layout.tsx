@@ -6,6 +6,7 @@ import { api, asPoll, errorText, listenEvent } from "../../api";
 import { ErrorBoundary } from "../../components/ErrorBoundary";
 import { useResolvedTheme } from "../../components/theme";
 import { toggleLanguage } from "../../lib/i18n";
+import { renderKeys } from "../../lib/platform";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
@@ -47,13 +48,37 @@ function useEvents() {
   }, [qc, navigate]);
 }
 
+/** The second keys of the "G …" sequences the palette lists. */
+export const GO_KEYS: Record<string, string> = { d: "/", f: "/invoices", r: "/received", c: "/contacts" };
+
+function typingTarget(target: EventTarget | null): boolean {
+  const el = target as HTMLElement | null;
+  if (!el) return false;
+  return el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName);
+}
+
 function useShortcuts(openShortcuts: () => void) {
   const qc = useQueryClient();
   const navigate = useNavigate();
   const setCommandOpen = useAppState((s) => s.setCommandOpen);
   useEffect(() => {
+    let goPressedAt = 0;
     const onKey = (e: KeyboardEvent) => {
       const mod = e.ctrlKey || e.metaKey;
+      const plain = !mod && !e.altKey && !typingTarget(e.target);
+      if (plain && goPressedAt && Date.now() - goPressedAt < 1500) {
+        goPressedAt = 0;
+        const to = GO_KEYS[e.key.toLowerCase()];
+        if (to) {
+          e.preventDefault();
+          void navigate({ to });
+        }
+        return;
+      }
+      if (plain && e.key.toLowerCase() === "g" && !e.shiftKey) {
+        goPressedAt = Date.now();
+        return;
+      }
       if (mod && e.key.toLowerCase() === "k") {
         e.preventDefault();
         setCommandOpen(true);
@@ -79,7 +104,8 @@ function CompanySwitcher({ companies }: { companies: Company[] }) {
   const setActive = useAppState((s) => s.setActiveCompany);
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
-  const shown = companies.find((c) => c.id === activeId) ?? companies[0];
+  // Only the active company is shown as such; with none, the switcher asks for one.
+  const shown = companies.find((c) => c.id === activeId);
 
   useEffect(() => {
     if (companies.length > 0 && activeId && !companies.some((c) => c.id === activeId)) setActive(companies[0].id);
@@ -97,8 +123,8 @@ function CompanySwitcher({ companies }: { companies: Company[] }) {
       <button className="company-btn" onClick={() => setOpen((o) => !o)} data-testid="company-switcher">
         <span className="avatar">{initials(shown?.legalName ?? "")}</span>
         <span className="company-text">
-          <strong>{shown?.legalName ?? t("shell.company.none")}</strong>
-          <small>{shown?.cui ?? ""}</small>
+          <strong title={shown?.legalName}>{shown?.legalName ?? t("shell.company.none")}</strong>
+          <small>{shown ? shown.cui : companies.length > 0 ? t("shell.company.choose") : ""}</small>
         </span>
       </button>
       {open && (
@@ -109,7 +135,7 @@ function CompanySwitcher({ companies }: { companies: Company[] }) {
               <span className="avatar small">{initials(shown.legalName, 1)}</span> {shown.legalName} ✓
             </div>
           )}
-          {companies.length > 1 && <div className="pop-title">{t("shell.company.switch")}</div>}
+          {companies.length > (shown ? 1 : 0) && <div className="pop-title">{t("shell.company.switch")}</div>}
           {companies
             .filter((c) => c !== shown)
             .map((c) => (
@@ -403,7 +429,7 @@ export function Layout() {
             onClick={() => setCommandOpen(true)}
             onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && setCommandOpen(true)}
           >
-            {t("shell.topbar.searchPlaceholder")} <kbd>⌘ K</kbd>
+            {t("shell.topbar.searchPlaceholder")} <kbd>{renderKeys("Ctrl+K")}</kbd>
           </div>
           <SpvPill />
           <NewMenu />

@@ -4,7 +4,9 @@ import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Modal } from "../../components/ui";
+import { useDebounced } from "../../components/list";
 import { formatDateShort } from "../../lib/format";
+import { isMac, renderKeys } from "../../lib/platform";
 import { useAppState } from "../../state/appState";
 import { filterPalette } from "./nav";
 
@@ -16,19 +18,7 @@ interface Item {
   run: () => void;
 }
 
-function isMac(): boolean {
-  return navigator.userAgent.toLowerCase().includes("mac os");
-}
-
-export function renderKeys(text: string, mac: boolean): string {
-  if (!mac) return text;
-  return text
-    .replace(/Ctrl\+Shift\+/g, "⌘⇧")
-    .replace(/Ctrl\+Alt\+/g, "⌘⌥")
-    .replace(/Ctrl\+/g, "⌘")
-    .replace(/Alt\+/g, "⌥")
-    .replace(/Shift\+/g, "⇧");
-}
+export { renderKeys };
 
 export function CommandPalette() {
   const { t } = useTranslation();
@@ -54,6 +44,21 @@ export function CommandPalette() {
     queryKey: ["invoices", "palette", companyId],
     queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: 5 } }),
     enabled: open && !!companyId,
+    retry: false,
+  });
+
+  // The top bar promises contacts and products too: both searched by what is typed.
+  const needle = useDebounced(query, 200);
+  const contacts = useQuery<{ id: string; legalName: string; cui: string | null }[]>({
+    queryKey: ["contacts", companyId, "palette", needle],
+    queryFn: () => api.contacts.search(needle, companyId),
+    enabled: open && !!companyId && needle.length >= 2,
+    retry: false,
+  });
+  const products = useQuery<{ id: string; name: string; code: string | null }[]>({
+    queryKey: ["products", companyId, "palette", needle],
+    queryFn: () => api.products.search(companyId, needle),
+    enabled: open && !!companyId && needle.length >= 2,
     retry: false,
   });
 
@@ -108,7 +113,32 @@ export function CommandPalette() {
     return list;
   }, [t, recent.data, theme, setTheme, navigate]);
 
-  const shown = filterPalette(items, query);
+  // Found records are shown as they are: the back end has already matched them.
+  const found = useMemo<Item[]>(() => {
+    if (needle.length < 2) return [];
+    const contactSec = t("shell.palette.sections.contacts");
+    const productSec = t("shell.palette.sections.products");
+    const out: Item[] = [];
+    for (const c of (Array.isArray(contacts.data) ? contacts.data : []).slice(0, 5))
+      out.push({
+        id: `contact-${c.id}`,
+        label: c.legalName,
+        section: contactSec,
+        hint: c.cui ?? undefined,
+        run: () => void navigate({ to: "/contacts" }),
+      });
+    for (const p of (Array.isArray(products.data) ? products.data : []).slice(0, 5))
+      out.push({
+        id: `product-${p.id}`,
+        label: p.name,
+        section: productSec,
+        hint: p.code ?? undefined,
+        run: () => void navigate({ to: "/products" }),
+      });
+    return out;
+  }, [needle, contacts.data, products.data, t, navigate]);
+
+  const shown = [...found, ...filterPalette(items, query)];
   if (!open) return null;
 
   const runItem = (item: Item | undefined) => {

@@ -2,7 +2,8 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { withRegisterAddress } from "../../lib/counties";
+import { CountySelect } from "../../components/CountySelect";
+import { isCountyCode, withRegisterAddress } from "../../lib/counties";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { DEFAULT_SERIES, type CompanyLookup } from "../../lib/types";
@@ -37,6 +38,11 @@ const EMPTY: Form = {
   vatPayer: false,
   taxRegime: "micro",
 };
+
+/** The next invoice number is a whole number from 1, written with at most 9 digits. */
+export function isNextNumber(text: string): boolean {
+  return /^\d{1,9}$/.test(text.trim()) && Number(text.trim()) >= 1;
+}
 
 export function seriesPreview(series: string, withYear: boolean, next: string, year: number): string {
   const s = series.trim().toUpperCase() || DEFAULT_SERIES;
@@ -94,6 +100,7 @@ export function Wizard() {
       [form.address, "addressRequired"],
     ];
     for (const [value, key] of checks) if (!value.trim()) return setError(1, t(`onboarding.errors.${key}`));
+    if (!isCountyCode(form.county)) return setError(1, t("onboarding.errors.countyUnknown"));
     const optionalText = (v: string) => (v.trim() ? v.trim() : undefined);
     const input = {
       cui: form.cui.trim(),
@@ -108,6 +115,8 @@ export function Wizard() {
       phone: optionalText(form.phone),
       iban: optionalText(form.iban),
       bankName: optionalText(form.bankName),
+      // The register's trade-register number, kept: the form has no field of its own for it.
+      registryNumber: lookup?.registryNumber?.trim() || undefined,
     };
     setSaving(true);
     setError(1, "");
@@ -140,6 +149,7 @@ export function Wizard() {
   };
 
   const saveSeries = async () => {
+    if (!isNextNumber(nextNo)) return setError(3, t("onboarding.errors.nextNumber"));
     if (!created) return setStep(4);
     setSaving(true);
     setError(3, "");
@@ -233,16 +243,14 @@ export function Wizard() {
                 {t("onboarding.company.city")}
                 <input name="city" value={form.city} onChange={field("city")} />
               </label>
-              <label>
-                {t("onboarding.company.county")}
-                <input
-                  name="county"
-                  maxLength={2}
-                  style={{ textTransform: "uppercase" }}
+              <div className="field">
+                <span>{t("onboarding.company.county")}</span>
+                <CountySelect
+                  label={t("onboarding.company.county")}
                   value={form.county}
-                  onChange={field("county")}
+                  onChange={(county) => setForm((f) => ({ ...f, county }))}
                 />
-              </label>
+              </div>
               <label>
                 {t("onboarding.company.vatPayer")}
                 <select
@@ -328,10 +336,16 @@ export function Wizard() {
                 <input
                   name="nextNumber"
                   value={nextNo}
+                  inputMode="numeric"
+                  aria-invalid={!isNextNumber(nextNo) || undefined}
                   onChange={(e) => setNextNo(e.target.value)}
-                  onBlur={() =>
-                    nextNo.trim() && nextNo.trim() !== "0001" && toast.info(t("onboarding.notify.customStartNo"))
-                  }
+                  onBlur={() => {
+                    if (!isNextNumber(nextNo)) setError(3, t("onboarding.errors.nextNumber"));
+                    else {
+                      setError(3, "");
+                      if (nextNo.trim() !== "0001") toast.info(t("onboarding.notify.customStartNo"));
+                    }
+                  }}
                 />
               </label>
               <label>

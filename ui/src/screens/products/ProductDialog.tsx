@@ -102,16 +102,18 @@ export function ProductDialog({
             onChange={(e) => set("unit", e.target.value)}
           />
         </label>
-        {/* A number field would drop a price typed with a comma, and 0 would be saved. */}
-        <label className="field">
+        {/* A text field: a number field would drop a price typed with a comma. */}
+        <label className={fieldClass("unitPrice")}>
           {t("products.form.price")}
           <input
             name="unitPrice"
             inputMode="decimal"
-            placeholder="0.00"
+            placeholder="0,00"
+            aria-invalid={invalid?.field === "unitPrice"}
             value={v.unitPrice}
             onChange={(e) => set("unitPrice", e.target.value)}
           />
+          {faultOf("unitPrice")}
         </label>
         <label className="field">
           {t("products.form.vatRate")}

@@ -1,11 +1,14 @@
 import { useEffect, useState } from "react";
+import { type SortState, sortRows } from "../../lib/sorting";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Pager, Tabs, useDebounced } from "../../components/list";
+import { Pager, SortHeader, Tabs, useDebounced } from "../../components/list";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
-import { formatAmount, formatInteger } from "../../lib/format";
+import { formatInteger } from "../../lib/format";
+import { formatStoredDecimal } from "../../lib/numbers";
 import { LIST_LIMIT, LIST_MAX, initials, pageCount, pageSlice } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -43,6 +46,8 @@ export function ProductsPage() {
 }
 
 function ProductsList({ companyId }: { companyId: string }) {
+  const can = useCan();
+  const [sort, setSort] = useState<SortState<"name" | "code" | "unitPrice" | "stockQty"> | null>(null);
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [tab, setTab] = useState<Tab>("all");
@@ -74,7 +79,11 @@ function ProductsList({ companyId }: { companyId: string }) {
   const all = full.data ?? [];
   const source = query ? (found.data ?? []) : all;
   const cut = source.length > LIST_MAX;
-  const rows = source.slice(0, LIST_MAX).filter((p) => tab === "all" || p.active);
+  const rows = sortRows(
+    source.slice(0, LIST_MAX).filter((p) => tab === "all" || p.active),
+    sort,
+    (p, k) => (k === "unitPrice" || k === "stockQty" ? (p[k] == null || p[k] === "" ? null : Number(p[k])) : p[k]),
+  );
   const current = Math.min(page, pageCount(rows.length));
   const shown = pageSlice(rows, current);
   const card = shown.find((p) => p.id === selectedId) ?? shown.find(tracksStock) ?? shown[0];
@@ -113,9 +122,11 @@ function ProductsList({ companyId }: { companyId: string }) {
             <button className="btn" onClick={retry}>
               {t("products.list.refresh")}
             </button>
-            <button className="btn primary" onClick={() => setEditing("new")}>
-              {t("products.list.add")}
-            </button>
+            {can("create_product") && (
+              <button className="btn primary" onClick={() => setEditing("new")}>
+                {t("products.list.add")}
+              </button>
+            )}
           </>
         }
       />
@@ -142,14 +153,14 @@ function ProductsList({ companyId }: { companyId: string }) {
         <table className="table products-table">
           <thead>
             <tr>
-              <th>{t("products.list.colName")}</th>
-              <th>{t("products.list.colCode")}</th>
+              <SortHeader label={t("products.list.colName")} column="name" sort={sort} onSort={setSort} />
+              <SortHeader label={t("products.list.colCode")} column="code" sort={sort} onSort={setSort} />
               <th>{t("products.list.colUnit")}</th>
-              <th className="num">{t("products.list.colPrice")}</th>
+              <SortHeader label={t("products.list.colPrice")} column="unitPrice" sort={sort} onSort={setSort} />
               <th className="num">{t("products.list.colVat")}</th>
               <th>{t("products.list.colMethod")}</th>
               <th>{t("products.list.colAccount")}</th>
-              <th className="num">{t("products.list.colStock")}</th>
+              <SortHeader label={t("products.list.colStock")} column="stockQty" sort={sort} onSort={setSort} />
               <th />
             </tr>
           </thead>
@@ -196,6 +207,7 @@ function ProductRow({
   onDelete: () => void;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const tracked = tracksStock(p);
   const art331 = art331Shown(p);
   return (
@@ -220,7 +232,7 @@ function ProductRow({
       </td>
       <td className="mono">{p.code || "—"}</td>
       <td>{p.unit}</td>
-      <td className="num">{formatAmount(p.unitPrice)}</td>
+      <td className="num">{formatStoredDecimal(p.unitPrice)}</td>
       <td className="num">{p.vatRate}</td>
       <td>{tracked ? <Chip tone="accent">{methodOf(p)}</Chip> : "—"}</td>
       <td className="mono">{tracked ? stockAccountOf(p) : "—"}</td>
@@ -235,15 +247,19 @@ function ProductRow({
       </td>
       <td onClick={(e) => e.stopPropagation()}>
         <div className="row-actions">
-          <button className="btn small" onClick={onEdit}>
-            {t("products.list.edit")}
-          </button>
+          {can("update_product") && (
+            <button className="btn small" onClick={onEdit}>
+              {t("products.list.edit")}
+            </button>
+          )}
           <button className="btn small" onClick={onSelect}>
             {t("products.list.stockCard")}
           </button>
-          <button className="btn small danger" onClick={onDelete}>
-            {t("products.list.delete")}
-          </button>
+          {can("delete_product") && (
+            <button className="btn small danger" onClick={onDelete}>
+              {t("products.list.delete")}
+            </button>
+          )}
         </div>
       </td>
     </tr>

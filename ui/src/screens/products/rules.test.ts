@@ -108,10 +108,20 @@ describe("saving", () => {
     expect(productInput({ ...valuesOf(stored), stockQty: "5" }, stored).stockQty).toBe("5");
   });
 
+  it("sends numbers typed the Romanian way as canonical text and keeps a stored price as it is", () => {
+    const input = productInput({ ...values({}), name: "A", unitPrice: "1.500,50", stockQty: "2,125" });
+    expect([input.unitPrice, input.stockQty]).toEqual(["1500.50", "2.125"]);
+    const stored = product({ unitPrice: "7.123" });
+    expect(productInput(valuesOf(stored), stored).unitPrice).toBe("7.123");
+  });
+
   it.each([
     [{ name: "   " }, "name"],
-    [{ stockQty: "1,5" }, "stockQty"],
+    [{ stockQty: "1,5" }, null],
+    [{ stockQty: "1,5,0" }, "stockQty"],
     [{ stockQty: "abc" }, "stockQty"],
+    [{ unitPrice: "1.500,00" }, null],
+    [{ unitPrice: "12,5a" }, "unitPrice"],
     [{ stockQty: "1,5", isService: true }, null],
     [{ stockQty: "-2.125" }, null],
     [{ stockQty: "" }, null],

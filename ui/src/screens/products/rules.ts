@@ -1,6 +1,7 @@
 // Rules of the products screen: the record, the dialog's values and the input built from
 // them, and the derived texts of the list.
 import type { TFunction } from "i18next";
+import { parseRoNumber } from "../../lib/numbers";
 
 export interface Product {
   id: string;
@@ -189,11 +190,13 @@ export function isServiceValue(v: ProductValues): boolean {
 }
 
 /** The text key of the first fault of the values, or null. */
-export function productError(v: ProductValues): { field: "name" | "stockQty"; key: string } | null {
+export function productError(v: ProductValues): { field: "name" | "stockQty" | "unitPrice"; key: string } | null {
   if (!v.name.trim()) return { field: "name", key: "products.form.errName" };
-  // The back end stores the stock as it comes, so only a plain decimal may reach it.
+  // Typed the Romanian way ("12,50", "1.500,00"); the canonical text is what is sent.
+  const price = v.unitPrice.trim();
+  if (price && parseRoNumber(price) === null) return { field: "unitPrice", key: "products.form.errPrice" };
   const stock = v.stockQty.trim();
-  if (!isServiceValue(v) && stock && !/^-?\d+(\.\d+)?$/.test(stock))
+  if (!isServiceValue(v) && stock && parseRoNumber(stock) === null)
     return { field: "stockQty", key: "products.form.errStock" };
   return null;
 }
@@ -205,15 +208,16 @@ export function productError(v: ProductValues): { field: "name" | "stockQty"; ke
  */
 export function productInput(v: ProductValues, stored?: Product | null): Record<string, unknown> {
   const opt = (s: string) => (s.trim() ? s.trim() : undefined);
+  const number = (s: string) => (s.trim() ? (parseRoNumber(s) ?? s.trim()) : undefined);
   const service = isServiceValue(v);
   const input: Record<string, unknown> = {
     name: v.name.trim(),
     code: opt(v.code),
     unit: opt(v.unit) ?? "buc",
-    unitPrice: opt(v.unitPrice) ?? "0.00",
+    unitPrice: number(v.unitPrice) ?? "0.00",
     vatRate: opt(v.vatRate) ?? "21",
     vatCategory: opt(v.vatCategory) ?? "S",
-    stockQty: service ? undefined : opt(v.stockQty),
+    stockQty: service ? undefined : number(v.stockQty),
     art331Code: v.vatCategory === "AE" ? opt(v.art331Code) : undefined,
     isService: service,
     productType: v.productType,

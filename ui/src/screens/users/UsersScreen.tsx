@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal, PageHead } from "../../components/ui";
-import { formatUnixShort } from "../../lib/format";
+import { formatUnixDateTime } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { User } from "../../lib/types";
@@ -114,7 +114,7 @@ export function UsersScreen() {
                         ? t("auth.users.statusActive")
                         : t("auth.users.statusInactive")}
                   </td>
-                  <td>{u.lastLogin ? formatUnixShort(u.lastLogin) : t("auth.users.never")}</td>
+                  <td>{u.lastLogin ? formatUnixDateTime(u.lastLogin) : t("auth.users.never")}</td>
                   <td className="row-actions">
                     <button className="btn small" onClick={() => setResetFor(u)}>
                       {t("auth.users.resetPassword")}
@@ -151,7 +151,7 @@ function CreateDialog({ onClose, onDone }: { onClose: () => void; onDone: () => 
     try {
       await api.auth.createUser({ username: username.trim(), password, role });
       await onDone();
-      toast.success(t("auth.users.create"));
+      toast.success(t("auth.users.created", { name: username.trim() }));
       onClose();
     } catch (err) {
       const text = errorText(err);
@@ -205,16 +205,20 @@ function CreateDialog({ onClose, onDone }: { onClose: () => void; onDone: () => 
 
 function PasswordDialog({ user, onClose }: { user: User; onClose: () => void }) {
   const { t } = useTranslation();
+  const qc = useQueryClient();
   const [password, setPassword] = useState("");
+  const [again, setAgain] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const submit = async (e: React.FormEvent) => {
     e.preventDefault();
+    if (password !== again) return setError(t("auth.setup.passwordMismatch"));
     setBusy(true);
     setError("");
     try {
       await api.auth.resetPassword(user.id, password);
-      toast.success(t("auth.users.reset"));
+      toast.success(t("auth.users.resetDone", { name: user.username }));
+      await qc.invalidateQueries({ queryKey: keys.users });
       onClose();
     } catch (err) {
       const text = errorText(err);
@@ -234,6 +238,14 @@ function PasswordDialog({ user, onClose }: { user: User; onClose: () => void }) 
           placeholder={t("auth.users.newPasswordPlaceholder")}
           value={password}
           onChange={(e) => setPassword(e.target.value)}
+        />
+        <input
+          required
+          type="password"
+          name="passwordAgain"
+          placeholder={t("auth.setup.confirmPlaceholder")}
+          value={again}
+          onChange={(e) => setAgain(e.target.value)}
         />
         {error ? (
           <p className="form-error" role="alert">

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
@@ -11,6 +12,7 @@ import { toast } from "../../lib/toast";
 import { sortVatRates, valuesOf, vatRateError, vatRateInput, type VatRate, type VatRateValues } from "./vatRateRules";
 
 export function VatRatesScreen() {
+  const can = useCan();
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [editing, setEditing] = useState<VatRate | "new" | null>(null);
@@ -56,7 +58,7 @@ export function VatRatesScreen() {
             <button className="btn" onClick={() => void q.refetch()}>
               {t("vatRates.refresh")}
             </button>
-            <button className="btn primary" onClick={() => setEditing("new")}>
+            <button className="btn primary" hidden={!can("create_vat_rate")} onClick={() => setEditing("new")}>
               {t("vatRates.add")}
             </button>
           </>
@@ -92,16 +94,21 @@ export function VatRatesScreen() {
                     on={r.active}
                     label={r.active ? t("vatRates.deactivate") : t("vatRates.activate")}
                     onToggle={() => toggle(r)}
+                    disabled={!can("set_vat_rate_active")}
                   />
                 </td>
                 <td>
                   <div className="row-actions">
-                    <button className="btn small" onClick={() => setEditing(r)}>
-                      {t("vatRates.edit")}
-                    </button>
-                    <button className="btn small danger" onClick={() => void remove(r)}>
-                      {t("vatRates.delete")}
-                    </button>
+                    {can("update_vat_rate") && (
+                      <button className="btn small" onClick={() => setEditing(r)}>
+                        {t("vatRates.edit")}
+                      </button>
+                    )}
+                    {can("delete_vat_rate") && (
+                      <button className="btn small danger" onClick={() => void remove(r)}>
+                        {t("vatRates.delete")}
+                      </button>
+                    )}
                   </div>
                 </td>
               </tr>

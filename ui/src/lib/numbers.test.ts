@@ -1,0 +1,41 @@
+import { describe, expect, it } from "vitest";
+import { formatStoredDecimal, parseRoNumber } from "./numbers";
+
+describe("parseRoNumber", () => {
+  it.each([
+    ["12,50", "12.50"],
+    ["1.500,00", "1500.00"],
+    ["1.500.000", "1500000"],
+    ["1 500,5", "1500.5"],
+    ["7.123", "7.123"],
+    ["12.50", "12.50"],
+    ["1,500.25", "1500.25"],
+    ["-2,5", "-2.5"],
+    ["+3", "3"],
+    ["-0", "0"],
+    ["0007", "7"],
+    [",5", "0.5"],
+    ["  40.125 ", "40.125"],
+  ])("%s reads as %s", (typed, canonical) => {
+    expect(parseRoNumber(typed)).toBe(canonical);
+  });
+
+  it.each(["", "abc", "1,2,3", "1.50,0.0", "12.", "12,", "1.5.0", "1.50.000", "1e3", "--1", "12,5a", "1.234.5"])(
+    "%s is refused",
+    (typed) => {
+      expect(parseRoNumber(typed)).toBeNull();
+    },
+  );
+});
+
+describe("formatStoredDecimal", () => {
+  it.each([
+    ["7.123", "7,123"],
+    ["12.5", "12,50"],
+    ["1500", "1.500,00"],
+    ["-1234567.891", "-1.234.567,891"],
+    ["0.00", "0,00"],
+  ])("%s shows as %s", (stored, shown) => {
+    expect(formatStoredDecimal(stored)).toBe(shown);
+  });
+});

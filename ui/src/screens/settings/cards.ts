@@ -1,0 +1,34 @@
+// The cards of the settings screen, column by column, in the order shown. A new card is
+// one component and one line here; `needsCompany` hides it while no company is active.
+import type { ComponentType } from "react";
+import { AccountMappingCard } from "./AccountMappingCard";
+import { ActivityCard } from "./ActivityCard";
+import { CompanyCard } from "./CompanyCard";
+import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
+import { ProductGroupsCard } from "./ProductGroupsCard";
+import { VatHistoryCard } from "./VatHistoryCard";
+
+export interface CardSpec {
+  id: string;
+  component: ComponentType;
+  needsCompany?: boolean;
+}
+
+export const LEFT_CARDS: CardSpec[] = [
+  { id: "company", component: CompanyCard },
+  { id: "vat", component: VatHistoryCard },
+  { id: "accountMapping", component: AccountMappingCard, needsCompany: true },
+  { id: "productGroups", component: ProductGroupsCard, needsCompany: true },
+  { id: "activity", component: ActivityCard },
+];
+
+export const RIGHT_CARDS: CardSpec[] = [
+  { id: "appearance", component: AppearanceCard },
+  { id: "notifications", component: NotificationsCard },
+  { id: "appInfo", component: AppInfoCard },
+  { id: "system", component: SystemCard },
+];
+
+export function shownCards(cards: CardSpec[], hasCompany: boolean): CardSpec[] {
+  return cards.filter((c) => hasCompany || !c.needsCompany);
+}
