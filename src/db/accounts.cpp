@@ -58,15 +58,16 @@ constexpr const char* kProductUses =
     "SELECT COUNT(*) FROM products WHERE company_id = ?1 AND stock_account = ?2";
 constexpr const char* kAssetUses =
     "SELECT COUNT(*) FROM fixed_assets WHERE company_id = ?1 AND account_id = ?2";
-// Standard rows that older backfills wrote without a class, or under a parent that names
-// no account of the company (427 under "42", 462 under "46"), take the standard values.
+// Standard rows that older backfills wrote without a class or parent, or under a parent
+// that names no account of the company (427 under "42", 462 under "46"), take the
+// standard values.
 constexpr const char* kRepairClass =
     "UPDATE chart_of_accounts SET account_class = ?3 WHERE company_id = ?1 AND account_code = ?2 "
     "AND account_class IS NULL";
 constexpr const char* kRepairParent =
     "UPDATE chart_of_accounts SET parent_code = ?3 WHERE company_id = ?1 AND account_code = ?2 "
-    "AND parent_code IS NOT NULL AND parent_code NOT IN "
-    "(SELECT account_code FROM chart_of_accounts WHERE company_id = ?1)";
+    "AND (parent_code IS NULL OR parent_code NOT IN "
+    "(SELECT account_code FROM chart_of_accounts WHERE company_id = ?1))";
 constexpr const char* kSeedInsert =
     "INSERT OR IGNORE INTO chart_of_accounts (id, company_id, account_code, account_name, "
     "account_class, parent_code, active, created_at, updated_at) "
