@@ -26,12 +26,24 @@ TEST(Counties, CodeOfWhatUsersAndTheRegisterWrite) {
     const char* code;  // nullptr: none
   };
   const Case cases[] = {
-      {"bv", "BV"},          {" Br ", "BR"},           {"Brasov", "BV"},
-      {"Brăila", "BR"},      {"BRAILA", "BR"},         {"b", "B"},
-      {"Bucuresti", "B"},    {"Municipiul București", "B"}, {"Mun. Bucuresti", "B"},
-      {"Jud. Cluj", "CJ"},   {"Județul Timiș", "TM"},  {"Caras Severin", "CS"},
-      {"Satu-Mare", "SM"},   {"xx", nullptr},          {"ZZ", nullptr},
-      {"", nullptr},         {"Brasovia", nullptr},    {"Sector 1", nullptr},
+      {"bv", "BV"},
+      {" Br ", "BR"},
+      {"Brasov", "BV"},
+      {"Brăila", "BR"},
+      {"BRAILA", "BR"},
+      {"b", "B"},
+      {"Bucuresti", "B"},
+      {"Municipiul București", "B"},
+      {"Mun. Bucuresti", "B"},
+      {"Jud. Cluj", "CJ"},
+      {"Județul Timiș", "TM"},
+      {"Caras Severin", "CS"},
+      {"Satu-Mare", "SM"},
+      {"xx", nullptr},
+      {"ZZ", nullptr},
+      {"", nullptr},
+      {"Brasovia", nullptr},
+      {"Sector 1", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -49,9 +61,9 @@ TEST(Counties, BucharestSectorsForTheInvoice) {
     const char* city;
     int sector;  // 0: none
   };
-  const Case cases[] = {{"Sector 3", 3},          {"SECTOR6", 6},  {"sectorul 1", 1},
-                        {"București, Sector 2", 2}, {"Sector 7", 0}, {"Sector 12", 0},
-                        {"București", 0},         {"Sector", 0}};
+  const Case cases[] = {
+      {"Sector 3", 3}, {"SECTOR6", 6},   {"sectorul 1", 1}, {"București, Sector 2", 2},
+      {"Sector 7", 0}, {"Sector 12", 0}, {"București", 0},  {"Sector", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.city);
     EXPECT_EQ(bucharest_sector(c.city).value_or(0), c.sector);
