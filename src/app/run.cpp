@@ -40,19 +40,55 @@ struct Options {
   bool headless = false;
   std::string key_file;
   int port = 0;
+  bool help = false;
+  bool version = false;
+  std::string error;  // an option the program does not know, or one missing its value
 };
+
+constexpr const char* kUsage =
+    "Utilizare: tovanel [opțiuni]\n"
+    "\n"
+    "Fără opțiuni deschide fereastra programului.\n"
+    "\n"
+    "Opțiuni:\n"
+    "  --headless         servește interfața și comenzile pe 127.0.0.1, fără fereastră\n"
+    "  --key-file CALE    (cu --headless) scrie cheia de acces în CALE (mod 0600)\n"
+    "  --port N           (cu --headless) portul de ascultare; 0 alege unul liber\n"
+    "  --autostart        pornire la autentificarea în sistem (ca o pornire obișnuită)\n"
+    "  --help, -h         afișează acest text\n"
+    "  --version, -V      afișează versiunea\n";
+
+bool parse_port(const char* text, int& port) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 65535) return false;
+  port = static_cast<int>(value);
+  return true;
+}
 
 Options parse_options(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc && o.error.empty(); ++i) {
     std::string a = argv[i];
-    if (a == "--headless")
+    if (a == "--headless") {
       o.headless = true;
-    else if (a == "--key-file" && i + 1 < argc)
-      o.key_file = argv[++i];
-    else if (a == "--port" && i + 1 < argc)
-      o.port = std::atoi(argv[++i]);
-    // "--autostart" and anything else: a start like any other.
+    } else if (a == "--key-file") {
+      if (i + 1 < argc)
+        o.key_file = argv[++i];
+      else
+        o.error = "opțiunea --key-file cere o cale";
+    } else if (a == "--port") {
+      if (i + 1 >= argc || !parse_port(argv[++i], o.port))
+        o.error = "opțiunea --port cere un număr de port între 0 și 65535";
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version" || a == "-V") {
+      o.version = true;
+    } else if (a == "--autostart") {
+      // A start at login behaves like any other start.
+    } else if (a.starts_with("-")) {
+      o.error = "opțiune necunoscută: " + a;
+    }
   }
   return o;
 }
@@ -140,9 +176,22 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
 }  // namespace
 
 int run(int argc, char** argv) {
+  Options options = parse_options(argc, argv);
+  // Answered before any display, instance lock or data folder is touched.
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "tovanel: %s\n%s", options.error.c_str(), kUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("tovanel %s\n", TOVANEL_VERSION);
+    return 0;
+  }
   // Drawn before anything else exists, so no page can have been prepared without it.
   const std::string key = shell::draw_invoke_key();
-  Options options = parse_options(argc, argv);
 
   std::unique_ptr<shell::SingleInstance> instance;
   if (!options.headless) {

@@ -19,6 +19,7 @@ constexpr const char* kPasswordTooShort = "Parola trebuie să aibă minim 8 cara
 constexpr const char* kRoleInvalidLong =
     "Rol invalid: '{}'. Roluri acceptate: admin, contabil, operator, viewer.";
 constexpr const char* kRoleInvalidShort = "Rol invalid: '{}'.";
+constexpr const char* kUsernameTaken = "Există deja un utilizator cu numele '{}'.";
 constexpr const char* kLastAdmin = "Nu puteți dezactiva/retrograda ultimul administrator activ.";
 constexpr const char* kAdminExists =
     "Un utilizator admin există deja. Folosiți pagina de administrare utilizatori.";
@@ -172,7 +173,13 @@ db::User create_user(const AppState& state, const CreateUserArgs& args) {
   auto& pool = state.pool();
   db::NewUser user{util::uuid_v7(), username, util::hash_password(in.password), in.role,
                    unix_seconds_now()};
-  db::insert_user(pool, user);
+  try {
+    db::insert_user(pool, user);
+  } catch (const AppError& e) {
+    if (e.text().find("UNIQUE") != std::string::npos)
+      throw AppError::conflict(fmt::format(kUsernameTaken, username));
+    throw;
+  }
   auto created = db::find_user(pool, user.id);
   if (!created) throw AppError::database("users: inserted row not found");
   db::write_audit_log_attributed(pool, "USER_CREATE", "user", user.id, std::nullopt,

@@ -14,6 +14,7 @@
 #include "ipc/gate.hpp"
 #include "net/https_post.hpp"
 #include "state/app_state.hpp"
+#include "util/counties.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
@@ -26,6 +27,15 @@ using util::Json;
 using util::RoundingMode;
 
 constexpr const char* kDuplicateCui = "Există deja o companie cu CUI {}";
+constexpr const char* kCountyUnknown =
+    "Județ necunoscut: '{}'. Alegeți județul din listă (codul auto, de ex. BV, CJ sau B pentru "
+    "București).";
+constexpr const char* kCountyRequired = "Județul este obligatoriu pentru o adresă din România.";
+constexpr const char* kNextNumberInvalid =
+    "Numărul următoarei facturi trebuie să fie un număr întreg de la 1 la 999999999 (de ex. 1 "
+    "sau 0001), nu '{}'.";
+constexpr const char* kNextNumberUsed =
+    "Numărul următoarei facturi nu poate fi {}: numerele până la {} sunt deja folosite.";
 constexpr const char* kActiveChangeForbidden =
     "Nu aveți dreptul să dezactivați sau să reactivați o companie.";
 constexpr const char* kEurRonOutOfRange = "Cursul EUR/RON este în afara intervalului acceptat.";
@@ -127,6 +137,41 @@ db::CompanyFields fields_of(const CreateCompanyInput& in) {
   return f;
 }
 
+// A Romanian address takes its county from the official list; the stored form is the code.
+// Other countries keep the county as typed.
+std::string checked_county(std::string_view county, std::optional<std::string_view> country) {
+  if (!util::is_romania(country)) return std::string(county);
+  if (util::trim(county).empty()) throw AppError::validation(kCountyRequired);
+  auto code = util::county_code_of(county);
+  if (!code) throw AppError::validation(fmt::format(kCountyUnknown, county));
+  return *std::move(code);
+}
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
+// "1", "0001" -> 1; anything but 1 to 999999999 is refused.
+std::int64_t next_number_of(std::string_view typed) {
+  const std::string text = util::trim(typed);
+  const bool digits = !text.empty() && text.size() <= 12 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  std::int64_t value = digits ? std::stoll(text) : 0;
+  if (value < 1 || value > 999999999) {
+    throw AppError::validation(fmt::format(kNextNumberInvalid, typed));
+  }
+  return value;
+}
+
+// A counter may go back only while the company has no invoice: numbers already given to
+// invoices are not handed out twice.
+void refuse_used_number(db::Pool& pool, const db::Company& company, std::int64_t next) {
+  if (next <= company.last_invoice_number && db::count_company_invoices(pool, company.id) > 0) {
+    throw AppError::validation(fmt::format(kNextNumberUsed, next, company.last_invoice_number));
+  }
+}
+
 template <class T>
 void merge(T& stored, const std::optional<T>& given) {
   if (given) stored = *given;
@@ -147,20 +192,28 @@ db::Company get_company(const AppState& state, const IdArgs& args) {
 db::Company create_company(const AppState& state, const CreateCompanyArgs& args) {
   const auto& in = args.input;
   db::validate_company_cui(in.cui);
+  db::CompanyFields fields = fields_of(in);
+  fields.county = checked_county(in.county, view_of(in.country));
+  // 0: the counter stays as it is.
+  const std::int64_t next_number =
+      in.next_invoice_number ? next_number_of(*in.next_invoice_number) : 0;
   auto& pool = state.pool();
   const auto existing = db::find_company_by_cui(pool, in.cui);
+  if (existing && existing->is_active) {
+    throw AppError::conflict(fmt::format(kDuplicateCui, in.cui));
+  }
+  if (existing && next_number > 0) refuse_used_number(pool, *existing, next_number);
   const std::int64_t now = unix_seconds_now();
   std::string id;
   if (!existing) {
     id = util::uuid_v7();
-    db::insert_company(pool, id, in.cui, fields_of(in), now);
-  } else if (existing->is_active) {
-    throw AppError::conflict(fmt::format(kDuplicateCui, in.cui));
+    db::insert_company(pool, id, in.cui, fields, now);
   } else {
     // A soft-deleted company comes back in place, so its numbering and documents carry on.
     id = existing->id;
-    db::reactivate_company(pool, id, fields_of(in), now);
+    db::reactivate_company(pool, id, fields, now);
   }
+  if (next_number > 0) db::set_last_invoice_number(pool, id, next_number - 1);
   db::Company company = db::fetch_company(pool, id);
   db::write_audit_log(pool, "company_created", "company", company.id, company.id, company.cui);
   return company;
@@ -195,7 +248,13 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   merge(c.tax_regime, in.tax_regime);
   merge(c.invoice_series, in.invoice_series);
   merge(c.logo_path, in.logo_path);
+  if (in.county || in.country) c.county = checked_county(c.county, c.country);
+  // 0: the counter stays as it is.
+  const std::int64_t next_number =
+      in.next_invoice_number ? next_number_of(*in.next_invoice_number) : 0;
+  if (next_number > 0) refuse_used_number(pool, c, next_number);
   db::write_company(pool, c, unix_seconds_now());
+  if (next_number > 0) db::set_last_invoice_number(pool, c.id, next_number - 1);
   db::Company updated = db::fetch_company(pool, args.id);
   db::write_audit_log(pool, "company_updated", "company", args.id, args.id, std::nullopt);
   return updated;

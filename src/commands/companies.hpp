@@ -43,10 +43,12 @@ struct CreateCompanyInput {
   std::optional<std::string> bank_name;
   std::optional<std::string> invoice_series;
   std::optional<std::string> tax_regime;
+  // The number the next invoice takes, as typed ("1", "0001"); absent keeps the counter.
+  std::optional<std::string> next_invoice_number;
 };
 TOVANEL_JSON_RECORD(CreateCompanyInput, cui, legal_name, trade_name, registry_number, vat_payer,
                     address, city, county, postal_code, country, email, phone, iban, bank_name,
-                    invoice_series, tax_regime)
+                    invoice_series, tax_regime, next_invoice_number)
 
 struct UpdateCompanyInput {
   std::optional<std::string> legal_name;
@@ -68,10 +70,12 @@ struct UpdateCompanyInput {
   std::optional<std::string> tax_regime;
   std::optional<std::string> invoice_series;
   std::optional<std::string> logo_path;
+  std::optional<std::string> next_invoice_number;
 };
 TOVANEL_JSON_RECORD(UpdateCompanyInput, legal_name, trade_name, registry_number, vat_payer,
                     cash_vat, address, city, county, postal_code, country, email, phone, iban,
-                    bank_name, is_active, spv_enabled, tax_regime, invoice_series, logo_path)
+                    bank_name, is_active, spv_enabled, tax_regime, invoice_series, logo_path,
+                    next_invoice_number)
 
 struct TaxRegimeStatus {
   std::string tax_regime;

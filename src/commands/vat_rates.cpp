@@ -4,7 +4,9 @@
 
 #include "db/vat_rates.hpp"
 #include "error/app_error.hpp"
+#include "util/decimal.hpp"
 #include "util/json_record.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(VatRate, id, rate, label, active, sort_order, created_at)
@@ -24,6 +26,12 @@ constexpr std::string_view kTransitional9 =
 constexpr std::string_view kExpired9 =
     "Cota de 9% pentru locuințe (regim tranzitoriu Legea 141/2025 art. III) este valabilă doar "
     "pentru livrări până la 31.07.2026; de la 01.08.2026 se aplică 21%.";
+constexpr std::string_view kSameRateActive =
+    "Există deja o cotă TVA activă de {}% ({}). Dezactivați-o pe aceea sau folosiți-o pe ea.";
+constexpr std::string_view kStandardActive =
+    "Cota standard de {}% nu poate fi ștearsă cât timp este activă. Dezactivați-o întâi; "
+    "documentele emise își păstrează cota.";
+constexpr std::string_view kStandardRate = "21";
 constexpr std::string_view kLawInForce = "2025-08-01";
 constexpr std::string_view kTransitionEnd = "2026-07-31";
 
@@ -76,6 +84,25 @@ struct VatRateNoteArgs {
 };
 TOVANEL_JSON_RECORD(VatRateNoteArgs, rate_pct, issue_date)
 
+// Two rate texts name the same percentage when they are equal as decimals ("21" and
+// "21.00"); texts that are not numbers are compared as they are.
+bool same_rate(const std::string& a, const std::string& b) {
+  const auto x = util::Decimal::parse(util::trim(a));
+  const auto y = util::Decimal::parse(util::trim(b));
+  if (x && y) return *x == *y;
+  return util::trim(a) == util::trim(b);
+}
+
+// The picker offers one active row per percentage.
+void refuse_second_active(db::Pool& pool, const std::string& rate, const std::string& own_id) {
+  for (const auto& other : db::list_vat_rates(pool, true)) {
+    if (other.id != own_id && same_rate(other.rate, rate)) {
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kSameRateActive), util::trim(rate), other.label));
+    }
+  }
+}
+
 std::vector<db::VatRate> list_vat_rates(const AppState& state, const ListVatRatesArgs& args) {
   return db::list_vat_rates(state.pool(), args.active_only.value_or(false));
 }
@@ -86,6 +113,7 @@ db::VatRate get_vat_rate(const AppState& state, const IdArgs& args) {
 
 db::VatRate create_vat_rate(const AppState& state, const CreateVatRateArgs& args) {
   const auto& in = args.input;
+  if (in.active.value_or(true)) refuse_second_active(state.pool(), in.rate, "");
   const std::string id = db::insert_vat_rate(
       state.pool(), {in.rate, in.label, in.active.value_or(true), in.sort_order.value_or(0)});
   return db::fetch_vat_rate(state.pool(), id);
@@ -98,17 +126,22 @@ db::VatRate update_vat_rate(const AppState& state, const UpdateVatRateArgs& args
   if (in.label) merged.label = *in.label;
   if (in.active) merged.active = *in.active;
   if (in.sort_order) merged.sort_order = *in.sort_order;
+  if (merged.active) refuse_second_active(state.pool(), merged.rate, merged.id);
   db::update_vat_rate(state.pool(), merged);
   return db::fetch_vat_rate(state.pool(), args.id);
 }
 
 void delete_vat_rate(const AppState& state, const IdArgs& args) {
-  db::fetch_vat_rate(state.pool(), args.id);
+  const db::VatRate rate = db::fetch_vat_rate(state.pool(), args.id);
+  if (rate.active && same_rate(rate.rate, std::string(kStandardRate))) {
+    throw AppError::validation(fmt::format(fmt::runtime(kStandardActive), kStandardRate));
+  }
   if (!db::delete_vat_rate(state.pool(), args.id)) throw AppError::not_found();
 }
 
 db::VatRate set_vat_rate_active(const AppState& state, const SetVatRateActiveArgs& args) {
-  db::fetch_vat_rate(state.pool(), args.id);
+  const db::VatRate rate = db::fetch_vat_rate(state.pool(), args.id);
+  if (args.active && !rate.active) refuse_second_active(state.pool(), rate.rate, rate.id);
   db::set_vat_rate_active(state.pool(), args.id, args.active);
   return db::fetch_vat_rate(state.pool(), args.id);
 }

@@ -1,6 +1,9 @@
 #include "db/accounts.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -11,6 +14,21 @@ namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kCodeTaken = "Contul cu codul '{}' există deja pentru această companie.";
+constexpr std::string_view kCodeInvalid =
+    "Cod de cont invalid: '{}'. Un cont sintetic are 3-6 cifre (de ex. 401, 4111), iar un cont "
+    "analitic se scrie cont.sufix (de ex. 5121.01).";
+constexpr std::string_view kClassMismatch =
+    "Clasa {} nu corespunde contului {}: clasa unui cont este prima cifră a codului ({}).";
+constexpr std::string_view kAnalyticNeedsClass =
+    "Contul analitic {} trebuie să aibă clasa {}, prima cifră a codului.";
+constexpr std::string_view kParentMissing =
+    "Contul părinte {} nu există în planul de conturi al companiei.";
+constexpr std::string_view kParentNotPrefix =
+    "Contul {} nu poate fi subordonat contului {}: codul unui cont începe cu codul contului "
+    "părinte (de ex. 4111 sub 411, 5121.01 sub 5121).";
+constexpr std::string_view kInUse = "Contul {} nu poate fi {}: {}.";
+constexpr std::string_view kDeleted = "șters";
+constexpr std::string_view kRecoded = "recodificat";
 
 constexpr const char* kList =
     "SELECT id, company_id, account_code, account_name, account_class, parent_code, active, "
@@ -25,7 +43,31 @@ constexpr const char* kUpdate =
     "UPDATE chart_of_accounts SET account_code = ?2, account_name = ?3, account_class = ?4, "
     "parent_code = ?5, active = ?6, updated_at = ?7 WHERE id = ?1 AND company_id = ?8";
 constexpr const char* kDelete = "DELETE FROM chart_of_accounts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kCount = "SELECT COUNT(*) FROM chart_of_accounts WHERE company_id = ?1";
+constexpr const char* kChildren =
+    "SELECT account_code FROM chart_of_accounts WHERE company_id = ?1 AND parent_code = ?2 "
+    "ORDER BY account_code LIMIT 3";
+constexpr const char* kCodeExists =
+    "SELECT 1 FROM chart_of_accounts WHERE company_id = ?1 AND account_code = ?2";
+constexpr const char* kJournalLines =
+    "SELECT COUNT(*) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND e.account_code = ?2";
+constexpr const char* kMappingUses =
+    "SELECT COUNT(*) FROM account_mapping WHERE company_id = ?1 AND (stock_account = ?2 OR "
+    "expense_account = ?2 OR income_account = ?2)";
+constexpr const char* kProductUses =
+    "SELECT COUNT(*) FROM products WHERE company_id = ?1 AND stock_account = ?2";
+constexpr const char* kAssetUses =
+    "SELECT COUNT(*) FROM fixed_assets WHERE company_id = ?1 AND account_id = ?2";
+// Standard rows that older backfills wrote without a class or parent, or under a parent
+// that names no account of the company (427 under "42", 462 under "46"), take the
+// standard values.
+constexpr const char* kRepairClass =
+    "UPDATE chart_of_accounts SET account_class = ?3 WHERE company_id = ?1 AND account_code = ?2 "
+    "AND account_class IS NULL";
+constexpr const char* kRepairParent =
+    "UPDATE chart_of_accounts SET parent_code = ?3 WHERE company_id = ?1 AND account_code = ?2 "
+    "AND (parent_code IS NULL OR parent_code NOT IN "
+    "(SELECT account_code FROM chart_of_accounts WHERE company_id = ?1))";
 constexpr const char* kSeedInsert =
     "INSERT OR IGNORE INTO chart_of_accounts (id, company_id, account_code, account_name, "
     "account_class, parent_code, active, created_at, updated_at) "
@@ -59,7 +101,159 @@ void exec_unique_code(Statement& st, const std::string& code) {
   }
 }
 
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool letters_or_digits(std::string_view text) {
+  for (char c : text) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!ok) return false;
+  }
+  return !text.empty();
+}
+
+// "4111" -> {"4111"}; "5121.01" -> {"5121", "01"}.
+std::vector<std::string_view> code_parts(std::string_view code) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto dot = code.find('.', start);
+    parts.push_back(code.substr(start, dot == std::string_view::npos ? dot : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+bool is_valid_code(std::string_view code) {
+  const auto parts = code_parts(code);
+  const auto synthetic = parts.front();
+  if (!all_digits(synthetic) || synthetic.size() < 3 || synthetic.size() > 6 ||
+      synthetic.front() == '0') {
+    return false;
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (!letters_or_digits(parts[i]) || parts[i].size() > 10) return false;
+  }
+  return true;
+}
+
+bool is_analytic(std::string_view code) { return code.find('.') != std::string_view::npos; }
+
+// The account an analytic details: "5121.01" -> "5121", "5121.01.02" -> "5121.01".
+std::string detailed_account(std::string_view code) {
+  return std::string(code.substr(0, code.rfind('.')));
+}
+
+// A parent is a higher-ranked account of the same code: 411 of 4111, 5121 of 5121.01.
+bool is_parent_code(std::string_view parent, std::string_view code) {
+  if (parent.empty() || parent.size() >= code.size()) return false;
+  if (is_analytic(parent)) {
+    return code.substr(0, parent.size()) == parent && code[parent.size()] == '.';
+  }
+  const auto synthetic = code_parts(code).front();
+  return synthetic.substr(0, parent.size()) == parent &&
+         (synthetic.size() > parent.size() || is_analytic(code));
+}
+
+bool code_exists(Connection& conn, const std::string& company_id, const std::string& code) {
+  auto st = conn.prepare(kCodeExists);
+  st.bind(1, company_id).bind(2, code);
+  return st.step();
+}
+
+// Refuses a code, class or parent that a chart of accounts cannot hold; fills the parent
+// of an analytic account with the account it details when none is given.
+void check_account(Connection& conn, const std::string& company_id, const std::string& code,
+                   const std::optional<std::int64_t>& account_class,
+                   std::optional<std::string>& parent) {
+  if (!is_valid_code(code))
+    throw AppError::validation(fmt::format(fmt::runtime(kCodeInvalid), code));
+  const int first_digit = code.front() - '0';
+  if (account_class && *account_class != first_digit) {
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kClassMismatch), *account_class, code, first_digit));
+  }
+  if (is_analytic(code)) {
+    if (!account_class) {
+      throw AppError::validation(fmt::format(fmt::runtime(kAnalyticNeedsClass), code, first_digit));
+    }
+    if (!parent || parent->empty()) parent = detailed_account(code);
+  }
+  if (!parent || parent->empty()) return;
+  if (!is_parent_code(*parent, code)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kParentNotPrefix), code, *parent));
+  }
+  if (!code_exists(conn, company_id, *parent)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kParentMissing), *parent));
+  }
+}
+
+std::int64_t count_of(Connection& conn, const char* sql, const std::string& company_id,
+                      const std::string& code) {
+  auto st = conn.prepare(sql);
+  st.bind(1, company_id).bind(2, code);
+  st.step();
+  return st.int64(0);
+}
+
+// Refuses to remove or recode an account that other accounts detail or records use.
+void refuse_if_used(Connection& conn, const std::string& company_id, const std::string& code,
+                    std::string_view action) {
+  std::vector<std::string> reasons;
+  {
+    auto st = conn.prepare(kChildren);
+    st.bind(1, company_id).bind(2, code);
+    std::vector<std::string> children;
+    while (st.step()) children.push_back(st.text(0));
+    if (!children.empty()) {
+      reasons.push_back(fmt::format("are conturi subordonate ({})", fmt::join(children, ", ")));
+    }
+  }
+  if (const auto n = count_of(conn, kJournalLines, company_id, code); n > 0)
+    reasons.push_back(fmt::format("are {} înregistrări în registrul jurnal", n));
+  if (count_of(conn, kMappingUses, company_id, code) > 0)
+    reasons.push_back("este folosit în conturile tipurilor de produs");
+  if (count_of(conn, kProductUses, company_id, code) > 0)
+    reasons.push_back("este contul de stoc al unor produse");
+  if (count_of(conn, kAssetUses, company_id, code) > 0)
+    reasons.push_back("este contul unor mijloace fixe");
+  if (!reasons.empty()) {
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kInUse), code, action, fmt::join(reasons, "; ")));
+  }
+}
+
+// Whole numbers in their numeric order ("9" before "10"), anything else as text.
+int compare_segment(std::string_view a, std::string_view b) {
+  if (all_digits(a) && all_digits(b)) {
+    auto strip = [](std::string_view s) {
+      while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
+      return s;
+    };
+    const auto x = strip(a);
+    const auto y = strip(b);
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    if (const int c = x.compare(y); c != 0) return c;
+  }
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 }  // namespace
+
+bool account_code_before(std::string_view a, std::string_view b) {
+  const auto x = code_parts(a);
+  const auto y = code_parts(b);
+  // The synthetic part in text order keeps a family together: 401, 401.01, 4011, 402.
+  if (const int c = x.front().compare(y.front()); c != 0) return c < 0;
+  for (std::size_t i = 1; i < x.size() && i < y.size(); ++i) {
+    if (const int c = compare_segment(x[i], y[i]); c != 0) return c < 0;
+  }
+  if (x.size() != y.size()) return x.size() < y.size();
+  return a < b;
+}
 
 std::vector<Account> list_chart_accounts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
@@ -67,6 +261,9 @@ std::vector<Account> list_chart_accounts(Pool& pool, const std::string& company_
   st.bind(1, company_id);
   std::vector<Account> accounts;
   while (st.step()) accounts.push_back(read_account(st));
+  std::stable_sort(accounts.begin(), accounts.end(), [](const Account& a, const Account& b) {
+    return account_code_before(a.account_code, b.account_code);
+  });
   return accounts;
 }
 
@@ -85,6 +282,8 @@ Account fetch_account(Pool& pool, const std::string& id, const std::string& comp
 }
 
 Account insert_account(Connection& conn, const std::string& company_id, const AccountInput& input) {
+  std::optional<std::string> parent = input.parent_code;
+  check_account(conn, company_id, input.account_code, input.account_class, parent);
   const std::string id = util::uuid_v7();
   auto st = conn.prepare(kInsert);
   st.bind(1, id)
@@ -92,7 +291,7 @@ Account insert_account(Connection& conn, const std::string& company_id, const Ac
       .bind(3, input.account_code)
       .bind(4, input.account_name)
       .bind(5, input.account_class)
-      .bind(6, input.parent_code)
+      .bind(6, parent)
       .bind(7, input.active.value_or(true))
       .bind(8, now_seconds());
   exec_unique_code(st, input.account_code);
@@ -107,37 +306,43 @@ Account insert_account(Pool& pool, const std::string& company_id, const AccountI
 Account update_account(Pool& pool, const std::string& id, const std::string& company_id,
                        const UpdateAccountInput& input) {
   auto conn = pool.acquire();
+  Transaction tx(*conn);
   const Account current = fetch_account(*conn, id, company_id);
   const std::string code = input.account_code.value_or(current.account_code);
+  const auto account_class = input.account_class ? input.account_class : current.account_class;
+  std::optional<std::string> parent = input.parent_code ? input.parent_code : current.parent_code;
+  if (code != current.account_code)
+    refuse_if_used(*conn, company_id, current.account_code, kRecoded);
+  check_account(*conn, company_id, code, account_class, parent);
   auto st = conn->prepare(kUpdate);
   st.bind(1, id)
       .bind(2, code)
       .bind(3, input.account_name.value_or(current.account_name))
-      .bind(4, input.account_class ? input.account_class : current.account_class)
-      .bind(5, input.parent_code ? input.parent_code : current.parent_code)
+      .bind(4, account_class)
+      .bind(5, parent)
       .bind(6, input.active.value_or(current.active))
       .bind(7, now_seconds())
       .bind(8, company_id);
   exec_unique_code(st, code);
-  return fetch_account(*conn, id, company_id);
+  Account updated = fetch_account(*conn, id, company_id);
+  tx.commit();
+  return updated;
 }
 
 void delete_account(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  fetch_account(*conn, id, company_id);
+  Transaction tx(*conn);
+  const Account account = fetch_account(*conn, id, company_id);
+  refuse_if_used(*conn, company_id, account.account_code, kDeleted);
   if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
+  tx.commit();
 }
 
 std::int64_t seed_standard_accounts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  auto count = conn->prepare(kCount);
-  count.bind(1, company_id);
-  count.step();
-  if (count.int64(0) > 0) return 0;
-
   const std::int64_t now = now_seconds();
   std::int64_t written = 0;
   auto st = conn->prepare(kSeedInsert);
@@ -154,8 +359,24 @@ std::int64_t seed_standard_accounts(Pool& pool, const std::string& company_id) {
     } else {
       st.bind_null(6);
     }
-    st.exec();
-    ++written;
+    written += st.exec();
+  }
+  auto repair_class = conn->prepare(kRepairClass);
+  auto repair_parent = conn->prepare(kRepairParent);
+  for (const auto& entry : standard_accounts()) {
+    repair_class.reset();
+    repair_class.bind(1, company_id)
+        .bind(2, entry.code)
+        .bind(3, static_cast<std::int64_t>(entry.account_class))
+        .exec();
+    repair_parent.reset();
+    repair_parent.bind(1, company_id).bind(2, entry.code);
+    if (entry.parent) {
+      repair_parent.bind(3, *entry.parent);
+    } else {
+      repair_parent.bind_null(3);
+    }
+    repair_parent.exec();
   }
   tx.commit();
   return written;
@@ -271,6 +492,37 @@ const std::vector<StandardAccount>& standard_accounts() {
        7, "758"},
       {"765", "Venituri din diferențe de curs valutar", 7, std::nullopt},
       {"766", "Venituri din dobânzi", 7, std::nullopt},
+      // Accounts that the schema's backfills give every company of their time, so a chart
+      // seeded today holds them too.
+      {"427", "Rețineri din remunerații datorate terților", 4, std::nullopt},
+      {"428", "Alte datorii și creanțe în legătură cu personalul", 4, std::nullopt},
+      {"4282", "Alte creanțe în legătură cu personalul", 4, "428"},
+      {"471", "Cheltuieli înregistrate în avans", 4, std::nullopt},
+      {"472", "Venituri înregistrate în avans", 4, std::nullopt},
+      {"151", "Provizioane", 1, std::nullopt},
+      {"1511", "Provizioane pentru litigii", 1, std::nullopt},
+      {"1512", "Provizioane pentru garanții acordate clienților", 1, std::nullopt},
+      {"1513", "Provizioane pentru dezafectare imobilizări", 1, std::nullopt},
+      {"1514", "Provizioane pentru restructurare", 1, std::nullopt},
+      {"1515", "Provizioane pentru pensii și obligații similare", 1, std::nullopt},
+      {"1518", "Alte provizioane", 1, std::nullopt},
+      {"6812", "Cheltuieli de exploatare privind provizioanele", 6, std::nullopt},
+      {"7812", "Venituri din provizioane", 7, std::nullopt},
+      // Accounts that the product types and the postings of stock, banking, treasury and
+      // dividends use.
+      {"345", "Produse finite", 3, std::nullopt},
+      {"378", "Diferențe de preț la mărfuri", 3, std::nullopt},
+      {"711", "Venituri aferente costurilor stocurilor de produse", 7, std::nullopt},
+      {"408", "Furnizori — facturi nesosite", 4, std::nullopt},
+      {"409", "Furnizori — debitori", 4, std::nullopt},
+      {"418", "Clienți — facturi de întocmit", 4, std::nullopt},
+      {"442", "Taxa pe valoarea adăugată", 4, std::nullopt},
+      {"446", "Alte impozite, taxe și vărsăminte asimilate", 4, std::nullopt},
+      {"457", "Dividende de plată", 4, std::nullopt},
+      {"512", "Conturi curente la bănci", 5, std::nullopt},
+      {"5125", "Sume în curs de decontare", 5, std::nullopt},
+      {"581", "Viramente interne", 5, std::nullopt},
+      {"609", "Reduceri comerciale primite", 6, std::nullopt},
   };
   return list;
 }

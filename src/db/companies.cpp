@@ -6,6 +6,7 @@
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::db {
@@ -22,7 +23,7 @@ constexpr const char* kCuiCheckDigit = "CUI invalid (cifra de control nu corespu
   "updated_at FROM companies "
 
 constexpr const char* kSelectById = TOVANEL_COMPANY_COLUMNS "WHERE id = ?1";
-constexpr const char* kSelectByCui = TOVANEL_COMPANY_COLUMNS "WHERE cui = ?1";
+constexpr const char* kSelectAll = TOVANEL_COMPANY_COLUMNS "ORDER BY created_at, id";
 constexpr const char* kSelectActive =
     TOVANEL_COMPANY_COLUMNS "WHERE is_active = 1 ORDER BY legal_name ASC";
 #undef TOVANEL_COMPANY_COLUMNS
@@ -47,6 +48,10 @@ constexpr const char* kWrite =
 
 constexpr const char* kDeactivate =
     "UPDATE companies SET is_active = 0, updated_at = ?2 WHERE id = ?1";
+
+constexpr const char* kSetLastInvoiceNumber =
+    "UPDATE companies SET last_invoice_number = ?2 WHERE id = ?1";
+constexpr const char* kCountInvoices = "SELECT COUNT(*) FROM invoices WHERE company_id = ?1";
 
 constexpr const char* kLastInvoiceNumber =
     "SELECT last_invoice_number FROM companies WHERE id = ?1";
@@ -140,11 +145,30 @@ std::vector<Company> fetch_companies(Pool& pool) {
 }
 
 std::optional<Company> find_company_by_cui(Pool& pool, std::string_view cui) {
+  const std::string key = util::normalize_cui(cui);
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectByCui);
-  st.bind(1, cui);
-  if (!st.step()) return std::nullopt;
-  return read_company(st);
+  auto st = conn->prepare(kSelectAll);
+  std::optional<Company> found;
+  while (st.step()) {
+    if (util::normalize_cui(st.text(1)) != key) continue;
+    Company c = read_company(st);
+    // An active company wins over a soft-deleted one with the same code.
+    if (!found || (c.is_active && !found->is_active)) found = std::move(c);
+  }
+  return found;
+}
+
+void set_last_invoice_number(Pool& pool, std::string_view id, std::int64_t value) {
+  auto conn = pool.acquire();
+  conn->prepare(kSetLastInvoiceNumber).bind(1, id).bind(2, value).exec();
+}
+
+std::int64_t count_company_invoices(Pool& pool, std::string_view id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kCountInvoices);
+  st.bind(1, id);
+  st.step();
+  return st.int64(0);
 }
 
 void insert_company(Pool& pool, std::string_view id, std::string_view cui, const CompanyFields& f,

@@ -73,7 +73,8 @@ Company fetch_company(Pool& pool, std::string_view id);
 // The active companies by legal name in byte order.
 std::vector<Company> fetch_companies(Pool& pool);
 
-// The company whose stored code equals `cui` byte for byte, active or not.
+// The company whose stored code is the same fiscal code as `cui`, active or not: both
+// sides compared by util::normalize_cui, so "RO18590303" and " 18590303" meet.
 std::optional<Company> find_company_by_cui(Pool& pool, std::string_view cui);
 
 // Inserts a new active company; counters and flags take their column defaults.
@@ -90,6 +91,12 @@ void write_company(Pool& pool, const Company& company, std::int64_t now);
 
 // Soft delete; false when no row has this id.
 bool deactivate_company(Pool& pool, std::string_view id, std::int64_t now);
+
+// Sets the counter of the last invoice number.
+void set_last_invoice_number(Pool& pool, std::string_view id, std::int64_t value);
+
+// The number of invoices of the company, whatever their status.
+std::int64_t count_company_invoices(Pool& pool, std::string_view id);
 
 // The stored last invoice number; nullopt when no company has this id.
 std::optional<std::int64_t> last_invoice_number(Pool& pool, std::string_view id);

@@ -1,9 +1,12 @@
 #include "db/contacts.hpp"
 
+#include <fmt/format.h>
+
 #include "db/companies.hpp"
 #include "db/like.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/counties.hpp"
 #include "util/cui.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
@@ -15,6 +18,9 @@ namespace {
 constexpr std::string_view kOwnCompany = "Nu puteți adăuga propria companie ca și contact.";
 constexpr std::string_view kDuplicate =
     "Există deja un contact cu acest CUI pentru această companie.";
+constexpr std::string_view kCountyUnknown =
+    "Județ necunoscut: '{}'. Alegeți județul din listă (codul auto, de ex. BV, CJ sau B pentru "
+    "București).";
 
 #define CONTACT_COLUMNS                                                                 \
   "id, company_id, contact_type, cui, legal_name, vat_payer, is_individual, cash_vat, " \
@@ -25,15 +31,22 @@ constexpr const char* kSelectOne =
     "SELECT " CONTACT_COLUMNS " FROM contacts WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kQuery =
     "SELECT " CONTACT_COLUMNS
-    " FROM contacts WHERE company_id = ?1 AND (?2 IS NULL OR legal_name LIKE ?2 ESCAPE '\\' "
-    "OR cui LIKE ?2 ESCAPE '\\' OR city LIKE ?2 ESCAPE '\\') "
+    " FROM contacts WHERE company_id = ?1 AND (?2 IS NULL OR fold_text(legal_name) LIKE ?2 ESCAPE "
+    "'\\' "
+    "OR fold_text(cui) LIKE ?2 ESCAPE '\\' OR fold_text(city) LIKE ?2 ESCAPE '\\') "
     "ORDER BY legal_name LIMIT ?3 OFFSET ?4";
 constexpr const char* kCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
+// The same number in two countries names two partners: the country takes part in the
+// comparison (blank counts as RO; Greece is GR or EL).
+#define CONTACT_SAME_COUNTRY \
+  " AND (CASE WHEN trim(country) = '' THEN 'RO' ELSE upper(trim(country)) END) IN (?4, ?5)"
 constexpr const char* kDuplicateOnInsert =
-    "SELECT id FROM contacts WHERE company_id = ?1 AND (cui = ?2 OR cui = 'RO' || ?2) LIMIT 1";
+    "SELECT id FROM contacts WHERE company_id = ?1 AND (cui = ?2 OR cui = 'RO' || "
+    "?2)" CONTACT_SAME_COUNTRY " LIMIT 1";
 constexpr const char* kDuplicateOnUpdate =
     "SELECT id FROM contacts WHERE company_id = ?1 AND (cui = ?2 OR cui = 'RO' || ?2) "
-    "AND id != ?3 LIMIT 1";
+    "AND id != ?3" CONTACT_SAME_COUNTRY " LIMIT 1";
+#undef CONTACT_SAME_COUNTRY
 constexpr const char* kInsert =
     "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer, address, "
     "city, county, country, email, phone, currency, is_individual, cash_vat, iban, bank_name, "
@@ -100,8 +113,26 @@ void refuse_own_company(Connection& conn, const std::string& company_id, const s
   }
 }
 
-void refuse_duplicate(Statement st) {
+void refuse_duplicate(Statement st, const std::optional<std::string>& country) {
+  std::string code = country ? util::ascii_upper(util::trim(*country)) : std::string("RO");
+  if (code.empty()) code = "RO";
+  std::string other = code;
+  if (code == "GR") other = "EL";
+  if (code == "EL") other = "GR";
+  st.bind(4, code).bind(5, other);
   if (st.step()) throw AppError::validation(std::string(kDuplicate));
+}
+
+// A Romanian address names its county by the official code (stored so); a county left
+// blank stays blank, and another country's county stays as typed.
+std::optional<std::string> checked_county(const std::optional<std::string>& county,
+                                          const std::optional<std::string>& country) {
+  if (!county || util::trim(*county).empty()) return county;
+  if (!util::is_romania(country ? std::optional<std::string_view>(*country) : std::nullopt))
+    return county;
+  auto code = util::county_code_of(*county);
+  if (!code) throw AppError::validation(fmt::format(fmt::runtime(kCountyUnknown), *county));
+  return code;
 }
 
 bool is_romanian_country(const std::optional<std::string>& country) {
@@ -165,8 +196,8 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
   }
   if (key) {
     auto st = conn.prepare(kDuplicateOnInsert);
-    st.bind(1, input.company_id).bind(2, *key);
-    refuse_duplicate(std::move(st));
+    st.bind(1, input.company_id).bind(2, *key).bind_null(3);
+    refuse_duplicate(std::move(st), input.country);
   }
 
   const std::string id = util::uuid_v7();
@@ -185,7 +216,7 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
       .bind(6, input.vat_payer.value_or(false))
       .bind(7, input.address)
       .bind(8, input.city)
-      .bind(9, input.county)
+      .bind(9, checked_county(input.county, input.country))
       .bind(10, input.country.value_or("RO"))
       .bind(11, input.email)
       .bind(12, input.phone)
@@ -219,7 +250,7 @@ Contact update_contact(Pool& pool, const std::string& id, const std::string& com
     refuse_own_company(*conn, company_id, *key);
     auto st = conn->prepare(kDuplicateOnUpdate);
     st.bind(1, company_id).bind(2, *key).bind(3, id);
-    refuse_duplicate(std::move(st));
+    refuse_duplicate(std::move(st), input.country ? input.country : current.country);
   }
 
   auto pick = [](const std::optional<std::string>& given,
@@ -233,7 +264,10 @@ Contact update_contact(Pool& pool, const std::string& id, const std::string& com
       .bind(5, input.vat_payer.value_or(current.vat_payer))
       .bind(6, pick(input.address, current.address))
       .bind(7, pick(input.city, current.city))
-      .bind(8, pick(input.county, current.county))
+      .bind(8, input.county || input.country
+                   ? checked_county(pick(input.county, current.county),
+                                    input.country.value_or(current.country))
+                   : current.county)
       .bind(9, input.country.value_or(current.country))
       .bind(10, pick(input.email, current.email))
       .bind(11, pick(input.phone, current.phone))
@@ -260,7 +294,7 @@ std::vector<Contact> query_contacts(Pool& pool, const std::string& company_id,
   auto st = conn->prepare(kQuery);
   st.bind(1, company_id);
   if (query && !query->empty()) {
-    st.bind(2, like_contains(*query));
+    st.bind(2, like_contains(util::fold_for_search(*query)));
   } else {
     st.bind_null(2);
   }

@@ -11,6 +11,7 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
+#include "util/vat_category.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -30,8 +31,8 @@ constexpr std::string_view kDuplicateCode =
 constexpr const char* kSelectOne = "SELECT " PRODUCT_COLUMNS " FROM products WHERE id = ?1";
 constexpr const char* kQuery =
     "SELECT " PRODUCT_COLUMNS
-    " FROM products WHERE company_id = ?1 AND (?2 IS NULL OR name LIKE ?2 ESCAPE '\\' "
-    "OR code LIKE ?2 ESCAPE '\\') ORDER BY name LIMIT ?3 OFFSET ?4";
+    " FROM products WHERE company_id = ?1 AND (?2 IS NULL OR fold_text(name) LIKE ?2 ESCAPE '\\' "
+    "OR fold_text(code) LIKE ?2 ESCAPE '\\') ORDER BY name LIMIT ?3 OFFSET ?4";
 constexpr const char* kCodeTaken =
     "SELECT id FROM products WHERE company_id = ?1 AND code = ?2 LIMIT 1";
 constexpr const char* kCodeTakenByOther =
@@ -39,13 +40,13 @@ constexpr const char* kCodeTakenByOther =
 constexpr const char* kInsert =
     "INSERT INTO products (id, company_id, name, unit, unit_price, vat_rate, vat_category, code, "
     "barcode, stock_qty, art331_code, is_service, product_type, product_group_id, active, "
-    "created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?16)";
+    "created_at, updated_at, stock_account) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?16, ?17)";
 constexpr const char* kUpdate =
     "UPDATE products SET name = ?2, unit = ?3, unit_price = ?4, vat_rate = ?5, "
     "vat_category = ?6, code = ?7, barcode = ?8, stock_qty = ?9, art331_code = ?10, "
     "is_service = ?11, product_type = ?12, product_group_id = ?13, active = ?14, "
-    "updated_at = ?15 WHERE id = ?1 AND company_id = ?16";
+    "updated_at = ?15, stock_account = ?17 WHERE id = ?1 AND company_id = ?16";
 constexpr const char* kDelete = "DELETE FROM products WHERE id = ?1 AND company_id = ?2";
 
 constexpr const char* kMappingOne =
@@ -258,6 +259,25 @@ void validate_unit_price(const std::optional<std::string>& unit_price,
   }
 }
 
+// The stock account a product of this type takes: the company's mapping, else the
+// built-in one; a type kept out of stock (services) has none, stored as the empty text.
+std::string mapped_stock_account(Connection& conn, const std::string& company_id,
+                                 const std::string& type) {
+  auto st = conn.prepare(kMappingOne);
+  st.bind(1, company_id).bind(2, type);
+  const auto account =
+      st.step() ? st.optional_text(3) : default_product_accounts(type).stock_account;
+  return account.value_or("");
+}
+
+// Refuses a VAT category that does not go with the rate (S with 0 %, AE with 21 %, ...).
+void check_vat_pair(const std::string& category, const std::string& rate) {
+  const auto value = parse_int64(util::trim(rate));
+  if (!value) return;
+  if (auto error = util::vat_category_rate_error(category, util::Decimal(*value)))
+    throw AppError::validation(*std::move(error));
+}
+
 std::string canonical_unit_price(const std::string& unit_price) {
   const auto price = util::Decimal::parse_with_exponent(util::trim(unit_price));
   return price ? price->to_string() : unit_price;
@@ -281,6 +301,7 @@ Product insert_product(Connection& conn, const std::string& company_id, const Pr
     refuse_duplicate_code(std::move(st), *code);
   }
   validate_unit_price(input.unit_price, input.vat_rate);
+  check_vat_pair(input.vat_category.value_or("S"), input.vat_rate.value_or("21"));
 
   const std::string id = util::uuid_v7();
   const std::int64_t now = now_seconds();
@@ -303,7 +324,8 @@ Product insert_product(Connection& conn, const std::string& company_id, const Pr
       .bind(13, type)
       .bind(14, input.product_group_id)
       .bind(15, input.active.value_or(true))
-      .bind(16, now);
+      .bind(16, now)
+      .bind(17, mapped_stock_account(conn, company_id, type));
   st.exec();
   Product stored = fetch_product(conn, id, company_id);
   tx.commit();
@@ -328,7 +350,7 @@ std::vector<Product> query_products(Pool& pool, const std::string& company_id,
   auto st = conn->prepare(kQuery);
   st.bind(1, company_id);
   if (query && !query->empty()) {
-    st.bind(2, like_contains(*query));
+    st.bind(2, like_contains(util::fold_for_search(*query)));
   } else {
     st.bind_null(2);
   }
@@ -354,6 +376,10 @@ Product update_product(Pool& pool, const std::string& id, const std::string& com
     }
   }
   validate_unit_price(input.unit_price, input.vat_rate);
+  if (input.vat_rate || input.vat_category) {
+    check_vat_pair(input.vat_category.value_or(current.vat_category),
+                   input.vat_rate.value_or(current.vat_rate));
+  }
 
   const std::int64_t now = now_seconds();
   const bool service_flag = input.is_service.value_or(current.is_service);
@@ -385,7 +411,9 @@ Product update_product(Pool& pool, const std::string& id, const std::string& com
       .bind(13, pick(input.product_group_id, current.product_group_id))
       .bind(14, input.active.value_or(current.active))
       .bind(15, now)
-      .bind(16, company_id);
+      .bind(16, company_id)
+      .bind(17, type == current.product_type ? current.stock_account.value_or("")
+                                             : mapped_stock_account(*conn, company_id, type));
   st.exec();
   Product stored = fetch_product(*conn, id, company_id);
   tx.commit();

@@ -6,6 +6,7 @@
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -14,6 +15,28 @@ constexpr std::string_view kTargetQuery = "sql::query";
 
 void check(sqlite3* db, int rc, std::string_view context = {}) {
   if (rc != SQLITE_OK) throw_sqlite(db, rc, context);
+}
+
+// fold_text(x): the search key of util::fold_for_search, so a search ignores case and
+// diacritics on both sides of LIKE. NULL stays NULL.
+void fold_text(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int size = sqlite3_value_bytes(argv[0]);
+  const std::string folded =
+      util::fold_for_search(std::string_view(text ? text : "", static_cast<std::size_t>(size)));
+  sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+void register_functions(sqlite3* db) {
+  check(db,
+        sqlite3_create_function_v2(db, "fold_text", 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   fold_text, nullptr, nullptr, nullptr),
+        "fold_text");
 }
 
 }  // namespace
@@ -134,6 +157,7 @@ Connection Connection::open(const ConnectionOptions& options) {
   // WAL first, then foreign keys: the order the schema's scripts assume.
   conn.exec("PRAGMA journal_mode = WAL;");
   conn.exec("PRAGMA foreign_keys = ON;");
+  register_functions(db);
   return conn;
 }
 

@@ -32,12 +32,13 @@ constexpr std::string_view kGranted[] = {
     "plugin:fs|exists",
     "plugin:fs|read_file",
     "plugin:fs|read_text_file",
+    "plugin:fs|stat",
     "plugin:fs|write_file",
     "plugin:fs|write_text_file",
 };
 
 constexpr std::string_view kReadCommands[] = {"plugin:fs|exists", "plugin:fs|read_file",
-                                              "plugin:fs|read_text_file"};
+                                              "plugin:fs|read_text_file", "plugin:fs|stat"};
 constexpr std::string_view kWriteCommands[] = {"plugin:fs|write_file", "plugin:fs|write_text_file"};
 constexpr std::string_view kOpenCommands[] = {"plugin:opener|open_path",
                                               "plugin:opener|reveal_item_in_dir"};

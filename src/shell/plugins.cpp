@@ -1,9 +1,11 @@
 #include "shell/plugins.hpp"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "core/paths.hpp"
 #include "error/app_error.hpp"
@@ -43,6 +45,28 @@ void write_bytes(const fs::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
   if (!out) throw AppError::io("cannot write " + path.string());
+}
+
+// The file plugin's FileInfo: kind, size, times in milliseconds since 1970, read-only flag.
+json file_info(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw AppError::io("cannot stat " + path.string());
+  struct stat link {};
+  const bool symlink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  auto millis = [](const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  };
+  return json{{"isFile", S_ISREG(st.st_mode)},
+              {"isDirectory", S_ISDIR(st.st_mode)},
+              {"isSymlink", symlink},
+              {"size", static_cast<std::uint64_t>(st.st_size)},
+              {"mtime", millis(st.st_mtim)},
+              {"atime", millis(st.st_atim)},
+              {"birthtime", nullptr},
+              {"readonly", (st.st_mode & S_IWUSR) == 0},
+              {"mode", st.st_mode},
+              {"uid", st.st_uid},
+              {"gid", st.st_gid}};
 }
 
 }  // namespace
@@ -106,6 +130,8 @@ void PluginHost::handle(const IpcMessage& message, IpcRespond respond) {
       services_.opener->reveal(path);
     } else if (cmd == "plugin:fs|exists") {
       result = fs::exists(text_of(payload, "path"));
+    } else if (cmd == "plugin:fs|stat") {
+      result = file_info(text_of(payload, "path"));
     } else if (cmd == "plugin:fs|read_text_file") {
       result = read_bytes(text_of(payload, "path"));
     } else if (cmd == "plugin:fs|read_file") {

@@ -120,6 +120,32 @@ std::string to_upper(std::string_view text) {
   return out;
 }
 
+std::string fold_for_search(std::string_view text) {
+  constexpr auto kOptions =
+      static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK | UTF8PROC_CASEFOLD);
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    Unit unit = next_unit(text);
+    if (!unit.value) {
+      out += text.front();
+    } else {
+      utf8proc_int32_t parts[8];
+      int boundary = 0;
+      const auto count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(*unit.value), parts,
+                                                 8, kOptions, &boundary);
+      if (count < 0 || count > 8) {
+        append_utf8(out, *unit.value);
+      } else {
+        for (utf8proc_ssize_t i = 0; i < count; ++i)
+          append_utf8(out, static_cast<char32_t>(parts[i]));
+      }
+    }
+    text.remove_prefix(unit.size);
+  }
+  return out;
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

@@ -39,6 +39,9 @@ std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 // Maps only A-Z / a-z; every other byte stays.
 std::string ascii_lower(std::string_view text);
+// The search key of a text: case-folded, accents and other combining marks removed
+// ("Distribuție" and "DISTRIBUTIE" both give "distributie", "Șurub" gives "surub").
+std::string fold_for_search(std::string_view text);
 std::string ascii_upper(std::string_view text);
 
 std::size_t count_code_points(std::string_view text);

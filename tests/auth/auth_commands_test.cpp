@@ -94,6 +94,7 @@ TEST_F(AuthCommands, FiveWrongPasswordsLockForFifteenMinutesAndResetUnlocks) {
 
   call("reset_password", {{"userId", id}, {"newPassword", "fresh-pass-1"}});
   EXPECT_EQ(column(id, "failed_attempts"), 0);
+  EXPECT_EQ(column(id, "locked_until"), -1);  // the list no longer shows the user locked
   EXPECT_EQ(login("ana", "fresh-pass-1")["role"], "contabil");
   EXPECT_EQ(state().role_code(), kRoleContabil);
   EXPECT_GE(column(id, "last_login"), before);
@@ -214,7 +215,11 @@ TEST_F(AuthCommands, UserAdministrationChecksAndErrors) {
   EXPECT_EQ(
       refusal("create_user",
               {{"input", {{"username", "ana"}, {"password", "another-1"}, {"role", "viewer"}}}}),
-      "Database: Eroare la accesarea bazei de date.");
+      "Conflict: Conflict: Există deja un utilizator cu numele 'ana'.");
+  EXPECT_EQ(
+      refusal("create_user",
+              {{"input", {{"username", " ana "}, {"password", "another-1"}, {"role", "viewer"}}}}),
+      "Conflict: Conflict: Există deja un utilizator cu numele 'ana'.");
   call("create_user",
        {{"input", {{"username", "Ana"}, {"password", "another-1"}, {"role", "viewer"}}}});
   for (const char* role : {"Admin", "viewer "}) {

@@ -48,7 +48,14 @@ TEST_F(Contacts, FiscalCodeRulesOnCreation) {
       // One contact per code in the company, with or without RO.
       {{{"cui", std::string("RO") + kC}}, kDuplicate, nullptr},
       {{{"cui", std::string("ro ") + kC}}, kDuplicate, nullptr},
-      {{{"cui", std::string(kCBad)}, {"country", "AT"}}, kDuplicate, nullptr},
+      // The same number in another country is another partner; in the same country (any
+      // case, Greece as GR or EL) it is a duplicate.
+      {{{"cui", std::string(kCBad)}, {"country", "AT"}}, nullptr, kCBad},
+      {{{"cui", std::string(kCBad)}, {"country", " de"}}, kDuplicate, nullptr},
+      {{{"cui", "123456789"}, {"country", "DE"}}, nullptr, "123456789"},
+      {{{"cui", "123456789"}, {"country", "GR"}}, nullptr, "123456789"},
+      {{{"cui", "123456789"}, {"country", "EL"}}, kDuplicate, nullptr},
+      {{{"cui", "123456789"}, {"country", "de"}}, kDuplicate, nullptr},
       // Another company's partner does not count.
       {{{"cui", "22334451"}}, nullptr, "22334451"},
       // Forms outside the check-digit test are stored as given (trimmed).
@@ -156,6 +163,63 @@ TEST_F(Contacts, UpdateMergesAndRechecksTheResultingCode) {
   EXPECT_EQ(fails("update_contact", other), not_found());
 }
 
+// A Romanian address takes its county from the official list and stores the code; a blank
+// county stays blank and other countries keep theirs as typed.
+TEST_F(Contacts, RomanianCountiesOnCreateAndUpdate) {
+  const std::string unknown =
+      "Județ necunoscut: '{}'. Alegeți județul din listă (codul auto, de ex. BV, CJ sau B pentru "
+      "București).";
+  auto refusal_for = [&](const std::string& county) {
+    std::string text = unknown;
+    text.replace(text.find("{}"), 2, county);
+    return validation(text);
+  };
+  struct Case {
+    Json extra;
+    const char* refused_county;  // nullptr: accepted
+    Json stored;
+  };
+  const Case cases[] = {
+      {{{"county", "cj"}}, nullptr, "CJ"},
+      {{{"county", "Iași"}, {"country", "RO"}}, nullptr, "IS"},
+      {{{"county", "Bucuresti"}, {"city", "Sector 3"}}, nullptr, "B"},
+      {{{"county", "ZZ"}}, "ZZ", nullptr},
+      {{{"county", "Brasov"}, {"country", "ro"}}, nullptr, "BV"},
+      {{{"county", "Ilfovia"}}, "Ilfovia", nullptr},
+      {{{"county", "Wien"}, {"country", "AT"}}, nullptr, "Wien"},
+      {{{"county", ""}}, nullptr, ""},
+      {Json::object(), nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra.dump());
+    const auto before = count();
+    Answer a = call("create_contact", Json{{"input", contact(kCompanyA, "Nou SRL", c.extra)}});
+    if (c.refused_county) {
+      ASSERT_FALSE(a.ok);
+      EXPECT_EQ(a.value(), refusal_for(c.refused_county));
+      EXPECT_EQ(count(), before);
+    } else {
+      ASSERT_TRUE(a.ok) << a.json;
+      EXPECT_EQ(a.value()["county"], c.stored);
+    }
+  }
+
+  const Json stored = create(contact(kCompanyA, "Zeta SRL", {{"county", "AB"}}));
+  const Json key = {{"id", stored["id"]}, {"companyId", kCompanyA}};
+  auto update = [&](Json input) {
+    Json args = key;
+    args["input"] = std::move(input);
+    return args;
+  };
+  EXPECT_EQ(ok("update_contact", update({{"county", "mures"}}))["county"], "MS");
+  EXPECT_EQ(fails("update_contact", update({{"county", "Transilvania"}})),
+            refusal_for("Transilvania"));
+  EXPECT_EQ(ok("update_contact", update({{"country", "HU"}, {"county", "Pest"}}))["county"],
+            "Pest");
+  EXPECT_EQ(fails("update_contact", update({{"country", "RO"}})), refusal_for("Pest"));
+  EXPECT_EQ(ok("get_contact", key)["country"], "HU");
+}
+
 TEST_F(Contacts, ListingAndSearch) {
   create(contact(kCompanyA, "ION IMPEX SRL", {{"cui", kC}, {"city", "Cluj"}}));
   create(contact(kCompanyA, "Șantier SRL"));
@@ -190,8 +254,10 @@ TEST_F(Contacts, ListingAndSearch) {
             (V{"AXB SRL", "A_B SRL"}));
 
   EXPECT_EQ(search("ion"), V{"ION IMPEX SRL"});
-  EXPECT_EQ(search("ș"), V{});  // case folding covers A-Z only
-  EXPECT_EQ(search("ȘANTIER"), V{"Șantier SRL"});
+  // Case and diacritics are ignored on both sides.
+  EXPECT_EQ(search("șan"), V{"Șantier SRL"});
+  EXPECT_EQ(search("santier"), V{"Șantier SRL"});
+  EXPECT_EQ(search("ŞANTIER"), V{"Șantier SRL"});  // the cedilla form of the letter too
   EXPECT_EQ(search("cluj"), V{"ION IMPEX SRL"});
   EXPECT_EQ(search("2345"), V{"ION IMPEX SRL"});
   // The typed text is matched literally: % and _ are not wildcards.

@@ -94,6 +94,89 @@ TEST_F(Products, PriceAndRateChecksAndTheStoredText) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM products"), 5);
 }
 
+// A VAT category goes with its rate as e-invoices require: S above 0 %, the others at 0 %.
+TEST_F(Products, VatCategoryGoesWithTheRate) {
+  const std::string s_at_zero =
+      "Categoria TVA S (standard) cere o cotă mai mare de 0%. Pentru 0% alegeți categoria "
+      "potrivită (Z, E, AE, K, G sau O).";
+  auto zero_only = [](const std::string& category, const std::string& rate) {
+    return "Categoria TVA " + category + " se aplică numai cu cota 0%, nu cu " + rate + "%.";
+  };
+  struct Case {
+    const char* category;  // nullptr: not sent (S)
+    const char* rate;      // nullptr: not sent (21)
+    std::string refusal;   // empty: accepted
+  };
+  const Case cases[] = {
+      {"S", "21", ""},
+      {"S", "9", ""},
+      {nullptr, nullptr, ""},
+      {"S", "0", s_at_zero},
+      {nullptr, "0", s_at_zero},
+      {"Z", "0", ""},
+      {"E", "0", ""},
+      {"AE", "0", ""},
+      {"K", "0", ""},
+      {"G", "0", ""},
+      {"O", "0", ""},
+      {"AE", "21", zero_only("AE", "21")},
+      {"E", "9", zero_only("E", "9")},
+      {"K", nullptr, zero_only("K", "21")},
+      {"Z", "11", zero_only("Z", "11")},
+      {"s", "21", "Categorie TVA necunoscută: 's'. Valori permise: S, Z, E, AE, K, G, O."},
+      {"R", "9", "Categorie TVA necunoscută: 'R'. Valori permise: S, Z, E, AE, K, G, O."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.category ? c.category : "-") + "/" + (c.rate ? c.rate : "-"));
+    Json input = {{"name", "P"}};
+    if (c.category) input["vatCategory"] = c.category;
+    if (c.rate) input["vatRate"] = c.rate;
+    if (c.refusal.empty()) {
+      create(input);
+    } else {
+      EXPECT_EQ(fails("create_product", Json{{"companyId", kCompanyA}, {"input", input}}),
+                validation(c.refusal));
+    }
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM products"), 9);
+
+  // An update checks the pair it leaves behind.
+  const Json p = create({{"name", "Export"}});
+  EXPECT_EQ(update_fails(p, {{"vatCategory", "G"}}), validation(zero_only("G", "21")));
+  EXPECT_EQ(update_fails(p, {{"vatRate", "0"}}), validation(s_at_zero));
+  EXPECT_EQ(update(p, {{"vatCategory", "G"}, {"vatRate", "0"}})["vatCategory"], "G");
+  EXPECT_EQ(update_fails(p, {{"vatRate", "21"}}), validation(zero_only("G", "21")));
+  EXPECT_EQ(update(p, {{"name", "Export UE"}})["vatRate"], "0");
+}
+
+// A product's stock account is the one its type maps to, the company's override first.
+TEST_F(Products, StockAccountFollowsTheTypeMapping) {
+  struct Case {
+    const char* type;
+    const char* account;
+  };
+  const Case cases[] = {{"marfa", "371"},
+                        {"produs_finit", "345"},
+                        {"materie_prima", "301"},
+                        {"material_consumabil", "302"},
+                        {"serviciu", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(create({{"name", c.type}, {"productType", c.type}})["stockAccount"], c.account);
+  }
+  ok("set_account_mapping",
+     Json{{"companyId", kCompanyA},
+          {"productType", "produs_finit"},
+          {"input", {{"stockAccount", "3451"}, {"usesStock", true}, {"retailCapable", false}}}});
+  const Json p = create({{"name", "Masă"}, {"productType", "produs_finit"}});
+  EXPECT_EQ(p["stockAccount"], "3451");
+  // Another type brings its account; other edits keep the stored one.
+  EXPECT_EQ(update(p, {{"productType", "marfa"}})["stockAccount"], "371");
+  db.exec("UPDATE products SET stock_account = '3712' WHERE id = '" + p["id"].get<std::string>() +
+          "'");
+  EXPECT_EQ(update(p, {{"name", "Masă mare"}})["stockAccount"], "3712");
+}
+
 TEST_F(Products, CodeRuleOnCreateAndUpdate) {
   EXPECT_EQ(create({{"name", "Blank"}, {"code", "   "}})["code"], nullptr);
   EXPECT_EQ(create({{"name", "Blank 2"}, {"code", "   "}})["code"], nullptr);
@@ -183,7 +266,7 @@ TEST_F(Products, UpdateMergesAndNeverClears) {
 
 TEST_F(Products, ListingAndSearch) {
   for (const char* name :
-       {"cablu", "Cablu UTP", "Bec 50%", "Bec 500W", "Priză_dublă", "Prizăxdublă"}) {
+       {"cablu", "Cablu UTP", "Bec 50%", "Bec 500W", "Priză_dublă", "Prizăxdublă", "Șurub M8"}) {
     create({{"name", name}});
   }
   create({{"name", "Inactiv"}, {"code", "CAB-9"}, {"active", false}});
@@ -198,13 +281,17 @@ TEST_F(Products, ListingAndSearch) {
   };
   using V = std::vector<std::string>;
   const V all = {"Bec 50%",     "Bec 500W",    "Cablu UTP", "Inactiv",
-                 "Priză_dublă", "Prizăxdublă", "cablu"};
+                 "Priză_dublă", "Prizăxdublă", "cablu",     "Șurub M8"};
   EXPECT_EQ(list(Json::object()), all);
   EXPECT_EQ(list({{"query", nullptr}, {"limit", -5}, {"offset", -3}}), all);
   EXPECT_EQ(list({{"limit", 2}, {"offset", 2}}), (V{"Cablu UTP", "Inactiv"}));
   EXPECT_EQ(search("CA"), (V{"Cablu UTP", "Inactiv", "cablu"}));  // name or code, ASCII case
   EXPECT_EQ(search("50%"), V{"Bec 50%"});
   EXPECT_EQ(search("_"), V{"Priză_dublă"});
+  // Diacritics and case are ignored on both sides.
+  EXPECT_EQ(search("surub"), V{"Șurub M8"});
+  EXPECT_EQ(search("ȘURUB"), V{"Șurub M8"});
+  EXPECT_EQ(search("priza_"), V{"Priză_dublă"});
   EXPECT_EQ(search(""), all);
 }
 

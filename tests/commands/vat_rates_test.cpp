@@ -38,9 +38,10 @@ TEST_F(VatRates, CreateUpdateDeleteAndNumericTies) {
   EXPECT_EQ(r13["sortOrder"], 0);
   EXPECT_EQ(rates(), (V{"13", "21", "11", "9", "0", "19", "5"}));
 
-  // Ties of the sort order go by the number, not the text; a second 21 is allowed.
+  // Ties of the sort order go by the number, not the text; an inactive second 21 is allowed.
   ok("create_vat_rate", Json{{"input", {{"rate", "5"}, {"label", "a"}, {"sortOrder", 20}}}});
-  ok("create_vat_rate", Json{{"input", {{"rate", "11"}, {"label", "b"}, {"sortOrder", 20}}}});
+  ok("create_vat_rate",
+     Json{{"input", {{"rate", "11"}, {"label", "b"}, {"active", false}, {"sortOrder", 20}}}});
   ok("create_vat_rate",
      Json{{"input", {{"rate", "21"}, {"label", "c"}, {"active", false}, {"sortOrder", 21}}}});
   EXPECT_EQ(rates(), (V{"13", "21", "11", "9", "0", "19", "5", "5", "11", "21"}));
@@ -53,6 +54,11 @@ TEST_F(VatRates, CreateUpdateDeleteAndNumericTies) {
   EXPECT_EQ(off, expected);
   EXPECT_EQ(ok("set_vat_rate_active", Json{{"id", "vat-11"}, {"active", true}}), before);
 
+  // The standard rate goes in two steps: deactivated, then deleted.
+  EXPECT_EQ(fails("delete_vat_rate", Json{{"id", "vat-21"}}),
+            validation("Cota standard de 21% nu poate fi ștearsă cât timp este activă. "
+                       "Dezactivați-o întâi; documentele emise își păstrează cota."));
+  ok("set_vat_rate_active", Json{{"id", "vat-21"}, {"active", false}});
   EXPECT_EQ(ok("delete_vat_rate", Json{{"id", "vat-21"}}), nullptr);
   for (const char* cmd : {"get_vat_rate", "delete_vat_rate"}) {
     EXPECT_EQ(fails(cmd, Json{{"id", "vat-21"}}), not_found()) << cmd;
@@ -62,6 +68,48 @@ TEST_F(VatRates, CreateUpdateDeleteAndNumericTies) {
   EXPECT_EQ(fails("set_vat_rate_active", Json{{"id", "vat-21"}, {"active", true}}), not_found());
   EXPECT_TRUE(fails("set_vat_rate_active", Json{{"id", "vat-11"}}).is_string());
   EXPECT_TRUE(fails("create_vat_rate", Json{{"input", {{"rate", "5"}}}}).is_string());
+}
+
+// The invoice editor's picker offers one active row per percentage.
+TEST_F(VatRates, OneActiveRowPerPercentage) {
+  auto same = [](const char* rate, const char* label) {
+    return "Există deja o cotă TVA activă de " + std::string(rate) + "% (" + label +
+           "). Dezactivați-o pe aceea sau folosiți-o pe ea.";
+  };
+  struct Case {
+    Json input;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{{"rate", "21"}, {"label", "Încă 21"}}, same("21", "Standard 21%")},
+      {{{"rate", "21.00"}, {"label", "Încă 21"}}, same("21.00", "Standard 21%")},
+      {{{"rate", " 0 "}, {"label", "Scutit"}}, same("0", "Cotă zero 0%")},
+      {{{"rate", "21"}, {"label", "Inactivă"}, {"active", false}}, ""},
+      {{{"rate", "19"}, {"label", "19 din nou"}}, ""},  // the repealed 19 % is inactive
+      {{{"rate", "19"}, {"label", "Altă 19"}}, same("19", "19 din nou")},
+      {{{"rate", "13"}, {"label", "Nouă"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.dump());
+    if (c.refusal.empty()) {
+      ok("create_vat_rate", Json{{"input", c.input}});
+    } else {
+      EXPECT_EQ(fails("create_vat_rate", Json{{"input", c.input}}), validation(c.refusal));
+    }
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vat_rates"), 9);
+
+  // Editing or reactivating into a taken percentage is refused the same way.
+  EXPECT_EQ(fails("update_vat_rate", Json{{"id", "vat-9"}, {"input", {{"rate", "11"}}}}),
+            validation(same("11", "Redus 11%")));
+  ok("create_vat_rate", Json{{"input", {{"rate", "5"}, {"label", "Cinci"}}}});
+  EXPECT_EQ(fails("set_vat_rate_active", Json{{"id", "vat-5"}, {"active", true}}),
+            validation(same("5", "Cinci")));
+  EXPECT_EQ(fails("update_vat_rate", Json{{"id", "vat-19"}, {"input", {{"active", true}}}}),
+            validation(same("19", "19 din nou")));
+  EXPECT_EQ(
+      ok("update_vat_rate", Json{{"id", "vat-21"}, {"input", {{"label", "Standard"}}}})["label"],
+      "Standard");
 }
 
 TEST_F(VatRates, NoteOnRepealedAndTransitionalRates) {

@@ -60,16 +60,163 @@ TEST_F(CompanyCommands, CreateRefusesBadCodesAndActiveDuplicates) {
   create(required("124"));
   EXPECT_EQ(refusal("create_company", {{"input", required("124")}}),
             "Conflict: Conflict: Există deja o companie cu CUI 124");
-  // The stored code is not normalised: with the prefix it is another company.
-  create(required("RO124"));
-  EXPECT_EQ(call("list_companies").size(), 2u);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 2);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 1);
 
   Json missing = required("19");
   missing.erase("county");
   EXPECT_EQ(refusal("create_company", {{"input", missing}})
                 .rfind("invalid args `input` for command `create_company`", 0),
             0u);
+}
+
+// The same fiscal code typed with or without "RO", in another case or with blanks is the
+// same company: refused while it is active, brought back in place once deleted.
+TEST_F(CompanyCommands, DuplicateCodesCompareWithoutThePrefix) {
+  struct Case {
+    const char* stored;
+    const char* typed;
+  };
+  const Case cases[] = {{"RO18590303", "18590303"},
+                        {"18590303", "RO18590303"},
+                        {"ro 18590303", "18590303"},
+                        {"18590303", " Ro18590303 "},
+                        {"RO18590303", "RO18590303"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " / " + c.typed);
+    db.exec("DELETE FROM audit_log; DELETE FROM companies");
+    const std::string id = create(required(c.stored))["id"];
+    EXPECT_EQ(refusal("create_company", {{"input", required(c.typed)}}),
+              std::string("Conflict: Conflict: Există deja o companie cu CUI ") + c.typed);
+    call("delete_company", {{"id", id}});
+    const Json back = create(required(c.typed));
+    EXPECT_EQ(back["id"], id);
+    EXPECT_EQ(back["cui"], c.stored);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 1);
+  }
+  // Another code is another company.
+  create(required("124"));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 2);
+}
+
+// Romanian addresses name their county by the official code; the code is stored.
+TEST_F(CompanyCommands, RomanianCountiesComeFromTheOfficialList) {
+  struct Case {
+    const char* county;
+    const char* country;  // nullptr: not sent (Romania)
+    const char* stored;   // nullptr: refused
+  };
+  const Case cases[] = {
+      {"BV", nullptr, "BV"},
+      {"bv", "RO", "BV"},
+      {" B ", "ro", "B"},
+      {"Brașov", nullptr, "BV"},
+      {"Brasov", nullptr, "BV"},
+      {"Bucuresti", nullptr, "B"},
+      {"Municipiul București", nullptr, "B"},
+      {"Satu Mare", nullptr, "SM"},
+      {"bistrita nasaud", nullptr, "BN"},
+      {"xx", nullptr, nullptr},
+      {"BR ", nullptr, "BR"},
+      {"ZZ", "RO", nullptr},
+      {"Brasovia", nullptr, nullptr},
+      {"Bayern", "DE", "Bayern"},
+      {"", "AT", ""},
+  };
+  const std::string code = "18590303";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.county) + " / " + (c.country ? c.country : "-"));
+    db.exec("DELETE FROM audit_log; DELETE FROM companies");
+    Json input = required(code);
+    input["county"] = c.county;
+    if (c.country) input["country"] = c.country;
+    if (!c.stored) {
+      EXPECT_EQ(refusal("create_company", {{"input", input}}),
+                std::string("Validation: Date invalide: Județ necunoscut: '") + c.county +
+                    "'. Alegeți județul din listă (codul auto, de ex. BV, CJ sau B pentru "
+                    "București).");
+      EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 0);
+      continue;
+    }
+    EXPECT_EQ(create(input)["county"], c.stored);
+  }
+
+  Json blank = required(code);
+  blank["county"] = " ";
+  EXPECT_EQ(refusal("create_company", {{"input", blank}}),
+            "Validation: Date invalide: Județul este obligatoriu pentru o adresă din România.");
+
+  // An update checks the county when it changes the county or the country.
+  db.exec("DELETE FROM audit_log; DELETE FROM companies");
+  const std::string id = create(required(code))["id"];
+  EXPECT_EQ(call("update_company", {{"id", id}, {"input", {{"county", "cluj"}}}})["county"], "CJ");
+  EXPECT_EQ(refusal("update_company", {{"id", id}, {"input", {{"county", "Ardeal"}}}}),
+            "Validation: Date invalide: Județ necunoscut: 'Ardeal'. Alegeți județul din listă "
+            "(codul auto, de ex. BV, CJ sau B pentru București).");
+  EXPECT_EQ(call("update_company",
+                 {{"id", id}, {"input", {{"country", "HU"}, {"county", "Pest"}}}})["county"],
+            "Pest");
+  EXPECT_EQ(refusal("update_company", {{"id", id}, {"input", {{"country", "RO"}}}}),
+            "Validation: Date invalide: Județ necunoscut: 'Pest'. Alegeți județul din listă "
+            "(codul auto, de ex. BV, CJ sau B pentru București).");
+  EXPECT_EQ(call("get_company", {{"id", id}})["county"], "Pest");
+}
+
+// The number the next invoice takes, as the wizard and the company form set it.
+TEST_F(CompanyCommands, NextInvoiceNumberIsAPositiveWholeNumber) {
+  const std::string id = create(required("19"))["id"];
+  struct Case {
+    const char* typed;
+    std::int64_t next;  // 0: refused
+  };
+  const Case cases[] = {{"1", 1},
+                        {"0001", 1},
+                        {" 42 ", 42},
+                        {"abc", 0},
+                        {"-5", 0},
+                        {"0", 0},
+                        {"", 0},
+                        {"1.5", 0},
+                        {"+3", 0},
+                        {"99999999999", 0},
+                        {"999999999", 999999999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Json args = {{"id", id}, {"input", {{"nextInvoiceNumber", c.typed}}}};
+    if (c.next == 0) {
+      EXPECT_EQ(refusal("update_company", args),
+                std::string("Validation: Date invalide: Numărul următoarei facturi trebuie să fie "
+                            "un număr întreg de la 1 la 999999999 (de ex. 1 sau 0001), nu '") +
+                    c.typed + "'.");
+      continue;
+    }
+    call("update_company", args);
+    EXPECT_EQ(call("get_next_invoice_number", {{"companyId", id}}), c.next);
+  }
+
+  Json input = required("124");
+  input["nextInvoiceNumber"] = "0100";
+  const std::string other = create(input)["id"];
+  EXPECT_EQ(call("get_next_invoice_number", {{"companyId", other}}), 100);
+  input = required("12345674");
+  input["nextInvoiceNumber"] = "abc";
+  EXPECT_EQ(refusal("create_company", {{"input", input}})
+                .rfind("Validation: Date invalide: Numărul următoarei facturi trebuie", 0),
+            0u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 2);
+
+  // Once invoices exist the counter does not go back over numbers already used.
+  db.exec("INSERT INTO contacts (id, company_id, contact_type, legal_name) VALUES ('k', '" + other +
+          "', 'CUSTOMER', 'C')");
+  db.exec(
+      "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
+      "due_date, subtotal_amount, vat_amount, total_amount, status) VALUES ('i1', '" +
+      other + "', 'k', 'F', 100, 'F100', '2025-05-05', '2025-05-05', '1', '0', '1', 'DRAFT')");
+  db.exec("UPDATE companies SET last_invoice_number = 100 WHERE id = '" + other + "'");
+  EXPECT_EQ(refusal("update_company", {{"id", other}, {"input", {{"nextInvoiceNumber", "50"}}}}),
+            "Validation: Date invalide: Numărul următoarei facturi nu poate fi 50: numerele până "
+            "la 100 sunt deja folosite.");
+  call("update_company", {{"id", other}, {"input", {{"nextInvoiceNumber", "200"}}}});
+  EXPECT_EQ(call("get_next_invoice_number", {{"companyId", other}}), 200);
 }
 
 TEST_F(CompanyCommands, DeleteThenCreateReactivatesInPlace) {

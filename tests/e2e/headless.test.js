@@ -1,7 +1,7 @@
 // The start page in Debian chromium against `tovanel --headless`.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -184,4 +184,29 @@ test("a 40000-byte log is kept as zelvoran.log.1 and one of 39999 bytes is appen
     }
     rmSync(home, { recursive: true, force: true });
   }
+});
+
+test("--help and --version answer without a display; an unknown option is an error", () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const run = (...args) => spawnSync(exe, args, { env, encoding: "utf8", timeout: 10000 });
+
+  const help = run("--help");
+  assert.equal(help.status, 0);
+  assert.match(help.stdout, /Utilizare: tovanel/);
+  assert.match(help.stdout, /--headless/);
+  assert.equal(run("-h").status, 0);
+
+  const version = run("--version");
+  assert.equal(version.status, 0);
+  assert.match(version.stdout, /^tovanel \d+\.\d+\.\d+\n$/);
+
+  for (const args of [["--bogus"], ["--port"], ["--port", "abc"], ["--key-file"]]) {
+    const wrong = run(...args);
+    assert.notEqual(wrong.status, 0, args.join(" "));
+    assert.equal(wrong.stdout, "", args.join(" "));
+    assert.match(wrong.stderr, /^tovanel: /, args.join(" "));
+  }
+  assert.match(run("--bogus").stderr, /opțiune necunoscută: --bogus/);
 });

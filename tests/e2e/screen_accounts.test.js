@@ -32,28 +32,28 @@ test("chart of accounts and VAT rates", async () => {
 
     // The empty chart gets the standard one from the button of the empty state.
     await screen.locator(".empty-state").getByRole("button", { name: "Populează planul standard (PCG)" }).click();
-    await page.getByText("105 conturi standard încărcate.").waitFor();
+    await page.getByText("132 de conturi standard încărcate.").waitFor();
     const pager = screen.getByTestId("pager");
-    assert.match(await pager.textContent(), /Afișezi 1–50 din 105 conturi/);
-    assert.match(await screen.locator(".page-head").textContent(), /· 105 conturi ·/);
+    assert.match(await pager.textContent(), /Afișezi 1–50 din 132 conturi/);
+    assert.match(await screen.locator(".page-head").textContent(), /· 132 de conturi ·/);
     assert.deepEqual(await screen.locator(".group-row").allTextContents(), [
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări", "3 · Conturi de stocuri", "4 · Conturi de terți",
     ]);
     const codes = () => screen.locator("tbody tr[data-code] td:first-child").allTextContents();
-    assert.deepEqual((await codes()).slice(0, 11), ["101", "104", "105", "106", "117", "121", "129", "161", "162", "1012", "1175"]);
+    assert.deepEqual((await codes()).slice(0, 11), ["101", "104", "105", "106", "117", "121", "129", "151", "161", "162", "1012"]);
     await page.screenshot({ path: join(artifacts, "accounts.png") });
 
     // The second page starts with a group row of the class it continues.
     await pager.getByRole("button", { name: "2", exact: true }).click();
     assert.equal(await screen.locator("tbody tr").first().textContent(), "4 · Conturi de terți");
-    assert.deepEqual((await codes()).slice(0, 2), ["4427", "4428"]);
+    assert.deepEqual((await codes()).slice(0, 2), ["441", "442"]);
 
     // Searching goes back to the first page.
     await screen.getByPlaceholder("Cod sau denumire…").fill("tva");
     await pager.getByText("Afișezi 1–5 din 5 conturi").waitFor();
     assert.deepEqual(await codes(), ["4423", "4424", "4426", "4427", "4428"]);
     await screen.getByPlaceholder("Cod sau denumire…").fill("");
-    await pager.getByText("din 105 conturi", { exact: false }).waitFor();
+    await pager.getByText("din 132 conturi", { exact: false }).waitFor();
 
     // A new account: the required fields first, then the back end's refusal of a taken code.
     await screen.getByRole("button", { name: "Cont nou" }).click();
@@ -99,7 +99,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("switch", { name: "Activează contul", exact: true }).waitFor();
     assert.equal(await row.getByRole("switch").getAttribute("aria-checked"), "false");
     assert.equal(updates.n - before, 1);
-    await screen.getByRole("tab", { name: /Active/ }).getByText("105").waitFor();
+    await screen.getByRole("tab", { name: /Active/ }).getByText("132").waitFor();
 
     // Delete through the confirmation.
     page.once("dialog", (d) => {
@@ -109,7 +109,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("button", { name: "Șterge" }).click();
     await page.getByText("Cont șters.").waitFor();
     await screen.getByText("Niciun rezultat pentru filtrele aplicate.").waitFor();
-    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 105);
+    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 132);
   });
 
   await withFailureShot(page, "vat-rates", async () => {

@@ -48,7 +48,9 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     assert.equal((await stored()).length, 0);
     await dialog.locator("input[name=unitPrice]").fill("12,50");
     assert.equal(await dialog.locator("select[name=art331Code]").count(), 0);
+    // Reverse charge goes with 0 %.
     await dialog.locator("select[name=vatCategory]").selectOption("AE");
+    await dialog.locator("select[name=vatRate]").selectOption("0");
     assert.match(await dialog.locator("select[name=art331Code] option").first().textContent(), /implicit 22 \(Deșeuri feroase\/neferoase\)/);
     await page.screenshot({ path: join(artifacts, "products-form.png") });
     await dialog.getByRole("button", { name: "Salvează" }).click();
@@ -58,7 +60,7 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     const [created] = await stored();
     assert.deepEqual(
       [created.name, created.code, created.unit, created.unitPrice, created.vatRate, created.vatCategory, created.stockQty, created.art331Code, created.productType],
-      ["Cuie zincate 5 mm", "CZ-5", "kg", "12.50", "21", "AE", "40.125", null, "marfa"],
+      ["Cuie zincate 5 mm", "CZ-5", "kg", "12.50", "0", "AE", "40.125", null, "marfa"],
     );
     const text = await row("Cuie zincate 5 mm").textContent();
     for (const part of ["art. 331 · 22 Deșeuri feroase/neferoase", "CZ-5", "12,50", "CMP", "371", "40,125"]) assert.ok(text.includes(part), part);

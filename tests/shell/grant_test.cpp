@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "shell/plugins.hpp"
 #include "support/test_env.hpp"
 
 namespace fs = std::filesystem;
@@ -51,6 +53,12 @@ TEST_F(GrantFixture, PluginCommandsAndScopes) {
       {"plugin:fs|write_file", docs + "/d394.xml", true},
       {"plugin:fs|read_text_file", docs + "/notes.txt", false},
       {"plugin:fs|read_text_file", data + "/logs/zelvoran.log", true},
+      // Sizes of documents: the same scope as reading them.
+      {"plugin:fs|stat", tmpd + "/export.pdf", true},
+      {"plugin:fs|stat", data + "/archive/f.xml", true},
+      {"plugin:fs|stat", docs + "/notes.txt", false},
+      {"plugin:fs|stat", data + "/data.db", false},
+      {"plugin:fs|stat", out + "/x", false},
       // The database and the data folder stay out of the page's reach.
       {"plugin:fs|read_file", data + "/data.db", false},
       {"plugin:fs|read_file", data + "/data.db-wal", false},
@@ -97,6 +105,28 @@ TEST_F(GrantFixture, PathPickedInADialogIsReachableButNeverTheDataFolder) {
   grant.remember_picked(db);
   EXPECT_FALSE(grant.decide("plugin:fs|write_file", db).allowed);
   EXPECT_FALSE(grant.decide("plugin:fs|read_file", db).allowed);
+}
+
+TEST_F(GrantFixture, StatAnswersTheFileInformationWithinTheScope) {
+  Grant grant(roots);
+  tovanel::shell::PluginHost host(grant, {});
+  std::ofstream(roots.temp / "f.pdf") << "12345";
+  auto stat = [&](const fs::path& path) {
+    tovanel::shell::IpcAnswer out;
+    const std::string payload = nlohmann::json{{"path", path.string()}}.dump();
+    if (!grant.decide("plugin:fs|stat", path.string()).allowed) return nlohmann::json("refused");
+    host.handle({"", "plugin:fs|stat", payload}, [&](tovanel::shell::IpcAnswer a) { out = a; });
+    return out.ok ? nlohmann::json::parse(out.json) : nlohmann::json(out.json);
+  };
+  const auto info = stat(roots.temp / "f.pdf");
+  EXPECT_EQ(info["size"], 5);
+  EXPECT_EQ(info["isFile"], true);
+  EXPECT_EQ(info["isDirectory"], false);
+  EXPECT_GT(info["mtime"].get<std::int64_t>(), 1600000000000);
+  EXPECT_EQ(stat(roots.temp)["isDirectory"], true);
+  EXPECT_EQ(stat(roots.app_data / "data.db"), "refused");
+  EXPECT_NE(stat(roots.temp / "missing.pdf").get<std::string>().find("cannot stat"),
+            std::string::npos);
 }
 
 TEST(PathWithin, ComparesWholeComponents) {
