@@ -35,13 +35,9 @@ const acc = (code: string, cls: number | null, extra: Partial<Account> = {}): Ac
 const codes = (rows: Account[]) => rows.map((a) => a.accountCode);
 
 describe("account order", () => {
-  it("orders codes of a class by their numeric runs", () => {
-    expect(codes(sortAccounts([acc("411", 4), acc("4011", 4), acc("401", 4), acc("4111", 4)]))).toEqual([
-      "401",
-      "411",
-      "4011",
-      "4111",
-    ]);
+  it("orders codes of a class as accountants read them, parents before analytics", () => {
+    const rows = ["402", "4011", "401.10", "401", "401.2", "411", "401.01"].map((c) => acc(c, 4));
+    expect(codes(sortAccounts(rows))).toEqual(["401", "401.01", "401.2", "401.10", "4011", "402", "411"]);
   });
 
   it("orders by class first, with no class after class 9", () => {

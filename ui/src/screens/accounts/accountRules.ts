@@ -30,15 +30,29 @@ export interface AccountInput {
 
 export const CLASSES = [1, 2, 3, 4, 5, 6, 7, 8, 9];
 
-// Runs of digits compare by value: 401, 411, 4011, 4111.
-const codeOrder = new Intl.Collator("ro", { numeric: true });
+// As accountants read a chart: the synthetic code digit by digit (401, 4011, 402), then
+// each analytic suffix by value (401.2 before 401.10), so a parent comes before its children.
+const suffixOrder = new Intl.Collator("ro", { numeric: true });
+
+function compareCodes(a: string, b: string): number {
+  const x = a.split(".");
+  const y = b.split(".");
+  if (x[0] !== y[0]) return x[0] < y[0] ? -1 : 1;
+  for (let i = 1; i < Math.max(x.length, y.length); i++) {
+    if (x[i] === undefined) return -1;
+    if (y[i] === undefined) return 1;
+    const c = suffixOrder.compare(x[i], y[i]);
+    if (c !== 0) return c;
+  }
+  return 0;
+}
 
 function classRank(cls: number | null | undefined): number {
   return cls === null || cls === undefined ? Number.POSITIVE_INFINITY : cls;
 }
 
 export function compareAccounts(a: Account, b: Account): number {
-  return classRank(a.accountClass) - classRank(b.accountClass) || codeOrder.compare(a.accountCode, b.accountCode);
+  return classRank(a.accountClass) - classRank(b.accountClass) || compareCodes(a.accountCode, b.accountCode);
 }
 
 export function sortAccounts(rows: Account[]): Account[] {

@@ -154,7 +154,10 @@ export function Wizard() {
     setSaving(true);
     setError(3, "");
     try {
-      await api.companies.update(created.id, { invoiceSeries: series.trim().toUpperCase() || DEFAULT_SERIES });
+      await api.companies.update(created.id, {
+        invoiceSeries: series.trim().toUpperCase() || DEFAULT_SERIES,
+        nextInvoiceNumber: nextNo.trim(),
+      });
       setStep(4);
     } catch (err) {
       setError(3, errorText(err, t("onboarding.errors.serieSaveFailed")));

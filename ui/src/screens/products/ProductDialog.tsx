@@ -127,7 +127,15 @@ export function ProductDialog({
         </label>
         <label className="field">
           {t("products.form.vatCategory")}
-          <select name="vatCategory" value={v.vatCategory} onChange={(e) => set("vatCategory", e.target.value)}>
+          <select
+            name="vatCategory"
+            value={v.vatCategory}
+            onChange={(e) => {
+              const category = e.target.value;
+              // Only the standard category carries a rate; the others are 0 % by the VAT rules.
+              setValues((s) => ({ ...s, vatCategory: category, vatRate: category === "S" ? s.vatRate : "0" }));
+            }}
+          >
             {withStored(VAT_CATEGORIES, v.vatCategory).map((c) => (
               <option key={c} value={c}>
                 {VAT_CATEGORIES.includes(c) ? t(`products.categories.${c}`) : c}
