@@ -150,10 +150,9 @@ std::filesystem::path database_path() {
 std::shared_ptr<Pool> init_pool() {
   auto path = database_path();
   // Made 0600 before SQLite opens it: SQLite gives the WAL and shared-memory files the mode
-  // of the database file. Files of an older build are narrowed as well.
-  if (auto ec = make_private_file(path))
-    throw AppError::io(fmt::format("cannot create {}: {}", path.string(), ec.message()),
-                       ec.value());
+  // of the database file. Files of an older build are narrowed as well. Best effort: a path
+  // SQLite cannot open either is reported by SQLite below.
+  make_private_file(path);
   for (const char* suffix : {"-wal", "-shm"}) narrow_if_present(path.string() + suffix);
   auto pool = Pool::open(path);
   try {
