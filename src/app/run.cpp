@@ -238,10 +238,9 @@ int run(int argc, char** argv) {
   shell::IpcEntry ipc(
       key, grant,
       [&invoker](const shell::IpcMessage& m, shell::IpcRespond respond) {
-        util::Json payload = util::Json::parse(m.payload_json, nullptr, false);
-        if (payload.is_discarded()) payload = util::Json::object();
-        invoker.invoke_async(m.command, Payload::of(std::move(payload)),
-                             CallFlags{m.background_poll},
+        Payload payload = Payload::of(m.payload);
+        payload.fault = m.payload_fault;
+        invoker.invoke_async(m.command, std::move(payload), CallFlags{m.background_poll},
                              [respond = std::move(respond)](Answer a) {
                                respond({a.ok, std::move(a.json)});
                              });

@@ -39,6 +39,7 @@ constexpr const char* kNextNumberUsed =
 constexpr const char* kActiveChangeForbidden =
     "Nu aveți dreptul să dezactivați sau să reactivați o companie.";
 constexpr const char* kEurRonOutOfRange = "Cursul EUR/RON este în afara intervalului acceptat.";
+constexpr double kMaxEurRon = 1000.0;
 constexpr const char* kCuiNotNumber = "CUI invalid: {}";
 constexpr const char* kServiceAddressRefused = "Adresa serviciului nu este permisă: {}";
 
@@ -556,6 +557,9 @@ TaxRegimeStatus tax_regime_levels(const db::Company& company, const Decimal& tur
   out.tax_regime = company.tax_regime;
   out.ytd_turnover_ron = turnover.to_string();
 
+  // A rate far above any real one (1e308 read as a decimal would silently become 0) is
+  // refused; a negative rate still counts as 0.
+  if (!(eur_ron <= kMaxEurRon)) throw AppError::validation(kEurRonOutOfRange);
   const Decimal rate = db::decimal_from_sum(eur_ron < 0 ? 0.0 : eur_ron);
   const auto ceiling = rate.checked_mul(kMicroCeilingEur);
   if (!ceiling) throw AppError::validation(kEurRonOutOfRange);

@@ -1,15 +1,20 @@
 #include "core/log.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <shared_mutex>
 
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "core/paths.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::log {
@@ -116,42 +121,17 @@ class ConsoleSink : public Sink {
   std::mutex mutex_;
 };
 
-// Follows a replaced file: the shell's log writer renames zelvoran.log away at its size
-// limit, and this output then continues in the new file instead of the renamed one.
 class FileSink : public Sink {
  public:
-  FileSink(std::filesystem::path path, std::FILE* file) : path_(std::move(path)), file_(file) {}
-  ~FileSink() override {
-    if (file_) std::fclose(file_);
-  }
-  void write(const Record& record) override {
-    std::string line = format_line(record, false);
-    line += '\n';
-    std::lock_guard lock(mutex_);
-    reopen_if_replaced();
-    if (!file_) return;
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);
-  }
+  explicit FileSink(std::shared_ptr<RotatingFile> file) : file_(std::move(file)) {}
+  void write(const Record& record) override { file_->append(format_line(record, false)); }
 
  private:
-  void reopen_if_replaced() {
-    struct stat on_disk {
-    }, open_file{};
-    bool same = file_ && ::stat(path_.c_str(), &on_disk) == 0 &&
-                ::fstat(::fileno(file_), &open_file) == 0 && on_disk.st_ino == open_file.st_ino &&
-                on_disk.st_dev == open_file.st_dev;
-    if (same) return;
-    if (std::FILE* fresh = std::fopen(path_.c_str(), "a")) {
-      if (file_) std::fclose(file_);
-      file_ = fresh;
-    }
-  }
-
-  std::filesystem::path path_;
-  std::FILE* file_;
-  std::mutex mutex_;
+  std::shared_ptr<RotatingFile> file_;
 };
+
+std::mutex g_files_mutex;
+std::map<std::string, std::weak_ptr<RotatingFile>> g_files;
 
 struct Config {
   Filter filter = Filter::default_filter();
@@ -255,9 +235,132 @@ std::string format_line(const Record& record, bool colour) {
 std::shared_ptr<Sink> console_sink(bool colour) { return std::make_shared<ConsoleSink>(colour); }
 
 std::shared_ptr<Sink> file_sink(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "a");
-  if (!f) return nullptr;
-  return std::make_shared<FileSink>(path, f);
+  auto file = RotatingFile::open(path);
+  if (!file) return nullptr;
+  return std::make_shared<FileSink>(std::move(file));
+}
+
+std::shared_ptr<RotatingFile> RotatingFile::open(const std::filesystem::path& path,
+                                                 std::uint64_t limit) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(path, ec);
+  const std::string key = (ec ? path : absolute).lexically_normal().string();
+  std::lock_guard lock(g_files_mutex);
+  if (auto live = g_files[key].lock()) return live;
+  auto file = std::make_shared<RotatingFile>(path, limit);
+  if (!file->is_open()) return nullptr;
+  g_files[key] = file;
+  return file;
+}
+
+RotatingFile::RotatingFile(std::filesystem::path path, std::uint64_t limit)
+    : path_(std::move(path)), limit_(limit) {
+  std::lock_guard lock(mutex_);
+  open_file();
+  if (fd_ >= 0 && counted_ >= limit_) rotate();
+}
+
+RotatingFile::~RotatingFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RotatingFile::is_open() const {
+  std::lock_guard lock(mutex_);
+  return fd_ >= 0;
+}
+
+std::uint64_t RotatingFile::counted() const {
+  std::lock_guard lock(mutex_);
+  return counted_;
+}
+
+void RotatingFile::open_file() {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  counted_ = 0;
+  if (fd_ < 0) return;
+  // Whatever the umask, and narrowed when an older build left it readable to others.
+  ::fchmod(fd_, 0600);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) counted_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+void RotatingFile::rotate() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  std::error_code ec;
+  std::filesystem::path previous = path_;
+  previous += ".1";
+  // rename replaces an older .1 in one step; a failing rename falls back to starting the
+  // same file afresh rather than growing it without bound.
+  std::filesystem::rename(path_, previous, ec);
+  if (ec) std::filesystem::resize_file(path_, 0, ec);
+  open_file();
+}
+
+void RotatingFile::follow_if_replaced() {
+  struct stat on_disk {
+  }, open_now{};
+  bool same = fd_ >= 0 && ::stat(path_.c_str(), &on_disk) == 0 && ::fstat(fd_, &open_now) == 0 &&
+              on_disk.st_ino == open_now.st_ino && on_disk.st_dev == open_now.st_dev;
+  if (same) return;
+  if (fd_ >= 0) ::close(fd_);
+  open_file();
+}
+
+void RotatingFile::append(std::string_view line) {
+  std::lock_guard lock(mutex_);
+  follow_if_replaced();
+  if (fd_ < 0) return;
+  std::string text;
+  if (line.size() > kLogLineMax) {
+    std::size_t cut = kLogLineMax;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    text.assign(line.substr(0, cut));
+    text += "…";
+  } else {
+    text.assign(line);
+  }
+  text += '\n';
+  if (counted_ + text.size() > limit_) rotate();
+  if (fd_ < 0) return;
+  ssize_t n = ::write(fd_, text.data(), text.size());
+  if (n > 0) counted_ += static_cast<std::uint64_t>(n);
+}
+
+std::string printable(std::string_view text, std::size_t max_bytes) {
+  bool cut = false;
+  if (text.size() > max_bytes) {
+    std::size_t end = max_bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text = text.substr(0, end);
+    cut = true;
+  }
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\x{:02x}", c);
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  if (cut) out += "…";
+  return out;
 }
 
 bool no_color_requested() {
@@ -277,8 +380,7 @@ std::optional<std::filesystem::path> setup(const std::filesystem::path& log_dir)
   Filter filter = Filter::from_env();
   std::vector<std::shared_ptr<Sink>> sinks{console_sink(!no_color_requested())};
   std::optional<std::filesystem::path> file_path;
-  std::error_code ec;
-  std::filesystem::create_directories(log_dir, ec);
+  std::error_code ec = make_private_dir(log_dir);
   if (!ec) {
     auto path = log_dir / "zelvoran.log";
     if (auto sink = file_sink(path)) {

@@ -5,6 +5,7 @@
 // Thread safety: every function may be called from any thread. The configuration is
 // installed once at start-up; `install` may be called again (tests do) and replaces it.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -74,9 +75,55 @@ class Sink {
   virtual void write(const Record& record) = 0;
 };
 
+// The size limit of zelvoran.log, shared by every writer of the file.
+inline constexpr std::uint64_t kLogFileLimit = 40000;
+// A line longer than this is cut before it reaches a log file, so no single record can
+// outgrow the limit (room is left for the "…" mark and the line feed).
+inline constexpr std::size_t kLogLineMax = kLogFileLimit - 4;
+
+// A log file under a size limit. At the limit the file is renamed to <name>.1 (one
+// previous file kept) and a new one begun; a file renamed away by someone else is
+// followed. Created 0600. Every writer of one path shares one instance (open() answers the
+// live one), so the limit holds whoever writes.
+class RotatingFile {
+ public:
+  // Opens (creating) the file; rotates first when it already holds `limit` bytes or more.
+  // nullptr when it cannot be opened.
+  static std::shared_ptr<RotatingFile> open(const std::filesystem::path& path,
+                                            std::uint64_t limit = kLogFileLimit);
+  RotatingFile(std::filesystem::path path, std::uint64_t limit);
+  ~RotatingFile();
+  RotatingFile(const RotatingFile&) = delete;
+  RotatingFile& operator=(const RotatingFile&) = delete;
+
+  bool is_open() const;
+  // The size of the current file as counted: what was found at open plus what was written.
+  std::uint64_t counted() const;
+  // Writes one line (cut to kLogLineMax, a line feed added); rotates first when the line
+  // would take the file past the limit.
+  void append(std::string_view line);
+
+ private:
+  void open_file();
+  void rotate();
+  void follow_if_replaced();
+
+  std::filesystem::path path_;
+  std::uint64_t limit_;
+  std::uint64_t counted_ = 0;
+  int fd_ = -1;
+  mutable std::mutex mutex_;
+};
+
+// `text` fit for one log line: cut to at most `max_bytes` (at a character boundary, with
+// "…" added when cut), control characters and backslashes escaped (\n, \t, \xNN).
+// For values an outsider chooses, such as a refused command name.
+std::string printable(std::string_view text, std::size_t max_bytes = 80);
+
 // Standard output; colours unless disabled.
 std::shared_ptr<Sink> console_sink(bool colour);
-// Appends to a file, creating it when missing; nullptr when it cannot be opened.
+// Appends to a file (a RotatingFile), creating it when missing; nullptr when it cannot be
+// opened.
 std::shared_ptr<Sink> file_sink(const std::filesystem::path& path);
 
 // True when NO_COLOR holds a non-empty value.

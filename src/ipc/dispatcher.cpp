@@ -25,6 +25,18 @@ Answer Answer::rejected_text(std::string_view text) {
   return rejected(util::Json(std::string(text)).dump());
 }
 
+Payload Payload::parse(std::string_view text) {
+  Payload payload;
+  try {
+    payload.json = util::parse_json(text);
+  } catch (const util::JsonFieldError& e) {
+    payload.fault = e;
+  } catch (const AppError& e) {
+    payload.fault = util::JsonFieldError::bad_value(e.text());
+  }
+  return payload;
+}
+
 util::Json Answer::value() const { return util::Json::parse(json); }
 
 Answer command_not_found(std::string_view name) {
@@ -54,6 +66,16 @@ void throw_invalid_args(std::string_view name, const util::JsonFieldError& error
     detail = error.what();
   }
   throw ArgsFailure{fmt::format("invalid args `{}` for command `{}`: {}", key, name, detail)};
+}
+
+void throw_payload_fault(std::string_view name, const util::JsonFieldError& fault,
+                         const std::vector<std::string>& keys) {
+  // A fault of the whole text (malformed, too deep) lies under no key: it is charged to
+  // the first argument, as a bytes payload is.
+  const std::string key = !fault.path().empty() ? fault.key()
+                          : keys.empty()        ? std::string()
+                                                : keys.front();
+  throw ArgsFailure{fmt::format("invalid args `{}` for command `{}`: {}", key, name, fault.what())};
 }
 
 Answer encode_answer(const util::Json& value) {

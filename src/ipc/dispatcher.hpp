@@ -58,9 +58,17 @@ struct Answer {
 struct Payload {
   util::Json json = util::Json::object();
   std::optional<std::string> bytes;
+  // Set when the caller's text could not be read (a key given twice, malformed or too
+  // deeply nested text): a command that takes arguments refuses the call with its
+  // "invalid args" message; one without arguments never looks.
+  std::optional<util::JsonFieldError> fault;
 
-  static Payload of(util::Json json) { return {std::move(json), std::nullopt}; }
-  static Payload of_bytes(std::string bytes) { return {util::Json::object(), std::move(bytes)}; }
+  static Payload of(util::Json json) { return {std::move(json), std::nullopt, std::nullopt}; }
+  static Payload of_bytes(std::string bytes) {
+    return {util::Json::object(), std::move(bytes), std::nullopt};
+  }
+  // Reads the argument object from JSON text with the strict parser (util::parse_json).
+  static Payload parse(std::string_view text);
 };
 
 using Responder = std::function<void(Answer)>;
@@ -141,6 +149,8 @@ inline constexpr bool is_context_v =
 [[noreturn]] void throw_state_missing(std::string_view name);
 [[noreturn]] void throw_bytes_payload(std::string_view name, const std::vector<std::string>& keys);
 [[noreturn]] void throw_invalid_args(std::string_view name, const util::JsonFieldError& error);
+[[noreturn]] void throw_payload_fault(std::string_view name, const util::JsonFieldError& fault,
+                                      const std::vector<std::string>& keys);
 Answer encode_answer(const util::Json& value);
 Answer answer_failure(std::string_view name);  // inside a catch block: maps the exception
 
@@ -153,6 +163,7 @@ template <class Args>
 Args read_args(std::string_view name, const Payload& payload,
                const std::vector<std::string>& keys) {
   if (payload.bytes) throw_bytes_payload(name, keys);
+  if (payload.fault) throw_payload_fault(name, *payload.fault, keys);
   static const util::Json empty = util::Json::object();
   const util::Json& object = payload.json.is_object() ? payload.json : empty;
   try {

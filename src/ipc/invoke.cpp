@@ -27,6 +27,10 @@ Answer Invoker::invoke(std::string_view cmd, util::Json args, CallFlags flags) {
   return invoke(cmd, Payload::of(std::move(args)), flags);
 }
 
+Answer Invoker::invoke_text(std::string_view cmd, std::string_view args_json, CallFlags flags) {
+  return invoke(cmd, Payload::parse(args_json), flags);
+}
+
 Answer Invoker::invoke(std::string_view cmd, Payload payload, CallFlags flags) {
   std::promise<Answer> promise;
   auto future = promise.get_future();

@@ -40,6 +40,8 @@ class Invoker {
   // The same, waiting for the answer.
   Answer invoke(std::string_view cmd, util::Json args = util::Json::object(), CallFlags flags = {});
   Answer invoke(std::string_view cmd, Payload payload, CallFlags flags = {});
+  // The arguments as JSON text, read with the strict parser (Payload::parse).
+  Answer invoke_text(std::string_view cmd, std::string_view args_json, CallFlags flags = {});
 
  private:
   std::shared_ptr<App> app_;

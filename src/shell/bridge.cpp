@@ -33,8 +33,9 @@ constexpr std::string_view kWindow = R"JS(
   Object.defineProperty(window, "__TOVANEL_IPC__", {
     value: Object.freeze({
       invoke: function (cmd, args, options) {
-        var message = JSON.stringify({
-          key: KEY, cmd: String(cmd), payload: args === undefined ? {} : args,
+        // The key leads, so the shell checks it before it reads anything else.
+        var message = KEY + JSON.stringify({
+          cmd: String(cmd), payload: args === undefined ? {} : args,
           poll: !!(options && options.poll)
         });
         return post.postMessage(message).then(function (reply) {

@@ -1,12 +1,22 @@
 #include "shell/headless.hpp"
 
 #include <httplib.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <thread>
 
+#include <arpa/inet.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <sys/socket.h>
 
 #include "error/app_error.hpp"
 #include "shell/assets.hpp"
@@ -17,6 +27,36 @@
 namespace tovanel::shell {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kInvalidMessage = R"({"ok":false,"value":"invalid message"})";
+constexpr std::string_view kInvalidKey = R"({"ok":false,"value":"invalid invoke key"})";
+constexpr std::string_view kTooLarge = R"({"ok":false,"value":"payload too large"})";
+
+// Threads kept waiting for connections; more are started while every one is busy, up to
+// kMaxThreads, and the extra ones end after kSpareIdle without work.
+constexpr std::size_t kBaseThreads = 8;
+constexpr std::size_t kMaxThreads = 4096;
+constexpr auto kSpareIdle = std::chrono::seconds(10);
+
+// A connection waits this long for its next request, and a request must be read whole
+// (line, headers, body) within kRequestDeadline: idle and slow clients are cut off.
+constexpr auto kIdleTimeout = std::chrono::seconds(5);
+constexpr auto kReadTimeout = std::chrono::seconds(5);
+constexpr auto kWriteTimeout = std::chrono::seconds(5);
+constexpr auto kRequestDeadline = std::chrono::seconds(20);
+// How often a waiting connection looks whether the server is stopping.
+constexpr auto kStopCheck = std::chrono::milliseconds(250);
+// After a refusal whose body was not read: for how long (and at most how much) the body is
+// still read and dropped, so a client busy sending receives the answer before the
+// connection closes; closing on unread data would reset the connection and lose the answer.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = std::size_t{2} << 30;
+
+// Set by a handler of this connection's thread: close once the answer is written (the
+// request's body was left unread).
+thread_local bool t_close_after = false;
+
 // One event stream: a queue the hub fills and the connection drains.
 struct Stream {
   std::mutex mutex;
@@ -25,13 +65,227 @@ struct Stream {
   bool closed = false;
 };
 
+int millis(Clock::duration d) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+}
+
+// Waits for `events` on the socket for at most `timeout`; false on timeout or error.
+bool wait_for(int fd, short events, Clock::duration timeout, short* revents = nullptr) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    int n = ::poll(&p, 1, millis(timeout));
+    if (n < 0 && errno == EINTR) continue;
+    if (revents) *revents = p.revents;
+    return n > 0;
+  }
+}
+
+// Connections are served by threads started on demand, so neither an event stream nor a
+// slow or idle client holds up a call: every accepted connection gets a thread at once.
+class ElasticQueue : public httplib::TaskQueue {
+ public:
+  ElasticQueue() : state_(std::make_shared<State>()) {}
+
+  void enqueue(std::function<void()> fn) override {
+    std::unique_lock lock(state_->mutex);
+    state_->jobs.push_back(std::move(fn));
+    if (state_->jobs.size() > state_->idle && state_->threads < kMaxThreads) {
+      ++state_->threads;
+      std::thread([state = state_] { work(*state); }).detach();
+    } else {
+      state_->cv.notify_one();
+    }
+  }
+
+  void shutdown() override {
+    std::unique_lock lock(state_->mutex);
+    state_->stopping = true;
+    state_->cv.notify_all();
+    state_->done.wait(lock, [&] { return state_->threads == 0; });
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv, done;
+    std::deque<std::function<void()>> jobs;
+    std::size_t threads = 0, idle = 0;
+    bool stopping = false;
+  };
+
+  static void work(State& state) {
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+      ++state.idle;
+      bool woken = state.cv.wait_for(lock, kSpareIdle,
+                                     [&] { return !state.jobs.empty() || state.stopping; });
+      --state.idle;
+      if (state.jobs.empty()) {
+        if (state.stopping || (!woken && state.threads > kBaseThreads)) break;
+        continue;
+      }
+      auto fn = std::move(state.jobs.front());
+      state.jobs.pop_front();
+      lock.unlock();
+      fn();
+      lock.lock();
+    }
+    --state.threads;
+    state.done.notify_all();
+  }
+
+  std::shared_ptr<State> state_;
+};
+
+// The socket of one connection, with the read deadline of the request being read.
+class Connection : public httplib::Stream {
+ public:
+  explicit Connection(int fd) : fd_(fd) {}
+
+  void begin_request() { deadline_ = Clock::now() + kRequestDeadline; }
+
+  bool is_readable() const override { return wait_for(fd_, POLLIN, read_budget()); }
+
+  bool is_writable() const override {
+    short revents = 0;
+    if (!wait_for(fd_, POLLOUT | POLLRDHUP, kWriteTimeout, &revents)) return false;
+    return (revents & POLLOUT) && !(revents & (POLLERR | POLLHUP | POLLRDHUP));
+  }
+
+  ssize_t read(char* ptr, size_t size) override {
+    for (;;) {
+      ssize_t n = ::recv(fd_, ptr, size, MSG_DONTWAIT);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (!wait_for(fd_, POLLIN, read_budget())) return -1;
+    }
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    for (;;) {
+      ssize_t n = ::send(fd_, ptr, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (!wait_for(fd_, POLLOUT, kWriteTimeout)) return -1;
+    }
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    address(::getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    address(::getsockname, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  Clock::duration read_budget() const {
+    return std::min<Clock::duration>(kReadTimeout, deadline_ - Clock::now());
+  }
+
+  template <class Fn>
+  void address(Fn fn, std::string& ip, int& port) const {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof(addr);
+    ip.clear();
+    port = -1;
+    if (fn(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_INET) return;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text))) ip = text;
+    port = ntohs(in->sin_port);
+  }
+
+  int fd_;
+  Clock::time_point deadline_ = Clock::now() + kRequestDeadline;
+};
+
+// cpp-httplib's server with its connection loop replaced: keep-alive with an idle limit,
+// a whole-request read deadline, and a lingering close after an answer sent before the
+// body was read.
+class Server : public httplib::Server {
+ public:
+  Server() {
+    new_task_queue = [] { return new ElasticQueue; };
+  }
+
+  // The default backlog is tiny: a burst of connections would wait on SYN retries.
+  void widen_backlog() {
+    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    Connection connection(sock);
+    bool ok = true;
+    for (std::size_t served = 0; served < keep_alive_max_count_; ++served) {
+      if (!wait_for_request(sock)) break;
+      connection.begin_request();
+      t_close_after = false;
+      bool closed = false;
+      ok = process_request(connection, served + 1 == keep_alive_max_count_, closed, nullptr);
+      if (!ok || closed || t_close_after) break;
+    }
+    if (t_close_after) linger(sock);
+    t_close_after = false;
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+
+  // Waits for the first byte of the next request; false when idle too long or stopping.
+  bool wait_for_request(int sock) const {
+    auto until = Clock::now() + kIdleTimeout;
+    while (svr_sock_ != INVALID_SOCKET) {
+      auto left = until - Clock::now();
+      if (left <= Clock::duration::zero()) return false;
+      short revents = 0;
+      if (wait_for(sock, POLLIN, std::min<Clock::duration>(left, kStopCheck), &revents))
+        return (revents & POLLIN) != 0;
+      if (revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    }
+    return false;
+  }
+
+  static void linger(int sock) {
+    ::shutdown(sock, SHUT_WR);
+    auto until = Clock::now() + kLingerTime;
+    std::size_t dropped = 0;
+    char buffer[16384];
+    while (dropped < kLingerBytes) {
+      auto left = until - Clock::now();
+      if (left <= Clock::duration::zero() || !wait_for(sock, POLLIN, left)) break;
+      ssize_t n = ::recv(sock, buffer, sizeof(buffer), MSG_DONTWAIT);
+      if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) break;
+      if (n > 0) dropped += static_cast<std::size_t>(n);
+    }
+  }
+};
+
+// Enough open files for thousands of connections: the soft limit is raised to the hard one.
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+void refuse(httplib::Response& res, int status, std::string_view body) {
+  res.status = status;
+  res.set_content(std::string(body), "application/json");
+}
+
 }  // namespace
 
 struct HeadlessServer::Impl {
   const AssetTable& assets;
   const IpcEntry& ipc;
   EventHub& events;
-  httplib::Server server;
+  Server server;
   int port = -1;
 
   Impl(const AssetTable& a, const IpcEntry& i, EventHub& e) : assets(a), ipc(i), events(e) {}
@@ -54,8 +308,63 @@ struct HeadlessServer::Impl {
     if (!ok) {
       res.status = 403;
       res.set_content("forbidden", "text/plain");
+      // Whatever body came with it stays unread.
+      t_close_after = true;
+      res.set_header("Connection", "close");
     }
     return ok;
+  }
+
+  // One call: the headers are judged first (Host and Origin before routing, then the key
+  // and the announced length), and only then is the body read, at most kMaxCallBody bytes.
+  void handle_call(const httplib::Request& req, httplib::Response& res,
+                   const httplib::ContentReader* reader) {
+    // Already percent-decoded by the HTTP layer: clients send the key encoded.
+    const std::string key = req.get_header_value("X-Tovanel-Key");
+    if (!ipc.accepts_key(key)) {
+      shell_log(log::Level::Warn, "IPC message refused: invalid invoke key");
+      return close_with(res, 403, kInvalidKey);
+    }
+    const bool chunked = req.get_header_value("Transfer-Encoding") == "chunked";
+    if (!chunked && req.has_header("Content-Length")) {
+      const std::string length = req.get_header_value("Content-Length");
+      if (length.empty() || length.size() > 12 ||
+          !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return close_with(res, 400, kInvalidMessage);
+      if (std::stoull(length) > kMaxCallBody) return close_with(res, 413, kTooLarge);
+    }
+    std::string body;
+    if (reader) {
+      bool too_large = false;
+      bool read = (*reader)([&](const char* data, size_t size) {
+        if (body.size() + size > kMaxCallBody) {
+          too_large = true;
+          return false;
+        }
+        body.append(data, size);
+        return true;
+      });
+      if (too_large) return close_with(res, 413, kTooLarge);
+      if (!read) return close_with(res, 400, kInvalidMessage);
+    }
+    auto message = read_ipc_message(body);
+    body = std::string();
+    if (!message) return refuse(res, 400, kInvalidMessage);
+    message->key = key;
+    auto promise = std::make_shared<std::promise<IpcAnswer>>();
+    auto future = promise->get_future();
+    ipc.handle(*message, [promise](IpcAnswer a) { promise->set_value(std::move(a)); });
+    message.reset();
+    IpcAnswer answer = future.get();
+    res.set_content(std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
+                        ",\"value\":" + answer.json + "}",
+                    "application/json");
+  }
+
+  static void close_with(httplib::Response& res, int status, std::string_view body) {
+    refuse(res, status, body);
+    t_close_after = true;
+    res.set_header("Connection", "close");
   }
 
   void setup() {
@@ -66,35 +375,27 @@ struct HeadlessServer::Impl {
     // Small request and answer pairs: without this each round trip waits on delayed ACKs.
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
+    server.set_payload_max_length(kMaxCallBody);
     server.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                                 {"Cache-Control", "no-store"},
                                 {"Referrer-Policy", "no-referrer"}});
+    // A fault of a handler: a fixed answer; its text stays in no header.
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+          res.status = 500;
+          res.set_content("internal error", "text/plain");
+        });
 
     server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(headless_bridge_script()), "text/javascript;charset=utf-8");
     });
 
+    server.Post(std::string(kIpcPath),
+                [this](const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) { handle_call(req, res, &reader); });
+    // A call without a body reaches the plain handler.
     server.Post(std::string(kIpcPath), [this](const httplib::Request& req, httplib::Response& res) {
-      IpcMessage message;
-      // Already percent-decoded by the HTTP layer: clients send the key encoded.
-      message.key = req.get_header_value("X-Tovanel-Key");
-      auto body = nlohmann::json::parse(req.body, nullptr, false);
-      if (!body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {
-        res.status = 400;
-        res.set_content(R"({"ok":false,"value":"invalid message"})", "application/json");
-        return;
-      }
-      message.command = body["cmd"].get<std::string>();
-      message.payload_json = body.contains("payload") ? body["payload"].dump() : "{}";
-      message.background_poll = body.value("poll", false);
-      auto promise = std::make_shared<std::promise<IpcAnswer>>();
-      auto future = promise->get_future();
-      ipc.handle(message, [promise](IpcAnswer a) { promise->set_value(std::move(a)); });
-      IpcAnswer answer = future.get();
-      if (!key_matches_status(answer, message)) res.status = 403;
-      res.set_content(std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
-                          ",\"value\":" + answer.json + "}",
-                      "application/json");
+      handle_call(req, res, nullptr);
     });
 
     server.Get(
@@ -148,10 +449,6 @@ struct HeadlessServer::Impl {
       }
     });
   }
-
-  static bool key_matches_status(const IpcAnswer& answer, const IpcMessage&) {
-    return answer.ok || answer.json != "\"invalid invoke key\"";
-  }
 };
 
 HeadlessServer::HeadlessServer(const AssetTable& assets, const IpcEntry& ipc, EventHub& events)
@@ -162,10 +459,12 @@ HeadlessServer::HeadlessServer(const AssetTable& assets, const IpcEntry& ipc, Ev
 HeadlessServer::~HeadlessServer() { stop(); }
 
 int HeadlessServer::bind(int port) {
+  raise_open_file_limit();
   if (port == 0)
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
   else
     impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
+  if (impl_->port > 0) impl_->server.widen_backlog();
   return impl_->port;
 }
 

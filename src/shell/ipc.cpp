@@ -1,5 +1,7 @@
 #include "shell/ipc.hpp"
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 #include "shell/grant.hpp"
@@ -11,7 +13,19 @@ namespace tovanel::shell {
 namespace {
 
 // The path or URL a plugin command acts on, for the scope test.
-std::vector<std::string> targets_of(std::string_view command, const nlohmann::json& payload) {
+// Names of refused calls are logged cut to this length: the caller chooses them.
+constexpr std::size_t kLoggedNameMax = 64;
+constexpr int kMaxDepth = 512;
+
+// The start of a caller's name for the log; shell_log escapes what it holds.
+std::string logged_name(std::string_view name) {
+  if (name.size() <= kLoggedNameMax) return std::string(name);
+  std::size_t end = kLoggedNameMax;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return std::string(name.substr(0, end)) + "…";
+}
+
+std::vector<std::string> targets_of(std::string_view command, const util::Json& payload) {
   std::vector<std::string> out;
   if (!payload.is_object()) return out;
   auto take = [&](const char* name) {
@@ -36,6 +50,48 @@ std::vector<std::string> targets_of(std::string_view command, const nlohmann::js
 }
 
 }  // namespace
+
+std::optional<IpcMessage> read_ipc_message(std::string_view text) {
+  util::Json body;
+  std::optional<util::JsonFieldError> fault;
+  try {
+    body = util::parse_json(text);
+  } catch (const util::JsonFieldError& e) {
+    // A key repeated inside the payload is the command's argument error, answered once the
+    // gate and the name lookup have judged the call; one in the envelope spoils the message.
+    if (e.path().size() < 2 || e.path().front() != "payload") return std::nullopt;
+    fault = util::JsonFieldError(e.kind(), e.detail(), {e.path().begin() + 1, e.path().end()});
+    // The envelope's other members, from a reading that keeps the depth limit.
+    try {
+      body = util::Json::parse(
+          text.begin(), text.end(),
+          [](int depth, util::Json::parse_event_t, util::Json&) {
+            if (depth > kMaxDepth) throw std::length_error("nested too deeply");
+            return true;
+          },
+          false);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!body.is_object()) return std::nullopt;
+  IpcMessage message;
+  auto cmd = body.find("cmd");
+  if (cmd == body.end() || !cmd->is_string()) return std::nullopt;
+  message.command = cmd->get<std::string>();
+  if (auto poll = body.find("poll"); poll != body.end()) {
+    if (!poll->is_boolean()) return std::nullopt;
+    message.background_poll = poll->get<bool>();
+  }
+  if (fault) {
+    message.payload_fault = std::move(fault);
+  } else if (auto payload = body.find("payload"); payload != body.end()) {
+    message.payload = std::move(*payload);
+  }
+  return message;
+}
 
 IpcAnswer IpcAnswer::rejected_text(std::string_view text) {
   return {false, nlohmann::json(std::string(text)).dump()};
@@ -85,7 +141,7 @@ void IpcEntry::handle(const IpcMessage& message, IpcRespond respond) const {
       ++refused_;
     }
     shell_log(log::Level::Warn, "IPC message refused: invalid invoke key",
-              {{"command", message.command}});
+              {{"command", logged_name(message.command)}});
     respond(IpcAnswer::rejected_text("invalid invoke key"));
     return;
   }
@@ -97,13 +153,14 @@ void IpcEntry::handle(const IpcMessage& message, IpcRespond respond) const {
     program_(message, std::move(respond));
     return;
   }
-  nlohmann::json payload = nlohmann::json::parse(message.payload_json, nullptr, false);
-  if (payload.is_discarded()) {
+  if (message.payload_fault) {
     respond(IpcAnswer::rejected_text("invalid payload"));
     return;
   }
+  const util::Json& payload = message.payload;
   if (!Grant::command_granted(message.command)) {
-    shell_log(log::Level::Warn, "plugin command refused", {{"command", message.command}});
+    shell_log(log::Level::Warn, "plugin command refused",
+              {{"command", logged_name(message.command)}});
     respond(IpcAnswer::rejected_text(message.command + " not allowed"));
     return;
   }
@@ -119,13 +176,33 @@ void IpcEntry::handle(const IpcMessage& message, IpcRespond respond) const {
       GrantDecision d = grant_.decide(message.command, target);
       if (!d.allowed) {
         shell_log(log::Level::Warn, "plugin command refused by its scope",
-                  {{"command", message.command}});
+                  {{"command", logged_name(message.command)}});
         respond(IpcAnswer::rejected_text(d.reason));
         return;
       }
     }
   }
   plugins_(message, std::move(respond));
+}
+
+void IpcEntry::handle_text(std::string_view key, std::string_view text, IpcRespond respond) const {
+  if (!key_matches(key_, key)) {
+    {
+      std::lock_guard lock(mutex_);
+      ++refused_;
+    }
+    // The text is not read: nothing of it reaches the log.
+    shell_log(log::Level::Warn, "IPC message refused: invalid invoke key");
+    respond(IpcAnswer::rejected_text("invalid invoke key"));
+    return;
+  }
+  auto message = read_ipc_message(text);
+  if (!message) {
+    respond(IpcAnswer::rejected_text("invalid message"));
+    return;
+  }
+  message->key = std::string(key);
+  handle(*message, std::move(respond));
 }
 
 int EventHub::subscribe(Listener listener) {

@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/json.hpp"
 
 namespace tovanel::shell {
 
@@ -29,14 +32,27 @@ using IpcRespond = std::function<void(IpcAnswer)>;
 struct IpcMessage {
   std::string key;
   std::string command;
-  std::string payload_json = "{}";
+  util::Json payload = util::Json::object();
   bool background_poll = false;
+  // A key given twice inside the payload: the argument reading refuses the call with its
+  // "invalid args" message (the payload is then empty).
+  std::optional<util::JsonFieldError> payload_fault;
 };
+
+// Reads one call, {"cmd": text, "payload": any value, "poll": boolean}, with the strict
+// parser (depth limit, repeated keys refused); "payload" defaults to {} and "poll" to false,
+// other members are ignored. nullopt for malformed or too deeply nested text, a member of the
+// wrong type or an envelope member given twice. The key is not read here: each front door
+// checks it before any parsing.
+std::optional<IpcMessage> read_ipc_message(std::string_view text);
 
 // Receives a checked program command; must answer once, on any thread.
 using ProgramHandler = std::function<void(const IpcMessage& message, IpcRespond respond)>;
 // Receives a granted plugin command with its parsed payload text.
 using PluginHandler = std::function<void(const IpcMessage& message, IpcRespond respond)>;
+
+// Length of the invoke key's text.
+inline constexpr std::size_t kKeyLength = 20;
 
 // The per-process invoke key: 16 bytes from the kernel's random generator, as Z85 text
 // (20 characters). Drawn once, never stored or logged.
@@ -52,6 +68,9 @@ class IpcEntry {
 
   // A refused key is answered with "invalid invoke key" and reaches no handler.
   void handle(const IpcMessage& message, IpcRespond respond) const;
+  // The same for a call still in its text form: the key is checked first, then the text
+  // is read (read_ipc_message); unreadable text is rejected with "invalid message".
+  void handle_text(std::string_view key, std::string_view text, IpcRespond respond) const;
   // Checks a key alone, counting a refusal (the event stream's subscription).
   bool accepts_key(std::string_view key) const;
   // Counts of messages refused for their key (tests and benchmarks read it).

@@ -76,8 +76,7 @@ PluginHost::PluginHost(Grant& grant, PluginServices services)
 
 void PluginHost::handle(const IpcMessage& message, IpcRespond respond) {
   const std::string& cmd = message.command;
-  json payload = json::parse(message.payload_json, nullptr, false);
-  if (!payload.is_object()) payload = json::object();
+  json payload = message.payload.is_object() ? json(message.payload) : json::object();
   json result = nullptr;
   try {
     if (cmd == "plugin:app|version") {

@@ -11,8 +11,12 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "core/paths.hpp"
+
 namespace tovanel::shell {
 namespace {
+
+constexpr std::size_t kFieldMax = 256;
 
 std::mutex g_mutex;
 std::unique_ptr<ShellLogFile> g_file;
@@ -29,51 +33,9 @@ std::string format_shell_line(std::int64_t unix_seconds, log::Level level, std::
                      log::level_name(level), target, message);
 }
 
-ShellLogFile::ShellLogFile(std::filesystem::path path, std::uint64_t limit)
-    : path_(std::move(path)), limit_(limit) {
-  std::lock_guard lock(mutex_);
-  open();
-  if (is_open() && counted_ >= limit_) rotate();
-}
-
-ShellLogFile::~ShellLogFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void ShellLogFile::open() {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  counted_ = 0;
-  struct stat st {};
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0) counted_ = static_cast<std::uint64_t>(st.st_size);
-}
-
-void ShellLogFile::rotate() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  std::error_code ec;
-  std::filesystem::path previous = path_;
-  previous += ".1";
-  // rename replaces an older zelvoran.log.1 in one step; a failing rename falls back to
-  // starting the same file afresh rather than growing it without bound.
-  std::filesystem::rename(path_, previous, ec);
-  if (ec) std::filesystem::resize_file(path_, 0, ec);
-  open();
-}
-
-void ShellLogFile::append(std::string_view line) {
-  std::lock_guard lock(mutex_);
-  if (fd_ < 0) return;
-  std::string text(line);
-  text += '\n';
-  if (counted_ + text.size() > limit_) rotate();
-  if (fd_ < 0) return;
-  ssize_t n = ::write(fd_, text.data(), text.size());
-  if (n > 0) counted_ += static_cast<std::uint64_t>(n);
-}
-
 void setup_shell_log(const std::filesystem::path& log_dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(log_dir, ec);
+  std::error_code ec = log_dir.empty() ? std::make_error_code(std::errc::invalid_argument)
+                                       : make_private_dir(log_dir);
   std::unique_ptr<ShellLogFile> file;
   if (!ec) {
     file = std::make_unique<ShellLogFile>(log_dir / "zelvoran.log");
@@ -87,7 +49,8 @@ void shell_log(log::Level level, std::string_view message,
                std::vector<std::pair<std::string, std::string>> fields, std::string_view target) {
   if (level > log::Level::Info) return;
   std::string text(message);
-  for (const auto& [name, value] : fields) text += fmt::format(" {}={}", name, value);
+  for (const auto& [name, value] : fields)
+    text += fmt::format(" {}={}", name, log::printable(value, kFieldMax));
   auto now = std::chrono::duration_cast<std::chrono::seconds>(
                  std::chrono::system_clock::now().time_since_epoch())
                  .count();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,42 +19,36 @@
 
 namespace tovanel::shell {
 
-inline constexpr std::uint64_t kShellLogLimit = 40000;
+inline constexpr std::uint64_t kShellLogLimit = log::kLogFileLimit;
 
 // "[2026-12-15][03:44:12][INFO][target] message", without the line feed.
 std::string format_shell_line(std::int64_t unix_seconds, log::Level level, std::string_view target,
                               std::string_view message);
 
-// The file target: counts the size found at open plus what it writes itself.
+// The file target: the same log::RotatingFile the program's own file output writes, so the
+// limit counts both.
 class ShellLogFile {
  public:
-  // Opens (creating) the file; rotates first when it already holds `limit` bytes or more.
-  explicit ShellLogFile(std::filesystem::path path, std::uint64_t limit = kShellLogLimit);
-  ~ShellLogFile();
-  ShellLogFile(const ShellLogFile&) = delete;
-  ShellLogFile& operator=(const ShellLogFile&) = delete;
+  explicit ShellLogFile(const std::filesystem::path& path, std::uint64_t limit = kShellLogLimit)
+      : file_(log::RotatingFile::open(path, limit)) {}
 
-  bool is_open() const { return fd_ >= 0; }
-  std::uint64_t counted() const { return counted_; }
+  bool is_open() const { return file_ != nullptr; }
+  std::uint64_t counted() const { return file_ ? file_->counted() : 0; }
   // Writes one line (a line feed is added); rotates first when the line would take the
   // counted size past the limit.
-  void append(std::string_view line);
+  void append(std::string_view line) {
+    if (file_) file_->append(line);
+  }
 
  private:
-  void open();
-  void rotate();
-
-  std::filesystem::path path_;
-  std::uint64_t limit_;
-  std::uint64_t counted_ = 0;
-  int fd_ = -1;
-  std::mutex mutex_;
+  std::shared_ptr<log::RotatingFile> file_;
 };
 
 // Opens zelvoran.log in `log_dir` (created with its parents) for the shell's records;
 // without a usable folder the records go to standard output only.
 void setup_shell_log(const std::filesystem::path& log_dir);
-// Records below INFO are dropped. Fields are appended as name=value.
+// Records below INFO are dropped. Fields are appended as name=value, each value cut short
+// and with its control characters escaped (log::printable).
 void shell_log(log::Level level, std::string_view message,
                std::vector<std::pair<std::string, std::string>> fields = {},
                std::string_view target = "tovanel_shell");

@@ -1,5 +1,6 @@
 #include "shell/window.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -179,25 +180,23 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   // Messages from any page but the program's own are not even read.
   const char* page = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
   bool own_page = page && g_str_has_prefix(page, "tovanel://localhost/");
-  IpcMessage message;
+  std::string text;
   if (own_page && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    auto body = nlohmann::json::parse(text ? text : "", nullptr, false);
-    g_free(text);
-    if (body.is_object()) {
-      message.key = body.value("key", std::string());
-      message.command = body.value("cmd", std::string());
-      message.payload_json = body.contains("payload") ? body["payload"].dump() : "{}";
-      message.background_poll = body.value("poll", false);
-    }
+    char* raw = jsc_value_to_string(value);
+    if (raw) text = raw;
+    g_free(raw);
   }
+  // The bridge sends the key (kKeyLength characters) followed by the call's JSON text.
+  std::string_view view(text);
+  std::string_view key = view.substr(0, std::min(view.size(), kKeyLength));
+  std::string_view call = view.substr(key.size());
   webkit_script_message_reply_ref(reply);
-  w->deps.ipc.handle(message, [reply](IpcAnswer answer) {
-    std::string text = std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
-                       ",\"value\":" + answer.json + "}";
-    on_loop([reply, text = std::move(text)] {
+  w->deps.ipc.handle_text(key, call, [reply](IpcAnswer answer) {
+    std::string out = std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
+                      ",\"value\":" + answer.json + "}";
+    on_loop([reply, out = std::move(out)] {
       JSCContext* ctx = jsc_context_new();
-      JSCValue* v = jsc_value_new_string(ctx, text.c_str());
+      JSCValue* v = jsc_value_new_string(ctx, out.c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
       g_object_unref(ctx);

@@ -85,6 +85,21 @@ TEST(TurnoverCeilings, ZeroOrNegativeRateIsNoError) {
   }
 }
 
+TEST(TurnoverCeilings, ARateFarAboveAnyRealOneIsRefused) {
+  for (double rate : {1e308, 1000.01, 1e30}) {
+    try {
+      commands::tax_regime_levels(company("micro", false), dec("1"), rate, "2026-01-01");
+      ADD_FAILURE() << rate << " was accepted";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Validation);
+      EXPECT_EQ(e.text(), "Cursul EUR/RON este în afara intervalului acceptat.");
+    }
+  }
+  EXPECT_EQ(commands::tax_regime_levels(company("micro", false), dec("1"), 1000.0, "2026-01-01")
+                .ceiling_ron,
+            "100000000");
+}
+
 TEST(TurnoverCeilings, VatRegistrationLevels) {
   struct Case {
     const char* turnover;

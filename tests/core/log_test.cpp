@@ -96,6 +96,39 @@ TEST(LogSetup, UnusableFolderFallsBackToConsoleSilently) {
   install(Filter::default_filter(), {});
 }
 
+// Every writer of zelvoran.log shares one limit: records of any size never take the file,
+// nor its previous copy, past it.
+TEST(LogFile, TheLimitHoldsForEveryWriterOfTheFile) {
+  TempDir dir;
+  auto path = dir.path() / "zelvoran.log";
+  auto shell_side = RotatingFile::open(path);
+  ASSERT_TRUE(shell_side);
+  auto sink = file_sink(path);
+  ASSERT_TRUE(sink);
+  EXPECT_EQ(RotatingFile::open(path), shell_side);
+  install(Filter::default_filter(), {sink});
+  const std::string huge(20 * 1024 * 1024, 'n');
+  for (int i = 0; i < 30; ++i) {
+    info(kTargetLib, "refused", {{"command", huge}});
+    shell_side->append("[shell] " + std::string(3000, 's'));
+  }
+  install(Filter::default_filter(), {});
+  EXPECT_LE(std::filesystem::file_size(path), kLogFileLimit);
+  EXPECT_LE(std::filesystem::file_size(path.string() + ".1"), kLogFileLimit);
+  std::istringstream lines(read_file(path));
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), kLogLineMax + 3);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(LogFile, PrintableCutsShortAndEscapes) {
+  EXPECT_EQ(printable("get_app_info"), "get_app_info");
+  EXPECT_EQ(printable("a\nFAKE\r\t\x1b[31m\\", 80), "a\\nFAKE\\r\\t\\x1b[31m\\\\");
+  EXPECT_EQ(printable(std::string(100, 'x'), 10), "xxxxxxxxxx…");
+  // Never inside a character: "ș" is two bytes.
+  EXPECT_EQ(printable("aaș", 3), "aa…");
+}
+
 TEST(LogSetup, NoColorNeedsANonEmptyValue) {
   {
     ScopedEnv e("NO_COLOR", "1");

@@ -164,8 +164,11 @@ async function startOnce(env) {
   await new Promise((r) => p.on("exit", r));
 }
 
-test("a 40000-byte log is kept as zelvoran.log.1 and one of 39999 bytes is appended to", async () => {
-  for (const [size, rotated] of [[40000, true], [39999, false]]) {
+// Every writer keeps the limit: a 39999-byte file is not rotated at open, but the program's
+// first record would pass the limit, so it begins a new file too (the open boundary itself is
+// covered by the shell log's unit test). A small file is appended to.
+test("a 40000-byte log is kept as zelvoran.log.1, and so is one of 39999 bytes once a record would pass the limit", async () => {
+  for (const [size, rotated] of [[40000, true], [39999, true], [1000, false]]) {
     const home = mkdtempSync(join(tmpdir(), "tovanel-log-"));
     const logs = join(home, "data", "com.vardoni.zelvoran", "logs");
     mkdirSync(logs, { recursive: true });

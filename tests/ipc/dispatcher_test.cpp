@@ -117,6 +117,36 @@ TEST_F(DispatcherTest, BytesPayload) {
       "key key but the IPC call used a bytes payload");
 }
 
+// Arguments that arrive as text are read strictly: the refusal is the argument error, and
+// only commands that take arguments look.
+TEST_F(DispatcherTest, TextArgumentsAreReadStrictly) {
+  struct Case {
+    const char* cmd;
+    std::string text;
+    std::string expected;
+  };
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const Case cases[] = {
+      {"get_setting", R"({"key":"a","key":"b"})",
+       "invalid args `key` for command `get_setting`: duplicate field `key`"},
+      {"list_products", R"({"companyId":"c1","query":{"a":1,"a":2}})",
+       "invalid args `query` for command `list_products`: duplicate field `a` at `query`"},
+      {"get_setting", R"({"key":)", "invalid args `key` for command `get_setting`: parse error"},
+      {"get_setting", R"({"key":)" + deep + "}",
+       "invalid args `key` for command `get_setting`: JSON nested too deeply"},
+  };
+  body_runs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    Answer a = invoker_->invoke_text(c.cmd, c.text);
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.value().get<std::string>().rfind(c.expected, 0), 0u) << a.json;
+  }
+  EXPECT_EQ(body_runs, 0);
+  EXPECT_TRUE(invoker_->invoke_text("get_app_info", R"({"a":1,"a":2})").ok);
+  EXPECT_TRUE(invoker_->invoke_text("get_setting", R"({"key":"autostart"})").ok);
+}
+
 }  // namespace
 }  // namespace tovanel
 

@@ -125,9 +125,12 @@ struct IpcFixture : ::testing::Test {
                  }};
 
   IpcAnswer call(std::string key, std::string command, std::string payload = "{}") {
+    IpcMessage message;
+    message.key = std::move(key);
+    message.command = std::move(command);
+    message.payload = util::parse_json(payload);
     IpcAnswer out;
-    entry.handle({std::move(key), std::move(command), std::move(payload)},
-                 [&out](IpcAnswer a) { out = std::move(a); });
+    entry.handle(message, [&out](IpcAnswer a) { out = std::move(a); });
     return out;
   }
 };
@@ -155,6 +158,19 @@ TEST_F(IpcFixture, ProgramCommandsPassTheGrantAndAnswersPassUnchanged) {
   EXPECT_EQ(program_calls.size(), 4u);
 }
 
+TEST_F(IpcFixture, TextIsReadOnlyAfterTheKey) {
+  IpcAnswer out;
+  auto keep = [&out](IpcAnswer a) { out = std::move(a); };
+  const std::string nested = std::string(70000, '[') + std::string(70000, ']');
+  entry.handle_text("wrong-key-wrong-key!", nested, keep);
+  EXPECT_EQ(out.json, "\"invalid invoke key\"");
+  entry.handle_text("K0123456789abcdefghi", nested, keep);
+  EXPECT_EQ(out.json, "\"invalid message\"");
+  entry.handle_text("K0123456789abcdefghi", R"({"cmd":"get_app_info"})", keep);
+  EXPECT_TRUE(out.ok);
+  EXPECT_EQ(program_calls, (std::vector<std::string>{"get_app_info"}));
+}
+
 TEST_F(IpcFixture, PluginCommandsAreJudgedBeforeTheyRun) {
   const std::string key = "K0123456789abcdefghi";
   EXPECT_EQ(call(key, "plugin:opener|open_path", R"({"path":"/etc/passwd"})").json,
@@ -166,6 +182,48 @@ TEST_F(IpcFixture, PluginCommandsAreJudgedBeforeTheyRun) {
   EXPECT_TRUE(call(key, "plugin:opener|open_url", R"({"url":"mailto:a@b.ro"})").ok);
   EXPECT_TRUE(call(key, "plugin:process|exit").ok);
   EXPECT_EQ(plugin_calls.size(), 2u);
+}
+
+TEST(IpcMessageText, IsReadStrictlyAndNeverRebuiltRecursively) {
+  const std::string nested = std::string(70000, '[') + std::string(70000, ']');
+  struct Case {
+    std::string text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"get_app_info"})", true},
+      {R"({"cmd":"get_app_info","payload":{"a":[1,{"b":2}]},"poll":true})", true},
+      {"", false},
+      {"[]", false},
+      {R"({"cmd":"get_app_info")", false},
+      {R"({"cmd":7})", false},
+      {R"({"cmd":"get_app_info","poll":"yes"})", false},
+      {R"({"cmd":"get_app_info","poll":1})", false},
+      {R"({"cmd":"a","cmd":"get_app_info"})", false},
+      {R"({"cmd":"get_app_info","payload":)" + nested + "}", false},
+      {nested, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    EXPECT_EQ(read_ipc_message(c.text).has_value(), c.readable);
+  }
+  auto poll = read_ipc_message(R"({"cmd":"list_notifications","payload":{"x":1},"poll":true})");
+  ASSERT_TRUE(poll);
+  EXPECT_EQ(poll->command, "list_notifications");
+  EXPECT_TRUE(poll->background_poll);
+  EXPECT_EQ(poll->payload, util::Json({{"x", 1}}));
+  EXPECT_FALSE(poll->payload_fault);
+}
+
+TEST(IpcMessageText, AKeyRepeatedInThePayloadIsLeftToTheArgumentReading) {
+  auto m = read_ipc_message(R"({"cmd":"get_setting","payload":{"k":{"a":1,"a":2}},"poll":true})");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->command, "get_setting");
+  EXPECT_TRUE(m->background_poll);
+  ASSERT_TRUE(m->payload_fault);
+  EXPECT_EQ(m->payload_fault->key(), "k");
+  EXPECT_STREQ(m->payload_fault->what(), "duplicate field `a` at `k`");
+  EXPECT_EQ(m->payload, util::Json::object());
 }
 
 TEST(EventHub, FansOutUntilUnsubscribed) {

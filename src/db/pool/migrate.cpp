@@ -141,8 +141,7 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
 
 std::filesystem::path database_path() {
   auto dir = app_data_dir();
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::error_code ec = make_private_dir(dir);
   if (ec)
     throw AppError::io(fmt::format("cannot create {}: {}", dir.string(), ec.message()), ec.value());
   return dir / "data.db";
@@ -150,6 +149,11 @@ std::filesystem::path database_path() {
 
 std::shared_ptr<Pool> init_pool() {
   auto path = database_path();
+  // Made 0600 before SQLite opens it: SQLite gives the WAL and shared-memory files the mode
+  // of the database file. Files of an older build are narrowed as well. Best effort: a path
+  // SQLite cannot open either is reported by SQLite below.
+  make_private_file(path);
+  for (const char* suffix : {"-wal", "-shm"}) narrow_if_present(path.string() + suffix);
   auto pool = Pool::open(path);
   try {
     run_migrations(*pool, embedded_migrations());
