@@ -40,13 +40,13 @@ test("chart of accounts and VAT rates", async () => {
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări", "3 · Conturi de stocuri", "4 · Conturi de terți",
     ]);
     const codes = () => screen.locator("tbody tr[data-code] td:first-child").allTextContents();
-    assert.deepEqual((await codes()).slice(0, 11), ["101", "104", "105", "106", "117", "121", "129", "151", "161", "162", "1012"]);
+    assert.deepEqual((await codes()).slice(0, 11), ["101", "1012", "104", "105", "106", "117", "1175", "121", "129", "151", "1511"]);
     await page.screenshot({ path: join(artifacts, "accounts.png") });
 
     // The second page starts with a group row of the class it continues.
     await pager.getByRole("button", { name: "2", exact: true }).click();
     assert.equal(await screen.locator("tbody tr").first().textContent(), "4 · Conturi de terți");
-    assert.deepEqual((await codes()).slice(0, 2), ["441", "442"]);
+    assert.deepEqual((await codes()).slice(0, 2), ["431", "4315"]);
 
     // Searching goes back to the first page.
     await screen.getByPlaceholder("Cod sau denumire…").fill("tva");

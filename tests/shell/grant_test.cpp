@@ -113,7 +113,7 @@ TEST_F(GrantFixture, StatAnswersTheFileInformationWithinTheScope) {
   std::ofstream(roots.temp / "f.pdf") << "12345";
   auto stat = [&](const fs::path& path) {
     tovanel::shell::IpcAnswer out;
-    const std::string payload = nlohmann::json{{"path", path.string()}}.dump();
+    const nlohmann::json payload{{"path", path.string()}};
     if (!grant.decide("plugin:fs|stat", path.string()).allowed) return nlohmann::json("refused");
     host.handle({"", "plugin:fs|stat", payload}, [&](tovanel::shell::IpcAnswer a) { out = a; });
     return out.ok ? nlohmann::json::parse(out.json) : nlohmann::json(out.json);
