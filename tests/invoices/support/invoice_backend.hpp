@@ -4,51 +4,23 @@
 
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "support/backend.hpp"
+#include "commands/support/partners_backend.hpp"
 #include "util/dates.hpp"
 
 namespace tovanel::testing {
 
-class InvoiceBackend : public ::testing::Test {
+class InvoiceBackend : public PartnersBackend {
  protected:
-  static constexpr const char* kA = "co-a";
-  static constexpr const char* kB = "co-b";
+  static constexpr const char* kA = kCompanyA;
+  static constexpr const char* kB = kCompanyB;
   static constexpr const char* kCustomerA = "ct-a";
   static constexpr const char* kCustomerB = "ct-b";
 
   InvoiceBackend() {
     db.exec(
-        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
-        "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ'), "
-        "('co-b', '76543210', 'Beta SRL', 'Str. 2', 'Iasi', 'IS');"
         "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
         "('ct-a', 'co-a', 'CUSTOMER', 'RO12345674', 'CLIENT MARE SRL'), "
         "('ct-b', 'co-b', 'CUSTOMER', '22334451', 'Client Beta SRL')");
-  }
-
-  Answer call(std::string_view cmd, util::Json args) { return backend.call(cmd, std::move(args)); }
-
-  util::Json ok(std::string_view cmd, util::Json args) {
-    Answer a = call(cmd, std::move(args));
-    EXPECT_TRUE(a.ok) << cmd << ": " << a.json;
-    return a.ok ? a.value() : util::Json();
-  }
-
-  util::Json fails(std::string_view cmd, util::Json args) {
-    Answer a = call(cmd, std::move(args));
-    EXPECT_FALSE(a.ok) << cmd << " succeeded: " << a.json;
-    return a.ok ? util::Json() : a.value();
-  }
-
-  static util::Json error(const char* kind, const std::string& message) {
-    return util::Json{{"kind", kind}, {"message", message}};
-  }
-  static util::Json not_found() { return error("NotFound", "Înregistrare inexistentă"); }
-  static util::Json database() { return error("Database", "Eroare la accesarea bazei de date."); }
-  static util::Json validation(const std::string& text) {
-    return error("Validation", "Date invalide: " + text);
   }
 
   static util::Json line(const char* name, double quantity, double price, double rate,
@@ -96,9 +68,6 @@ class InvoiceBackend : public ::testing::Test {
   }
 
   static std::string today() { return util::today_local_iso(); }
-
-  Backend backend;  // logged in as admin
-  MigratedDb& db = backend.db;
 };
 
 }  // namespace tovanel::testing
