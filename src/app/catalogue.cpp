@@ -4,6 +4,7 @@
 #include "commands/auth.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
+#include "commands/gl/gl.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/products.hpp"
 #include "commands/settings.hpp"
@@ -27,6 +28,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_ubl_commands(registry);
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
+  register_ledger_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -16,6 +16,9 @@ constexpr const char* kCheck =
 constexpr const char* kFetch =
     "SELECT id, company_id, period, locked_at, source, locked_by, note FROM period_locks "
     "WHERE company_id = ?1 ORDER BY period DESC";
+constexpr const char* kFetchOne =
+    "SELECT id, company_id, period, locked_at, source, locked_by, note FROM period_locks "
+    "WHERE company_id = ?1 AND period = ?2";
 constexpr const char* kRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
@@ -45,6 +48,23 @@ void delete_period_lock(Pool& pool, std::string_view company_id, std::string_vie
   }
   write_audit_log(pool, "PERIOD_UNLOCK", "period_lock", period, std::string(company_id),
                   std::nullopt);
+}
+
+std::optional<PeriodLock> remove_period_lock(Pool& pool, std::string_view company_id,
+                                             std::string_view period) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  std::optional<PeriodLock> removed;
+  {
+    auto st = conn->prepare(kFetchOne);
+    st.bind(1, company_id).bind(2, period);
+    if (st.step())
+      removed = PeriodLock{st.text(0), st.text(1),          st.text(2),         st.int64(3),
+                           st.text(4), st.optional_text(5), st.optional_text(6)};
+  }
+  conn->prepare(kDelete).bind(1, company_id).bind(2, period).exec();
+  tx.commit();
+  return removed;
 }
 
 bool check_period_lock(Connection& conn, std::string_view company_id, std::string_view period) {

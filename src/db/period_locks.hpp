@@ -30,6 +30,11 @@ void insert_period_lock(Pool& pool, std::string_view company_id, std::string_vie
 // Unlocks a month (also when it was open) and writes a PERIOD_UNLOCK audit entry.
 void delete_period_lock(Pool& pool, std::string_view company_id, std::string_view period);
 
+// Unlocks a month without an audit entry of its own, answering the lock that was removed
+// (none when the month was open), so the caller can record who unlocked what.
+std::optional<PeriodLock> remove_period_lock(Pool& pool, std::string_view company_id,
+                                             std::string_view period);
+
 // Whether the month is locked, on a connection of its own.
 bool check_period_lock(Pool& pool, std::string_view company_id, std::string_view period);
 

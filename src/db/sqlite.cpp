@@ -6,6 +6,7 @@
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "util/decimal.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::db {
@@ -31,12 +32,55 @@ void fold_text(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+// gl_sum(x): the exact decimal sum of money texts, as text ("0" over no rows). NULLs
+// are skipped; a text that is no number fails the statement rather than count as 0, so a
+// ledger total is never silently wrong.
+struct DecimalSum {
+  util::Decimal total;
+};
+
+void gl_sum_step(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* acc = static_cast<DecimalSum**>(sqlite3_aggregate_context(ctx, sizeof(DecimalSum*)));
+  if (!acc) {
+    sqlite3_result_error_nomem(ctx);
+    return;
+  }
+  if (!*acc) *acc = new DecimalSum();
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  auto value = util::Decimal::parse(text);
+  if (!value) value = util::Decimal::parse_with_exponent(util::trim(text));
+  if (!value && util::trim(text).empty()) value = util::Decimal();
+  std::optional<util::Decimal> sum;
+  if (value) sum = (*acc)->total.checked_add(*value);
+  if (!sum) {
+    const std::string message = fmt::format("gl_sum: valoare monetară invalidă '{}'", text);
+    sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+    return;
+  }
+  (*acc)->total = *sum;
+}
+
+void gl_sum_final(sqlite3_context* ctx) {
+  auto* acc = static_cast<DecimalSum**>(sqlite3_aggregate_context(ctx, 0));
+  const util::Decimal total = acc && *acc ? (*acc)->total : util::Decimal();
+  if (acc) delete *acc;
+  const std::string text = total.to_string();
+  sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 void register_functions(sqlite3* db) {
   check(db,
         sqlite3_create_function_v2(db, "fold_text", 1,
                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                    fold_text, nullptr, nullptr, nullptr),
         "fold_text");
+  check(db,
+        sqlite3_create_function_v2(db, "gl_sum", 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   nullptr, gl_sum_step, gl_sum_final, nullptr),
+        "gl_sum");
 }
 
 }  // namespace

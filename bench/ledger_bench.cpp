@@ -1,0 +1,167 @@
+// The trial balance over 500,000 ledger lines of one company (two years, among five
+// companies in one file) side by side with Debian's `ledger` reading the same postings,
+// and the journal generator over a year of 50,000 issued invoices.
+//
+//   build/bench/ledger_bench                 (needs /usr/bin/ledger for the comparison)
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "db/gl/generator.hpp"
+#include "db/gl/reports.hpp"
+#include "db/pool/migrate.hpp"
+#include "db/pool/pool.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tovanel::db::Pool;
+
+constexpr int kLines = 500'000;        // of the measured company
+constexpr int kOtherLines = 100'000;   // of each of the other four
+constexpr int kInvoices = 50'000;
+
+fs::path scratch_dir() {
+  static const fs::path dir = [] {
+    auto d = fs::temp_directory_path() / ("tovanel-ledger-bench-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::shared_ptr<Pool> fresh_pool(const std::string& name) {
+  auto file = scratch_dir() / name;
+  fs::remove(file);
+  auto pool = Pool::open(file);
+  tovanel::db::run_migrations(*pool, tovanel::db::embedded_migrations());
+  auto conn = pool->acquire();
+  for (int c = 0; c < 5; ++c)
+    conn->exec("INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES ('c" +
+               std::to_string(c) + "', '1000000" + std::to_string(c) +
+               "', 'Firma', 'Str', 'Cluj', 'CJ')");
+  return pool;
+}
+
+// Notes of two lines each, spread over 2024 and 2025, on 60 accounts.
+void add_notes(Pool& pool, const std::string& company, int lines) {
+  auto conn = pool.acquire();
+  conn->exec("BEGIN");
+  conn->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(lines / 2) +
+      ") INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, source_type, source_id) SELECT '" + company +
+      "-' || printf('%08d', i), '" + company +
+      "', 'NC', 'MANUAL', i, date('2024-01-01', '+' || (i % 731) || ' days'), 'MANUAL', i "
+      "FROM n");
+  conn->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(lines / 2) +
+      "), a(i, amount) AS (SELECT i, printf('%d.%02d', (i * 7919) % 100000, (i * 31) % 100) "
+      "FROM n) INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+      "SELECT '" + company + "-' || printf('%08d', i) || '-' || s, '" + company +
+      "-' || printf('%08d', i), s, CASE s WHEN 1 THEN (300 + i % 30) ELSE (600 + i % 30) END, "
+      "CASE s WHEN 1 THEN amount ELSE '0.00' END, CASE s WHEN 1 THEN '0.00' ELSE amount END "
+      "FROM a, (SELECT 1 AS s UNION ALL SELECT 2)");
+  conn->exec("COMMIT");
+}
+
+struct Books {
+  std::shared_ptr<Pool> pool;
+  fs::path journal;
+};
+
+Books& books() {
+  static Books b = [] {
+    Books out{fresh_pool("books.db"), scratch_dir() / "books.journal"};
+    add_notes(*out.pool, "c0", kLines);
+    for (int c = 1; c < 5; ++c) add_notes(*out.pool, "c" + std::to_string(c), kOtherLines);
+    out.pool->acquire()->exec("ANALYZE");
+    std::ofstream f(out.journal);
+    auto conn = out.pool->acquire();
+    auto st = conn->prepare(
+        "SELECT j.id, j.transaction_date, e.account_code, e.debit, e.credit FROM gl_journal j "
+        "JOIN gl_entry e ON e.journal_pk = j.id WHERE j.company_id = 'c0' ORDER BY j.id, "
+        "e.record_id");
+    std::string current;
+    while (st.step()) {
+      if (st.text(0) != current) {
+        current = st.text(0);
+        f << "\n" << st.text(1) << " " << current << "\n";
+      }
+      f << "    A" << st.text(2) << "    " << st.text(3) << "\n";
+      f << "    A" << st.text(2) << "    -" << st.text(4) << "\n";
+    }
+    return out;
+  }();
+  return b;
+}
+
+void BM_TrialBalance(benchmark::State& state) {
+  auto& b = books();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    auto tb = tovanel::db::gl::load_account_balances(*b.pool, "c0", "2025-01-01", "2025-12-31");
+    rows = tb.rows.size();
+    benchmark::DoNotOptimize(tb);
+  }
+  state.counters["accounts"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LedgerProgramBalance(benchmark::State& state) {
+  auto& b = books();
+  if (!fs::exists("/usr/bin/ledger")) {
+    state.SkipWithError("ledger is not installed");
+    return;
+  }
+  const std::string cmd = "ledger -f " + b.journal.string() + " -e 2026-01-01 --flat bal > /dev/null";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("ledger failed");
+  }
+}
+BENCHMARK(BM_LedgerProgramBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GenerateYearOfInvoices(benchmark::State& state) {
+  auto pool = fresh_pool("invoices.db");
+  {
+    auto conn = pool->acquire();
+    conn->exec("BEGIN");
+    conn->exec("INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
+               "('k1', 'c0', 'customer', 'RO12345678', 'Client')");
+    conn->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kInvoices) +
+        ") INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+        "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status) SELECT "
+        "'i' || i, 'c0', 'k1', 'F', i, 'F' || i, date('2025-01-01', '+' || (i % 365) || ' days'), "
+        "'2025-12-31', '0', '0', '0', 'VALIDATED' FROM n");
+    conn->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kInvoices) +
+        ") INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
+        "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+        "revenue_kind) SELECT 'l' || i || '-' || p, 'i' || i, p, 'x', '1', 'buc', '100.00', '21', "
+        "'S', '100.00', '21.00', '121.00', CASE p WHEN 1 THEN 'goods' ELSE 'service' END "
+        "FROM n, (SELECT 1 AS p UNION ALL SELECT 2)");
+    conn->exec("COMMIT");
+  }
+  std::uint64_t notes = 0;
+  for (auto _ : state) {
+    auto r = tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+    notes = r.journals_inserted;
+  }
+  state.counters["notes"] = static_cast<double>(notes);
+}
+BENCHMARK(BM_GenerateYearOfInvoices)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "commands/gl/gl.hpp"
+
+#include <fmt/format.h>
+
+#include "db/audit.hpp"
+#include "db/gl/generator.hpp"
+#include "db/gl/reports.hpp"
+#include "db/period_locks.hpp"
+#include "error/app_error.hpp"
+#include "state/app_state.hpp"
+#include "util/dates.hpp"
+#include "util/json_record.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db {
+TOVANEL_JSON_RECORD(PeriodLock, id, company_id, period, locked_at, source, locked_by, note)
+}  // namespace tovanel::db
+
+namespace tovanel::db::gl {
+TOVANEL_JSON_RECORD(GlGenerationResult, journals_inserted, entries_inserted, journals_replaced,
+                    skipped_received, skipped_received_refs)
+TOVANEL_JSON_RECORD(TrialBalanceRow, account_code, account_name, opening_debit, opening_credit,
+                    period_debit, period_credit, total_debit, total_credit, closing_debit,
+                    closing_credit)
+TOVANEL_JSON_RECORD(TrialBalance, rows, total_opening_debit, total_opening_credit,
+                    total_period_debit, total_period_credit, total_total_debit,
+                    total_total_credit, total_closing_debit, total_closing_credit, balanced)
+TOVANEL_JSON_RECORD(AccountLedgerEntry, date, document, explanation, contra, debit, credit,
+                    balance, balance_side, amount_fx_foreign, currency_code)
+TOVANEL_JSON_RECORD(AccountLedger, account_code, account_name, opening_debit, opening_credit,
+                    entries, total_debit, total_credit, closing_debit, closing_credit)
+TOVANEL_JSON_RECORD(JournalRegisterRow, nr_crt, date, document, explanation, debit_account,
+                    credit_account, debit, credit)
+TOVANEL_JSON_RECORD(JournalRegister, rows, total_debit, total_credit, balanced)
+}  // namespace tovanel::db::gl
+
+namespace tovanel {
+namespace {
+
+constexpr std::string_view kBadRangeDate =
+    "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+constexpr std::string_view kBadMonth =
+    "Perioada '{}' este invalidă — folosiți o lună în formatul AAAA-LL (de exemplu 2025-03).";
+
+struct RangeArgs {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+};
+TOVANEL_JSON_RECORD(RangeArgs, company_id, period_from, period_to)
+
+struct PartnerRangeArgs {
+  std::string company_id;
+  std::string partner_cui;
+  std::string period_from;
+  std::string period_to;
+};
+TOVANEL_JSON_RECORD(PartnerRangeArgs, company_id, partner_cui, period_from, period_to)
+
+struct LockArgs {
+  std::string company_id;
+  std::string period;
+  std::optional<std::string> note;
+};
+TOVANEL_JSON_RECORD(LockArgs, company_id, period, note)
+
+struct PeriodArgs {
+  std::string company_id;
+  std::string period;
+};
+TOVANEL_JSON_RECORD(PeriodArgs, company_id, period)
+
+struct CompanyArgs {
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+
+void require_range_date(std::string_view label, const std::string& value) {
+  if (!util::parse_iso_date(util::trim(value)))
+    throw AppError::validation(fmt::format(fmt::runtime(kBadRangeDate), label, value));
+}
+
+// A month written YYYY-MM with a month from 01 to 12: a lock written any other way would
+// never stop a posting, which looks a month up in this form.
+void require_month(const std::string& period) {
+  const bool shaped = period.size() == 7 && period[4] == '-' &&
+                      util::parse_iso_date(period + "-01").has_value();
+  if (!shaped) throw AppError::validation(fmt::format(fmt::runtime(kBadMonth), period));
+}
+
+db::gl::GlGenerationResult generate_gl_entries(const AppState& state, const RangeArgs& args) {
+  require_range_date("Data de început", args.period_from);
+  require_range_date("Data de sfârșit", args.period_to);
+  return db::gl::generate_gl_journal(state.pool(), args.company_id, args.period_from,
+                                     args.period_to);
+}
+
+db::gl::TrialBalance trial_balance(const AppState& state, const RangeArgs& args) {
+  return db::gl::load_account_balances(state.pool(), args.company_id, args.period_from,
+                                       args.period_to);
+}
+
+// Cards as JSON: an entry's foreign amount and currency are left out when absent.
+util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
+  util::Json out = cards;
+  for (auto& card : out)
+    for (auto& entry : card["entries"])
+      for (const char* key : {"amountFxForeign", "currencyCode"})
+        if (entry[key].is_null()) entry.erase(key);
+  return out;
+}
+
+util::Json general_ledger(const AppState& state, const RangeArgs& args) {
+  return cards_json(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
+                                           args.period_to, std::nullopt));
+}
+
+util::Json partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
+  return cards_json(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
+                                           args.period_to, util::trim(args.partner_cui)));
+}
+
+db::gl::JournalRegister journal_register(const AppState& state, const RangeArgs& args) {
+  return db::gl::journal_register(state.pool(), args.company_id, args.period_from,
+                                  args.period_to);
+}
+
+void lock_period(const AppState& state, const LockArgs& args) {
+  require_month(args.period);
+  const auto user = current_session_user(state);
+  std::optional<std::string> user_id, user_name;
+  if (user) {
+    user_id = user->id;
+    user_name = user->username;
+  }
+  db::insert_period_lock(state.pool(), args.company_id, args.period, "manual", user_name,
+                         args.note);
+  util::Json meta = {{"source", "manual"}};
+  if (args.note) meta["note"] = *args.note;
+  db::write_audit_log_attributed(state.pool(), "PERIOD_LOCK", "period_lock", args.period,
+                                 args.company_id, meta.dump(), user_id, user_name);
+}
+
+void unlock_period(const AppState& state, const PeriodArgs& args) {
+  const auto removed = db::remove_period_lock(state.pool(), args.company_id, args.period);
+  std::optional<std::string> meta;
+  if (removed) {
+    util::Json m = {{"source", removed->source}};
+    m["lockedBy"] = removed->locked_by ? util::Json(*removed->locked_by) : util::Json(nullptr);
+    // A month a declaration was filed for: the entry says the filed figures may change.
+    if (removed->source.rfind("declaration:", 0) == 0) m["filedDeclaration"] = true;
+    meta = m.dump();
+  }
+  const auto user = current_session_user(state);
+  std::optional<std::string> user_id, user_name;
+  if (user) {
+    user_id = user->id;
+    user_name = user->username;
+  }
+  db::write_audit_log_attributed(state.pool(), "PERIOD_UNLOCK", "period_lock", args.period,
+                                 args.company_id, meta, user_id, user_name);
+}
+
+bool is_period_locked(const AppState& state, const PeriodArgs& args) {
+  return db::check_period_lock(state.pool(), args.company_id, args.period);
+}
+
+std::vector<db::PeriodLock> list_period_locks(const AppState& state, const CompanyArgs& args) {
+  return db::fetch_period_locks(state.pool(), args.company_id);
+}
+
+}  // namespace
+
+void register_ledger_commands(CommandRegistry& registry) {
+  registry.add("generate_gl_entries", generate_gl_entries);
+  registry.add("trial_balance", trial_balance);
+  registry.add("general_ledger", general_ledger);
+  registry.add("partner_ledger", partner_ledger);
+  registry.add("journal_register", journal_register);
+  registry.add("lock_period", lock_period);
+  registry.add("unlock_period", unlock_period);
+  registry.add("is_period_locked", is_period_locked);
+  registry.add("list_period_locks", list_period_locks);
+}
+
+}  // namespace tovanel

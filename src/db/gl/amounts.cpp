@@ -1,0 +1,84 @@
+#include "db/gl/amounts.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "db/gl/posting.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db::gl {
+namespace {
+
+constexpr std::string_view kBadAmount =
+    "Suma „{}” a documentului {} nu poate fi citită — corectați documentul și regenerați.";
+constexpr std::string_view kBadRate =
+    "Cota TVA „{}” a documentului {} nu poate fi citită — corectați documentul și regenerați.";
+
+}  // namespace
+
+Decimal doc_money(const std::string& text, std::string_view document) {
+  const std::string t = util::trim(text);
+  if (t.empty()) return {};
+  if (auto d = Decimal::parse_with_exponent(t)) return *d;
+  throw AppError::validation(fmt::format(fmt::runtime(kBadAmount), text, document));
+}
+
+Decimal doc_rate(const std::string& text, std::string_view document) {
+  const std::string t = util::trim(text);
+  if (auto d = Decimal::parse_with_exponent(t); d && !t.empty()) return *d;
+  throw AppError::validation(fmt::format(fmt::runtime(kBadRate), text, document));
+}
+
+std::optional<Decimal> usable_rate(const Statement& st, int column) {
+  if (st.is_null(column)) return std::nullopt;
+  const double v = st.real(column);
+  if (!std::isfinite(v) || v <= 0) return std::nullopt;
+  auto d = Decimal::from_double(v);
+  if (!d || !(*d > 0)) return std::nullopt;
+  return d;
+}
+
+bool is_lei(std::string_view currency) {
+  return currency.size() == 3 && util::ascii_upper(currency) == "RON";
+}
+
+Decimal lei_value(const Decimal& amount, std::string_view currency,
+                  const std::optional<Decimal>& rate) {
+  if (is_lei(currency) || !rate) return amount;
+  return round2(amount * *rate);
+}
+
+std::int64_t rate_key(const Decimal& rate) {
+  auto scaled = rate.checked_mul(100);
+  if (!scaled) return 0;
+  return scaled->round_dp(0, util::RoundingMode::HalfEven).to_int64().value_or(0);
+}
+
+std::int64_t bani(const Decimal& amount) {
+  auto scaled = amount.checked_mul(100);
+  if (!scaled) return 0;
+  return scaled->round_dp(0, util::RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
+}
+
+Decimal round2(const Decimal& value) {
+  return value.round_dp(2, util::RoundingMode::HalfAwayFromZero);
+}
+
+std::string fixed2(const Decimal& value) { return gl_money_text(value); }
+
+}  // namespace tovanel::db::gl
+
+namespace tovanel::db::gl {
+
+std::string doc_date(const std::string& text, std::string_view document) {
+  const std::string_view t(text);
+  const bool tail_ok = t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' '));
+  if (tail_ok && util::parse_iso_date(t.substr(0, 10))) return std::string(t.substr(0, 10));
+  throw AppError::validation(fmt::format(
+      "Data documentului {} este invalidă: '{}' (aștept formatul AAAA-LL-ZZ).", document, text));
+}
+
+}  // namespace tovanel::db::gl

@@ -1,0 +1,48 @@
+#pragma once
+// Reading the amounts, rates and currencies of the documents the ledger posts. A text
+// that is no number is refused with the document named, never posted as 0.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite.hpp"
+#include "util/decimal.hpp"
+
+namespace tovanel::db::gl {
+
+using util::Decimal;
+
+// Empty or NULL gives 0; any other text must be a number (Validation naming `document`).
+Decimal doc_money(const std::string& text, std::string_view document);
+// A VAT rate must be present and a number (Validation naming `document`).
+Decimal doc_rate(const std::string& text, std::string_view document);
+
+// The stored real exchange rate as the decimal it denotes, when present, finite and > 0.
+std::optional<Decimal> usable_rate(const Statement& st, int column);
+
+// Exactly three characters equal to RON, letter case aside.
+bool is_lei(std::string_view currency);
+// amount × rate rounded half away from zero to 2 places for a foreign currency with a
+// rate; the amount itself otherwise.
+Decimal lei_value(const Decimal& amount, std::string_view currency,
+                  const std::optional<Decimal>& rate);
+
+// Rate × 100 rounded half to even; 0 when it does not fit.
+std::int64_t rate_key(const Decimal& rate);
+// Amount × 100 rounded half away from zero; 0 when it does not fit.
+std::int64_t bani(const Decimal& amount);
+
+Decimal round2(const Decimal& value);
+// Two decimals cut off, "0.00" for zero: the tax texts of the lines.
+std::string fixed2(const Decimal& value);
+
+}  // namespace tovanel::db::gl
+
+namespace tovanel::db::gl {
+// The date of a document as YYYY-MM-DD: its first ten characters, which must be a real
+// calendar date followed by nothing or by a time ("2025-03-31T10:15"); Validation naming
+// `document` otherwise.
+std::string doc_date(const std::string& text, std::string_view document);
+}  // namespace tovanel::db::gl

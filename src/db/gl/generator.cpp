@@ -1,0 +1,830 @@
+#include "db/gl/generator.hpp"
+
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/log.hpp"
+#include "db/gl/amounts.hpp"
+#include "db/gl/cash_vat.hpp"
+#include "db/gl/fiscal_receipt.hpp"
+#include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
+#include "error/app_error.hpp"
+#include "util/saft_codes.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db::gl {
+namespace {
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::gl";
+constexpr std::string_view kLockedRange =
+    "Perioada {} este blocată (declarație depusă) — regenerarea ar modifica cifrele declarate. "
+    "Deblocați perioada sau depuneți o declarație rectificativă.";
+constexpr std::string_view kBadFxRate =
+    "Cursul de reevaluare „{}” al facturii {} nu poate fi citit — corectați reevaluarea și "
+    "regenerați.";
+
+constexpr const char* kCompany =
+    "SELECT cash_vat, cash_vat_start, cash_vat_end FROM companies WHERE id = ?1 LIMIT 1";
+constexpr const char* kCashVatPartners =
+    "SELECT REPLACE(UPPER(TRIM(cui)),'RO','') AS ncui FROM contacts WHERE company_id = ?1 "
+    "AND cash_vat = 1 AND cui IS NOT NULL ORDER BY id";
+constexpr const char* kInvoices =
+    "SELECT i.id, i.full_number, i.issue_date, i.contact_id, i.storno_of_invoice_id, i.status, "
+    "c.cui AS contact_cui, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
+    "COALESCE(i.invoice_kind,'standard') AS invoice_kind FROM invoices i "
+    "LEFT JOIN contacts c ON c.id = i.contact_id WHERE i.company_id = ?1 "
+    "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
+    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
+constexpr const char* kInvoiceLines =
+    "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
+    "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
+    "ORDER BY position, id";
+constexpr const char* kAdvanceSettlements =
+    "SELECT s.id AS settlement_id, s.advance_invoice_id, s.advance_base, s.advance_vat, "
+    "s.advance_vat_rate, i.issue_date AS final_date, i.contact_id, c.cui AS contact_cui "
+    "FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
+    "LEFT JOIN contacts c ON c.id = i.contact_id WHERE s.company_id = ?1 "
+    "AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED') "
+    "ORDER BY i.issue_date, s.id";
+constexpr const char* kReceived =
+    "SELECT ri.id, ri.issuer_cui, ri.issuer_name, ri.issue_date, COALESCE(ri.series,'') AS series, "
+    "COALESCE(ri.number,'') AS number, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
+    "COALESCE(ri.is_advance,0) AS is_advance FROM received_invoices ri WHERE ri.company_id = ?1 "
+    "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
+    "AND ri.net_amount IS NOT NULL ORDER BY ri.issue_date, ri.id";
+constexpr const char* kSkippedReceived =
+    "SELECT COALESCE(NULLIF(COALESCE(series,'') || COALESCE(number,''), ''), id) AS doc_ref "
+    "FROM received_invoices WHERE company_id=?1 AND issue_date>=?2 AND issue_date<=?3 "
+    "AND status != 'REJECTED' AND net_amount IS NULL ORDER BY issue_date, id";
+constexpr const char* kReceivedVatLines =
+    "SELECT vat_category, vat_rate, base_amount, vat_amount FROM received_invoice_vat_lines "
+    "WHERE received_invoice_id = ?1 ORDER BY id";
+constexpr const char* kReceivedSettlements =
+    "SELECT s.id AS settlement_id, s.advance_received_id, s.advance_base, s.advance_vat, "
+    "s.advance_vat_rate, ri.issue_date AS final_date, ri.issuer_cui, EXISTS(SELECT 1 FROM "
+    "received_invoice_vat_lines vl WHERE vl.received_invoice_id = s.advance_received_id AND "
+    "vl.vat_category IN ('AE','K')) AS adv_is_reverse_charge FROM advance_received_settlements s "
+    "JOIN received_invoices ri ON ri.id = s.final_received_id WHERE s.company_id = ?1 "
+    "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
+    "ORDER BY ri.issue_date, s.id";
+constexpr const char* kPayments =
+    "SELECT p.id, p.invoice_id, p.paid_at, p.amount, p.method, p.exchange_rate AS pay_rate, "
+    "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, c.cui AS contact_cui, "
+    "i.exchange_rate, i.total_amount AS inv_total, i.issue_date AS inv_issue_date, "
+    "i.status AS inv_status, i.storno_of_invoice_id AS inv_storno_ref, "
+    "COALESCE(i.invoice_kind,'standard') AS inv_kind FROM payments p "
+    "JOIN invoices i ON i.id = p.invoice_id LEFT JOIN contacts c ON c.id = i.contact_id "
+    "WHERE p.company_id = ?1 AND substr(p.paid_at,1,10) >= ?2 AND substr(p.paid_at,1,10) <= ?3 "
+    "AND i.status NOT IN ('DRAFT','REJECTED') ORDER BY substr(p.paid_at,1,10), p.id";
+constexpr const char* kEarlierPayments =
+    "SELECT pp.amount FROM payments pp WHERE pp.invoice_id = ?1 AND (substr(pp.paid_at,1,10) < "
+    "substr(?2,1,10) OR (substr(pp.paid_at,1,10) = substr(?2,1,10) AND pp.id < ?3)) ORDER BY pp.id";
+constexpr const char* kReceivedPayments =
+    "SELECT rp.id, rp.received_invoice_id, rp.paid_at, rp.amount, rp.method, "
+    "rp.exchange_rate AS pay_rate, ri.issuer_cui, ri.issue_date AS inv_issue_date, "
+    "ri.exchange_rate, ri.total_amount AS inv_total, COALESCE(ri.is_advance,0) AS is_advance, "
+    "COALESCE(ri.currency,'RON') AS inv_currency FROM received_invoice_payments rp "
+    "JOIN received_invoices ri ON ri.id = rp.received_invoice_id WHERE rp.company_id = ?1 "
+    "AND substr(rp.paid_at,1,10) >= ?2 AND substr(rp.paid_at,1,10) <= ?3 "
+    "AND ri.status != 'REJECTED' ORDER BY substr(rp.paid_at,1,10), rp.id";
+constexpr const char* kEarlierReceivedPayments =
+    "SELECT pp.amount FROM received_invoice_payments pp WHERE pp.received_invoice_id = ?1 AND "
+    "(substr(pp.paid_at,1,10) < substr(?2,1,10) OR (substr(pp.paid_at,1,10) = substr(?2,1,10) "
+    "AND pp.id < ?3)) ORDER BY pp.id";
+constexpr const char* kMonthEndRate =
+    "SELECT month_end_rate FROM fx_revaluation WHERE company_id = ?1 AND invoice_id = ?2 "
+    "AND invoice_kind = ?3 AND period < ?4 ORDER BY period DESC LIMIT 1";
+constexpr const char* kPostedZ =
+    "SELECT id FROM fiscal_receipts WHERE company_id = ?1 AND status = 'POSTED' "
+    "AND report_date >= ?2 AND report_date <= ?3 ORDER BY report_date, id";
+constexpr const char* kNotesInRange =
+    "SELECT id, source_type, source_id FROM gl_journal WHERE company_id = ?1 AND source_type IN "
+    "('INVOICE','ADVANCE_STORNO','RECEIVED_INVOICE','ADVANCE_RECV_STORNO','PAYMENT',"
+    "'RECEIVED_PAYMENT','FISCAL_RECEIPT') AND substr(transaction_date,1,10) >= ?2 "
+    "AND substr(transaction_date,1,10) <= ?3 ORDER BY id";
+constexpr const char* kLockedInRange =
+    "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
+    "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
+constexpr const char* kDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
+
+using Key = std::pair<std::string, std::string>;  // source type, source id
+
+struct Run {
+  Pool& pool;
+  Connection& tx;
+  std::string company;
+  std::string from, to;
+  bool cash_vat = false;
+  std::optional<std::string> cash_vat_start, cash_vat_end;
+  std::set<std::string> cash_vat_partners;
+  GlGenerationResult result;
+  std::set<Key> posted;
+
+  bool company_cash_vat_on(const std::string& date) const {
+    return cash_vat && (!cash_vat_start || date >= *cash_vat_start) &&
+           (!cash_vat_end || date <= *cash_vat_end);
+  }
+  bool partner_applies_cash_vat(std::string_view cui) const {
+    if (cash_vat_partners.empty()) return false;
+    std::string n = util::ascii_upper(util::trim(cui));
+    for (auto pos = n.find("RO"); pos != std::string::npos; pos = n.find("RO"))
+      n.erase(pos, 2);
+    return cash_vat_partners.count(n) > 0;
+  }
+};
+
+// Writes a note on the run's transaction and counts it. A note that replaces one dated
+// in a locked month outside the range is refused like any posting there.
+void post(Run& run, GlBuiltNote note) {
+  refuse_locked_source(run.tx, run.company, note.header.source_type, note.header.source_id,
+                       kLockedRange);
+  if (replace_gl_note(run.tx, note)) ++run.result.journals_replaced;
+  ++run.result.journals_inserted;
+  run.result.entries_inserted += note.lines.size();
+  run.posted.emplace(note.header.source_type, note.header.source_id);
+}
+
+GlJournalRow header(const Run& run, std::string journal, std::string kind, std::string number,
+                    std::string date, std::string source_type, std::string source_id,
+                    std::string description) {
+  return {util::uuid_v7(),   run.company,           std::move(journal),
+          std::move(kind),   std::move(number),     std::move(date),
+          std::move(source_type), std::move(source_id), std::move(description),
+          std::nullopt,      std::nullopt};
+}
+
+GlLine taxed(std::int64_t n, std::string account, Decimal debit, Decimal credit,
+             const std::string& code, const Decimal& rate) {
+  GlLine line = make_gl_line(n, std::move(account), debit, credit);
+  line.tax_type = "300";
+  line.tax_code = code;
+  line.tax_percentage = fixed2(rate);
+  return line;
+}
+
+// Credit when positive, debit of the absolute value when negative.
+std::pair<Decimal, Decimal> credit_side(const Decimal& v) {
+  if (v.is_negative()) return {v.abs(), Decimal()};
+  return {Decimal(), v};
+}
+std::pair<Decimal, Decimal> debit_side(const Decimal& v) {
+  if (v.is_negative()) return {Decimal(), v.abs()};
+  return {v, Decimal()};
+}
+
+std::optional<std::string> opt_text(const Statement& st, int column) {
+  return st.optional_text(column);
+}
+
+// ---------------------------------------------------------------- issued invoices
+
+struct IssuedInvoice {
+  std::string id, full_number, issue_date, contact_id, status, currency, kind;
+  std::optional<std::string> contact_cui, storno_of;
+  std::optional<Decimal> rate;
+};
+
+struct Group {
+  Decimal rate, subtotal, vat;
+};
+
+void post_issued_invoices(Run& run) {
+  std::vector<IssuedInvoice> invoices;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kInvoices);
+    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (st.step()) {
+      invoices.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(5), st.text(7),
+                          st.text(9), opt_text(st, 6), opt_text(st, 4), usable_rate(st, 8)});
+    }
+  }
+  for (const auto& inv : invoices) {
+    const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
+    const std::string date = doc_date(inv.issue_date, label);
+    std::map<std::tuple<std::string, std::string, std::string>, Group> groups;
+    {
+      auto conn = run.pool.acquire();
+      auto st = conn->prepare(kInvoiceLines);
+      st.bind(1, inv.id);
+      while (st.step()) {
+        const std::string category = st.is_null(0) ? "S" : st.text(0);
+        const std::string rate_text = st.text(1);
+        auto& g = groups[{category, rate_text, st.text(2)}];
+        g.rate = doc_rate(rate_text, label);
+        g.subtotal += doc_money(st.text(3), label);
+        g.vat += doc_money(st.text(4), label);
+      }
+    }
+    if (groups.empty()) continue;  // the stale sweep removes an earlier note
+    for (auto& [key, g] : groups) {
+      g.subtotal = lei_value(g.subtotal, inv.currency, inv.rate);
+      g.vat = lei_value(g.vat, inv.currency, inv.rate);
+    }
+    const bool advance = inv.kind == "advance";
+    const bool storno = inv.storno_of.has_value();
+    const bool cash_vat = !storno && inv.status != "STORNED" && run.company_cash_vat_on(date);
+    std::map<std::int64_t, CashVatSplit> split;
+    if (storno && run.cash_vat) {
+      split = compute_cash_vat_exigibility(run.pool, run.company, inv.id, date, inv.currency,
+                                           *inv.storno_of, run.from, run.to, inv.rate, &run.tx);
+    }
+    const std::string partner = util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
+    Decimal total;
+    for (const auto& [key, g] : groups) total += g.subtotal + g.vat;
+
+    GlBuiltNote note;
+    std::string description = advance ? "Factura de avans " : (storno ? "Storno factura " : "Factura ");
+    note.header = header(run, "VANZARI", "SALES", inv.full_number, date, "INVOICE", inv.id,
+                         description + inv.full_number);
+    note.header.customer_id = partner;
+    std::int64_t n = 0;
+    auto [d1, c1] = debit_side(total);
+    GlLine first = make_gl_line(++n, "4111", d1, c1);
+    first.partner_cui = inv.contact_cui;
+    first.customer_id = partner;
+    note.lines.push_back(std::move(first));
+    for (const auto& [key, g] : groups) {
+      const auto& [category, rate_text, kind] = key;
+      const std::string code = util::map_saft_tax_code(category, g.rate, false);
+      std::string account = "707";
+      const std::string k = util::trim(kind);
+      if (advance) account = "419";
+      else if (k == "product") account = "701";
+      else if (k == "service") account = "704";
+      else if (k == "reduction") account = "709";
+      auto [rd, rc] = credit_side(g.subtotal);
+      GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
+      revenue.tax_base = fixed2(g.subtotal);
+      revenue.tax_amount = fixed2(g.vat);
+      if (advance) {
+        revenue.partner_cui = inv.contact_cui;
+        revenue.customer_id = partner;
+      }
+      note.lines.push_back(std::move(revenue));
+      if (g.vat.is_zero()) continue;
+      auto s = split.find(rate_key(g.rate));
+      if (!advance && storno && category == "S" && s != split.end()) {
+        // Several groups may share a rate: each takes the deferred part first, up to its
+        // own VAT, so every group's lines add up to its own VAT.
+        const Decimal whole = g.vat.abs();
+        const Decimal deferred = std::min(whole, s->second.deferred);
+        s->second.deferred -= deferred;
+        const Decimal exigible = whole - deferred;
+        s->second.exigible -= std::min(exigible, s->second.exigible);
+        if (!exigible.is_zero()) note.lines.push_back(taxed(++n, "4427", exigible, 0, code, g.rate));
+        if (!deferred.is_zero()) note.lines.push_back(taxed(++n, "4428", deferred, 0, code, g.rate));
+        continue;
+      }
+      const bool deferred = !advance && cash_vat && category == "S";
+      auto [vd, vc] = credit_side(g.vat);
+      note.lines.push_back(taxed(++n, deferred ? "4428" : "4427", vd, vc, code, g.rate));
+    }
+    post(run, std::move(note));
+  }
+}
+
+// ---------------------------------------------------------------- issued advance settlements
+
+void post_advance_settlements(Run& run) {
+  struct Row {
+    std::string id, base, vat, rate, date, contact_id;
+    std::optional<std::string> cui;
+  };
+  std::vector<Row> rows;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kAdvanceSettlements);
+    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (st.step())
+      rows.push_back(
+          {st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), opt_text(st, 7)});
+  }
+  for (const auto& r : rows) {
+    const std::string label = "regularizarea de avans " + r.id;
+    const Decimal base = doc_money(r.base, label), vat = doc_money(r.vat, label);
+    if (base.is_zero() && vat.is_zero()) continue;
+    const Decimal rate = doc_rate(r.rate, label);
+    const std::string date = doc_date(r.date, label);
+    const std::string partner = util::format_saft_partner_id(r.contact_id, r.cui.value_or(""));
+    const std::string code = util::map_saft_tax_code("S", rate, false);
+    GlBuiltNote note;
+    note.header = header(run, "VANZARI", "SALES", r.id, date, "ADVANCE_STORNO", r.id,
+                         "Storno avans regularizare " + r.id);
+    note.header.customer_id = partner;
+    const Decimal gross = base + vat;
+    auto [cd, cc] = credit_side(gross);
+    GlLine l1 = make_gl_line(1, "4111", cd, cc);
+    l1.partner_cui = r.cui;
+    l1.customer_id = partner;
+    note.lines.push_back(std::move(l1));
+    GlLine l2 = taxed(2, "419", base, 0, code, rate);
+    l2.partner_cui = r.cui;
+    l2.customer_id = partner;
+    l2.tax_base = fixed2(-base);
+    l2.tax_amount = fixed2(-vat);
+    note.lines.push_back(std::move(l2));
+    if (!vat.is_zero()) note.lines.push_back(taxed(3, "4427", vat, 0, code, rate));
+    post(run, std::move(note));
+  }
+}
+
+// ---------------------------------------------------------------- received invoices
+
+struct ReceivedLine {
+  std::string category;
+  Decimal rate, base, vat;
+  bool reverse_charge() const { return category == "K" || category == "AE"; }
+};
+
+GlBuiltNote build_received(const Run& run, const std::string& id, const std::string& ref,
+                           const std::string& date, const std::string& cui, const Decimal& total,
+                           const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat) {
+  GlBuiltNote note;
+  const std::string partner = util::format_saft_partner_id(id, cui);
+  note.header = header(run, "CUMPARARI", "PURCHASE", ref, date, "RECEIVED_INVOICE", id,
+                       (advance ? "Factura de avans primita " : "Factura primita ") + ref);
+  note.header.supplier_id = partner;
+  std::int64_t n = 0;
+  for (const auto& l : lines) {
+    const std::string code = util::map_saft_tax_code(l.category, l.rate, true);
+    GlLine base = taxed(++n, advance ? "4091" : "607", l.base, 0, code, l.rate);
+    base.tax_base = fixed2(l.base);
+    base.tax_amount = fixed2(l.vat);
+    if (advance) {
+      base.partner_cui = cui;
+      base.supplier_id = partner;
+    }
+    note.lines.push_back(std::move(base));
+    const bool deferred = !advance && cash_vat && l.category == "S";
+    note.lines.push_back(taxed(++n, deferred ? "4428" : "4426", l.vat, 0, code, l.rate));
+    if (l.reverse_charge() && !l.vat.is_zero())
+      note.lines.push_back(taxed(++n, "4427", 0, l.vat, code, l.rate));
+  }
+  GlLine closing = make_gl_line(++n, "401", 0, total);
+  closing.partner_cui = cui;
+  closing.supplier_id = partner;
+  note.lines.push_back(std::move(closing));
+  return note;
+}
+
+void post_received_invoices(Run& run) {
+  struct Row {
+    std::string id, cui, date, series, number, currency;
+    std::optional<Decimal> rate;
+    bool advance;
+  };
+  std::vector<Row> rows;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kReceived);
+    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (st.step())
+      rows.push_back({st.text(0), st.text(1), st.text(3), st.text(4), st.text(5), st.text(6),
+                      usable_rate(st, 7), !st.is_null(8) && st.int64(8) != 0});
+    auto skipped = conn->prepare(kSkippedReceived);
+    skipped.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (skipped.step()) run.result.skipped_received_refs.push_back(skipped.text(0));
+  }
+  for (const auto& r : rows) {
+    const std::string ref = (r.series + r.number).empty() ? r.id : r.series + r.number;
+    const std::string label = "factura primită " + ref;
+    const std::string date = doc_date(r.date, label);
+    std::vector<ReceivedLine> lines;
+    {
+      auto conn = run.pool.acquire();
+      auto st = conn->prepare(kReceivedVatLines);
+      st.bind(1, r.id);
+      while (st.step()) {
+        ReceivedLine l;
+        l.category = st.is_null(0) ? "S" : util::trim(st.text(0));
+        l.rate = doc_rate(st.text(1), label);
+        l.base = lei_value(doc_money(st.text(2), label), r.currency, r.rate);
+        l.vat = lei_value(doc_money(st.text(3), label), r.currency, r.rate);
+        lines.push_back(std::move(l));
+      }
+    }
+    if (lines.empty()) {
+      run.result.skipped_received_refs.push_back(ref);
+      continue;
+    }
+    Decimal total;
+    for (const auto& l : lines) total += l.reverse_charge() ? l.base : l.base + l.vat;
+    const bool cash_vat = run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui);
+    post(run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance, cash_vat));
+  }
+}
+
+// ---------------------------------------------------------------- received advance settlements
+
+void post_received_settlements(Run& run) {
+  struct Row {
+    std::string id, advance_id, base, vat, rate, date, cui;
+    bool reverse_charge;
+  };
+  std::vector<Row> rows;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kReceivedSettlements);
+    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (st.step())
+      rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
+                      st.text(6), !st.is_null(7) && st.int64(7) != 0});
+  }
+  for (const auto& r : rows) {
+    if (r.reverse_charge) {
+      log::warn(kTarget,
+                "generate_gl_entries: sar peste ADVANCE_RECV_STORNO pentru un avans primit cu "
+                "taxare inversă (AE/K) — storno-ul de avans (art.282) ar lăsa orfan piciorul 4427 "
+                "al autolichidării; TVA se închide pe factura finală RC, nu prin storno de avans",
+                {{"settlement_id", r.id}, {"advance_received_id", r.advance_id}});
+      continue;
+    }
+    const std::string label = "regularizarea de avans primit " + r.id;
+    const Decimal base = doc_money(r.base, label), vat = doc_money(r.vat, label);
+    if (base.is_zero() && vat.is_zero()) continue;
+    const Decimal rate = doc_rate(r.rate, label);
+    const std::string date = doc_date(r.date, label);
+    const std::string partner = util::format_saft_partner_id(r.id, r.cui);
+    const std::string code = util::map_saft_tax_code("S", rate, true);
+    GlBuiltNote note;
+    note.header = header(run, "CUMPARARI", "PURCHASE", r.id, date, "ADVANCE_RECV_STORNO", r.id,
+                         "Storno avans primit regularizare " + r.id);
+    note.header.supplier_id = partner;
+    std::int64_t n = 0;
+    auto [bd, bc] = credit_side(base);
+    GlLine l1 = taxed(++n, "4091", bd, bc, code, rate);
+    l1.partner_cui = r.cui;
+    l1.supplier_id = partner;
+    l1.tax_base = fixed2(-base);
+    l1.tax_amount = fixed2(-vat);
+    note.lines.push_back(std::move(l1));
+    if (!vat.is_zero()) {
+      auto [vd, vc] = credit_side(vat);
+      note.lines.push_back(taxed(++n, "4426", vd, vc, code, rate));
+    }
+    auto [sd, sc] = debit_side(base + vat);
+    GlLine closing = make_gl_line(++n, "401", sd, sc);
+    closing.partner_cui = r.cui;
+    closing.supplier_id = partner;
+    note.lines.push_back(std::move(closing));
+    post(run, std::move(note));
+  }
+}
+
+// ---------------------------------------------------------------- payments
+
+struct Treasury {
+  std::string journal, account;
+};
+
+Treasury treasury(const std::string& method, bool foreign) {
+  const std::string m = util::ascii_lower(method);
+  if (m == "cash" || m == "numerar") return {"CASA", foreign ? "5314" : "5311"};
+  return {"BANCA", foreign ? "5124" : "5121"};
+}
+
+struct Valued {
+  Decimal at_invoice_rate, booked, cash;
+};
+
+// Booked and cash values of one payment; the revaluation rule for a foreign invoice
+// with a rate.
+Valued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
+                     const std::string& invoice_id, const std::string& payment_id,
+                     const std::string& paid_at, const Decimal& amount,
+                     const std::string& currency, const std::optional<Decimal>& inv_rate,
+                     const std::optional<Decimal>& pay_rate, const std::string& inv_total,
+                     const std::string& label) {
+  Valued v;
+  v.at_invoice_rate = lei_value(amount, currency, inv_rate);
+  const bool foreign = !is_lei(currency);
+  if (foreign && inv_rate) {
+    Decimal prior;
+    {
+      auto conn = run.pool.acquire();
+      auto st = conn->prepare(earlier_sql);
+      st.bind(1, invoice_id).bind(2, paid_at).bind(3, payment_id);
+      while (st.step()) prior += doc_money(st.text(0), label);
+    }
+    const Decimal before = doc_money(inv_total, label) - prior;
+    const Decimal after = before - amount;
+    const Decimal ref = month_end_fx_rate(run.pool, run.company, invoice_id, kind,
+                                          paid_at.substr(0, 7), *inv_rate);
+    v.booked = round2(before * ref) - round2(after * ref);
+  } else {
+    v.booked = v.at_invoice_rate;
+  }
+  if (!foreign) v.cash = amount;
+  else if (inv_rate && pay_rate) v.cash = round2(amount * *pay_rate);
+  else v.cash = v.booked;
+  return v;
+}
+
+void post_customer_payments(Run& run) {
+  struct Row {
+    std::string id, invoice_id, paid_at, amount, method, currency, contact_id;
+    std::optional<Decimal> pay_rate, inv_rate;
+    std::optional<std::string> cui, storno_ref;
+    std::string total, issue_date, status, kind;
+  };
+  std::vector<Row> rows;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kPayments);
+    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (st.step()) {
+      Row r;
+      r.id = st.text(0);
+      r.invoice_id = st.text(1);
+      r.paid_at = st.text(2);
+      r.amount = st.text(3);
+      r.method = st.is_null(4) ? "transfer" : st.text(4);
+      r.pay_rate = usable_rate(st, 5);
+      r.currency = st.text(6);
+      r.contact_id = st.text(7);
+      r.cui = opt_text(st, 8);
+      r.inv_rate = usable_rate(st, 9);
+      r.total = st.text(10);
+      r.issue_date = st.text(11);
+      r.status = st.text(12);
+      r.storno_ref = opt_text(st, 13);
+      r.kind = st.text(14);
+      rows.push_back(std::move(r));
+    }
+  }
+  for (const auto& r : rows) {
+    const std::string label = "plata " + r.id;
+    const std::string date = doc_date(r.paid_at, label);
+    const Decimal amount = doc_money(r.amount, label);
+    const bool foreign = !is_lei(r.currency);
+    const Valued v = value_payment(run, kEarlierPayments, "ISSUED", r.invoice_id, r.id, r.paid_at,
+                                   amount, r.currency, r.inv_rate, r.pay_rate, r.total, label);
+    const Decimal diff = v.cash - v.booked;
+    std::vector<VatShare> shares;
+    if (!r.storno_ref && r.status != "STORNED" && r.kind != "advance" &&
+        run.company_cash_vat_on(r.issue_date)) {
+      shares = invoice_vat_lines(run.pool, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
+                                 v.at_invoice_rate);
+    }
+    const Treasury t = treasury(r.method, foreign);
+    const std::string partner = util::format_saft_partner_id(r.contact_id, r.cui.value_or(""));
+    GlBuiltNote note;
+    note.header = header(run, t.journal, "PAYMENT", r.id, date, "PAYMENT", r.id,
+                         "Incasare factura " + r.invoice_id);
+    note.header.customer_id = partner;
+    std::int64_t n = 0;
+    GlLine money = make_gl_line(++n, t.account, v.cash, 0);
+    if (foreign) {
+      money.currency_code = r.currency;
+      money.amount_fx_foreign = amount;
+    }
+    note.lines.push_back(std::move(money));
+    GlLine receivable = make_gl_line(++n, "4111", 0, v.booked);
+    receivable.partner_cui = r.cui;
+    receivable.customer_id = partner;
+    note.lines.push_back(std::move(receivable));
+    if (!diff.is_zero()) {
+      if (diff.is_negative()) note.lines.push_back(make_gl_line(++n, "665", diff.abs(), 0));
+      else note.lines.push_back(make_gl_line(++n, "765", 0, diff));
+    }
+    for (const auto& s : shares) {
+      const std::string code = util::map_saft_tax_code("S", s.rate, false);
+      note.lines.push_back(taxed(++n, "4428", s.vat, 0, code, s.rate));
+      GlLine due = taxed(++n, "4427", 0, s.vat, code, s.rate);
+      due.tax_amount = fixed2(s.vat);
+      note.lines.push_back(std::move(due));
+    }
+    post(run, std::move(note));
+  }
+}
+
+struct ReceivedShareLine {
+  std::string category;
+  std::string rate_text;
+  Decimal base, vat;
+};
+
+std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_id,
+                                          const std::string& payment_id,
+                                          const std::string& paid_at, const std::string& currency,
+                                          const std::optional<Decimal>& rate, const Decimal& paid,
+                                          const std::string& label) {
+  std::int64_t total = 0;
+  std::map<std::int64_t, std::pair<Decimal, RateLine>> keys;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kReceivedVatLines);
+    st.bind(1, invoice_id);
+    while (st.step()) {
+      const std::string category = st.is_null(0) ? "S" : util::trim(st.text(0));
+      const Decimal base = lei_value(doc_money(st.text(2), label), currency, rate);
+      const Decimal vat = lei_value(doc_money(st.text(3), label), currency, rate);
+      total += bani(base);
+      if (category != "K" && category != "AE") total += bani(vat);
+      if (category != "S") continue;
+      const Decimal r = doc_rate(st.text(1), label);
+      auto [it, fresh] = keys.try_emplace(rate_key(r), r, RateLine{rate_key(r), 0, 0});
+      it->second.second.base += bani(base);
+      it->second.second.vat += bani(vat);
+    }
+  }
+  std::vector<RateLine> lines;
+  if (!keys.empty() && total >= 1)
+    for (const auto& [key, entry] : keys) lines.push_back(entry.second);
+  std::int64_t prior = 0;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kEarlierReceivedPayments);
+    st.bind(1, invoice_id).bind(2, paid_at).bind(3, payment_id);
+    while (st.step()) {
+      const auto b = bani(lei_value(doc_money(st.text(0), label), currency, rate));
+      if (b > 0) prior += b;
+    }
+  }
+  std::vector<VatShare> out;
+  for (const auto& s : allocate_paid_share(total, lines, prior, bani(paid))) {
+    if (s.vat == 0) continue;
+    out.push_back({keys.at(s.rate_key).first, Decimal::from_scaled(s.vat, 2)});
+  }
+  return out;
+}
+
+void post_supplier_payments(Run& run) {
+  struct Row {
+    std::string id, invoice_id, paid_at, amount, method, cui, issue_date, total, currency;
+    std::optional<Decimal> pay_rate, inv_rate;
+    bool advance;
+  };
+  std::vector<Row> rows;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kReceivedPayments);
+    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (st.step()) {
+      Row r;
+      r.id = st.text(0);
+      r.invoice_id = st.text(1);
+      r.paid_at = st.text(2);
+      r.amount = st.text(3);
+      r.method = st.is_null(4) ? "transfer" : st.text(4);
+      r.pay_rate = usable_rate(st, 5);
+      r.cui = st.text(6);
+      r.issue_date = st.text(7);
+      r.inv_rate = usable_rate(st, 8);
+      r.total = st.text(9);
+      r.advance = !st.is_null(10) && st.int64(10) != 0;
+      r.currency = st.text(11);
+      rows.push_back(std::move(r));
+    }
+  }
+  for (const auto& r : rows) {
+    const std::string label = "plata furnizor " + r.id;
+    const std::string date = doc_date(r.paid_at, label);
+    const Decimal amount = doc_money(r.amount, label);
+    const bool foreign = !is_lei(r.currency);
+    const Valued v =
+        value_payment(run, kEarlierReceivedPayments, "RECEIVED", r.invoice_id, r.id, r.paid_at,
+                      amount, r.currency, r.inv_rate, r.pay_rate, r.total, label);
+    const Decimal diff = v.cash - v.booked;
+    std::vector<VatShare> shares;
+    if (!r.advance &&
+        (run.company_cash_vat_on(r.issue_date) || run.partner_applies_cash_vat(r.cui))) {
+      shares = received_vat_shares(run, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
+                                   v.at_invoice_rate, label);
+    }
+    const Treasury t = treasury(r.method, foreign);
+    const std::string partner = util::format_saft_partner_id(r.invoice_id, r.cui);
+    GlBuiltNote note;
+    note.header = header(run, t.journal, "PAYMENT", r.id, date, "RECEIVED_PAYMENT", r.id,
+                         "Plata furnizor factura " + r.invoice_id);
+    note.header.supplier_id = partner;
+    std::int64_t n = 0;
+    GlLine payable = make_gl_line(++n, "401", v.booked, 0);
+    payable.partner_cui = r.cui;
+    payable.supplier_id = partner;
+    note.lines.push_back(std::move(payable));
+    GlLine money = make_gl_line(++n, t.account, 0, v.cash);
+    if (foreign) {
+      money.currency_code = r.currency;
+      money.amount_fx_foreign = amount;
+    }
+    note.lines.push_back(std::move(money));
+    // Paying more lei than the payable was carried at is a loss.
+    if (!diff.is_zero()) {
+      if (diff.is_negative()) note.lines.push_back(make_gl_line(++n, "765", 0, diff.abs()));
+      else note.lines.push_back(make_gl_line(++n, "665", diff, 0));
+    }
+    for (const auto& s : shares) {
+      const std::string code = util::map_saft_tax_code("S", s.rate, true);
+      GlLine deductible = taxed(++n, "4426", s.vat, 0, code, s.rate);
+      deductible.tax_amount = fixed2(s.vat);
+      note.lines.push_back(std::move(deductible));
+      note.lines.push_back(taxed(++n, "4428", 0, s.vat, code, s.rate));
+    }
+    post(run, std::move(note));
+  }
+}
+
+// Notes of the generator's sources dated in the range whose source this run did not
+// post: a document rejected, back to draft, moved out of the range, without lines or
+// now zero. They would otherwise keep figures the documents no longer have.
+void sweep_stale_notes(Run& run, const std::set<Key>& also_kept) {
+  std::vector<std::string> stale;
+  {
+    auto st = run.tx.prepare(kNotesInRange);
+    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+    while (st.step()) {
+      Key key{st.text(1), st.text(2)};
+      if (!run.posted.count(key) && !also_kept.count(key)) stale.push_back(st.text(0));
+    }
+  }
+  for (const auto& id : stale) run.tx.prepare(kDeleteNote).bind(1, id).exec();
+  if (!stale.empty())
+    log::info(kTarget, "generate_gl_entries: note fără document selectat șterse",
+              {{"company_id", run.company}, {"count", std::to_string(stale.size())}});
+}
+
+}  // namespace
+
+util::Decimal month_end_fx_rate(Pool& pool, std::string_view company_id,
+                                std::string_view invoice_id, std::string_view invoice_kind,
+                                std::string_view month, const util::Decimal& fallback) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kMonthEndRate);
+  st.bind(1, company_id).bind(2, invoice_id).bind(3, invoice_kind).bind(4, month);
+  if (!st.step()) return fallback;
+  const std::string text = st.text(0);
+  if (auto d = Decimal::parse_with_exponent(util::trim(text))) return *d;
+  throw AppError::validation(fmt::format(fmt::runtime(kBadFxRate), text, invoice_id));
+}
+
+GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
+                                       std::string_view from, std::string_view to) {
+  auto locked = list_locked_periods_in_range(pool, company_id, from, to);
+  if (!locked.empty())
+    throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), locked.front()));
+
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  Run run{pool, *conn, std::string(company_id), std::string(from), std::string(to)};
+  // Locks are read again on the writer's connection: a month locked meanwhile cannot
+  // slip past.
+  {
+    auto st = conn->prepare(kLockedInRange);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    if (st.step())
+      throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), st.text(0)));
+  }
+  {
+    auto read = pool.acquire();
+    auto st = read->prepare(kCompany);
+    st.bind(1, company_id);
+    if (st.step()) {
+      run.cash_vat = !st.is_null(0) && st.int64(0) != 0;
+      run.cash_vat_start = st.optional_text(1);
+      run.cash_vat_end = st.optional_text(2);
+    }
+    auto partners = read->prepare(kCashVatPartners);
+    partners.bind(1, company_id);
+    while (partners.step()) {
+      auto n = partners.optional_text(0);
+      if (n && !n->empty()) run.cash_vat_partners.insert(*n);
+    }
+  }
+  post_issued_invoices(run);
+  post_advance_settlements(run);
+  post_received_invoices(run);
+  post_received_settlements(run);
+  post_customer_payments(run);
+  post_supplier_payments(run);
+
+  std::vector<std::string> reports;
+  std::set<Key> kept;
+  {
+    auto read = pool.acquire();
+    auto st = read->prepare(kPostedZ);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      reports.push_back(st.text(0));
+      kept.emplace("FISCAL_RECEIPT", reports.back());
+    }
+  }
+  sweep_stale_notes(run, kept);
+  tx.commit();
+
+  for (const auto& id : reports) {
+    post_fiscal_receipt_gl(pool, company_id, id);
+    ++run.result.journals_inserted;
+  }
+  run.result.skipped_received = run.result.skipped_received_refs.size();
+  return std::move(run.result);
+}
+
+}  // namespace tovanel::db::gl

@@ -1,0 +1,42 @@
+#pragma once
+// The journal generator: (re)posts, for one company and one date range, the notes the
+// ledger derives from documents — issued invoices, advance settlements, received
+// invoices, customer and supplier payments — in one write transaction, then the range's
+// posted Z reports one by one. Every note replaces its source's earlier note, and a note
+// of a source the run no longer selects in the range is deleted, so generating a range
+// twice gives the same journal.
+//
+// Errors: Validation (a locked month in the range, an unreadable amount, rate or date,
+// naming the document), Other (an unbalanced note), Database. Before the commit nothing
+// of a failed run survives; a failing Z report leaves the committed notes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+#include "util/decimal.hpp"
+
+namespace tovanel::db::gl {
+
+struct GlGenerationResult {
+  std::uint64_t journals_inserted = 0;
+  std::uint64_t entries_inserted = 0;
+  std::uint64_t journals_replaced = 0;
+  std::uint64_t skipped_received = 0;
+  std::vector<std::string> skipped_received_refs;
+};
+
+GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
+                                       std::string_view from, std::string_view to);
+
+// The latest month-end revaluation rate of an invoice in a month before `month`, or
+// `fallback` when there is none. A failing query or an unreadable stored rate is an
+// error naming the invoice.
+util::Decimal month_end_fx_rate(Pool& pool, std::string_view company_id,
+                                std::string_view invoice_id, std::string_view invoice_kind,
+                                std::string_view month, const util::Decimal& fallback);
+
+}  // namespace tovanel::db::gl

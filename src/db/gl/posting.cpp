@@ -1,0 +1,246 @@
+#include "db/gl/posting.hpp"
+
+#include <span>
+
+#include <fmt/format.h>
+
+#include "core/log.hpp"
+#include "db/period_locks.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/saft_codes.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db {
+namespace {
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::gl";
+constexpr std::string_view kBadDate =
+    "Data notei contabile este invalidă (aștept formatul AAAA-LL-ZZ).";
+constexpr std::string_view kLockedPost =
+    "Perioada {} este blocată (declarație depusă) — nota contabilă nu poate fi postată. "
+    "Deblocați perioada pentru a înregistra o corecție.";
+constexpr std::string_view kLockedDelete =
+    "Perioada {} este blocată (declarație depusă) — nota contabilă nu poate fi ștearsă. "
+    "Deblocați perioada pentru a înregistra o corecție.";
+constexpr std::string_view kUnbalanced = "GL dezechilibrat pentru {}: Σdebit={} Σcredit={} diferenta={}";
+
+constexpr const char* kInsertJournal =
+    "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+    "transaction_date, description, source_type, source_id, customer_id, supplier_id) "
+    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)";
+constexpr const char* kInsertEntry =
+    "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, partner_cui, "
+    "customer_id, supplier_id, tax_type, tax_code, tax_percentage, tax_base, tax_amount, "
+    "amount_fx_foreign, currency_code) "
+    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)";
+constexpr const char* kDeleteBySource =
+    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
+constexpr const char* kDateBySource =
+    "SELECT transaction_date FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
+    "AND source_id = ?3";
+
+constexpr std::string_view kPartnerPrefixes[] = {"401", "403", "404", "408", "409",
+                                                 "411", "413", "419", "461", "462"};
+constexpr std::string_view kSupplierPrefixes[] = {"401", "403", "404", "408", "409", "462"};
+
+bool has_prefix(std::string_view code, std::span<const std::string_view> prefixes) {
+  if (code.size() < 3) return false;
+  for (auto p : prefixes)
+    if (code.substr(0, 3) == p) return true;
+  return false;
+}
+
+std::optional<std::string> earlier_note_date(Connection& conn, std::string_view company_id,
+                                             std::string_view source_type,
+                                             std::string_view source_id) {
+  auto st = conn.prepare(kDateBySource);
+  st.bind(1, company_id).bind(2, source_type).bind(3, source_id);
+  if (!st.step()) return std::nullopt;
+  return st.text(0);
+}
+
+
+std::vector<GlLine> lines_of(const GlNote& note, const std::vector<GlNoteLine>& input) {
+  std::vector<GlLine> lines;
+  lines.reserve(input.size());
+  std::int64_t n = 0;
+  for (const auto& in : input) {
+    GlLine line = make_gl_line(++n, in.account_code, in.debit, in.credit);
+    if (note.partner_cui && is_partner_account(in.account_code)) {
+      line.partner_cui = note.partner_cui;
+      std::tie(line.customer_id, line.supplier_id) =
+          set_entry_partner(in.account_code, note.partner_cui);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+GlJournalRow header_of(const GlNote& note) {
+  return {util::uuid_v7(),     note.company_id,       note.journal_id, note.journal_type,
+          note.source_id,      note.transaction_date, note.source_type, note.source_id,
+          note.description,    std::nullopt,          std::nullopt};
+}
+
+}  // namespace
+
+// The earlier note of a key may not be removed from a locked month either.
+void refuse_locked_source(Connection& conn, std::string_view company_id,
+                          std::string_view source_type, std::string_view source_id,
+                          std::string_view message_format) {
+  auto date = earlier_note_date(conn, company_id, source_type, source_id);
+  if (date) refuse_locked_month(conn, company_id, *date, message_format);
+}
+
+void require_gl_date(std::string_view date) {
+  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kBadDate));
+}
+
+void refuse_locked_month(Connection& conn, std::string_view company_id, std::string_view date,
+                         std::string_view message_format) {
+  const std::string_view month = date.substr(0, std::min<std::size_t>(7, date.size()));
+  if (check_period_lock(conn, company_id, month))
+    throw AppError::validation(fmt::format(fmt::runtime(message_format), month));
+}
+
+void post_gl_note(Connection& conn, const GlNote& note, const std::vector<GlNoteLine>& input) {
+  require_gl_date(note.transaction_date);
+  refuse_locked_month(conn, note.company_id, note.transaction_date, kLockedPost);
+  refuse_locked_source(conn, note.company_id, note.source_type, note.source_id, kLockedPost);
+  replace_gl_note(conn, {header_of(note), lines_of(note, input)});
+}
+
+void post_gl_note(Pool& pool, const GlNote& note, const std::vector<GlNoteLine>& input) {
+  require_gl_date(note.transaction_date);
+  auto lines = lines_of(note, input);
+  compute_note_imbalance(lines, note.source_id);
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  refuse_locked_month(*conn, note.company_id, note.transaction_date, kLockedPost);
+  refuse_locked_source(*conn, note.company_id, note.source_type, note.source_id, kLockedPost);
+  replace_gl_note(*conn, {header_of(note), std::move(lines)});
+  tx.commit();
+}
+
+bool delete_gl_note(Connection& conn, std::string_view company_id, std::string_view source_type,
+                    std::string_view source_id) {
+  refuse_locked_source(conn, company_id, source_type, source_id, kLockedDelete);
+  return conn.prepare(kDeleteBySource)
+             .bind(1, company_id)
+             .bind(2, source_type)
+             .bind(3, source_id)
+             .exec() > 0;
+}
+
+bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view source_type,
+                    std::string_view source_id) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  const bool deleted = delete_gl_note(*conn, company_id, source_type, source_id);
+  tx.commit();
+  return deleted;
+}
+
+bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
+  compute_note_imbalance(note.lines, note.header.source_id);
+  const bool replaced = conn.prepare(kDeleteBySource)
+                            .bind(1, note.header.company_id)
+                            .bind(2, note.header.source_type)
+                            .bind(3, note.header.source_id)
+                            .exec() > 0;
+  insert_gl_journal(conn, note.header);
+  for (const auto& line : note.lines) insert_gl_entry(conn, note.header.id, line);
+  return replaced;
+}
+
+void insert_gl_journal(Connection& conn, const GlJournalRow& row) {
+  conn.prepare(kInsertJournal)
+      .bind(1, row.id)
+      .bind(2, row.company_id)
+      .bind(3, row.journal_id)
+      .bind(4, row.journal_type)
+      .bind(5, row.transaction_id)
+      .bind(6, row.transaction_date)
+      .bind(7, row.description)
+      .bind(8, row.source_type)
+      .bind(9, row.source_id)
+      .bind(10, row.customer_id)
+      .bind(11, row.supplier_id)
+      .exec();
+}
+
+void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line) {
+  std::optional<std::string> fx;
+  if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
+  conn.prepare(kInsertEntry)
+      .bind(1, line.id)
+      .bind(2, journal_pk)
+      .bind(3, line.record_id)
+      .bind(4, line.account_code)
+      .bind(5, gl_money_text(line.debit))
+      .bind(6, gl_money_text(line.credit))
+      .bind(7, line.partner_cui)
+      .bind(8, line.customer_id)
+      .bind(9, line.supplier_id)
+      .bind(10, line.tax_type)
+      .bind(11, line.tax_code)
+      .bind(12, line.tax_percentage)
+      .bind(13, line.tax_base)
+      .bind(14, line.tax_amount)
+      .bind(15, fx)
+      .bind(16, line.currency_code)
+      .exec();
+}
+
+GlLine make_gl_line(std::int64_t record_id, std::string account_code, Decimal debit,
+                    Decimal credit) {
+  GlLine line;
+  line.id = util::uuid_v7();
+  line.record_id = record_id;
+  line.account_code = std::move(account_code);
+  line.debit = debit;
+  line.credit = credit;
+  return line;
+}
+
+void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view label) {
+  // Compared on the amounts as they are written, so what is stored balances to the ban.
+  Decimal debit, credit;
+  for (const auto& line : lines) {
+    debit += line.debit.rescale(2, util::RoundingMode::TowardZero);
+    credit += line.credit.rescale(2, util::RoundingMode::TowardZero);
+  }
+  if (debit == credit) return;
+  throw AppError::other(
+      fmt::format(fmt::runtime(kUnbalanced), label, debit, credit, (debit - credit).abs()));
+}
+
+bool is_partner_account(std::string_view code) { return has_prefix(code, kPartnerPrefixes); }
+bool is_supplier_account(std::string_view code) { return has_prefix(code, kSupplierPrefixes); }
+
+std::pair<std::optional<std::string>, std::optional<std::string>> set_entry_partner(
+    std::string_view account_code, const std::optional<std::string>& partner_cui) {
+  if (!partner_cui || util::trim(*partner_cui).empty()) return {};
+  std::string id = util::format_saft_partner_id("", *partner_cui);
+  if (is_supplier_account(account_code)) return {std::nullopt, std::move(id)};
+  return {std::move(id), std::nullopt};
+}
+
+Decimal parse_gl_money(std::string_view text) {
+  const std::string t = util::trim(text);
+  if (t.empty()) return {};
+  if (auto d = Decimal::parse_with_exponent(t)) return *d;
+  log::warn(kTarget, "GL: valoare monetară invalidă — se folosește 0",
+            {{"value", fmt::format("\"{}\"", t)}});
+  return {};
+}
+
+std::string gl_money_text(const Decimal& value) {
+  const Decimal cut = value.rescale(2, util::RoundingMode::TowardZero);
+  if (cut.is_zero()) return "0.00";
+  return cut.to_string_fixed(2, util::RoundingMode::TowardZero);
+}
+
+}  // namespace tovanel::db

@@ -1,0 +1,135 @@
+#pragma once
+// The double-entry journal: one gl_journal row per note, its gl_entry lines, and the one
+// posting procedure every writer follows.
+//
+// A note is keyed by (company, source type, source id); posting the same key again
+// replaces the earlier note inside one transaction, so postings are idempotent. Amounts
+// are written as exact two-decimal texts (further digits cut off) and a note must
+// balance exactly on those texts. Months are refused while locked, both the new note's
+// month and the month of the note it would replace.
+//
+//   db::post_gl_note(pool, {company, "NC", "MANUAL", "MANUAL", id, "2025-03-31", "Nota"},
+//                    {{"6022", Decimal::from_scaled(10000, 2), 0}, {"401", 0, ...}});
+//
+// Errors: Validation (date not a real YYYY-MM-DD, locked month), Other (unbalanced),
+// Database (SQL). On any error the earlier note is left as it was.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+#include "util/decimal.hpp"
+
+namespace tovanel::db {
+
+using util::Decimal;
+
+struct GlNote {
+  std::string company_id;
+  std::string journal_id;
+  std::string journal_type;
+  std::string source_type;
+  std::string source_id;  // also the note number
+  std::string transaction_date;
+  std::string description;
+  std::optional<std::string> partner_cui;  // copied onto the partner-account lines
+};
+
+struct GlNoteLine {
+  std::string account_code;
+  Decimal debit;
+  Decimal credit;
+};
+
+struct GlJournalRow {
+  std::string id;
+  std::string company_id;
+  std::string journal_id;
+  std::string journal_type;
+  std::string transaction_id;
+  std::string transaction_date;
+  std::string source_type;
+  std::string source_id;
+  std::optional<std::string> description;
+  std::optional<std::string> customer_id;
+  std::optional<std::string> supplier_id;
+};
+
+struct GlLine {
+  std::string id;
+  std::int64_t record_id = 0;
+  std::string account_code;
+  Decimal debit;
+  Decimal credit;
+  std::optional<std::string> partner_cui;
+  std::optional<std::string> customer_id;
+  std::optional<std::string> supplier_id;
+  std::string tax_type = "000";
+  std::string tax_code = "000000";
+  std::optional<std::string> tax_percentage;
+  std::optional<std::string> tax_base;
+  std::optional<std::string> tax_amount;
+  std::optional<Decimal> amount_fx_foreign;
+  std::optional<std::string> currency_code;
+};
+
+// A built note: header and lines in line-number order.
+struct GlBuiltNote {
+  GlJournalRow header;
+  std::vector<GlLine> lines;
+};
+
+// Posts a note in a transaction of its own.
+void post_gl_note(Pool& pool, const GlNote& note, const std::vector<GlNoteLine>& lines);
+// The same inside the caller's open write transaction on `conn` (for a writer whose own
+// change and the note must commit together).
+void post_gl_note(Connection& conn, const GlNote& note, const std::vector<GlNoteLine>& lines);
+
+// Deletes the note of a source key; refused (Validation) when that note lies in a locked
+// month. Answers whether a note was there. The Connection form runs in the caller's
+// transaction.
+bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view source_type,
+                    std::string_view source_id);
+bool delete_gl_note(Connection& conn, std::string_view company_id, std::string_view source_type,
+                    std::string_view source_id);
+
+// Building blocks for writers that need more columns than post_gl_note offers. They keep
+// the procedure above: check, delete by key, insert, all in one transaction.
+void insert_gl_journal(Connection& conn, const GlJournalRow& row);
+void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line);
+GlLine make_gl_line(std::int64_t record_id, std::string account_code, Decimal debit,
+                    Decimal credit);
+// Other error "GL dezechilibrat ..." unless the written debits equal the written credits.
+void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view label);
+// Writes a built note (header and lines) after deleting the source's earlier one;
+// answers whether an earlier note was replaced. Checks the balance first.
+bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
+
+bool is_partner_account(std::string_view account_code);
+bool is_supplier_account(std::string_view account_code);
+// (customer id, supplier id) for a partner code on an account; both empty for a blank code.
+std::pair<std::optional<std::string>, std::optional<std::string>> set_entry_partner(
+    std::string_view account_code, const std::optional<std::string>& partner_cui);
+
+// Trimmed decimal text (exponents accepted); empty gives 0, a text that is no number
+// gives 0 with a warning.
+Decimal parse_gl_money(std::string_view text);
+// The stored money form: two decimals cut off, "0.00" for any zero.
+std::string gl_money_text(const Decimal& value);
+
+// Validation unless `date` is a real calendar date YYYY-MM-DD.
+void require_gl_date(std::string_view date);
+// Validation with the month in `message_format` ({} = YYYY-MM) when the month is locked.
+void refuse_locked_month(Connection& conn, std::string_view company_id, std::string_view date,
+                         std::string_view message_format);
+
+// The same for the month of the note a source key holds now, if any.
+void refuse_locked_source(Connection& conn, std::string_view company_id,
+                          std::string_view source_type, std::string_view source_id,
+                          std::string_view message_format);
+
+}  // namespace tovanel::db

@@ -1,0 +1,240 @@
+#include "db/gl/reports.hpp"
+
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/gl/amounts.hpp"
+#include "db/gl/posting.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db::gl {
+namespace {
+
+constexpr const char* kNames =
+    "SELECT account_code, account_name FROM chart_of_accounts WHERE company_id = ?1 "
+    "ORDER BY account_code";
+constexpr const char* kBalances =
+    "SELECT e.account_code, "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.debit END) AS opening_debit, "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.credit END) AS opening_credit, "
+    "gl_sum(CASE WHEN j.transaction_date >= ?2 THEN e.debit END) AS period_debit, "
+    "gl_sum(CASE WHEN j.transaction_date >= ?2 THEN e.credit END) AS period_credit "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date <= ?3 "
+    "GROUP BY e.account_code ORDER BY e.account_code";
+constexpr const char* kOpeningAll =
+    "SELECT e.account_code, gl_sum(e.debit) AS debit, gl_sum(e.credit) AS credit "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
+    "GROUP BY e.account_code ORDER BY e.account_code";
+constexpr const char* kOpeningPartner =
+    "SELECT e.account_code, gl_sum(e.debit) AS debit, gl_sum(e.credit) AS credit "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 AND e.partner_cui = ?3 "
+    "GROUP BY e.account_code ORDER BY e.account_code";
+constexpr const char* kLinesAll =
+    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, j.transaction_id, j.description, "
+    "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
+    "e.amount_fx_foreign, e.currency_code FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
+    "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
+constexpr const char* kLinesPartner =
+    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, j.transaction_id, j.description, "
+    "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
+    "e.amount_fx_foreign, e.currency_code FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
+    "AND e.journal_pk IN (SELECT journal_pk FROM gl_entry WHERE partner_cui = ?4) "
+    "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
+constexpr const char* kRegister =
+    "SELECT j.transaction_date AS d, j.journal_id, j.transaction_id, j.description, "
+    "e.account_code, e.debit, e.credit FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
+    "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
+
+// A sum the database gave as exact text.
+Decimal sum_of(const Statement& st, int column) {
+  return Decimal::parse(st.text(column)).value_or(Decimal());
+}
+
+std::string money(const Decimal& d) { return gl_money_text(d); }
+
+std::unordered_map<std::string, std::string> account_names(Pool& pool,
+                                                           std::string_view company_id) {
+  std::unordered_map<std::string, std::string> names;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kNames);
+  st.bind(1, company_id);
+  while (st.step()) names[st.text(0)] = st.text(1);
+  return names;
+}
+
+std::string name_of(const std::unordered_map<std::string, std::string>& names,
+                    const std::string& code) {
+  auto it = names.find(code);
+  return it == names.end() ? code : it->second;
+}
+
+std::string document_of(const std::string& journal, const std::string& number) {
+  return util::trim(journal + " " + number);
+}
+
+bool less_than_ban(const Decimal& a, const Decimal& b) {
+  return (a - b).abs() < Decimal::from_scaled(1, 2);
+}
+
+}  // namespace
+
+TrialBalance load_account_balances(Pool& pool, std::string_view company_id,
+                                   std::string_view from, std::string_view to) {
+  const auto names = account_names(pool, company_id);
+  TrialBalance tb;
+  Decimal t[8];
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kBalances);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  while (st.step()) {
+    const std::string code = st.text(0);
+    const Decimal opening = round2(sum_of(st, 1) - sum_of(st, 2));
+    const Decimal period_debit = round2(sum_of(st, 3));
+    const Decimal period_credit = round2(sum_of(st, 4));
+    const Decimal od = opening > 0 ? opening : Decimal();
+    const Decimal oc = opening.is_negative() ? -opening : Decimal();
+    if (od.is_zero() && oc.is_zero() && period_debit.is_zero() && period_credit.is_zero())
+      continue;
+    const Decimal td = od + period_debit, tc = oc + period_credit;
+    const Decimal closing = td - tc;
+    const Decimal cd = closing > 0 ? closing : Decimal();
+    const Decimal cc = closing.is_negative() ? -closing : Decimal();
+    const Decimal row[8] = {od, oc, period_debit, period_credit, td, tc, cd, cc};
+    for (int i = 0; i < 8; ++i) t[i] += row[i];
+    tb.rows.push_back({code, name_of(names, code), money(od), money(oc), money(period_debit),
+                       money(period_credit), money(td), money(tc), money(cd), money(cc)});
+  }
+  tb.balanced = less_than_ban(t[0], t[1]) && less_than_ban(t[2], t[3]) &&
+                less_than_ban(t[4], t[5]) && less_than_ban(t[6], t[7]);
+  tb.total_opening_debit = money(t[0]);
+  tb.total_opening_credit = money(t[1]);
+  tb.total_period_debit = money(t[2]);
+  tb.total_period_credit = money(t[3]);
+  tb.total_total_debit = money(t[4]);
+  tb.total_total_credit = money(t[5]);
+  tb.total_closing_debit = money(t[6]);
+  tb.total_closing_credit = money(t[7]);
+  return tb;
+}
+
+std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_id,
+                                          std::string_view from, std::string_view to,
+                                          const std::optional<std::string>& partner) {
+  const auto names = account_names(pool, company_id);
+  std::unordered_map<std::string, Decimal> opening;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(partner ? kOpeningPartner : kOpeningAll);
+    st.bind(1, company_id).bind(2, from);
+    if (partner) st.bind(3, *partner);
+    while (st.step()) opening[st.text(0)] = round2(sum_of(st, 1) - sum_of(st, 2));
+  }
+  struct Line {
+    std::string note, date, journal, number, description, account;
+    Decimal debit, credit;
+    std::optional<std::string> partner, fx, currency;
+  };
+  std::vector<Line> lines;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    if (partner) st.bind(4, *partner);
+    while (st.step()) {
+      lines.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
+                       parse_gl_money(st.text(6)), parse_gl_money(st.text(7)),
+                       st.optional_text(9), st.optional_text(10), st.optional_text(11)});
+    }
+  }
+  std::unordered_map<std::string, std::vector<std::string>> debit_side, credit_side;
+  for (const auto& l : lines) {
+    if (l.debit > 0) debit_side[l.note].push_back(l.account);
+    else if (l.credit > 0) credit_side[l.note].push_back(l.account);
+  }
+  struct Card {
+    AccountLedger out;
+    Decimal opening, running, debit, credit;
+  };
+  std::map<std::string, Card> cards;
+  auto card_of = [&](const std::string& code) -> Card& {
+    auto it = cards.find(code);
+    if (it != cards.end()) return it->second;
+    Card c;
+    c.out.account_code = code;
+    c.out.account_name = name_of(names, code);
+    auto o = opening.find(code);
+    c.opening = o == opening.end() ? Decimal() : o->second;
+    c.running = c.opening;
+    return cards.emplace(code, std::move(c)).first->second;
+  };
+  for (const auto& [code, net] : opening) card_of(code);
+  for (const auto& l : lines) {
+    if (partner && (!l.partner || *l.partner != *partner)) continue;
+    Card& c = card_of(l.account);
+    const auto& side = l.debit > 0 ? credit_side : debit_side;
+    std::string contra;
+    if (auto it = side.find(l.note); it != side.end()) {
+      std::unordered_set<std::string> seen;
+      for (const auto& a : it->second)
+        if (a != l.account) seen.insert(a);
+      if (seen.size() == 1) contra = *seen.begin();
+      else if (seen.size() > 1) contra = "%";
+    }
+    c.running += l.debit - l.credit;
+    c.debit += l.debit;
+    c.credit += l.credit;
+    AccountLedgerEntry e{l.date,          document_of(l.journal, l.number),
+                         l.description,   contra,
+                         money(l.debit),  money(l.credit),
+                         money(c.running.abs()), c.running.is_negative() ? "C" : "D",
+                         std::nullopt,    std::nullopt};
+    if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = l.fx;
+    if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = l.currency;
+    c.out.entries.push_back(std::move(e));
+  }
+  std::vector<AccountLedger> out;
+  out.reserve(cards.size());
+  for (auto& [code, c] : cards) {
+    c.out.opening_debit = money(c.opening > 0 ? c.opening : Decimal());
+    c.out.opening_credit = money(c.opening.is_negative() ? -c.opening : Decimal());
+    c.out.total_debit = money(c.debit);
+    c.out.total_credit = money(c.credit);
+    const Decimal closing = c.opening + c.debit - c.credit;
+    c.out.closing_debit = money(closing > 0 ? closing : Decimal());
+    c.out.closing_credit = money(closing.is_negative() ? -closing : Decimal());
+    out.push_back(std::move(c.out));
+  }
+  return out;
+}
+
+JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
+                                 std::string_view to) {
+  JournalRegister reg;
+  Decimal debit_total, credit_total;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kRegister);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  std::int64_t n = 0;
+  while (st.step()) {
+    const Decimal debit = parse_gl_money(st.text(5)), credit = parse_gl_money(st.text(6));
+    debit_total += debit;
+    credit_total += credit;
+    const std::string account = st.text(4);
+    reg.rows.push_back({++n, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
+                        debit > 0 ? account : "", credit > 0 ? account : "", money(debit),
+                        money(credit)});
+  }
+  reg.balanced = less_than_ban(debit_total, credit_total);
+  reg.total_debit = money(debit_total);
+  reg.total_credit = money(credit_total);
+  return reg;
+}
+
+}  // namespace tovanel::db::gl

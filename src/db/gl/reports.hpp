@@ -1,0 +1,63 @@
+#pragma once
+// The ledger's reports, read from gl_journal and gl_entry through the pool: the trial
+// balance, the account cards and the journal register. Sums are exact (the gl_sum
+// aggregate over the stored texts); every note counts, closing notes included; dates
+// compare as text. Only Database errors.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+
+namespace tovanel::db::gl {
+
+struct TrialBalanceRow {
+  std::string account_code, account_name;
+  std::string opening_debit, opening_credit, period_debit, period_credit;
+  std::string total_debit, total_credit, closing_debit, closing_credit;
+};
+
+struct TrialBalance {
+  std::vector<TrialBalanceRow> rows;
+  std::string total_opening_debit, total_opening_credit, total_period_debit, total_period_credit,
+      total_total_debit, total_total_credit, total_closing_debit, total_closing_credit;
+  bool balanced = true;
+};
+
+TrialBalance load_account_balances(Pool& pool, std::string_view company_id,
+                                   std::string_view from, std::string_view to);
+
+struct AccountLedgerEntry {
+  std::string date, document, explanation, contra, debit, credit, balance, balance_side;
+  std::optional<std::string> amount_fx_foreign, currency_code;
+};
+
+struct AccountLedger {
+  std::string account_code, account_name, opening_debit, opening_credit;
+  std::vector<AccountLedgerEntry> entries;
+  std::string total_debit, total_credit, closing_debit, closing_credit;
+};
+
+// The cards of every account with lines up to `to`; with a partner, only that partner's
+// lines (other lines of the same notes still name the contra account).
+std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_id,
+                                          std::string_view from, std::string_view to,
+                                          const std::optional<std::string>& partner);
+
+struct JournalRegisterRow {
+  std::int64_t nr_crt = 0;
+  std::string date, document, explanation, debit_account, credit_account, debit, credit;
+};
+
+struct JournalRegister {
+  std::vector<JournalRegisterRow> rows;
+  std::string total_debit, total_credit;
+  bool balanced = true;
+};
+
+JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
+                                 std::string_view to);
+
+}  // namespace tovanel::db::gl

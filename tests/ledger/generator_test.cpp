@@ -1,0 +1,268 @@
+#include "db/gl/generator.hpp"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "db/gl/cash_vat.hpp"
+#include "db/gl/fiscal_receipt.hpp"
+#include "db/period_locks.hpp"
+#include "error/app_error.hpp"
+#include "ledger/support/ledger_db.hpp"
+
+namespace tovanel::db::gl {
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(TOVANEL_SOURCE_DIR) + "/tests/fixtures/ledger/" + name);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string refusal(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const AppError& e) {
+    return std::string(error_kind_name(e.kind())) + ": " + e.text();
+  }
+  return "accepted";
+}
+
+// Half a year of a small company: sales with a storno, an advance and its settlement, a
+// purchase with a reverse-charge line, an export in EUR paid in two parts across a
+// month-end revaluation, a purchase in EUR paid at a higher rate, and payments in lei.
+class SmallYear : public ::testing::Test {
+ protected:
+  tovanel::testing::LedgerDb db;
+
+  void SetUp() override {
+    db.invoice("inv1", "F1", "2025-01-15", "VALIDATED");
+    db.line("inv1", "S", "19", "1000.00", "190.00");
+    db.line("inv1", "S", "19", "200.00", "38.00", "service");
+    db.invoice("inv2", "F2", "2025-02-10", "VALIDATED");
+    db.exec("UPDATE invoices SET storno_of_invoice_id = 'inv1' WHERE id = 'inv2'");
+    db.line("inv2", "S", "19", "-200.00", "-38.00", " service ");
+    db.invoice("inv3", "F3", "2025-03-01", "VALIDATED");
+    db.exec("UPDATE invoices SET invoice_kind = 'advance' WHERE id = 'inv3'");
+    db.line("inv3", "S", "19", "500.00", "95.00");
+    db.invoice("inv4", "F4", "2025-03-20", "VALIDATED");
+    db.line("inv4", "S", "19", "2000.00", "380.00");
+    db.exec("INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+            "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+            "('s1', 'c1', 'inv4', 'inv3', '500.00', '95.00', '19.00')");
+    db.invoice("inv5", "F5", "2025-05-10", "VALIDATED", "EUR", "4.95");
+    db.line("inv5", "Z", "0", "1000.00", "0.00");
+    db.payment("p1", "inv5", "400.00", "2025-05-20", "transfer", "4.97");
+    db.exec("INSERT INTO fx_revaluation (id, company_id, period, invoice_id, invoice_kind, "
+            "currency, foreign_outstanding, month_end_rate, prior_rate, revalued_lei, prior_lei, "
+            "diff_lei) VALUES ('fx1', 'c1', '2025-05', 'inv5', 'ISSUED', 'EUR', '600', "
+            "' 4.9600 ', '4.95', '2976', '2970', '6')");
+    db.payment("p2", "inv5", "600.00", "2025-06-15", "transfer", "4.98");
+    db.payment("p3", "inv1", "1428.00", "2025-02-01T10:30:00", "Numerar");
+    db.received("r1", "FA", "12", "2025-04-05");
+    db.received_line("r1", "S", "19", "1000.00", "190.00");
+    db.received_line("r1", "K", "19", "500.00", "95.00");
+    db.exec("INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+            "paid_at, method, exchange_rate) VALUES "
+            "('rp1', 'r1', 'c1', '1690.00', '2025-04-30', 'transfer', NULL)");
+    db.received("r2", "FB", "7", "2025-06-01", "RO9000002", "eur", "4.95");
+    db.received_line("r2", "S", "19", "100.00", "19.00");
+    db.exec("INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+            "paid_at, method, exchange_rate) VALUES "
+            "('rp2', 'r2', 'c1', '119.00', '2025-06-20', 'card', 5.00)");
+    // A purchase whose VAT breakdown was never read, and a draft sale: neither is posted.
+    db.received("r3", "FC", "3", "2025-06-02", "RO9000003", "RON", "NULL", "NULL");
+    db.invoice("inv6", "F6", "2025-06-03", "DRAFT");
+    db.line("inv6", "S", "19", "10.00", "1.90");
+  }
+
+  GlGenerationResult generate() {
+    return generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  }
+};
+
+TEST_F(SmallYear, PostsTheNotesOfTheHandWrittenJournal) {
+  const auto result = generate();
+  EXPECT_EQ(db.journal(), fixture("small_year.journal"));
+  EXPECT_EQ(result.journals_inserted, 13u);
+  EXPECT_EQ(result.entries_inserted, 41u);
+  EXPECT_EQ(result.journals_replaced, 0u);
+  EXPECT_EQ(result.skipped_received_refs, std::vector<std::string>{"FC3"});
+  EXPECT_EQ(result.skipped_received, 1u);
+  // The foreign line keeps its currency; tax columns carry the sales and purchase codes.
+  EXPECT_EQ(db.text("SELECT currency_code || ' ' || amount_fx_foreign FROM gl_entry e JOIN "
+                    "gl_journal j ON j.id = e.journal_pk WHERE j.source_id = 'p1' AND "
+                    "e.account_code = '5124'"),
+            "EUR 400.00");
+  EXPECT_EQ(db.text("SELECT tax_code || ' ' || tax_percentage || ' ' || tax_base || ' ' || "
+                    "tax_amount FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk WHERE "
+                    "j.source_id = 's1' AND e.account_code = '419'"),
+            "310309 19.00 -500.00 -95.00");
+  EXPECT_EQ(db.text("SELECT group_concat(tax_code, ',') FROM (SELECT e.tax_code FROM gl_entry e "
+                    "JOIN gl_journal j ON j.id = e.journal_pk WHERE j.source_id = 'r1' "
+                    "ORDER BY e.record_id)"),
+            "301101,301101,300201,300201,300201,000000");
+  EXPECT_EQ(db.text("SELECT description || '|' || transaction_id || '|' || customer_id FROM "
+                    "gl_journal WHERE source_id = 'inv2'"),
+            "Storno factura F2|F2|0012345678");
+}
+
+TEST_F(SmallYear, GeneratingTwiceGivesTheSameJournal) {
+  const auto first = generate();
+  const std::string journal = db.journal();
+  const auto second = generate();
+  EXPECT_EQ(db.journal(), journal);
+  EXPECT_EQ(second.journals_inserted, first.journals_inserted);
+  EXPECT_EQ(second.journals_replaced, first.journals_inserted);
+}
+
+TEST_F(SmallYear, ASourceNoLongerSelectedLosesItsNote) {
+  generate();
+  db.exec("UPDATE invoices SET status = 'REJECTED' WHERE id = 'inv4';"  // and its settlement
+          "DELETE FROM invoice_line_items WHERE invoice_id = 'inv3';"
+          "UPDATE received_invoices SET status = 'REJECTED' WHERE id = 'r2';"  // and its payment
+          "UPDATE invoices SET issue_date = '2026-01-05' WHERE id = 'inv1';");
+  generate();
+  const std::string journal = db.journal();
+  for (const char* gone : {"INVOICE inv4 ", "ADVANCE_STORNO s1 ", "INVOICE inv3 ",
+                           "RECEIVED_INVOICE r2 ", "RECEIVED_PAYMENT rp2 ", "INVOICE inv1 "})
+    EXPECT_EQ(journal.find(gone), std::string::npos) << gone;
+  EXPECT_NE(journal.find("INVOICE inv5 "), std::string::npos);
+  // A note outside the range is not touched by a run over another range.
+  db.exec("UPDATE invoices SET issue_date = '2025-01-15' WHERE id = 'inv1'");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-01-31");
+  EXPECT_NE(db.journal().find("INVOICE inv1 "), std::string::npos);
+  EXPECT_NE(db.journal().find("INVOICE inv5 "), std::string::npos);
+}
+
+TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
+  generate();
+  const std::string before = db.journal();
+  struct Case {
+    const char* what;
+    const char* change;
+    const char* undo;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"amount that is no number", "UPDATE invoice_line_items SET vat_amount = '38,00' WHERE "
+       "invoice_id = 'inv1' AND revenue_kind = 'service'",
+       "UPDATE invoice_line_items SET vat_amount = '38.00' WHERE invoice_id = 'inv1' AND "
+       "revenue_kind = 'service'",
+       "Validation: Suma „38,00” a documentului factura F1 nu poate fi citită"},
+      {"VAT rate missing", "UPDATE received_invoice_vat_lines SET vat_rate = '' WHERE "
+       "received_invoice_id = 'r2'",
+       "UPDATE received_invoice_vat_lines SET vat_rate = '19' WHERE received_invoice_id = 'r2'",
+       "Validation: Cota TVA „” a documentului factura primită FB7 nu poate fi citită"},
+      {"payment date that is no date", "UPDATE payments SET paid_at = '2025-06-1x' WHERE id = 'p2'",
+       "UPDATE payments SET paid_at = '2025-06-15' WHERE id = 'p2'",
+       "Validation: Data documentului plata p2 este invalidă: '2025-06-1x'"},
+      {"revaluation rate that is no number",
+       "UPDATE fx_revaluation SET month_end_rate = 'n/a' WHERE id = 'fx1'",
+       "UPDATE fx_revaluation SET month_end_rate = '4.96' WHERE id = 'fx1'",
+       "Validation: Cursul de reevaluare „n/a” al facturii inv5 nu poate fi citit"},
+      {"locked month", "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
+       "('l1', 'c1', '2025-03', 0, 'manual'), ('l2', 'c1', '2025-05', 0, 'manual')",
+       "DELETE FROM period_locks",
+       "Validation: Perioada 2025-03 este blocată (declarație depusă) — regenerarea ar modifica "
+       "cifrele declarate."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.exec(c.change);
+    const std::string got = refusal([&] { generate(); });
+    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << got;
+    EXPECT_EQ(db.journal(), before);
+    db.exec(c.undo);
+  }
+}
+
+TEST(CashVatShares, SuccessivePaymentsAddUpToTheInvoiceVat) {
+  const std::vector<RateLine> one = {{2100, 10000, 2100}};
+  auto a = allocate_paid_share(12100, one, 0, 5000);
+  auto b = allocate_paid_share(12100, one, 5000, 7100);
+  EXPECT_EQ(std::make_pair(a[0].base, a[0].vat), std::make_pair(4132l, 868l));
+  EXPECT_EQ(std::make_pair(b[0].base, b[0].vat), std::make_pair(5868l, 1232l));
+  const std::vector<RateLine> two = {{900, 5000, 450}, {2100, 10000, 2100}};
+  auto c = allocate_paid_share(17550, two, 0, 10000);
+  auto e = allocate_paid_share(17550, two, 10000, 7550);
+  EXPECT_EQ(c[0].vat + e[0].vat, 450);
+  EXPECT_EQ(c[1].vat + e[1].vat, 2100);
+  EXPECT_EQ(c[1].vat, 1197);
+  EXPECT_EQ(allocate_paid_share(12100, one, 12100, 500)[0].vat, 0);
+  EXPECT_EQ(allocate_paid_share(0, one, 0, 500)[0].vat, 0);
+  EXPECT_EQ(allocate_paid_share(12100, {{2100, -100, -21}}, 0, 500)[0].vat, 0);
+}
+
+// Under cash VAT the invoice's VAT waits on 4428 and each payment moves its share to
+// 4427; a storno of a partly paid invoice reverses the due part on 4427 and the rest on
+// 4428, in the same run as the original's posting.
+TEST(CashVat, PaymentsMoveTheDeferredVatAndAStornoSplitsIt) {
+  tovanel::testing::LedgerDb db;
+  db.exec("UPDATE companies SET cash_vat = 1 WHERE id = 'c1'");
+  db.invoice("cv1", "F10", "2025-01-10", "VALIDATED");
+  db.line("cv1", "S", "21", "1000.00", "210.00");
+  db.payment("cp1", "cv1", "605.00", "2025-01-20");
+  db.payment("cp2", "cv1", "605.00", "2025-02-05");
+  db.invoice("cv2", "F11", "2025-03-01", "VALIDATED");
+  db.line("cv2", "S", "21", "100.00", "21.00");
+  db.payment("cp3", "cv2", "50.00", "2025-03-05");
+  db.invoice("cv3", "F12", "2025-03-10", "VALIDATED");
+  db.exec("UPDATE invoices SET storno_of_invoice_id = 'cv2' WHERE id = 'cv3'");
+  db.line("cv3", "S", "21", "-100.00", "-21.00");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-03-31");
+  const std::string j = db.journal();
+  for (const char* expected : {
+           "INVOICE cv1 2025-01-10 VANZARI #3 4428 0.00 210.00\n",
+           "PAYMENT cp1 2025-01-20 BANCA #3 4428 105.00 0.00\n",
+           "PAYMENT cp1 2025-01-20 BANCA #4 4427 0.00 105.00\n",
+           "PAYMENT cp2 2025-02-05 BANCA #3 4428 105.00 0.00\n",
+           "INVOICE cv3 2025-03-10 VANZARI #1 4111 0.00 121.00\n",
+           "INVOICE cv3 2025-03-10 VANZARI #3 4427 8.68 0.00\n",
+           "INVOICE cv3 2025-03-10 VANZARI #4 4428 12.32 0.00\n",
+       })
+    EXPECT_NE(j.find(expected), std::string::npos) << expected << "\n" << j;
+}
+
+TEST(ZReport, LinkedInvoicesSettle4111AndTheRestIsSplitByMeansOfPayment) {
+  tovanel::testing::LedgerDb db;
+  db.invoice("zi", "F20", "2025-05-30", "VALIDATED");
+  db.line("zi", "S", "21", "100.00", "21.00");
+  db.exec("INSERT INTO fiscal_receipts (id, company_id, serie_casa, nr_z, report_date, total, "
+          "numerar, card, tichete, status) VALUES ('z1', 'c1', 'AB123', 45, '2025-05-31', "
+          "'1210.00', '610.00', '600.00', '0', 'POSTED');"
+          "INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
+          "VALUES ('zl', 'z1', 'S', '21', '1000.00', '210.00');"
+          "INSERT INTO fiscal_receipt_invoice_links (id, receipt_id, invoice_id, amount, "
+          "pay_means) VALUES ('zk', 'z1', 'zi', '121.00', 'CASH')");
+  const auto result = generate_gl_journal(*db.pool, "c1", "2025-05-01", "2025-05-31");
+  EXPECT_EQ(result.journals_inserted, 2u);
+  const std::string j = db.journal();
+  EXPECT_NE(j.find("FISCAL_RECEIPT z1 2025-05-31 VANZARI #1 5311 121.00 0.00\n"
+                   "FISCAL_RECEIPT z1 2025-05-31 VANZARI #2 4111 0.00 121.00\n"
+                   "FISCAL_RECEIPT z1 2025-05-31 VANZARI #3 5311 489.00 0.00\n"
+                   "FISCAL_RECEIPT z1 2025-05-31 VANZARI #4 707 0.00 404.13\n"
+                   "FISCAL_RECEIPT z1 2025-05-31 VANZARI #5 4427 0.00 84.87\n"
+                   "FISCAL_RECEIPT z1 2025-05-31 VANZARI #6 5125 600.00 0.00\n"
+                   "FISCAL_RECEIPT z1 2025-05-31 VANZARI #7 707 0.00 495.87\n"
+                   "FISCAL_RECEIPT z1 2025-05-31 VANZARI #8 4427 0.00 104.13\n"),
+            std::string::npos)
+      << j;
+  EXPECT_EQ(db.text("SELECT transaction_id || '|' || description FROM gl_journal WHERE "
+                    "source_id = 'z1'"),
+            "Z45/AB123|Raport Z 45 / AB123 / 2025-05-31");
+  // Links above the report's rate are refused, and the earlier note stays.
+  db.exec("UPDATE fiscal_receipt_invoice_links SET amount = '1300.00'");
+  EXPECT_EQ(refusal([&] { post_fiscal_receipt_gl(*db.pool, "c1", "z1"); }).rfind(
+                "Validation: Facturile legate depășesc Z pe cota 21%", 0),
+            0u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+                      "WHERE j.source_id = 'z1'"),
+            8);
+}
+
+}  // namespace
+}  // namespace tovanel::db::gl

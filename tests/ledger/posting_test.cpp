@@ -1,0 +1,145 @@
+#include "db/gl/posting.hpp"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "db/period_locks.hpp"
+#include "error/app_error.hpp"
+#include "ledger/support/ledger_db.hpp"
+
+namespace tovanel::db {
+namespace {
+
+Decimal d(const char* text) { return *Decimal::parse(text); }
+
+GlNote manual(const std::string& id, const std::string& date,
+              std::optional<std::string> partner = std::nullopt) {
+  return {"c1", "NC", "MANUAL", "MANUAL", id, date, "Nota " + id, std::move(partner)};
+}
+
+std::string refusal(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const AppError& e) {
+    return std::string(error_kind_name(e.kind())) + ": " + e.text();
+  }
+  return "accepted";
+}
+
+class Posting : public ::testing::Test {
+ protected:
+  tovanel::testing::LedgerDb db;
+};
+
+TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
+  post_gl_note(*db.pool, manual("n1", "2025-03-10"), {{"6022", d("10.00"), 0}, {"401", 0, d("10.00")}});
+  const std::string before = db.journal();
+  insert_period_lock(*db.pool, "c1", "2025-04", "manual", std::nullopt, std::nullopt);
+  struct Case {
+    const char* what;
+    GlNote note;
+    std::vector<GlNoteLine> lines;
+    const char* expected;  // prefix of the refusal
+  };
+  const Case cases[] = {
+      {"off by one ban", manual("n1", "2025-03-11"), {{"6022", d("10.01"), 0}, {"401", 0, d("10.00")}},
+       "Other: GL dezechilibrat pentru n1: Σdebit=10.01 Σcredit=10.00 diferenta=0.01"},
+      {"a month, not a date", manual("n1", "2025-03"), {}, "Validation: Data notei contabile este invalidă"},
+      {"no such day", manual("n1", "2024-13-40"), {}, "Validation: Data notei contabile este invalidă"},
+      {"slashes", manual("n1", "2024/01/05"), {}, "Validation: Data notei contabile este invalidă"},
+      {"locked month", manual("n1", "2025-04-02"), {{"6022", d("1"), 0}, {"401", 0, d("1")}},
+       "Validation: Perioada 2025-04 este blocată (declarație depusă) — nota contabilă nu poate fi "
+       "postată."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(refusal([&] { post_gl_note(*db.pool, c.note, c.lines); }).rfind(c.expected, 0), 0u)
+        << refusal([&] { post_gl_note(*db.pool, c.note, c.lines); });
+    EXPECT_EQ(db.journal(), before);
+  }
+  post_gl_note(*db.pool, manual("n1", "2025-03-12"), {{"6022", d("7"), 0}, {"401", 0, d("7")}});
+  EXPECT_EQ(db.journal(),
+            "MANUAL n1 2025-03-12 NC #1 6022 7.00 0.00\n"
+            "MANUAL n1 2025-03-12 NC #2 401 0.00 7.00\n");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 1);
+}
+
+TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
+  post_gl_note(*db.pool, manual("n1", "2025-01-31"), {{"6022", d("5"), 0}, {"401", 0, d("5")}});
+  insert_period_lock(*db.pool, "c1", "2025-01", "declaration:D300", std::nullopt, std::nullopt);
+  EXPECT_NE(refusal([&] {
+              post_gl_note(*db.pool, manual("n1", "2025-02-01"), {{"6022", d("5"), 0}, {"401", 0, d("5")}});
+            }).find("Perioada 2025-01 este blocată"),
+            std::string::npos);
+  EXPECT_NE(refusal([&] { delete_gl_note(*db.pool, "c1", "MANUAL", "n1"); }).find("nu poate fi ștearsă"),
+            std::string::npos);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry"), 2);
+  EXPECT_FALSE(delete_gl_note(*db.pool, "c1", "MANUAL", "none"));
+}
+
+TEST_F(Posting, AmountsAreCutToTwoDecimalsAndPartnerColumnsGoToPartnerAccounts) {
+  post_gl_note(*db.pool, manual("n2", "2025-03-10", "RO12345678"),
+               {{"4111", d("12.349"), 0},
+                {"707", 0, d("12.341")},
+                {"401", d("-0.00"), 0},
+                {"5121", d("7"), 0},
+                {"462", 0, d("7")}});
+  auto conn = db.pool->acquire();
+  auto st = conn->prepare(
+      "SELECT account_code, debit, credit, IFNULL(partner_cui,'-'), IFNULL(customer_id,'-'), "
+      "IFNULL(supplier_id,'-'), tax_type, tax_code FROM gl_entry ORDER BY record_id");
+  std::vector<std::string> rows;
+  while (st.step()) {
+    std::string row;
+    for (int i = 0; i < 8; ++i) row += st.text(i) + (i < 7 ? " " : "");
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "4111 12.34 0.00 RO12345678 0012345678 - 000 000000",
+                      "707 0.00 12.34 - - - 000 000000",
+                      "401 0.00 0.00 RO12345678 - 0012345678 000 000000",
+                      "5121 7.00 0.00 - - - 000 000000",
+                      "462 0.00 7.00 RO12345678 - 0012345678 000 000000",
+                  }));
+}
+
+TEST_F(Posting, ABlankPartnerIsCopiedWithoutIdentifiers) {
+  post_gl_note(*db.pool, manual("n3", "2025-03-10", "  "), {{"4111", d("1"), 0}, {"707", 0, d("1")}});
+  EXPECT_EQ(db.text("SELECT partner_cui || '|' || IFNULL(customer_id,'null') FROM gl_entry "
+                    "WHERE account_code = '4111'"),
+            "  |null");
+}
+
+TEST_F(Posting, AnEmptyNoteReplacesTheEarlierOneWithAHeaderOnly) {
+  post_gl_note(*db.pool, manual("n4", "2025-03-10"), {{"6022", d("5"), 0}, {"401", 0, d("5")}});
+  post_gl_note(*db.pool, manual("n4", "2025-03-10"), {});
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry"), 0);
+}
+
+TEST(GlMoney, ParsesTrimmedTextsAndWritesTwoDecimals) {
+  EXPECT_EQ(parse_gl_money(" 12.50 "), d("12.5"));
+  EXPECT_EQ(parse_gl_money(""), Decimal());
+  EXPECT_EQ(parse_gl_money("abc"), Decimal());
+  EXPECT_EQ(parse_gl_money("1.5e2"), d("150"));
+  EXPECT_EQ(gl_money_text(d("123.4")), "123.40");
+  EXPECT_EQ(gl_money_text(d("-0.004")), "0.00");
+  EXPECT_EQ(gl_money_text(d("-12.349")), "-12.34");
+}
+
+TEST_F(Posting, TheDatabaseSumsMoneyTextsExactly) {
+  EXPECT_EQ(db.text("SELECT gl_sum(v) FROM (SELECT '0.10' AS v UNION ALL SELECT '0.20' "
+                    "UNION ALL SELECT NULL)"),
+            "0.30");
+  EXPECT_EQ(db.text("SELECT gl_sum(v) FROM (SELECT 1 AS v WHERE 0)"), "0");
+  // Ninety-nine million lei in bani, where a double sum would have drifted.
+  EXPECT_EQ(db.text("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                    "100000) SELECT gl_sum('990.01') FROM n"),
+            "99001000.00");
+  auto conn = db.pool->acquire();
+  EXPECT_THROW(conn->prepare("SELECT gl_sum(v) FROM (SELECT 'x1' AS v)").step(), AppError);
+}
+
+}  // namespace
+}  // namespace tovanel::db

@@ -1,0 +1,216 @@
+#include "db/gl/reports.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "db/gl/generator.hpp"
+#include "db/gl/posting.hpp"
+#include "ledger/support/ledger_db.hpp"
+
+namespace tovanel::db::gl {
+namespace {
+
+Decimal d(const char* text) { return *Decimal::parse(text); }
+
+void note(tovanel::testing::LedgerDb& db, const std::string& id, const std::string& date,
+          std::vector<GlNoteLine> lines, std::optional<std::string> partner = std::nullopt) {
+  post_gl_note(*db.pool, {"c1", "NC", "MANUAL", "MANUAL", id, date, "Nota " + id, partner},
+               lines);
+}
+
+// Rows written straight into the tables, for ledgers the posting routines refuse to make.
+void raw_line(tovanel::testing::LedgerDb& db, const std::string& note, const std::string& date,
+              int record, const std::string& account, const std::string& debit,
+              const std::string& credit) {
+  db.exec("INSERT OR IGNORE INTO gl_journal (id, company_id, journal_id, journal_type, "
+          "transaction_id, transaction_date, source_type, source_id) VALUES ('" +
+          note + "', 'c1', 'NC', 'MANUAL', '" + note + "', '" + date + "', 'MANUAL', '" + note +
+          "')");
+  db.exec("INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+          "('" + note + "-" + std::to_string(record) + "', '" + note + "', " +
+          std::to_string(record) + ", '" + account + "', '" + debit + "', '" + credit + "')");
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Net balance per account (debit positive) up to `end` (exclusive), as computed by the
+// `ledger` program from a journal written from the stored lines.
+std::map<std::string, Decimal> ledger_balances(tovanel::testing::LedgerDb& db,
+                                               const std::string& end) {
+  const auto file = db.dir.path() / "books.journal";
+  {
+    std::ofstream out(file);
+    auto conn = db.pool->acquire();
+    auto st = conn->prepare(
+        "SELECT j.id, j.transaction_date, e.account_code, e.debit, e.credit FROM gl_journal j "
+        "JOIN gl_entry e ON e.journal_pk = j.id WHERE j.company_id = 'c1' ORDER BY "
+        "j.transaction_date, j.id, e.record_id");
+    std::string current;
+    while (st.step()) {
+      if (st.text(0) != current) {
+        current = st.text(0);
+        out << "\n" << st.text(1) << " " << current << "\n";
+      }
+      out << "    A" << st.text(2) << "    " << st.text(3) << "\n";
+      out << "    A" << st.text(2) << "    -" << st.text(4) << "\n";
+    }
+  }
+  const std::string text =
+      run("ledger -f " + file.string() + " -e " + end +
+          " --flat --no-total --format '%(account) %(quantity(display_total))\\n' bal 2>&1");
+  std::map<std::string, Decimal> out;
+  std::istringstream in(text);
+  std::string account, amount;
+  while (in >> account >> amount) {
+    EXPECT_EQ(account[0], 'A') << text;
+    std::string plain;
+    for (char c : amount)
+      if (c != ',') plain += c;
+    out[account.substr(1)] = Decimal::parse(plain).value_or(Decimal(-999999));
+  }
+  return out;
+}
+
+TEST(TrialBalance, AgreesWithAnIndependentLedgerToTheBan) {
+  tovanel::testing::LedgerDb db;
+  // A year of generated notes and some manual ones around the range's first day.
+  db.invoice("i1", "F1", "2025-01-15", "VALIDATED");
+  db.line("i1", "S", "19", "1000.33", "190.06");
+  db.invoice("i2", "F2", "2025-03-03", "VALIDATED", "EUR", "4.9735");
+  db.line("i2", "S", "19", "100.00", "19.00");
+  db.payment("p1", "i2", "60.00", "2025-04-01", "transfer", "4.99");
+  db.received("r1", "FA", "1", "2025-02-10");
+  db.received_line("r1", "S", "9", "333.33", "30.00");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  note(db, "m1", "2024-12-31", {{"5121", d("5000.01"), 0}, {"1012", 0, d("5000.01")}});
+  note(db, "m2", "2025-03-01", {{"6022", d("0.10"), 0}, {"6023", d("0.20"), 0}, {"5311", 0, d("0.30")}});
+  note(db, "m3", "2025-07-01", {{"6022", d("99"), 0}, {"5311", 0, d("99")}});
+
+  const auto tb = load_account_balances(*db.pool, "c1", "2025-03-01", "2025-06-30");
+  const auto opening = ledger_balances(db, "2025-03-01");
+  const auto closing = ledger_balances(db, "2025-07-01");
+  ASSERT_FALSE(closing.empty());
+  Decimal closing_debit, closing_credit;
+  for (const auto& row : tb.rows) {
+    SCOPED_TRACE(row.account_code);
+    const Decimal net = *Decimal::parse(row.closing_debit) - *Decimal::parse(row.closing_credit);
+    EXPECT_EQ(net, closing.count(row.account_code) ? closing.at(row.account_code) : Decimal());
+    const Decimal open = *Decimal::parse(row.opening_debit) - *Decimal::parse(row.opening_credit);
+    EXPECT_EQ(open, opening.count(row.account_code) ? opening.at(row.account_code) : Decimal());
+    closing_debit += net > 0 ? net : Decimal();
+    closing_credit += net.is_negative() ? -net : Decimal();
+  }
+  for (const auto& [account, net] : closing)
+    if (!net.is_zero()) EXPECT_NE(std::find_if(tb.rows.begin(), tb.rows.end(), [&](auto& r) {
+                                    return r.account_code == account;
+                                  }), tb.rows.end()) << account;
+  EXPECT_EQ(tb.total_closing_debit, gl_money_text(closing_debit));
+  EXPECT_EQ(tb.total_closing_credit, gl_money_text(closing_credit));
+  EXPECT_TRUE(tb.balanced);
+}
+
+TEST(TrialBalance, RowsFollowTheOpeningAndTheRange) {
+  tovanel::testing::LedgerDb db;
+  db.exec("INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
+          "('a1', 'c1', '5121', 'Conturi la bănci în lei'), ('a2', 'c1', '9999', 'Fără rulaj')");
+  note(db, "m1", "2025-01-10", {{"5121", d("100"), 0}, {"4111", 0, d("100")}});
+  note(db, "m2", "2025-01-20", {{"4111", d("100"), 0}, {"5121", 0, d("100")}});
+  note(db, "m3", "2025-01-25", {{"1012", d("250"), 0}, {"462", 0, d("250")}});
+  note(db, "m4", "2025-02-05", {{"5121", d("50"), 0}, {"1012", 0, d("50")}});
+  const auto tb = load_account_balances(*db.pool, "c1", "2025-02-01", "2025-02-28");
+  std::vector<std::string> rows;
+  for (const auto& r : tb.rows)
+    rows.push_back(r.account_code + " " + r.account_name + " " + r.opening_debit + " " +
+                   r.opening_credit + " " + r.period_debit + " " + r.period_credit + " " +
+                   r.closing_debit + " " + r.closing_credit);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "1012 1012 250.00 0.00 0.00 50.00 200.00 0.00",
+                      "462 462 0.00 250.00 0.00 0.00 0.00 250.00",
+                      "5121 Conturi la bănci în lei 0.00 0.00 50.00 0.00 50.00 0.00",
+                  }));
+  EXPECT_TRUE(tb.balanced);
+  raw_line(db, "bad", "2025-01-31", 1, "6022", "0.01", "0.00");
+  EXPECT_FALSE(load_account_balances(*db.pool, "c1", "2025-02-01", "2025-02-28").balanced);
+  const auto empty = load_account_balances(*db.pool, "c2", "2025-01-01", "2025-12-31");
+  EXPECT_TRUE(empty.rows.empty());
+  EXPECT_EQ(empty.total_closing_debit, "0.00");
+  EXPECT_TRUE(empty.balanced);
+}
+
+TEST(AccountCard, NamesTheContraAccountAndRunsTheBalance) {
+  tovanel::testing::LedgerDb db;
+  note(db, "m0", "2024-12-31", {{"5311", d("100"), 0}, {"1012", 0, d("100")}});
+  note(db, "m1", "2025-01-10", {{"4111", d("1190"), 0}, {"707", 0, d("1000")}, {"4427", 0, d("190")}},
+       "RO12345678");
+  note(db, "m2", "2025-01-11", {{"5311", d("500"), 0}, {"4111", 0, d("500")}}, "RO12345678");
+  note(db, "m3", "2025-01-12", {{"5311", 0, d("150")}, {"6022", d("150"), 0}});
+  note(db, "m4", "2025-01-13", {{"5311", d("50"), 0}, {"6022", 0, d("50")}});
+  note(db, "m5", "2025-01-14", {{"473", d("10"), 0}, {"473", 0, d("10")}});
+  const auto cards = account_ledger(*db.pool, "c1", "2025-01-01", "2025-01-31", std::nullopt);
+  std::map<std::string, std::vector<std::string>> seen;
+  for (const auto& c : cards)
+    for (const auto& e : c.entries)
+      seen[c.account_code].push_back(e.document + " " + e.contra + " " + e.debit + " " +
+                                     e.credit + " " + e.balance + e.balance_side);
+  EXPECT_EQ(seen["4111"], (std::vector<std::string>{"NC m1 % 1190.00 0.00 1190.00D",
+                                                    "NC m2 5311 0.00 500.00 690.00D"}));
+  EXPECT_EQ(seen["707"], (std::vector<std::string>{"NC m1 4111 0.00 1000.00 1000.00C"}));
+  EXPECT_EQ(seen["5311"], (std::vector<std::string>{"NC m2 4111 500.00 0.00 600.00D",
+                                                    "NC m3 6022 0.00 150.00 450.00D",
+                                                    "NC m4 6022 50.00 0.00 500.00D"}));
+  EXPECT_EQ(seen["473"], (std::vector<std::string>{"NC m5  10.00 0.00 10.00D",
+                                                   "NC m5  0.00 10.00 0.00D"}));
+  // An account with lines only before the range keeps a card without entries.
+  auto c1012 = std::find_if(cards.begin(), cards.end(), [](auto& c) { return c.account_code == "1012"; });
+  ASSERT_NE(c1012, cards.end());
+  EXPECT_TRUE(c1012->entries.empty());
+  EXPECT_EQ(c1012->closing_credit, "100.00");
+
+  const auto partner = account_ledger(*db.pool, "c1", "2025-01-01", "2025-01-31", "RO12345678");
+  ASSERT_EQ(partner.size(), 1u);
+  EXPECT_EQ(partner[0].account_code, "4111");
+  EXPECT_EQ(partner[0].entries.size(), 2u);
+  EXPECT_EQ(partner[0].entries[1].contra, "5311");
+  EXPECT_EQ(partner[0].closing_debit, "690.00");
+}
+
+TEST(JournalRegister, ListsEveryLineInDateAndNoteOrder) {
+  tovanel::testing::LedgerDb db;
+  raw_line(db, "NC-9", "2025-01-05", 1, "4111", "1190.00", "0.00");
+  raw_line(db, "NC-9", "2025-01-05", 2, "707", "0.00", "1000.00");
+  raw_line(db, "NC-9", "2025-01-05", 3, "4427", "0.00", "190.00");
+  raw_line(db, "NC-10", "2025-01-05", 1, "6022", "-5.00", "0.00");
+  raw_line(db, "NC-10", "2025-01-05", 2, "5311", "0.00", "-5.00");
+  const auto reg = journal_register(*db.pool, "c1", "2025-01-01", "2025-01-31");
+  std::vector<std::string> rows;
+  for (const auto& r : reg.rows)
+    rows.push_back(std::to_string(r.nr_crt) + " " + r.document + " " + r.debit_account + "|" +
+                   r.credit_account + " " + r.debit + " " + r.credit);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "1 NC NC-10 | -5.00 0.00",
+                      "2 NC NC-10 | 0.00 -5.00",
+                      "3 NC NC-9 4111| 1190.00 0.00",
+                      "4 NC NC-9 |707 0.00 1000.00",
+                      "5 NC NC-9 |4427 0.00 190.00",
+                  }));
+  EXPECT_EQ(reg.total_debit, "1185.00");
+  EXPECT_TRUE(reg.balanced);
+  raw_line(db, "NC-11", "2025-01-06", 1, "6022", "0.01", "0.00");
+  EXPECT_FALSE(journal_register(*db.pool, "c1", "2025-01-01", "2025-01-31").balanced);
+}
+
+}  // namespace
+}  // namespace tovanel::db::gl
