@@ -10,14 +10,13 @@ namespace db {
 
 TOVANEL_JSON_RECORD(Payment, id, invoice_id, company_id, amount, currency, paid_at, method,
                     reference, notes, created_at)
-TOVANEL_JSON_RECORD(ReceivedPayment, id, received_invoice_id, company_id, amount, currency,
-                    paid_at, method, reference, notes, created_at)
+TOVANEL_JSON_RECORD(ReceivedPayment, id, received_invoice_id, company_id, amount, currency, paid_at,
+                    method, reference, notes, created_at)
 TOVANEL_JSON_RECORD(AddPaymentArgs, invoice_id, company_id, amount, currency, paid_at, method,
                     reference, notes, exchange_rate)
 TOVANEL_JSON_RECORD(AddReceivedPaymentArgs, received_invoice_id, company_id, amount, currency,
                     paid_at, method, reference, notes, exchange_rate)
-TOVANEL_JSON_RECORD(PaymentSummary, invoice_id, total_amount, paid_amount, payment_status,
-                    payments)
+TOVANEL_JSON_RECORD(PaymentSummary, invoice_id, total_amount, paid_amount, payment_status, payments)
 TOVANEL_JSON_RECORD(ReceivedPaymentSummary, received_invoice_id, total_amount, paid_amount,
                     payment_status, payments)
 

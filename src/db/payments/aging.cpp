@@ -80,16 +80,22 @@ struct Group {
 // Groups in the order their first invoice came, found by key.
 class Groups {
  public:
+  // The invoices come ordered by key, so the last group found is usually the one asked.
   Group& at(const std::string& key, const std::string& cui, const std::string& name) {
+    if (last_ < groups_.size() && key == last_key_) return groups_[last_];
     auto [it, added] = index_.try_emplace(key, groups_.size());
     if (added) groups_.push_back({cui, name, {}, {}, {}});
-    return groups_[it->second];
+    last_key_ = key;
+    last_ = it->second;
+    return groups_[last_];
   }
   std::vector<Group>& all() { return groups_; }
 
  private:
   std::unordered_map<std::string, std::size_t> index_;
   std::vector<Group> groups_;
+  std::string last_key_;
+  std::size_t last_ = static_cast<std::size_t>(-1);
 };
 
 using PaidMap = std::unordered_map<std::string, Decimal>;
@@ -171,8 +177,9 @@ AgingReport finish(std::string as_of, AgingDirection direction, std::vector<Grou
     if (!any) continue;
     report.rows.push_back(format_aging_row(std::move(g.cui), std::move(g.name), amounts));
   }
-  std::stable_sort(report.rows.begin(), report.rows.end(),
-                   [](const AgingRow& a, const AgingRow& b) { return a.partner_name < b.partner_name; });
+  std::stable_sort(
+      report.rows.begin(), report.rows.end(),
+      [](const AgingRow& a, const AgingRow& b) { return a.partner_name < b.partner_name; });
   report.totals = sum_aging_totals(report.rows);
   return report;
 }
@@ -217,11 +224,15 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
   Groups groups;
   auto st = conn->prepare(kPayables);
   st.bind(1, company_id).bind(2, as_of);
+  std::string cui;
+  long long term_days = 0;
   while (st.step()) {
     const std::string id = st.text(0);
-    const std::string cui = st.text(1);
-    const auto term = terms.find(util::normalize_cui(cui));
-    const long long term_days = term == terms.end() ? 0 : term->second;
+    if (cui.empty() || st.text(1) != cui) {  // ordered by issuer: one look-up per issuer
+      cui = st.text(1);
+      const auto term = terms.find(util::normalize_cui(cui));
+      term_days = term == terms.end() ? 0 : term->second;
+    }
     const auto issue_day = day_number(st.text(4));
     const Decimal total = cents(read_stored_money("aging.payable.total", st.text(3)));
     const auto p = paid.find(id);
@@ -270,8 +281,8 @@ AgingRow format_aging_row(std::string partner_cui, std::string partner_name,
 AgingRow sum_aging_totals(const std::vector<AgingRow>& rows) {
   Decimal sums[6];
   for (const auto& r : rows) {
-    const std::string* fields[6] = {&r.total_outstanding, &r.current, &r.d130,
-                                    &r.d3160,             &r.d6190,   &r.over90};
+    const std::string* fields[6] = {
+        &r.total_outstanding, &r.current, &r.d130, &r.d3160, &r.d6190, &r.over90};
     for (int i = 0; i < 6; ++i) sums[i] += read_stored_money("aging.totals", *fields[i]);
   }
   return format_aging_row({}, {}, sums);

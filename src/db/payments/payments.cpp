@@ -83,17 +83,11 @@ struct Side {
   std::string_view source_type;
 };
 
-constexpr Side kIssued{kInvoiceOfCompany, kNotOwnInvoice, true,  kInsert,     kSelectOne,
+constexpr Side kIssued{kInvoiceOfCompany, kNotOwnInvoice, true,    kInsert,       kSelectOne,
                        kSelectOfInvoice,  kPaidAt,        kDelete, kPaymentSource};
-constexpr Side kReceived{kReceivedOfCompany,
-                         kNotOwnReceived,
-                         false,
-                         kReceivedInsert,
-                         kReceivedSelectOne,
-                         kReceivedSelectOfInvoice,
-                         kReceivedPaidAt,
-                         kReceivedDelete,
-                         kReceivedPaymentSource};
+constexpr Side kReceived{kReceivedOfCompany, kNotOwnReceived,    false,
+                         kReceivedInsert,    kReceivedSelectOne, kReceivedSelectOfInvoice,
+                         kReceivedPaidAt,    kReceivedDelete,    kReceivedPaymentSource};
 
 // The fields of either side's row; the invoice column is read into `invoice_id`.
 struct Row {

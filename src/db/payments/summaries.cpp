@@ -1,5 +1,7 @@
 #include "db/payments/summaries.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -19,13 +21,14 @@ constexpr const char* kInvoiceTotal =
     "SELECT total_amount FROM invoices WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedTotal =
     "SELECT CAST(total_amount AS TEXT) FROM received_invoices WHERE id = ?1 AND company_id = ?2";
+// One counter numbers every series of a company, so the number orders within a date.
 constexpr const char* kCompanyInvoices =
-    "SELECT id, total_amount FROM invoices WHERE company_id = ?1 ORDER BY issue_date, number, id";
+    "SELECT id, total_amount FROM invoices WHERE company_id = ?1 ORDER BY issue_date, number";
+// Only the company's own invoices are matched (by id, in memory); each invoice's few
+// payments are put in order there, which is cheaper than sorting them all here.
 constexpr const char* kCompanyPayments =
-    "SELECT p.id, p.invoice_id, p.company_id, p.amount, p.currency, p.paid_at, p.method, "
-    "p.reference, p.notes, p.created_at FROM payments p JOIN invoices i ON i.id = p.invoice_id "
-    "WHERE i.company_id = ?1 AND p.company_id = ?1 "
-    "ORDER BY p.paid_at DESC, p.created_at DESC, p.id DESC";
+    "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
+    "created_at FROM payments WHERE company_id = ?1";
 
 Decimal cents(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
 
@@ -124,12 +127,19 @@ std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string
       p.notes = st.optional_text(8);
       p.created_at = row::int64(st, 9, "created_at");
       const auto at = position.find(p.invoice_id);
-      if (at == position.end()) continue;  // an invoice inserted after the first query
+      if (at == position.end()) continue;  // another company's invoice, or one added meanwhile
       paid[at->second] += read_stored_money("payments.amount", p.amount);
       out[at->second].payments.push_back(std::move(p));
     }
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
+    auto& list = out[i].payments;
+    if (list.size() > 1) {
+      // Latest payment date first, as list_invoice_payments answers.
+      std::sort(list.begin(), list.end(), [](const Payment& a, const Payment& b) {
+        return std::tie(b.paid_at, b.created_at, b.id) < std::tie(a.paid_at, a.created_at, a.id);
+      });
+    }
     const Decimal p = cents(paid[i]);
     const Decimal t = cents(read_stored_money("invoices.total_amount", out[i].total_amount));
     out[i].paid_amount = p.to_string();
