@@ -6,6 +6,7 @@
 #include "commands/contacts.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/invoices/invoices.hpp"
+#include "commands/payments.hpp"
 #include "commands/products.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
@@ -29,6 +30,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
   register_ledger_commands(registry);
+  register_payment_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

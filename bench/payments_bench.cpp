@@ -1,0 +1,213 @@
+// Payment summaries and ageing over one company with 50,000 issued invoices and 80,000
+// payments (and as many received invoices and supplier payments):
+// - list_payment_summaries through the gate and the dispatcher (p50_ms, p99_ms);
+// - the ageing of receivables and of payables on one as-of date (p50_ms, p99_ms).
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "app/catalogue.hpp"
+#include "db/payments/aging.hpp"
+#include "db/payments/summaries.hpp"
+#include "db/pool/migrate.hpp"
+#include "ipc/invoke.hpp"
+
+namespace {
+
+using tovanel::util::Json;
+
+constexpr int kInvoices = 50'000;
+constexpr int kPayments = 80'000;
+constexpr int kPartners = 500;
+
+struct Backend {
+  std::filesystem::path dir;
+  std::shared_ptr<tovanel::db::Pool> pool;
+  std::shared_ptr<tovanel::Invoker> invoker;
+
+  Backend() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / fmt::format("tovanel-payments-bench-{}", rd());
+    std::filesystem::create_directories(dir);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    pool = tovanel::db::Pool::open(dir / "data.db");
+    tovanel::db::run_migrations(*pool, tovanel::db::embedded_migrations());
+    fill(*pool);
+    invoker = std::make_shared<tovanel::Invoker>(nullptr, tovanel::command_catalogue());
+    invoker->app().manage(tovanel::AppState(pool));
+    tovanel::set_session_user(*invoker->app().state(), {"u1", "bench", "admin"});
+  }
+  ~Backend() {
+    invoker.reset();
+    pool.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  static std::string date(int day) {
+    return fmt::format("{}-{:02}-{:02}", 2024 + day / 336, (day % 336) / 28 + 1, day % 28 + 1);
+  }
+
+  // Two years of invoices over 500 partners; most are paid in one or two parts, some not.
+  static void fill(tovanel::db::Pool& pool) {
+    auto conn = pool.acquire();
+    tovanel::db::Transaction tx(*conn);
+    conn->exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('pay-co', 'RO11223342', 'Plăți SRL', 'Str. 1', 'Cluj', 'CJ')");
+    {
+      auto st = conn->prepare(
+          "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, "
+          "payment_term_days) VALUES (?1, 'pay-co', 'CUSTOMER', ?2, ?3, 30)");
+      for (int p = 0; p < kPartners; ++p) {
+        st.reset();
+        st.bind(1, fmt::format("c-{}", p))
+            .bind(2, fmt::format("RO{}", 1000000 + p))
+            .bind(3, fmt::format("Partener {} SRL", p))
+            .exec();
+      }
+    }
+    static const char* kStatuses[] = {"VALIDATED", "VALIDATED", "VALIDATED", "SUBMITTED",
+                                      "DRAFT"};
+    auto inv = conn->prepare(
+        "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+        "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status) "
+        "VALUES (?1, 'pay-co', ?2, 'FACT', ?3, ?4, ?5, ?6, ?7, '0', ?7, ?8)");
+    auto rcv = conn->prepare(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, total_amount, currency, issue_date, xml_path, status) "
+        "VALUES (?1, 'pay-co', ?1, ?2, ?3, ?4, 'RON', ?5, '/x.xml', 'APPROVED')");
+    auto pay = conn->prepare(
+        "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at) "
+        "VALUES (?1, ?2, 'pay-co', ?3, ?4)");
+    auto rpay = conn->prepare(
+        "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+        "paid_at) VALUES (?1, ?2, 'pay-co', ?3, ?4)");
+    std::mt19937 rng(11);
+    int payments = 0;
+    for (int i = 0; i < kInvoices; ++i) {
+      const int day = i * 672 / kInvoices;
+      const int partner = static_cast<int>(rng() % kPartners);
+      const std::string total = fmt::format("{}.{:02}", 100 + rng() % 9000, rng() % 100);
+      const std::string id = fmt::format("inv-{:06}", i);
+      inv.reset();
+      inv.bind(1, id)
+          .bind(2, fmt::format("c-{}", partner))
+          .bind(3, i + 1)
+          .bind(4, fmt::format("FACT-{:05}", i + 1))
+          .bind(5, date(day))
+          .bind(6, date(std::min(day + 30, 671)))
+          .bind(7, total)
+          .bind(8, kStatuses[i % 5])
+          .exec();
+      const std::string rid = fmt::format("rcv-{:06}", i);
+      rcv.reset();
+      rcv.bind(1, rid)
+          .bind(2, fmt::format("RO{}", 1000000 + partner))
+          .bind(3, fmt::format("Furnizor {} SRL", partner))
+          .bind(4, total)
+          .bind(5, date(day))
+          .exec();
+      // 80,000 payments over 50,000 invoices: seven in ten get two parts, two one, one none.
+      const int parts = i % 10 == 0 ? 0 : (i % 10 < 8 ? 2 : 1);
+      for (int k = 0; k < parts && payments < kPayments; ++k, ++payments) {
+        const std::string amount = fmt::format("{}.00", 10 + rng() % 3000);
+        const std::string paid_at = date(std::min(day + 10 + 20 * k, 671));
+        pay.reset();
+        pay.bind(1, fmt::format("p-{}", payments)).bind(2, id).bind(3, amount).bind(4, paid_at);
+        pay.exec();
+        rpay.reset();
+        rpay.bind(1, fmt::format("rp-{}", payments))
+            .bind(2, rid)
+            .bind(3, amount)
+            .bind(4, paid_at)
+            .exec();
+      }
+    }
+    tx.commit();
+    conn->exec("ANALYZE");
+  }
+};
+
+Backend& backend() {
+  static Backend b;
+  return b;
+}
+
+void percentiles(benchmark::State& state, std::vector<double>& millis) {
+  std::sort(millis.begin(), millis.end());
+  auto at = [&](double q) {
+    return millis[std::min(millis.size() - 1, std::size_t(q * millis.size()))];
+  };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p99_ms"] = at(0.99);
+}
+
+void BM_ListPaymentSummaries(benchmark::State& state) {
+  auto& invoker = *backend().invoker;
+  const Json args = {{"companyId", "pay-co"}};
+  std::vector<double> millis;
+  std::size_t items = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    tovanel::Answer a = invoker.invoke("list_payment_summaries", args);
+    const auto end = std::chrono::steady_clock::now();
+    if (!a.ok) {
+      state.SkipWithError(a.json.c_str());
+      return;
+    }
+    items = a.json.size();
+    millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  percentiles(state, millis);
+  state.counters["answer_bytes"] = static_cast<double>(items);
+}
+
+// The same without the JSON answer: the two queries and the grouping.
+void BM_PaymentSummariesQueries(benchmark::State& state) {
+  auto& b = backend();
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto list = tovanel::db::list_payment_summaries(*b.pool, "pay-co");
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(list.data());
+    millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  percentiles(state, millis);
+}
+
+void ageing(benchmark::State& state, tovanel::db::AgingDirection direction) {
+  auto& b = backend();
+  std::vector<double> millis;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto report = tovanel::db::compute_aging_buckets(*b.pool, "pay-co", "2025-12-31", direction);
+    const auto end = std::chrono::steady_clock::now();
+    rows = report.rows.size();
+    millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  percentiles(state, millis);
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_AgeingReceivables(benchmark::State& state) {
+  ageing(state, tovanel::db::AgingDirection::Receivable);
+}
+void BM_AgeingPayables(benchmark::State& state) {
+  ageing(state, tovanel::db::AgingDirection::Payable);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ListPaymentSummaries)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PaymentSummariesQueries)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AgeingReceivables)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AgeingPayables)->Unit(benchmark::kMillisecond)->Iterations(30);

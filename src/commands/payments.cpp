@@ -1,0 +1,119 @@
+#include "commands/payments.hpp"
+
+#include "db/payments/payments.hpp"
+#include "db/payments/summaries.hpp"
+#include "state/app_state.hpp"
+#include "util/json_record.hpp"
+
+namespace tovanel {
+namespace db {
+
+TOVANEL_JSON_RECORD(Payment, id, invoice_id, company_id, amount, currency, paid_at, method,
+                    reference, notes, created_at)
+TOVANEL_JSON_RECORD(ReceivedPayment, id, received_invoice_id, company_id, amount, currency, paid_at,
+                    method, reference, notes, created_at)
+TOVANEL_JSON_RECORD(AddPaymentArgs, invoice_id, company_id, amount, currency, paid_at, method,
+                    reference, notes, exchange_rate)
+TOVANEL_JSON_RECORD(AddReceivedPaymentArgs, received_invoice_id, company_id, amount, currency,
+                    paid_at, method, reference, notes, exchange_rate)
+TOVANEL_JSON_RECORD(PaymentSummary, invoice_id, total_amount, paid_amount, payment_status, payments)
+TOVANEL_JSON_RECORD(ReceivedPaymentSummary, received_invoice_id, total_amount, paid_amount,
+                    payment_status, payments)
+
+}  // namespace db
+
+namespace {
+
+struct AddArgs {
+  db::AddPaymentArgs args;
+};
+TOVANEL_JSON_RECORD(AddArgs, args)
+
+struct AddReceivedArgs {
+  db::AddReceivedPaymentArgs args;
+};
+TOVANEL_JSON_RECORD(AddReceivedArgs, args)
+
+struct DeleteArgs {
+  std::string payment_id;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(DeleteArgs, payment_id, company_id)
+
+struct DeleteReceivedArgs {
+  std::string id;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(DeleteReceivedArgs, id, company_id)
+
+struct InvoiceArgs {
+  std::string invoice_id;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(InvoiceArgs, invoice_id, company_id)
+
+struct ReceivedInvoiceArgs {
+  std::string received_invoice_id;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(ReceivedInvoiceArgs, received_invoice_id, company_id)
+
+struct CompanyArgs {
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+
+db::Payment add_payment(const AppState& state, const AddArgs& a) {
+  return db::insert_invoice_payment(state.pool(), a.args);
+}
+
+void delete_payment(const AppState& state, const DeleteArgs& a) {
+  db::delete_invoice_payment(state.pool(), a.payment_id, a.company_id);
+}
+
+std::vector<db::Payment> list_payments(const AppState& state, const InvoiceArgs& a) {
+  return db::list_invoice_payments(state.pool(), a.invoice_id, a.company_id);
+}
+
+db::ReceivedPayment add_received_payment(const AppState& state, const AddReceivedArgs& a) {
+  return db::insert_received_payment(state.pool(), a.args);
+}
+
+void delete_received_payment(const AppState& state, const DeleteReceivedArgs& a) {
+  db::delete_received_invoice_payment(state.pool(), a.id, a.company_id);
+}
+
+std::vector<db::ReceivedPayment> list_received_payments(const AppState& state,
+                                                        const ReceivedInvoiceArgs& a) {
+  return db::list_received_invoice_payments(state.pool(), a.received_invoice_id, a.company_id);
+}
+
+db::PaymentSummary get_payment_summary(const AppState& state, const InvoiceArgs& a) {
+  return db::get_payment_summary(state.pool(), a.invoice_id, a.company_id);
+}
+
+db::ReceivedPaymentSummary get_received_payment_summary(const AppState& state,
+                                                        const ReceivedInvoiceArgs& a) {
+  return db::get_received_payment_summary(state.pool(), a.received_invoice_id, a.company_id);
+}
+
+std::vector<db::PaymentSummary> list_payment_summaries(const AppState& state,
+                                                       const CompanyArgs& a) {
+  return db::list_payment_summaries(state.pool(), a.company_id);
+}
+
+}  // namespace
+
+void register_payment_commands(CommandRegistry& registry) {
+  registry.add("add_payment", add_payment);
+  registry.add("delete_payment", delete_payment);
+  registry.add("list_payments", list_payments);
+  registry.add("add_received_payment", add_received_payment);
+  registry.add("delete_received_payment", delete_received_payment);
+  registry.add("list_received_payments", list_received_payments);
+  registry.add("get_payment_summary", get_payment_summary);
+  registry.add("get_received_payment_summary", get_received_payment_summary);
+  registry.add("list_payment_summaries", list_payment_summaries);
+}
+
+}  // namespace tovanel

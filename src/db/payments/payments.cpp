@@ -1,0 +1,341 @@
+#include "db/payments/payments.hpp"
+
+#include <fmt/format.h>
+
+#include "db/period_locks.hpp"
+#include "db/row.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db {
+namespace {
+
+using util::Decimal;
+
+constexpr std::string_view kBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
+constexpr std::string_view kNotPositive = "Suma plății trebuie să fie pozitivă.";
+constexpr std::string_view kBadDate = "Data plății {} este invalidă (aștept formatul YYYY-MM-DD).";
+constexpr std::string_view kInsertLocked =
+    "Perioada {} este blocată (declarație depusă) — plata nu poate fi înregistrată. Înregistrați "
+    "plata într-o perioadă deschisă sau deblocați perioada și depuneți o declarație rectificativă.";
+constexpr std::string_view kDeleteLocked =
+    "Perioada {} este blocată (declarație depusă) — plata nu poate fi ștearsă. Deblocați perioada "
+    "pentru a continua.";
+constexpr std::string_view kNotOwnInvoice = "Factura nu aparține companiei specificate.";
+constexpr std::string_view kNotOwnReceived = "Factura primită nu aparține companiei specificate.";
+constexpr std::string_view kDraftInvoice =
+    "Factura este o ciornă — plata nu poate fi înregistrată. Emiteți factura mai întâi.";
+
+constexpr const char* kInvoiceOfCompany =
+    "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON'), status FROM invoices "
+    "WHERE id = ?1 AND company_id = ?2 LIMIT 1";
+constexpr const char* kReceivedOfCompany =
+    "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON'), status FROM received_invoices "
+    "WHERE id = ?1 AND company_id = ?2 LIMIT 1";
+
+constexpr const char* kInsert =
+    "INSERT INTO payments (id, invoice_id, company_id, amount, currency, paid_at, method, "
+    "reference, notes, exchange_rate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr const char* kReceivedInsert =
+    "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+    "currency, paid_at, method, reference, notes, exchange_rate) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+
+constexpr const char* kSelectOne =
+    "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
+    "created_at FROM payments WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kReceivedSelectOne =
+    "SELECT id, received_invoice_id, company_id, amount, currency, paid_at, method, reference, "
+    "notes, created_at FROM received_invoice_payments WHERE id = ?1 AND company_id = ?2";
+
+constexpr const char* kSelectOfInvoice =
+    "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
+    "created_at FROM payments WHERE invoice_id = ?1 AND company_id = ?2 "
+    "ORDER BY paid_at DESC, created_at DESC, id DESC";
+constexpr const char* kReceivedSelectOfInvoice =
+    "SELECT id, received_invoice_id, company_id, amount, currency, paid_at, method, reference, "
+    "notes, created_at FROM received_invoice_payments WHERE received_invoice_id = ?1 AND "
+    "company_id = ?2 ORDER BY paid_at DESC, created_at DESC, id DESC";
+
+constexpr const char* kPaidAt = "SELECT paid_at FROM payments WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kReceivedPaidAt =
+    "SELECT paid_at FROM received_invoice_payments WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDelete = "DELETE FROM payments WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kReceivedDelete =
+    "DELETE FROM received_invoice_payments WHERE id = ?1 AND company_id = ?2";
+
+constexpr const char* kDeleteNotes =
+    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
+
+// What differs between the two sides.
+struct Side {
+  const char* invoice_of_company;
+  std::string_view not_own;
+  bool refuse_drafts;
+  const char* insert;
+  const char* select_one;
+  const char* select_of_invoice;
+  const char* paid_at;
+  const char* remove;
+  std::string_view source_type;
+};
+
+constexpr Side kIssued{kInvoiceOfCompany, kNotOwnInvoice, true,    kInsert,       kSelectOne,
+                       kSelectOfInvoice,  kPaidAt,        kDelete, kPaymentSource};
+constexpr Side kReceived{kReceivedOfCompany, kNotOwnReceived,    false,
+                         kReceivedInsert,    kReceivedSelectOne, kReceivedSelectOfInvoice,
+                         kReceivedPaidAt,    kReceivedDelete,    kReceivedPaymentSource};
+
+// The fields of either side's row; the invoice column is read into `invoice_id`.
+struct Row {
+  std::string id;
+  std::string invoice_id;
+  std::string company_id;
+  std::string amount;
+  std::string currency;
+  std::string paid_at;
+  std::string method;
+  std::optional<std::string> reference;
+  std::optional<std::string> notes;
+  std::int64_t created_at = 0;
+};
+
+Row read_row(const Statement& st) {
+  Row r;
+  r.id = row::text(st, 0, "id");
+  r.invoice_id = row::text(st, 1, "invoice_id");
+  r.company_id = row::text(st, 2, "company_id");
+  r.amount = row::text(st, 3, "amount");
+  r.currency = row::text(st, 4, "currency");
+  r.paid_at = row::text(st, 5, "paid_at");
+  r.method = row::text(st, 6, "method");
+  r.reference = st.optional_text(7);
+  r.notes = st.optional_text(8);
+  r.created_at = row::int64(st, 9, "created_at");
+  return r;
+}
+
+Payment issued_record(Row r) {
+  return {std::move(r.id),     std::move(r.invoice_id), std::move(r.company_id),
+          std::move(r.amount), std::move(r.currency),   std::move(r.paid_at),
+          std::move(r.method), std::move(r.reference),  std::move(r.notes),
+          r.created_at};
+}
+
+ReceivedPayment received_record(Row r) {
+  return {std::move(r.id),     std::move(r.invoice_id), std::move(r.company_id),
+          std::move(r.amount), std::move(r.currency),   std::move(r.paid_at),
+          std::move(r.method), std::move(r.reference),  std::move(r.notes),
+          r.created_at};
+}
+
+// The caller's arguments, the same on both sides.
+struct NewPayment {
+  const std::string& invoice_id;
+  const std::string& company_id;
+  const std::string& amount;
+  const std::optional<std::string>& currency;
+  const std::string& paid_at;
+  const std::optional<std::string>& method;
+  const std::optional<std::string>& reference;
+  const std::optional<std::string>& notes;
+  const std::optional<double>& exchange_rate;
+};
+
+bool digits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int two_digits(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+
+// HH:MM, optionally :SS and a fraction, optionally Z or an offset (+HH:MM, +HHMM, +HH).
+bool is_time_of_day(std::string_view t) {
+  if (t.size() < 5 || !digits(t.substr(0, 2)) || t[2] != ':' || !digits(t.substr(3, 2))) {
+    return false;
+  }
+  if (two_digits(t) > 23 || two_digits(t.substr(3)) > 59) return false;
+  t.remove_prefix(5);
+  if (!t.empty() && t[0] == ':') {
+    if (t.size() < 3 || !digits(t.substr(1, 2)) || two_digits(t.substr(1)) > 60) return false;
+    t.remove_prefix(3);
+    if (!t.empty() && t[0] == '.') {
+      std::size_t n = 1;
+      while (n < t.size() && t[n] >= '0' && t[n] <= '9') ++n;
+      if (n == 1) return false;
+      t.remove_prefix(n);
+    }
+  }
+  if (t.empty() || t == "Z") return true;
+  if (t[0] != '+' && t[0] != '-') return false;
+  t.remove_prefix(1);
+  if (t.size() == 2) return digits(t);
+  if (t.size() == 4) return digits(t);
+  return t.size() == 5 && digits(t.substr(0, 2)) && t[2] == ':' && digits(t.substr(3));
+}
+
+// The month (YYYY-MM) of a stored payment date: its first seven characters when they are
+// four digits, a hyphen and two digits. Rows written before dates were checked may hold
+// less than a whole date, and must stay deletable.
+std::optional<std::string> stored_period(std::string_view paid_at) {
+  if (paid_at.size() < 7 || !digits(paid_at.substr(0, 4)) || paid_at[4] != '-' ||
+      !digits(paid_at.substr(5, 2))) {
+    return std::nullopt;
+  }
+  return std::string(paid_at.substr(0, 7));
+}
+
+Row insert(Pool& pool, const Side& side, const NewPayment& in) {
+  auto conn = pool.acquire();
+
+  const auto amount = Decimal::parse(util::trim(in.amount));
+  if (!amount) throw AppError::validation(std::string(kBadAmount));
+  if (amount->is_zero() || amount->is_negative()) {
+    throw AppError::validation(std::string(kNotPositive));
+  }
+  const auto date = payment_calendar_date(in.paid_at);
+  if (!date) throw AppError::validation(fmt::format(fmt::runtime(kBadDate), in.paid_at));
+  const std::string period = date->substr(0, 7);
+
+  // The lock test and the insert in one write transaction, so a month locked meanwhile
+  // cannot take a payment.
+  Transaction tx(*conn);
+  if (check_period_lock(*conn, in.company_id, period)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kInsertLocked), period));
+  }
+  std::string invoice_currency;
+  {
+    auto st = conn->prepare(side.invoice_of_company);
+    st.bind(1, in.invoice_id).bind(2, in.company_id);
+    if (!st.step()) throw AppError::validation(std::string(side.not_own));
+    invoice_currency = st.text(0);
+    // A draft can still be deleted, which would take its payments with it.
+    if (side.refuse_drafts && st.text(1) == "DRAFT") {
+      throw AppError::validation(std::string(kDraftInvoice));
+    }
+  }
+  const std::string id = util::uuid_v7();
+  conn->prepare(side.insert)
+      .bind(1, id)
+      .bind(2, in.invoice_id)
+      .bind(3, in.company_id)
+      .bind(4, amount->to_string())
+      .bind(5, in.currency.value_or(invoice_currency))
+      .bind(6, *date)
+      .bind(7, in.method.value_or("transfer"))
+      .bind(8, in.reference)
+      .bind(9, in.notes)
+      .bind(10, in.exchange_rate)
+      .exec();
+  // Read back before the commit: if it fails, the row is rolled back with it, so the
+  // caller never sees a failure for a payment that was kept (a retry would pay twice).
+  Row stored;
+  {
+    auto st = conn->prepare(side.select_one);
+    st.bind(1, id).bind(2, in.company_id);
+    if (!st.step()) throw AppError::database("payment row missing after its insert");
+    stored = read_row(st);
+  }
+  tx.commit();
+  return stored;
+}
+
+void remove(Pool& pool, const Side& side, const std::string& payment_id,
+            const std::string& company_id) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  std::string paid_at;
+  {
+    auto st = conn->prepare(side.paid_at);
+    st.bind(1, payment_id).bind(2, company_id);
+    if (!st.step()) throw AppError::not_found();
+    paid_at = st.text(0);
+  }
+  const auto period = stored_period(paid_at);
+  if (!period) throw AppError::validation(fmt::format(fmt::runtime(kBadDate), paid_at));
+  if (check_period_lock(*conn, company_id, *period)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kDeleteLocked), *period));
+  }
+  if (conn->prepare(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
+    throw AppError::not_found();
+  }
+  delete_payment_ledger_notes(*conn, company_id, side.source_type, payment_id);
+  tx.commit();
+}
+
+std::vector<Row> list(Pool& pool, const Side& side, const std::string& invoice_id,
+                      const std::string& company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(side.select_of_invoice);
+  st.bind(1, invoice_id).bind(2, company_id);
+  std::vector<Row> out;
+  while (st.step()) out.push_back(read_row(st));
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> payment_calendar_date(std::string_view text) {
+  if (text.size() < 10) return std::nullopt;
+  const std::string_view date = text.substr(0, 10);
+  if (!util::parse_iso_date(date)) return std::nullopt;
+  std::string_view rest = text.substr(10);
+  if (!rest.empty()) {
+    if (rest[0] != 'T' && rest[0] != ' ') return std::nullopt;
+    if (!is_time_of_day(rest.substr(1))) return std::nullopt;
+  }
+  return std::string(date);
+}
+
+void delete_payment_ledger_notes(Connection& conn, std::string_view company_id,
+                                 std::string_view source_type, std::string_view payment_id) {
+  conn.prepare(kDeleteNotes).bind(1, company_id).bind(2, source_type).bind(3, payment_id).exec();
+}
+
+Payment insert_invoice_payment(Pool& pool, const AddPaymentArgs& a) {
+  return issued_record(insert(pool, kIssued,
+                              {a.invoice_id, a.company_id, a.amount, a.currency, a.paid_at,
+                               a.method, a.reference, a.notes, a.exchange_rate}));
+}
+
+ReceivedPayment insert_received_payment(Pool& pool, const AddReceivedPaymentArgs& a) {
+  return received_record(insert(pool, kReceived,
+                                {a.received_invoice_id, a.company_id, a.amount, a.currency,
+                                 a.paid_at, a.method, a.reference, a.notes, a.exchange_rate}));
+}
+
+void delete_invoice_payment(Pool& pool, const std::string& payment_id,
+                            const std::string& company_id) {
+  remove(pool, kIssued, payment_id, company_id);
+}
+
+void delete_received_invoice_payment(Pool& pool, const std::string& payment_id,
+                                     const std::string& company_id) {
+  remove(pool, kReceived, payment_id, company_id);
+}
+
+std::vector<Payment> list_invoice_payments(Pool& pool, const std::string& invoice_id,
+                                           const std::string& company_id) {
+  std::vector<Payment> out;
+  for (auto& r : list(pool, kIssued, invoice_id, company_id)) {
+    out.push_back(issued_record(std::move(r)));
+  }
+  return out;
+}
+
+std::vector<ReceivedPayment> list_received_invoice_payments(Pool& pool,
+                                                            const std::string& received_invoice_id,
+                                                            const std::string& company_id) {
+  std::vector<ReceivedPayment> out;
+  for (auto& r : list(pool, kReceived, received_invoice_id, company_id)) {
+    out.push_back(received_record(std::move(r)));
+  }
+  return out;
+}
+
+}  // namespace tovanel::db

@@ -1,0 +1,151 @@
+#include "db/payments/summaries.hpp"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "core/log.hpp"
+#include "db/row.hpp"
+#include "error/app_error.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr const char* kInvoiceTotal =
+    "SELECT total_amount FROM invoices WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kReceivedTotal =
+    "SELECT CAST(total_amount AS TEXT) FROM received_invoices WHERE id = ?1 AND company_id = ?2";
+// One counter numbers every series of a company, so the number orders within a date.
+constexpr const char* kCompanyInvoices =
+    "SELECT id, total_amount FROM invoices WHERE company_id = ?1 ORDER BY issue_date, number";
+// Only the company's own invoices are matched (by id, in memory); each invoice's few
+// payments are put in order there, which is cheaper than sorting them all here.
+constexpr const char* kCompanyPayments =
+    "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
+    "created_at FROM payments WHERE company_id = ?1";
+
+Decimal cents(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
+
+std::string read_total(Pool& pool, const char* sql, const std::string& id,
+                       const std::string& company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(sql);
+  st.bind(1, id).bind(2, company_id);
+  if (!st.step()) throw AppError::not_found();
+  return row::text(st, 0, "total_amount");
+}
+
+template <class Record>
+Decimal paid_sum(const std::vector<Record>& payments, std::string_view context) {
+  Decimal sum;
+  for (const auto& p : payments) sum += read_stored_money(context, p.amount);
+  return sum;
+}
+
+}  // namespace
+
+Decimal read_stored_money(std::string_view context, std::string_view value) {
+  const std::string trimmed = util::trim(value);
+  auto number = Decimal::parse(trimmed);
+  if (!number && trimmed.find_first_of("eE") != std::string::npos) {
+    number = Decimal::parse_with_exponent(trimmed);
+  }
+  if (number) return *number;
+  // The dispatcher logs the detail; the user sees the generic database message.
+  throw AppError::database(
+      fmt::format("unreadable money text in {}: \"{}\"", context, log::printable(value)));
+}
+
+std::string_view payment_status_word(const Decimal& paid, const Decimal& total) {
+  if (paid <= Decimal()) return "UNPAID";
+  if (paid < total) return "PARTIAL";
+  return "PAID";
+}
+
+PaymentSummary get_payment_summary(Pool& pool, const std::string& invoice_id,
+                                   const std::string& company_id) {
+  PaymentSummary s;
+  s.invoice_id = invoice_id;
+  s.total_amount = read_total(pool, kInvoiceTotal, invoice_id, company_id);
+  s.payments = list_invoice_payments(pool, invoice_id, company_id);
+  const Decimal paid = cents(paid_sum(s.payments, "payments.amount"));
+  const Decimal total = cents(read_stored_money("invoices.total_amount", s.total_amount));
+  s.paid_amount = paid.to_string();
+  s.payment_status = payment_status_word(paid, total);
+  return s;
+}
+
+ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
+                                                    const std::string& received_invoice_id,
+                                                    const std::string& company_id) {
+  ReceivedPaymentSummary s;
+  s.received_invoice_id = received_invoice_id;
+  s.total_amount = read_total(pool, kReceivedTotal, received_invoice_id, company_id);
+  s.payments = list_received_invoice_payments(pool, received_invoice_id, company_id);
+  const Decimal paid = cents(paid_sum(s.payments, "received_invoice_payments.amount"));
+  const Decimal total = cents(read_stored_money("received_invoices.total_amount", s.total_amount));
+  s.paid_amount = paid.to_string();
+  s.payment_status = payment_status_word(paid, total);
+  return s;
+}
+
+std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id) {
+  auto conn = pool.acquire();
+  std::vector<PaymentSummary> out;
+  std::unordered_map<std::string, std::size_t> position;
+  {
+    auto st = conn->prepare(kCompanyInvoices);
+    st.bind(1, company_id);
+    while (st.step()) {
+      PaymentSummary s;
+      s.invoice_id = row::text(st, 0, "id");
+      s.total_amount = row::text(st, 1, "total_amount");
+      position.emplace(s.invoice_id, out.size());
+      out.push_back(std::move(s));
+    }
+  }
+  std::vector<Decimal> paid(out.size());
+  {
+    auto st = conn->prepare(kCompanyPayments);
+    st.bind(1, company_id);
+    while (st.step()) {
+      Payment p;
+      p.id = row::text(st, 0, "id");
+      p.invoice_id = row::text(st, 1, "invoice_id");
+      p.company_id = row::text(st, 2, "company_id");
+      p.amount = row::text(st, 3, "amount");
+      p.currency = row::text(st, 4, "currency");
+      p.paid_at = row::text(st, 5, "paid_at");
+      p.method = row::text(st, 6, "method");
+      p.reference = st.optional_text(7);
+      p.notes = st.optional_text(8);
+      p.created_at = row::int64(st, 9, "created_at");
+      const auto at = position.find(p.invoice_id);
+      if (at == position.end()) continue;  // another company's invoice, or one added meanwhile
+      paid[at->second] += read_stored_money("payments.amount", p.amount);
+      out[at->second].payments.push_back(std::move(p));
+    }
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto& list = out[i].payments;
+    if (list.size() > 1) {
+      // Latest payment date first, as list_invoice_payments answers.
+      std::sort(list.begin(), list.end(), [](const Payment& a, const Payment& b) {
+        return std::tie(b.paid_at, b.created_at, b.id) < std::tie(a.paid_at, a.created_at, a.id);
+      });
+    }
+    const Decimal p = cents(paid[i]);
+    const Decimal t = cents(read_stored_money("invoices.total_amount", out[i].total_amount));
+    out[i].paid_amount = p.to_string();
+    out[i].payment_status = payment_status_word(p, t);
+  }
+  return out;
+}
+
+}  // namespace tovanel::db

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "db/payments/aging.hpp"
+#include "support/payments_backend.hpp"
+
+namespace tovanel {
+namespace {
+
+using db::AgingDirection;
+using db::AgingRow;
+
+// total, current, 1-30, 31-60, 61-90, over 90
+using Amounts = std::vector<std::string>;
+
+Amounts amounts(const AgingRow& r) {
+  return {r.total_outstanding, r.current, r.d130, r.d3160, r.d6190, r.over90};
+}
+
+const Amounts kZeros(6, "0.00");
+
+class Aging : public testing::PaymentsBackend {
+ protected:
+  db::AgingReport receivables(const std::string& as_of = "2026-03-31") {
+    return db::compute_aging_buckets(*db.pool, kA, as_of, AgingDirection::Receivable);
+  }
+  db::AgingReport payables(const std::string& as_of = "2026-03-31") {
+    return db::compute_aging_buckets(*db.pool, kA, as_of, AgingDirection::Payable);
+  }
+  void customer(const std::string& id, const std::string& name, const std::string& cui = "") {
+    db.exec("INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES ('" + id +
+            "', 'co-a', 'CUSTOMER', " + (cui.empty() ? "NULL" : "'" + cui + "'") + ", '" + name +
+            "')");
+  }
+  void supplier(const std::string& cui, int term_days) {
+    db.exec("INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, "
+            "payment_term_days) VALUES ('sup-" +
+            cui + "', 'co-a', 'SUPPLIER', '" + cui + "', 'F', " + std::to_string(term_days) + ")");
+  }
+  static const AgingRow* row(const db::AgingReport& r, const std::string& name) {
+    for (const auto& x : r.rows) {
+      if (x.partner_name == name) return &x;
+    }
+    return nullptr;
+  }
+};
+
+TEST(AgingBucket, Boundaries) {
+  const std::pair<long long, int> cases[] = {{-400, 0}, {0, 0},  {1, 1},  {30, 1}, {31, 2},
+                                             {60, 2},   {61, 3}, {90, 3}, {91, 4}, {100000, 4}};
+  for (const auto& [days, bucket] : cases) EXPECT_EQ(db::aging_bucket(days), bucket) << days;
+}
+
+// Each case is its own customer with one invoice of 1000.00 due `days` before the as-of date.
+TEST_F(Aging, DaysPastDuePickTheBucket) {
+  struct Case {
+    const char* due;
+    int bucket;  // 1 current ... 5 over 90
+  };
+  // As of 2026-03-31.
+  const Case cases[] = {
+      {"2026-04-30", 1}, {"2026-03-31", 1}, {"2026-03-30", 2}, {"2026-03-01", 2},
+      {"2026-02-28", 3}, {"2026-01-30", 3}, {"2026-01-29", 4}, {"2025-12-31", 4},
+      {"2025-12-30", 5}, {"bad-date", 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "c" + std::to_string(++n);
+    customer(id, "P" + std::to_string(n));
+    invoice(InvoiceRow{.issue_date = "2025-12-01", .due_date = c.due, .contact = id});
+  }
+  const auto report = receivables();
+  ASSERT_EQ(report.rows.size(), std::size(cases));
+  n = 0;
+  for (const auto& c : cases) {
+    const AgingRow* r = row(report, "P" + std::to_string(++n));
+    ASSERT_NE(r, nullptr);
+    Amounts want = kZeros;
+    want[0] = want[c.bucket] = "1000.00";
+    EXPECT_EQ(amounts(*r), want) << c.due;
+  }
+  EXPECT_EQ(report.totals.total_outstanding, "10000.00");
+  EXPECT_EQ(report.totals.current, "3000.00");
+  EXPECT_EQ(report.totals.partner_name, "");
+}
+
+TEST_F(Aging, CountsWhatIsLeftAboveOneCent) {
+  const std::string a = invoice("100.00");
+  const std::string b = invoice("100.00");
+  const std::string c = invoice("100.00");
+  stored_payment(a, "99.99");
+  stored_payment(b, "99.98");
+  stored_payment(c, "150.00");  // overpaid: settled, not a credit
+  const auto report = receivables();
+  ASSERT_EQ(report.rows.size(), 1u);
+  EXPECT_EQ(report.rows[0].partner_name, "Client Mare SRL");
+  EXPECT_EQ(report.rows[0].partner_cui, "RO12345674");
+  EXPECT_EQ(amounts(report.rows[0]),
+            (Amounts{"0.02", "0.00", "0.00", "0.02", "0.00", "0.00"}));  // due 2026-02-10
+}
+
+TEST_F(Aging, NothingOpenGivesZeroTotals) {
+  auto report = receivables();
+  EXPECT_TRUE(report.rows.empty());
+  EXPECT_EQ(amounts(report.totals), kZeros);
+  EXPECT_EQ(report.as_of, "2026-03-31");
+
+  stored_payment(invoice("100.00"), "100.00");
+  report = receivables();
+  EXPECT_TRUE(report.rows.empty());
+  EXPECT_EQ(amounts(report.totals), kZeros);
+  EXPECT_TRUE(payables().rows.empty());
+}
+
+// The report as of a date shows what was open on that date.
+TEST_F(Aging, AsOfIgnoresLaterInvoicesAndPayments) {
+  const std::string id = invoice("1000.00");
+  stored_payment(id, "400.00", "2026-02-01");
+  stored_payment(id, "600.00", "2026-03-15");
+  invoice(InvoiceRow{.issue_date = "2026-03-20"});
+  EXPECT_EQ(receivables("2026-02-28").rows.at(0).total_outstanding, "600.00");
+  EXPECT_EQ(receivables("2026-03-15").rows.size(), 0u);
+  EXPECT_EQ(receivables("2026-03-31").rows.at(0).total_outstanding, "1000.00");
+
+  const std::string bill = received("500.00");
+  stored_received_payment(bill, "500.00", "2026-03-01T09:00:00");
+  EXPECT_EQ(payables("2026-02-28").rows.at(0).total_outstanding, "500.00");
+  EXPECT_TRUE(payables("2026-03-01").rows.empty());
+}
+
+TEST_F(Aging, OnlyInvoicesThatReachedTheAuthorityAreAged) {
+  for (const char* status : {"DRAFT", "REJECTED", "QUEUED", "SUBMITTED", "VALIDATED"}) {
+    invoice(InvoiceRow{.total = "10.00", .status = status});
+  }
+  EXPECT_EQ(receivables().rows.at(0).total_outstanding, "30.00");
+}
+
+// A storno cancels its invoice: together they leave nothing, or the customer's credit for
+// what was paid on the cancelled invoice, which then settles the oldest open amount.
+TEST_F(Aging, StornoInvoicesOffsetTheirCustomer) {
+  const std::string old = invoice(InvoiceRow{.total = "300.00", .due_date = "2025-11-01"});
+  const std::string cancelled =
+      invoice(InvoiceRow{.total = "1000.00", .status = "STORNED", .due_date = "2026-03-10"});
+  stored_payment(cancelled, "400.00");
+  invoice(InvoiceRow{.total = "-1000.00", .due_date = "2026-04-15", .storno_of = cancelled});
+  auto report = receivables();
+  ASSERT_EQ(report.rows.size(), 1u);
+  // 300 over 90 days less the 400 credit: the rest of the credit shows as current.
+  EXPECT_EQ(amounts(report.rows[0]),
+            (Amounts{"-100.00", "-100.00", "0.00", "0.00", "0.00", "0.00"}));
+
+  // A storno still in draft cancels nothing yet.
+  db.exec("UPDATE invoices SET status = 'DRAFT' WHERE total_amount = '-1000.00'");
+  report = receivables();
+  EXPECT_EQ(amounts(report.rows[0]),
+            (Amounts{"900.00", "0.00", "600.00", "0.00", "0.00", "300.00"}));
+}
+
+TEST_F(Aging, CreditNotesSettleTheOldestOpenAmountsFirst) {
+  invoice(InvoiceRow{.total = "500.00", .due_date = "2026-04-25"});
+  invoice(InvoiceRow{.total = "200.00", .due_date = "2025-12-01"});
+  invoice(InvoiceRow{.total = "-250.00", .due_date = "2026-03-30"});
+  customer("c-full", "Alt Client");
+  invoice(InvoiceRow{.total = "100.00", .contact = "c-full"});
+  invoice(InvoiceRow{.total = "-100.00", .contact = "c-full"});
+  const auto report = receivables();
+  ASSERT_EQ(report.rows.size(), 1u);  // the fully offset customer has no row
+  EXPECT_EQ(amounts(report.rows[0]),
+            (Amounts{"450.00", "450.00", "0.00", "0.00", "0.00", "0.00"}));
+}
+
+TEST_F(Aging, PayablesLeaveOutRejectedInvoicesAndUseTheSuppliersTerm) {
+  supplier(" ro 123 ", 30);
+  received("100.00", "RO123", "2026-02-15");   // due 2026-03-17: 14 days
+  received("200.00", "123", "2026-01-01");     // due 2026-01-31: 59 days
+  received("999.00", "RO123", "2026-01-01", "REJECTED");
+  received("50.00", "RO555", "2026-03-31");    // no contact: due on its issue date
+  received("70.00", "RO555", "2026-03-30");
+  const auto report = payables();
+  ASSERT_EQ(report.rows.size(), 3u);
+  std::map<std::string, Amounts> by_cui;
+  for (const auto& r : report.rows) by_cui[r.partner_cui] = amounts(r);
+  EXPECT_EQ(by_cui["RO123"], (Amounts{"100.00", "0.00", "100.00", "0.00", "0.00", "0.00"}));
+  EXPECT_EQ(by_cui["123"], (Amounts{"200.00", "0.00", "0.00", "200.00", "0.00", "0.00"}));
+  EXPECT_EQ(by_cui["RO555"], (Amounts{"120.00", "50.00", "70.00", "0.00", "0.00", "0.00"}));
+  EXPECT_EQ(report.totals.total_outstanding, "420.00");
+}
+
+TEST_F(Aging, HugeTermsDoNotBreakTheRun) {
+  supplier("RO777", 2'000'000'000);
+  received("10.00", "RO777");
+  EXPECT_EQ(payables().rows.at(0).current, "10.00");
+}
+
+TEST_F(Aging, RowsSortByNameByteByByte) {
+  for (const char* name : {"beta", "Ștefan SRL", "Alpha", "Zeta"}) {
+    customer(name, name);
+    invoice(InvoiceRow{.total = "1.00", .contact = name});
+  }
+  std::vector<std::string> names;
+  for (const auto& r : receivables().rows) names.push_back(r.partner_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Zeta", "beta", "Ștefan SRL"}));
+}
+
+TEST_F(Aging, UnreadableStoredTotalsAreErrors) {
+  invoice("unsprezece");
+  try {
+    receivables();
+    FAIL() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Database);
+  }
+}
+
+}  // namespace
+}  // namespace tovanel
