@@ -4,8 +4,11 @@
 #include "commands/auth.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
+#include "commands/contracts.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/products.hpp"
+#include "commands/quotes.hpp"
+#include "commands/receipts.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "commands/ubl.hpp"
@@ -27,6 +30,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_ubl_commands(registry);
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
+  register_quote_commands(registry);
+  register_contract_commands(registry);
+  register_receipt_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
