@@ -16,6 +16,7 @@ import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import "../invoices/invoices.css";
+import "./quotes.css";
 
 type Twin = "quotes" | "orders";
 
@@ -259,7 +260,7 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
                     {t(`${twin}.status.${d.status}`, { defaultValue: d.status })}
                   </Chip>
                 </td>
-                <td className="row-actions">
+                <td className="menu-cell">
                   <RowMenu
                     open={menu === d.id}
                     onToggle={() => setMenu(menu === d.id ? null : d.id)}
@@ -355,7 +356,7 @@ function RowMenu({
         ⋯
       </button>
       {open ? (
-        <span className="popover menu" role="menu">
+        <span className="popover menu right" role="menu">
           {children}
         </span>
       ) : null}
