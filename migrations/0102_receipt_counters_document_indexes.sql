@@ -12,3 +12,7 @@ INSERT INTO receipt_counters (company_id, series, last_number)
     SELECT company_id, series, MAX(number) FROM receipts GROUP BY company_id, series;
 
 CREATE UNIQUE INDEX IF NOT EXISTS idx_receipts_number ON receipts(company_id, series, number);
+
+-- The quote and order lists of one company, newest first, read in index order.
+CREATE INDEX IF NOT EXISTS idx_quotes_company_date ON quotes(company_id, issue_date, number);
+CREATE INDEX IF NOT EXISTS idx_orders_company_date ON orders(company_id, order_date, number);
