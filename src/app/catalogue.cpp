@@ -5,9 +5,12 @@
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/gl/gl.hpp"
+#include "commands/contracts.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/payments.hpp"
 #include "commands/products.hpp"
+#include "commands/quotes.hpp"
+#include "commands/receipts.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "commands/ubl.hpp"
@@ -31,6 +34,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_advance_settlement_commands(registry);
   register_ledger_commands(registry);
   register_payment_commands(registry);
+  register_quote_commands(registry);
+  register_contract_commands(registry);
+  register_receipt_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -27,16 +27,10 @@
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "ubl/pdf_fonts.hpp"
 #include "ubl/words.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
-
-extern "C" {
-extern const unsigned char tovanel_font_regular_start[];
-extern const unsigned char tovanel_font_regular_end[];
-extern const unsigned char tovanel_font_bold_start[];
-extern const unsigned char tovanel_font_bold_end[];
-}
 
 namespace tovanel::ubl {
 namespace {
@@ -74,40 +68,8 @@ std::optional<Rgb> parse_accent(std::string_view hex) {
   return Rgb{v[0] / 255.0, v[1] / 255.0, v[2] / 255.0};
 }
 
-// Both faces are loaded once per process from the bytes in the executable.
-struct Fonts {
-  FT_Library library = nullptr;
-  cairo_font_face_t* regular = nullptr;
-  cairo_font_face_t* bold = nullptr;
-  std::string error;
-};
-
-const Fonts& fonts() {
-  static const Fonts loaded = [] {
-    Fonts f;
-    if (FT_Init_FreeType(&f.library) != 0) {
-      f.error = "FreeType nu a putut fi inițializat";
-      return f;
-    }
-    auto load = [&](const unsigned char* start, const unsigned char* end) -> cairo_font_face_t* {
-      FT_Face face = nullptr;
-      if (FT_New_Memory_Face(f.library, start, static_cast<FT_Long>(end - start), 0, &face) != 0) {
-        f.error = "fontul nu a putut fi încărcat";
-        return nullptr;
-      }
-      cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, 0);
-      if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
-        f.error = cairo_status_to_string(cairo_font_face_status(cf));
-        return nullptr;
-      }
-      return cf;
-    };
-    f.regular = load(tovanel_font_regular_start, tovanel_font_regular_end);
-    if (f.regular) f.bold = load(tovanel_font_bold_start, tovanel_font_bold_end);
-    return f;
-  }();
-  return loaded;
-}
+using Fonts = PdfFonts;
+const Fonts& fonts() { return pdf_fonts(); }
 
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);

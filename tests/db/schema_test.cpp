@@ -70,6 +70,8 @@ TEST_F(FreshSchema, ReachesVersion102WithEightySixTablesAndNoViewsOrTriggers) {
   EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 102);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 100);
   EXPECT_EQ(table_names(*db->pool).size(), 86u);
+TEST_F(FreshSchema, ReachesVersion102WithEightySevenTablesAndNoViewsOrTriggers) {
+  EXPECT_EQ(table_names(*db->pool).size(), 87u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type IN ('view', 'trigger')"), 0);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
@@ -97,8 +99,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 60);
-  EXPECT_EQ(cascading, 54);
+  EXPECT_EQ(scoped, 61);
+  EXPECT_EQ(cascading, 55);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

@@ -1,0 +1,137 @@
+#include "ubl/receipt_pdf.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+#include "ubl/pdf_fonts.hpp"
+#include "ubl/words.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::ubl {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+constexpr double kPageWidthMm = 210;
+constexpr double kPageHeightMm = 148;
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+class Sheet {
+ public:
+  Sheet(std::string* out, const PdfFonts& fonts) : fonts_(fonts) {
+    surface_ = cairo_pdf_surface_create_for_stream(append_bytes, out, kPageWidthMm * kPtPerMm,
+                                                   kPageHeightMm * kPtPerMm);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "Chitanta");
+    cr_ = cairo_create(surface_);
+  }
+  ~Sheet() {
+    if (cr_) cairo_destroy(cr_);
+    if (surface_) cairo_surface_destroy(surface_);
+  }
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
+
+  // Positions in millimetres from the bottom-left corner; y is the baseline.
+  void text(double x_mm, double y_mm, const std::string& text, bool bold, double size) {
+    if (text.empty() || !util::is_valid_utf8(text)) return;
+    cairo_set_font_face(cr_, bold ? fonts_.bold : fonts_.regular);
+    cairo_set_font_size(cr_, size);
+    cairo_move_to(cr_, x_mm * kPtPerMm, (kPageHeightMm - y_mm) * kPtPerMm);
+    cairo_show_text(cr_, text.c_str());
+  }
+  void line(double x1_mm, double x2_mm, double y_mm) {
+    cairo_move_to(cr_, x1_mm * kPtPerMm, (kPageHeightMm - y_mm) * kPtPerMm);
+    cairo_line_to(cr_, x2_mm * kPtPerMm, (kPageHeightMm - y_mm) * kPtPerMm);
+    cairo_stroke(cr_);
+  }
+  // Empty when the document was written; else the writer's text.
+  std::string finish() {
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_surface_finish(surface_);
+    const cairo_status_t status = cairo_surface_status(surface_);
+    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
+    return {};
+  }
+
+ private:
+  const PdfFonts& fonts_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+};
+
+}  // namespace
+
+std::string receipt_amount_text(const Decimal& amount) {
+  const std::string fixed = amount.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+  const std::size_t point = fixed.find('.');
+  std::string whole = fixed.substr(0, point);
+  const std::string cents = point == std::string::npos ? "00" : fixed.substr(point + 1);
+  std::string sign;
+  if (!whole.empty() && whole.front() == '-') {
+    sign = "-";
+    whole.erase(0, 1);
+  }
+  std::string grouped;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
+    grouped += whole[i];
+  }
+  return sign + grouped + "," + cents;
+}
+
+std::string render_receipt_pdf(const db::Receipt& receipt, const db::Company& company,
+                               const std::optional<std::string>& payer_contact_name,
+                               const std::optional<std::string>& invoice_full_number) {
+  const PdfFonts& fonts = pdf_fonts();
+  if (!fonts.regular || !fonts.bold) throw AppError::pdf(fonts.error);
+  const Decimal amount = Decimal::parse(receipt.amount).value_or(Decimal());
+
+  std::string out;
+  {
+    Sheet page(&out, fonts);
+    page.text(15, 133, company.legal_name, true, 11);
+    page.text(15, 127.5, "CUI: " + company.cui, false, 8.5);
+    page.text(15, 123, company.address + ", " + company.city + ", " + company.country, false, 8.5);
+    page.text(15, 115.5, fmt::format("CHITANTA Nr. {}-{}", receipt.series, receipt.number), true,
+              18);
+    page.text(15, 108, "Data: " + receipt.issue_date, false, 9.5);
+    page.line(15, 195, 102);
+    const std::string payer =
+        receipt.payer_name ? *receipt.payer_name : payer_contact_name.value_or("—");
+    page.text(15, 97.5, "Am primit de la: " + payer, true, 9.5);
+    page.text(15, 91,
+              fmt::format("Suma: {} {} ({}).", receipt_amount_text(amount), receipt.currency,
+                          amount_in_words(amount)),
+              true, 11);
+    double y = 84.5;
+    if (invoice_full_number) {
+      page.text(15, 84.5, "Contravaloare factura: " + *invoice_full_number, false, 9.5);
+      y = 79;
+    }
+    if (receipt.notes && !util::trim(*receipt.notes).empty()) {
+      page.text(15, y, "Observatii: " + *receipt.notes, false, 8.5);
+      y -= 5.5;
+    }
+    page.line(15, 195, y - 4);
+    page.text(15, y - 11.5, "Casier / Platitor:", false, 8.5);
+    page.text(115, y - 11.5, "Primitor / Semnatura:", false, 8.5);
+    page.line(15, 75, y - 21);
+    page.line(115, 175, y - 21);
+    const std::string failure = page.finish();
+    if (!failure.empty()) throw AppError::pdf(failure);
+  }
+  return out;
+}
+
+}  // namespace tovanel::ubl

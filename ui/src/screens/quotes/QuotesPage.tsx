@@ -1,0 +1,554 @@
+// Quotes (offers and estimates) and customer orders: twin screens with a list, a row menu
+// that moves a document along its status workflow, converts an accepted one into a draft
+// invoice or deletes it, and a form dialog with the line editor.
+import { useEffect, useRef, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useNavigate } from "@tanstack/react-router";
+import { useTranslation } from "react-i18next";
+import { api, errorText } from "../../api";
+import { LineItemsEditor } from "../../components/LineItemsEditor";
+import { newKey, type EditorLine } from "../../components/lineItems";
+import { Tabs, useDebounced } from "../../components/list";
+import { DateField } from "../../components/pickers";
+import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { formatAmount, formatDateList, localToday } from "../../lib/format";
+import { toast } from "../../lib/toast";
+import { useAppState } from "../../state/appState";
+import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
+import "../invoices/invoices.css";
+import "./quotes.css";
+
+type Twin = "quotes" | "orders";
+
+interface Doc {
+  id: string;
+  kind?: string;
+  series: string | null;
+  number: number;
+  fullNumber: string | null;
+  contactId: string | null;
+  issueDate?: string;
+  validUntil?: string | null;
+  orderDate?: string;
+  expectedDelivery?: string | null;
+  currency: string;
+  totalAmount: string;
+  notes: string | null;
+  status: string;
+}
+
+interface DocLine {
+  name: string;
+  description: string | null;
+  quantity: string;
+  unit: string | null;
+  unitPrice: string;
+  vatRate: string;
+  vatCategory: string | null;
+  revenueKind: string | null;
+}
+
+const TONES: Record<string, "ok" | "warn" | "danger" | "muted"> = {
+  draft: "muted",
+  sent: "warn",
+  accepted: "ok",
+  invoiced: "ok",
+  cancelled: "danger",
+  expired: "warn",
+};
+
+const docKey = (twin: Twin, companyId: string) => [twin, companyId] as const;
+
+/** The number a document prints: its full number, else the series and the padded number. */
+export function shownNumber(twin: Twin, d: Pick<Doc, "fullNumber" | "series" | "number">): string {
+  if (d.fullNumber) return d.fullNumber;
+  const series = twin === "orders" ? "CMD" : d.series || "OFR";
+  return `${series}-${String(d.number).padStart(4, "0")}`;
+}
+
+function parsed(text: string | null | undefined, fallback: number): number {
+  const n = Number.parseFloat(text ?? "");
+  return Number.isFinite(n) ? n : fallback;
+}
+
+/** Stored lines as editor lines (quantity 1 when unreadable or 0, rate 21 when unreadable). */
+export function editorLines(lines: DocLine[]): EditorLine[] {
+  return lines.map((l) => {
+    const quantity = parsed(l.quantity, 1);
+    return {
+      key: newKey(),
+      name: l.name,
+      description: l.description ?? undefined,
+      quantity: quantity === 0 ? 1 : quantity,
+      unit: l.unit || "buc",
+      unitPrice: parsed(l.unitPrice, 0),
+      vatRate: parsed(l.vatRate, 21),
+      vatCategory: l.vatCategory || "S",
+      revenueKind: l.revenueKind || "goods",
+    };
+  });
+}
+
+function blankLine(): EditorLine {
+  return {
+    key: newKey(),
+    name: "",
+    quantity: 1,
+    unit: "buc",
+    unitPrice: 0,
+    vatRate: 21,
+    vatCategory: "S",
+    revenueKind: "goods",
+  };
+}
+
+export function QuotesPage() {
+  return <TwinPage twin="quotes" />;
+}
+
+export function OrdersPage() {
+  return <TwinPage twin="orders" />;
+}
+
+function TwinPage({ twin }: { twin: Twin }) {
+  const { t } = useTranslation();
+  const companyId = useAppState((s) => s.activeCompanyId);
+  if (!companyId) {
+    return (
+      <div className="page" data-testid={twin}>
+        <PageHead title={t(`${twin}.title`)} />
+        <div className="banner">{t(`${twin}.noCompany`)}</div>
+      </div>
+    );
+  }
+  return <TwinList key={`${twin}-${companyId}`} twin={twin} companyId={companyId} />;
+}
+
+type Tab = "all" | "active" | "invoiced";
+
+function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const navigate = useNavigate();
+  const isQuote = twin === "quotes";
+  const ops = isQuote ? api.quotes : api.orders;
+  const [tab, setTab] = useState<Tab>("all");
+  const [text, setText] = useState("");
+  const query = useDebounced(text, 250).toLowerCase();
+  const [editing, setEditing] = useState<Doc | "new" | null>(null);
+  const [menu, setMenu] = useState<string | null>(null);
+  const [confirming, setConfirming] = useState<string | null>(null);
+  const list = useQuery<Doc[]>({ queryKey: docKey(twin, companyId), queryFn: () => ops.list(companyId) });
+  const names = useContactNames(companyId);
+  const companyName = useCompanyName(companyId);
+  const all = list.data ?? [];
+  const isActive = (d: Doc) => !["invoiced", "cancelled", "expired"].includes(d.status);
+  const rows = all
+    .filter((d) => (tab === "all" ? true : tab === "active" ? isActive(d) : d.status === "invoiced"))
+    .filter((d) => !query || `${d.fullNumber ?? ""} ${d.notes ?? ""}`.toLowerCase().includes(query));
+  const invalidate = () => qc.invalidateQueries({ queryKey: [twin, companyId] });
+
+  useEffect(() => {
+    if (!menu) return;
+    const close = () => setMenu(null);
+    window.addEventListener("scroll", close, true);
+    return () => window.removeEventListener("scroll", close, true);
+  }, [menu]);
+
+  const setStatus = async (d: Doc, status: string) => {
+    setMenu(null);
+    try {
+      await ops.setStatus(d.id, companyId, status);
+      toast.success(t(`${twin}.statusUpdated`));
+      await invalidate();
+    } catch (err) {
+      toast.error(`${t(`${twin}.statusFailed`)} ${errorText(err)}`);
+    }
+  };
+  const convert = async (d: Doc) => {
+    setMenu(null);
+    try {
+      const invoice = (await ops.convertToInvoice(companyId, d.id)) as { id: string };
+      toast.success(t(`${twin}.converted`));
+      await invalidate();
+      await qc.invalidateQueries({ queryKey: ["invoices"] });
+      await navigate({ to: "/invoices/$id", params: { id: invoice.id } });
+    } catch (err) {
+      toast.error(`${t(`${twin}.convertFailed`)} ${errorText(err)}`);
+    }
+  };
+  const remove = async (d: Doc) => {
+    setMenu(null);
+    setConfirming(null);
+    try {
+      await ops.delete(d.id, companyId);
+      toast.success(t(`${twin}.deleted`));
+      await invalidate();
+    } catch (err) {
+      toast.error(`${t(`${twin}.deleteFailed`)} ${errorText(err)}`);
+    }
+  };
+
+  const tabs: [Tab, string, number][] = [
+    ["all", t(`${twin}.tabAll`), all.length],
+    ["active", t(`${twin}.tabActive`), all.filter(isActive).length],
+    ["invoiced", t(`${twin}.tabInvoiced`), all.filter((d) => d.status === "invoiced").length],
+  ];
+  const money = (d: Doc) => `${formatAmount(d.totalAmount)}${d.currency !== "RON" ? ` ${d.currency}` : ""}`;
+  const deletable = (s: string) => s === "draft" || s === "cancelled" || (isQuote && s === "expired");
+
+  return (
+    <div className="page" data-testid={twin}>
+      <PageHead
+        title={t(`${twin}.title`)}
+        line={[`${all.length} ${t(`${twin}.title`).toLowerCase()}`, companyName].filter(Boolean).join(" · ")}
+        actions={
+          <button className="btn primary" onClick={() => setEditing("new")}>
+            {t(`${twin}.new`)}
+          </button>
+        }
+      />
+      <div className="banner">{t(`${twin}.banner`)}</div>
+      <div className="toolbar">
+        <Tabs tabs={tabs} value={tab} onChange={setTab} />
+        <input
+          className="search-input"
+          placeholder={t(`${twin}.search`)}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+        />
+      </div>
+      {list.isPending ? <p className="muted">{t(`${twin}.loading`)}</p> : null}
+      {list.isError ? (
+        <QueryErrorBanner error={list.error} label={t(`${twin}.queryLabel`)} onRetry={() => void list.refetch()} />
+      ) : null}
+      {list.isSuccess && all.length === 0 ? (
+        <div className="empty">
+          <p>{t(`${twin}.empty`)}</p>
+          <p className="muted">{t(`${twin}.emptyHint`)}</p>
+        </div>
+      ) : null}
+      {rows.length > 0 ? (
+        <table className="table">
+          <thead>
+            <tr>
+              <th>{t(`${twin}.colNumber`)}</th>
+              <th>{t(`${twin}.colDate`)}</th>
+              <th>{t(`${twin}.colClient`)}</th>
+              {isQuote ? <th>{t("quotes.colKind")}</th> : null}
+              <th>{t(`${twin}.colSecondDate`)}</th>
+              <th className="num">{t(`${twin}.colTotal`)}</th>
+              <th>{t(`${twin}.colStatus`)}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((d) => (
+              <tr key={d.id} data-doc={shownNumber(twin, d)}>
+                <td className="mono">{shownNumber(twin, d)}</td>
+                <td>{formatDateList(isQuote ? d.issueDate : d.orderDate) || "—"}</td>
+                <td>{d.contactId ? (names.get(d.contactId) ?? "—") : "—"}</td>
+                {isQuote ? (
+                  <td>
+                    <Chip tone="accent">{t(`quotes.kind.${d.kind ?? "quote"}`)}</Chip>
+                  </td>
+                ) : null}
+                <td>{formatDateList(isQuote ? d.validUntil : d.expectedDelivery) || "—"}</td>
+                <td className="num">{money(d)}</td>
+                <td>
+                  <Chip tone={TONES[d.status] ?? "muted"}>
+                    {t(`${twin}.status.${d.status}`, { defaultValue: d.status })}
+                  </Chip>
+                </td>
+                <td className="menu-cell">
+                  <RowMenu
+                    open={menu === d.id}
+                    onToggle={() => setMenu(menu === d.id ? null : d.id)}
+                    onClose={() => setMenu(null)}
+                    label={t(`${twin}.actions`)}
+                  >
+                    {d.status === "draft" ? (
+                      <button role="menuitem" onClick={() => (setMenu(null), setEditing(d))}>
+                        {t(`${twin}.menu.edit`)}
+                      </button>
+                    ) : null}
+                    {d.status === "draft" ? (
+                      <button role="menuitem" onClick={() => void setStatus(d, "sent")}>
+                        {t(`${twin}.menu.sent`)}
+                      </button>
+                    ) : null}
+                    {d.status === "draft" || d.status === "sent" ? (
+                      <button role="menuitem" onClick={() => void setStatus(d, "accepted")}>
+                        {t(`${twin}.menu.accepted`)}
+                      </button>
+                    ) : null}
+                    {d.status === "accepted" ? (
+                      <button role="menuitem" onClick={() => void convert(d)}>
+                        {t(`${twin}.menu.convert`)}
+                      </button>
+                    ) : null}
+                    {isQuote && d.status === "sent" ? (
+                      <button role="menuitem" onClick={() => void setStatus(d, "expired")}>
+                        {t("quotes.menu.expired")}
+                      </button>
+                    ) : null}
+                    {["draft", "sent", "accepted"].includes(d.status) ? (
+                      <button role="menuitem" onClick={() => void setStatus(d, "cancelled")}>
+                        {t(`${twin}.menu.cancel`)}
+                      </button>
+                    ) : null}
+                    {deletable(d.status) ? (
+                      confirming === d.id ? (
+                        <button role="menuitem" className="danger" onClick={() => void remove(d)}>
+                          {t(`${twin}.menu.confirmDelete`)}
+                        </button>
+                      ) : (
+                        <button role="menuitem" className="danger" onClick={() => setConfirming(d.id)}>
+                          {t(`${twin}.menu.delete`)}
+                        </button>
+                      )
+                    ) : null}
+                  </RowMenu>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      ) : null}
+      {editing ? (
+        <DocDialog
+          twin={twin}
+          companyId={companyId}
+          doc={editing === "new" ? null : editing}
+          onClose={() => setEditing(null)}
+          onSaved={invalidate}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+function RowMenu({
+  open,
+  onToggle,
+  onClose,
+  label,
+  children,
+}: {
+  open: boolean;
+  onToggle: () => void;
+  onClose: () => void;
+  label: string;
+  children: React.ReactNode;
+}) {
+  const box = useRef<HTMLSpanElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const outside = (e: MouseEvent) => {
+      if (box.current && !box.current.contains(e.target as Node)) onClose();
+    };
+    document.addEventListener("mousedown", outside);
+    return () => document.removeEventListener("mousedown", outside);
+  }, [open, onClose]);
+  return (
+    <span className="row-menu" ref={box}>
+      <button className="btn small" aria-label={label} aria-expanded={open} onClick={onToggle}>
+        ⋯
+      </button>
+      {open ? (
+        <span className="popover menu right" role="menu">
+          {children}
+        </span>
+      ) : null}
+    </span>
+  );
+}
+
+function DocDialog({
+  twin,
+  companyId,
+  doc,
+  onClose,
+  onSaved,
+}: {
+  twin: Twin;
+  companyId: string;
+  doc: Doc | null;
+  onClose: () => void;
+  onSaved: () => Promise<unknown>;
+}) {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const isQuote = twin === "quotes";
+  const ops = isQuote ? api.quotes : api.orders;
+  const [kind, setKind] = useState(doc?.kind ?? "quote");
+  const [contactId, setContactId] = useState(doc?.contactId ?? "");
+  const [date, setDate] = useState((isQuote ? doc?.issueDate : doc?.orderDate) ?? localToday());
+  const [second, setSecond] = useState((isQuote ? doc?.validUntil : doc?.expectedDelivery) ?? "");
+  const [series, setSeries] = useState(doc?.series ?? "");
+  const [currency, setCurrency] = useState(doc?.currency ?? "RON");
+  const [notes, setNotes] = useState(doc?.notes ?? "");
+  const [lines, setLines] = useState<EditorLine[]>([blankLine()]);
+  const [error, setError] = useState("");
+  const [saving, setSaving] = useState(false);
+  const contacts = useQuery<{ id: string; legalName: string }[]>({
+    queryKey: ["contacts", companyId, "all-for-docs"],
+    queryFn: () => api.contacts.list({ companyId }),
+  });
+
+  useEffect(() => {
+    if (!doc) return;
+    let live = true;
+    void (async () => {
+      const fresh = (await ops.get(doc.id, companyId)) as { lines: DocLine[] };
+      if (live && fresh.lines.length > 0) setLines(editorLines(fresh.lines));
+    })();
+    return () => {
+      live = false;
+    };
+  }, [doc, companyId, ops]);
+
+  const title = isQuote
+    ? doc
+      ? t(kind === "deviz" ? "quotes.form.titleEditDeviz" : "quotes.form.titleEdit")
+      : t(kind === "deviz" ? "quotes.form.titleNewDeviz" : "quotes.form.titleNew")
+    : t(doc ? "orders.form.titleEdit" : "orders.form.titleNew");
+
+  const save = async () => {
+    setError("");
+    if (!date) return setError(t(`${twin}.form.needDate`));
+    if (lines.length === 0) return setError(t(`${twin}.form.needLine`));
+    const sent = lines.map((l) => ({
+      name: l.name,
+      ...(l.description ? { description: l.description } : {}),
+      quantity: l.quantity,
+      unit: l.unit || undefined,
+      unitPrice: l.unitPrice,
+      vatRate: l.vatRate,
+      vatCategory: l.vatCategory,
+      ...(l.revenueKind ? { revenueKind: l.revenueKind } : {}),
+    }));
+    const fields = isQuote
+      ? {
+          contactId: contactId || null,
+          kind,
+          series: series.trim() || null,
+          issueDate: date,
+          validUntil: second || null,
+          currency: currency || "RON",
+          notes: notes.trim() || null,
+          lines: sent,
+        }
+      : {
+          contactId: contactId || null,
+          series: series.trim() || null,
+          orderDate: date,
+          expectedDelivery: second || null,
+          currency: currency || "RON",
+          notes: notes.trim() || null,
+          lines: sent,
+        };
+    setSaving(true);
+    try {
+      if (doc) {
+        await ops.update(doc.id, companyId, fields);
+        toast.success(t(`${twin}.form.updated`));
+      } else {
+        await ops.create({ companyId, ...fields });
+        toast.success(t(`${twin}.form.created`));
+      }
+      await onSaved();
+      await qc.invalidateQueries({ queryKey: [twin, companyId] });
+      onClose();
+    } catch (err) {
+      setError(`${t(doc ? `${twin}.form.updateFailed` : `${twin}.form.createFailed`)} ${errorText(err)}`);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal title={title} onClose={onClose} width={1020}>
+      <div className="form-grid" data-testid={`${twin}-form`}>
+        {isQuote ? (
+          <div className="field wide" role="group">
+            {t("quotes.form.kind")}
+            <span className="chips">
+              {["quote", "deviz"].map((k) => (
+                <button
+                  key={k}
+                  className={kind === k ? "chip accent" : "chip muted"}
+                  aria-pressed={kind === k}
+                  onClick={() => setKind(k)}
+                >
+                  {t(`quotes.kind.${k}`)}
+                </button>
+              ))}
+            </span>
+          </div>
+        ) : null}
+        <label className="field wide">
+          {t(`${twin}.form.client`)}
+          <select name="contactId" value={contactId} onChange={(e) => setContactId(e.target.value)}>
+            <option value="">{t(`${twin}.form.chooseClient`)}</option>
+            {(contacts.data ?? []).map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.legalName}
+              </option>
+            ))}
+          </select>
+        </label>
+        <div className="field" role="group">
+          {t(`${twin}.form.date`)}
+          <DateField name="docDate" value={date} onChange={setDate} />
+        </div>
+        <div className="field" role="group">
+          {t(`${twin}.form.secondDate`)}
+          <DateField name="secondDate" value={second} onChange={setSecond} />
+        </div>
+        <label className="field">
+          {t(`${twin}.form.series`)}
+          <input
+            name="series"
+            placeholder={t(`${twin}.form.seriesPlaceholder`)}
+            value={series}
+            onChange={(e) => setSeries(e.target.value)}
+          />
+        </label>
+        <label className="field">
+          {t(`${twin}.form.currency`)}
+          <select name="currency" value={currency} onChange={(e) => setCurrency(e.target.value)}>
+            {["RON", "EUR", "USD", "GBP"].map((c) => (
+              <option key={c}>{c}</option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <h4>{t(`${twin}.form.items`)}</h4>
+      <LineItemsEditor lines={lines} onChange={setLines} companyId={companyId} currency={currency} issueDate={date} />
+      <label className="field">
+        {t(`${twin}.form.notes`)}
+        <textarea
+          name="notes"
+          rows={2}
+          placeholder={t(`${twin}.form.notesPlaceholder`)}
+          value={notes}
+          onChange={(e) => setNotes(e.target.value)}
+        />
+      </label>
+      {error ? (
+        <div className="banner danger" role="alert">
+          {error}
+        </div>
+      ) : null}
+      <div className="row end">
+        <button className="btn" onClick={onClose} disabled={saving}>
+          {t(`${twin}.form.close`)}
+        </button>
+        <button className="btn primary" onClick={() => void save()} disabled={saving}>
+          {saving ? t(`${twin}.form.saving`) : doc ? t(`${twin}.form.saveChanges`) : t(`${twin}.form.create`)}
+        </button>
+      </div>
+    </Modal>
+  );
+}
