@@ -6,6 +6,7 @@
 #include "commands/contacts.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/products.hpp"
+#include "commands/received.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "commands/ubl.hpp"
@@ -27,6 +28,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_ubl_commands(registry);
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
+  register_received_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
