@@ -216,9 +216,11 @@ std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args
 }
 
 // An amount cell keeps a plain number as it is (a negative amount stays a number); any
-// other text in it gets the formula guard like the text cells.
+// other text in it, a leading plus included, gets the formula guard like the text cells.
 std::string amount_cell(const std::string& value) {
-  if (value.empty() || util::Decimal::parse(value)) return util::escape_csv_field(value);
+  if (value.empty() || (value[0] != '+' && util::Decimal::parse(value))) {
+    return util::escape_csv_field(value);
+  }
   return util::escape_csv_field(util::sanitize_csv_cell(value));
 }
 
@@ -236,7 +238,9 @@ std::string export_received_csv(const AppState& state, const ExportArgs& args) {
 std::string received_csv(const std::vector<db::ReceivedCsvRow>& rows,
                          const std::vector<std::string>& ids) {
   const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
-  std::string out = "\xEF\xBB\xBF" "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n";
+  std::string out =
+      "\xEF\xBB\xBF"
+      "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n";
   for (const auto& r : rows) {
     if (!wanted.contains(r.id)) continue;
     const std::string doc = r.series.empty() ? r.number : r.series + "-" + r.number;

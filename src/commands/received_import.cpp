@@ -39,7 +39,8 @@ bool letter_or_digit(char32_t c) {
 
 std::string year_text(std::string_view data_creare) {
   if (data_creare.size() < 4) return "0000";
-  if (data_creare.size() > 4 && (static_cast<unsigned char>(data_creare[4]) & 0xC0) == 0x80) return "0000";
+  if (data_creare.size() > 4 && (static_cast<unsigned char>(data_creare[4]) & 0xC0) == 0x80)
+    return "0000";
   return std::string(data_creare.substr(0, 4));
 }
 
@@ -108,7 +109,8 @@ std::optional<std::filesystem::path> received_message_dir(const std::filesystem:
   return dir;
 }
 
-ReceivedImportResult import_received_archive(db::Pool& pool, const std::filesystem::path& archive_root,
+ReceivedImportResult import_received_archive(db::Pool& pool,
+                                             const std::filesystem::path& archive_root,
                                              const std::string& company_id,
                                              const std::string& company_cui,
                                              const ReceivedMessage& message,
@@ -165,15 +167,19 @@ ReceivedImportResult import_received_archive(db::Pool& pool, const std::filesyst
     }
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
-    if (ec) throw AppError::io(fmt::format("Failed to create archive dir for msg {}: {}", message.id, ec.message()));
+    if (ec)
+      throw AppError::io(
+          fmt::format("Failed to create archive dir for msg {}: {}", message.id, ec.message()));
     std::string error;
     files_written = true;
     if (!write_file(xml_path, *xml, error)) {
-      throw AppError::io(fmt::format("Failed to write XML archive for msg {}: {}", message.id, error));
+      throw AppError::io(
+          fmt::format("Failed to write XML archive for msg {}: {}", message.id, error));
     }
     if (!write_file(zip_path, archive_bytes, error)) {
       // The invoice stands without its copy of the archive.
-      log::warn(kTarget, fmt::format("Failed to write ZIP archive for msg {}: {}", message.id, error));
+      log::warn(kTarget,
+                fmt::format("Failed to write ZIP archive for msg {}: {}", message.id, error));
       remove_quietly(zip_path);
     }
     tx.commit();

@@ -44,10 +44,8 @@ std::optional<std::filesystem::path> received_message_dir(const std::filesystem:
                                                           std::string_view company_cui,
                                                           const ReceivedMessage& message);
 
-ReceivedImportResult import_received_archive(db::Pool& pool, const std::filesystem::path& archive_root,
-                                             const std::string& company_id,
-                                             const std::string& company_cui,
-                                             const ReceivedMessage& message,
-                                             std::string_view archive_bytes);
+ReceivedImportResult import_received_archive(
+    db::Pool& pool, const std::filesystem::path& archive_root, const std::string& company_id,
+    const std::string& company_cui, const ReceivedMessage& message, std::string_view archive_bytes);
 
 }  // namespace tovanel

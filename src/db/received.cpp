@@ -9,25 +9,25 @@
 namespace tovanel::db {
 namespace {
 
-#define RECEIVED_COLUMNS                                                                          \
-  "SELECT id, company_id, anaf_download_id, anaf_index, issuer_cui, issuer_name, series, "        \
-  "number, total_amount, net_amount, vat_amount, vat_amount_document, currency, exchange_rate, "  \
+#define RECEIVED_COLUMNS                                                                           \
+  "SELECT id, company_id, anaf_download_id, anaf_index, issuer_cui, issuer_name, series, "         \
+  "number, total_amount, net_amount, vat_amount, vat_amount_document, currency, exchange_rate, "   \
   "issue_date, xml_path, pdf_path, status, intra_eu_kind, COALESCE(is_advance, 0) AS is_advance, " \
   "downloaded_at, created_at FROM received_invoices"
 
 // A false flag compares with NULL and never matches, so one statement serves every set of
 // statuses.
-#define STATUS_FILTER                                                                     \
-  " WHERE (?1 IS NULL OR company_id = ?1) AND (NOT ?2"                                    \
-  " OR status = CASE WHEN ?3 THEN 'NEW'      ELSE NULL END"                               \
-  " OR status = CASE WHEN ?4 THEN 'REVIEWED' ELSE NULL END"                               \
-  " OR status = CASE WHEN ?5 THEN 'APPROVED' ELSE NULL END"                               \
-  " OR status = CASE WHEN ?6 THEN 'REJECTED' ELSE NULL END"                               \
+#define STATUS_FILTER                                       \
+  " WHERE (?1 IS NULL OR company_id = ?1) AND (NOT ?2"      \
+  " OR status = CASE WHEN ?3 THEN 'NEW'      ELSE NULL END" \
+  " OR status = CASE WHEN ?4 THEN 'REVIEWED' ELSE NULL END" \
+  " OR status = CASE WHEN ?5 THEN 'APPROVED' ELSE NULL END" \
+  " OR status = CASE WHEN ?6 THEN 'REJECTED' ELSE NULL END" \
   " OR status = CASE WHEN ?7 THEN 'ARCHIVED' ELSE NULL END)"
 
 constexpr const char* kCount = "SELECT COUNT(*) FROM received_invoices" STATUS_FILTER;
-constexpr const char* kPage = RECEIVED_COLUMNS STATUS_FILTER
-    " ORDER BY issue_date DESC LIMIT ?8 OFFSET ?9";
+constexpr const char* kPage =
+    RECEIVED_COLUMNS STATUS_FILTER " ORDER BY issue_date DESC LIMIT ?8 OFFSET ?9";
 constexpr const char* kOne = RECEIVED_COLUMNS " WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kAdvanceCandidates = RECEIVED_COLUMNS
     " AS r WHERE r.company_id = ?1 AND COALESCE(r.is_advance, 0) = 1 AND r.issuer_cui = ?2"
@@ -119,7 +119,8 @@ void bind_filter(Statement& st, const ReceivedQuery& q) {
   }
 }
 
-void insert_lines(Connection& conn, const std::string& id, const std::vector<ReceivedVatLine>& lines) {
+void insert_lines(Connection& conn, const std::string& id,
+                  const std::vector<ReceivedVatLine>& lines) {
   auto st = conn.prepare(kInsertLine);
   for (const auto& l : lines) {
     st.reset();
@@ -201,8 +202,8 @@ bool set_received_advance_flag(Pool& pool, const std::string& id, const std::str
   return changed;
 }
 
-std::vector<ReceivedXmlRef> list_received_without_net(Pool& pool,
-                                                      const std::optional<std::string>& company_id) {
+std::vector<ReceivedXmlRef> list_received_without_net(
+    Pool& pool, const std::optional<std::string>& company_id) {
   auto conn = pool.acquire();
   auto st = conn->prepare(kWithoutNet);
   st.bind(1, company_id);

@@ -20,7 +20,8 @@ struct ArchiveCloser {
 };
 
 bool qualifies(std::string_view name) {
-  return name.size() >= 4 && name.ends_with(".xml") && name.find("semnatura") == std::string_view::npos;
+  return name.size() >= 4 && name.ends_with(".xml") &&
+         name.find("semnatura") == std::string_view::npos;
 }
 
 std::string error_text(archive* a) {
@@ -78,7 +79,8 @@ std::optional<std::string> read_anaf_zip(std::string_view bytes) {
       continue;
     }
     if (content.size() > kArchiveXmlCap) {
-      log::warn(kTarget, "ZIP XML entry exceeds 50 MiB decompressed cap — skipping (possible zip bomb)",
+      log::warn(kTarget,
+                "ZIP XML entry exceeds 50 MiB decompressed cap — skipping (possible zip bomb)",
                 {{"index", std::to_string(index)}, {"name", name}});
       continue;
     }

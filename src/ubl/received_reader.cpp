@@ -1,9 +1,9 @@
 #include "ubl/received_reader.hpp"
 
-#include <libxml/xmlreader.h>
-
 #include <charconv>
 #include <cmath>
+
+#include <libxml/xmlreader.h>
 
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
@@ -129,7 +129,8 @@ class Reader {
       if (category_ > 0 && !sub_.category) sub_.category = value;
     } else if (el == "Percent") {
       if (category_ > 0) {
-        if (auto d = parse_amount(value)) sub_.rate = d->round_dp(0, RoundingMode::HalfAwayFromZero).to_string();
+        if (auto d = parse_amount(value))
+          sub_.rate = d->round_dp(0, RoundingMode::HalfAwayFromZero).to_string();
       }
     } else if (el == "CompanyID") {
       if (tax_scheme_ > 0 && !tax_scheme_cui_) tax_scheme_cui_ = value;
@@ -183,7 +184,8 @@ class Reader {
   void finish() {
     if (rate_) {
       out_.exchange_rate = rate_;
-    } else if (out_.currency != "RON" && first_total_ && second_total_ && !first_total_->is_zero()) {
+    } else if (out_.currency != "RON" && first_total_ && second_total_ &&
+               !first_total_->is_zero()) {
       if (auto q = second_total_->checked_div(*first_total_)) out_.exchange_rate = q->to_double();
     }
     if (tax_scheme_cui_) {
@@ -232,8 +234,8 @@ ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view t
   if (!text.empty()) {
     // No network, no DTD loading, no entity substitution; errors are not printed.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlTextReaderPtr r = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr,
-                                            "UTF-8", options);
+    xmlTextReaderPtr r =
+        xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
     if (r != nullptr) {
       xmlTextReaderSetErrorHandler(r, silence, nullptr);
       while (xmlTextReaderRead(r) == 1) {

@@ -20,8 +20,9 @@ using testing::read_sample;
 class ReceivedImport : public ::testing::Test {
  protected:
   ReceivedImport() {
-    db.exec("INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
-            "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ')");
+    db.exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ')");
   }
 
   ReceivedImportResult import(const std::string& id, const std::string& zip) {
@@ -29,7 +30,9 @@ class ReceivedImport : public ::testing::Test {
                                    {id, "idx-" + id, "2025-03-04 10:00"}, zip);
   }
 
-  std::int64_t count(const std::string& table) { return db.scalar("SELECT COUNT(*) FROM " + table); }
+  std::int64_t count(const std::string& table) {
+    return db.scalar("SELECT COUNT(*) FROM " + table);
+  }
 
   testing::MigratedDb db;
   fs::path root = db.dir.path() / "archive";
@@ -81,7 +84,8 @@ TEST_F(ReceivedImport, SecondImportOfAMessageWritesNothing) {
   for (int t = 0; t < 2; ++t) {
     threads.emplace_back([&] {
       for (int m = 0; m < 3; ++m) {
-        if (import("c" + std::to_string(m), zip).outcome == ReceivedImportOutcome::Imported) ++imported;
+        if (import("c" + std::to_string(m), zip).outcome == ReceivedImportOutcome::Imported)
+          ++imported;
       }
     });
   }
@@ -109,9 +113,10 @@ TEST_F(ReceivedImport, RefusedAndEmptyMessagesWriteNothing) {
 
 TEST_F(ReceivedImport, FailedVatLineRollsBackRowAndFiles) {
   // The second VAT line of example 1 cannot be stored.
-  db.exec("CREATE TRIGGER refuse_line BEFORE INSERT ON received_invoice_vat_lines "
-          "WHEN (SELECT COUNT(*) FROM received_invoice_vat_lines) >= 1 "
-          "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+  db.exec(
+      "CREATE TRIGGER refuse_line BEFORE INSERT ON received_invoice_vat_lines "
+      "WHEN (SELECT COUNT(*) FROM received_invoice_vat_lines) >= 1 "
+      "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
   const auto r = import("m1", message_zip(read_sample("ubl_b2g_example1.xml")));
   EXPECT_EQ(r.outcome, ReceivedImportOutcome::Failed);
   EXPECT_EQ(count("received_invoices"), 0);

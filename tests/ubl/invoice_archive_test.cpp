@@ -1,3 +1,5 @@
+#include "ubl/invoice_archive.hpp"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -9,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "core/log.hpp"
-#include "ubl/invoice_archive.hpp"
 
 namespace tovanel::ubl {
 namespace {
@@ -98,8 +99,9 @@ TEST_F(InvoiceArchive, DecompressedSizeIsCappedAtFiftyMebibytes) {
 
   const auto got = read_anaf_zip(zip({{"bomb.xml", at_cap + "a"}, {"next.xml", "<Next/>"}}));
   EXPECT_EQ(got, "<Next/>");
-  EXPECT_EQ(warnings(), std::vector<std::string>{
-                            "ZIP XML entry exceeds 50 MiB decompressed cap — skipping (possible zip bomb)"});
+  EXPECT_EQ(warnings(),
+            std::vector<std::string>{
+                "ZIP XML entry exceeds 50 MiB decompressed cap — skipping (possible zip bomb)"});
 }
 
 TEST_F(InvoiceArchive, DamagedEntryIsSkippedForTheNextOne) {

@@ -1,10 +1,10 @@
+#include "ubl/received_reader.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "ubl/received_reader.hpp"
 
 namespace tovanel::ubl {
 namespace {
@@ -28,23 +28,27 @@ std::string invoice(const std::string& body, const std::string& root = "Invoice"
 }
 
 const std::string kSupplier =
-    "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO123</cbc:CompanyID>"
-    "</cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Furnizor SRL</cbc:RegistrationName>"
-    "<cbc:CompanyID>J40/1/2020</cbc:CompanyID></cac:PartyLegalEntity></cac:Party></cac:AccountingSupplierParty>";
+    "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO123</"
+    "cbc:CompanyID>"
+    "</cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Furnizor "
+    "SRL</cbc:RegistrationName>"
+    "<cbc:CompanyID>J40/1/2020</cbc:CompanyID></cac:PartyLegalEntity></cac:Party></"
+    "cac:AccountingSupplierParty>";
 
 std::string tax_total(const std::string& amount, const std::string& subtotals = "") {
-  return "<cac:TaxTotal><cbc:TaxAmount currencyID=\"X\">" + amount + "</cbc:TaxAmount>" + subtotals +
-         "</cac:TaxTotal>";
+  return "<cac:TaxTotal><cbc:TaxAmount currencyID=\"X\">" + amount + "</cbc:TaxAmount>" +
+         subtotals + "</cac:TaxTotal>";
 }
 
 std::string subtotal(const std::string& base, const std::string& vat, const std::string& id,
                      const std::string& percent) {
-  return "<cac:TaxSubtotal><cbc:TaxableAmount>" + base + "</cbc:TaxableAmount><cbc:TaxAmount>" + vat +
-         "</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + id + "</cbc:ID><cbc:Percent>" + percent +
-         "</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal>";
+  return "<cac:TaxSubtotal><cbc:TaxableAmount>" + base + "</cbc:TaxableAmount><cbc:TaxAmount>" +
+         vat + "</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + id + "</cbc:ID><cbc:Percent>" +
+         percent + "</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal>";
 }
 
-void expect_line(const ParsedVatLine& l, const char* rate, const char* cat, const char* base, const char* vat) {
+void expect_line(const ParsedVatLine& l, const char* rate, const char* cat, const char* base,
+                 const char* vat) {
   EXPECT_EQ(l.vat_rate, rate);
   EXPECT_EQ(l.vat_category, cat);
   EXPECT_EQ(l.base_amount, base);
@@ -64,16 +68,20 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
     std::size_t lines;
   };
   const Case cases[] = {
-      {"ubl_b2g_example1.xml", "RO1111111111118", "2015-01-09", "RON", "250.33", "229.60", "20.73", "20.73", 2},
+      {"ubl_b2g_example1.xml", "RO1111111111118", "2015-01-09", "RON", "250.33", "229.60", "20.73",
+       "20.73", 2},
       // EUR with the RON VAT in a second TaxTotal: VAT in both currencies, no double conversion.
-      {"ubl_b2g_example3.xml", "RO1111111111118", "2020-02-13", "EUR", "1246.00", "1246.00", "628.62", "274.12", 1},
+      {"ubl_b2g_example3.xml", "RO1111111111118", "2020-02-13", "EUR", "1246.00", "1246.00",
+       "628.62", "274.12", 1},
       // A referenced invoice's IssueDate (2013-03-10) does not replace the document's own.
-      {"ubl_b2g_example5.xml", "RO1111111111118", "2013-04-10", "DKK", "2337.50", "4000.00", "628.62", "675.00", 2},
-      {"exemple_Invoice_CreditNote/creditNote_ex.xml", "SE123451234501", "2018-07-31", "SEK", "500", "400", "249",
-       "100", 1},
-      {"exemple_Invoice_CreditNote/eInvoice_ex.xml", "RO1234567890", "2022-05-31", "RON", "41340576.71",
-       "34741984.11", "6598592.6", "6598592.6", 3},
-      {"ubl-tc434-creditnote1.xml", "BE0000000196", "2019-09-23", "EUR", "100.11", "100.11", "0.00", "0.00", 1},
+      {"ubl_b2g_example5.xml", "RO1111111111118", "2013-04-10", "DKK", "2337.50", "4000.00",
+       "628.62", "675.00", 2},
+      {"exemple_Invoice_CreditNote/creditNote_ex.xml", "SE123451234501", "2018-07-31", "SEK", "500",
+       "400", "249", "100", 1},
+      {"exemple_Invoice_CreditNote/eInvoice_ex.xml", "RO1234567890", "2022-05-31", "RON",
+       "41340576.71", "34741984.11", "6598592.6", "6598592.6", 3},
+      {"ubl-tc434-creditnote1.xml", "BE0000000196", "2019-09-23", "EUR", "100.11", "100.11", "0.00",
+       "0.00", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -99,9 +107,12 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
 }
 
 TEST(ReceivedReader, ForeignCurrencyRateFromTaxTotalsOrCalculationRate) {
-  const std::string totals = tax_total("190.00", subtotal("1000.00", "190.00", "S", "19.00")) + tax_total("945.25");
-  auto r = read(invoice("<cbc:IssueDate>2024-03-05</cbc:IssueDate><cbc:DocumentCurrencyCode>eur</cbc:DocumentCurrencyCode>" +
-                        kSupplier + totals));
+  const std::string totals =
+      tax_total("190.00", subtotal("1000.00", "190.00", "S", "19.00")) + tax_total("945.25");
+  auto r =
+      read(invoice("<cbc:IssueDate>2024-03-05</cbc:IssueDate><cbc:DocumentCurrencyCode>eur</"
+                   "cbc:DocumentCurrencyCode>" +
+                   kSupplier + totals));
   EXPECT_EQ(r.currency, "EUR");
   EXPECT_EQ(r.vat_amount, "945.25");
   EXPECT_EQ(r.vat_amount_document, "190.00");
@@ -111,19 +122,22 @@ TEST(ReceivedReader, ForeignCurrencyRateFromTaxTotalsOrCalculationRate) {
   expect_line(r.vat_lines[0], "19", "S", "1000.00", "190.00");
 
   // A TaxExchangeRate wins over the quotient; a PricingExchangeRate only when none was read.
-  r = read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
-                   "<cbc:CalculationRate>5.1</cbc:CalculationRate></cac:PricingExchangeRate><cac:TaxExchangeRate>"
-                   "<cbc:CalculationRate>4.9700</cbc:CalculationRate></cac:TaxExchangeRate>" +
-                   totals));
+  r = read(
+      invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
+              "<cbc:CalculationRate>5.1</cbc:CalculationRate></"
+              "cac:PricingExchangeRate><cac:TaxExchangeRate>"
+              "<cbc:CalculationRate>4.9700</cbc:CalculationRate></cac:TaxExchangeRate>" +
+              totals));
   EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 4.97);
-  r = read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
-                   "<cbc:CalculationRate>5.1</cbc:CalculationRate></cac:PricingExchangeRate>"));
+  r = read(
+      invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
+              "<cbc:CalculationRate>5.1</cbc:CalculationRate></cac:PricingExchangeRate>"));
   EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 5.1);
 
   // RON with two totals, and a zero first total, give no rate.
   EXPECT_FALSE(read(invoice(totals)).exchange_rate);
-  EXPECT_FALSE(read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" + tax_total("0.00") +
-                            tax_total("945.25")))
+  EXPECT_FALSE(read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" +
+                            tax_total("0.00") + tax_total("945.25")))
                    .exchange_rate);
 }
 
@@ -131,11 +145,14 @@ TEST(ReceivedReader, SupplierIdentity) {
   // A supplier that is not a VAT payer keeps its identity from PartyLegalEntity.
   const std::string no_vat =
       "<cac:AccountingSupplierParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Mic PFA"
-      "</cbc:RegistrationName><cbc:CompanyID>4567890</cbc:CompanyID></cac:PartyLegalEntity></cac:Party>"
+      "</cbc:RegistrationName><cbc:CompanyID>4567890</cbc:CompanyID></cac:PartyLegalEntity></"
+      "cac:Party>"
       "</cac:AccountingSupplierParty>";
   const std::string customer =
-      "<cac:AccountingCustomerParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO999</cbc:CompanyID>"
-      "</cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Client</cbc:RegistrationName>"
+      "<cac:AccountingCustomerParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO999</"
+      "cbc:CompanyID>"
+      "</cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Client</"
+      "cbc:RegistrationName>"
       "</cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>";
   auto r = read(invoice(customer + no_vat));
   EXPECT_EQ(r.issuer_cui, "4567890");
@@ -150,16 +167,19 @@ TEST(ReceivedReader, SupplierIdentity) {
 }
 
 TEST(ReceivedReader, CreditNoteTakesItsOwnIssueDate) {
-  const auto r = read(invoice("<cbc:ID>CN-1</cbc:ID><cbc:IssueDate>2024-05-02</cbc:IssueDate><cac:BillingReference>"
-                              "<cac:InvoiceDocumentReference><cbc:ID>F-9</cbc:ID><cbc:IssueDate>2024-01-15"
-                              "</cbc:IssueDate></cac:InvoiceDocumentReference></cac:BillingReference>" +
-                                  kSupplier + "<cac:LegalMonetaryTotal><cbc:PayableAmount>-50.00</cbc:PayableAmount>"
-                                              "</cac:LegalMonetaryTotal>",
-                              "CreditNote"));
+  const auto r = read(
+      invoice("<cbc:ID>CN-1</cbc:ID><cbc:IssueDate>2024-05-02</cbc:IssueDate><cac:BillingReference>"
+              "<cac:InvoiceDocumentReference><cbc:ID>F-9</cbc:ID><cbc:IssueDate>2024-01-15"
+              "</cbc:IssueDate></cac:InvoiceDocumentReference></cac:BillingReference>" +
+                  kSupplier +
+                  "<cac:LegalMonetaryTotal><cbc:PayableAmount>-50.00</cbc:PayableAmount>"
+                  "</cac:LegalMonetaryTotal>",
+              "CreditNote"));
   EXPECT_EQ(r.issue_date, "2024-05-02");
   EXPECT_EQ(r.total_amount, "-50.00");
   // No date of its own: today, never the referenced one; other date forms are kept as written.
-  EXPECT_EQ(read(invoice("<cac:BillingReference><cbc:IssueDate>2024-01-15</cbc:IssueDate></cac:BillingReference>"))
+  EXPECT_EQ(read(invoice("<cac:BillingReference><cbc:IssueDate>2024-01-15</cbc:IssueDate></"
+                         "cac:BillingReference>"))
                 .issue_date,
             kToday);
   EXPECT_EQ(read(invoice("<cbc:IssueDate>05.03.2024</cbc:IssueDate>")).issue_date, "05.03.2024");
@@ -171,12 +191,14 @@ TEST(ReceivedReader, AmountsAndTextForms) {
     const char* total;
     bool valid;
   };
-  const Case cases[] = {{"100", "100", true},        {"12.5", "12.5", true},   {"12.345", "12.35", true},
-                        {"99.999", "100.00", true},  {" 1.5E3 ", "1500", true}, {"12,50", "0.00", false},
+  const Case cases[] = {{"100", "100", true},      {"12.5", "12.5", true},
+                        {"12.345", "12.35", true}, {"99.999", "100.00", true},
+                        {" 1.5E3 ", "1500", true}, {"12,50", "0.00", false},
                         {"abc", "0.00", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payable);
-    const auto r = read(invoice(std::string("<cbc:PayableAmount>") + c.payable + "</cbc:PayableAmount>"));
+    const auto r =
+        read(invoice(std::string("<cbc:PayableAmount>") + c.payable + "</cbc:PayableAmount>"));
     EXPECT_EQ(r.total_amount, c.total);
     EXPECT_EQ(r.total_amount_valid, c.valid);
   }
@@ -185,11 +207,12 @@ TEST(ReceivedReader, AmountsAndTextForms) {
   EXPECT_EQ(read(invoice("<PayableAmount>8</PayableAmount>")).total_amount, "8");
   EXPECT_EQ(read(invoice("<payableamount>9</payableamount>")).total_amount, "0.00");
   // Rounded percents; a subtotal without a base is dropped, one with only a base defaults.
-  const auto r = read(invoice(tax_total("1", subtotal("10", "1", "S", "5.5") +
-                                                 "<cac:TaxSubtotal><cbc:TaxAmount>3</cbc:TaxAmount><cac:TaxCategory>"
-                                                 "<cbc:ID>S</cbc:ID></cac:TaxCategory></cac:TaxSubtotal>"
-                                                 "<cac:TaxSubtotal><cbc:TaxableAmount>100</cbc:TaxableAmount>"
-                                                 "</cac:TaxSubtotal>")));
+  const auto r = read(invoice(
+      tax_total("1", subtotal("10", "1", "S", "5.5") +
+                         "<cac:TaxSubtotal><cbc:TaxAmount>3</cbc:TaxAmount><cac:TaxCategory>"
+                         "<cbc:ID>S</cbc:ID></cac:TaxCategory></cac:TaxSubtotal>"
+                         "<cac:TaxSubtotal><cbc:TaxableAmount>100</cbc:TaxableAmount>"
+                         "</cac:TaxSubtotal>")));
   ASSERT_EQ(r.vat_lines.size(), 2u);
   expect_line(r.vat_lines[0], "6", "S", "10", "1");
   expect_line(r.vat_lines[1], "0", "S", "100", "0.00");
@@ -219,9 +242,11 @@ TEST(ReceivedReader, DamagedOrHostileInputKeepsWhatWasRead) {
     EXPECT_FALSE(r.net_amount || r.vat_amount || r.exchange_rate);
   }
   // A document type declaration is never processed: its entities are not expanded.
-  r = read("<?xml version=\"1.0\"?><!DOCTYPE Invoice [<!ENTITY n \"Injected\">]><Invoice>"
-           "<cac:AccountingSupplierParty><cac:PartyLegalEntity><cbc:RegistrationName>&n;</cbc:RegistrationName>"
-           "</cac:PartyLegalEntity></cac:AccountingSupplierParty></Invoice>");
+  r = read(
+      "<?xml version=\"1.0\"?><!DOCTYPE Invoice [<!ENTITY n \"Injected\">]><Invoice>"
+      "<cac:AccountingSupplierParty><cac:PartyLegalEntity><cbc:RegistrationName>&n;</"
+      "cbc:RegistrationName>"
+      "</cac:PartyLegalEntity></cac:AccountingSupplierParty></Invoice>");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
   r = read("<?xml version=\"1.0\"?><!DOCTYPE Invoice SYSTEM \"file:///etc/passwd\"><Invoice/>");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
