@@ -11,6 +11,7 @@
 #include "commands/products.hpp"
 #include "commands/quotes.hpp"
 #include "commands/receipts.hpp"
+#include "commands/received.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "commands/ubl.hpp"
@@ -37,6 +38,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_quote_commands(registry);
   register_contract_commands(registry);
   register_receipt_commands(registry);
+  register_received_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -1,0 +1,203 @@
+#include "commands/received_import.hpp"
+
+#include <utf8proc.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "core/log.hpp"
+#include "db/received.hpp"
+#include "db/sqlite.hpp"
+#include "error/app_error.hpp"
+#include "ubl/invoice_archive.hpp"
+#include "util/dates.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel {
+namespace {
+
+// The SPV background module's target, shared with the archive reader's lines.
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
+
+bool letter_or_digit(char32_t c) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string year_text(std::string_view data_creare) {
+  if (data_creare.size() < 4) return "0000";
+  if (data_creare.size() > 4 && (static_cast<unsigned char>(data_creare[4]) & 0xC0) == 0x80)
+    return "0000";
+  return std::string(data_creare.substr(0, 4));
+}
+
+bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.flush();
+  if (!out) {
+    error = fmt::format("cannot write {}", path.string());
+    return false;
+  }
+  return true;
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+std::string sanitize_path_component(std::string_view text) {
+  std::string out;
+  std::size_t kept = 0;
+  while (!text.empty() && kept < 64) {
+    const auto cp = util::decode_code_point(text);
+    if (!cp) {
+      text.remove_prefix(1);
+      continue;
+    }
+    const char32_t c = cp->value;
+    if (c == '-' || c == '_' || c == '.' || letter_or_digit(c)) {
+      out.append(text.substr(0, cp->size));
+      ++kept;
+    }
+    text.remove_prefix(cp->size);
+  }
+  return out;
+}
+
+std::optional<std::filesystem::path> received_message_dir(const std::filesystem::path& root,
+                                                          std::string_view company_cui,
+                                                          const ReceivedMessage& message) {
+  const std::string_view id = message.id;
+  if (id.empty() || id == "." || id == ".." ||
+      id.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string segments[] = {sanitize_path_component(company_cui),
+                                  sanitize_path_component(year_text(message.data_creare)),
+                                  sanitize_path_component(id)};
+  std::filesystem::path dir = root / "received";
+  for (const auto& s : segments) {
+    if (s == "." || s == "..") return std::nullopt;
+    if (!s.empty()) dir /= s;
+  }
+  if (segments[2].empty()) return std::nullopt;
+  // Compared folder by folder: the directory must lie under the root.
+  const auto normal_root = root.lexically_normal();
+  const auto normal_dir = dir.lexically_normal();
+  auto r = normal_root.begin();
+  auto d = normal_dir.begin();
+  for (; r != normal_root.end() && !r->empty(); ++r, ++d) {
+    if (d == normal_dir.end() || *r != *d) return std::nullopt;
+  }
+  return dir;
+}
+
+ReceivedImportResult import_received_archive(db::Pool& pool,
+                                             const std::filesystem::path& archive_root,
+                                             const std::string& company_id,
+                                             const std::string& company_cui,
+                                             const ReceivedMessage& message,
+                                             std::string_view archive_bytes) {
+  ReceivedImportResult result;
+  const auto xml = ubl::read_anaf_zip(archive_bytes);
+  if (!xml) {
+    log::warn(kTarget, fmt::format("No XML found in ZIP for message {}", message.id));
+    result.outcome = ReceivedImportOutcome::NoXml;
+    return result;
+  }
+  const auto dir = received_message_dir(archive_root, company_cui, message);
+  if (!dir) {
+    log::error(kTarget, fmt::format("Archive path escape attempt for msg {}: {}",
+                                    log::printable(message.id), archive_root.string()));
+    result.outcome = ReceivedImportOutcome::PathRefused;
+    return result;
+  }
+  auto parsed = ubl::read_received_ubl(*xml);
+  if (!parsed.total_amount_valid) {
+    log::warn(kTarget,
+              "SPV: PayableAmount din XML nu este un număr valid — total importat ca 0.00 "
+              "(verificați factura)",
+              {{"anaf_download_id", message.id}, {"issuer_cui", parsed.issuer_cui}});
+  }
+  const auto xml_path = *dir / "invoice.xml";
+  const auto zip_path = *dir / "original.zip";
+
+  db::NewReceivedInvoice row;
+  row.id = util::uuid_v4();
+  row.company_id = company_id;
+  row.anaf_download_id = message.id;
+  row.anaf_index = message.id_solicitare;
+  row.issuer_cui = parsed.issuer_cui;
+  row.issuer_name = parsed.issuer_name;
+  row.total_amount = parsed.total_amount;
+  row.currency = parsed.currency;
+  row.issue_date = parsed.issue_date;
+  row.xml_path = xml_path.string();
+  row.totals = {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document};
+  row.exchange_rate = parsed.exchange_rate;
+  row.now = util::unix_seconds_now();
+  for (const auto& l : parsed.vat_lines) {
+    row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
+  }
+
+  bool files_written = false;
+  try {
+    auto conn = pool.acquire();
+    db::Transaction tx(*conn);
+    if (!db::insert_received_invoice(*conn, row)) {
+      result.outcome = ReceivedImportOutcome::Duplicate;
+      return result;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(*dir, ec);
+    if (ec)
+      throw AppError::io(
+          fmt::format("Failed to create archive dir for msg {}: {}", message.id, ec.message()));
+    std::string error;
+    files_written = true;
+    if (!write_file(xml_path, *xml, error)) {
+      throw AppError::io(
+          fmt::format("Failed to write XML archive for msg {}: {}", message.id, error));
+    }
+    if (!write_file(zip_path, archive_bytes, error)) {
+      // The invoice stands without its copy of the archive.
+      log::warn(kTarget,
+                fmt::format("Failed to write ZIP archive for msg {}: {}", message.id, error));
+      remove_quietly(zip_path);
+    }
+    tx.commit();
+  } catch (const AppError& e) {
+    if (files_written) {
+      remove_quietly(xml_path);
+      remove_quietly(zip_path);
+    }
+    log::error(kTarget, "Failed to store received invoice — the message stays for the next sync",
+               {{"anaf_download_id", message.id}, {"error", e.text()}});
+    result.outcome = ReceivedImportOutcome::Failed;
+    result.error = e.text();
+    return result;
+  }
+  result.outcome = ReceivedImportOutcome::Imported;
+  result.received_invoice_id = row.id;
+  result.parsed = std::move(parsed);
+  return result;
+}
+
+}  // namespace tovanel

@@ -1,0 +1,145 @@
+#pragma once
+// Received e-invoices and their VAT breakdown: the register's reads, the review columns,
+// the re-read of the VAT totals and the insert of one imported invoice.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+#include "db/sqlite.hpp"
+
+namespace tovanel::db {
+
+struct ReceivedInvoice {
+  std::string id;
+  std::string company_id;
+  std::string anaf_download_id;
+  std::optional<std::string> anaf_index;
+  std::string issuer_cui;
+  std::string issuer_name;
+  std::optional<std::string> series;
+  std::optional<std::string> number;
+  std::string total_amount;
+  std::optional<std::string> net_amount;
+  std::optional<std::string> vat_amount;
+  // The VAT in the invoice's own currency; vat_amount is the RON tax total.
+  std::optional<std::string> vat_amount_document;
+  std::string currency;
+  std::optional<double> exchange_rate;  // null when unknown or not finite
+  std::string issue_date;
+  std::string xml_path;
+  std::optional<std::string> pdf_path;
+  std::string status;
+  std::string intra_eu_kind;
+  bool is_advance = false;
+  std::int64_t downloaded_at = 0;
+  std::int64_t created_at = 0;
+};
+
+// The five review words, in their fixed order.
+inline constexpr std::array<const char*, 5> kReceivedStatuses = {"NEW", "REVIEWED", "APPROVED",
+                                                                 "REJECTED", "ARCHIVED"};
+
+struct ReceivedQuery {
+  std::string company_id;
+  std::vector<std::string> statuses;  // empty: every status
+  std::int64_t limit = 500;
+  std::int64_t offset = 0;
+};
+
+struct ReceivedPage {
+  std::vector<ReceivedInvoice> items;
+  std::int64_t total = 0;
+};
+
+ReceivedPage list_received_invoices(Pool& pool, const ReceivedQuery& query);
+// NotFound for an unknown id or another company's.
+ReceivedInvoice fetch_received_invoice(Pool& pool, const std::string& id,
+                                       const std::string& company_id);
+// Approved advances of the supplier not yet settled in full, without reverse charge.
+std::vector<ReceivedInvoice> list_received_advance_candidates(Pool& pool,
+                                                              const std::string& company_id,
+                                                              const std::string& issuer_cui,
+                                                              const std::string& exclude_id);
+
+// Each answers false when no row of the company has the id.
+bool update_received_status(Pool& pool, const std::string& id, const std::string& company_id,
+                            const std::string& status);
+bool set_received_intra_eu_kind(Pool& pool, const std::string& id, const std::string& company_id,
+                                const std::string& kind);
+// Clearing the mark of an advance that a settlement consumes is refused (Validation); the
+// count and the update share one transaction.
+bool set_received_advance_flag(Pool& pool, const std::string& id, const std::string& company_id,
+                               bool is_advance);
+
+struct ReceivedVatLine {
+  std::string vat_rate;
+  std::string vat_category;
+  std::string base_amount;
+  std::string vat_amount;
+};
+
+struct ReceivedXmlRef {
+  std::string id;
+  std::string xml_path;
+};
+
+// Invoices without a net amount, of one company or (nullopt) of every company.
+std::vector<ReceivedXmlRef> list_received_without_net(Pool& pool,
+                                                      const std::optional<std::string>& company_id);
+
+struct ReceivedTotals {
+  std::optional<std::string> net_amount;
+  std::optional<std::string> vat_amount;
+  std::optional<std::string> vat_amount_document;
+};
+
+// Writes the totals and replaces the VAT lines in one transaction, so an invoice never
+// ends with both its old and its new lines; false when the invoice is gone.
+bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotals& totals,
+                          const std::vector<ReceivedVatLine>& lines);
+
+std::vector<ReceivedVatLine> list_received_vat_lines(Pool& pool, const std::string& id);
+
+struct NewReceivedInvoice {
+  std::string id;
+  std::string company_id;
+  std::string anaf_download_id;
+  std::optional<std::string> anaf_index;
+  std::string issuer_cui;
+  std::string issuer_name;
+  std::string total_amount;
+  std::string currency;
+  std::string issue_date;
+  std::string xml_path;
+  ReceivedTotals totals;
+  std::optional<double> exchange_rate;
+  std::int64_t now = 0;
+  std::vector<ReceivedVatLine> lines;
+};
+
+// Inside the caller's transaction: the row (status NEW) and its VAT lines. False, with
+// nothing written, when the download id is already stored (for any company).
+bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& invoice);
+
+struct ReceivedCsvRow {
+  std::string id;
+  std::string issuer_name;
+  std::string issuer_cui;
+  std::string series;
+  std::string number;
+  std::string issue_date;
+  std::string net_amount;
+  std::string vat_amount;
+  std::string total_amount;
+  std::string currency;
+  std::string status;
+};
+
+// Every received invoice of the company, oldest issue date first.
+std::vector<ReceivedCsvRow> list_received_for_export(Pool& pool, const std::string& company_id);
+
+}  // namespace tovanel::db

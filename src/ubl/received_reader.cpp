@@ -1,0 +1,263 @@
+#include "ubl/received_reader.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include <libxml/xmlreader.h>
+
+#include "util/dates.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::ubl {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+// Invalid sequences become U+FFFD; leading byte-order marks, however many, are dropped.
+std::string clean_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  bool leading = true;
+  while (!bytes.empty()) {
+    auto cp = util::decode_code_point(bytes);
+    if (!cp) {
+      util::append_utf8(out, 0xFFFD);
+      bytes.remove_prefix(1);
+      leading = false;
+      continue;
+    }
+    if (!(leading && cp->value == 0xFEFF)) {
+      out.append(bytes.substr(0, cp->size));
+      leading = false;
+    }
+    bytes.remove_prefix(cp->size);
+  }
+  return out;
+}
+
+std::string_view local_part(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::optional<Decimal> parse_amount(std::string_view text) {
+  return Decimal::parse_with_exponent(util::trim(text));
+}
+
+std::optional<double> parse_double(std::string_view text) {
+  const std::string t = util::trim(text);
+  double value = 0;
+  const char* end = t.data() + t.size();
+  auto [ptr, ec] = std::from_chars(t.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+struct Subtotal {
+  std::optional<std::string> rate;
+  std::optional<std::string> category;
+  std::optional<std::string> base;
+  std::optional<std::string> vat;
+};
+
+class Reader {
+ public:
+  explicit Reader(ParsedReceivedInvoice& out) : out_(out) {}
+
+  void start(std::string_view name, int depth) {
+    current_ = name;
+    current_depth_ = depth;
+    if (name == "AccountingSupplierParty") {
+      ++supplier_;
+    } else if (name == "PartyTaxScheme" && supplier_ > 0) {
+      ++tax_scheme_;
+    } else if (name == "PartyLegalEntity" && supplier_ > 0) {
+      ++legal_entity_;
+    } else if (name == "TaxTotal") {
+      ++tax_total_;
+      ++tax_total_count_;
+    } else if (name == "TaxSubtotal" && tax_total_ > 0) {
+      ++subtotal_;
+      sub_ = {};
+    } else if (name == "TaxCategory" && subtotal_ > 0) {
+      ++category_;
+    } else if (name == "LegalMonetaryTotal") {
+      ++monetary_;
+    } else if (name == "TaxExchangeRate") {
+      ++tax_rate_;
+    } else if (name == "PricingExchangeRate") {
+      ++pricing_rate_;
+    }
+  }
+
+  void end(std::string_view name) {
+    current_.clear();
+    if (name == "AccountingSupplierParty") {
+      drop(supplier_);
+    } else if (name == "PartyTaxScheme" && supplier_ > 0) {
+      drop(tax_scheme_);
+    } else if (name == "PartyLegalEntity" && supplier_ > 0) {
+      drop(legal_entity_);
+    } else if (name == "TaxTotal") {
+      drop(tax_total_);
+    } else if (name == "TaxSubtotal" && tax_total_ > 0) {
+      if (sub_.base) {
+        out_.vat_lines.push_back({sub_.rate.value_or("0"), sub_.category.value_or("S"), *sub_.base,
+                                  sub_.vat.value_or("0.00")});
+      }
+      sub_ = {};
+      drop(subtotal_);
+    } else if (name == "TaxCategory" && subtotal_ > 0) {
+      drop(category_);
+    } else if (name == "LegalMonetaryTotal") {
+      drop(monetary_);
+    } else if (name == "TaxExchangeRate") {
+      drop(tax_rate_);
+    } else if (name == "PricingExchangeRate") {
+      drop(pricing_rate_);
+    }
+  }
+
+  void text(std::string_view raw) {
+    if (current_.empty()) return;
+    const std::string value = util::trim(raw);
+    if (value.empty()) return;
+    const std::string_view el = current_;
+    if (el == "ID") {
+      if (category_ > 0 && !sub_.category) sub_.category = value;
+    } else if (el == "Percent") {
+      if (category_ > 0) {
+        if (auto d = parse_amount(value))
+          sub_.rate = d->round_dp(0, RoundingMode::HalfAwayFromZero).to_string();
+      }
+    } else if (el == "CompanyID") {
+      if (tax_scheme_ > 0 && !tax_scheme_cui_) tax_scheme_cui_ = value;
+      if (legal_entity_ > 0 && !legal_entity_cui_) legal_entity_cui_ = value;
+    } else if (el == "RegistrationName") {
+      if (legal_entity_ > 0 && !name_) name_ = value;
+    } else if (el == "IssueDate") {
+      if (current_depth_ == 1 && !issue_date_) issue_date_ = value;
+    } else if (el == "DocumentCurrencyCode") {
+      std::string upper = util::to_upper(value);
+      if (!upper.empty()) out_.currency = std::move(upper);
+    } else if (el == "PayableAmount") {
+      if (auto d = parse_amount(value)) {
+        out_.total_amount = two(*d);
+      } else {
+        out_.total_amount_valid = false;
+      }
+    } else if (el == "TaxExclusiveAmount") {
+      if (monetary_ > 0 && !out_.net_amount) {
+        if (auto d = parse_amount(value)) out_.net_amount = two(*d);
+      }
+    } else if (el == "TaxAmount") {
+      if (subtotal_ > 0) {
+        if (auto d = parse_amount(value)) sub_.vat = two(*d);
+      } else if (tax_total_ > 0) {
+        if (auto d = parse_amount(value)) {
+          out_.vat_amount = two(*d);
+          if (tax_total_count_ == 1 && !first_total_) {
+            first_total_ = *d;
+            out_.vat_amount_document = two(*d);
+          } else if (tax_total_count_ == 2 && !second_total_) {
+            second_total_ = *d;
+          }
+        }
+      }
+    } else if (el == "TaxableAmount") {
+      if (subtotal_ > 0) {
+        if (auto d = parse_amount(value)) sub_.base = two(*d);
+      }
+    } else if (el == "CalculationRate") {
+      if (tax_rate_ > 0) {
+        if (auto r = parse_double(value)) {
+          rate_ = r;
+        }
+      } else if (pricing_rate_ > 0 && !rate_) {
+        if (auto r = parse_double(value)) rate_ = r;
+      }
+    }
+  }
+
+  void finish() {
+    if (rate_) {
+      out_.exchange_rate = rate_;
+    } else if (out_.currency != "RON" && first_total_ && second_total_ &&
+               !first_total_->is_zero()) {
+      if (auto q = second_total_->checked_div(*first_total_)) out_.exchange_rate = q->to_double();
+    }
+    if (tax_scheme_cui_) {
+      out_.issuer_cui = *tax_scheme_cui_;
+    } else if (legal_entity_cui_) {
+      out_.issuer_cui = *legal_entity_cui_;
+    }
+    if (name_) out_.issuer_name = *name_;
+    if (issue_date_) out_.issue_date = *issue_date_;
+  }
+
+ private:
+  static void drop(int& counter) {
+    if (counter > 0) --counter;
+  }
+  static std::string two(const Decimal& d) {
+    return d.round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
+  }
+
+  ParsedReceivedInvoice& out_;
+  std::string current_;
+  int current_depth_ = -1;
+  int supplier_ = 0, tax_scheme_ = 0, legal_entity_ = 0, tax_total_ = 0, tax_total_count_ = 0;
+  int subtotal_ = 0, category_ = 0, monetary_ = 0, tax_rate_ = 0, pricing_rate_ = 0;
+  Subtotal sub_;
+  std::optional<std::string> tax_scheme_cui_, legal_entity_cui_, name_, issue_date_;
+  std::optional<Decimal> first_total_, second_total_;
+  std::optional<double> rate_;
+};
+
+void silence(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
+
+}  // namespace
+
+std::optional<std::string> normalize_amount_text(std::string_view text, unsigned decimals) {
+  auto d = parse_amount(text);
+  if (!d) return std::nullopt;
+  return d->round_dp(decimals, RoundingMode::HalfAwayFromZero).to_string();
+}
+
+ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view today) {
+  ParsedReceivedInvoice out;
+  out.issue_date = today.empty() ? util::today_local_iso() : std::string(today);
+  const std::string text = clean_utf8(xml);
+  Reader reader(out);
+  if (!text.empty()) {
+    // No network, no DTD loading, no entity substitution; errors are not printed.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlTextReaderPtr r =
+        xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
+    if (r != nullptr) {
+      xmlTextReaderSetErrorHandler(r, silence, nullptr);
+      while (xmlTextReaderRead(r) == 1) {
+        const int type = xmlTextReaderNodeType(r);
+        if (type == XML_READER_TYPE_DOCUMENT_TYPE) break;
+        if (type == XML_READER_TYPE_ELEMENT) {
+          if (xmlTextReaderIsEmptyElement(r) == 1) continue;
+          const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+          reader.start(local_part(name ? name : ""), xmlTextReaderDepth(r));
+        } else if (type == XML_READER_TYPE_END_ELEMENT) {
+          const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+          reader.end(local_part(name ? name : ""));
+        } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+          const auto* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
+          if (value) reader.text(value);
+        }
+      }
+      xmlFreeTextReader(r);
+    }
+  }
+  reader.finish();
+  return out;
+}
+
+}  // namespace tovanel::ubl

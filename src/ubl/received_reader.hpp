@@ -1,0 +1,55 @@
+#pragma once
+// The forgiving reader of an e-invoice that a supplier addressed to the company: one pass
+// over the text with libxml2's streaming reader, taking the few values the register of
+// received invoices needs and a fixed default for every value it does not find. It never
+// fails: malformed XML ends the reading with what was gathered so far.
+//
+// No DTD is loaded, no entity is expanded and nothing is fetched: a document type
+// declaration ends the reading, like malformed markup.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovanel::ubl {
+
+// One VAT subtotal; the values go unchanged into received_invoice_vat_lines.
+struct ParsedVatLine {
+  std::string vat_rate;      // Percent rounded to a whole number; "0" when absent
+  std::string vat_category;  // the TaxCategory ID; "S" when absent
+  std::string base_amount;   // TaxableAmount at most two decimals
+  std::string vat_amount;    // TaxAmount at most two decimals; "0.00" when absent
+};
+
+struct ParsedReceivedInvoice {
+  // The supplier's fiscal code: CompanyID of its PartyTaxScheme, else (a supplier that is
+  // not a VAT payer) of its PartyLegalEntity; "NECUNOSCUT" when neither is there.
+  std::string issuer_cui = "NECUNOSCUT";
+  std::string issuer_name = "Necunoscut";
+  std::string total_amount = "0.00";
+  // False when a PayableAmount text did not parse; total_amount then keeps its value.
+  bool total_amount_valid = true;
+  // The document's own IssueDate (a child of the root), as written; today when absent.
+  // Dates of referenced documents (a credit note's BillingReference) are not taken.
+  std::string issue_date;
+  std::string currency = "RON";
+  std::vector<ParsedVatLine> vat_lines;
+  std::optional<std::string> net_amount;
+  // The last TaxTotal's amount: in a foreign-currency CIUS-RO invoice, the VAT in RON.
+  std::optional<std::string> vat_amount;
+  // The first TaxTotal's amount: the VAT in the document currency, beside the RON total,
+  // so that no consumer has to convert vat_amount back.
+  std::optional<std::string> vat_amount_document;
+  std::optional<double> exchange_rate;
+};
+
+// Reads the XML bytes (UTF-8; invalid sequences become U+FFFD, leading byte-order marks
+// are dropped). `today` is the default issue date (YYYY-MM-DD); empty takes the local date.
+ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view today = {});
+
+// An amount text read the reader's way: trimmed, plain or exponent notation, rounded half
+// away from zero to at most `decimals` places; nullopt when it does not parse.
+std::optional<std::string> normalize_amount_text(std::string_view text, unsigned decimals = 2);
+
+}  // namespace tovanel::ubl

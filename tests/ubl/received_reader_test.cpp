@@ -1,0 +1,256 @@
+#include "ubl/received_reader.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tovanel::ubl {
+namespace {
+
+constexpr const char* kToday = "2026-03-01";
+
+std::string sample(const std::string& name) {
+  std::ifstream in(std::string(TOVANEL_VALIDATION_DIR) + "/samples/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ParsedReceivedInvoice read(const std::string& xml) { return read_received_ubl(xml, kToday); }
+
+// A CIUS-RO-shaped invoice; `body` goes after the document's own header.
+std::string invoice(const std::string& body, const std::string& root = "Invoice") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root +
+         " xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:" + root +
+         "-2\" xmlns:cac=\"urn:cac\" xmlns:cbc=\"urn:cbc\">" + body + "</" + root + ">";
+}
+
+const std::string kSupplier =
+    "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO123</"
+    "cbc:CompanyID>"
+    "</cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Furnizor "
+    "SRL</cbc:RegistrationName>"
+    "<cbc:CompanyID>J40/1/2020</cbc:CompanyID></cac:PartyLegalEntity></cac:Party></"
+    "cac:AccountingSupplierParty>";
+
+std::string tax_total(const std::string& amount, const std::string& subtotals = "") {
+  return "<cac:TaxTotal><cbc:TaxAmount currencyID=\"X\">" + amount + "</cbc:TaxAmount>" +
+         subtotals + "</cac:TaxTotal>";
+}
+
+std::string subtotal(const std::string& base, const std::string& vat, const std::string& id,
+                     const std::string& percent) {
+  return "<cac:TaxSubtotal><cbc:TaxableAmount>" + base + "</cbc:TaxableAmount><cbc:TaxAmount>" +
+         vat + "</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + id + "</cbc:ID><cbc:Percent>" +
+         percent + "</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal>";
+}
+
+void expect_line(const ParsedVatLine& l, const char* rate, const char* cat, const char* base,
+                 const char* vat) {
+  EXPECT_EQ(l.vat_rate, rate);
+  EXPECT_EQ(l.vat_category, cat);
+  EXPECT_EQ(l.base_amount, base);
+  EXPECT_EQ(l.vat_amount, vat);
+}
+
+TEST(ReceivedReader, SamplesGiveTheirRecords) {
+  struct Case {
+    const char* file;
+    const char* cui;
+    const char* date;
+    const char* currency;
+    const char* total;
+    const char* net;
+    const char* vat;
+    const char* vat_document;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"ubl_b2g_example1.xml", "RO1111111111118", "2015-01-09", "RON", "250.33", "229.60", "20.73",
+       "20.73", 2},
+      // EUR with the RON VAT in a second TaxTotal: VAT in both currencies, no double conversion.
+      {"ubl_b2g_example3.xml", "RO1111111111118", "2020-02-13", "EUR", "1246.00", "1246.00",
+       "628.62", "274.12", 1},
+      // A referenced invoice's IssueDate (2013-03-10) does not replace the document's own.
+      {"ubl_b2g_example5.xml", "RO1111111111118", "2013-04-10", "DKK", "2337.50", "4000.00",
+       "628.62", "675.00", 2},
+      {"exemple_Invoice_CreditNote/creditNote_ex.xml", "SE123451234501", "2018-07-31", "SEK", "500",
+       "400", "249", "100", 1},
+      {"exemple_Invoice_CreditNote/eInvoice_ex.xml", "RO1234567890", "2022-05-31", "RON",
+       "41340576.71", "34741984.11", "6598592.6", "6598592.6", 3},
+      {"ubl-tc434-creditnote1.xml", "BE0000000196", "2019-09-23", "EUR", "100.11", "100.11", "0.00",
+       "0.00", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto r = read(sample(c.file));
+    EXPECT_EQ(r.issuer_cui, c.cui);
+    EXPECT_NE(r.issuer_name, "Necunoscut");
+    EXPECT_EQ(r.issue_date, c.date);
+    EXPECT_EQ(r.currency, c.currency);
+    EXPECT_EQ(r.total_amount, c.total);
+    EXPECT_TRUE(r.total_amount_valid);
+    EXPECT_EQ(r.net_amount.value_or("-"), c.net);
+    EXPECT_EQ(r.vat_amount.value_or("-"), c.vat);
+    EXPECT_EQ(r.vat_amount_document.value_or("-"), c.vat_document);
+    EXPECT_EQ(r.vat_lines.size(), c.lines);
+  }
+  const auto credit = read(sample("exemple_Invoice_CreditNote/creditNote_ex.xml"));
+  EXPECT_EQ(credit.issuer_name, "Säljbolaget AB");
+  ASSERT_EQ(credit.vat_lines.size(), 1u);
+  expect_line(credit.vat_lines[0], "25", "S", "400", "100");
+  ASSERT_TRUE(credit.exchange_rate);
+  EXPECT_DOUBLE_EQ(*credit.exchange_rate, 2.49);
+  EXPECT_FALSE(read(sample("ubl_b2g_example1.xml")).exchange_rate);
+}
+
+TEST(ReceivedReader, ForeignCurrencyRateFromTaxTotalsOrCalculationRate) {
+  const std::string totals =
+      tax_total("190.00", subtotal("1000.00", "190.00", "S", "19.00")) + tax_total("945.25");
+  auto r =
+      read(invoice("<cbc:IssueDate>2024-03-05</cbc:IssueDate><cbc:DocumentCurrencyCode>eur</"
+                   "cbc:DocumentCurrencyCode>" +
+                   kSupplier + totals));
+  EXPECT_EQ(r.currency, "EUR");
+  EXPECT_EQ(r.vat_amount, "945.25");
+  EXPECT_EQ(r.vat_amount_document, "190.00");
+  ASSERT_TRUE(r.exchange_rate);
+  EXPECT_DOUBLE_EQ(*r.exchange_rate, 4.975);
+  ASSERT_EQ(r.vat_lines.size(), 1u);
+  expect_line(r.vat_lines[0], "19", "S", "1000.00", "190.00");
+
+  // A TaxExchangeRate wins over the quotient; a PricingExchangeRate only when none was read.
+  r = read(
+      invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
+              "<cbc:CalculationRate>5.1</cbc:CalculationRate></"
+              "cac:PricingExchangeRate><cac:TaxExchangeRate>"
+              "<cbc:CalculationRate>4.9700</cbc:CalculationRate></cac:TaxExchangeRate>" +
+              totals));
+  EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 4.97);
+  r = read(
+      invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
+              "<cbc:CalculationRate>5.1</cbc:CalculationRate></cac:PricingExchangeRate>"));
+  EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 5.1);
+
+  // RON with two totals, and a zero first total, give no rate.
+  EXPECT_FALSE(read(invoice(totals)).exchange_rate);
+  EXPECT_FALSE(read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" +
+                            tax_total("0.00") + tax_total("945.25")))
+                   .exchange_rate);
+}
+
+TEST(ReceivedReader, SupplierIdentity) {
+  // A supplier that is not a VAT payer keeps its identity from PartyLegalEntity.
+  const std::string no_vat =
+      "<cac:AccountingSupplierParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Mic PFA"
+      "</cbc:RegistrationName><cbc:CompanyID>4567890</cbc:CompanyID></cac:PartyLegalEntity></"
+      "cac:Party>"
+      "</cac:AccountingSupplierParty>";
+  const std::string customer =
+      "<cac:AccountingCustomerParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO999</"
+      "cbc:CompanyID>"
+      "</cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Client</"
+      "cbc:RegistrationName>"
+      "</cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>";
+  auto r = read(invoice(customer + no_vat));
+  EXPECT_EQ(r.issuer_cui, "4567890");
+  EXPECT_EQ(r.issuer_name, "Mic PFA");
+  // The tax scheme's code comes first, as written (prefix kept).
+  r = read(invoice(kSupplier + customer));
+  EXPECT_EQ(r.issuer_cui, "RO123");
+  EXPECT_EQ(r.issuer_name, "Furnizor SRL");
+  r = read(invoice(customer));
+  EXPECT_EQ(r.issuer_cui, "NECUNOSCUT");
+  EXPECT_EQ(r.issuer_name, "Necunoscut");
+}
+
+TEST(ReceivedReader, CreditNoteTakesItsOwnIssueDate) {
+  const auto r = read(
+      invoice("<cbc:ID>CN-1</cbc:ID><cbc:IssueDate>2024-05-02</cbc:IssueDate><cac:BillingReference>"
+              "<cac:InvoiceDocumentReference><cbc:ID>F-9</cbc:ID><cbc:IssueDate>2024-01-15"
+              "</cbc:IssueDate></cac:InvoiceDocumentReference></cac:BillingReference>" +
+                  kSupplier +
+                  "<cac:LegalMonetaryTotal><cbc:PayableAmount>-50.00</cbc:PayableAmount>"
+                  "</cac:LegalMonetaryTotal>",
+              "CreditNote"));
+  EXPECT_EQ(r.issue_date, "2024-05-02");
+  EXPECT_EQ(r.total_amount, "-50.00");
+  // No date of its own: today, never the referenced one; other date forms are kept as written.
+  EXPECT_EQ(read(invoice("<cac:BillingReference><cbc:IssueDate>2024-01-15</cbc:IssueDate></"
+                         "cac:BillingReference>"))
+                .issue_date,
+            kToday);
+  EXPECT_EQ(read(invoice("<cbc:IssueDate>05.03.2024</cbc:IssueDate>")).issue_date, "05.03.2024");
+}
+
+TEST(ReceivedReader, AmountsAndTextForms) {
+  struct Case {
+    const char* payable;
+    const char* total;
+    bool valid;
+  };
+  const Case cases[] = {{"100", "100", true},      {"12.5", "12.5", true},
+                        {"12.345", "12.35", true}, {"99.999", "100.00", true},
+                        {" 1.5E3 ", "1500", true}, {"12,50", "0.00", false},
+                        {"abc", "0.00", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payable);
+    const auto r =
+        read(invoice(std::string("<cbc:PayableAmount>") + c.payable + "</cbc:PayableAmount>"));
+    EXPECT_EQ(r.total_amount, c.total);
+    EXPECT_EQ(r.total_amount_valid, c.valid);
+  }
+  // Prefixes do not matter, case does.
+  EXPECT_EQ(read(invoice("<x:PayableAmount xmlns:x=\"u\">7</x:PayableAmount>")).total_amount, "7");
+  EXPECT_EQ(read(invoice("<PayableAmount>8</PayableAmount>")).total_amount, "8");
+  EXPECT_EQ(read(invoice("<payableamount>9</payableamount>")).total_amount, "0.00");
+  // Rounded percents; a subtotal without a base is dropped, one with only a base defaults.
+  const auto r = read(invoice(
+      tax_total("1", subtotal("10", "1", "S", "5.5") +
+                         "<cac:TaxSubtotal><cbc:TaxAmount>3</cbc:TaxAmount><cac:TaxCategory>"
+                         "<cbc:ID>S</cbc:ID></cac:TaxCategory></cac:TaxSubtotal>"
+                         "<cac:TaxSubtotal><cbc:TaxableAmount>100</cbc:TaxableAmount>"
+                         "</cac:TaxSubtotal>")));
+  ASSERT_EQ(r.vat_lines.size(), 2u);
+  expect_line(r.vat_lines[0], "6", "S", "10", "1");
+  expect_line(r.vat_lines[1], "0", "S", "100", "0.00");
+}
+
+TEST(ReceivedReader, DamagedOrHostileInputKeepsWhatWasRead) {
+  // Byte-order marks, one or two, read as none.
+  const std::string doc = invoice("<cbc:IssueDate>2024-03-05</cbc:IssueDate>" + kSupplier);
+  EXPECT_EQ(read("\xEF\xBB\xBF" + doc).issuer_cui, "RO123");
+  EXPECT_EQ(read("\xEF\xBB\xBF\xEF\xBB\xBF" + doc).issue_date, "2024-03-05");
+  // Cut in the middle: what came before the cut.
+  const std::string cut = doc.substr(0, doc.find("Furnizor SRL"));
+  auto r = read(cut);
+  EXPECT_EQ(r.issue_date, "2024-03-05");
+  EXPECT_EQ(r.issuer_cui, "RO123");
+  EXPECT_EQ(r.issuer_name, "Necunoscut");
+  // Invalid UTF-8 does not stop the reading.
+  EXPECT_EQ(read(invoice("<cbc:Note>\xFF\xFE</cbc:Note>" + kSupplier)).issuer_name, "Furnizor SRL");
+  // Empty input and a non-invoice give the defaults.
+  for (const std::string& input : {std::string(), std::string("not xml at all")}) {
+    r = read(input);
+    EXPECT_EQ(r.issuer_cui, "NECUNOSCUT");
+    EXPECT_EQ(r.total_amount, "0.00");
+    EXPECT_EQ(r.issue_date, kToday);
+    EXPECT_EQ(r.currency, "RON");
+    EXPECT_TRUE(r.vat_lines.empty());
+    EXPECT_FALSE(r.net_amount || r.vat_amount || r.exchange_rate);
+  }
+  // A document type declaration is never processed: its entities are not expanded.
+  r = read(
+      "<?xml version=\"1.0\"?><!DOCTYPE Invoice [<!ENTITY n \"Injected\">]><Invoice>"
+      "<cac:AccountingSupplierParty><cac:PartyLegalEntity><cbc:RegistrationName>&n;</"
+      "cbc:RegistrationName>"
+      "</cac:PartyLegalEntity></cac:AccountingSupplierParty></Invoice>");
+  EXPECT_EQ(r.issuer_name, "Necunoscut");
+  r = read("<?xml version=\"1.0\"?><!DOCTYPE Invoice SYSTEM \"file:///etc/passwd\"><Invoice/>");
+  EXPECT_EQ(r.issuer_name, "Necunoscut");
+}
+
+}  // namespace
+}  // namespace tovanel::ubl
