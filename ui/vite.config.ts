@@ -1,7 +1,9 @@
 import { defineConfig } from "vite";
+import { pdfjsDecoders } from "./scripts/pdfjs-decoders.mjs";
 
 export default defineConfig({
   esbuild: { jsx: "automatic" },
+  plugins: [pdfjsDecoders()],
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -15,7 +17,8 @@ export default defineConfig({
       // React apart from the other libraries: two library chunks the page preloads.
       output: {
         manualChunks(id) {
-          if (!id.includes("node_modules")) return undefined;
+          // The PDF engine stays in the chunk of the viewer that loads it on first use.
+          if (!id.includes("node_modules") || id.includes("node_modules/pdfjs-dist/")) return undefined;
           return /node_modules\/(react|react-dom|scheduler)\//.test(id) ? "react" : "libs";
         },
       },

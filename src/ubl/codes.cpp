@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "util/counties.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::ubl {
@@ -36,96 +37,20 @@ const std::array<UnitRow, 15>& unit_rows() {
   return rows;
 }
 
-struct CountyRow {
-  std::string_view code;
-  std::initializer_list<std::string_view> names;
+// Spellings older records carry that the address checks do not take: the pre-1993
+// "î" spellings, Bistrița without Năsăud, and Bucharest by one of its sectors.
+constexpr std::pair<std::string_view, std::string_view> kCountyAliases[] = {
+    {"dimbovita", "DB"}, {"vilcea", "VL"}, {"bistrita", "BN"}, {"ilfovbucuresti", "B"},
+    {"sector1", "B"},    {"sector2", "B"}, {"sector3", "B"},   {"sector4", "B"},
+    {"sector5", "B"},    {"sector6", "B"},
 };
 
-const std::array<CountyRow, 42>& county_rows() {
-  static const std::array<CountyRow, 42> rows = {{
-      {"RO-AB", {"ab", "alba"}},
-      {"RO-AG", {"ag", "arges"}},
-      {"RO-AR", {"ar", "arad"}},
-      {"RO-B",
-       {"b", "bucuresti", "municipiul bucuresti", "ilfov-bucuresti", "sector 1", "sector 2",
-        "sector 3", "sector 4", "sector 5", "sector 6"}},
-      {"RO-BC", {"bc", "bacau"}},
-      {"RO-BH", {"bh", "bihor"}},
-      {"RO-BN", {"bn", "bistrita", "bistrita-nasaud", "bistrita nasaud"}},
-      {"RO-BR", {"br", "braila"}},
-      {"RO-BT", {"bt", "botosani"}},
-      {"RO-BV", {"bv", "brasov"}},
-      {"RO-BZ", {"bz", "buzau"}},
-      {"RO-CJ", {"cj", "cluj"}},
-      {"RO-CL", {"cl", "calarasi"}},
-      {"RO-CS", {"cs", "caras-severin", "caras severin"}},
-      {"RO-CT", {"ct", "constanta"}},
-      {"RO-CV", {"cv", "covasna"}},
-      {"RO-DB", {"db", "dambovita", "dimbovita"}},
-      {"RO-DJ", {"dj", "dolj"}},
-      {"RO-GJ", {"gj", "gorj"}},
-      {"RO-GL", {"gl", "galati"}},
-      {"RO-GR", {"gr", "giurgiu"}},
-      {"RO-HD", {"hd", "hunedoara"}},
-      {"RO-HR", {"hr", "harghita"}},
-      {"RO-IF", {"if", "ilfov"}},
-      {"RO-IL", {"il", "ialomita"}},
-      {"RO-IS", {"is", "iasi"}},
-      {"RO-MH", {"mh", "mehedinti"}},
-      {"RO-MM", {"mm", "maramures"}},
-      {"RO-MS", {"ms", "mures"}},
-      {"RO-NT", {"nt", "neamt"}},
-      {"RO-OT", {"ot", "olt"}},
-      {"RO-PH", {"ph", "prahova"}},
-      {"RO-SB", {"sb", "sibiu"}},
-      {"RO-SJ", {"sj", "salaj"}},
-      {"RO-SM", {"sm", "satu mare", "satu-mare"}},
-      {"RO-SV", {"sv", "suceava"}},
-      {"RO-TL", {"tl", "tulcea"}},
-      {"RO-TM", {"tm", "timis"}},
-      {"RO-TR", {"tr", "teleorman"}},
-      {"RO-VL", {"vl", "valcea", "vilcea"}},
-      {"RO-VN", {"vn", "vrancea"}},
-      {"RO-VS", {"vs", "vaslui"}},
-  }};
-  return rows;
-}
-
-// Lower case with the Romanian letters reduced to plain ones (both ș forms, both ț forms).
-std::string fold_county(std::string_view text) {
-  const std::string lower = util::to_lower(text);
-  std::string out;
-  out.reserve(lower.size());
-  std::string_view rest = lower;
-  while (!rest.empty()) {
-    const auto cp = util::decode_code_point(rest);
-    if (!cp) {
-      out += rest.front();
-      rest.remove_prefix(1);
-      continue;
-    }
-    switch (cp->value) {
-      case U'ș':
-      case U'ş':
-        out += 's';
-        break;
-      case U'ț':
-      case U'ţ':
-        out += 't';
-        break;
-      case U'ă':
-        out += 'a';
-        break;
-      case U'â':
-      case U'î':
-        out += 'i';
-        break;
-      default:
-        out.append(rest.substr(0, cp->size));
-    }
-    rest.remove_prefix(cp->size);
+std::string alias_key(std::string_view text) {
+  std::string key;
+  for (char c : util::fold_for_search(text)) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
   }
-  return out;
+  return key;
 }
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -159,11 +84,10 @@ std::string county_iso_code(std::string_view county) {
     for (std::size_t i = 3; i < upper.size(); ++i) letters = letters && is_ascii_letter(upper[i]);
     if (letters) return upper;
   }
-  const std::string folded = fold_county(trimmed);
-  for (const CountyRow& row : county_rows()) {
-    for (std::string_view name : row.names) {
-      if (name == folded) return std::string(row.code);
-    }
+  if (const auto code = util::county_code_of(trimmed)) return util::ubl_country_subentity(*code);
+  const std::string key = alias_key(trimmed);
+  for (const auto& [alias, code] : kCountyAliases) {
+    if (key == alias) return util::ubl_country_subentity(code);
   }
   return trimmed;
 }

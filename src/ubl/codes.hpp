@@ -1,6 +1,7 @@
 #pragma once
 // Code tables of the electronic invoice: UN/ECE Rec. 20 units, VAT exemption reasons, and
-// the ISO 3166-2:RO county codes with the Bucharest sector read from free-text addresses.
+// the ISO 3166-2:RO county codes (read through the shared county table of util/counties)
+// with the Bucharest sector read from free-text addresses.
 // The national-rule checks use the same county and sector readers as the document writer,
 // so an address the writer codes is one the checks accept.
 
@@ -22,8 +23,8 @@ struct VatexReason {
 // The exemption reason of the categories AE, E, G, K and O (exact, case-sensitive).
 std::optional<VatexReason> vatex_reason(std::string_view category);
 
-// "RO-CJ" for Cluj, "RO-B" for București or "Sector 3", a typed code upper-cased; any
-// other text comes back trimmed.
+// "RO-CJ" for Cluj (any county the address checks read, by code or name), "RO-B" for
+// București or "Sector 3", a typed "RO-" code upper-cased; any other text comes back trimmed.
 std::string county_iso_code(std::string_view county);
 
 // The sector 1..6 when the first "sector" in the text (any case) is followed, past white

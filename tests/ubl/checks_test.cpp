@@ -5,6 +5,8 @@
 #include "ubl/rocius_rules.hpp"
 #include "ubl/support/fixtures.hpp"
 #include "ubl/validator.hpp"
+#include "util/counties.hpp"
+#include "util/text.hpp"
 
 namespace tovanel {
 namespace {
@@ -24,8 +26,18 @@ TEST(UblCodes, UnitsCountiesAndSectors) {
                                                           {"Dâmbovița", "RO-DB"},
                                                           {"Bistrița-Năsăud", "RO-BN"},
                                                           {"Municipiul București", "RO-B"},
+                                                          {"jud. Cluj", "RO-CJ"},
+                                                          {"vilcea", "RO-VL"},
+                                                          {"Bistrita", "RO-BN"},
+                                                          {"Ilfov-București", "RO-B"},
+                                                          {"Sector 12", "Sector 12"},
                                                           {"", ""}};
   for (const auto& [in, out] : counties) EXPECT_EQ(ubl::county_iso_code(in), out) << in;
+  // The writer knows every county the address checks know, by code and by name.
+  for (const auto& c : util::romanian_counties()) {
+    EXPECT_EQ(ubl::county_iso_code(c.name), "RO-" + std::string(c.code)) << c.name;
+    EXPECT_EQ(ubl::county_iso_code(util::ascii_lower(c.code)), "RO-" + std::string(c.code));
+  }
   const std::pair<const char*, int> sectors[] = {
       {"Sector 3", 3},   {"SECTOR3", 3}, {"sector. 3", 3}, {"Str. Lunga 5, sector 2", 2},
       {"sectorul 4", 0}, {"Sect. 4", 0}, {"sector 7", 0},  {"sector 05", 0},

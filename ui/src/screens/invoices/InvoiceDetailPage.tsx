@@ -5,6 +5,8 @@ import { Link, useNavigate, useParams } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Chip, Modal, PageHead } from "../../components/ui";
+import { copyText, failureText, readTextFile } from "../../components/viewers/files";
+import { openPdfViewer, openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDec, formatMoneyText, parseDec, ZERO } from "../../lib/decimal";
 import { formatDateList, formatDateShort, localToday } from "../../lib/format";
@@ -176,17 +178,53 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       },
       t("detail.reopenFailed"),
     );
-  const generate = (kind: "pdf" | "xml") =>
+  const docName = (ext: string) => `${inv.fullNumber || t("documents.fallbackName")}.${ext}`;
+  const generatePdf = () =>
     act(
-      kind,
+      "pdf",
       async () => {
-        if (kind === "pdf") await api.ubl.generatePdf(inv.id, companyId);
-        else await api.ubl.generateXml(inv.id, companyId);
-        toast.success(t(kind === "pdf" ? "detail.pdfDone" : "detail.xmlDone"));
+        const path = await api.ubl.generatePdf(inv.id, companyId);
+        toast.success(t("detail.pdfDone"));
+        await refresh();
+        try {
+          await openPdfViewer(String(path), docName("pdf"));
+        } catch (err) {
+          toast.error(t("documents.pdfOpenFailed", { error: failureText(err) }));
+        }
+      },
+      t("detail.pdfFailed"),
+    );
+  const generateXml = () =>
+    act(
+      "xml",
+      async () => {
+        await api.ubl.generateXml(inv.id, companyId);
+        toast.success(t("detail.xmlDone"));
         await refresh();
       },
-      t(kind === "pdf" ? "detail.pdfFailed" : "detail.xmlFailed"),
+      t("detail.xmlFailed"),
     );
+  const viewXml = () =>
+    act(
+      "viewXml",
+      async () => {
+        const path = await api.ubl.generateXml(inv.id, companyId);
+        const xml = await readTextFile(String(path));
+        await refresh();
+        openXmlViewer({ xml, name: docName("xml"), docKey: "INVOICE" });
+      },
+      t("detail.xmlFailed"),
+    );
+  const [copied, setCopied] = useState(false);
+  const copyXml = async () => {
+    try {
+      await copyText(await readTextFile(inv.xmlPath!));
+      setCopied(true);
+      setTimeout(() => setCopied(false), 2000);
+    } catch {
+      setError(t("documents.copyFailed"));
+    }
+  };
   const verify = () =>
     act(
       "verify",
@@ -256,11 +294,14 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
           .join(" · ")}
         actions={
           <>
-            <button className="btn" disabled={busy === "pdf"} onClick={() => void generate("pdf")}>
+            <button className="btn" disabled={busy === "pdf"} onClick={() => void generatePdf()}>
               PDF
             </button>
-            <button className="btn" disabled={busy === "xml"} onClick={() => void generate("xml")}>
+            <button className="btn" disabled={busy === "xml"} onClick={() => void generateXml()}>
               {inv.xmlPath ? "XML" : t("detail.generateXml")}
+            </button>
+            <button className="btn" disabled={busy === "viewXml"} onClick={() => void viewXml()}>
+              {t("documents.viewXml")}
             </button>
             {canStorno ? (
               <button className="btn danger" onClick={() => setDialog("storno")}>
@@ -326,7 +367,11 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                   <div className="menu-title">{t("detail.menuSend")}</div>
                   <button onClick={soon}>{t("detail.emailClient")}</button>
                   <button onClick={soon}>{t("detail.smartbill")}</button>
-                  <button onClick={soon}>{t("detail.copyXml")}</button>
+                  {inv.xmlPath ? (
+                    <button onClick={() => void copyXml()}>
+                      {copied ? t("documents.copied") : t("detail.copyXml")}
+                    </button>
+                  ) : null}
                 </div>
               ) : null}
             </span>

@@ -6,10 +6,12 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { useDebounced } from "../../components/list";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
+import { openPath, readTextFile } from "../../components/viewers/files";
 import { formatDec, formatMoneyText } from "../../lib/decimal";
 import { MONTH_NAMES, formatDateList, formatInteger } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
+import { saveDialog, writeTextFile } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
@@ -545,8 +547,9 @@ function RowMenu({
       <button
         onClick={() =>
           void run(async () => {
-            await api.ubl.generatePdf(inv.id, companyId);
+            const path = String(await api.ubl.generatePdf(inv.id, companyId));
             toast.success(t("invoices.menu.pdfDone"));
+            await openPath(path);
           }, t("invoices.menu.pdfFailed"))
         }
       >
@@ -555,8 +558,14 @@ function RowMenu({
       <button
         onClick={() =>
           void run(async () => {
-            await api.ubl.generateXml(inv.id, companyId);
-            toast.success(t("invoices.menu.xmlDone"));
+            const target = await saveDialog({
+              defaultPath: `${inv.id}.xml`,
+              filters: [{ name: "XML", extensions: ["xml"] }],
+            });
+            if (!target) return;
+            const generated = String(await api.ubl.generateXml(inv.id, companyId));
+            await writeTextFile(target, await readTextFile(generated));
+            toast.success(t("documents.xmlSaved", { path: target }));
           }, t("invoices.menu.xmlFailed"))
         }
       >

@@ -4,6 +4,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, asPoll, errorText, listenEvent } from "../../api";
 import { ErrorBoundary } from "../../components/ErrorBoundary";
+import { ViewerHost } from "../../components/viewers/ViewerHost";
 import { useResolvedTheme } from "../../components/theme";
 import { toggleLanguage } from "../../lib/i18n";
 import { renderKeys } from "../../lib/platform";
@@ -446,6 +447,7 @@ export function Layout() {
         </main>
       </div>
       <CommandPalette />
+      <ViewerHost />
       {shortcutsOpen && <ShortcutsDialog onClose={() => setShortcutsOpen(false)} />}
     </div>
   );

@@ -6,6 +6,7 @@ import { ActivityCard } from "./ActivityCard";
 import { CompanyCard } from "./CompanyCard";
 import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
 import { ProductGroupsCard } from "./ProductGroupsCard";
+import { TemplateCard } from "./TemplateCard";
 import { VatHistoryCard } from "./VatHistoryCard";
 
 export interface CardSpec {
@@ -23,6 +24,7 @@ export const LEFT_CARDS: CardSpec[] = [
 ];
 
 export const RIGHT_CARDS: CardSpec[] = [
+  { id: "template", component: TemplateCard },
   { id: "appearance", component: AppearanceCard },
   { id: "notifications", component: NotificationsCard },
   { id: "appInfo", component: AppInfoCard },

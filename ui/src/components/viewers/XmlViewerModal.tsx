@@ -1,0 +1,231 @@
+// The XML viewer: an e-invoice as its summary, anything else as the generic tree; the text
+// can be copied or saved.
+import { useMemo } from "react";
+import { useTranslation } from "react-i18next";
+import { saveDialog, writeTextFile } from "../../lib/dialog";
+import { toast } from "../../lib/toast";
+import { copyText, failureText } from "./files";
+import type { XmlPayload } from "./store";
+import { ViewerFrame } from "./ViewerFrame";
+import { withXmlExtension } from "./viewerRules";
+import { descriptionFor, type InvoiceSummary, invoiceSummary, parseXml, type TreeBlock, treeOf } from "./xmlDocument";
+
+export default function XmlViewerModal({ payload, onClose }: { payload: XmlPayload; onClose: () => void }) {
+  const { t } = useTranslation();
+  const view = useMemo(() => {
+    const doc = parseXml(payload.xml);
+    if (!doc) return null;
+    const key = descriptionFor(doc, payload.docKey, payload.declKind);
+    const summary = key === "INVOICE" ? invoiceSummary(doc) : null;
+    return summary ? { summary } : { tree: treeOf(doc.documentElement) };
+  }, [payload]);
+
+  const copy = async () => {
+    try {
+      await copyText(payload.xml);
+      toast.success(t("viewers.xml.copied"));
+    } catch (err) {
+      toast.error(t("viewers.xml.copyFailed", { error: failureText(err) }));
+    }
+  };
+  const save = async () => {
+    try {
+      const path = await saveDialog({
+        defaultPath: withXmlExtension(payload.name),
+        filters: [{ name: "XML", extensions: ["xml"] }],
+      });
+      if (!path) return;
+      await writeTextFile(path, payload.xml);
+      toast.success(t("viewers.xml.saved"));
+    } catch (err) {
+      toast.error(t("viewers.pdf.saveFailed", { error: failureText(err) }));
+    }
+  };
+
+  const bar = (
+    <>
+      <b className="viewer-name" title={payload.name}>
+        {payload.name}
+      </b>
+      <span className="viewer-actions">
+        <button className="btn" onClick={() => void copy()}>
+          {t("viewers.xml.copy")}
+        </button>
+        <button className="btn" onClick={() => void save()}>
+          {t("viewers.save")}
+        </button>
+        <button className="btn" onClick={onClose}>
+          {t("viewers.close")}
+        </button>
+      </span>
+    </>
+  );
+  return (
+    <ViewerFrame name={payload.name} testId="xml-viewer" onClose={onClose} bar={bar}>
+      <div className="xml-doc">
+        {!view ? (
+          <p className="viewer-note error">{t("viewers.xml.unreadable")}</p>
+        ) : view.summary ? (
+          <Summary s={view.summary} />
+        ) : (
+          <Block block={view.tree!} depth={0} />
+        )}
+      </div>
+    </ViewerFrame>
+  );
+}
+
+function Summary({ s }: { s: InvoiceSummary }) {
+  return (
+    <article className="xml-invoice" data-testid="invoice-summary">
+      <h2>{s.title}</h2>
+      <div className="xml-parties">
+        {(
+          [
+            ["VÂNZĂTOR", s.seller],
+            ["CUMPĂRĂTOR", s.buyer],
+          ] as const
+        ).map(([label, p]) => (
+          <section key={label} className="xml-party" data-party={label}>
+            <h3>{label}</h3>
+            <b>{p.name}</b>
+            {p.id ? <div>{p.id}</div> : null}
+            {p.street ? <div>{p.street}</div> : null}
+            {p.place ? <div>{p.place}</div> : null}
+          </section>
+        ))}
+      </div>
+      <table className="xml-kv">
+        <tbody>
+          {s.rows.map(([k, v]) => (
+            <tr key={k}>
+              <th>{k}</th>
+              <td>{v}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <h3>Linii factură</h3>
+      <table className="xml-table" data-testid="summary-lines">
+        <thead>
+          <tr>
+            <th>Nr.</th>
+            <th>Denumire</th>
+            <th className="num">Cant.</th>
+            <th>UM</th>
+            <th className="num">Preț unitar</th>
+            <th>Cotă TVA</th>
+            <th className="num">Valoare netă</th>
+          </tr>
+        </thead>
+        <tbody>
+          {s.lines.map((l, i) => (
+            <tr key={i}>
+              <td>{l.nr}</td>
+              <td>
+                {l.name}
+                {l.description ? <div className="muted small">{l.description}</div> : null}
+              </td>
+              <td className="num">{l.qty}</td>
+              <td>{l.unit}</td>
+              <td className="num">{l.price}</td>
+              <td>{l.vat}</td>
+              <td className="num">{l.net}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {s.vat.length > 0 ? (
+        <>
+          <h3>Detalierea TVA</h3>
+          <table className="xml-table" data-testid="summary-vat">
+            <thead>
+              <tr>
+                <th>Cotă</th>
+                <th className="num">Bază</th>
+                <th className="num">TVA</th>
+              </tr>
+            </thead>
+            <tbody>
+              {s.vat.map((v, i) => (
+                <tr key={i}>
+                  <td>{v.category}</td>
+                  <td className="num">{v.base}</td>
+                  <td className="num">{v.vat}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </>
+      ) : null}
+      <table className="xml-kv xml-totals" data-testid="summary-totals">
+        <tbody>
+          {s.totals.map(([k, v]) => (
+            <tr key={k}>
+              <th>{k}</th>
+              <td className="num">{v}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {s.notes.length > 0 ? (
+        <>
+          <h3>Mențiuni</h3>
+          {s.notes.map((n, i) => (
+            <p key={i} className="pre">
+              {n}
+            </p>
+          ))}
+        </>
+      ) : null}
+    </article>
+  );
+}
+
+function Block({ block, depth }: { block: TreeBlock; depth: number }) {
+  return (
+    <section className="xml-block" data-depth={depth} data-testid={depth === 0 ? "xml-tree" : undefined}>
+      <h4>{block.title}</h4>
+      {block.attrs.length > 0 ? (
+        <table className="xml-kv">
+          <tbody>
+            {block.attrs.map((a) => (
+              <tr key={a.name}>
+                <th>{a.name}</th>
+                <td>{a.value}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      ) : null}
+      {block.text ? <p className="pre">{block.text}</p> : null}
+      {block.groups.map((g, i) =>
+        g.kind === "table" ? (
+          <div key={i} className="xml-group">
+            <h5>{g.title}</h5>
+            <table className="xml-table">
+              <thead>
+                <tr>
+                  {g.columns.map((c) => (
+                    <th key={c}>{c}</th>
+                  ))}
+                </tr>
+              </thead>
+              <tbody>
+                {g.rows.map((r, j) => (
+                  <tr key={j}>
+                    {r.map((v, k) => (
+                      <td key={k}>{v}</td>
+                    ))}
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        ) : (
+          g.blocks.map((b, j) => <Block key={`${i}-${j}`} block={b} depth={depth + 1} />)
+        ),
+      )}
+    </section>
+  );
+}
