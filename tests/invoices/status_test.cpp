@@ -105,8 +105,10 @@ TEST_F(Status, MarksOnEveryStatus) {
       }
       EXPECT_EQ(status(), c.from);
     }
-    // The upload id is kept whatever the status, so the upload is never filed twice.
-    EXPECT_EQ(text("SELECT anaf_upload_id FROM invoices WHERE id = '" + id + "'"), "up-1");
+    // The upload id is kept whatever the status, so the upload is never filed twice; a
+    // draft never carries one.
+    EXPECT_EQ(text("SELECT anaf_upload_id FROM invoices WHERE id = '" + id + "'"),
+              std::string(c.from) == "DRAFT" ? "<null>" : "up-1");
 
     set_status(id, c.from);
     db::mark_validated(pool, id, kA, std::nullopt);

@@ -15,8 +15,11 @@ constexpr std::string_view kNotQueued =
 constexpr const char* kMarkSubmitted =
     "UPDATE invoices SET status = 'SUBMITTED', anaf_upload_id = ?2, anaf_submitted_at = ?3, "
     "updated_at = ?3 WHERE id = ?1 AND company_id = ?4 AND status = 'QUEUED'";
+// Never on a DRAFT row: a draft that carries an upload id could neither be sent nor
+// told apart from a filed invoice.
 constexpr const char* kKeepUploadId =
-    "UPDATE invoices SET anaf_upload_id = ?2, updated_at = ?3 WHERE id = ?1 AND company_id = ?4";
+    "UPDATE invoices SET anaf_upload_id = ?2, updated_at = ?3 "
+    "WHERE id = ?1 AND company_id = ?4 AND status <> 'DRAFT'";
 constexpr const char* kMarkValidated =
     "UPDATE invoices SET status = 'VALIDATED', anaf_index = ?2, anaf_validated_at = ?3, "
     "updated_at = ?3 WHERE id = ?1 AND company_id = ?4 AND status IN ('SUBMITTED', 'QUEUED')";

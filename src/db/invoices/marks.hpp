@@ -16,8 +16,8 @@
 namespace tovanel::db {
 
 // QUEUED -> SUBMITTED with the upload id and time. When the invoice is not QUEUED the
-// upload id is stored all the same (so the upload is never filed twice) and the call
-// fails with Validation; the status is not changed.
+// upload id is stored all the same (so the upload is never filed twice), except on a
+// DRAFT row, and the call fails with Validation; the status is not changed.
 void mark_submitted(Pool& pool, const std::string& invoice_id, const std::string& company_id,
                     const std::string& upload_id);
 

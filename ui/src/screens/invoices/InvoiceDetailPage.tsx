@@ -15,7 +15,7 @@ import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import type { Contact } from "../contacts/contactRules";
-import { testMode } from "./InvoicesPage";
+import { EfacturaCard } from "./EfacturaCard";
 import {
   advanceFigures,
   daysBetween,
@@ -485,23 +485,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               </b>
             </div>
           </section>
-          <section className="card" data-testid="events-card">
-            <div className="card-head">
-              <h3>{t("detail.eventsCard")}</h3>
-            </div>
-            <p className="muted">{t("detail.efacturaLater")}</p>
-            <h4>{t("detail.journal")}</h4>
-            <ul className="checks">
-              {detail.events.map((e) => (
-                <li key={e.id}>
-                  <b>{e.message}</b>
-                  <small className="muted">
-                    {timeText(e.createdAt)} · {e.eventType}
-                  </small>
-                </li>
-              ))}
-            </ul>
-          </section>
+          <EfacturaCard companyId={companyId} detail={detail} timeText={timeText} onError={setError} onInfo={setInfo} />
           {settlements.data && settlements.data.length > 0 ? (
             <section className="card" data-testid="settlements-card">
               <div className="card-head">

@@ -1,0 +1,59 @@
+#include "db/invoices/submission.hpp"
+
+#include "core/log.hpp"
+#include "error/app_error.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db {
+namespace {
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::anaf";
+
+// An upload id on a DRAFT row means the authority may already hold the file.
+constexpr const char* kClaim =
+    "UPDATE invoices SET status = 'QUEUED', updated_at = unixepoch() "
+    "WHERE id = ?1 AND status = 'DRAFT' AND company_id = ?2 AND anaf_upload_id IS NULL";
+constexpr const char* kRevert =
+    "UPDATE invoices SET status = 'DRAFT', updated_at = unixepoch() "
+    "WHERE id = ?1 AND status = 'QUEUED'";
+constexpr const char* kSetXmlPath =
+    "UPDATE invoices SET xml_path = ?1, updated_at = unixepoch() WHERE id = ?2";
+constexpr const char* kInsertEvent =
+    "INSERT INTO invoice_events (id, invoice_id, event_type, message, metadata, created_at) "
+    "VALUES (?1, ?2, ?3, ?4, NULL, unixepoch())";
+
+}  // namespace
+
+bool claim_invoice_for_submission(Pool& pool, const std::string& invoice_id,
+                                  const std::string& company_id) {
+  auto conn = pool.acquire();
+  return conn->prepare(kClaim).bind(1, invoice_id).bind(2, company_id).exec() == 1;
+}
+
+void revert_invoice_to_draft(Pool& pool, const std::string& invoice_id) {
+  try {
+    auto conn = pool.acquire();
+    conn->prepare(kRevert).bind(1, invoice_id).exec();
+  } catch (const AppError& e) {
+    log::error(kTarget, "Failed to revert invoice to DRAFT status after ANAF error",
+               {{"error", e.text()}, {"invoice_id", invoice_id}});
+  }
+}
+
+void set_invoice_xml_path(Pool& pool, const std::string& invoice_id, const std::string& path) {
+  auto conn = pool.acquire();
+  conn->prepare(kSetXmlPath).bind(1, path).bind(2, invoice_id).exec();
+}
+
+void insert_invoice_event(Pool& pool, const std::string& invoice_id, std::string_view event_type,
+                          const std::string& message) {
+  auto conn = pool.acquire();
+  conn->prepare(kInsertEvent)
+      .bind(1, util::uuid_v7())
+      .bind(2, invoice_id)
+      .bind(3, std::string(event_type))
+      .bind(4, message)
+      .exec();
+}
+
+}  // namespace tovanel::db

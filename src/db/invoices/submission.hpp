@@ -1,0 +1,38 @@
+#pragma once
+// The invoice's side of a submission to the tax authority: the claim that makes one
+// submission the only one, the way back to DRAFT, the archived file's path and the
+// invoice events the submission leaves. Statement by statement on the pool, no
+// transaction; every status change is a guarded UPDATE.
+//
+//   if (!db::claim_invoice_for_submission(pool, id, company_id)) -> refuse, nothing changed
+//   ... upload ...
+//   db::revert_invoice_to_draft(pool, id);   // nothing reached the authority
+
+#include <string>
+#include <string_view>
+
+#include "db/pool/pool.hpp"
+
+namespace tovanel::db {
+
+// DRAFT -> QUEUED for the company's invoice. False when no row changed: the invoice is not
+// in DRAFT, belongs to another company, or already carries an upload id (it reached the
+// authority once and must not be filed again). Database failures are thrown.
+bool claim_invoice_for_submission(Pool& pool, const std::string& invoice_id,
+                                  const std::string& company_id);
+
+// QUEUED -> DRAFT. Never fails its caller: a database failure is logged at ERROR.
+void revert_invoice_to_draft(Pool& pool, const std::string& invoice_id);
+
+// Stores the full path of the archived XML. Database failures are thrown.
+void set_invoice_xml_path(Pool& pool, const std::string& invoice_id, const std::string& path);
+
+inline constexpr std::string_view kEventSubmittedToAnaf = "SUBMITTED_TO_ANAF";
+inline constexpr std::string_view kEventUploadAmbiguous = "UPLOAD_AMBIGUOUS";
+
+// One invoice event (new UUID v7 id, metadata NULL, created now). Database failures are
+// thrown; the submission only logs them, since the authority's answer stands regardless.
+void insert_invoice_event(Pool& pool, const std::string& invoice_id, std::string_view event_type,
+                          const std::string& message);
+
+}  // namespace tovanel::db
