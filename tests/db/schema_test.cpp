@@ -66,11 +66,9 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion102WithEightySixTablesAndNoViewsOrTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 102);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 100);
-  EXPECT_EQ(table_names(*db->pool).size(), 86u);
-TEST_F(FreshSchema, ReachesVersion102WithEightySevenTablesAndNoViewsOrTriggers) {
+TEST_F(FreshSchema, ReachesVersion104WithEightySevenTablesAndNoViewsOrTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 104);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 102);
   EXPECT_EQ(table_names(*db->pool).size(), 87u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type IN ('view', 'trigger')"), 0);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
