@@ -13,6 +13,12 @@ import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import type { Contact } from "../contacts/contactRules";
+import {
+  InvoicePaymentsCard,
+  paidStepLine,
+  RecordPaymentDialog,
+  usePaymentSummary,
+} from "../payments/InvoicePaymentsCard";
 import { testMode } from "./InvoicesPage";
 import {
   advanceFigures,
@@ -29,7 +35,7 @@ import {
 } from "./rules";
 import "./invoices.css";
 
-type Dialog = "none" | "storno" | "devalidate" | "advance" | "template";
+type Dialog = "none" | "storno" | "devalidate" | "advance" | "template" | "payment";
 
 interface Settlement {
   id: string;
@@ -100,6 +106,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
     queryFn: () => api.contacts.get(inv.contactId, companyId),
     retry: false,
   });
+  const payment = usePaymentSummary(companyId, inv.id);
   const settlements = useQuery<Settlement[]>({
     queryKey: ["advance_settlements", companyId, inv.id],
     queryFn: () => api.advanceSettlements.list(companyId, inv.id),
@@ -220,7 +227,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
   const c = contact.data;
   const isStornoInvoice = !!inv.stornoOfInvoiceId || (inv.notes ?? "").startsWith("STORNO_OF:");
   const canStorno = inv.status === "VALIDATED" && !isStornoInvoice;
-  const step = progressStep(inv, undefined);
+  const step = progressStep(inv, payment.data?.paymentStatus);
   const deadline =
     inv.issueDate >= "2026-01-01" && ["DRAFT", "QUEUED", "REJECTED"].includes(inv.status)
       ? submissionDeadline(inv.issueDate)
@@ -278,7 +285,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               </button>
             ) : null}
             {inv.status !== "DRAFT" && inv.status !== "STORNED" ? (
-              <button className="btn" onClick={soon}>
+              <button className="btn" onClick={() => setDialog("payment")}>
                 {t("detail.recordPayment")}
               </button>
             ) : null}
@@ -380,7 +387,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
           inv.status === "REJECTED"
             ? [t("detail.stepRejected"), timeText(inv.anafRejectedAt)]
             : [t("detail.stepValidated"), timeText(inv.anafValidatedAt)],
-          [t("detail.stepPaid"), "—"],
+          [t("detail.stepPaid"), paidStepLine(t, inv, payment.data)],
         ].map(([label, sub], i) => (
           <div
             key={label}
@@ -543,12 +550,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               ) : null}
             </dl>
           </section>
-          <section className="card" data-testid="payments-card">
-            <div className="card-head">
-              <h3>{t("detail.paymentsCard")}</h3>
-            </div>
-            <p className="muted">{t("shared.comingSoon.line")}</p>
-          </section>
+          <InvoicePaymentsCard companyId={companyId} invoice={inv} />
         </div>
       </div>
       {dialog === "storno" ? (
@@ -584,6 +586,9 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       ) : null}
       {dialog === "template" ? (
         <TemplateDialog companyId={companyId} detail={detail} onClose={() => setDialog("none")} />
+      ) : null}
+      {dialog === "payment" ? (
+        <RecordPaymentDialog companyId={companyId} invoice={inv} onClose={() => setDialog("none")} />
       ) : null}
       {dialog === "advance" ? (
         <AdvanceDialog companyId={companyId} invoice={inv} onClose={() => setDialog("none")} />
