@@ -73,8 +73,7 @@ struct Backend {
             .exec();
       }
     }
-    static const char* kStatuses[] = {"VALIDATED", "VALIDATED", "VALIDATED", "SUBMITTED",
-                                      "DRAFT"};
+    static const char* kStatuses[] = {"VALIDATED", "VALIDATED", "VALIDATED", "SUBMITTED", "DRAFT"};
     auto inv = conn->prepare(
         "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
         "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status) "
@@ -189,7 +188,8 @@ void ageing(benchmark::State& state, tovanel::db::AgingDirection direction) {
   std::size_t rows = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const auto report = tovanel::db::compute_aging_buckets(*b.pool, "pay-co", "2025-12-31", direction);
+    const auto report =
+        tovanel::db::compute_aging_buckets(*b.pool, "pay-co", "2025-12-31", direction);
     const auto end = std::chrono::steady_clock::now();
     rows = report.rows.size();
     millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());

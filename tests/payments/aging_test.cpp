@@ -1,6 +1,7 @@
+#include "db/payments/aging.hpp"
+
 #include <gtest/gtest.h>
 
-#include "db/payments/aging.hpp"
 #include "support/payments_backend.hpp"
 
 namespace tovanel {
@@ -32,9 +33,10 @@ class Aging : public testing::PaymentsBackend {
             "')");
   }
   void supplier(const std::string& cui, int term_days) {
-    db.exec("INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, "
-            "payment_term_days) VALUES ('sup-" +
-            cui + "', 'co-a', 'SUPPLIER', '" + cui + "', 'F', " + std::to_string(term_days) + ")");
+    db.exec(
+        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, "
+        "payment_term_days) VALUES ('sup-" +
+        cui + "', 'co-a', 'SUPPLIER', '" + cui + "', 'F', " + std::to_string(term_days) + ")");
   }
   static const AgingRow* row(const db::AgingReport& r, const std::string& name) {
     for (const auto& x : r.rows) {
@@ -58,9 +60,8 @@ TEST_F(Aging, DaysPastDuePickTheBucket) {
   };
   // As of 2026-03-31.
   const Case cases[] = {
-      {"2026-04-30", 1}, {"2026-03-31", 1}, {"2026-03-30", 2}, {"2026-03-01", 2},
-      {"2026-02-28", 3}, {"2026-01-30", 3}, {"2026-01-29", 4}, {"2025-12-31", 4},
-      {"2025-12-30", 5}, {"bad-date", 1},
+      {"2026-04-30", 1}, {"2026-03-31", 1}, {"2026-03-30", 2}, {"2026-03-01", 2}, {"2026-02-28", 3},
+      {"2026-01-30", 3}, {"2026-01-29", 4}, {"2025-12-31", 4}, {"2025-12-30", 5}, {"bad-date", 1},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -164,16 +165,15 @@ TEST_F(Aging, CreditNotesSettleTheOldestOpenAmountsFirst) {
   invoice(InvoiceRow{.total = "-100.00", .contact = "c-full"});
   const auto report = receivables();
   ASSERT_EQ(report.rows.size(), 1u);  // the fully offset customer has no row
-  EXPECT_EQ(amounts(report.rows[0]),
-            (Amounts{"450.00", "450.00", "0.00", "0.00", "0.00", "0.00"}));
+  EXPECT_EQ(amounts(report.rows[0]), (Amounts{"450.00", "450.00", "0.00", "0.00", "0.00", "0.00"}));
 }
 
 TEST_F(Aging, PayablesLeaveOutRejectedInvoicesAndUseTheSuppliersTerm) {
   supplier(" ro 123 ", 30);
-  received("100.00", "RO123", "2026-02-15");   // due 2026-03-17: 14 days
-  received("200.00", "123", "2026-01-01");     // due 2026-01-31: 59 days
+  received("100.00", "RO123", "2026-02-15");  // due 2026-03-17: 14 days
+  received("200.00", "123", "2026-01-01");    // due 2026-01-31: 59 days
   received("999.00", "RO123", "2026-01-01", "REJECTED");
-  received("50.00", "RO555", "2026-03-31");    // no contact: due on its issue date
+  received("50.00", "RO555", "2026-03-31");  // no contact: due on its issue date
   received("70.00", "RO555", "2026-03-30");
   const auto report = payables();
   ASSERT_EQ(report.rows.size(), 3u);

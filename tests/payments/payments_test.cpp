@@ -1,6 +1,7 @@
+#include "db/payments/payments.hpp"
+
 #include <gtest/gtest.h>
 
-#include "db/payments/payments.hpp"
 #include "support/payments_backend.hpp"
 
 namespace tovanel {
@@ -122,9 +123,17 @@ TEST_F(Payments, StoresTheAmountTrimmedAndTheDateWithoutItsTime) {
   const Case cases[] = {
       {eur_id, {{"amount", " 150.005 "}}, "150.005", "2026-01-20", "EUR", "transfer"},
       {eur_id, {{"amount", "+12"}, {"currency", "eur"}}, "12", "2026-01-20", "eur", "transfer"},
-      {blank_id, {{"amount", ".5"}, {"paidAt", "2026-01-31T23:10:00Z"}}, "0.5", "2026-01-31",
-       "RON", "transfer"},
-      {blank_id, {{"paidAt", "2026-02-01 08:30"}, {"method", ""}}, "100.00", "2026-02-01", "RON",
+      {blank_id,
+       {{"amount", ".5"}, {"paidAt", "2026-01-31T23:10:00Z"}},
+       "0.5",
+       "2026-01-31",
+       "RON",
+       "transfer"},
+      {blank_id,
+       {{"paidAt", "2026-02-01 08:30"}, {"method", ""}},
+       "100.00",
+       "2026-02-01",
+       "RON",
        ""},
       {blank_id, {{"currency", ""}, {"method", "cash"}}, "100.00", "2026-01-20", "", "cash"},
   };
@@ -142,9 +151,8 @@ TEST_F(Payments, StoresTheAmountTrimmedAndTheDateWithoutItsTime) {
 
 TEST_F(Payments, AnswersTheStoredRowWithoutTheRate) {
   const std::string id = invoice("100.00");
-  const Json p = ok("add_payment", add(id, {{"exchangeRate", 4.975},
-                                            {"reference", "OP 2247"},
-                                            {"notes", ""}}));
+  const Json p = ok("add_payment",
+                    add(id, {{"exchangeRate", 4.975}, {"reference", "OP 2247"}, {"notes", ""}}));
   EXPECT_EQ(p["id"].get<std::string>().size(), 36u);
   EXPECT_EQ(p["invoiceId"], id);
   EXPECT_EQ(p["reference"], "OP 2247");

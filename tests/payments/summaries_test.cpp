@@ -96,9 +96,8 @@ TEST_F(Summaries, UnreadableStoredAmountsAreErrors) {
   EXPECT_EQ(fails("get_payment_summary", {{"invoiceId", empty}, {"companyId", kA}}), database());
 
   const std::string bill = received("abc");
-  EXPECT_EQ(
-      fails("get_received_payment_summary", {{"receivedInvoiceId", bill}, {"companyId", kA}}),
-      database());
+  EXPECT_EQ(fails("get_received_payment_summary", {{"receivedInvoiceId", bill}, {"companyId", kA}}),
+            database());
 }
 
 TEST_F(Summaries, EveryInvoiceOfTheCompanyAtOnce) {

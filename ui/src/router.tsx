@@ -109,7 +109,7 @@ const routes = [
   }),
   later("/documents", "shell.screens.documents"),
   later("/help", "shell.screens.help"),
-  later("/payments", "shell.nav.payments"),
+  lazy("/payments", () => import("./screens/payments/PaymentsPage"), "PaymentsPage"),
   lazy("/recurring", () => import("./screens/recurring/RecurringPage"), "RecurringPage"),
   lazy("/contracts", () => import("./screens/contracts/ContractsPage"), "ContractsPage"),
   lazy("/quotes", () => import("./screens/quotes/QuotesPage"), "QuotesPage"),

@@ -16,27 +16,23 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
+// The invoices and their payments are matched in memory by id, so neither query sorts nor
+// joins: the order of the rows only decides ties, which settle() breaks by invoice id.
 constexpr const char* kReceivables =
     "SELECT i.id, COALESCE(i.contact_id, ''), i.due_date, i.total_amount, i.storno_of_invoice_id, "
     "COALESCE(c.cui, ''), COALESCE(c.legal_name, '') FROM invoices i "
     "LEFT JOIN contacts c ON c.id = i.contact_id "
     "WHERE i.company_id = ?1 AND i.status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED') "
-    "AND i.issue_date <= ?2 ORDER BY i.contact_id, i.due_date, i.id";
-// Only sums are taken from the payments, so their order does not matter.
+    "AND i.issue_date <= ?2";
 constexpr const char* kReceivablePayments =
-    "SELECT p.invoice_id, p.amount FROM payments p JOIN invoices i ON i.id = p.invoice_id "
-    "WHERE p.company_id = ?1 AND i.company_id = ?1 "
-    "AND i.status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED') AND i.issue_date <= ?2 "
-    "AND substr(p.paid_at, 1, 10) <= ?2";
+    "SELECT invoice_id, amount FROM payments WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= "
+    "?2";
 constexpr const char* kPayables =
     "SELECT id, issuer_cui, issuer_name, total_amount, issue_date FROM received_invoices "
-    "WHERE company_id = ?1 AND status <> 'REJECTED' AND issue_date <= ?2 "
-    "ORDER BY issuer_cui, issue_date, id";
+    "WHERE company_id = ?1 AND status <> 'REJECTED' AND issue_date <= ?2";
 constexpr const char* kPayablePayments =
-    "SELECT p.received_invoice_id, p.amount FROM received_invoice_payments p "
-    "JOIN received_invoices r ON r.id = p.received_invoice_id "
-    "WHERE p.company_id = ?1 AND r.company_id = ?1 AND r.status <> 'REJECTED' "
-    "AND r.issue_date <= ?2 AND substr(p.paid_at, 1, 10) <= ?2";
+    "SELECT received_invoice_id, amount FROM received_invoice_payments WHERE company_id = ?1 "
+    "AND substr(paid_at, 1, 10) <= ?2";
 constexpr const char* kPaymentTerms =
     "SELECT cui, COALESCE(payment_term_days, 0) FROM contacts WHERE company_id = ?1 AND "
     "cui IS NOT NULL ORDER BY created_at, rowid";
@@ -80,36 +76,47 @@ struct Group {
 // Groups in the order their first invoice came, found by key.
 class Groups {
  public:
-  // The invoices come ordered by key, so the last group found is usually the one asked.
   Group& at(const std::string& key, const std::string& cui, const std::string& name) {
-    if (last_ < groups_.size() && key == last_key_) return groups_[last_];
     auto [it, added] = index_.try_emplace(key, groups_.size());
     if (added) groups_.push_back({cui, name, {}, {}, {}});
-    last_key_ = key;
-    last_ = it->second;
-    return groups_[last_];
+    return groups_[it->second];
   }
   std::vector<Group>& all() { return groups_; }
 
  private:
   std::unordered_map<std::string, std::size_t> index_;
   std::vector<Group> groups_;
-  std::string last_key_;
-  std::size_t last_ = static_cast<std::size_t>(-1);
 };
 
-using PaidMap = std::unordered_map<std::string, Decimal>;
+// One invoice read for the run, before its payments are known.
+struct Aged {
+  std::string id;
+  std::string key;
+  std::string cui;
+  std::string name;
+  std::optional<std::string> cancels;
+  long long days = 0;
+  Decimal total;
+  Decimal paid;
+};
 
-PaidMap read_paid(Connection& conn, const char* sql, const std::string& company_id,
-                  const std::string& as_of, std::string_view context) {
-  PaidMap paid;
+// Adds the payments dated on or before the as-of date to the invoices they pay; payments
+// of invoices outside the run are not read further.
+void add_payments(Connection& conn, const char* sql, const std::string& company_id,
+                  const std::string& as_of, std::string_view context, std::vector<Aged>& aged) {
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(aged.size());
+  for (std::size_t i = 0; i < aged.size(); ++i) index.emplace(aged[i].id, i);
   auto st = conn.prepare(sql);
   st.bind(1, company_id).bind(2, as_of);
   while (st.step()) {
-    paid[st.text(0)] += read_stored_money(context, st.text(1));
+    const auto at = index.find(st.text(0));
+    if (at == index.end()) continue;
+    aged[at->second].paid += read_stored_money(context, st.text(1));
   }
-  return paid;
 }
+
+AgingReport group(std::string as_of, AgingDirection direction, std::vector<Aged>& aged);
 
 // What an invoice leaves open: an amount above zero, a credit (negative), or nothing
 // when settled within 0.01 (an overpaid invoice is settled, not a credit).
@@ -148,8 +155,10 @@ void settle(Group& g, Decimal (&amounts)[6]) {
   // What is left goes against the oldest open amounts first.
   std::vector<std::size_t> oldest(g.open.size());
   for (std::size_t i = 0; i < oldest.size(); ++i) oldest[i] = i;
-  std::stable_sort(oldest.begin(), oldest.end(),
-                   [&](std::size_t a, std::size_t b) { return g.open[a].days > g.open[b].days; });
+  std::stable_sort(oldest.begin(), oldest.end(), [&](std::size_t a, std::size_t b) {
+    if (g.open[a].days != g.open[b].days) return g.open[a].days > g.open[b].days;
+    return g.open_ids[a] < g.open_ids[b];
+  });
   std::size_t next = 0;
   for (auto& credit : g.credits) {
     while (!credit.amount.is_zero() && next < oldest.size()) {
@@ -186,31 +195,30 @@ AgingReport finish(std::string as_of, AgingDirection direction, std::vector<Grou
 
 AgingReport receivables(Pool& pool, const std::string& company_id, const std::string& as_of) {
   auto conn = pool.acquire();
-  const PaidMap paid =
-      read_paid(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment");
   const auto as_of_day = day_number(as_of);
-  Groups groups;
-  auto st = conn->prepare(kReceivables);
-  st.bind(1, company_id).bind(2, as_of);
-  while (st.step()) {
-    const std::string id = st.text(0);
-    const std::string key = st.text(1);
-    const auto due_day = day_number(st.text(2));
-    const Decimal total = cents(read_stored_money("aging.receivable.total", st.text(3)));
-    const auto p = paid.find(id);
-    const Decimal paid_sum = p == paid.end() ? Decimal() : cents(p->second);
-    const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-    if (const auto left = left_open(total, paid_sum)) {
-      add_to(groups.at(key, st.text(5), st.text(6)), id, st.optional_text(4), days, *left);
+  std::vector<Aged> aged;
+  {
+    auto st = conn->prepare(kReceivables);
+    st.bind(1, company_id).bind(2, as_of);
+    while (st.step()) {
+      Aged a;
+      a.id = st.text(0);
+      a.key = st.text(1);
+      const auto due_day = day_number(st.text(2));
+      a.days = as_of_day && due_day ? *as_of_day - *due_day : 0;
+      a.total = cents(read_stored_money("aging.receivable.total", st.text(3)));
+      a.cancels = st.optional_text(4);
+      a.cui = st.text(5);
+      a.name = st.text(6);
+      aged.push_back(std::move(a));
     }
   }
-  return finish(as_of, AgingDirection::Receivable, groups.all());
+  add_payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment", aged);
+  return group(as_of, AgingDirection::Receivable, aged);
 }
 
 AgingReport payables(Pool& pool, const std::string& company_id, const std::string& as_of) {
   auto conn = pool.acquire();
-  const PaidMap paid =
-      read_paid(*conn, kPayablePayments, company_id, as_of, "aging.payable.payment");
   std::unordered_map<std::string, long long> terms;
   {
     auto st = conn->prepare(kPaymentTerms);
@@ -220,29 +228,42 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
       terms[util::normalize_cui(st.text(0))] = term;
     }
   }
+  // The term of each issuer text as stored, normalised once per issuer.
+  std::unordered_map<std::string, long long> issuer_terms;
   const auto as_of_day = day_number(as_of);
-  Groups groups;
-  auto st = conn->prepare(kPayables);
-  st.bind(1, company_id).bind(2, as_of);
-  std::string cui;
-  long long term_days = 0;
-  while (st.step()) {
-    const std::string id = st.text(0);
-    if (cui.empty() || st.text(1) != cui) {  // ordered by issuer: one look-up per issuer
-      cui = st.text(1);
-      const auto term = terms.find(util::normalize_cui(cui));
-      term_days = term == terms.end() ? 0 : term->second;
-    }
-    const auto issue_day = day_number(st.text(4));
-    const Decimal total = cents(read_stored_money("aging.payable.total", st.text(3)));
-    const auto p = paid.find(id);
-    const Decimal paid_sum = p == paid.end() ? Decimal() : cents(p->second);
-    const long long days = as_of_day && issue_day ? *as_of_day - (*issue_day + term_days) : 0;
-    if (const auto left = left_open(total, paid_sum)) {
-      add_to(groups.at(cui, cui, st.text(2)), id, std::nullopt, days, *left);
+  std::vector<Aged> aged;
+  {
+    auto st = conn->prepare(kPayables);
+    st.bind(1, company_id).bind(2, as_of);
+    while (st.step()) {
+      Aged a;
+      a.id = st.text(0);
+      a.key = st.text(1);
+      auto [term, added] = issuer_terms.try_emplace(a.key, 0);
+      if (added) {
+        const auto found = terms.find(util::normalize_cui(a.key));
+        if (found != terms.end()) term->second = found->second;
+      }
+      const auto issue_day = day_number(st.text(4));
+      a.days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
+      a.total = cents(read_stored_money("aging.payable.total", st.text(3)));
+      a.cui = a.key;
+      a.name = st.text(2);
+      aged.push_back(std::move(a));
     }
   }
-  return finish(as_of, AgingDirection::Payable, groups.all());
+  add_payments(*conn, kPayablePayments, company_id, as_of, "aging.payable.payment", aged);
+  return group(as_of, AgingDirection::Payable, aged);
+}
+
+AgingReport group(std::string as_of, AgingDirection direction, std::vector<Aged>& aged) {
+  Groups groups;
+  for (auto& a : aged) {
+    if (const auto left = left_open(a.total, cents(a.paid))) {
+      add_to(groups.at(a.key, a.cui, a.name), a.id, a.cancels, a.days, *left);
+    }
+  }
+  return finish(std::move(as_of), direction, groups.all());
 }
 
 }  // namespace

@@ -51,7 +51,14 @@ Decimal paid_sum(const std::vector<Record>& payments, std::string_view context) 
 }  // namespace
 
 Decimal read_stored_money(std::string_view context, std::string_view value) {
-  const std::string trimmed = util::trim(value);
+  // Stored amounts rarely carry blanks; trim (Unicode white space) only when an end is
+  // not a plain ASCII character.
+  auto plain = [](char c) {
+    return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80;
+  };
+  const std::string trimmed = !value.empty() && plain(value.front()) && plain(value.back())
+                                  ? std::string(value)
+                                  : util::trim(value);
   auto number = Decimal::parse(trimmed);
   if (!number && trimmed.find_first_of("eE") != std::string::npos) {
     number = Decimal::parse_with_exponent(trimmed);

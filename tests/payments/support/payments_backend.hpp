@@ -42,8 +42,8 @@ class PaymentsBackend : public PartnersBackend {
         "issue_date, due_date, currency, subtotal_amount, vat_amount, total_amount, status, "
         "storno_of_invoice_id) VALUES ('{0}', '{1}', '{2}', 'FACT', {3}, 'FACT-{3:04}', '{4}', "
         "'{5}', '{6}', '{7}', '0', '{7}', '{8}', {9})",
-        id, r.company, r.contact, serial_, r.issue_date, r.due_date, r.currency, r.total,
-        r.status, r.storno_of.empty() ? "NULL" : "'" + r.storno_of + "'"));
+        id, r.company, r.contact, serial_, r.issue_date, r.due_date, r.currency, r.total, r.status,
+        r.storno_of.empty() ? "NULL" : "'" + r.storno_of + "'"));
     return id;
   }
   std::string invoice(const std::string& total = "1000.00") {
@@ -69,10 +69,10 @@ class PaymentsBackend : public PartnersBackend {
   // A payment row written directly (as an older build or another writer may have left it).
   void stored_payment(const std::string& invoice_id, const std::string& amount,
                       const std::string& paid_at = "2026-01-20", const char* company = kA) {
-    db.exec(fmt::format(
-        "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at) VALUES "
-        "('pay-{0}', '{1}', '{2}', '{3}', '{4}')",
-        ++serial_, invoice_id, company, amount, paid_at));
+    db.exec(
+        fmt::format("INSERT INTO payments (id, invoice_id, company_id, amount, paid_at) VALUES "
+                    "('pay-{0}', '{1}', '{2}', '{3}', '{4}')",
+                    ++serial_, invoice_id, company, amount, paid_at));
   }
   void stored_received_payment(const std::string& received_id, const std::string& amount,
                                const std::string& paid_at = "2026-01-20") {
@@ -96,10 +96,10 @@ class PaymentsBackend : public PartnersBackend {
   }
 
   void lock(const char* company, const std::string& period) {
-    db.exec(fmt::format(
-        "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
-        "('{0}{1}', '{0}', '{1}', 0, 'test')",
-        company, period));
+    db.exec(
+        fmt::format("INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
+                    "('{0}{1}', '{0}', '{1}', 0, 'test')",
+                    company, period));
   }
 
   std::int64_t count(const std::string& sql) { return db.scalar(sql); }

@@ -17,6 +17,12 @@ import { useAppState } from "../../state/appState";
 import type { Contact } from "../contacts/contactRules";
 import { EfacturaCard } from "./EfacturaCard";
 import {
+  InvoicePaymentsCard,
+  paidStepLine,
+  RecordPaymentDialog,
+  usePaymentSummary,
+} from "../payments/InvoicePaymentsCard";
+import {
   advanceFigures,
   daysBetween,
   initialsOf,
@@ -31,7 +37,7 @@ import {
 } from "./rules";
 import "./invoices.css";
 
-type Dialog = "none" | "storno" | "devalidate" | "advance" | "template";
+type Dialog = "none" | "storno" | "devalidate" | "advance" | "template" | "payment";
 
 interface Settlement {
   id: string;
@@ -102,6 +108,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
     queryFn: () => api.contacts.get(inv.contactId, companyId),
     retry: false,
   });
+  const payment = usePaymentSummary(companyId, inv.id);
   const settlements = useQuery<Settlement[]>({
     queryKey: ["advance_settlements", companyId, inv.id],
     queryFn: () => api.advanceSettlements.list(companyId, inv.id),
@@ -258,7 +265,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
   const c = contact.data;
   const isStornoInvoice = !!inv.stornoOfInvoiceId || (inv.notes ?? "").startsWith("STORNO_OF:");
   const canStorno = inv.status === "VALIDATED" && !isStornoInvoice;
-  const step = progressStep(inv, undefined);
+  const step = progressStep(inv, payment.data?.paymentStatus);
   const deadline =
     inv.issueDate >= "2026-01-01" && ["DRAFT", "QUEUED", "REJECTED"].includes(inv.status)
       ? submissionDeadline(inv.issueDate)
@@ -319,7 +326,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               </button>
             ) : null}
             {inv.status !== "DRAFT" && inv.status !== "STORNED" ? (
-              <button className="btn" onClick={soon}>
+              <button className="btn" onClick={() => setDialog("payment")}>
                 {t("detail.recordPayment")}
               </button>
             ) : null}
@@ -425,7 +432,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
           inv.status === "REJECTED"
             ? [t("detail.stepRejected"), timeText(inv.anafRejectedAt)]
             : [t("detail.stepValidated"), timeText(inv.anafValidatedAt)],
-          [t("detail.stepPaid"), "—"],
+          [t("detail.stepPaid"), paidStepLine(t, inv, payment.data)],
         ].map(([label, sub], i) => (
           <div
             key={label}
@@ -572,12 +579,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               ) : null}
             </dl>
           </section>
-          <section className="card" data-testid="payments-card">
-            <div className="card-head">
-              <h3>{t("detail.paymentsCard")}</h3>
-            </div>
-            <p className="muted">{t("shared.comingSoon.line")}</p>
-          </section>
+          <InvoicePaymentsCard companyId={companyId} invoice={inv} />
         </div>
       </div>
       {dialog === "storno" ? (
@@ -613,6 +615,9 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       ) : null}
       {dialog === "template" ? (
         <TemplateDialog companyId={companyId} detail={detail} onClose={() => setDialog("none")} />
+      ) : null}
+      {dialog === "payment" ? (
+        <RecordPaymentDialog companyId={companyId} invoice={inv} onClose={() => setDialog("none")} />
       ) : null}
       {dialog === "advance" ? (
         <AdvanceDialog companyId={companyId} invoice={inv} onClose={() => setDialog("none")} />
