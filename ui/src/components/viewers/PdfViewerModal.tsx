@@ -8,14 +8,10 @@ import { failureText, openPath, writeFileBytes } from "./files";
 import type { PDFDocumentProxy, PDFPageProxy } from "./pdfEngine";
 import type { PdfPayload } from "./store";
 import { ViewerFrame } from "./ViewerFrame";
-import { findMatches, type Match, withPdfExtension, ZOOM_LEVELS } from "./viewerRules";
+import { findMatches, type Match, type MatchPart, type PageText, withPdfExtension, ZOOM_LEVELS } from "./viewerRules";
 
 type Engine = typeof import("./pdfEngine");
 type Phase = "starting" | "startFailed" | "loading" | "loadFailed" | "ready";
-
-interface PageText {
-  items: string[];
-}
 
 export default function PdfViewerModal({ payload, onClose }: { payload: PdfPayload; onClose: () => void }) {
   const { t } = useTranslation();
@@ -98,14 +94,14 @@ export default function PdfViewerModal({ payload, onClose }: { payload: PdfPaylo
       const all: PageText[] = [];
       for (const page of pages) {
         const content = await page.getTextContent();
-        all.push({ items: content.items.map((it) => ("str" in it ? it.str : "")) });
+        all.push({
+          items: content.items.map((it) => ("str" in it ? it.str : "")),
+          eol: content.items.map((it) => "hasEOL" in it && it.hasEOL),
+        });
       }
       texts.current = all;
     }
-    const found = findMatches(
-      texts.current.map((p) => p.items),
-      query,
-    );
+    const found = findMatches(texts.current, query);
     setMatches(found);
     setMatchAt(0);
     if (found.length > 0) scrollToPage(found[0].page);
@@ -294,8 +290,8 @@ export default function PdfViewerModal({ payload, onClose }: { payload: PdfPaylo
       {phase === "starting" || phase === "loading" ? <p className="viewer-note">{t("viewers.pdf.loading")}</p> : null}
       {phase === "startFailed" ? <p className="viewer-note error">{t("viewers.pdf.startFailed")}</p> : null}
       {phase === "loadFailed" ? <p className="viewer-note error">{t("viewers.pdf.loadFailed")}</p> : null}
-      <div className="pdf-layout" hidden={!ready}>
-        {ready && thumbs ? (
+      <div className="pdf-layout" hidden={phase !== "loading" && !ready}>
+        {thumbs && (ready || phase === "loading") ? (
           <div className="pdf-thumbs" data-testid="pdf-thumbs">
             {pages.map((p, i) => (
               <button
@@ -417,8 +413,11 @@ function PageCanvas({
 }
 
 function markMatches(divs: HTMLElement[], matches: Match[], current: Match | null) {
-  const byItem = new Map<number, Match[]>();
-  for (const m of matches) byItem.set(m.item, [...(byItem.get(m.item) ?? []), m]);
+  const byItem = new Map<number, { part: MatchPart; current: boolean }[]>();
+  for (const m of matches)
+    for (const part of m.parts)
+      byItem.set(part.item, [...(byItem.get(part.item) ?? []), { part, current: m === current }]);
+  let first: HTMLElement | null = null;
   divs.forEach((div, i) => {
     const text = div.dataset.text ?? div.textContent ?? "";
     div.dataset.text = text;
@@ -429,15 +428,16 @@ function markMatches(divs: HTMLElement[], matches: Match[], current: Match | nul
     }
     div.replaceChildren();
     let at = 0;
-    for (const m of own) {
-      div.append(text.slice(at, m.start));
+    for (const { part, current: isCurrent } of own) {
+      div.append(text.slice(at, part.start));
       const mark = document.createElement("mark");
-      mark.className = m === current ? "pdf-match current" : "pdf-match";
-      mark.textContent = text.slice(m.start, m.end);
+      mark.className = isCurrent ? "pdf-match current" : "pdf-match";
+      mark.textContent = text.slice(part.start, part.end);
       div.append(mark);
-      at = m.end;
+      at = part.end;
+      if (isCurrent && !first) first = mark;
     }
     div.append(text.slice(at));
-    if (own.includes(current as Match)) div.scrollIntoView({ block: "center" });
   });
+  (first as HTMLElement | null)?.scrollIntoView({ block: "center" });
 }

@@ -22,19 +22,25 @@ export function ViewerFrame({
   children: ReactNode;
 }) {
   const box = useRef<HTMLDivElement>(null);
+  const latest = useRef({ onClose, onEscape });
+  latest.current = { onClose, onEscape };
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     box.current?.focus({ preventScroll: true });
+    // Escape is taken wherever the focus is: a control that went away leaves it on the page.
+    const onEscapeKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.stopPropagation();
+      if (latest.current.onEscape?.()) box.current?.focus({ preventScroll: true });
+      else latest.current.onClose();
+    };
+    window.addEventListener("keydown", onEscapeKey, true);
     return () => {
+      window.removeEventListener("keydown", onEscapeKey, true);
       if (before && document.contains(before)) before.focus({ preventScroll: true });
     };
   }, []);
   const onKey = (e: React.KeyboardEvent) => {
-    if (e.key === "Escape") {
-      e.stopPropagation();
-      if (!onEscape?.()) onClose();
-      return;
-    }
     if (e.key !== "Tab" || !box.current) return;
     const items = Array.from(box.current.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
       (el) => el.offsetParent !== null,

@@ -49,12 +49,28 @@ describe("the invoice summary's formats", () => {
   });
 });
 
-test("search finds every case-insensitive occurrence in each text item", () => {
-  const pages = [["Servicii de PROIECTARE", "proiectare și proiectare"], ["nimic"]];
-  expect(findMatches(pages, "Proiectare")).toEqual([
-    { page: 1, item: 0, start: 12, end: 22 },
-    { page: 1, item: 1, start: 0, end: 10 },
-    { page: 1, item: 1, start: 14, end: 24 },
+test("search joins the items a word was split into, and maps a match back to them", () => {
+  const page = (items: string[], eol: boolean[] = []) => ({ items, eol });
+  const pages = [
+    page(["Comand", "ă", " ", "deschis", "ă", " ", "Alfa"]),
+    page(["PROIECTARE", "și proiectare"], [true]),
+  ];
+  expect(findMatches(pages, "deschisă alfa")).toEqual([
+    {
+      page: 1,
+      parts: [
+        { item: 3, start: 0, end: 7 },
+        { item: 4, start: 0, end: 1 },
+        { item: 5, start: 0, end: 1 },
+        { item: 6, start: 0, end: 4 },
+      ],
+    },
   ]);
+  expect(findMatches(pages, "Proiectare").map((m) => m.parts)).toEqual([
+    [{ item: 0, start: 0, end: 10 }],
+    [{ item: 1, start: 3, end: 13 }],
+  ]);
+  // A line end is no blank: the two lines do not run together.
+  expect(findMatches(pages, "proiectareși")).toEqual([]);
   expect(findMatches(pages, "  ")).toEqual([]);
 });

@@ -11,24 +11,60 @@ export function withXmlExtension(name: string): string {
   return /\.xml$/i.test(name) ? name : `${name}.xml`;
 }
 
-export interface Match {
-  page: number; // from 1
+export interface MatchPart {
   item: number; // index of the text item on its page
   start: number;
   end: number;
 }
 
-/** Every case-insensitive occurrence of `query` within the text items of each page. */
-export function findMatches(pages: string[][], query: string): Match[] {
-  const q = query.trim().toLocaleLowerCase("ro");
+export interface Match {
+  page: number; // from 1
+  parts: MatchPart[];
+}
+
+export interface PageText {
+  items: string[];
+  eol: boolean[]; // the item ends a line
+}
+
+// Lower case one UTF-16 unit at a time, so offsets stay those of the original text.
+function lowerKeepingLength(text: string): string {
+  let out = "";
+  for (const ch of text) {
+    const low = ch.toLocaleLowerCase("ro");
+    out += low.length === ch.length ? low : ch;
+  }
+  return out;
+}
+
+/**
+ * Every case-insensitive occurrence of `query` in the running text of each page. A PDF
+ * writer may split a word into several items (at every letter with a diacritic), so the
+ * items of a page are searched joined and each match is mapped back to its items.
+ */
+export function findMatches(pages: PageText[], query: string): Match[] {
+  const q = lowerKeepingLength(query.trim());
   if (!q) return [];
   const out: Match[] = [];
-  pages.forEach((items, p) => {
-    items.forEach((text, item) => {
-      const low = text.toLocaleLowerCase("ro");
-      for (let at = low.indexOf(q); at >= 0; at = low.indexOf(q, at + q.length))
-        out.push({ page: p + 1, item, start: at, end: at + q.length });
+  pages.forEach(({ items, eol }, p) => {
+    let text = "";
+    const starts: number[] = [];
+    items.forEach((item, i) => {
+      starts.push(text.length);
+      text += item;
+      if (eol[i]) text += "\n";
     });
+    const low = lowerKeepingLength(text);
+    for (let at = low.indexOf(q); at >= 0; at = low.indexOf(q, at + q.length)) {
+      const end = at + q.length;
+      const parts: MatchPart[] = [];
+      items.forEach((item, i) => {
+        const from = Math.max(at, starts[i]);
+        const to = Math.min(end, starts[i] + item.length);
+        if (from < to) parts.push({ item: i, start: from - starts[i], end: to - starts[i] });
+      });
+      out.push({ page: p + 1, parts });
+    }
   });
   return out;
 }

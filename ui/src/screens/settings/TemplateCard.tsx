@@ -59,7 +59,11 @@ export function TemplateCard() {
     }
   }, [stored.data]);
 
-  const set = (patch: Partial<TemplateOptions>) => setO((prev) => ({ ...prev, ...patch }));
+  // A change typed before the stored values arrive is kept, not overwritten by them.
+  const set = (patch: Partial<TemplateOptions>) => {
+    filled.current = true;
+    setO((prev) => ({ ...prev, ...patch }));
+  };
   const save = async (): Promise<boolean> => {
     try {
       await saveTemplate(o);
