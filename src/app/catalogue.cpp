@@ -5,6 +5,7 @@
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/invoices/invoices.hpp"
+#include "commands/notifications.hpp"
 #include "commands/products.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
@@ -27,6 +28,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_ubl_commands(registry);
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
+  register_notification_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
