@@ -90,7 +90,8 @@ void run_archive_check(App& app) {
               {{"error", e.display_text()}});
     return;
   }
-  if (missing > 0) show_os_notification(app, "general", kArchiveTitle, fmt::format(kArchiveBody, missing));
+  if (missing > 0)
+    show_os_notification(app, "general", kArchiveTitle, fmt::format(kArchiveBody, missing));
 }
 
 }  // namespace tovanel::background

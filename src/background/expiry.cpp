@@ -119,16 +119,14 @@ void run_contract_expiry_check(App& app) {
   for (const auto& c : rows) {
     const auto end = util::parse_iso_date(c.end_date);
     if (!end || !today_date) continue;
-    const auto days =
-        (std::chrono::sys_days(*end) - std::chrono::sys_days(*today_date)).count();
+    const auto days = (std::chrono::sys_days(*end) - std::chrono::sys_days(*today_date)).count();
     if (days < 0 || days > c.renewal_notice_days) continue;
     if (unread.contains(c.id)) continue;
     const std::string& label = c.number ? *c.number : c.title;
     try {
-      db::insert_notification(state->pool(), kContractType,
-                              fmt::format(kContractTitle, label, days),
-                              fmt::format(kContractBody, c.title, c.end_date, days), c.id,
-                              unix_seconds(instant));
+      db::insert_notification(
+          state->pool(), kContractType, fmt::format(kContractTitle, label, days),
+          fmt::format(kContractBody, c.title, c.end_date, days), c.id, unix_seconds(instant));
     } catch (const std::exception&) {
       // A read notice of the contract still holds the key: it is not repeated.
     }

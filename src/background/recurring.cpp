@@ -71,7 +71,8 @@ std::string error_text(const std::exception& e) {
 }
 
 void log_error(std::string_view message, const std::exception& e, std::string_view template_id) {
-  log::error(kTarget, message, {{"error", error_text(e)}, {"template_id", std::string(template_id)}});
+  log::error(kTarget, message,
+             {{"error", error_text(e)}, {"template_id", std::string(template_id)}});
 }
 
 std::string due_date_of(std::string_view today) {
@@ -157,14 +158,14 @@ void auto_submit(App& app, const db::RecurringInvoice& t, const GeneratedInvoice
     return;
   } catch (const std::exception& e) {
     const std::string error = error_text(e);
-    log::warn(kTarget, "Auto-submit ANAF failed; invoice remains DRAFT",
-              {{"invoice_id", made.invoice_id}, {"full_number", made.full_number}, {"error", error}});
+    log::warn(
+        kTarget, "Auto-submit ANAF failed; invoice remains DRAFT",
+        {{"invoice_id", made.invoice_id}, {"full_number", made.full_number}, {"error", error}});
     util::Json data = {{"fullNumber", made.full_number}, {"invoiceId", made.invoice_id}};
     try {
-      db::insert_notification(state.pool(), kAutoSubmitType,
-                              fmt::format(kAutoSubmitTitle, made.full_number),
-                              fmt::format(kAutoSubmitBody, made.full_number, error), data.dump(),
-                              now);
+      db::insert_notification(
+          state.pool(), kAutoSubmitType, fmt::format(kAutoSubmitTitle, made.full_number),
+          fmt::format(kAutoSubmitBody, made.full_number, error), data.dump(), now);
     } catch (const std::exception& store) {
       log::error(kTarget, "Failed to persist auto_submit_failed notification",
                  {{"invoice_id", made.invoice_id}, {"error", error_text(store)}});
@@ -331,7 +332,12 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
         return std::nullopt;
       }
       try {
-        c.prepare(kInsertEvent).bind(1, util::uuid_v7()).bind(2, invoice_id).bind(3, kCreatedMessage).bind(4, now).exec();
+        c.prepare(kInsertEvent)
+            .bind(1, util::uuid_v7())
+            .bind(2, invoice_id)
+            .bind(3, kCreatedMessage)
+            .bind(4, now)
+            .exec();
       } catch (const std::exception&) {
         // The history line is not worth losing the invoice over.
       }

@@ -73,12 +73,10 @@ void supervise(App& app, const std::string& name, const TaskInstance& instance,
     if (failure) {
       if (restart_count < UINT32_MAX) ++restart_count;
       log::error(kTarget,
-                 "Background task PANICKED — respawning in 60s. Panic: " +
-                     describe(name, failure),
+                 "Background task PANICKED — respawning in 60s. Panic: " + describe(name, failure),
                  {{"task", name}, {"restart_count", std::to_string(restart_count)}});
     } else {
-      log::warn(kTarget, "Background task exited normally — respawning in 60s",
-                {{"task", name}});
+      log::warn(kTarget, "Background task exited normally — respawning in 60s", {{"task", name}});
     }
     if (!app.time().sleep_for(kRestartDelay, stop)) {
       log::error(kTarget, "Background task supervisor: task cancelled, exiting",

@@ -1,9 +1,10 @@
 #pragma once
 // The supervisor of the background tasks. A task is a name, a schedule and one pass of
 // work; the supervisor runs each task as an endless loop on its schedule, on a worker of
-// its own Asio thread pool (one worker per task: a task sleeps on its worker), and starts it again 60 s after a pass fails (an exception escapes it)
-// or the loop ends by itself. A restarted task begins its schedule afresh. stop() cancels
-// every task: sleeps end at once, a running pass is finished, nothing is restarted.
+// its own Asio thread pool (one worker per task: a task sleeps on its worker), and starts it again
+// 60 s after a pass fails (an exception escapes it) or the loop ends by itself. A restarted task
+// begins its schedule afresh. stop() cancels every task: sleeps end at once, a running pass is
+// finished, nothing is restarted.
 //
 //   background::Supervisor supervisor(app);            // app: std::shared_ptr<App>
 //   supervisor.spawn({"archive_check", Schedule::interval(std::chrono::days(30)),

@@ -56,12 +56,13 @@ std::optional<Decimal> vat_rate_of(const util::Json& line, std::string_view temp
     auto it = line.find("vatRate");
     if (it != line.end()) value = &*it;
   }
-  const bool whole = value != nullptr &&
-                     (value->is_number_integer() &&
-                      (value->is_number_unsigned()
-                           ? value->get<std::uint64_t>() <=
-                                 static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                           : true));
+  const bool whole =
+      value != nullptr &&
+      (value->is_number_integer() &&
+       (value->is_number_unsigned()
+            ? value->get<std::uint64_t>() <=
+                  static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+            : true));
   if (whole) {
     const auto rate = value->get<std::int64_t>();
     if (!accepted(rate)) {
@@ -107,13 +108,13 @@ std::vector<util::Json> parse_template_lines(std::string_view lines_json) {
 
 Decimal percent_of_product(const Decimal& product) {
   const Decimal quotient = product / 100;
-  if (quotient.scale() <= product.scale()) return quotient.rescale(product.scale(), RoundingMode::HalfAwayFromZero);
+  if (quotient.scale() <= product.scale())
+    return quotient.rescale(product.scale(), RoundingMode::HalfAwayFromZero);
   return quotient.rescale(product.scale() + 2, RoundingMode::HalfAwayFromZero);
 }
 
 TemplateLinesResult read_template_lines(const std::vector<util::Json>& values,
-                                        std::string_view template_id,
-                                        std::string_view issue_date) {
+                                        std::string_view template_id, std::string_view issue_date) {
   TemplateLines out;
   Decimal net_sum;
   Decimal vat_sum;

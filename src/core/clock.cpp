@@ -56,8 +56,7 @@ bool SystemTimekeeper::sleep_for(nanoseconds duration, std::stop_token stop) {
   return !stop.stop_requested();
 }
 
-VirtualTimekeeper::VirtualTimekeeper(std::chrono::system_clock::time_point start,
-                                     const char* zone)
+VirtualTimekeeper::VirtualTimekeeper(std::chrono::system_clock::time_point start, const char* zone)
     : now_(start), zone_(date::locate_zone(zone)) {}
 
 std::chrono::system_clock::time_point VirtualTimekeeper::now() {
@@ -118,9 +117,9 @@ nanoseconds daily_wait(std::chrono::system_clock::time_point now, const date::ti
   const auto now_ns = std::chrono::time_point_cast<nanoseconds>(now);
   const auto local_now = zone.to_local(now_ns);
   const auto today = date::floor<date::days>(local_now);
-  const seconds time_of_day =
-      hour < 24 && minute < 60 ? std::chrono::hours(hour) + std::chrono::minutes(minute)
-                               : std::chrono::hours(4);
+  const seconds time_of_day = hour < 24 && minute < 60
+                                  ? std::chrono::hours(hour) + std::chrono::minutes(minute)
+                                  : std::chrono::hours(4);
   const date::local_seconds wall = date::local_seconds(today) + time_of_day;
 
   date::sys_time<nanoseconds> target = now_ns;

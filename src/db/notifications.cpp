@@ -18,7 +18,8 @@ constexpr const char* kSelectList =
     "created_at FROM notifications WHERE (NOT ?1 OR is_read = 0) "
     "ORDER BY created_at DESC LIMIT ?2";
 constexpr const char* kCountUnread = "SELECT COUNT(*) FROM notifications WHERE is_read = 0";
-constexpr const char* kMarkRead = "UPDATE notifications SET is_read = 1, read_at = ?2 WHERE id = ?1";
+constexpr const char* kMarkRead =
+    "UPDATE notifications SET is_read = 1, read_at = ?2 WHERE id = ?1";
 constexpr const char* kMarkAllRead =
     "UPDATE notifications SET is_read = 1, read_at = ?1 WHERE is_read = 0";
 constexpr const char* kDelete = "DELETE FROM notifications WHERE id = ?1";

@@ -1,12 +1,13 @@
 // The notification store through its commands, and the desktop-notification rule.
 
+#include "db/notifications.hpp"
+
 #include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "core/clock.hpp"
-#include "db/notifications.hpp"
 #include "db/settings.hpp"
 #include "state/notify.hpp"
 #include "support/command_fixture.hpp"
@@ -51,9 +52,9 @@ TEST_F(Notifications, ListIsNewestFirstCappedAt200AndFiltersUnread) {
   auto first = call("list_notifications")[0];
   std::vector<std::string> keys;
   for (auto it = first.begin(); it != first.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "notificationType", "title", "body", "data",
-                                            "isRead", "readAt", "osNotificationShown",
-                                            "createdAt"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "notificationType", "title", "body", "data", "isRead",
+                                      "readAt", "osNotificationShown", "createdAt"}));
   EXPECT_EQ(first["id"], fresh.id);
   EXPECT_EQ(first["isRead"], false);
   EXPECT_TRUE(first["readAt"].is_null());

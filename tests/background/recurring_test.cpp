@@ -1,11 +1,12 @@
 // The daily generation of recurring invoices over a real migrated database.
 
+#include "background/recurring.hpp"
+
 #include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "background/recurring.hpp"
 #include "core/clock.hpp"
 #include "db/settings.hpp"
 #include "invoices/support/invoice_backend.hpp"
@@ -16,7 +17,8 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-constexpr const char* kLine21 = R"([{"name":"Abonament","quantity":"2","unitPrice":"100.00","vatRate":21}])";
+constexpr const char* kLine21 =
+    R"([{"name":"Abonament","quantity":"2","unitPrice":"100.00","vatRate":21}])";
 
 class Recurring : public testing::InvoiceBackend {
  protected:
@@ -31,18 +33,21 @@ class Recurring : public testing::InvoiceBackend {
                     const std::string& frequency = "monthly", const char* company = kA,
                     const char* contract = nullptr, bool auto_submit = false) {
     const std::string client = std::string(company) == kA ? kCustomerA : kCustomerB;
-    db.exec("INSERT INTO recurring_invoices (id, company_id, template_name, client_id, frequency, "
-            "next_issue_date, day_of_month, auto_submit_anaf, series, lines_json, contract_id) "
-            "VALUES ('" + id + "', '" + company + "', 'Șablon " + id + "', '" + client + "', '" +
-            frequency + "', '" + next + "', 15, " + (auto_submit ? "1" : "0") + ", 'FACT', '" +
-            lines + "', " + (contract ? "'" + std::string(contract) + "'" : "NULL") + ")");
+    db.exec(
+        "INSERT INTO recurring_invoices (id, company_id, template_name, client_id, frequency, "
+        "next_issue_date, day_of_month, auto_submit_anaf, series, lines_json, contract_id) "
+        "VALUES ('" +
+        id + "', '" + company + "', 'Șablon " + id + "', '" + client + "', '" + frequency + "', '" +
+        next + "', 15, " + (auto_submit ? "1" : "0") + ", 'FACT', '" + lines + "', " +
+        (contract ? "'" + std::string(contract) + "'" : "NULL") + ")");
   }
 
   void add_contract(const char* id, const char* status, const char* end_date) {
-    db.exec(std::string("INSERT INTO contracts (id, company_id, title, start_date, end_date, status, "
-                        "created_at, updated_at) VALUES ('") + id + "', 'co-a', 'Contract " + id +
-            "', '2025-01-01', " + (end_date ? "'" + std::string(end_date) + "'" : "NULL") + ", '" +
-            status + "', 0, 0)");
+    db.exec(
+        std::string("INSERT INTO contracts (id, company_id, title, start_date, end_date, status, "
+                    "created_at, updated_at) VALUES ('") +
+        id + "', 'co-a', 'Contract " + id + "', '2025-01-01', " +
+        (end_date ? "'" + std::string(end_date) + "'" : "NULL") + ", '" + status + "', 0, 0)");
   }
 
   void run() { run_recurring_generation(backend.app()); }
@@ -169,9 +174,10 @@ TEST_F(Recurring, ALockedMonthIsNotInvoicedAndIsNoticedOnce) {
 
 TEST_F(Recurring, AFailedWriteRollsTheCounterBackAndOtherTemplatesGoOn) {
   // A line that the database refuses, for company A only.
-  db.exec("CREATE TRIGGER refuse_lines BEFORE INSERT ON invoice_line_items "
-          "WHEN (SELECT company_id FROM invoices WHERE id = NEW.invoice_id) = 'co-a' "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db.exec(
+      "CREATE TRIGGER refuse_lines BEFORE INSERT ON invoice_line_items "
+      "WHEN (SELECT company_id FROM invoices WHERE id = NEW.invoice_id) = 'co-a' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   add_template("a", "2026-03-01");
   add_template("b", "2026-03-02", kLine21, "monthly", kB);
   run();
@@ -241,8 +247,9 @@ TEST_F(Recurring, AutomaticSubmission) {
             "salvată ca DRAFT — trimitere manuală necesară.");
   auto sent = events->events();
   ASSERT_EQ(sent.back().name, "invoice_status_changed");
-  EXPECT_EQ(util::Json::parse(sent.back().payload_json),
-            (util::Json{{"invoiceId", id}, {"newStatus", "DRAFT"}, {"reason", "auto_submit_failed"}}));
+  EXPECT_EQ(
+      util::Json::parse(sent.back().payload_json),
+      (util::Json{{"invoiceId", id}, {"newStatus", "DRAFT"}, {"reason", "auto_submit_failed"}}));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The supervisor and the three schedules, in virtual time.
 
+#include "background/supervisor.hpp"
+
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "background/supervisor.hpp"
 #include "core/clock.hpp"
 #include "core/log.hpp"
 
@@ -75,7 +76,8 @@ TEST(Supervisor, RestartsAfterFailuresAndReturnsWithCountsThatOnlyFailuresRaise)
   std::vector<std::string> counts;
   for (size_t i : {0, 2, 3}) {
     EXPECT_EQ(records[i].level, log::Level::Error);
-    EXPECT_TRUE(records[i].message.starts_with("Background task PANICKED — respawning in 60s. Panic: "));
+    EXPECT_TRUE(
+        records[i].message.starts_with("Background task PANICKED — respawning in 60s. Panic: "));
     EXPECT_NE(records[i].message.find("generate_recurring"), std::string::npos);
     counts.push_back(field(records[i], "restart_count"));
   }
@@ -93,10 +95,10 @@ TEST(Supervisor, StopCancelsSleepingTasksAtOnceAndStartsNoMore) {
   {
     Supervisor supervisor(app);
     supervisor.spawn({"check_contract_expiry", Schedule::daily(9, 10), [&](App&) { ++passes; }});
-    supervisor.spawn({"poll_submitted_invoices", Schedule::fixed_delay(900s), [&](App&) { ++passes; }});
-    supervisor.spawn_once("startup_recovery", [](App& a, std::stop_token stop) {
-      a.time().sleep_for(1h, stop);
-    });
+    supervisor.spawn(
+        {"poll_submitted_invoices", Schedule::fixed_delay(900s), [&](App&) { ++passes; }});
+    supervisor.spawn_once("startup_recovery",
+                          [](App& a, std::stop_token stop) { a.time().sleep_for(1h, stop); });
     while (supervisor.running() < 3) std::this_thread::sleep_for(1ms);
     const auto before = steady_clock::now();
     supervisor.stop();
@@ -147,8 +149,8 @@ TEST(Schedules, FixedDelayWaitsBeforeEveryPassAndCountsThePassLength) {
 TEST(Schedules, DailyRunsAtTheLocalTimeEveryDay) {
   VirtualApp v;  // 2026-03-02 10:00 UTC is 12:00 in Bucharest
   auto times = pass_times(v, Schedule::daily(8, 0), 2);
-  EXPECT_EQ(times, (std::vector<system_clock::time_point>{utc(2026, 3, 3, 6, 0),
-                                                          utc(2026, 3, 4, 6, 0)}));
+  EXPECT_EQ(times,
+            (std::vector<system_clock::time_point>{utc(2026, 3, 3, 6, 0), utc(2026, 3, 4, 6, 0)}));
 }
 
 TEST(DailyWait, LocalTimesAroundTheSetTimeAndTheClockChanges) {

@@ -1,8 +1,8 @@
 // Reading recurring template lines and their amounts.
 
-#include <gtest/gtest.h>
-
 #include "background/template_lines.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tovanel::background {
 namespace {
@@ -40,7 +40,8 @@ TEST(TemplateLines, FieldsAndTheirDefaults) {
   };
   const Case cases[] = {
       {R"({"vatRate": 21})", "Servicii", std::nullopt, "1", "0", "BUC", "S"},
-      {R"({"name": "", "description": "Chirie", "vatRate": 21})", "", "Chirie", "1", "0", "BUC", "S"},
+      {R"({"name": "", "description": "Chirie", "vatRate": 21})", "", "Chirie", "1", "0", "BUC",
+       "S"},
       {R"({"description": "Chirie", "vatRate": 21})", "Chirie", "Chirie", "1", "0", "BUC", "S"},
       {R"({"name": 5, "unit": null, "vatCategory": "Z", "vatRate": 21})", "Servicii", std::nullopt,
        "1", "0", "BUC", "Z"},

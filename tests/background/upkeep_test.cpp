@@ -44,12 +44,18 @@ TEST(CertificateNotice, AnnouncedDaysAndKinds) {
     const char* kind;  // nullptr: not announced
   };
   const Case cases[] = {
-      {14 * d + 3 * h, "cert_expiring"}, {7 * d + 23 * h, "cert_expired"},
-      {10 * d, nullptr},                 {-5 * h, "cert_expired"},
-      {-25 * h, nullptr},                {-86'399, "cert_expired"},
-      {-86'400, nullptr},                {5 * h, "cert_expired"},
-      {8 * d, "cert_expiring"},          {29 * d, "cert_expiring"},
-      {3 * d, nullptr},                  {16 * d, nullptr},
+      {14 * d + 3 * h, "cert_expiring"},
+      {7 * d + 23 * h, "cert_expired"},
+      {10 * d, nullptr},
+      {-5 * h, "cert_expired"},
+      {-25 * h, nullptr},
+      {-86'399, "cert_expired"},
+      {-86'400, nullptr},
+      {5 * h, "cert_expired"},
+      {8 * d, "cert_expiring"},
+      {29 * d, "cert_expiring"},
+      {3 * d, nullptr},
+      {16 * d, nullptr},
   };
   for (auto c : cases) {
     const char* kind = certificate_notice_kind(c.left);
@@ -62,12 +68,20 @@ TEST(CertificateNotice, AnnouncedDaysAndKinds) {
 
 TEST_F(Upkeep, CertificatesOfActiveRecordsAreShownWithTheCompanyName) {
   const auto t = now();
-  db.exec("INSERT INTO certificates (id, company_id, keychain_ref, issued_at, expires_at, "
-          "refreshable_until, is_active) VALUES "
-          "('c1', 'co-a', 'k1', 0, " + std::to_string(t + 14 * 86'400 + 3 * 3600) + ", 0, 1), "
-          "('c2', 'co-b', 'k2', 0, " + std::to_string(t + 2 * 86'400) + ", 0, 0), "
-          "('c3', 'co-b', 'k3', 0, " + std::to_string(t + 30 * 86'400) + ", 0, 1), "
-          "('c4', 'co-b', 'k4', 0, " + std::to_string(t - 5 * 3600) + ", 0, 1)");
+  db.exec(
+      "INSERT INTO certificates (id, company_id, keychain_ref, issued_at, expires_at, "
+      "refreshable_until, is_active) VALUES "
+      "('c1', 'co-a', 'k1', 0, " +
+      std::to_string(t + 14 * 86'400 + 3 * 3600) +
+      ", 0, 1), "
+      "('c2', 'co-b', 'k2', 0, " +
+      std::to_string(t + 2 * 86'400) +
+      ", 0, 0), "
+      "('c3', 'co-b', 'k3', 0, " +
+      std::to_string(t + 30 * 86'400) +
+      ", 0, 1), "
+      "('c4', 'co-b', 'k4', 0, " +
+      std::to_string(t - 5 * 3600) + ", 0, 1)");
   run_certificate_expiry_check(backend.app());
   EXPECT_EQ(shown(), (std::vector<std::string>{
                          "⏰ Certificat SPV expiră | Certificatul pentru Beta SRL expiră în 0 "
@@ -79,16 +93,18 @@ TEST_F(Upkeep, CertificatesOfActiveRecordsAreShownWithTheCompanyName) {
 
 TEST_F(Upkeep, ContractNoticesOncePerContractWithinItsPeriod) {
   // Today is 2026-03-02.
-  db.exec("INSERT INTO contracts (id, company_id, number, title, start_date, end_date, status, "
-          "renewal_notice_days, created_at, updated_at) VALUES "
-          "('k30', 'co-a', 'C-30', 'Mentenanță', '2025-01-01', '2026-04-01', 'active', 30, 0, 0), "
-          "('k31', 'co-a', 'C-31', 'Curățenie', '2025-01-01', '2026-04-02', 'active', 30, 0, 0), "
-          "('k0', 'co-b', NULL, 'Chirie', '2025-01-01', '2026-03-02', 'active', 30, 0, 0), "
-          "('kpast', 'co-a', 'C-P', 'Vechi', '2025-01-01', '2026-03-01', 'active', 30, 0, 0), "
-          "('kterm', 'co-a', 'C-T', 'Închis', '2025-01-01', '2026-03-10', 'terminated', 30, 0, 0), "
-          "('kbad', 'co-a', 'C-B', 'Greșit', '2025-01-01', '2026-3-10', 'active', 30, 0, 0)");
+  db.exec(
+      "INSERT INTO contracts (id, company_id, number, title, start_date, end_date, status, "
+      "renewal_notice_days, created_at, updated_at) VALUES "
+      "('k30', 'co-a', 'C-30', 'Mentenanță', '2025-01-01', '2026-04-01', 'active', 30, 0, 0), "
+      "('k31', 'co-a', 'C-31', 'Curățenie', '2025-01-01', '2026-04-02', 'active', 30, 0, 0), "
+      "('k0', 'co-b', NULL, 'Chirie', '2025-01-01', '2026-03-02', 'active', 30, 0, 0), "
+      "('kpast', 'co-a', 'C-P', 'Vechi', '2025-01-01', '2026-03-01', 'active', 30, 0, 0), "
+      "('kterm', 'co-a', 'C-T', 'Închis', '2025-01-01', '2026-03-10', 'terminated', 30, 0, 0), "
+      "('kbad', 'co-a', 'C-B', 'Greșit', '2025-01-01', '2026-3-10', 'active', 30, 0, 0)");
   run_contract_expiry_check(backend.app());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE notification_type = 'contract_expiry'"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE notification_type = 'contract_expiry'"),
+            2);
   EXPECT_EQ(text("SELECT title || ' | ' || body FROM notifications WHERE data = 'k30'"),
             "Contract C-30 expiră în 30 zile | Contractul „Mentenanță” expiră pe 2026-04-01 (în 30 "
             "zile). Verificați dacă este necesară reînnoirea.");
@@ -112,13 +128,20 @@ TEST_F(Upkeep, ContractNoticesOncePerContractWithinItsPeriod) {
 
 TEST_F(Upkeep, AuditEntriesOlderThanTwoYearsMoveToTheArchiveWithTheirAttribution) {
   const std::int64_t cutoff = now() - kAuditRetentionSeconds;
-  db.exec("INSERT INTO audit_log (id, action, entity_type, entity_id, metadata, created_at, "
-          "company_id, user_id, user_label) VALUES "
-          "('at-cutoff', 'a', 'invoice', 'i1', NULL, " + std::to_string(cutoff) + ", 'co-a', 'u1', 'Ana'), "
-          "('older', 'b', 'invoice', 'i2', '{\"x\":1}', " + std::to_string(cutoff - 1) + ", 'co-a', 'u1', 'Ana'), "
-          "('again', 'c', 'invoice', 'i3', NULL, " + std::to_string(cutoff - 5) + ", NULL, NULL, NULL)");
-  db.exec("INSERT INTO audit_archive (id, action, entity_type, entity_id, created_at, archived_at) "
-          "VALUES ('again', 'kept', 'invoice', 'i3', 1, 7)");
+  db.exec(
+      "INSERT INTO audit_log (id, action, entity_type, entity_id, metadata, created_at, "
+      "company_id, user_id, user_label) VALUES "
+      "('at-cutoff', 'a', 'invoice', 'i1', NULL, " +
+      std::to_string(cutoff) +
+      ", 'co-a', 'u1', 'Ana'), "
+      "('older', 'b', 'invoice', 'i2', '{\"x\":1}', " +
+      std::to_string(cutoff - 1) +
+      ", 'co-a', 'u1', 'Ana'), "
+      "('again', 'c', 'invoice', 'i3', NULL, " +
+      std::to_string(cutoff - 5) + ", NULL, NULL, NULL)");
+  db.exec(
+      "INSERT INTO audit_archive (id, action, entity_type, entity_id, created_at, archived_at) "
+      "VALUES ('again', 'kept', 'invoice', 'i3', 1, 7)");
 
   run_audit_cleanup(backend.app());
   EXPECT_EQ(text("SELECT group_concat(id) FROM audit_log"), "at-cutoff");
@@ -135,10 +158,12 @@ TEST_F(Upkeep, AuditEntriesOlderThanTwoYearsMoveToTheArchiveWithTheirAttribution
 }
 
 TEST_F(Upkeep, AFailedCopyDeletesNothing) {
-  db.exec("INSERT INTO audit_log (id, action, entity_type, entity_id, created_at) "
-          "VALUES ('old', 'a', 'x', 'y', 1)");
-  db.exec("CREATE TRIGGER refuse_archive BEFORE INSERT ON audit_archive "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db.exec(
+      "INSERT INTO audit_log (id, action, entity_type, entity_id, created_at) "
+      "VALUES ('old', 'a', 'x', 'y', 1)");
+  db.exec(
+      "CREATE TRIGGER refuse_archive BEFORE INSERT ON audit_archive "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   run_audit_cleanup(backend.app());
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE id = 'old'"), 1);
 }
@@ -161,7 +186,8 @@ TEST_F(Upkeep, ArchiveCheckCountsMissingXmlFiles) {
   set_path(c, (dir / "gone.xml").string());
   set_path(d, "");
   run_archive_check(backend.app());
-  EXPECT_EQ(shown(), (std::vector<std::string>{"Verificare arhivă | 2 fișiere XML lipsesc din arhivă."}));
+  EXPECT_EQ(shown(),
+            (std::vector<std::string>{"Verificare arhivă | 2 fișiere XML lipsesc din arhivă."}));
 }
 
 }  // namespace
