@@ -8,6 +8,7 @@
 #include "commands/contracts.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/payments.hpp"
+#include "commands/notifications.hpp"
 #include "commands/products.hpp"
 #include "commands/quotes.hpp"
 #include "commands/receipts.hpp"
@@ -39,6 +40,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_contract_commands(registry);
   register_receipt_commands(registry);
   register_received_commands(registry);
+  register_notification_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -12,9 +12,11 @@
 
 #include <sys/stat.h>
 
+#include "app/background.hpp"
 #include "app/catalogue.hpp"
 #include "app/setup.hpp"
 #include "app/tray.hpp"
+#include "background/supervisor.hpp"
 #include "commands/system.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -103,6 +105,19 @@ class HubSink : public EventSink {
 
  private:
   shell::EventHub& hub_;
+};
+
+// The shell's notifier as the back end's desktop notifications.
+class ShellOsNotifier : public OsNotifier {
+ public:
+  explicit ShellOsNotifier(std::shared_ptr<shell::Notifier> notifier)
+      : notifier_(std::move(notifier)) {}
+  void show(std::string_view title, std::string_view body) override {
+    notifier_->notify(std::string(title), std::string(body));
+  }
+
+ private:
+  std::shared_ptr<shell::Notifier> notifier_;
 };
 
 std::filesystem::path own_executable() {
@@ -219,6 +234,11 @@ int run(int argc, char** argv) {
   }
   auto opener = shell::desktop_opener();
   app->set_opener(opener);
+  // The headless host serves tests and automation: its notices are kept, not shown.
+  if (!options.headless)
+    app->set_notifier(std::make_shared<ShellOsNotifier>(shell::desktop_notifier()));
+  background::Supervisor supervisor(app);
+  install_background(*app, supervisor);
   Invoker invoker(app, command_catalogue());
 
   shell::Grant grant(shell::ScopeRoots::from_environment());
@@ -227,11 +247,13 @@ int run(int argc, char** argv) {
   services.dialogs = shell::make_dialogs(!options.headless);
   services.opener = opener;
   services.clipboard = shell::make_clipboard(!options.headless);
-  services.exit = [&exit_loop](int code) {
-    if (exit_loop)
+  services.exit = [&exit_loop, &supervisor](int code) {
+    if (exit_loop) {
       exit_loop(code);
-    else
+    } else {
+      supervisor.stop();
       std::exit(code);
+    }
   };
   shell::PluginHost plugins(grant, services);
 
@@ -254,7 +276,11 @@ int run(int argc, char** argv) {
     init_database(app);
   };
 
-  if (options.headless) return run_headless(options, key, ipc, hub, context, setup_app);
+  if (options.headless) {
+    int code = run_headless(options, key, ipc, hub, context, setup_app);
+    supervisor.stop();
+    return code;
+  }
 
   shell::TrayMenu tray{tray_menu(),
                        [&app](shell::TrayActions& actions, std::string_view id) {
@@ -262,7 +288,9 @@ int run(int argc, char** argv) {
                        },
                        [app] { run_tray_sync(*app); }};
   shell::WindowDeps deps{context, key, ipc, hub, tray, instance.get(), setup_app, &exit_loop, {}};
-  return shell::run_window(deps);
+  int code = shell::run_window(deps);
+  supervisor.stop();
+  return code;
 }
 
 }  // namespace tovanel

@@ -46,4 +46,20 @@ void RecordingOpener::fail_with(std::string text) {
   failure_ = std::move(text);
 }
 
+void RecordingOsNotifier::show(std::string_view title, std::string_view body) {
+  std::lock_guard lock(mutex_);
+  if (!failure_.empty()) throw AppError::other(failure_);
+  shown_.push_back({std::string(title), std::string(body)});
+}
+
+std::vector<RecordingOsNotifier::Shown> RecordingOsNotifier::shown() const {
+  std::lock_guard lock(mutex_);
+  return shown_;
+}
+
+void RecordingOsNotifier::fail_with(std::string text) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(text);
+}
+
 }  // namespace tovanel

@@ -35,6 +35,13 @@ class Opener {
   virtual void open_path(const std::filesystem::path& path) = 0;
 };
 
+// The desktop's notifications: a title and a body shown by the system.
+class OsNotifier {
+ public:
+  virtual ~OsNotifier() = default;
+  virtual void show(std::string_view title, std::string_view body) = 0;
+};
+
 // Keeps every event; for tests.
 class MemoryEventSink : public EventSink {
  public:
@@ -73,6 +80,24 @@ class RecordingOpener : public Opener {
  private:
   mutable std::mutex mutex_;
   std::vector<std::filesystem::path> opened_;
+  std::string failure_;
+};
+
+// Keeps the notifications instead of showing them; for tests and the headless host.
+// `fail_with` makes show fail with that text.
+class RecordingOsNotifier : public OsNotifier {
+ public:
+  struct Shown {
+    std::string title;
+    std::string body;
+  };
+  void show(std::string_view title, std::string_view body) override;
+  std::vector<Shown> shown() const;
+  void fail_with(std::string text);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Shown> shown_;
   std::string failure_;
 };
 

@@ -49,6 +49,8 @@ App::App()
     : events_(std::make_shared<MemoryEventSink>()),
       autostart_(std::make_shared<MemoryAutostart>()),
       opener_(std::make_shared<RecordingOpener>()),
+      notifier_(std::make_shared<RecordingOsNotifier>()),
+      time_(std::make_shared<SystemTimekeeper>()),
       sync_(SyncServices::defaults()),
       startup_(StartupServices::defaults()) {}
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock.hpp"
 #include "core/platform.hpp"
 #include "state/app_state.hpp"
 
@@ -38,6 +39,11 @@ struct SyncServices {
   // Takes in the company's new received-invoice messages; answers how many were new.
   std::function<std::uint32_t(const AppState&, const std::string& company_id, bool test_env)>
       sync_spv_for_company;
+  // Uploads a draft invoice to the tax authority; answers the upload id. Empty until the
+  // tax authority client installs it: the recurring generation then leaves its drafts.
+  std::function<std::string(App& app, const std::string& company_id, const std::string& invoice_id,
+                            bool test_env)>
+      submit_invoice;
 
   static SyncServices defaults();
 };
@@ -57,7 +63,7 @@ struct StartupServices {
 
 class App {
  public:
-  // No state; in-memory platform doubles; default sync services.
+  // No state; in-memory platform doubles; the system clock; default sync services.
   App();
   ~App();
   App(const App&) = delete;
@@ -72,11 +78,16 @@ class App {
   EventSink& events() const { return *events_; }
   Autostart& autostart() const { return *autostart_; }
   Opener& opener() const { return *opener_; }
+  OsNotifier& notifier() const { return *notifier_; }
+  // The clock of the background tasks and of the notification rule.
+  Timekeeper& time() const { return *time_; }
   const SyncServices& sync() const { return sync_; }
 
   void set_events(std::shared_ptr<EventSink> sink) { events_ = std::move(sink); }
   void set_autostart(std::shared_ptr<Autostart> autostart) { autostart_ = std::move(autostart); }
   void set_opener(std::shared_ptr<Opener> opener) { opener_ = std::move(opener); }
+  void set_notifier(std::shared_ptr<OsNotifier> notifier) { notifier_ = std::move(notifier); }
+  void set_time(std::shared_ptr<Timekeeper> time) { time_ = std::move(time); }
   SyncServices& sync_services() { return sync_; }
   const StartupServices& startup() const { return startup_; }
   StartupServices& startup_services() { return startup_; }
@@ -87,6 +98,8 @@ class App {
   std::shared_ptr<EventSink> events_;
   std::shared_ptr<Autostart> autostart_;
   std::shared_ptr<Opener> opener_;
+  std::shared_ptr<OsNotifier> notifier_;
+  std::shared_ptr<Timekeeper> time_;
   SyncServices sync_;
   StartupServices startup_;
 };

@@ -66,9 +66,9 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion104WithEightySevenTablesAndNoViewsOrTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 104);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 102);
+TEST_F(FreshSchema, ReachesVersion105WithEightySevenTablesAndNoViewsOrTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 105);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 103);
   EXPECT_EQ(table_names(*db->pool).size(), 87u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type IN ('view', 'trigger')"), 0);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
@@ -76,7 +76,8 @@ TEST_F(FreshSchema, ReachesVersion104WithEightySevenTablesAndNoViewsOrTriggers) 
 }
 
 TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
-  const std::set<std::string> without_fk = {"audit_log", "asset_revaluations", "bank_transactions",
+  const std::set<std::string> without_fk = {"audit_log",           "audit_archive",
+                                            "asset_revaluations",  "bank_transactions",
                                             "declaration_filings", "dividends"};
   int scoped = 0, cascading = 0;
   for (const auto& table : table_names(*db->pool)) {
@@ -97,7 +98,7 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 61);
+  EXPECT_EQ(scoped, 62);
   EXPECT_EQ(cascading, 55);
 }
 

@@ -52,7 +52,7 @@ export async function startProgram(extraEnv = {}) {
   page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
   await page.goto(`${base}#key=${encodeURIComponent(key)}`);
-  return { page, violations };
+  return { page, violations, database: join(program.dir, "data", "com.vardoni.zelvoran", "data.db") };
 }
 
 export async function login(page, username, password) {

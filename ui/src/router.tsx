@@ -83,7 +83,7 @@ const routes = [
   later("/received", "shell.nav.invoicesReceived"),
   later("/etransport", "shell.nav.etransport"),
   later("/received/$id", "shell.screens.receivedDetail"),
-  later("/notifications", "shell.screens.notifications"),
+  lazy("/notifications", () => import("./screens/notifications/NotificationsPage"), "NotificationsPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/contacts", component: ContactsScreen }),
   later("/payroll", "shell.nav.payroll"),
   later("/assets", "shell.nav.assets"),

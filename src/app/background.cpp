@@ -1,0 +1,18 @@
+#include "app/background.hpp"
+
+#include "background/tasks.hpp"
+#include "core/log.hpp"
+
+namespace tovanel {
+
+void install_background(App& app, background::Supervisor& supervisor) {
+  app.startup_services().spawn_supervised = [&supervisor](std::string_view name,
+                                                          const std::shared_ptr<App>&) {
+    for (auto& task : background::background_tasks()) {
+      if (task.name == name) return supervisor.spawn(std::move(task));
+    }
+    log::warn(log::kTargetLib, "No background task of that name", {{"task", std::string(name)}});
+  };
+}
+
+}  // namespace tovanel

@@ -1,0 +1,157 @@
+#include "background/template_lines.hpp"
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+
+#include "core/log.hpp"
+#include "db/invoices/lines.hpp"
+
+namespace tovanel::background {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::recurring";
+constexpr std::array<std::int64_t, 6> kAcceptedRates = {0, 5, 9, 11, 19, 21};
+
+constexpr const char* kDefaultName = "Servicii";
+constexpr const char* kDefaultUnit = "BUC";
+constexpr const char* kDefaultCategory = "S";
+
+bool accepted(std::int64_t rate) {
+  for (auto r : kAcceptedRates)
+    if (r == rate) return true;
+  return false;
+}
+
+Decimal round2(const Decimal& d) { return d.round_dp(2, RoundingMode::HalfAwayFromZero); }
+
+std::optional<std::string> string_key(const util::Json& line, const char* key) {
+  if (!line.is_object()) return std::nullopt;
+  auto it = line.find(key);
+  if (it == line.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// A string that parses as a decimal, else a JSON number, else the default.
+Decimal decimal_key(const util::Json& line, const char* key, std::int64_t fallback) {
+  if (!line.is_object()) return fallback;
+  auto it = line.find(key);
+  if (it == line.end()) return fallback;
+  if (it->is_string()) {
+    if (auto d = Decimal::parse(it->get_ref<const std::string&>())) return *d;
+  }
+  if (it->is_number()) {
+    if (auto d = Decimal::from_double(it->get<double>())) return *d;
+  }
+  return fallback;
+}
+
+// The line's VAT rate, or none when the line is dropped (logged here).
+std::optional<Decimal> vat_rate_of(const util::Json& line, std::string_view template_id) {
+  const util::Json* value = nullptr;
+  if (line.is_object()) {
+    auto it = line.find("vatRate");
+    if (it != line.end()) value = &*it;
+  }
+  const bool whole =
+      value != nullptr &&
+      (value->is_number_integer() &&
+       (value->is_number_unsigned()
+            ? value->get<std::uint64_t>() <=
+                  static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+            : true));
+  if (whole) {
+    const auto rate = value->get<std::int64_t>();
+    if (!accepted(rate)) {
+      log::warn(kTarget, "Recurring invoice: invalid VAT rate in template, skipping line",
+                {{"template_id", std::string(template_id)}, {"vat_rate", std::to_string(rate)}});
+      return std::nullopt;
+    }
+    return Decimal(rate);
+  }
+  if (value == nullptr || !value->is_string()) {
+    log::warn(kTarget, "Recurring invoice: missing vatRate in template line, skipping",
+              {{"template_id", std::string(template_id)}});
+    return std::nullopt;
+  }
+  auto parsed = Decimal::parse(value->get_ref<const std::string&>());
+  if (!parsed) {
+    log::warn(kTarget, "Recurring invoice: unparseable VAT rate in template, skipping line",
+              {{"template_id", std::string(template_id)}});
+    return std::nullopt;
+  }
+  auto whole_rate = parsed->round_dp(0, RoundingMode::HalfAwayFromZero).to_int64();
+  if (!whole_rate || !accepted(*whole_rate)) {
+    log::warn(kTarget, "Recurring invoice: invalid VAT rate in template, skipping line",
+              {{"template_id", std::string(template_id)}, {"vat_rate", parsed->to_string()}});
+    return std::nullopt;
+  }
+  return *parsed;
+}
+
+}  // namespace
+
+std::vector<util::Json> parse_template_lines(std::string_view lines_json) {
+  util::Json parsed;
+  try {
+    parsed = util::Json::parse(lines_json.begin(), lines_json.end());
+  } catch (const util::Json::exception& e) {
+    throw std::invalid_argument(e.what());
+  }
+  if (!parsed.is_array())
+    throw std::invalid_argument(std::string("expected a JSON array, found ") + parsed.type_name());
+  return std::vector<util::Json>(parsed.begin(), parsed.end());
+}
+
+Decimal percent_of_product(const Decimal& product) {
+  const Decimal quotient = product / 100;
+  if (quotient.scale() <= product.scale())
+    return quotient.rescale(product.scale(), RoundingMode::HalfAwayFromZero);
+  return quotient.rescale(product.scale() + 2, RoundingMode::HalfAwayFromZero);
+}
+
+TemplateLinesResult read_template_lines(const std::vector<util::Json>& values,
+                                        std::string_view template_id, std::string_view issue_date) {
+  TemplateLines out;
+  Decimal net_sum;
+  Decimal vat_sum;
+  for (const auto& value : values) {
+    TemplateLine line;
+    auto name = string_key(value, "name");
+    auto description = string_key(value, "description");
+    line.name = name ? *name : description ? *description : kDefaultName;
+    line.description = description;
+    line.unit = string_key(value, "unit").value_or(kDefaultUnit);
+    line.vat_category = string_key(value, "vatCategory").value_or(kDefaultCategory);
+    const Decimal quantity = decimal_key(value, "quantity", 1);
+    const Decimal unit_price = decimal_key(value, "unitPrice", 0);
+
+    auto rate = vat_rate_of(value, template_id);
+    if (!rate) continue;
+    if (db::check_vat_rate_for_date(issue_date, rate->to_double())) return RateBlocked{*rate};
+    const Decimal effective = line.vat_category == "S" ? *rate : Decimal(0);
+
+    const Decimal net = round2(quantity * unit_price);
+    const Decimal vat = round2(percent_of_product(net * effective));
+    const Decimal total = net + vat;
+    line.quantity = round2(quantity).to_string();
+    line.unit_price = round2(unit_price).to_string();
+    line.vat_rate = round2(effective).to_string();
+    line.subtotal_amount = net.to_string();
+    line.vat_amount = vat.to_string();
+    line.total_amount = total.to_string();
+    net_sum += net;
+    vat_sum += vat;
+    out.lines.push_back(std::move(line));
+  }
+  if (out.lines.empty()) return NoValidLines{};
+  out.subtotal_amount = round2(net_sum).to_string();
+  out.vat_amount = round2(vat_sum).to_string();
+  out.total_amount = round2(net_sum + vat_sum).to_string();
+  return out;
+}
+
+}  // namespace tovanel::background
