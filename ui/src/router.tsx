@@ -115,7 +115,7 @@ const routes = [
   later("/quotes", "shell.nav.quotes"),
   later("/orders", "shell.nav.orders"),
   later("/declarations", "shell.nav.declarations"),
-  later("/ledger", "shell.nav.ledger"),
+  lazy("/ledger", () => import("./screens/ledger/LedgerScreen"), "LedgerScreen"),
   later("/bank", "shell.nav.bank"),
   later("/bank-import", "shell.nav.bankImport"),
   lazy("/stornate", () => import("./screens/invoices/StornedPage"), "StornedPage"),
