@@ -4,8 +4,6 @@
 //
 //   build/bench/ledger_bench                 (needs /usr/bin/ledger for the comparison)
 
-#include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "db/gl/generator.hpp"
 #include "db/gl/reports.hpp"
@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using tovanel::db::Pool;
 
-constexpr int kLines = 500'000;        // of the measured company
-constexpr int kOtherLines = 100'000;   // of each of the other four
+constexpr int kLines = 500'000;       // of the measured company
+constexpr int kOtherLines = 100'000;  // of each of the other four
 constexpr int kInvoices = 50'000;
 
 fs::path scratch_dir() {
@@ -55,20 +55,20 @@ std::shared_ptr<Pool> fresh_pool(const std::string& name) {
 void add_notes(Pool& pool, const std::string& company, int lines) {
   auto conn = pool.acquire();
   conn->exec("BEGIN");
-  conn->exec(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-      std::to_string(lines / 2) +
-      ") INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
-      "transaction_date, source_type, source_id) SELECT '" + company +
-      "-' || printf('%08d', i), '" + company +
-      "', 'NC', 'MANUAL', i, date('2024-01-01', '+' || (i % 731) || ' days'), 'MANUAL', i "
-      "FROM n");
+  conn->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+             std::to_string(lines / 2) +
+             ") INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+             "transaction_date, source_type, source_id) SELECT '" +
+             company + "-' || printf('%08d', i), '" + company +
+             "', 'NC', 'MANUAL', i, date('2024-01-01', '+' || (i % 731) || ' days'), 'MANUAL', i "
+             "FROM n");
   conn->exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
       std::to_string(lines / 2) +
       "), a(i, amount) AS (SELECT i, printf('%d.%02d', (i * 7919) % 100000, (i * 31) % 100) "
       "FROM n) INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
-      "SELECT '" + company + "-' || printf('%08d', i) || '-' || s, '" + company +
+      "SELECT '" +
+      company + "-' || printf('%08d', i) || '-' || s, '" + company +
       "-' || printf('%08d', i), s, CASE s WHEN 1 THEN (300 + i % 30) ELSE (600 + i % 30) END, "
       "CASE s WHEN 1 THEN amount ELSE '0.00' END, CASE s WHEN 1 THEN '0.00' ELSE amount END "
       "FROM a, (SELECT 1 AS s UNION ALL SELECT 2)");
@@ -124,7 +124,8 @@ void BM_LedgerProgramBalance(benchmark::State& state) {
     state.SkipWithError("ledger is not installed");
     return;
   }
-  const std::string cmd = "ledger -f " + b.journal.string() + " -e 2026-01-01 --flat bal > /dev/null";
+  const std::string cmd =
+      "ledger -f " + b.journal.string() + " -e 2026-01-01 --flat bal > /dev/null";
   for (auto _ : state) {
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("ledger failed");
   }
@@ -136,8 +137,9 @@ void BM_GenerateYearOfInvoices(benchmark::State& state) {
   {
     auto conn = pool->acquire();
     conn->exec("BEGIN");
-    conn->exec("INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
-               "('k1', 'c0', 'customer', 'RO12345678', 'Client')");
+    conn->exec(
+        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
+        "('k1', 'c0', 'customer', 'RO12345678', 'Client')");
     conn->exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
         std::to_string(kInvoices) +

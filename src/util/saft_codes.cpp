@@ -32,7 +32,8 @@ std::optional<std::int64_t> whole_rate(const Decimal& rate) {
 std::string format_saft_partner_id(std::string_view fallback_id, std::string_view fiscal_code) {
   if (!fiscal_code.empty()) {
     std::string code = trim(fiscal_code);
-    if (code.size() >= 2 && (code[0] == 'R' || code[0] == 'r') && (code[1] == 'O' || code[1] == 'o'))
+    if (code.size() >= 2 && (code[0] == 'R' || code[0] == 'r') &&
+        (code[1] == 'O' || code[1] == 'o'))
       code = trim(std::string_view(code).substr(2));
     if (!code.empty()) {
       bool digits = true;

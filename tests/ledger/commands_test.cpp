@@ -9,16 +9,17 @@ class LedgerCommands : public CommandFixture {
  protected:
   LedgerCommands() {
     login_as("u7", "maria", "contabil");
-    db.exec("INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
-            "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ')");
+    db.exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ')");
   }
 };
 
 TEST_F(LedgerCommands, LockingTakesOnlyAMonthAndRecordsWhoLockedIt) {
   for (const char* bad : {"2025-3", "2025-13", "2025-03-15", "03-2025", ""}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(refusal("lock_period", {{"companyId", "c1"}, {"period", bad}}).rfind(
-                  "Validation: Date invalide: Perioada '", 0),
+    EXPECT_EQ(refusal("lock_period", {{"companyId", "c1"}, {"period", bad}})
+                  .rfind("Validation: Date invalide: Perioada '", 0),
               0u);
   }
   EXPECT_TRUE(call("lock_period", {{"companyId", "c1"}, {"period", "2025-03"}, {"note", "D300"}})
@@ -39,8 +40,9 @@ TEST_F(LedgerCommands, LockingTakesOnlyAMonthAndRecordsWhoLockedIt) {
 }
 
 TEST_F(LedgerCommands, UnlockingAFiledMonthSaysSoInTheAuditEntry) {
-  db.exec("INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
-          "('l1', 'c1', '2025-02', 0, 'declaration:D300')");
+  db.exec(
+      "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
+      "('l1', 'c1', '2025-02', 0, 'declaration:D300')");
   call("unlock_period", {{"companyId", "c1"}, {"period", "2025-02"}});
   call("unlock_period", {{"companyId", "c1"}, {"period", "2025-01"}});
   EXPECT_EQ(call("is_period_locked", {{"companyId", "c1"}, {"period", "2025-02"}}), false);
@@ -59,39 +61,45 @@ TEST_F(LedgerCommands, UnlockingAFiledMonthSaysSoInTheAuditEntry) {
 
 TEST_F(LedgerCommands, ReadersMayReadAndOnlyAccountantsMayWrite) {
   login_as("u8", "ion", "viewer");
-  const util::Json range = {{"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
-  for (const char* reader : {"trial_balance", "general_ledger", "journal_register"}) call(reader, range);
+  const util::Json range = {
+      {"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
+  for (const char* reader : {"trial_balance", "general_ledger", "journal_register"})
+    call(reader, range);
   EXPECT_NE(refusal("generate_gl_entries", range), "");
   EXPECT_NE(refusal("lock_period", {{"companyId", "c1"}, {"period", "2025-01"}}), "");
 }
 
 TEST_F(LedgerCommands, GenerationChecksBothDatesAndAnswersItsCounters) {
-  EXPECT_EQ(refusal("generate_gl_entries",
-                    {{"companyId", "c1"}, {"periodFrom", "2025-02-30"}, {"periodTo", "2025-03-31"}}),
-            "Validation: Date invalide: Data de început invalidă: '2025-02-30' — folosiți o dată calendaristică "
-            "reală (AAAA-LL-ZZ).");
+  EXPECT_EQ(
+      refusal("generate_gl_entries",
+              {{"companyId", "c1"}, {"periodFrom", "2025-02-30"}, {"periodTo", "2025-03-31"}}),
+      "Validation: Date invalide: Data de început invalidă: '2025-02-30' — folosiți o dată "
+      "calendaristică "
+      "reală (AAAA-LL-ZZ).");
   EXPECT_EQ(refusal("generate_gl_entries",
                     {{"companyId", "c1"}, {"periodFrom", "2025-02-01"}, {"periodTo", "2025-03"}}),
-            "Validation: Date invalide: Data de sfârșit invalidă: '2025-03' — folosiți o dată calendaristică "
+            "Validation: Date invalide: Data de sfârșit invalidă: '2025-03' — folosiți o dată "
+            "calendaristică "
             "reală (AAAA-LL-ZZ).");
-  const auto result = call("generate_gl_entries", {{"companyId", "c1"},
-                                                   {"periodFrom", "2025-01-01"},
-                                                   {"periodTo", "2025-12-31"}});
+  const auto result =
+      call("generate_gl_entries",
+           {{"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}});
   EXPECT_EQ(result.dump(),
             "{\"journalsInserted\":0,\"entriesInserted\":0,\"journalsReplaced\":0,"
             "\"skippedReceived\":0,\"skippedReceivedRefs\":[]}");
 }
 
 TEST_F(LedgerCommands, CardEntriesCarryTheCurrencyOnlyWhenTheLineHasOne) {
-  db.exec("INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
-          "transaction_date, source_type, source_id) VALUES ('j1', 'c1', 'BANCA', 'PAYMENT', "
-          "'p1', '2025-05-20', 'PAYMENT', 'p1');"
-          "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, "
-          "amount_fx_foreign, currency_code) VALUES ('e1', 'j1', 1, '5124', '1988.00', '0.00', "
-          "' ', 'EUR'), ('e2', 'j1', 2, '4111', '0.00', '1988.00', NULL, NULL)");
-  const auto cards = call("general_ledger", {{"companyId", "c1"},
-                                             {"periodFrom", "2025-01-01"},
-                                             {"periodTo", "2025-12-31"}});
+  db.exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, source_type, source_id) VALUES ('j1', 'c1', 'BANCA', 'PAYMENT', "
+      "'p1', '2025-05-20', 'PAYMENT', 'p1');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, "
+      "amount_fx_foreign, currency_code) VALUES ('e1', 'j1', 1, '5124', '1988.00', '0.00', "
+      "' ', 'EUR'), ('e2', 'j1', 2, '4111', '0.00', '1988.00', NULL, NULL)");
+  const auto cards =
+      call("general_ledger",
+           {{"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}});
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_FALSE(cards[0]["entries"][0].contains("amountFxForeign"));
   EXPECT_FALSE(cards[0]["entries"][0].contains("currencyCode"));

@@ -50,29 +50,33 @@ class SmallYear : public ::testing::Test {
     db.line("inv3", "S", "19", "500.00", "95.00");
     db.invoice("inv4", "F4", "2025-03-20", "VALIDATED");
     db.line("inv4", "S", "19", "2000.00", "380.00");
-    db.exec("INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
-            "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
-            "('s1', 'c1', 'inv4', 'inv3', '500.00', '95.00', '19.00')");
+    db.exec(
+        "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+        "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+        "('s1', 'c1', 'inv4', 'inv3', '500.00', '95.00', '19.00')");
     db.invoice("inv5", "F5", "2025-05-10", "VALIDATED", "EUR", "4.95");
     db.line("inv5", "Z", "0", "1000.00", "0.00");
     db.payment("p1", "inv5", "400.00", "2025-05-20", "transfer", "4.97");
-    db.exec("INSERT INTO fx_revaluation (id, company_id, period, invoice_id, invoice_kind, "
-            "currency, foreign_outstanding, month_end_rate, prior_rate, revalued_lei, prior_lei, "
-            "diff_lei) VALUES ('fx1', 'c1', '2025-05', 'inv5', 'ISSUED', 'EUR', '600', "
-            "' 4.9600 ', '4.95', '2976', '2970', '6')");
+    db.exec(
+        "INSERT INTO fx_revaluation (id, company_id, period, invoice_id, invoice_kind, "
+        "currency, foreign_outstanding, month_end_rate, prior_rate, revalued_lei, prior_lei, "
+        "diff_lei) VALUES ('fx1', 'c1', '2025-05', 'inv5', 'ISSUED', 'EUR', '600', "
+        "' 4.9600 ', '4.95', '2976', '2970', '6')");
     db.payment("p2", "inv5", "600.00", "2025-06-15", "transfer", "4.98");
     db.payment("p3", "inv1", "1428.00", "2025-02-01T10:30:00", "Numerar");
     db.received("r1", "FA", "12", "2025-04-05");
     db.received_line("r1", "S", "19", "1000.00", "190.00");
     db.received_line("r1", "K", "19", "500.00", "95.00");
-    db.exec("INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
-            "paid_at, method, exchange_rate) VALUES "
-            "('rp1', 'r1', 'c1', '1690.00', '2025-04-30', 'transfer', NULL)");
+    db.exec(
+        "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+        "paid_at, method, exchange_rate) VALUES "
+        "('rp1', 'r1', 'c1', '1690.00', '2025-04-30', 'transfer', NULL)");
     db.received("r2", "FB", "7", "2025-06-01", "RO9000002", "eur", "4.95");
     db.received_line("r2", "S", "19", "100.00", "19.00");
-    db.exec("INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
-            "paid_at, method, exchange_rate) VALUES "
-            "('rp2', 'r2', 'c1', '119.00', '2025-06-20', 'card', 5.00)");
+    db.exec(
+        "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+        "paid_at, method, exchange_rate) VALUES "
+        "('rp2', 'r2', 'c1', '119.00', '2025-06-20', 'card', 5.00)");
     // A purchase whose VAT breakdown was never read, and a draft sale: neither is posted.
     db.received("r3", "FC", "3", "2025-06-02", "RO9000003", "RON", "NULL", "NULL");
     db.invoice("inv6", "F6", "2025-06-03", "DRAFT");
@@ -121,10 +125,11 @@ TEST_F(SmallYear, GeneratingTwiceGivesTheSameJournal) {
 
 TEST_F(SmallYear, ASourceNoLongerSelectedLosesItsNote) {
   generate();
-  db.exec("UPDATE invoices SET status = 'REJECTED' WHERE id = 'inv4';"  // and its settlement
-          "DELETE FROM invoice_line_items WHERE invoice_id = 'inv3';"
-          "UPDATE received_invoices SET status = 'REJECTED' WHERE id = 'r2';"  // and its payment
-          "UPDATE invoices SET issue_date = '2026-01-05' WHERE id = 'inv1';");
+  db.exec(
+      "UPDATE invoices SET status = 'REJECTED' WHERE id = 'inv4';"  // and its settlement
+      "DELETE FROM invoice_line_items WHERE invoice_id = 'inv3';"
+      "UPDATE received_invoices SET status = 'REJECTED' WHERE id = 'r2';"  // and its payment
+      "UPDATE invoices SET issue_date = '2026-01-05' WHERE id = 'inv1';");
   generate();
   const std::string journal = db.journal();
   for (const char* gone : {"INVOICE inv4 ", "ADVANCE_STORNO s1 ", "INVOICE inv3 ",
@@ -148,12 +153,14 @@ TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
     const char* expected;
   };
   const Case cases[] = {
-      {"amount that is no number", "UPDATE invoice_line_items SET vat_amount = '38,00' WHERE "
+      {"amount that is no number",
+       "UPDATE invoice_line_items SET vat_amount = '38,00' WHERE "
        "invoice_id = 'inv1' AND revenue_kind = 'service'",
        "UPDATE invoice_line_items SET vat_amount = '38.00' WHERE invoice_id = 'inv1' AND "
        "revenue_kind = 'service'",
        "Validation: Suma „38,00” a documentului factura F1 nu poate fi citită"},
-      {"VAT rate missing", "UPDATE received_invoice_vat_lines SET vat_rate = '' WHERE "
+      {"VAT rate missing",
+       "UPDATE received_invoice_vat_lines SET vat_rate = '' WHERE "
        "received_invoice_id = 'r2'",
        "UPDATE received_invoice_vat_lines SET vat_rate = '19' WHERE received_invoice_id = 'r2'",
        "Validation: Cota TVA „” a documentului factura primită FB7 nu poate fi citită"},
@@ -164,7 +171,8 @@ TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
        "UPDATE fx_revaluation SET month_end_rate = 'n/a' WHERE id = 'fx1'",
        "UPDATE fx_revaluation SET month_end_rate = '4.96' WHERE id = 'fx1'",
        "Validation: Cursul de reevaluare „n/a” al facturii inv5 nu poate fi citit"},
-      {"locked month", "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
+      {"locked month",
+       "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
        "('l1', 'c1', '2025-03', 0, 'manual'), ('l2', 'c1', '2025-05', 0, 'manual')",
        "DELETE FROM period_locks",
        "Validation: Perioada 2025-03 este blocată (declarație depusă) — regenerarea ar modifica "
@@ -231,13 +239,14 @@ TEST(ZReport, LinkedInvoicesSettle4111AndTheRestIsSplitByMeansOfPayment) {
   tovanel::testing::LedgerDb db;
   db.invoice("zi", "F20", "2025-05-30", "VALIDATED");
   db.line("zi", "S", "21", "100.00", "21.00");
-  db.exec("INSERT INTO fiscal_receipts (id, company_id, serie_casa, nr_z, report_date, total, "
-          "numerar, card, tichete, status) VALUES ('z1', 'c1', 'AB123', 45, '2025-05-31', "
-          "'1210.00', '610.00', '600.00', '0', 'POSTED');"
-          "INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
-          "VALUES ('zl', 'z1', 'S', '21', '1000.00', '210.00');"
-          "INSERT INTO fiscal_receipt_invoice_links (id, receipt_id, invoice_id, amount, "
-          "pay_means) VALUES ('zk', 'z1', 'zi', '121.00', 'CASH')");
+  db.exec(
+      "INSERT INTO fiscal_receipts (id, company_id, serie_casa, nr_z, report_date, total, "
+      "numerar, card, tichete, status) VALUES ('z1', 'c1', 'AB123', 45, '2025-05-31', "
+      "'1210.00', '610.00', '600.00', '0', 'POSTED');"
+      "INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
+      "VALUES ('zl', 'z1', 'S', '21', '1000.00', '210.00');"
+      "INSERT INTO fiscal_receipt_invoice_links (id, receipt_id, invoice_id, amount, "
+      "pay_means) VALUES ('zk', 'z1', 'zi', '121.00', 'CASH')");
   const auto result = generate_gl_journal(*db.pool, "c1", "2025-05-01", "2025-05-31");
   EXPECT_EQ(result.journals_inserted, 2u);
   const std::string j = db.journal();
@@ -256,8 +265,9 @@ TEST(ZReport, LinkedInvoicesSettle4111AndTheRestIsSplitByMeansOfPayment) {
             "Z45/AB123|Raport Z 45 / AB123 / 2025-05-31");
   // Links above the report's rate are refused, and the earlier note stays.
   db.exec("UPDATE fiscal_receipt_invoice_links SET amount = '1300.00'");
-  EXPECT_EQ(refusal([&] { post_fiscal_receipt_gl(*db.pool, "c1", "z1"); }).rfind(
-                "Validation: Facturile legate depășesc Z pe cota 21%", 0),
+  EXPECT_EQ(refusal([&] {
+              post_fiscal_receipt_gl(*db.pool, "c1", "z1");
+            }).rfind("Validation: Facturile legate depășesc Z pe cota 21%", 0),
             0u);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
                       "WHERE j.source_id = 'z1'"),

@@ -33,7 +33,8 @@ class Posting : public ::testing::Test {
 };
 
 TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
-  post_gl_note(*db.pool, manual("n1", "2025-03-10"), {{"6022", d("10.00"), 0}, {"401", 0, d("10.00")}});
+  post_gl_note(*db.pool, manual("n1", "2025-03-10"),
+               {{"6022", d("10.00"), 0}, {"401", 0, d("10.00")}});
   const std::string before = db.journal();
   insert_period_lock(*db.pool, "c1", "2025-04", "manual", std::nullopt, std::nullopt);
   struct Case {
@@ -43,12 +44,22 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
     const char* expected;  // prefix of the refusal
   };
   const Case cases[] = {
-      {"off by one ban", manual("n1", "2025-03-11"), {{"6022", d("10.01"), 0}, {"401", 0, d("10.00")}},
+      {"off by one ban",
+       manual("n1", "2025-03-11"),
+       {{"6022", d("10.01"), 0}, {"401", 0, d("10.00")}},
        "Other: GL dezechilibrat pentru n1: Σdebit=10.01 Σcredit=10.00 diferenta=0.01"},
-      {"a month, not a date", manual("n1", "2025-03"), {}, "Validation: Data notei contabile este invalidă"},
-      {"no such day", manual("n1", "2024-13-40"), {}, "Validation: Data notei contabile este invalidă"},
+      {"a month, not a date",
+       manual("n1", "2025-03"),
+       {},
+       "Validation: Data notei contabile este invalidă"},
+      {"no such day",
+       manual("n1", "2024-13-40"),
+       {},
+       "Validation: Data notei contabile este invalidă"},
       {"slashes", manual("n1", "2024/01/05"), {}, "Validation: Data notei contabile este invalidă"},
-      {"locked month", manual("n1", "2025-04-02"), {{"6022", d("1"), 0}, {"401", 0, d("1")}},
+      {"locked month",
+       manual("n1", "2025-04-02"),
+       {{"6022", d("1"), 0}, {"401", 0, d("1")}},
        "Validation: Perioada 2025-04 este blocată (declarație depusă) — nota contabilă nu poate fi "
        "postată."},
   };
@@ -69,11 +80,13 @@ TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
   post_gl_note(*db.pool, manual("n1", "2025-01-31"), {{"6022", d("5"), 0}, {"401", 0, d("5")}});
   insert_period_lock(*db.pool, "c1", "2025-01", "declaration:D300", std::nullopt, std::nullopt);
   EXPECT_NE(refusal([&] {
-              post_gl_note(*db.pool, manual("n1", "2025-02-01"), {{"6022", d("5"), 0}, {"401", 0, d("5")}});
+              post_gl_note(*db.pool, manual("n1", "2025-02-01"),
+                           {{"6022", d("5"), 0}, {"401", 0, d("5")}});
             }).find("Perioada 2025-01 este blocată"),
             std::string::npos);
-  EXPECT_NE(refusal([&] { delete_gl_note(*db.pool, "c1", "MANUAL", "n1"); }).find("nu poate fi ștearsă"),
-            std::string::npos);
+  EXPECT_NE(
+      refusal([&] { delete_gl_note(*db.pool, "c1", "MANUAL", "n1"); }).find("nu poate fi ștearsă"),
+      std::string::npos);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry"), 2);
   EXPECT_FALSE(delete_gl_note(*db.pool, "c1", "MANUAL", "none"));
 }
@@ -105,7 +118,8 @@ TEST_F(Posting, AmountsAreCutToTwoDecimalsAndPartnerColumnsGoToPartnerAccounts) 
 }
 
 TEST_F(Posting, ABlankPartnerIsCopiedWithoutIdentifiers) {
-  post_gl_note(*db.pool, manual("n3", "2025-03-10", "  "), {{"4111", d("1"), 0}, {"707", 0, d("1")}});
+  post_gl_note(*db.pool, manual("n3", "2025-03-10", "  "),
+               {{"4111", d("1"), 0}, {"707", 0, d("1")}});
   EXPECT_EQ(db.text("SELECT partner_cui || '|' || IFNULL(customer_id,'null') FROM gl_entry "
                     "WHERE account_code = '4111'"),
             "  |null");

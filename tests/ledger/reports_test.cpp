@@ -19,21 +19,22 @@ Decimal d(const char* text) { return *Decimal::parse(text); }
 
 void note(tovanel::testing::LedgerDb& db, const std::string& id, const std::string& date,
           std::vector<GlNoteLine> lines, std::optional<std::string> partner = std::nullopt) {
-  post_gl_note(*db.pool, {"c1", "NC", "MANUAL", "MANUAL", id, date, "Nota " + id, partner},
-               lines);
+  post_gl_note(*db.pool, {"c1", "NC", "MANUAL", "MANUAL", id, date, "Nota " + id, partner}, lines);
 }
 
 // Rows written straight into the tables, for ledgers the posting routines refuse to make.
 void raw_line(tovanel::testing::LedgerDb& db, const std::string& note, const std::string& date,
               int record, const std::string& account, const std::string& debit,
               const std::string& credit) {
-  db.exec("INSERT OR IGNORE INTO gl_journal (id, company_id, journal_id, journal_type, "
-          "transaction_id, transaction_date, source_type, source_id) VALUES ('" +
-          note + "', 'c1', 'NC', 'MANUAL', '" + note + "', '" + date + "', 'MANUAL', '" + note +
-          "')");
-  db.exec("INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
-          "('" + note + "-" + std::to_string(record) + "', '" + note + "', " +
-          std::to_string(record) + ", '" + account + "', '" + debit + "', '" + credit + "')");
+  db.exec(
+      "INSERT OR IGNORE INTO gl_journal (id, company_id, journal_id, journal_type, "
+      "transaction_id, transaction_date, source_type, source_id) VALUES ('" +
+      note + "', 'c1', 'NC', 'MANUAL', '" + note + "', '" + date + "', 'MANUAL', '" + note + "')");
+  db.exec(
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+      "('" +
+      note + "-" + std::to_string(record) + "', '" + note + "', " + std::to_string(record) + ", '" +
+      account + "', '" + debit + "', '" + credit + "')");
 }
 
 std::string run(const std::string& command) {
@@ -96,7 +97,8 @@ TEST(TrialBalance, AgreesWithAnIndependentLedgerToTheBan) {
   db.received_line("r1", "S", "9", "333.33", "30.00");
   generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
   note(db, "m1", "2024-12-31", {{"5121", d("5000.01"), 0}, {"1012", 0, d("5000.01")}});
-  note(db, "m2", "2025-03-01", {{"6022", d("0.10"), 0}, {"6023", d("0.20"), 0}, {"5311", 0, d("0.30")}});
+  note(db, "m2", "2025-03-01",
+       {{"6022", d("0.10"), 0}, {"6023", d("0.20"), 0}, {"5311", 0, d("0.30")}});
   note(db, "m3", "2025-07-01", {{"6022", d("99"), 0}, {"5311", 0, d("99")}});
 
   const auto tb = load_account_balances(*db.pool, "c1", "2025-03-01", "2025-06-30");
@@ -114,9 +116,11 @@ TEST(TrialBalance, AgreesWithAnIndependentLedgerToTheBan) {
     closing_credit += net.is_negative() ? -net : Decimal();
   }
   for (const auto& [account, net] : closing)
-    if (!net.is_zero()) EXPECT_NE(std::find_if(tb.rows.begin(), tb.rows.end(), [&](auto& r) {
-                                    return r.account_code == account;
-                                  }), tb.rows.end()) << account;
+    if (!net.is_zero())
+      EXPECT_NE(std::find_if(tb.rows.begin(), tb.rows.end(),
+                             [&](auto& r) { return r.account_code == account; }),
+                tb.rows.end())
+          << account;
   EXPECT_EQ(tb.total_closing_debit, gl_money_text(closing_debit));
   EXPECT_EQ(tb.total_closing_credit, gl_money_text(closing_credit));
   EXPECT_TRUE(tb.balanced);
@@ -124,8 +128,9 @@ TEST(TrialBalance, AgreesWithAnIndependentLedgerToTheBan) {
 
 TEST(TrialBalance, RowsFollowTheOpeningAndTheRange) {
   tovanel::testing::LedgerDb db;
-  db.exec("INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
-          "('a1', 'c1', '5121', 'Conturi la bănci în lei'), ('a2', 'c1', '9999', 'Fără rulaj')");
+  db.exec(
+      "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
+      "('a1', 'c1', '5121', 'Conturi la bănci în lei'), ('a2', 'c1', '9999', 'Fără rulaj')");
   note(db, "m1", "2025-01-10", {{"5121", d("100"), 0}, {"4111", 0, d("100")}});
   note(db, "m2", "2025-01-20", {{"4111", d("100"), 0}, {"5121", 0, d("100")}});
   note(db, "m3", "2025-01-25", {{"1012", d("250"), 0}, {"462", 0, d("250")}});
@@ -153,8 +158,8 @@ TEST(TrialBalance, RowsFollowTheOpeningAndTheRange) {
 TEST(AccountCard, NamesTheContraAccountAndRunsTheBalance) {
   tovanel::testing::LedgerDb db;
   note(db, "m0", "2024-12-31", {{"5311", d("100"), 0}, {"1012", 0, d("100")}});
-  note(db, "m1", "2025-01-10", {{"4111", d("1190"), 0}, {"707", 0, d("1000")}, {"4427", 0, d("190")}},
-       "RO12345678");
+  note(db, "m1", "2025-01-10",
+       {{"4111", d("1190"), 0}, {"707", 0, d("1000")}, {"4427", 0, d("190")}}, "RO12345678");
   note(db, "m2", "2025-01-11", {{"5311", d("500"), 0}, {"4111", 0, d("500")}}, "RO12345678");
   note(db, "m3", "2025-01-12", {{"5311", 0, d("150")}, {"6022", d("150"), 0}});
   note(db, "m4", "2025-01-13", {{"5311", d("50"), 0}, {"6022", 0, d("50")}});
@@ -163,18 +168,19 @@ TEST(AccountCard, NamesTheContraAccountAndRunsTheBalance) {
   std::map<std::string, std::vector<std::string>> seen;
   for (const auto& c : cards)
     for (const auto& e : c.entries)
-      seen[c.account_code].push_back(e.document + " " + e.contra + " " + e.debit + " " +
-                                     e.credit + " " + e.balance + e.balance_side);
+      seen[c.account_code].push_back(e.document + " " + e.contra + " " + e.debit + " " + e.credit +
+                                     " " + e.balance + e.balance_side);
   EXPECT_EQ(seen["4111"], (std::vector<std::string>{"NC m1 % 1190.00 0.00 1190.00D",
                                                     "NC m2 5311 0.00 500.00 690.00D"}));
   EXPECT_EQ(seen["707"], (std::vector<std::string>{"NC m1 4111 0.00 1000.00 1000.00C"}));
   EXPECT_EQ(seen["5311"], (std::vector<std::string>{"NC m2 4111 500.00 0.00 600.00D",
                                                     "NC m3 6022 0.00 150.00 450.00D",
                                                     "NC m4 6022 50.00 0.00 500.00D"}));
-  EXPECT_EQ(seen["473"], (std::vector<std::string>{"NC m5  10.00 0.00 10.00D",
-                                                   "NC m5  0.00 10.00 0.00D"}));
+  EXPECT_EQ(seen["473"],
+            (std::vector<std::string>{"NC m5  10.00 0.00 10.00D", "NC m5  0.00 10.00 0.00D"}));
   // An account with lines only before the range keeps a card without entries.
-  auto c1012 = std::find_if(cards.begin(), cards.end(), [](auto& c) { return c.account_code == "1012"; });
+  auto c1012 =
+      std::find_if(cards.begin(), cards.end(), [](auto& c) { return c.account_code == "1012"; });
   ASSERT_NE(c1012, cards.end());
   EXPECT_TRUE(c1012->entries.empty());
   EXPECT_EQ(c1012->closing_credit, "100.00");

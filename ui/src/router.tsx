@@ -115,7 +115,7 @@ const routes = [
   lazy("/quotes", () => import("./screens/quotes/QuotesPage"), "QuotesPage"),
   lazy("/orders", () => import("./screens/quotes/QuotesPage"), "OrdersPage"),
   later("/declarations", "shell.nav.declarations"),
-  later("/ledger", "shell.nav.ledger"),
+  lazy("/ledger", () => import("./screens/ledger/LedgerScreen"), "LedgerScreen"),
   later("/bank", "shell.nav.bank"),
   later("/bank-import", "shell.nav.bankImport"),
   lazy("/stornate", () => import("./screens/invoices/StornedPage"), "StornedPage"),

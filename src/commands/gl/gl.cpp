@@ -23,10 +23,10 @@ TOVANEL_JSON_RECORD(TrialBalanceRow, account_code, account_name, opening_debit, 
                     period_debit, period_credit, total_debit, total_credit, closing_debit,
                     closing_credit)
 TOVANEL_JSON_RECORD(TrialBalance, rows, total_opening_debit, total_opening_credit,
-                    total_period_debit, total_period_credit, total_total_debit,
-                    total_total_credit, total_closing_debit, total_closing_credit, balanced)
-TOVANEL_JSON_RECORD(AccountLedgerEntry, date, document, explanation, contra, debit, credit,
-                    balance, balance_side, amount_fx_foreign, currency_code)
+                    total_period_debit, total_period_credit, total_total_debit, total_total_credit,
+                    total_closing_debit, total_closing_credit, balanced)
+TOVANEL_JSON_RECORD(AccountLedgerEntry, date, document, explanation, contra, debit, credit, balance,
+                    balance_side, amount_fx_foreign, currency_code)
 TOVANEL_JSON_RECORD(AccountLedger, account_code, account_name, opening_debit, opening_credit,
                     entries, total_debit, total_credit, closing_debit, closing_credit)
 TOVANEL_JSON_RECORD(JournalRegisterRow, nr_crt, date, document, explanation, debit_account,
@@ -83,8 +83,8 @@ void require_range_date(std::string_view label, const std::string& value) {
 // A month written YYYY-MM with a month from 01 to 12: a lock written any other way would
 // never stop a posting, which looks a month up in this form.
 void require_month(const std::string& period) {
-  const bool shaped = period.size() == 7 && period[4] == '-' &&
-                      util::parse_iso_date(period + "-01").has_value();
+  const bool shaped =
+      period.size() == 7 && period[4] == '-' && util::parse_iso_date(period + "-01").has_value();
   if (!shaped) throw AppError::validation(fmt::format(fmt::runtime(kBadMonth), period));
 }
 
@@ -121,8 +121,7 @@ util::Json partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
 }
 
 db::gl::JournalRegister journal_register(const AppState& state, const RangeArgs& args) {
-  return db::gl::journal_register(state.pool(), args.company_id, args.period_from,
-                                  args.period_to);
+  return db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to);
 }
 
 void lock_period(const AppState& state, const LockArgs& args) {

@@ -137,8 +137,8 @@ std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
 
 std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
     Pool& pool, std::string_view company_id, std::string_view storno_id,
-    std::string_view storno_date, std::string_view storno_currency,
-    std::string_view storned_id, std::string_view period_from, std::string_view period_to,
+    std::string_view storno_date, std::string_view storno_currency, std::string_view storned_id,
+    std::string_view period_from, std::string_view period_to,
     const std::optional<Decimal>& storno_rate, Connection* ledger) {
   std::string currency;
   std::optional<Decimal> rate;

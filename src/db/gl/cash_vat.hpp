@@ -66,8 +66,8 @@ std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
 // counts and the split does not depend on which run posted the original).
 std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
     Pool& pool, std::string_view company_id, std::string_view storno_id,
-    std::string_view storno_date, std::string_view storno_currency,
-    std::string_view storned_id, std::string_view period_from, std::string_view period_to,
+    std::string_view storno_date, std::string_view storno_currency, std::string_view storned_id,
+    std::string_view period_from, std::string_view period_to,
     const std::optional<Decimal>& storno_rate, Connection* ledger = nullptr);
 
 }  // namespace tovanel::db::gl

@@ -9,8 +9,8 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
 #include "error/app_error.hpp"
-#include "util/saft_codes.hpp"
 #include "util/dates.hpp"
+#include "util/saft_codes.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db::gl {
@@ -126,8 +126,8 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     Pair l = linked.count(key) ? linked[key] : Pair{};
     const Decimal rest_base = p.base - l.base, rest_vat = p.vat - l.vat;
     if (rest_base < ban || rest_vat < ban)
-      throw AppError::validation(fmt::format(fmt::runtime(kLinkedAbove), key.second,
-                                             fixed2(p.base), fixed2(l.base), fixed2(rest_base)));
+      throw AppError::validation(fmt::format(fmt::runtime(kLinkedAbove), key.second, fixed2(p.base),
+                                             fixed2(l.base), fixed2(rest_base)));
     remainder[key] = {rest_base.is_negative() ? Decimal() : rest_base,
                       rest_vat.is_negative() ? Decimal() : rest_vat};
   }

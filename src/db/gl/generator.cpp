@@ -133,8 +133,7 @@ struct Run {
   bool partner_applies_cash_vat(std::string_view cui) const {
     if (cash_vat_partners.empty()) return false;
     std::string n = util::ascii_upper(util::trim(cui));
-    for (auto pos = n.find("RO"); pos != std::string::npos; pos = n.find("RO"))
-      n.erase(pos, 2);
+    for (auto pos = n.find("RO"); pos != std::string::npos; pos = n.find("RO")) n.erase(pos, 2);
     return cash_vat_partners.count(n) > 0;
   }
 };
@@ -153,10 +152,10 @@ void post(Run& run, GlBuiltNote note) {
 GlJournalRow header(const Run& run, std::string journal, std::string kind, std::string number,
                     std::string date, std::string source_type, std::string source_id,
                     std::string description) {
-  return {util::uuid_v7(),   run.company,           std::move(journal),
-          std::move(kind),   std::move(number),     std::move(date),
+  return {util::uuid_v7(),        run.company,          std::move(journal),
+          std::move(kind),        std::move(number),    std::move(date),
           std::move(source_type), std::move(source_id), std::move(description),
-          std::nullopt,      std::nullopt};
+          std::nullopt,           std::nullopt};
 }
 
 GlLine taxed(std::int64_t n, std::string account, Decimal debit, Decimal credit,
@@ -235,12 +234,14 @@ void post_issued_invoices(Run& run) {
       split = compute_cash_vat_exigibility(run.pool, run.company, inv.id, date, inv.currency,
                                            *inv.storno_of, run.from, run.to, inv.rate, &run.tx);
     }
-    const std::string partner = util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
+    const std::string partner =
+        util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
     Decimal total;
     for (const auto& [key, g] : groups) total += g.subtotal + g.vat;
 
     GlBuiltNote note;
-    std::string description = advance ? "Factura de avans " : (storno ? "Storno factura " : "Factura ");
+    std::string description =
+        advance ? "Factura de avans " : (storno ? "Storno factura " : "Factura ");
     note.header = header(run, "VANZARI", "SALES", inv.full_number, date, "INVOICE", inv.id,
                          description + inv.full_number);
     note.header.customer_id = partner;
@@ -255,10 +256,14 @@ void post_issued_invoices(Run& run) {
       const std::string code = util::map_saft_tax_code(category, g.rate, false);
       std::string account = "707";
       const std::string k = util::trim(kind);
-      if (advance) account = "419";
-      else if (k == "product") account = "701";
-      else if (k == "service") account = "704";
-      else if (k == "reduction") account = "709";
+      if (advance)
+        account = "419";
+      else if (k == "product")
+        account = "701";
+      else if (k == "service")
+        account = "704";
+      else if (k == "reduction")
+        account = "709";
       auto [rd, rc] = credit_side(g.subtotal);
       GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
       revenue.tax_base = fixed2(g.subtotal);
@@ -278,8 +283,10 @@ void post_issued_invoices(Run& run) {
         s->second.deferred -= deferred;
         const Decimal exigible = whole - deferred;
         s->second.exigible -= std::min(exigible, s->second.exigible);
-        if (!exigible.is_zero()) note.lines.push_back(taxed(++n, "4427", exigible, 0, code, g.rate));
-        if (!deferred.is_zero()) note.lines.push_back(taxed(++n, "4428", deferred, 0, code, g.rate));
+        if (!exigible.is_zero())
+          note.lines.push_back(taxed(++n, "4427", exigible, 0, code, g.rate));
+        if (!deferred.is_zero())
+          note.lines.push_back(taxed(++n, "4428", deferred, 0, code, g.rate));
         continue;
       }
       const bool deferred = !advance && cash_vat && category == "S";
@@ -303,8 +310,8 @@ void post_advance_settlements(Run& run) {
     auto st = conn->prepare(kAdvanceSettlements);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
-      rows.push_back(
-          {st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), opt_text(st, 7)});
+      rows.push_back({st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
+                      opt_text(st, 7)});
   }
   for (const auto& r : rows) {
     const std::string label = "regularizarea de avans " + r.id;
@@ -498,10 +505,9 @@ struct Valued {
 // with a rate.
 Valued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
                      const std::string& invoice_id, const std::string& payment_id,
-                     const std::string& paid_at, const Decimal& amount,
-                     const std::string& currency, const std::optional<Decimal>& inv_rate,
-                     const std::optional<Decimal>& pay_rate, const std::string& inv_total,
-                     const std::string& label) {
+                     const std::string& paid_at, const Decimal& amount, const std::string& currency,
+                     const std::optional<Decimal>& inv_rate, const std::optional<Decimal>& pay_rate,
+                     const std::string& inv_total, const std::string& label) {
   Valued v;
   v.at_invoice_rate = lei_value(amount, currency, inv_rate);
   const bool foreign = !is_lei(currency);
@@ -515,15 +521,18 @@ Valued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
     }
     const Decimal before = doc_money(inv_total, label) - prior;
     const Decimal after = before - amount;
-    const Decimal ref = month_end_fx_rate(run.pool, run.company, invoice_id, kind,
-                                          paid_at.substr(0, 7), *inv_rate);
+    const Decimal ref =
+        month_end_fx_rate(run.pool, run.company, invoice_id, kind, paid_at.substr(0, 7), *inv_rate);
     v.booked = round2(before * ref) - round2(after * ref);
   } else {
     v.booked = v.at_invoice_rate;
   }
-  if (!foreign) v.cash = amount;
-  else if (inv_rate && pay_rate) v.cash = round2(amount * *pay_rate);
-  else v.cash = v.booked;
+  if (!foreign)
+    v.cash = amount;
+  else if (inv_rate && pay_rate)
+    v.cash = round2(amount * *pay_rate);
+  else
+    v.cash = v.booked;
   return v;
 }
 
@@ -591,8 +600,10 @@ void post_customer_payments(Run& run) {
     receivable.customer_id = partner;
     note.lines.push_back(std::move(receivable));
     if (!diff.is_zero()) {
-      if (diff.is_negative()) note.lines.push_back(make_gl_line(++n, "665", diff.abs(), 0));
-      else note.lines.push_back(make_gl_line(++n, "765", 0, diff));
+      if (diff.is_negative())
+        note.lines.push_back(make_gl_line(++n, "665", diff.abs(), 0));
+      else
+        note.lines.push_back(make_gl_line(++n, "765", 0, diff));
     }
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, false);
@@ -612,8 +623,8 @@ struct ReceivedShareLine {
 };
 
 std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_id,
-                                          const std::string& payment_id,
-                                          const std::string& paid_at, const std::string& currency,
+                                          const std::string& payment_id, const std::string& paid_at,
+                                          const std::string& currency,
                                           const std::optional<Decimal>& rate, const Decimal& paid,
                                           const std::string& label) {
   std::int64_t total = 0;
@@ -718,8 +729,10 @@ void post_supplier_payments(Run& run) {
     note.lines.push_back(std::move(money));
     // Paying more lei than the payable was carried at is a loss.
     if (!diff.is_zero()) {
-      if (diff.is_negative()) note.lines.push_back(make_gl_line(++n, "765", 0, diff.abs()));
-      else note.lines.push_back(make_gl_line(++n, "665", diff, 0));
+      if (diff.is_negative())
+        note.lines.push_back(make_gl_line(++n, "765", 0, diff.abs()));
+      else
+        note.lines.push_back(make_gl_line(++n, "665", diff, 0));
     }
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, true);
@@ -779,8 +792,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   {
     auto st = conn->prepare(kLockedInRange);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    if (st.step())
-      throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), st.text(0)));
+    if (st.step()) throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), st.text(0)));
   }
   {
     auto read = pool.acquire();

@@ -24,7 +24,8 @@ constexpr std::string_view kLockedPost =
 constexpr std::string_view kLockedDelete =
     "Perioada {} este blocată (declarație depusă) — nota contabilă nu poate fi ștearsă. "
     "Deblocați perioada pentru a înregistra o corecție.";
-constexpr std::string_view kUnbalanced = "GL dezechilibrat pentru {}: Σdebit={} Σcredit={} diferenta={}";
+constexpr std::string_view kUnbalanced =
+    "GL dezechilibrat pentru {}: Σdebit={} Σcredit={} diferenta={}";
 
 constexpr const char* kInsertJournal =
     "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
@@ -61,7 +62,6 @@ std::optional<std::string> earlier_note_date(Connection& conn, std::string_view 
   return st.text(0);
 }
 
-
 std::vector<GlLine> lines_of(const GlNote& note, const std::vector<GlNoteLine>& input) {
   std::vector<GlLine> lines;
   lines.reserve(input.size());
@@ -79,9 +79,9 @@ std::vector<GlLine> lines_of(const GlNote& note, const std::vector<GlNoteLine>& 
 }
 
 GlJournalRow header_of(const GlNote& note) {
-  return {util::uuid_v7(),     note.company_id,       note.journal_id, note.journal_type,
-          note.source_id,      note.transaction_date, note.source_type, note.source_id,
-          note.description,    std::nullopt,          std::nullopt};
+  return {util::uuid_v7(),  note.company_id,       note.journal_id,  note.journal_type,
+          note.source_id,   note.transaction_date, note.source_type, note.source_id,
+          note.description, std::nullopt,          std::nullopt};
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ bool less_than_ban(const Decimal& a, const Decimal& b) {
 
 }  // namespace
 
-TrialBalance load_account_balances(Pool& pool, std::string_view company_id,
-                                   std::string_view from, std::string_view to) {
+TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std::string_view from,
+                                   std::string_view to) {
   const auto names = account_names(pool, company_id);
   TrialBalance tb;
   Decimal t[8];
@@ -100,8 +100,7 @@ TrialBalance load_account_balances(Pool& pool, std::string_view company_id,
     const Decimal period_credit = round2(sum_of(st, 4));
     const Decimal od = opening > 0 ? opening : Decimal();
     const Decimal oc = opening.is_negative() ? -opening : Decimal();
-    if (od.is_zero() && oc.is_zero() && period_debit.is_zero() && period_credit.is_zero())
-      continue;
+    if (od.is_zero() && oc.is_zero() && period_debit.is_zero() && period_credit.is_zero()) continue;
     const Decimal td = od + period_debit, tc = oc + period_credit;
     const Decimal closing = td - tc;
     const Decimal cd = closing > 0 ? closing : Decimal();
@@ -149,14 +148,16 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     if (partner) st.bind(4, *partner);
     while (st.step()) {
       lines.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
-                       parse_gl_money(st.text(6)), parse_gl_money(st.text(7)),
-                       st.optional_text(9), st.optional_text(10), st.optional_text(11)});
+                       parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
+                       st.optional_text(10), st.optional_text(11)});
     }
   }
   std::unordered_map<std::string, std::vector<std::string>> debit_side, credit_side;
   for (const auto& l : lines) {
-    if (l.debit > 0) debit_side[l.note].push_back(l.account);
-    else if (l.credit > 0) credit_side[l.note].push_back(l.account);
+    if (l.debit > 0)
+      debit_side[l.note].push_back(l.account);
+    else if (l.credit > 0)
+      credit_side[l.note].push_back(l.account);
   }
   struct Card {
     AccountLedger out;
@@ -184,17 +185,24 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
       std::unordered_set<std::string> seen;
       for (const auto& a : it->second)
         if (a != l.account) seen.insert(a);
-      if (seen.size() == 1) contra = *seen.begin();
-      else if (seen.size() > 1) contra = "%";
+      if (seen.size() == 1)
+        contra = *seen.begin();
+      else if (seen.size() > 1)
+        contra = "%";
     }
     c.running += l.debit - l.credit;
     c.debit += l.debit;
     c.credit += l.credit;
-    AccountLedgerEntry e{l.date,          document_of(l.journal, l.number),
-                         l.description,   contra,
-                         money(l.debit),  money(l.credit),
-                         money(c.running.abs()), c.running.is_negative() ? "C" : "D",
-                         std::nullopt,    std::nullopt};
+    AccountLedgerEntry e{l.date,
+                         document_of(l.journal, l.number),
+                         l.description,
+                         contra,
+                         money(l.debit),
+                         money(l.credit),
+                         money(c.running.abs()),
+                         c.running.is_negative() ? "C" : "D",
+                         std::nullopt,
+                         std::nullopt};
     if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = l.fx;
     if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = l.currency;
     c.out.entries.push_back(std::move(e));

@@ -26,8 +26,8 @@ struct TrialBalance {
   bool balanced = true;
 };
 
-TrialBalance load_account_balances(Pool& pool, std::string_view company_id,
-                                   std::string_view from, std::string_view to);
+TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std::string_view from,
+                                   std::string_view to);
 
 struct AccountLedgerEntry {
   std::string date, document, explanation, contra, debit, credit, balance, balance_side;

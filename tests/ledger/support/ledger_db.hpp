@@ -25,53 +25,58 @@ struct LedgerDb : MigratedDb {
   void invoice(const std::string& id, const std::string& number, const std::string& date,
                const std::string& status, const std::string& currency = "RON",
                const std::string& rate = "NULL", const std::string& contact = "k1") {
-    exec("INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
-         "issue_date, due_date, currency, exchange_rate, subtotal_amount, vat_amount, "
-         "total_amount, status) VALUES ('" +
-         id + "', 'c1', '" + contact + "', 'F', " + std::to_string(next_number++) + ", '" +
-         number + "', '" + date + "', '" + date + "', '" + currency + "', " + rate +
-         ", '0', '0', '0', '" + status + "')");
+    exec(
+        "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+        "issue_date, due_date, currency, exchange_rate, subtotal_amount, vat_amount, "
+        "total_amount, status) VALUES ('" +
+        id + "', 'c1', '" + contact + "', 'F', " + std::to_string(next_number++) + ", '" + number +
+        "', '" + date + "', '" + date + "', '" + currency + "', " + rate + ", '0', '0', '0', '" +
+        status + "')");
   }
 
   void line(const std::string& invoice_id, const std::string& category, const std::string& rate,
             const std::string& subtotal, const std::string& vat,
             const std::string& kind = "goods") {
-    exec("INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
-         "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
-         "revenue_kind) VALUES ('" +
-         invoice_id + "-" + padded(next_line) + "', '" + invoice_id + "', " +
-         std::to_string(next_line) + ", 'x', '1', 'buc', '" + subtotal + "', '" + rate + "', '" +
-         category + "', '" + subtotal + "', '" + vat + "', '0', '" + kind + "')");
+    exec(
+        "INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
+        "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+        "revenue_kind) VALUES ('" +
+        invoice_id + "-" + padded(next_line) + "', '" + invoice_id + "', " +
+        std::to_string(next_line) + ", 'x', '1', 'buc', '" + subtotal + "', '" + rate + "', '" +
+        category + "', '" + subtotal + "', '" + vat + "', '0', '" + kind + "')");
     ++next_line;
   }
 
   void payment(const std::string& id, const std::string& invoice_id, const std::string& amount,
                const std::string& paid_at, const std::string& method = "transfer",
                const std::string& rate = "NULL") {
-    exec("INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, "
-         "exchange_rate) VALUES ('" +
-         id + "', '" + invoice_id + "', 'c1', '" + amount + "', '" + paid_at + "', '" + method +
-         "', " + rate + ")");
+    exec(
+        "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, "
+        "exchange_rate) VALUES ('" +
+        id + "', '" + invoice_id + "', 'c1', '" + amount + "', '" + paid_at + "', '" + method +
+        "', " + rate + ")");
   }
 
   void received(const std::string& id, const std::string& series, const std::string& number,
                 const std::string& date, const std::string& cui = "RO9000001",
                 const std::string& currency = "RON", const std::string& rate = "NULL",
                 const std::string& net = "'0'", int advance = 0) {
-    exec("INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
-         "issuer_name, series, number, total_amount, currency, issue_date, xml_path, status, "
-         "net_amount, exchange_rate, is_advance) VALUES ('" +
-         id + "', 'c1', 'dl-" + id + "', '" + cui + "', 'Furnizor', '" + series + "', '" +
-         number + "', '0', '" + currency + "', '" + date + "', '/x.xml', 'NEW', " + net + ", " +
-         rate + ", " + std::to_string(advance) + ")");
+    exec(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, series, number, total_amount, currency, issue_date, xml_path, status, "
+        "net_amount, exchange_rate, is_advance) VALUES ('" +
+        id + "', 'c1', 'dl-" + id + "', '" + cui + "', 'Furnizor', '" + series + "', '" + number +
+        "', '0', '" + currency + "', '" + date + "', '/x.xml', 'NEW', " + net + ", " + rate + ", " +
+        std::to_string(advance) + ")");
   }
 
   void received_line(const std::string& invoice_id, const std::string& category,
                      const std::string& rate, const std::string& base, const std::string& vat) {
-    exec("INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
-         "vat_category, base_amount, vat_amount) VALUES ('" +
-         invoice_id + "-" + padded(next_line++) + "', '" + invoice_id + "', '" + rate +
-         "', '" + category + "', '" + base + "', '" + vat + "')");
+    exec(
+        "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+        "vat_category, base_amount, vat_amount) VALUES ('" +
+        invoice_id + "-" + padded(next_line++) + "', '" + invoice_id + "', '" + rate + "', '" +
+        category + "', '" + base + "', '" + vat + "')");
   }
 
   // One line per ledger line: "SOURCE source_id date journal #n account debit credit",
@@ -86,8 +91,8 @@ struct LedgerDb : MigratedDb {
     std::string out;
     while (st.step()) {
       out += st.text(0) + " " + st.text(1) + " " + st.text(2) + " " + st.text(3) + " #" +
-             std::to_string(st.int64(4)) + " " + st.text(5) + " " + st.text(6) + " " +
-             st.text(7) + "\n";
+             std::to_string(st.int64(4)) + " " + st.text(5) + " " + st.text(6) + " " + st.text(7) +
+             "\n";
     }
     return out;
   }

@@ -4,6 +4,7 @@ import type { ComponentType } from "react";
 import { AccountMappingCard } from "./AccountMappingCard";
 import { ActivityCard } from "./ActivityCard";
 import { CompanyCard } from "./CompanyCard";
+import { PeriodLocksCard } from "./PeriodLocksCard";
 import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
 import { ProductGroupsCard } from "./ProductGroupsCard";
 import { TemplateCard } from "./TemplateCard";
@@ -18,6 +19,7 @@ export interface CardSpec {
 export const LEFT_CARDS: CardSpec[] = [
   { id: "company", component: CompanyCard },
   { id: "vat", component: VatHistoryCard },
+  { id: "periodLocks", component: PeriodLocksCard, needsCompany: true },
   { id: "accountMapping", component: AccountMappingCard, needsCompany: true },
   { id: "productGroups", component: ProductGroupsCard, needsCompany: true },
   { id: "activity", component: ActivityCard },

@@ -1,0 +1,380 @@
+// The ledger workbench of the active company for one month: generation of the month's
+// notes and the registers built from them.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { api } from "../../api";
+import { PageHead, QueryErrorBanner } from "../../components/ui";
+import { formatAmount, formatDateShort, MONTH_NAMES, toNumber } from "../../lib/format";
+import { toast } from "../../lib/toast";
+import { useAppState } from "../../state/appState";
+import { monthRange, type AccountCard, type GenerationResult, type JournalRegister, type TrialBalance } from "./ledger";
+
+type Tab = "journal" | "balance" | "ledger" | "partner";
+const TABS: Tab[] = ["journal", "balance", "ledger", "partner"];
+
+export function LedgerScreen() {
+  const { t } = useTranslation();
+  const companyId = useAppState((s) => s.activeCompanyId);
+  if (!companyId) {
+    return (
+      <div className="page" data-testid="ledger">
+        <PageHead title={t("gl.title")} />
+        <p className="muted">{t("gl.noCompany")}</p>
+      </div>
+    );
+  }
+  return <Ledger companyId={companyId} />;
+}
+
+function Amount({ value }: { value: string }) {
+  return Math.abs(toNumber(value)) < 0.005 ? <span className="muted">—</span> : <span>{formatAmount(value)}</span>;
+}
+
+function Ledger({ companyId }: { companyId: string }) {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const today = new Date();
+  const [month, setMonth] = useState(`${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, "0")}`);
+  const [tab, setTab] = useState<Tab>("journal");
+  const [busy, setBusy] = useState(false);
+  const [result, setResult] = useState<GenerationResult | null>(null);
+  const { from, to } = monthRange(month);
+  const monthName = MONTH_NAMES[Number(month.slice(5, 7)) - 1] ?? "";
+  const label = `${monthName} ${month.slice(0, 4)}`;
+  const lower = monthName.toLowerCase();
+
+  const generate = async () => {
+    setBusy(true);
+    setResult(null);
+    try {
+      const r = (await api.gl.generateEntries(companyId, from, to)) as GenerationResult;
+      setResult(r);
+      if (r.journalsInserted === 0) toast.info(t("gl.generate.nothing"));
+      else
+        toast.success(
+          t("gl.generate.done", { journals: r.journalsInserted, entries: r.entriesInserted }) +
+            (r.journalsReplaced > 0 ? t("gl.generate.replaced", { n: r.journalsReplaced }) : ""),
+        );
+      if (r.skippedReceived > 0) {
+        const refs = r.skippedReceivedRefs.slice(0, 5).join(", ") + (r.skippedReceivedRefs.length > 5 ? " …" : "");
+        toast.warn(t("gl.generate.skipped", { count: r.skippedReceived, refs }));
+      }
+      await qc.invalidateQueries({ queryKey: ["gl"] });
+    } catch (err) {
+      toast.fail(err, t("gl.generate.failed"));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="page" data-testid="ledger">
+      <PageHead
+        title={t("gl.title")}
+        line={`${label} · ${t("gl.subtitle")}`}
+        actions={
+          <>
+            <input
+              type="month"
+              aria-label={t("gl.month")}
+              value={month}
+              onChange={(e) => e.target.value && setMonth(e.target.value)}
+            />
+            <button className="btn primary" disabled={busy} onClick={() => void generate()}>
+              {busy ? t("gl.generate.running") : t("gl.generate.button", { month: lower })}
+            </button>
+          </>
+        }
+      />
+      <div className="tabs" role="tablist">
+        {TABS.map((k) => (
+          <button
+            key={k}
+            role="tab"
+            aria-selected={tab === k}
+            className={tab === k ? "tab active" : "tab"}
+            onClick={() => setTab(k)}
+          >
+            {t(`gl.tabs.${k}`)}
+          </button>
+        ))}
+      </div>
+      {result && tab === "journal" ? (
+        <div className={result.skippedReceived > 0 ? "banner warn" : "banner ok"} data-testid="gl-banner">
+          {t("gl.banner", { month: lower, journals: result.journalsInserted, entries: result.entriesInserted })}
+        </div>
+      ) : null}
+      {tab === "journal" ? <JournalTab companyId={companyId} from={from} to={to} label={label} /> : null}
+      {tab === "balance" ? <BalanceTab companyId={companyId} from={from} to={to} /> : null}
+      {tab === "ledger" ? <LedgerTab companyId={companyId} from={from} to={to} /> : null}
+      {tab === "partner" ? <PartnerTab companyId={companyId} from={from} to={to} /> : null}
+    </div>
+  );
+}
+
+interface RangeProps {
+  companyId: string;
+  from: string;
+  to: string;
+}
+
+function JournalTab({ companyId, from, to, label }: RangeProps & { label: string }) {
+  const { t } = useTranslation();
+  const q = useQuery<JournalRegister>({
+    queryKey: ["gl", "journal", companyId, from, to],
+    queryFn: () => api.gl.journalRegister(companyId, from, to),
+  });
+  if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.journal.failed")} />;
+  if (!q.data) return <p className="muted">{t("gl.loading")}</p>;
+  const reg = q.data;
+  return (
+    <section className="card" data-testid="gl-journal">
+      <h2>{t("gl.journal.title", { period: label })}</h2>
+      {reg.rows.length === 0 ? (
+        <p className="muted">{t("gl.journal.empty")}</p>
+      ) : (
+        <table className="table">
+          <thead>
+            <tr>
+              {["nr", "date", "document", "explanation", "debitAccount", "creditAccount", "debit", "credit"].map(
+                (c) => (
+                  <th key={c}>{t(`gl.journal.col.${c}`)}</th>
+                ),
+              )}
+            </tr>
+          </thead>
+          <tbody>
+            {reg.rows.map((r) => (
+              <tr key={r.nrCrt}>
+                <td>{r.nrCrt}</td>
+                <td>{formatDateShort(r.date)}</td>
+                <td>{r.document || "—"}</td>
+                <td>{r.explanation}</td>
+                <td>{r.debitAccount || "—"}</td>
+                <td>{r.creditAccount || "—"}</td>
+                <td className="num">
+                  <Amount value={r.debit} />
+                </td>
+                <td className="num">
+                  <Amount value={r.credit} />
+                </td>
+              </tr>
+            ))}
+            <tr className="total-row">
+              <td colSpan={6}>
+                {t("gl.journal.total")}{" "}
+                {reg.balanced ? t("gl.journal.balanced") : <b className="danger">{t("gl.journal.unbalanced")}</b>}
+              </td>
+              <td className="num">{formatAmount(reg.totalDebit)}</td>
+              <td className="num">{formatAmount(reg.totalCredit)}</td>
+            </tr>
+          </tbody>
+        </table>
+      )}
+    </section>
+  );
+}
+
+function BalanceTab({ companyId, from, to }: RangeProps) {
+  const { t } = useTranslation();
+  const q = useQuery<TrialBalance>({
+    queryKey: ["gl", "balance", companyId, from, to],
+    queryFn: () => api.gl.trialBalance(companyId, from, to),
+  });
+  if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.balance.failed")} />;
+  if (!q.data) return <p className="muted">{t("gl.loading")}</p>;
+  const tb = q.data;
+  const cols = [
+    "openingDebit",
+    "openingCredit",
+    "periodDebit",
+    "periodCredit",
+    "totalDebit",
+    "totalCredit",
+    "closingDebit",
+    "closingCredit",
+  ] as const;
+  const totals = [
+    tb.totalOpeningDebit,
+    tb.totalOpeningCredit,
+    tb.totalPeriodDebit,
+    tb.totalPeriodCredit,
+    tb.totalTotalDebit,
+    tb.totalTotalCredit,
+    tb.totalClosingDebit,
+    tb.totalClosingCredit,
+  ];
+  return (
+    <section className="card" data-testid="gl-balance">
+      <h2>{t("gl.balance.title", { date: formatDateShort(to) })}</h2>
+      {tb.rows.length === 0 ? (
+        <p className="muted">{t("gl.balance.empty")}</p>
+      ) : (
+        <table className="table">
+          <thead>
+            <tr>
+              <th>{t("gl.balance.col.account")}</th>
+              {cols.map((c) => (
+                <th key={c}>{t(`gl.balance.col.${c}`)}</th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {tb.rows.map((r) => (
+              <tr key={r.accountCode} data-account={r.accountCode}>
+                <td>
+                  <b>{r.accountCode}</b> <span className="muted">{r.accountName}</span>
+                </td>
+                {cols.map((c) => (
+                  <td key={c} className="num">
+                    <Amount value={r[c]} />
+                  </td>
+                ))}
+              </tr>
+            ))}
+            <tr className="total-row">
+              <td>{t("gl.balance.total")}</td>
+              {totals.map((v, i) => (
+                <td key={cols[i]} className="num">
+                  {formatAmount(v)}
+                </td>
+              ))}
+            </tr>
+          </tbody>
+        </table>
+      )}
+      <ul className="equalities">
+        {[0, 1, 2, 3].map((i) => {
+          const ok = Math.abs(toNumber(totals[2 * i]) - toNumber(totals[2 * i + 1])) < 0.005;
+          return (
+            <li key={i} className={ok ? "ok" : "danger"} data-ok={ok}>
+              {ok ? "✓ " : "⚠ "}
+              {t(`gl.balance.eq${i + 1}`)}
+            </li>
+          );
+        })}
+      </ul>
+    </section>
+  );
+}
+
+function side(debit: string, credit: string): string {
+  if (toNumber(debit) > 0) return `${formatAmount(debit)} D`;
+  if (toNumber(credit) > 0) return `${formatAmount(credit)} C`;
+  return "0";
+}
+
+function Cards({ cards, empty }: { cards: AccountCard[]; empty: string }) {
+  const { t } = useTranslation();
+  if (cards.length === 0) return <p className="muted">{empty}</p>;
+  return (
+    <>
+      {cards.map((c) => (
+        <section className="card" key={c.accountCode} data-card-account={c.accountCode}>
+          <h3>
+            {c.accountCode} {c.accountName}{" "}
+            <span className="muted">
+              {t("gl.card.opening")} {side(c.openingDebit, c.openingCredit)}
+            </span>
+          </h3>
+          <table className="table compact">
+            <thead>
+              <tr>
+                {["date", "document", "explanation", "contra", "debit", "credit", "balance"].map((k) => (
+                  <th key={k}>{t(`gl.card.col.${k}`)}</th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {c.entries.map((e) => (
+                <tr key={`${e.date}|${e.document}|${e.debit}|${e.credit}|${e.balance}`}>
+                  <td>{formatDateShort(e.date)}</td>
+                  <td>{e.document}</td>
+                  <td>{e.explanation}</td>
+                  <td>{e.contra}</td>
+                  <td className="num">
+                    <Amount value={e.debit} />
+                  </td>
+                  <td className="num">
+                    <Amount value={e.credit} />
+                  </td>
+                  <td className="num">
+                    {formatAmount(e.balance)} {e.balanceSide}
+                  </td>
+                </tr>
+              ))}
+              <tr className="total-row">
+                <td colSpan={4}>{t("gl.card.closing")}</td>
+                <td className="num">{formatAmount(c.totalDebit)}</td>
+                <td className="num">{formatAmount(c.totalCredit)}</td>
+                <td className="num">{side(c.closingDebit, c.closingCredit)}</td>
+              </tr>
+            </tbody>
+          </table>
+        </section>
+      ))}
+    </>
+  );
+}
+
+function LedgerTab({ companyId, from, to }: RangeProps) {
+  const { t } = useTranslation();
+  const q = useQuery<AccountCard[]>({
+    queryKey: ["gl", "ledger", companyId, from, to],
+    queryFn: () => api.gl.generalLedger(companyId, from, to),
+  });
+  if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.card.failed")} />;
+  if (!q.data) return <p className="muted">{t("gl.loading")}</p>;
+  return (
+    <div data-testid="gl-ledger">
+      <Cards cards={q.data} empty={t("gl.card.empty")} />
+    </div>
+  );
+}
+
+interface Contact {
+  id: string;
+  legalName: string;
+  cui: string | null;
+}
+
+function PartnerTab({ companyId, from, to }: RangeProps) {
+  const { t } = useTranslation();
+  const [cui, setCui] = useState("");
+  const contacts = useQuery<Contact[]>({
+    queryKey: ["gl", "contacts", companyId],
+    queryFn: async () => {
+      const r = await api.contacts.list({ companyId });
+      return (Array.isArray(r) ? r : (r?.items ?? [])) as Contact[];
+    },
+  });
+  const card = useQuery<AccountCard[]>({
+    queryKey: ["gl", "partner", companyId, cui, from, to],
+    queryFn: () => api.gl.partnerLedger(companyId, cui, from, to),
+    enabled: cui !== "",
+  });
+  return (
+    <div data-testid="gl-partner">
+      <select aria-label={t("gl.partner.pick")} value={cui} onChange={(e) => setCui(e.target.value)}>
+        <option value="">{t("gl.partner.pick")}</option>
+        {(contacts.data ?? [])
+          .filter((c) => c.cui)
+          .map((c) => (
+            <option key={c.id} value={c.cui!}>
+              {c.legalName} ({c.cui})
+            </option>
+          ))}
+      </select>
+      {cui === "" ? (
+        <p className="muted">{t("gl.partner.none")}</p>
+      ) : card.error ? (
+        <QueryErrorBanner error={card.error} label={t("gl.partner.failed")} />
+      ) : !card.data ? (
+        <p className="muted">{t("gl.partner.loading")}</p>
+      ) : (
+        <Cards cards={card.data} empty={t("gl.partner.empty")} />
+      )}
+    </div>
+  );
+}

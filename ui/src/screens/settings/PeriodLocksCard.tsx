@@ -1,0 +1,105 @@
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { api } from "../../api";
+import { confirmDialog } from "../../lib/dialog";
+import { formatUnixShort } from "../../lib/format";
+import { toast } from "../../lib/toast";
+import { useAppState } from "../../state/appState";
+import { SettingsCard } from "./parts";
+
+interface PeriodLock {
+  id: string;
+  period: string;
+  lockedAt: number;
+  source: string;
+  lockedBy: string | null;
+  note: string | null;
+}
+
+/** The active company's locked months: listed, unlocked, and locked by hand. */
+export function PeriodLocksCard() {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const companyId = useAppState((s) => s.activeCompanyId) ?? "";
+  const key = ["periodLocks", companyId];
+  const [unlocking, setUnlocking] = useState<string | null>(null);
+  const [month, setMonth] = useState("");
+  const q = useQuery<PeriodLock[]>({ queryKey: key, queryFn: () => api.gl.listPeriodLocks(companyId) });
+
+  const source = (lock: PeriodLock) => {
+    const base = lock.source.startsWith("declaration:")
+      ? t("settings.periodLocks.source.declaration", { code: lock.source.slice("declaration:".length) })
+      : lock.source === "manual"
+        ? t("settings.periodLocks.source.manual")
+        : lock.source;
+    return lock.note ? `${base} (${lock.note})` : base;
+  };
+  const unlock = async (period: string) => {
+    if (
+      !(await confirmDialog(t("settings.periodLocks.confirmMsg", { period }), t("settings.periodLocks.confirmTitle")))
+    )
+      return;
+    setUnlocking(period);
+    try {
+      await api.gl.unlockPeriod(companyId, period);
+      toast.success(t("settings.periodLocks.unlocked", { period }));
+    } catch (err) {
+      toast.fail(err, t("settings.periodLocks.unlockError", { period }));
+    } finally {
+      setUnlocking(null);
+      await qc.invalidateQueries({ queryKey: key });
+    }
+  };
+  const lock = async () => {
+    if (!month) return;
+    try {
+      await api.gl.lockPeriod(companyId, month, null);
+      toast.success(t("settings.periodLocks.locked", { period: month }));
+      await qc.invalidateQueries({ queryKey: key });
+    } catch (err) {
+      toast.fail(err, t("settings.periodLocks.lockError", { period: month }));
+    }
+  };
+
+  return (
+    <SettingsCard id="periodLocks" title={t("settings.periodLocks.title")}>
+      <p className="muted">{t("settings.periodLocks.desc")}</p>
+      {q.isLoading ? (
+        <p className="muted">{t("settings.periodLocks.loading")}</p>
+      ) : (q.data ?? []).length === 0 ? (
+        <p className="muted">{t("settings.periodLocks.empty")}</p>
+      ) : (
+        <table className="table compact">
+          <tbody>
+            {(q.data ?? []).map((l) => (
+              <tr key={l.id} data-period={l.period}>
+                <td>
+                  <b>{l.period}</b>
+                </td>
+                <td>{source(l)}</td>
+                <td>{formatUnixShort(l.lockedAt)}</td>
+                <td>
+                  <button className="btn small" disabled={unlocking === l.period} onClick={() => void unlock(l.period)}>
+                    {unlocking === l.period ? t("settings.periodLocks.unlocking") : t("settings.periodLocks.unlock")}
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+      <div className="row">
+        <input
+          type="month"
+          aria-label={t("settings.periodLocks.lockMonth")}
+          value={month}
+          onChange={(e) => setMonth(e.target.value)}
+        />
+        <button className="btn small" disabled={!month} onClick={() => void lock()}>
+          {t("settings.periodLocks.lock")}
+        </button>
+      </div>
+    </SettingsCard>
+  );
+}
