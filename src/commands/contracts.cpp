@@ -93,9 +93,18 @@ TOVANEL_JSON_RECORD(RecurringArgs, contract_id, company_id)
 
 template <class A>
 db::ContractFields fields_of(const A& a) {
-  return {a.contact_id, a.number,   a.title,    a.object,           a.value,
-          a.currency,   a.start_date, a.end_date, a.payment_terms_days, a.auto_renew,
-          a.renewal_notice_days, a.notes};
+  return {a.contact_id,
+          a.number,
+          a.title,
+          a.object,
+          a.value,
+          a.currency,
+          a.start_date,
+          a.end_date,
+          a.payment_terms_days,
+          a.auto_renew,
+          a.renewal_notice_days,
+          a.notes};
 }
 
 db::Contract create_contract(const AppState& state, const CreateArgs& in) {

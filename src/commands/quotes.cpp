@@ -48,8 +48,8 @@ struct CreateQuoteInput {
   std::optional<std::string> notes;
   std::vector<db::CreateQuoteLineInput> lines;
 };
-TOVANEL_JSON_RECORD(CreateQuoteInput, company_id, contact_id, kind, series, issue_date,
-                    valid_until, currency, exchange_rate, notes, lines)
+TOVANEL_JSON_RECORD(CreateQuoteInput, company_id, contact_id, kind, series, issue_date, valid_until,
+                    currency, exchange_rate, notes, lines)
 
 struct CreateOrderInput {
   std::string company_id;
@@ -62,8 +62,8 @@ struct CreateOrderInput {
   std::optional<std::string> notes;
   std::vector<db::CreateOrderLineInput> lines;
 };
-TOVANEL_JSON_RECORD(CreateOrderInput, company_id, contact_id, series, order_date,
-                    expected_delivery, currency, exchange_rate, notes, lines)
+TOVANEL_JSON_RECORD(CreateOrderInput, company_id, contact_id, series, order_date, expected_delivery,
+                    currency, exchange_rate, notes, lines)
 
 struct CreateQuoteArgs {
   CreateQuoteInput args;

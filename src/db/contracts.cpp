@@ -21,7 +21,7 @@ constexpr std::string_view kChangedMeanwhile =
     "reîncercați.";
 constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
 
-#define CONTRACT_COLUMNS                                                                      \
+#define CONTRACT_COLUMNS                                                                       \
   "id, company_id, contact_id, number, title, object, value, currency, start_date, end_date, " \
   "status, payment_terms_days, auto_renew, renewal_notice_days, notes, created_at, updated_at"
 

@@ -27,7 +27,8 @@ constexpr std::string_view kChangedMeanwhile =
     "reîncercați.";
 constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
 constexpr std::string_view kUnreadableNumber = "Valori numerice invalide pe linia '{}'.";
-constexpr std::string_view kBadExchangeRate = "Cursul de schimb al documentului este invalid: '{}'.";
+constexpr std::string_view kBadExchangeRate =
+    "Cursul de schimb al documentului este invalid: '{}'.";
 
 constexpr const char* kContactOfCompany =
     "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
@@ -36,12 +37,13 @@ constexpr const char* kContactOfCompany =
   "id, company_id, contact_id, kind, series, number, full_number, issue_date, valid_until, " \
   "currency, exchange_rate, subtotal_amount, vat_amount, total_amount, status, notes, "      \
   "accepted_at, converted_invoice_id, created_at, updated_at"
-#define ORDER_COLUMNS                                                                     \
-  "id, company_id, contact_id, series, number, full_number, order_date, "                 \
+#define ORDER_COLUMNS                                                                       \
+  "id, company_id, contact_id, series, number, full_number, order_date, "                   \
   "expected_delivery, currency, exchange_rate, subtotal_amount, vat_amount, total_amount, " \
   "status, notes, converted_invoice_id, created_at, updated_at"
-#define LINE_COLUMNS(parent, extra)                                                     \
-  "id, " parent ", position, name, description, quantity, unit, unit_price, vat_rate, " \
+#define LINE_COLUMNS(parent, extra)                                       \
+  "id, " parent                                                           \
+  ", position, name, description, quantity, unit, unit_price, vat_rate, " \
   "vat_category, subtotal_amount, vat_amount, total_amount, revenue_kind, " extra
 
 // The twins' statements. Parameter numbers are shared by both, so one binder serves
@@ -346,7 +348,7 @@ std::string price_text(double unit_price) {
 }
 
 LineValues values_of(const CreateQuoteLineInput& l) {
-  return {l.name,         l.description, l.unit,          price_text(l.unit_price),
+  return {l.name,         l.description,  l.unit,        price_text(l.unit_price),
           l.vat_category, l.revenue_kind, l.cost_section};
 }
 
@@ -403,8 +405,7 @@ void bind_header(Statement& st, const std::string& id, const std::string& compan
       .bind(16, now);
 }
 
-void insert_lines(Connection& conn, const Twin& tw, const std::string& doc_id,
-                  const Prepared& p) {
+void insert_lines(Connection& conn, const Twin& tw, const std::string& doc_id, const Prepared& p) {
   for (std::size_t i = 0; i < p.lines.size(); ++i) {
     const LineValues& v = p.lines[i];
     const LineAmounts& a = p.totals.lines[i];
@@ -452,8 +453,8 @@ std::string create_doc(Pool& pool, const Twin& tw, const std::string& company_id
 }
 
 template <class Doc>
-void update_doc(Pool& pool, const std::string& id, const std::string& company_id,
-                const Prepared& p, std::int64_t number) {
+void update_doc(Pool& pool, const std::string& id, const std::string& company_id, const Prepared& p,
+                std::int64_t number) {
   const Twin& tw = twin_of<Doc>();
   const std::int64_t now = util::unix_seconds_now();
   auto conn = pool.acquire();
@@ -684,8 +685,8 @@ Quote create_quote(Pool& pool, const std::string& company_id, const QuoteContent
     throw AppError::validation(fmt::format(fmt::runtime(kBadKind), p.kind));
   }
   price_lines(p, input.lines);
-  p.series = input.series && !input.series->empty() ? *input.series
-                                                    : (p.kind == "deviz" ? "DEV" : "OFR");
+  p.series =
+      input.series && !input.series->empty() ? *input.series : (p.kind == "deviz" ? "DEV" : "OFR");
   p.contact_id = input.contact_id;
   p.date = util::trim(input.issue_date);
   p.second_date = trimmed_date(input.valid_until);

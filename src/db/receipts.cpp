@@ -19,7 +19,7 @@ constexpr std::string_view kNoPayer = "Specificați plătitorul (contact sau num
 constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
 constexpr std::string_view kForeignInvoice = "Factura aleasă nu aparține companiei.";
 
-#define RECEIPT_COLUMNS                                                                      \
+#define RECEIPT_COLUMNS                                                                    \
   "id, company_id, series, number, contact_id, invoice_id, amount, currency, issue_date, " \
   "payer_name, notes, pdf_path, created_at"
 

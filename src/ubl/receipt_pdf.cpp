@@ -1,8 +1,8 @@
 #include "ubl/receipt_pdf.hpp"
 
-#include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cairo-pdf.h>
 #include <fmt/format.h>
 
 #include "error/app_error.hpp"

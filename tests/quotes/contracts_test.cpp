@@ -20,12 +20,12 @@ class Contracts : public testing::InvoiceBackend {
     return ok("create_contract", {{"args", a}});
   }
   void add_template(const std::string& id, const char* company, const char* client,
-                    const std::string& contract, const char* next = "2026-02-01",
-                    int active = 1) {
-    db.exec("INSERT INTO recurring_invoices (id, company_id, template_name, client_id, frequency, "
-            "next_issue_date, day_of_month, active, series, lines_json, contract_id) VALUES ('" +
-            id + "', '" + company + "', 'Abonament', '" + client + "', 'monthly', '" + next +
-            "', 1, " + std::to_string(active) + ", 'FACT', '[]', '" + contract + "')");
+                    const std::string& contract, const char* next = "2026-02-01", int active = 1) {
+    db.exec(
+        "INSERT INTO recurring_invoices (id, company_id, template_name, client_id, frequency, "
+        "next_issue_date, day_of_month, active, series, lines_json, contract_id) VALUES ('" +
+        id + "', '" + company + "', 'Abonament', '" + client + "', 'monthly', '" + next + "', 1, " +
+        std::to_string(active) + ", 'FACT', '[]', '" + contract + "')");
   }
   std::int64_t audits(const std::string& action) {
     return count("SELECT COUNT(*) FROM audit_log WHERE action = '" + action + "'");
@@ -70,8 +70,10 @@ TEST_F(Contracts, CreationAppliesDefaultsAndStoresTrimmedDates) {
 }
 
 TEST_F(Contracts, UpdateRewritesEveryFieldOfTheCompanysContractOnly) {
-  const std::string id = create({{"currency", "EUR"}, {"renewalNoticeDays", 60},
-                                 {"endDate", "2026-12-31"}, {"contactId", kCustomerA}})["id"];
+  const std::string id = create({{"currency", "EUR"},
+                                 {"renewalNoticeDays", 60},
+                                 {"endDate", "2026-12-31"},
+                                 {"contactId", kCustomerA}})["id"];
   ok("update_contract",
      {{"args", {{"id", id}, {"companyId", kA}, {"title", "Nou"}, {"startDate", "2026-02-01 "}}}});
   const Json c = ok("get_contract", {{"id", id}, {"companyId", kA}});
@@ -84,11 +86,11 @@ TEST_F(Contracts, UpdateRewritesEveryFieldOfTheCompanysContractOnly) {
   EXPECT_EQ(c["status"], "active");
   EXPECT_EQ(audits("contract_updated"), 1);
 
-  EXPECT_EQ(fails("update_contract", {{"args", {{"id", id},
-                                                {"companyId", kB},
-                                                {"title", "Străin"},
-                                                {"startDate", "2026-02-01"}}}}),
-            not_found());
+  EXPECT_EQ(
+      fails("update_contract",
+            {{"args",
+              {{"id", id}, {"companyId", kB}, {"title", "Străin"}, {"startDate", "2026-02-01"}}}}),
+      not_found());
   EXPECT_EQ(ok("get_contract", {{"id", id}, {"companyId", kA}})["title"], "Nou");
   EXPECT_EQ(audits("contract_updated"), 1);
 }
@@ -96,7 +98,7 @@ TEST_F(Contracts, UpdateRewritesEveryFieldOfTheCompanysContractOnly) {
 TEST_F(Contracts, StatusChangesFollowTheTable) {
   const char* words[] = {"draft", "active", "expired", "terminated"};
   const std::set<std::pair<std::string, std::string>> allowed = {
-      {"draft", "active"},      {"draft", "terminated"}, {"active", "expired"},
+      {"draft", "active"},      {"draft", "terminated"},   {"active", "expired"},
       {"active", "terminated"}, {"expired", "terminated"}, {"expired", "active"}};
   for (const char* from : words) {
     for (const char* to : words) {
@@ -111,8 +113,8 @@ TEST_F(Contracts, StatusChangesFollowTheTable) {
         EXPECT_EQ(c["status"], to);
         EXPECT_GT(c["updatedAt"].get<std::int64_t>(), 1);
       } else {
-        EXPECT_EQ(a.value(), validation(std::string("Tranziție de status nepermisă: ") + from +
-                                        " → " + to));
+        EXPECT_EQ(a.value(),
+                  validation(std::string("Tranziție de status nepermisă: ") + from + " → " + to));
         EXPECT_EQ(c["status"], from);
       }
     }
@@ -120,9 +122,10 @@ TEST_F(Contracts, StatusChangesFollowTheTable) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action = 'contract_status_changed' AND "
                   "metadata = 'terminated'"),
             4);
-  EXPECT_EQ(fails("set_contract_status", {{"id", "nobody"}, {"companyId", kA}, {"status", "Expired"}}),
-            validation("Status invalid: 'Expired'. Valori acceptate: draft, active, expired, "
-                       "terminated"));
+  EXPECT_EQ(
+      fails("set_contract_status", {{"id", "nobody"}, {"companyId", kA}, {"status", "Expired"}}),
+      validation("Status invalid: 'Expired'. Valori acceptate: draft, active, expired, "
+                 "terminated"));
   const std::string id = create()["id"];
   EXPECT_EQ(fails("set_contract_status", {{"id", id}, {"companyId", kB}, {"status", "expired"}}),
             not_found());

@@ -20,7 +20,7 @@ class Quotes : public testing::InvoiceBackend {
  protected:
   static Json qline(const char* name, double quantity, double price, double rate,
                     const char* category = "S") {
-    return {{"name", name},   {"quantity", quantity}, {"unitPrice", price},
+    return {{"name", name},    {"quantity", quantity},    {"unitPrice", price},
             {"vatRate", rate}, {"vatCategory", category}, {"unit", "buc"}};
   }
   static Json quote_args(Json extra = Json::object()) {
@@ -74,22 +74,22 @@ TEST_F(Quotes, NumbersComeFromEachTwinsCounterWithSeriesDefaults) {
             validation("Factura trebuie să aibă cel puțin o linie."));
   EXPECT_EQ(fails("create_quote", {{"args", quote_args({{"contactId", kCustomerB}})}}),
             validation("Partenerul ales nu aparține companiei."));
-  EXPECT_EQ(fails("create_quote",
-                  {{"args", quote_args({{"lines", Json::array({[] {
-                                           Json l = qline("A", 1, 1, 21);
-                                           l["costSection"] = "other";
-                                           return l;
-                                         }()})}})}}),
+  EXPECT_EQ(fails("create_quote", {{"args", quote_args({{"lines", Json::array({[] {
+                                                           Json l = qline("A", 1, 1, 21);
+                                                           l["costSection"] = "other";
+                                                           return l;
+                                                         }()})}})}}),
             database());
   EXPECT_EQ(quote_counter(), before);
   EXPECT_EQ(count("SELECT COUNT(*) FROM quotes"), 5);
 }
 
 TEST_F(Quotes, LinesArePricedAndStoredAsExactDecimals) {
-  const Json q = quote({{"lines", Json::array({qline("A", 3, 10.555, 19), qline("B", 1, 100, 19, "Z"),
-                                              qline("C", 1, 100, 18.9995)})},
-                        {"issueDate", " 2026-03-01 "},
-                        {"validUntil", " "}});
+  const Json q =
+      quote({{"lines", Json::array({qline("A", 3, 10.555, 19), qline("B", 1, 100, 19, "Z"),
+                                    qline("C", 1, 100, 18.9995)})},
+             {"issueDate", " 2026-03-01 "},
+             {"validUntil", " "}});
   EXPECT_EQ(q["issueDate"], "2026-03-01");
   EXPECT_TRUE(q["validUntil"].is_null());
   EXPECT_EQ(q["subtotalAmount"], "231.67");
@@ -139,9 +139,10 @@ TEST_F(Quotes, EditReplacesADraftAndKeepsKindSeriesAndCurrency) {
 
   const Json x = ok("update_quote", {{"id", q["id"]},
                                      {"companyId", kA},
-                                     {"input", {{"series", "NOU"},
-                                                {"issueDate", "2026-03-05"},
-                                                {"lines", Json::array({qline("A", 1, 5, 21)})}}}});
+                                     {"input",
+                                      {{"series", "NOU"},
+                                       {"issueDate", "2026-03-05"},
+                                       {"lines", Json::array({qline("A", 1, 5, 21)})}}}});
   EXPECT_EQ(x["fullNumber"], "NOU-0001") << "the printed number follows the series";
 
   EXPECT_EQ(fails("update_quote", {{"id", q["id"]}, {"companyId", kB}, {"input", input}}),
@@ -152,18 +153,19 @@ TEST_F(Quotes, EditReplacesADraftAndKeepsKindSeriesAndCurrency) {
       validation("Oferta/devizul poate fi modificat(ă) doar în status 'draft' (curent: 'sent')."));
   const Json o = order();
   force("orders", o["id"], "accepted");
-  EXPECT_EQ(fails("update_order", {{"id", o["id"]},
-                                   {"companyId", kA},
-                                   {"input", {{"orderDate", "2026-03-02"}, {"lines", Json::array()}}}}),
-            validation("Comanda poate fi modificată doar în status 'draft' (curent: 'accepted')."));
+  EXPECT_EQ(
+      fails("update_order", {{"id", o["id"]},
+                             {"companyId", kA},
+                             {"input", {{"orderDate", "2026-03-02"}, {"lines", Json::array()}}}}),
+      validation("Comanda poate fi modificată doar în status 'draft' (curent: 'accepted')."));
 }
 
 TEST_F(Quotes, StatusChangesFollowEachTwinsTable) {
   const std::vector<std::string> words = {"draft",     "sent",    "accepted", "invoiced",
                                           "cancelled", "expired", "Sent"};
   const std::set<std::pair<std::string, std::string>> quote_allowed = {
-      {"draft", "sent"},    {"draft", "accepted"},   {"draft", "cancelled"}, {"sent", "accepted"},
-      {"sent", "cancelled"}, {"sent", "expired"},    {"accepted", "cancelled"}};
+      {"draft", "sent"},     {"draft", "accepted"}, {"draft", "cancelled"},   {"sent", "accepted"},
+      {"sent", "cancelled"}, {"sent", "expired"},   {"accepted", "cancelled"}};
   for (const bool is_quote : {true, false}) {
     for (const auto& from : words) {
       if (from == "Sent" || (!is_quote && from == "expired")) continue;
@@ -171,8 +173,7 @@ TEST_F(Quotes, StatusChangesFollowEachTwinsTable) {
         const Json doc = is_quote ? quote() : order();
         const std::string id = doc["id"];
         force(is_quote ? "quotes" : "orders", id, from);
-        const bool expect =
-            quote_allowed.count({from, to}) > 0 && (is_quote || to != "expired");
+        const bool expect = quote_allowed.count({from, to}) > 0 && (is_quote || to != "expired");
         SCOPED_TRACE((is_quote ? "quote " : "order ") + from + " -> " + to);
         const Answer a = call(is_quote ? "set_quote_status" : "set_order_status",
                               {{"id", id}, {"companyId", kA}, {"status", to}});
@@ -183,7 +184,8 @@ TEST_F(Quotes, StatusChangesFollowEachTwinsTable) {
             EXPECT_EQ(a.value()["acceptedAt"], a.value()["updatedAt"]);
           }
         } else {
-          EXPECT_EQ(a.value(), validation("Tranziție status invalidă: '" + from + "' → '" + to + "'."));
+          EXPECT_EQ(a.value(),
+                    validation("Tranziție status invalidă: '" + from + "' → '" + to + "'."));
         }
       }
     }
@@ -218,16 +220,16 @@ TEST_F(Quotes, DeletionOnlyInTheStatusesThatAllowIt) {
     const char* status;
     bool deletable;
   };
-  const Case cases[] = {{true, "draft", true},     {true, "cancelled", true},
-                        {true, "expired", true},   {true, "sent", false},
-                        {true, "accepted", false}, {true, "invoiced", false},
-                        {false, "draft", true},    {false, "cancelled", true},
-                        {false, "accepted", false}};
+  const Case cases[] = {
+      {true, "draft", true},  {true, "cancelled", true},  {true, "expired", true},
+      {true, "sent", false},  {true, "accepted", false},  {true, "invoiced", false},
+      {false, "draft", true}, {false, "cancelled", true}, {false, "accepted", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     const std::string id = (c.quote ? quote() : order())["id"];
     force(c.quote ? "quotes" : "orders", id, c.status);
-    const Answer a = call(c.quote ? "delete_quote" : "delete_order", {{"id", id}, {"companyId", kA}});
+    const Answer a =
+        call(c.quote ? "delete_quote" : "delete_order", {{"id", id}, {"companyId", kA}});
     EXPECT_EQ(a.ok, c.deletable) << a.json;
     if (!c.deletable) {
       EXPECT_EQ(a.value(), validation(c.quote ? "Oferta/devizul poate fi șters(ă) doar în status "
@@ -339,9 +341,10 @@ TEST_F(Quotes, AQuoteCancelledDuringItsConversionDoesNotEndInvoiced) {
   const std::string id = quote()["id"];
   force("quotes", id, "accepted");
   // The cancel lands while the invoice is being written.
-  db.exec("CREATE TRIGGER cancel_meanwhile AFTER INSERT ON invoices BEGIN "
-          "UPDATE quotes SET status = 'cancelled' WHERE id = '" +
-          id + "'; END");
+  db.exec(
+      "CREATE TRIGGER cancel_meanwhile AFTER INSERT ON invoices BEGIN "
+      "UPDATE quotes SET status = 'cancelled' WHERE id = '" +
+      id + "'; END");
   EXPECT_EQ(fails("convert_quote_to_invoice", {{"companyId", kA}, {"quoteId", id}}),
             validation("Statusul documentului s-a schimbat între timp (accepted → cancelled). "
                        "Reîncărcați documentul și reîncercați."));

@@ -64,7 +64,8 @@ TEST_F(Receipts, InputIsCheckedInOrder) {
       {{{"amount", "-5"}}, "Suma trebuie să fie pozitivă."},
       {{{"issueDate", "   "}}, "Data emiterii este obligatorie."},
       {{{"payerName", "  "}}, "Specificați plătitorul (contact sau nume)."},
-      {{{"payerName", nullptr}, {"contactId", kCustomerB}}, "Partenerul ales nu aparține companiei."},
+      {{{"payerName", nullptr}, {"contactId", kCustomerB}},
+       "Partenerul ales nu aparține companiei."},
       {{{"invoiceId", "nope"}}, "Factura aleasă nu aparține companiei."},
   };
   for (const Case& c : cases) {
@@ -98,16 +99,16 @@ TEST_F(Receipts, NumbersRunPerCompanyAndSeriesAndAreNeverReused) {
   EXPECT_EQ(made()["number"], 4) << "the deleted last number stays used";
   EXPECT_EQ(fails("delete_receipt", {{"id", third["id"]}, {"companyId", kA}}), not_found());
   // The unique key is the last guard against a shared number.
-  EXPECT_FALSE(
-      [&] {
-        try {
-          db.exec("INSERT INTO receipts (id, company_id, series, number, amount, issue_date) "
-                  "VALUES ('dup', 'co-a', 'CH', 4, '1', '2026-01-01')");
-          return true;
-        } catch (...) {
-          return false;
-        }
-      }());
+  EXPECT_FALSE([&] {
+    try {
+      db.exec(
+          "INSERT INTO receipts (id, company_id, series, number, amount, issue_date) "
+          "VALUES ('dup', 'co-a', 'CH', 4, '1', '2026-01-01')");
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }());
   const Json list = ok("list_receipts", {{"companyId", kA}});
   ASSERT_EQ(list.size(), 5u);
   EXPECT_EQ(list[0]["number"], 4) << "newest first, higher number first within a second";
@@ -138,8 +139,9 @@ TEST_F(Receipts, EightConcurrentCreatorsNeverShareANumber) {
 TEST_F(Receipts, PrintedFormIsAnA5LandscapePageWithTheAmountInWords) {
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null"), 0)
       << "poppler-utils missing: run scripts/install-deps";
-  db.exec("UPDATE companies SET legal_name = 'Țesătoria Brașov SRL', city = 'Brașov' WHERE id = "
-          "'co-a'");
+  db.exec(
+      "UPDATE companies SET legal_name = 'Țesătoria Brașov SRL', city = 'Brașov' WHERE id = "
+      "'co-a'");
   const std::string invoice = create_simple()["id"];
   const Json r = made({{"amount", "1234567.891"},
                        {"invoiceId", invoice},
@@ -162,8 +164,8 @@ TEST_F(Receipts, PrintedFormIsAnA5LandscapePageWithTheAmountInWords) {
   for (const char* expect :
        {"Țesătoria Brașov SRL", "CUI: RO11223342", "CHITANTA Nr. CH-1", "Data: 2026-03-01",
         "Am primit de la: Ștefan Îonescu", "Suma: 1.234.567,89 RON (",
-        "Contravaloare factura: FACT-0001", "Observatii:", "avans", "Casier / Platitor:",
-        "Primitor / Semnatura:"}) {
+        "Contravaloare factura: FACT-0001", "Observatii:", "avans",
+        "Casier / Platitor:", "Primitor / Semnatura:"}) {
     EXPECT_TRUE(contains(text, expect)) << expect << "\n" << text;
   }
   EXPECT_TRUE(contains(text, "lei și 89 bani")) << text;
