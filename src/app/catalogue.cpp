@@ -4,6 +4,7 @@
 #include "commands/auth.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
+#include "commands/etransport.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/products.hpp"
 #include "commands/received.hpp"
@@ -29,6 +30,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
   register_received_commands(registry);
+  register_etransport_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -17,9 +17,10 @@ using util::Json;
 class ReceivedCommands : public ::testing::Test {
  protected:
   ReceivedCommands() {
-    db.exec("INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
-            "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ'), "
-            "('co-b', '76543210', 'Beta SRL', 'Str. 2', 'Iasi', 'IS')");
+    db.exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ'), "
+        "('co-b', '76543210', 'Beta SRL', 'Str. 2', 'Iasi', 'IS')");
   }
 
   // A row with the given status, date and amounts; net NULL when empty.
@@ -27,11 +28,14 @@ class ReceivedCommands : public ::testing::Test {
            const std::string& net = "100.00", const std::string& company = "co-a",
            const std::string& xml_path = "/nonexistent.xml") {
     const std::string net_sql = net.empty() ? "NULL" : "'" + net + "'";
-    db.exec("INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, issuer_name, "
-            "series, number, total_amount, currency, issue_date, xml_path, status, net_amount, vat_amount) "
-            "VALUES ('" + id + "', '" + company + "', 'd-" + id + "', 'RO1', 'Furnizor', 'F', '" + id +
-            "', '121.00', 'RON', '" + date + "', '" + xml_path + "', '" + status + "', " + net_sql + ", " +
-            (net.empty() ? "NULL" : "'21.00'") + ")");
+    db.exec(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, issuer_name, "
+        "series, number, total_amount, currency, issue_date, xml_path, status, net_amount, "
+        "vat_amount) "
+        "VALUES ('" +
+        id + "', '" + company + "', 'd-" + id + "', 'RO1', 'Furnizor', 'F', '" + id +
+        "', '121.00', 'RON', '" + date + "', '" + xml_path + "', '" + status + "', " + net_sql +
+        ", " + (net.empty() ? "NULL" : "'21.00'") + ")");
   }
 
   Json ok(std::string_view cmd, Json args) {
@@ -43,7 +47,8 @@ class ReceivedCommands : public ::testing::Test {
     Answer a = backend.call(cmd, std::move(args));
     EXPECT_FALSE(a.ok) << cmd << ": " << a.json;
     const Json v = a.value();
-    return v.is_string() ? v.get<std::string>() : v.value("kind", "") + ": " + v.value("message", "");
+    return v.is_string() ? v.get<std::string>()
+                         : v.value("kind", "") + ": " + v.value("message", "");
   }
   std::vector<std::string> ids(const Json& items) {
     std::vector<std::string> out;
@@ -76,15 +81,19 @@ TEST_F(ReceivedCommands, ListFiltersByCompanyStatusAndPage) {
   page = ok("list_received_invoices",
             {{"filter", {{"companyId", "co-a"}, {"statuses", {"APPROVED", "NEW", "APPROVED"}}}}});
   EXPECT_EQ(ids(page["items"]), (std::vector<std::string>{"b", "a"}));
-  page = ok("list_received_invoices",
-            {{"filter", {{"companyId", "co-a"}, {"statuses", Json::array()}, {"page", {{"limit", 2}, {"offset", 1}, {"x", 1}}}}}});
+  page = ok("list_received_invoices", {{"filter",
+                                        {{"companyId", "co-a"},
+                                         {"statuses", Json::array()},
+                                         {"page", {{"limit", 2}, {"offset", 1}, {"x", 1}}}}}});
   EXPECT_EQ(ids(page["items"]), (std::vector<std::string>{"b", "c"}));
   EXPECT_EQ(page["total"], 4);
 
-  EXPECT_NE(fails("list_received_invoices", {{"filter", {{"companyId", "co-a"}, {"statuses", {"approved"}}}}})
+  EXPECT_NE(fails("list_received_invoices",
+                  {{"filter", {{"companyId", "co-a"}, {"statuses", {"approved"}}}}})
                 .find("invalid args `filter`"),
             std::string::npos);
-  EXPECT_NE(fails("list_received_invoices", {{"filter", {{"companyId", "co-a"}, {"page", {{"limit", 20}}}}}})
+  EXPECT_NE(fails("list_received_invoices",
+                  {{"filter", {{"companyId", "co-a"}, {"page", {{"limit", 20}}}}}})
                 .find("missing field `offset`"),
             std::string::npos);
 }
@@ -97,25 +106,33 @@ TEST_F(ReceivedCommands, RecordAndReviewAreScopedByCompany) {
   EXPECT_EQ(r["isAdvance"], false);
   EXPECT_EQ(r["intraEuKind"], "goods");
   EXPECT_TRUE(r["pdfPath"].is_null());
-  EXPECT_EQ(fails("get_received_invoice", {{"id", "a"}, {"companyId", "co-b"}}).substr(0, 9), "NotFound:");
+  EXPECT_EQ(fails("get_received_invoice", {{"id", "a"}, {"companyId", "co-b"}}).substr(0, 9),
+            "NotFound:");
 
   for (const char* s : {"APPROVED", "REJECTED", "NEW", "NEW"}) {
     ok("update_received_status", {{"id", "a"}, {"companyId", "co-a"}, {"status", s}});
   }
-  EXPECT_EQ(fails("update_received_status", {{"id", "a"}, {"companyId", "co-b"}, {"status", "APPROVED"}}).substr(0, 9),
-            "NotFound:");
-  EXPECT_NE(fails("update_received_status", {{"id", "a"}, {"companyId", "co-a"}, {"status", "Approved"}})
-                .find("invalid args `status`"),
-            std::string::npos);
+  EXPECT_EQ(
+      fails("update_received_status", {{"id", "a"}, {"companyId", "co-b"}, {"status", "APPROVED"}})
+          .substr(0, 9),
+      "NotFound:");
+  EXPECT_NE(
+      fails("update_received_status", {{"id", "a"}, {"companyId", "co-a"}, {"status", "Approved"}})
+          .find("invalid args `status`"),
+      std::string::npos);
   EXPECT_EQ(db.scalar("SELECT status = 'NEW' FROM received_invoices WHERE id = 'a'"), 1);
 
-  ok("set_received_intra_eu_kind", {{"receivedInvoiceId", "a"}, {"companyId", "co-a"}, {"kind", "services"}});
+  ok("set_received_intra_eu_kind",
+     {{"receivedInvoiceId", "a"}, {"companyId", "co-a"}, {"kind", "services"}});
   for (const char* bad : {"Goods", " goods"}) {
-    EXPECT_EQ(fails("set_received_intra_eu_kind", {{"receivedInvoiceId", "a"}, {"companyId", "co-a"}, {"kind", bad}}),
-              std::string("Validation: Date invalide: intra_eu_kind trebuie să fie 'goods' sau 'services', primit: '") +
+    EXPECT_EQ(fails("set_received_intra_eu_kind",
+                    {{"receivedInvoiceId", "a"}, {"companyId", "co-a"}, {"kind", bad}}),
+              std::string("Validation: Date invalide: intra_eu_kind trebuie să fie 'goods' sau "
+                          "'services', primit: '") +
                   bad + "'");
   }
-  EXPECT_EQ(db.scalar("SELECT intra_eu_kind = 'services' FROM received_invoices WHERE id = 'a'"), 1);
+  EXPECT_EQ(db.scalar("SELECT intra_eu_kind = 'services' FROM received_invoices WHERE id = 'a'"),
+            1);
 }
 
 TEST_F(ReceivedCommands, AdvanceFlagAndCandidates) {
@@ -124,29 +141,45 @@ TEST_F(ReceivedCommands, AdvanceFlagAndCandidates) {
   add("rc", "APPROVED", "2025-01-05");
   add("nonet", "APPROVED", "2025-01-06", "");
   db.exec("UPDATE received_invoices SET is_advance = 1 WHERE id IN ('adv', 'rc', 'nonet')");
-  db.exec("UPDATE received_invoices SET total_amount = '1190.00', vat_amount = '190.00' WHERE id = 'nonet'");
+  db.exec(
+      "UPDATE received_invoices SET total_amount = '1190.00', vat_amount = '190.00' WHERE id = "
+      "'nonet'");
   db.exec("INSERT INTO received_invoice_vat_lines VALUES ('l1', 'rc', '0', 'AE', '100', '0')");
   const Json args = {{"companyId", "co-a"}, {"issuerCui", "RO1"}, {"excludeId", "fin"}};
-  EXPECT_EQ(ids(ok("list_received_advance_candidates", args)), (std::vector<std::string>{"nonet", "adv"}));
+  EXPECT_EQ(ids(ok("list_received_advance_candidates", args)),
+            (std::vector<std::string>{"nonet", "adv"}));
 
   // Settled in part it is offered again; in full it is not. Its mark cannot be cleared.
-  db.exec("INSERT INTO advance_received_settlements (id, company_id, final_received_id, advance_received_id, "
-          "advance_base, advance_vat, advance_vat_rate) VALUES ('s1', 'co-a', 'fin', 'adv', '400', '76', '19')");
-  EXPECT_EQ(ids(ok("list_received_advance_candidates", args)), (std::vector<std::string>{"nonet", "adv"}));
-  db.exec("INSERT INTO advance_received_settlements (id, company_id, final_received_id, advance_received_id, "
-          "advance_base, advance_vat, advance_vat_rate) VALUES ('s2', 'co-a', 'nonet', 'adv', '600', '114', '19')");
+  db.exec(
+      "INSERT INTO advance_received_settlements (id, company_id, final_received_id, "
+      "advance_received_id, "
+      "advance_base, advance_vat, advance_vat_rate) VALUES ('s1', 'co-a', 'fin', 'adv', '400', "
+      "'76', '19')");
+  EXPECT_EQ(ids(ok("list_received_advance_candidates", args)),
+            (std::vector<std::string>{"nonet", "adv"}));
+  db.exec(
+      "INSERT INTO advance_received_settlements (id, company_id, final_received_id, "
+      "advance_received_id, "
+      "advance_base, advance_vat, advance_vat_rate) VALUES ('s2', 'co-a', 'nonet', 'adv', '600', "
+      "'114', '19')");
   EXPECT_EQ(ids(ok("list_received_advance_candidates", args)), (std::vector<std::string>{"nonet"}));
 
-  EXPECT_EQ(fails("set_received_advance_flag", {{"receivedInvoiceId", "adv"}, {"companyId", "co-a"}, {"isAdvance", false}}),
-            "Validation: Date invalide: Factura este referită ca avans într-o regularizare — nu poate fi demarcată.");
+  EXPECT_EQ(fails("set_received_advance_flag",
+                  {{"receivedInvoiceId", "adv"}, {"companyId", "co-a"}, {"isAdvance", false}}),
+            "Validation: Date invalide: Factura este referită ca avans într-o regularizare — nu "
+            "poate fi demarcată.");
   EXPECT_EQ(db.scalar("SELECT is_advance FROM received_invoices WHERE id = 'adv'"), 1);
-  ok("set_received_advance_flag", {{"receivedInvoiceId", "adv"}, {"companyId", "co-a"}, {"isAdvance", true}});
+  ok("set_received_advance_flag",
+     {{"receivedInvoiceId", "adv"}, {"companyId", "co-a"}, {"isAdvance", true}});
   // Being the final invoice of settlements does not block the clearing.
-  ok("set_received_advance_flag", {{"receivedInvoiceId", "fin"}, {"companyId", "co-a"}, {"isAdvance", false}});
-  EXPECT_EQ(fails("set_received_advance_flag", {{"receivedInvoiceId", "zz"}, {"companyId", "co-a"}, {"isAdvance", true}})
+  ok("set_received_advance_flag",
+     {{"receivedInvoiceId", "fin"}, {"companyId", "co-a"}, {"isAdvance", false}});
+  EXPECT_EQ(fails("set_received_advance_flag",
+                  {{"receivedInvoiceId", "zz"}, {"companyId", "co-a"}, {"isAdvance", true}})
                 .substr(0, 9),
             "NotFound:");
-  EXPECT_EQ(fails("list_received_advance_candidates", {{"companyId", ""}, {"issuerCui", "RO1"}, {"excludeId", ""}}),
+  EXPECT_EQ(fails("list_received_advance_candidates",
+                  {{"companyId", ""}, {"issuerCui", "RO1"}, {"excludeId", ""}}),
             "Validation: Date invalide: Selectați o companie activă.");
 }
 
@@ -160,26 +193,39 @@ TEST_F(ReceivedCommands, ReparseReplacesVatLinesWithoutDuplicates) {
   db.exec("INSERT INTO received_invoice_vat_lines VALUES ('old', 'a', '19', 'S', '1', '0.19')");
 
   EXPECT_EQ(ok("reparse_received_vat", {{"companyId", "co-a"}}), 1);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id = 'a'"), 2);
-  EXPECT_EQ(db.scalar("SELECT net_amount = '4000.00' AND vat_amount = '628.62' AND vat_amount_document = '675.00' "
+  EXPECT_EQ(
+      db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id = 'a'"),
+      2);
+  EXPECT_EQ(db.scalar("SELECT net_amount = '4000.00' AND vat_amount = '628.62' AND "
+                      "vat_amount_document = '675.00' "
                       "FROM received_invoices WHERE id = 'a'"),
             1);
   // A second run (every company) finds only the unreadable one and co-b's row.
   EXPECT_EQ(ok("reparse_received_vat", Json::object()), 1);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id = 'a'"), 2);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id = 'done'"), 0);
+  EXPECT_EQ(
+      db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id = 'a'"),
+      2);
+  EXPECT_EQ(
+      db.scalar(
+          "SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id = 'done'"),
+      0);
   EXPECT_EQ(ok("reparse_received_vat", {{"companyId", ""}}), 0);
 }
 
 TEST_F(ReceivedCommands, CsvExportGuardsEveryCell) {
   add("a", "NEW", "2025-02-01");
   add("b", "APPROVED", "2025-01-01", "");
-  db.exec("UPDATE received_invoices SET issuer_name = '=HYPERLINK(\"x\")', series = '', number = '123' WHERE id = 'a'");
-  db.exec("UPDATE received_invoices SET issuer_name = 'Furnizor, \"Mare\"', number = '', total_amount = '-100.00', "
-          "status = '-ODD' WHERE id = 'b'");
+  db.exec(
+      "UPDATE received_invoices SET issuer_name = '=HYPERLINK(\"x\")', series = '', number = '123' "
+      "WHERE id = 'a'");
+  db.exec(
+      "UPDATE received_invoices SET issuer_name = 'Furnizor, \"Mare\"', number = '', total_amount "
+      "= '-100.00', "
+      "status = '-ODD' WHERE id = 'b'");
   EXPECT_EQ(fails("export_received_csv", {{"companyId", "co-a"}, {"ids", Json::array()}}),
             "Validation: Date invalide: Selectați cel puțin o factură pentru export.");
-  const std::string csv = ok("export_received_csv", {{"companyId", "co-a"}, {"ids", {"a", "b", "a", "zz"}}});
+  const std::string csv =
+      ok("export_received_csv", {{"companyId", "co-a"}, {"ids", {"a", "b", "a", "zz"}}});
   EXPECT_EQ(csv,
             "\xEF\xBB\xBF"
             "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n"
@@ -190,7 +236,8 @@ TEST_F(ReceivedCommands, CsvExportGuardsEveryCell) {
   const std::string guarded = ok("export_received_csv", {{"companyId", "co-a"}, {"ids", {"a"}}});
   EXPECT_NE(guarded.find(",'+3,21.00,'=1+2,"), std::string::npos) << guarded;
   EXPECT_EQ(ok("export_received_csv", {{"companyId", "co-b"}, {"ids", {"a"}}}),
-            "\xEF\xBB\xBF" "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n");
+            "\xEF\xBB\xBF"
+            "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n");
 }
 
 }  // namespace
