@@ -196,7 +196,8 @@ void check_route_location(const RouteLoc& loc, const char* label, std::vector<st
   if (loc.cod_judet && !blank(loc.denumire_localitate)) {
     if (blank(loc.denumire_strada)) {
       out.push_back(fmt::format(
-          "Locul de {}: lipsește strada (denumireStrada) — obligatorie în schema e-Transport.", label));
+          "Locul de {}: lipsește strada (denumireStrada) — obligatorie în schema e-Transport.",
+          label));
     }
     return;
   }
@@ -206,8 +207,12 @@ void check_route_location(const RouteLoc& loc, const char* label, std::vector<st
       label));
 }
 
-// A text attribute: cleaned of characters XML 1.0 forbids and cut to `max` characters.
-std::string cut(std::string_view text, std::size_t max) { return util::sanitize_xml_text(text, max); }
+// A text attribute: trimmed first, so surrounding blanks neither reach the authority nor
+// push the value's end past the cut, then cleaned of characters XML 1.0 forbids and cut
+// to `max` characters.
+std::string cut(std::string_view text, std::size_t max) {
+  return util::sanitize_xml_text(util::trim(text), max);
+}
 
 std::string number_text(double value) {
   char buffer[64];
@@ -326,8 +331,10 @@ std::vector<std::string> validate_declaration(const Declaration& d) {
     for (std::size_t i = 0; i < d.goods.size(); ++i) {
       const Good& g = d.goods[i];
       const std::size_t n = i + 1;
-      if (blank(g.denumire_marfa)) out.push_back(fmt::format("Marfa {}: denumirea este obligatorie.", n));
-      if (!(g.cantitate > 0)) out.push_back(fmt::format("Marfa {}: cantitatea trebuie să fie > 0.", n));
+      if (blank(g.denumire_marfa))
+        out.push_back(fmt::format("Marfa {}: denumirea este obligatorie.", n));
+      if (!(g.cantitate > 0))
+        out.push_back(fmt::format("Marfa {}: cantitatea trebuie să fie > 0.", n));
       if (blank(g.cod_unitate_masura)) {
         out.push_back(fmt::format("Marfa {}: unitatea de măsură este obligatorie.", n));
       }
@@ -341,7 +348,8 @@ std::vector<std::string> validate_declaration(const Declaration& d) {
   }
   if (blank(d.partner.denumire)) out.push_back("Lipsește denumirea partenerului comercial.");
   if (blank(d.partner.cod_tara)) out.push_back("Lipsește codul de țară al partenerului.");
-  if (blank(d.transport.nr_vehicul)) out.push_back("Lipsește numărul de înmatriculare al vehiculului.");
+  if (blank(d.transport.nr_vehicul))
+    out.push_back("Lipsește numărul de înmatriculare al vehiculului.");
   if (blank(d.transport.cod_tara_org_transport)) {
     out.push_back(
         "Lipsește țara organizatorului transportului (codTaraOrgTransport) — obligatorie în "
@@ -481,8 +489,8 @@ constexpr const char* kListDeclarations =
 
 std::vector<std::string> etransport_validate(const DeclarationArgs& args) {
   const std::string iso = util::today_local_iso();
-  return etransport::all_messages(args.declaration,
-                                  util::parse_iso_date(iso).value_or(std::chrono::year_month_day{}));
+  return etransport::all_messages(
+      args.declaration, util::parse_iso_date(iso).value_or(std::chrono::year_month_day{}));
 }
 
 std::string etransport_generate_xml(const DeclarationArgs& args) {
