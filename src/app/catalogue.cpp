@@ -6,6 +6,7 @@
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/gl/gl.hpp"
+#include "commands/etransport.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
@@ -41,6 +42,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_receipt_commands(registry);
   register_received_commands(registry);
   register_notification_commands(registry);
+  register_etransport_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
