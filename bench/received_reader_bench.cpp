@@ -10,7 +10,8 @@ namespace {
 
 std::string invoice_of_20_lines(int n) {
   std::string x =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Invoice xmlns=\"urn:oasis:names:specification:ubl:"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Invoice "
+      "xmlns=\"urn:oasis:names:specification:ubl:"
       "schema:xsd:Invoice-2\" xmlns:cac=\"urn:cac\" xmlns:cbc=\"urn:cbc\"><cbc:ID>F-" +
       std::to_string(n) +
       "</cbc:ID><cbc:IssueDate>2026-03-01</cbc:IssueDate><cbc:DocumentCurrencyCode>RON"
@@ -18,18 +19,22 @@ std::string invoice_of_20_lines(int n) {
       "<cbc:CompanyID>RO123</cbc:CompanyID></cac:PartyTaxScheme><cac:PartyLegalEntity>"
       "<cbc:RegistrationName>Furnizor SRL</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party>"
       "</cac:AccountingSupplierParty><cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">420.00"
-      "</cbc:TaxAmount><cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"RON\">2000.00</cbc:TaxableAmount>"
+      "</cbc:TaxAmount><cac:TaxSubtotal><cbc:TaxableAmount "
+      "currencyID=\"RON\">2000.00</cbc:TaxableAmount>"
       "<cbc:TaxAmount currencyID=\"RON\">420.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID>"
       "<cbc:Percent>21</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>"
-      "<cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount currencyID=\"RON\">2000.00</cbc:TaxExclusiveAmount>"
+      "<cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount "
+      "currencyID=\"RON\">2000.00</cbc:TaxExclusiveAmount>"
       "<cbc:PayableAmount currencyID=\"RON\">2420.00</cbc:PayableAmount></cac:LegalMonetaryTotal>";
   for (int i = 1; i <= 20; ++i) {
     x += "<cac:InvoiceLine><cbc:ID>" + std::to_string(i) +
-         "</cbc:ID><cbc:InvoicedQuantity unitCode=\"H87\">2</cbc:InvoicedQuantity><cbc:LineExtensionAmount "
+         "</cbc:ID><cbc:InvoicedQuantity "
+         "unitCode=\"H87\">2</cbc:InvoicedQuantity><cbc:LineExtensionAmount "
          "currencyID=\"RON\">100.00</cbc:LineExtensionAmount><cac:Item><cbc:Name>Produs " +
          std::to_string(i) +
          "</cbc:Name><cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>21</cbc:Percent>"
-         "</cac:ClassifiedTaxCategory></cac:Item><cac:Price><cbc:PriceAmount currencyID=\"RON\">50.00"
+         "</cac:ClassifiedTaxCategory></cac:Item><cac:Price><cbc:PriceAmount "
+         "currencyID=\"RON\">50.00"
          "</cbc:PriceAmount></cac:Price></cac:InvoiceLine>";
   }
   return x + "</Invoice>";
@@ -39,7 +44,8 @@ void BM_ReadThousandReceivedInvoices(benchmark::State& state) {
   std::vector<std::string> docs;
   for (int i = 0; i < 1000; ++i) docs.push_back(invoice_of_20_lines(i));
   for (auto _ : state) {
-    for (const auto& d : docs) benchmark::DoNotOptimize(tovanel::ubl::read_received_ubl(d, "2026-03-01"));
+    for (const auto& d : docs)
+      benchmark::DoNotOptimize(tovanel::ubl::read_received_ubl(d, "2026-03-01"));
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
