@@ -1,6 +1,7 @@
 #include "app/catalogue.hpp"
 
 #include "commands/accounts.hpp"
+#include "commands/anaf/auth.hpp"
 #include "commands/auth.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
@@ -27,6 +28,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_ubl_commands(registry);
   register_recurring_commands(registry);
   register_advance_settlement_commands(registry);
+  commands::register_anaf_auth_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

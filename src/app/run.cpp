@@ -219,6 +219,9 @@ int run(int argc, char** argv) {
   }
   auto opener = shell::desktop_opener();
   app->set_opener(opener);
+  // The window keeps secrets in the desktop's Secret Service; a headless run (tests,
+  // automation) only in memory, never on disk.
+  if (!options.headless) app->set_credentials(shell::secret_service_store());
   Invoker invoker(app, command_catalogue());
 
   shell::Grant grant(shell::ScopeRoots::from_environment());

@@ -49,6 +49,7 @@ App::App()
     : events_(std::make_shared<MemoryEventSink>()),
       autostart_(std::make_shared<MemoryAutostart>()),
       opener_(std::make_shared<RecordingOpener>()),
+      credentials_(std::make_shared<MemoryCredentialStore>()),
       sync_(SyncServices::defaults()),
       startup_(StartupServices::defaults()) {}
 

@@ -72,11 +72,13 @@ class App {
   EventSink& events() const { return *events_; }
   Autostart& autostart() const { return *autostart_; }
   Opener& opener() const { return *opener_; }
+  CredentialStore& credentials() const { return *credentials_; }
   const SyncServices& sync() const { return sync_; }
 
   void set_events(std::shared_ptr<EventSink> sink) { events_ = std::move(sink); }
   void set_autostart(std::shared_ptr<Autostart> autostart) { autostart_ = std::move(autostart); }
   void set_opener(std::shared_ptr<Opener> opener) { opener_ = std::move(opener); }
+  void set_credentials(std::shared_ptr<CredentialStore> store) { credentials_ = std::move(store); }
   SyncServices& sync_services() { return sync_; }
   const StartupServices& startup() const { return startup_; }
   StartupServices& startup_services() { return startup_; }
@@ -87,6 +89,7 @@ class App {
   std::shared_ptr<EventSink> events_;
   std::shared_ptr<Autostart> autostart_;
   std::shared_ptr<Opener> opener_;
+  std::shared_ptr<CredentialStore> credentials_;
   SyncServices sync_;
   StartupServices startup_;
 };

@@ -3,6 +3,7 @@
 import type { ComponentType } from "react";
 import { AccountMappingCard } from "./AccountMappingCard";
 import { ActivityCard } from "./ActivityCard";
+import { AnafCard } from "./AnafCard";
 import { CompanyCard } from "./CompanyCard";
 import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
 import { ProductGroupsCard } from "./ProductGroupsCard";
@@ -15,6 +16,7 @@ export interface CardSpec {
 }
 
 export const LEFT_CARDS: CardSpec[] = [
+  { id: "anaf", component: AnafCard },
   { id: "company", component: CompanyCard },
   { id: "vat", component: VatHistoryCard },
   { id: "accountMapping", component: AccountMappingCard, needsCompany: true },
