@@ -1,6 +1,7 @@
 #include "app/catalogue.hpp"
 
 #include "commands/accounts.hpp"
+#include "commands/anaf/auth.hpp"
 #include "commands/auth.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
@@ -43,6 +44,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_received_commands(registry);
   register_notification_commands(registry);
   register_etransport_commands(registry);
+  commands::register_anaf_auth_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

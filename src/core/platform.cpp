@@ -41,6 +41,27 @@ std::vector<std::filesystem::path> RecordingOpener::opened() const {
   return opened_;
 }
 
+void RecordingOpener::open_url(const std::string& url) {
+  std::function<void(const std::string&)> browser;
+  {
+    std::lock_guard lock(mutex_);
+    if (!failure_.empty()) throw AppError::other(failure_);
+    urls_.push_back(url);
+    browser = browser_;
+  }
+  if (browser) browser(url);
+}
+
+std::vector<std::string> RecordingOpener::opened_urls() const {
+  std::lock_guard lock(mutex_);
+  return urls_;
+}
+
+void RecordingOpener::on_url(std::function<void(const std::string&)> browser) {
+  std::lock_guard lock(mutex_);
+  browser_ = std::move(browser);
+}
+
 void RecordingOpener::fail_with(std::string text) {
   std::lock_guard lock(mutex_);
   failure_ = std::move(text);
@@ -60,6 +81,50 @@ std::vector<RecordingOsNotifier::Shown> RecordingOsNotifier::shown() const {
 void RecordingOsNotifier::fail_with(std::string text) {
   std::lock_guard lock(mutex_);
   failure_ = std::move(text);
+}
+
+void MemoryCredentialStore::check_failure() const {
+  if (!failure_.empty()) throw AppError::other(failure_);
+}
+
+std::optional<std::string> MemoryCredentialStore::get(const std::string& service,
+                                                      const std::string& account) {
+  std::lock_guard lock(mutex_);
+  check_failure();
+  auto it = secrets_.find({service, account});
+  if (it == secrets_.end()) return std::nullopt;
+  return it->second;
+}
+
+void MemoryCredentialStore::set(const std::string& service, const std::string& account,
+                                const std::string& secret) {
+  std::lock_guard lock(mutex_);
+  check_failure();
+  if (!set_failure_.empty() && account.rfind(set_prefix_, 0) == 0)
+    throw AppError::other(set_failure_);
+  secrets_[{service, account}] = secret;
+}
+
+bool MemoryCredentialStore::remove(const std::string& service, const std::string& account) {
+  std::lock_guard lock(mutex_);
+  check_failure();
+  return secrets_.erase({service, account}) > 0;
+}
+
+void MemoryCredentialStore::fail_with(std::string text) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(text);
+}
+
+void MemoryCredentialStore::fail_set_with(std::string account_prefix, std::string text) {
+  std::lock_guard lock(mutex_);
+  set_prefix_ = std::move(account_prefix);
+  set_failure_ = std::move(text);
+}
+
+std::map<std::pair<std::string, std::string>, std::string> MemoryCredentialStore::entries() const {
+  std::lock_guard lock(mutex_);
+  return secrets_;
 }
 
 }  // namespace tovanel

@@ -5,7 +5,10 @@
 // Failures are thrown as AppError of kind Other carrying the platform's own text.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,11 +31,31 @@ class Autostart {
   virtual void set_enabled(bool enabled) = 0;
 };
 
-// Shows a folder in the system's file manager.
+// Shows a folder in the system's file manager; opens a web address in the user's
+// default browser.
 class Opener {
  public:
   virtual ~Opener() = default;
   virtual void open_path(const std::filesystem::path& path) = 0;
+  virtual void open_url(const std::string& url) = 0;
+};
+
+// Secrets (tokens, the OAuth client secret) in the operating system's credential store:
+// entries addressed by a service and an account name, each holding one UTF-8 text of at
+// least 2000 bytes. There is no plaintext fallback: without a store, every call fails.
+// Failures throw AppError (Other) whose text is the store's own description, e.g.
+// "Platform secure storage failure: {}" or "Couldn't access platform secure storage: {}".
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  // The entry's text; none when no such entry exists.
+  virtual std::optional<std::string> get(const std::string& service,
+                                         const std::string& account) = 0;
+  // Creates or replaces the entry.
+  virtual void set(const std::string& service, const std::string& account,
+                   const std::string& secret) = 0;
+  // Deletes the entry; false when there was none.
+  virtual bool remove(const std::string& service, const std::string& account) = 0;
 };
 
 // The desktop's notifications: a title and a body shown by the system.
@@ -70,17 +93,46 @@ class MemoryAutostart : public Autostart {
   std::string failure_;
 };
 
-// Records the opened paths instead of opening them. `fail_with` makes it fail.
+// Records the opened paths and addresses instead of opening them. `fail_with` makes it
+// fail; `on_url` runs a browser stand-in for each address (on the caller's thread).
 class RecordingOpener : public Opener {
  public:
   void open_path(const std::filesystem::path& path) override;
+  void open_url(const std::string& url) override;
   std::vector<std::filesystem::path> opened() const;
+  std::vector<std::string> opened_urls() const;
   void fail_with(std::string text);
+  void on_url(std::function<void(const std::string&)> browser);
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::filesystem::path> opened_;
+  std::vector<std::string> urls_;
   std::string failure_;
+  std::function<void(const std::string&)> browser_;
+};
+
+// Entries in memory only; for tests and headless runs. `fail_with` makes every call
+// fail with that text; `fail_set_with` only the writes of accounts starting with
+// `account_prefix`.
+class MemoryCredentialStore : public CredentialStore {
+ public:
+  std::optional<std::string> get(const std::string& service, const std::string& account) override;
+  void set(const std::string& service, const std::string& account,
+           const std::string& secret) override;
+  bool remove(const std::string& service, const std::string& account) override;
+
+  void fail_with(std::string text);
+  void fail_set_with(std::string account_prefix, std::string text);
+  // Every entry as (service, account) -> text.
+  std::map<std::pair<std::string, std::string>, std::string> entries() const;
+
+ private:
+  void check_failure() const;
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string> secrets_;
+  std::string failure_;
+  std::string set_prefix_, set_failure_;
 };
 
 // Keeps the notifications instead of showing them; for tests and the headless host.

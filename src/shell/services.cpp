@@ -77,21 +77,6 @@ std::vector<std::pair<std::string, std::string>> RecordingNotifier::sent() const
   return sent_;
 }
 
-std::optional<std::string> MemoryCredentialStore::get(const std::string& account) {
-  std::lock_guard lock(mutex_);
-  auto it = secrets_.find(account);
-  if (it == secrets_.end()) return std::nullopt;
-  return it->second;
-}
-void MemoryCredentialStore::set(const std::string& account, const std::string& secret) {
-  std::lock_guard lock(mutex_);
-  secrets_[account] = secret;
-}
-void MemoryCredentialStore::remove(const std::string& account) {
-  std::lock_guard lock(mutex_);
-  secrets_.erase(account);
-}
-
 void MemoryClipboard::write_text(const std::string& text) {
   std::lock_guard lock(mutex_);
   text_ = text;

@@ -96,29 +96,9 @@ class RecordingNotifier : public Notifier {
   std::vector<std::pair<std::string, std::string>> sent_;
 };
 
-// Secrets (tokens, passwords) by account. There is no plaintext fallback: without a
-// secret service, storing fails.
-class CredentialStore {
- public:
-  virtual ~CredentialStore() = default;
-  virtual std::optional<std::string> get(const std::string& account) = 0;
-  virtual void set(const std::string& account, const std::string& secret) = 0;
-  virtual void remove(const std::string& account) = 0;
-};
-
-// The desktop's Secret Service through libsecret. Failures are AppError (Other).
+// The desktop's Secret Service through libsecret (the CredentialStore of
+// core/platform.hpp). Failures are AppError (Other) with the store's texts.
 std::shared_ptr<CredentialStore> secret_service_store();
-
-class MemoryCredentialStore : public CredentialStore {
- public:
-  std::optional<std::string> get(const std::string& account) override;
-  void set(const std::string& account, const std::string& secret) override;
-  void remove(const std::string& account) override;
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::string> secrets_;
-};
 
 // The XDG autostart entry ($XDG_CONFIG_HOME/autostart/com.vardoni.zelvoran.desktop) that
 // starts `executable` with "--autostart".

@@ -8,6 +8,7 @@
 #include "error/app_error.hpp"
 #include "shell/services.hpp"
 #include "shell/shell_log.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;
@@ -60,51 +61,59 @@ class DesktopNotifier : public Notifier {
 };
 
 const SecretSchema* schema() {
-  static const SecretSchema s = {
-      "com.vardoni.zelvoran.Credential",
-      SECRET_SCHEMA_NONE,
-      {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr};
+  static const SecretSchema s = {"com.vardoni.zelvoran.Credential",
+                                 SECRET_SCHEMA_NONE,
+                                 {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
-[[noreturn]] void fail(GError* error, const char* what) {
-  std::string text = std::string(what) + ": " + (error ? error->message : "unknown");
+// The store's texts: an unreachable service apart from a failure inside it.
+[[noreturn]] void fail(GError* error) {
+  const std::string message = error ? error->message : "unknown error";
+  const bool unreachable = error && error->domain == G_DBUS_ERROR;
   if (error) g_error_free(error);
-  throw AppError::other(text);
+  throw AppError::other(unreachable ? "Couldn't access platform secure storage: " + message
+                                    : "Platform secure storage failure: " + message);
 }
 
 class SecretServiceStore : public CredentialStore {
  public:
-  std::optional<std::string> get(const std::string& account) override {
+  std::optional<std::string> get(const std::string& service, const std::string& account) override {
     GError* error = nullptr;
-    gchar* secret =
-        secret_password_lookup_sync(schema(), nullptr, &error, "account", account.c_str(), nullptr);
-    if (error) fail(error, "secret lookup failed");
+    gchar* secret = secret_password_lookup_sync(
+        schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(), nullptr);
+    if (error) fail(error);
     if (!secret) return std::nullopt;
     std::string out = secret;
     secret_password_free(secret);
+    if (!util::is_valid_utf8(out)) throw AppError::other("Data is not UTF-8 encoded");
     return out;
   }
-  void set(const std::string& account, const std::string& secret) override {
+  void set(const std::string& service, const std::string& account,
+           const std::string& secret) override {
     GError* error = nullptr;
-    std::string label = "Tovanel " + account;
+    const std::string label = service + " " + account;
     if (!secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                    secret.c_str(), nullptr, &error, "account", account.c_str(),
-                                    nullptr))
-      fail(error, "secret store failed");
+                                    secret.c_str(), nullptr, &error, "service", service.c_str(),
+                                    "account", account.c_str(), nullptr))
+      fail(error);
   }
-  void remove(const std::string& account) override {
+  bool remove(const std::string& service, const std::string& account) override {
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "account", account.c_str(), nullptr);
-    if (error) fail(error, "secret removal failed");
+    const gboolean removed = secret_password_clear_sync(
+        schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(), nullptr);
+    if (error) fail(error);
+    return removed;
   }
 };
 

@@ -51,6 +51,7 @@ App::App()
       opener_(std::make_shared<RecordingOpener>()),
       notifier_(std::make_shared<RecordingOsNotifier>()),
       time_(std::make_shared<SystemTimekeeper>()),
+      credentials_(std::make_shared<MemoryCredentialStore>()),
       sync_(SyncServices::defaults()),
       startup_(StartupServices::defaults()) {}
 

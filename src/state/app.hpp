@@ -81,6 +81,7 @@ class App {
   OsNotifier& notifier() const { return *notifier_; }
   // The clock of the background tasks and of the notification rule.
   Timekeeper& time() const { return *time_; }
+  CredentialStore& credentials() const { return *credentials_; }
   const SyncServices& sync() const { return sync_; }
 
   void set_events(std::shared_ptr<EventSink> sink) { events_ = std::move(sink); }
@@ -88,6 +89,7 @@ class App {
   void set_opener(std::shared_ptr<Opener> opener) { opener_ = std::move(opener); }
   void set_notifier(std::shared_ptr<OsNotifier> notifier) { notifier_ = std::move(notifier); }
   void set_time(std::shared_ptr<Timekeeper> time) { time_ = std::move(time); }
+  void set_credentials(std::shared_ptr<CredentialStore> store) { credentials_ = std::move(store); }
   SyncServices& sync_services() { return sync_; }
   const StartupServices& startup() const { return startup_; }
   StartupServices& startup_services() { return startup_; }
@@ -100,6 +102,7 @@ class App {
   std::shared_ptr<Opener> opener_;
   std::shared_ptr<OsNotifier> notifier_;
   std::shared_ptr<Timekeeper> time_;
+  std::shared_ptr<CredentialStore> credentials_;
   SyncServices sync_;
   StartupServices startup_;
 };

@@ -3,6 +3,7 @@
 import type { ComponentType } from "react";
 import { AccountMappingCard } from "./AccountMappingCard";
 import { ActivityCard } from "./ActivityCard";
+import { AnafCard } from "./AnafCard";
 import { CompanyCard } from "./CompanyCard";
 import { PeriodLocksCard } from "./PeriodLocksCard";
 import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
@@ -17,6 +18,7 @@ export interface CardSpec {
 }
 
 export const LEFT_CARDS: CardSpec[] = [
+  { id: "anaf", component: AnafCard },
   { id: "company", component: CompanyCard },
   { id: "vat", component: VatHistoryCard },
   { id: "periodLocks", component: PeriodLocksCard, needsCompany: true },

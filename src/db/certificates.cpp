@@ -1,0 +1,40 @@
+#include "db/certificates.hpp"
+
+namespace tovanel::db {
+namespace {
+
+constexpr const char* kSelectCertificates =
+    "SELECT id, company_id, keychain_ref, issued_at, expires_at, refreshable_until, is_active, "
+    "last_refreshed_at, last_used_at, created_at, updated_at FROM certificates "
+    "WHERE company_id = ?1 ORDER BY created_at DESC";
+constexpr const char* kDeactivateCertificates =
+    "UPDATE certificates SET is_active = 0, updated_at = unixepoch() WHERE company_id = ?1";
+constexpr const char* kDisableCompanySpv =
+    "UPDATE companies SET spv_enabled = 0, updated_at = unixepoch() WHERE id = ?1";
+
+}  // namespace
+
+std::vector<Certificate> list_certificates(Pool& pool, std::string_view company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kSelectCertificates);
+  st.bind(1, company_id);
+  std::vector<Certificate> out;
+  while (st.step()) {
+    out.push_back({st.text(0), st.text(1), st.text(2), st.int64(3), st.int64(4), st.int64(5),
+                   st.int64(6) != 0, st.optional_int64(7), st.optional_int64(8), st.int64(9),
+                   st.int64(10)});
+  }
+  return out;
+}
+
+void deactivate_certificates(Pool& pool, std::string_view company_id) {
+  auto conn = pool.acquire();
+  conn->prepare(kDeactivateCertificates).bind(1, company_id).exec();
+}
+
+void disable_company_spv(Pool& pool, std::string_view company_id) {
+  auto conn = pool.acquire();
+  conn->prepare(kDisableCompanySpv).bind(1, company_id).exec();
+}
+
+}  // namespace tovanel::db
