@@ -1,9 +1,9 @@
 #include "anaf/answers.hpp"
 
+#include <vector>
+
 #include <fmt/format.h>
 #include <libxml/xmlreader.h>
-
-#include <vector>
 
 #include "util/text.hpp"
 
@@ -40,8 +40,8 @@ std::string local_name(std::string name) {
 // Reads the whole document; the text of the first parse error, if any, goes to `error`.
 std::optional<XmlHeader> read_xml_header(std::string_view body, std::string& error) {
   // No network, no DTD, no entity substitution: nothing outside the answer is read.
-  xmlTextReaderPtr reader = xmlReaderForMemory(body.data(), static_cast<int>(body.size()),
-                                               nullptr, "UTF-8", XML_PARSE_NONET);
+  xmlTextReaderPtr reader = xmlReaderForMemory(body.data(), static_cast<int>(body.size()), nullptr,
+                                               "UTF-8", XML_PARSE_NONET);
   if (reader == nullptr) {
     error = "răspuns XML ilizibil";
     return std::nullopt;

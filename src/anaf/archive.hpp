@@ -3,7 +3,8 @@
 // per company, year and invoice number under the archive root, each level made safe as a
 // single folder name.
 //
-//   sent_invoice_folder("/a", "RO123", "2025-03-14", "FA/2025 001")  ->  /a/sent/RO123/2025/FA2025001
+//   sent_invoice_folder("/a", "RO123", "2025-03-14", "FA/2025 001")  ->
+//   /a/sent/RO123/2025/FA2025001
 
 #include <filesystem>
 #include <optional>

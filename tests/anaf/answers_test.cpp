@@ -1,10 +1,10 @@
 #include "anaf/answers.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tovanel::anaf {
 namespace {
@@ -41,10 +41,9 @@ TEST(UploadAnswer, AcceptedRefusedOrUnreadable) {
       {"json accepted, other members ignored",
        R"({"x":1,"dateResponse":{"index_incarcare":"4567","y":[]}})", Kind::Accepted, "4567"},
       {"json empty index kept", R"({"dateResponse":{"index_incarcare":""}})", Kind::Accepted, ""},
-      {"json numeric index", R"({"dateResponse":{"index_incarcare":4567}})", Kind::Unreadable,
-       ""},
-      {"json key given twice",
-       R"({"dateResponse":{"index_incarcare":"1","index_incarcare":"2"}})", Kind::Unreadable, ""},
+      {"json numeric index", R"({"dateResponse":{"index_incarcare":4567}})", Kind::Unreadable, ""},
+      {"json key given twice", R"({"dateResponse":{"index_incarcare":"1","index_incarcare":"2"}})",
+       Kind::Unreadable, ""},
       {"json without dateResponse", R"({"index_incarcare":"1"})", Kind::Unreadable, ""},
       {"empty body", "", Kind::Unreadable, ""},
       {"html error page", "<html><body>Bad gateway", Kind::Unreadable, ""},
@@ -82,16 +81,20 @@ TEST(StatusAnswer, ReadsTheStateFromXmlAndJson) {
     StatusResponse expected;
   };
   const Case cases[] = {
-      {"xml ok", std::string(kProlog) + "\n" + status_ns + R"(stare="ok" id_descarcare="1234"/>)",
+      {"xml ok",
+       std::string(kProlog) + "\n" + status_ns + R"(stare="ok" id_descarcare="1234"/>)",
        {"ok", std::nullopt, "1234", std::nullopt}},
-      {"xml nok", status_ns + R"(stare="nok" id_descarcare="123"/>)",
+      {"xml nok",
+       status_ns + R"(stare="nok" id_descarcare="123"/>)",
        {"nok", std::nullopt, "123", std::nullopt}},
-      {"xml processing", status_ns + R"(stare="in prelucrare"/>)",
+      {"xml processing",
+       status_ns + R"(stare="in prelucrare"/>)",
        {"in prelucrare", std::nullopt, std::nullopt, std::nullopt}},
       {"json with every member",
        R"(  {"stare":"nok","descriere":"d","index_incarcare":"5001","erori":"e","x":1} )",
        {"nok", "d", "5001", "e"}},
-      {"json nulls are absent", R"({"stare":"ok","descriere":null,"index_incarcare":null})",
+      {"json nulls are absent",
+       R"({"stare":"ok","descriere":null,"index_incarcare":null})",
        {"ok", std::nullopt, std::nullopt, std::nullopt}},
   };
   for (const Case& c : cases) {
@@ -128,7 +131,8 @@ TEST(StatusAnswer, FailureTexts) {
       "<header xmlns=\"mfp:anaf:dgti:efactura:stareMesajFactura:v1\">\n"
       "    <Errors errorMessage=\"Nu exista factura cu id_incarcare= 15000\"/>\n</header>");
   ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-  EXPECT_EQ(std::get<std::string>(refused), "Eroare ANAF: Nu exista factura cu id_incarcare= 15000");
+  EXPECT_EQ(std::get<std::string>(refused),
+            "Eroare ANAF: Nu exista factura cu id_incarcare= 15000");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "anaf/archive.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tovanel::anaf {
 namespace {
@@ -16,7 +16,9 @@ TEST(ArchivePaths, FolderNamesKeepLettersDigitsAndThreeMarks) {
       {"FA/2025 001", "FA2025001"},
       {"Șură-ă_1.x", "Șură-ă_1.x"},
       {"../..", "...."},
-      {"a\xff" "b", "ab"},  // a byte that is not UTF-8 is dropped
+      {"a\xff"
+       "b",
+       "ab"},  // a byte that is not UTF-8 is dropped
       {"", ""},
       {std::string(70, 'z') + "/", std::string(64, 'z')},
       {"٣٤", "٣٤"},  // digits of another script
@@ -30,7 +32,8 @@ TEST(ArchivePaths, FolderNamesKeepLettersDigitsAndThreeMarks) {
 TEST(ArchivePaths, SentFolderAndItsRoot) {
   EXPECT_EQ(sent_invoice_folder("/r", "RO 123", "2025-03-14", "FA/2025 001"),
             std::filesystem::path("/r/sent/RO123/2025/FA2025001"));
-  EXPECT_EQ(sent_invoice_folder("/r", "1", "25-", "N1"), std::filesystem::path("/r/sent/1/0000/N1"));
+  EXPECT_EQ(sent_invoice_folder("/r", "1", "25-", "N1"),
+            std::filesystem::path("/r/sent/1/0000/N1"));
 
   EXPECT_TRUE(lies_inside("/r/sent/1/2025/N1", "/r"));
   EXPECT_TRUE(lies_inside("/r/sent/1/2025/N1", "/r/"));

@@ -1,8 +1,8 @@
 #include "anaf/errors.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tovanel::anaf {
 namespace {
@@ -30,8 +30,7 @@ TEST(DescribeAnafErrors, FindsTheCodeOrFallsBackToTheAuthoritysText) {
        R"(Eroare ANAF: errorMessage="ALTCEVA" {"eroare":"SUMA_TVA"})"},
       {"unclosed attribute falls through to the member", R"({"eroare":"SUMA_TVA"} errorMessage=")",
        kSumaTva},
-      {"json member",
-       R"({"eroare":"XSD_INVALID","titlu":"x"})",
+      {"json member", R"({"eroare":"XSD_INVALID","titlu":"x"})",
        "Factura nu respectă structura XML UBL 2.1 cerută de ANAF. Verificați generatorul."},
       {"member with a space after the colon is not read", R"({"eroare": "SUMA_TVA"})",
        R"(Eroare ANAF: {"eroare": "SUMA_TVA"})"},
