@@ -26,13 +26,12 @@ UploadErrorKind classify_send_failure(bool never_connected) {
   return never_connected ? UploadErrorKind::NotSent : UploadErrorKind::Ambiguous;
 }
 
-Outcome<std::string, UploadError> upload_invoice(const AnafClient& client,
-                                                 const std::string& token, std::string_view cif,
-                                                 const std::string& xml) {
+Outcome<std::string, UploadError> upload_invoice(const AnafClient& client, const std::string& token,
+                                                 std::string_view cif, const std::string& xml) {
   HttpRequest request;
   request.method = "POST";
-  request.url = client.base_url + "/FCTEL/rest/upload?standard=UBL&cif=" +
-                url_encode(efactura_cif(cif));
+  request.url =
+      client.base_url + "/FCTEL/rest/upload?standard=UBL&cif=" + url_encode(efactura_cif(cif));
   request.file = FilePart{"file", "factura.xml", "text/xml", xml};
 
   CallPolicy policy;
@@ -61,8 +60,8 @@ Outcome<std::string, UploadError> upload_invoice(const AnafClient& client,
       case CallFailure::Kind::Send: {
         const UploadErrorKind kind = classify_send_failure(failure.never_connected);
         return Failure{error(
-            kind, fill(kind == UploadErrorKind::NotSent ? kNotConnected : kInterrupted,
-                       failure.text))};
+            kind,
+            fill(kind == UploadErrorKind::NotSent ? kNotConnected : kInterrupted, failure.text))};
       }
       case CallFailure::Kind::Body:
         // The answer had begun: the file went.

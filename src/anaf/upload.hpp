@@ -29,9 +29,8 @@ struct UploadError {
 
 // POST {base}/FCTEL/rest/upload?standard=UBL&cif={digits of cif}, one multipart part
 // "file" named "factura.xml" (text/xml).
-Outcome<std::string, UploadError> upload_invoice(const AnafClient& client,
-                                                 const std::string& token, std::string_view cif,
-                                                 const std::string& xml);
+Outcome<std::string, UploadError> upload_invoice(const AnafClient& client, const std::string& token,
+                                                 std::string_view cif, const std::string& xml);
 
 // The kind of a transfer that ended without an answer: NotSent when the connection was
 // never made (name, TCP, TLS handshake, a refused pin), Ambiguous otherwise (a drop after

@@ -5,24 +5,25 @@
 // g++ 12 reports members left to their defaults in designated initializers.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "anaf/upload.hpp"
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "anaf/status.hpp"
-#include "anaf/upload.hpp"
 #include "support/anaf_fake.hpp"
 #include "support/test_env.hpp"
 
 namespace tovanel::anaf {
 namespace {
 
+using std::chrono::seconds;
 using testing::AnafFake;
 using testing::FakeReply;
 using testing::ScopedEnv;
-using std::chrono::seconds;
 
 constexpr const char* kUploadPath = "/test/FCTEL/rest/upload";
 constexpr const char* kStatusPath = "/test/FCTEL/rest/stareMesaj";
@@ -90,31 +91,48 @@ TEST_F(Upload, EveryAnswerIsClassified) {
     std::vector<std::chrono::milliseconds> waits;
   };
   const Case cases[] = {
-      {"dropped after the request was read", {{.drop = true}}, UploadErrorKind::Ambiguous,
-       kAmbiguousPrefix, 1, {}},
+      {"dropped after the request was read",
+       {{.drop = true}},
+       UploadErrorKind::Ambiguous,
+       kAmbiguousPrefix,
+       1,
+       {}},
       {"200 with the authority's refusal",
        {{.body = xml_header("ExecutionStatus=\"1\"><Errors errorMessage=\"CIF introdus= 123a nu "
                             "este un numar\"/></header>"),
          .content_type = "application/xml"}},
-       UploadErrorKind::Failed, "ANAF a respins factura: CIF introdus= 123a nu este un numar", 1,
+       UploadErrorKind::Failed,
+       "ANAF a respins factura: CIF introdus= 123a nu este un numar",
+       1,
        {}},
       {"200 with a number for the index",
-       {{.body = R"({"dateResponse":{"index_incarcare":4567}})"}}, UploadErrorKind::Ambiguous,
-       kInvalidPrefix, 1, {}},
+       {{.body = R"({"dateResponse":{"index_incarcare":4567}})"}},
+       UploadErrorKind::Ambiguous,
+       kInvalidPrefix,
+       1,
+       {}},
       {"200 with an empty body", {{.body = ""}}, UploadErrorKind::Ambiguous, kInvalidPrefix, 1, {}},
       {"401", {{.status = 401}}, UploadErrorKind::Failed, "ANAF_UNAUTHORIZED", 1, {}},
-      {"400", {{.status = 400, .body = "secret body"}}, UploadErrorKind::Failed,
-       "Eroare comunicare ANAF (400 Bad Request). Reîncercați sau contactați suportul.", 1, {}},
+      {"400",
+       {{.status = 400, .body = "secret body"}},
+       UploadErrorKind::Failed,
+       "Eroare comunicare ANAF (400 Bad Request). Reîncercați sau contactați suportul.",
+       1,
+       {}},
       {"503 four times",
        {{.status = 503}, {.status = 503}, {.status = 503}, {.status = 503}},
        UploadErrorKind::Failed,
        "Eroare server ANAF (503 Service Unavailable). Serviciul poate fi temporar indisponibil.",
-       4, {seconds(2), seconds(8), seconds(30)}},
+       4,
+       {seconds(2), seconds(8), seconds(30)}},
       {"429 four times",
-       {{.status = 429}, {.status = 429, .headers = {{"Retry-After", "300"}}},
-        {.status = 429, .headers = {{"Retry-After", "0"}}}, {.status = 429}},
+       {{.status = 429},
+        {.status = 429, .headers = {{"Retry-After", "300"}}},
+        {.status = 429, .headers = {{"Retry-After", "0"}}},
+        {.status = 429}},
        UploadErrorKind::Failed,
-       "Limita ANAF depășită (429). Așteptați câteva minute și reîncercați.", 4,
+       "Limita ANAF depășită (429). Așteptați câteva minute și reîncercați.",
+       4,
        {seconds(5), seconds(60), seconds(0)}},
   };
   for (const Case& c : cases) {
@@ -130,16 +148,19 @@ TEST_F(Upload, EveryAnswerIsClassified) {
     EXPECT_EQ(result.error().message.find("secret body"), std::string::npos);
     EXPECT_EQ(fake.requests_to(kUploadPath).size() - before, c.requests);
     const auto sleeps = clock->sleeps();
-    const std::vector<std::chrono::milliseconds> waits(sleeps.begin() + waits_before,
-                                                       sleeps.end());
+    const std::vector<std::chrono::milliseconds> waits(sleeps.begin() + waits_before, sleeps.end());
     EXPECT_EQ(waits, c.waits);
   }
 }
 
 TEST_F(Upload, RetriesEndInSuccess) {
   fake.script("POST", kUploadPath,
-              {{.status = 503}, {.status = 503}, {.status = 503}, {.status = 429},
-               {.status = 429}, {.status = 429}});
+              {{.status = 503},
+               {.status = 503},
+               {.status = 503},
+               {.status = 429},
+               {.status = 429},
+               {.status = 429}});
   const auto index = upload();
   ASSERT_TRUE(index) << index.error().message;
   EXPECT_EQ(fake.requests_to(kUploadPath).size(), 7u);
