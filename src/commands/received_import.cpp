@@ -21,22 +21,6 @@ namespace {
 // The SPV background module's target, shared with the archive reader's lines.
 constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
 
-bool letter_or_digit(char32_t c) {
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string year_text(std::string_view data_creare) {
   if (data_creare.size() < 4) return "0000";
   if (data_creare.size() > 4 && (static_cast<unsigned char>(data_creare[4]) & 0xC0) == 0x80)
@@ -61,25 +45,6 @@ void remove_quietly(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::string sanitize_path_component(std::string_view text) {
-  std::string out;
-  std::size_t kept = 0;
-  while (!text.empty() && kept < 64) {
-    const auto cp = util::decode_code_point(text);
-    if (!cp) {
-      text.remove_prefix(1);
-      continue;
-    }
-    const char32_t c = cp->value;
-    if (c == '-' || c == '_' || c == '.' || letter_or_digit(c)) {
-      out.append(text.substr(0, cp->size));
-      ++kept;
-    }
-    text.remove_prefix(cp->size);
-  }
-  return out;
-}
 
 std::optional<std::filesystem::path> received_message_dir(const std::filesystem::path& root,
                                                           std::string_view company_cui,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "anaf/archive.hpp"
 #include "db/pool/pool.hpp"
 #include "ubl/received_reader.hpp"
 
@@ -35,8 +36,7 @@ struct ReceivedImportResult {
   std::string error;  // when Failed
 };
 
-// One folder name: Unicode letters and digits, '-', '_' and '.', at most 64 kept.
-std::string sanitize_path_component(std::string_view text);
+using anaf::sanitize_path_component;
 
 // The folder of a message: root/received/{cui}/{year}/{message id}; nullopt when the id is
 // empty, "." or "..", holds a path separator or a NUL, or would leave the root.
