@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/catalogue.hpp"
+#include "bench_backend.hpp"
 #include "db/payments/aging.hpp"
 #include "db/payments/summaries.hpp"
 #include "db/pool/migrate.hpp"
@@ -26,29 +27,8 @@ constexpr int kInvoices = 50'000;
 constexpr int kPayments = 80'000;
 constexpr int kPartners = 500;
 
-struct Backend {
-  std::filesystem::path dir;
-  std::shared_ptr<tovanel::db::Pool> pool;
-  std::shared_ptr<tovanel::Invoker> invoker;
-
-  Backend() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / fmt::format("tovanel-payments-bench-{}", rd());
-    std::filesystem::create_directories(dir);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    pool = tovanel::db::Pool::open(dir / "data.db");
-    tovanel::db::run_migrations(*pool, tovanel::db::embedded_migrations());
-    fill(*pool);
-    invoker = std::make_shared<tovanel::Invoker>(nullptr, tovanel::command_catalogue());
-    invoker->app().manage(tovanel::AppState(pool));
-    tovanel::set_session_user(*invoker->app().state(), {"u1", "bench", "admin"});
-  }
-  ~Backend() {
-    invoker.reset();
-    pool.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+struct Backend : tovanel::bench::BenchBackend {
+  Backend() : BenchBackend("payments", fill) {}
 
   static std::string date(int day) {
     return fmt::format("{}-{:02}-{:02}", 2024 + day / 336, (day % 336) / 28 + 1, day % 28 + 1);

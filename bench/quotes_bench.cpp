@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "app/catalogue.hpp"
+#include "bench_backend.hpp"
 #include "db/pool/migrate.hpp"
 #include "ipc/invoke.hpp"
 
@@ -27,29 +28,8 @@ using tovanel::util::Json;
 constexpr int kQuotes = 100'000;
 constexpr int kReceipts = 10'000;
 
-struct Backend {
-  std::filesystem::path dir;
-  std::shared_ptr<tovanel::db::Pool> pool;
-  std::shared_ptr<tovanel::Invoker> invoker;
-
-  Backend() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / fmt::format("tovanel-quotes-bench-{}", rd());
-    std::filesystem::create_directories(dir);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    pool = tovanel::db::Pool::open(dir / "data.db");
-    tovanel::db::run_migrations(*pool, tovanel::db::embedded_migrations());
-    fill(*pool);
-    invoker = std::make_shared<tovanel::Invoker>(nullptr, tovanel::command_catalogue());
-    invoker->app().manage(tovanel::AppState(pool));
-    tovanel::set_session_user(*invoker->app().state(), {"u1", "bench", "admin"});
-  }
-  ~Backend() {
-    invoker.reset();
-    pool.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+struct Backend : tovanel::bench::BenchBackend {
+  Backend() : BenchBackend("quotes", fill) {}
 
   // "list-co" holds 100,000 quotes over three years; "cash-co" starts without receipts.
   static void fill(tovanel::db::Pool& pool) {
