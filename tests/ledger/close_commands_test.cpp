@@ -46,10 +46,9 @@ TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
             "vatDeductibleD300 discrepancies ");
   EXPECT_EQ(rec["discrepancies"][0], "TVA colectata: GL 4427=1900 ≠ D300=0.00");
 
-  EXPECT_EQ(
-      call("close_vat_period", march).dump(),
-      R"({"collected":"1900.00","deductible":"0.00","netVat":"1900.00","dePlata":"1900.00",)"
-      R"("deRecuperat":"0.00","entryDate":"2025-03-31","posted":true})");
+  EXPECT_EQ(call("close_vat_period", march).dump(),
+            R"({"collected":"1900.00","deductible":"0.00","netVat":"1900.00","dePlata":"1900.00",)"
+            R"("deRecuperat":"0.00","entryDate":"2025-03-31","posted":true})");
   EXPECT_EQ(call("post_income_tax", march).dump(),
             R"({"taxRegime":"profit","expenseAccount":"691","payableAccount":"4411",)"
             R"("amount":"1600.00","estimated":true,"posted":true,"entryDate":"2025-03-31"})");

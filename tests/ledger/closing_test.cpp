@@ -68,8 +68,7 @@ class Closing : public ::testing::Test {
 };
 
 TEST_F(Closing, ProfitAndLossClassifiesAccountsAndEstimatesTheTax) {
-  note("s1", "2025-02-10",
-       {"4111 10000.00 0", "707 0 10000.00", "607 4000.00 0", "371 0 4000.00"});
+  note("s1", "2025-02-10", {"4111 10000.00 0", "707 0 10000.00", "607 4000.00 0", "371 0 4000.00"});
   struct Case {
     const char* regime;
     const char* gross;
@@ -217,10 +216,8 @@ TEST_F(Closing, RangeClosingsRefuseLockedMonthsAndOverlappingRanges) {
   }
   EXPECT_EQ(db.journal(), before);
   // Ranges side by side, and the same range again, are accepted.
-  EXPECT_EQ(refusal([&] { close_period(*db.pool, "c1", "2025-02-01", "2025-02-28"); }),
-            "accepted");
-  EXPECT_EQ(refusal([&] { close_period(*db.pool, "c1", "2025-01-01", "2025-01-31"); }),
-            "accepted");
+  EXPECT_EQ(refusal([&] { close_period(*db.pool, "c1", "2025-02-01", "2025-02-28"); }), "accepted");
+  EXPECT_EQ(refusal([&] { close_period(*db.pool, "c1", "2025-01-01", "2025-01-31"); }), "accepted");
 
   lock("2025-03");
   const std::string locked = "Validation: Perioada 2025-03 este blocată (declarație depusă) — ";
@@ -290,8 +287,9 @@ TEST_F(Closing, IncomeTaxPostingByRegimeOrGivenAmount) {
   EXPECT_FALSE(loss.posted);
   EXPECT_EQ(db.text("SELECT COUNT(*) FROM gl_journal WHERE source_id = '2025-07-01_2025-07-31'"),
             "0");
-  EXPECT_EQ(refusal([&] { post_income_tax(*db.pool, "nope", "2025-07-01", "2025-07-31", {}); })
-                .rfind("NotFound", 0),
+  EXPECT_EQ(refusal([&] {
+              post_income_tax(*db.pool, "nope", "2025-07-01", "2025-07-31", {});
+            }).rfind("NotFound", 0),
             0u);
 }
 
@@ -352,7 +350,9 @@ TEST_F(Closing, VatCloseSettlesCollectedAgainstDeductible) {
        {"4111 70.00 0", "4427 0 70.00", "4426 70.00 0", "401 0 70.00"},
        "70.00 70.00 0.00 0.00 0.00 posted",
        "4427 70.00 0.00|4426 0.00 70.00|"},
-      {"only deductible", {"4426 50.00 0", "401 0 50.00"}, "0.00 50.00 -50.00 0.00 50.00 posted",
+      {"only deductible",
+       {"4426 50.00 0", "401 0 50.00"},
+       "0.00 50.00 -50.00 0.00 50.00 posted",
        "4426 0.00 50.00|4424 50.00 0.00|"},
       {"collected negative",
        {"4427 20.00 0", "4111 0 20.00"},

@@ -37,9 +37,8 @@ class Reconcile : public ::testing::Test {
 
   static std::string figures(const GlReconciliation& r) {
     std::string out = std::string(r.balanced ? "balanced" : "unbalanced") + " " + r.total_debit +
-                      " " + r.total_credit + " " + r.vat_collected_gl + " " +
-                      r.vat_collected_d300 + " " + r.vat_deductible_gl + " " +
-                      r.vat_deductible_d300;
+                      " " + r.total_credit + " " + r.vat_collected_gl + " " + r.vat_collected_d300 +
+                      " " + r.vat_deductible_gl + " " + r.vat_deductible_d300;
     for (const auto& m : r.discrepancies) out += " | " + m;
     return out;
   }
@@ -89,6 +88,18 @@ TEST_F(Reconcile, CashVatCountsWhenPaid) {
   EXPECT_EQ(vat("2025-02-01", "2025-02-28"), "19.00 / 0.00");
   EXPECT_EQ(vat("2025-03-01", "2025-03-31"), "0.00 / 0.00");
   EXPECT_EQ(vat("2025-04-01", "2025-04-30"), "95.00 / 19.00");
+
+  // A storno in May takes back only the 95.00 that had become due; the rest was deferred.
+  db.invoice("s1", "F9", "2025-05-02", "VALIDATED");
+  db.line("s1", "S", "19", "-1000.00", "-190.00");
+  db.exec(
+      "UPDATE invoices SET total_amount = '-1190.00', storno_of_invoice_id = 'i1' "
+      "WHERE id = 's1'");
+  db.exec("UPDATE invoices SET status = 'STORNED' WHERE id = 'i1'");
+  EXPECT_EQ(vat("2025-05-01", "2025-05-31"), "-190.00 / 0.00");  // no deferred VAT posted
+  raw_note(db, "i1", "2025-03-05", {"4111 1190.00 0", "704 0 1000.00", "4428 0 190.00"}, "INVOICE");
+  EXPECT_EQ(vat("2025-05-01", "2025-05-31"), "-95.00 / 0.00");
+  EXPECT_EQ(vat("2025-04-01", "2025-04-30"), "95.00 / 19.00");
 }
 
 TEST_F(Reconcile, LedgerTotalsAndTheirTolerances) {
@@ -107,7 +118,8 @@ TEST_F(Reconcile, LedgerTotalsAndTheirTolerances) {
        {"4111 1499.5 0", "704 0 1500.00"},
        "unbalanced 1499.50 1500.00 0.00 0.00 0.00 0.00 | Dezechilibru GL: Σdebit=1499.5 ≠ "
        "Σcredit=1500 (diferenta 0.5)"},
-      {"rounded away", {"4111 1000.004 0", "704 0 1000.00"},
+      {"rounded away",
+       {"4111 1000.004 0", "704 0 1000.00"},
        "balanced 1000.00 1000.00 0.00 0.00 0.00 0.00"},
   };
   for (const auto& c : cases) {
@@ -141,8 +153,7 @@ TEST_F(Reconcile, AnAgreeingPeriodStillAgreesAfterItsVatCloseAndWithZReports) {
   db.line("i1", "S", "19", "100.00", "19.00");
   db.received("r1", "A", "1", "2025-03-10");
   db.received_line("r1", "S", "19", "50.00", "9.50");
-  raw_note(db, "i1", "2025-03-05", {"4111 119.00 0", "707 0 100.00", "4427 0 19.00"},
-           "INVOICE");
+  raw_note(db, "i1", "2025-03-05", {"4111 119.00 0", "707 0 100.00", "4427 0 19.00"}, "INVOICE");
   raw_note(db, "r1", "2025-03-10", {"628 50.00 0", "4426 9.50 0", "401 0 59.50"},
            "RECEIVED_INVOICE");
   // A Z report of 238.00 with VAT 38.00, 119.00 of which was the receipt of invoice i1:
@@ -170,8 +181,7 @@ TEST_F(Reconcile, AnUnreadableLedgerAmountIsAnErrorNotAZero) {
   EXPECT_EQ(refusal([&] { march(); }).rfind("Database", 0), 0u) << refusal([&] { march(); });
 }
 
-TrialBalanceRow row(const std::string& code, const std::string& debit,
-                    const std::string& credit) {
+TrialBalanceRow row(const std::string& code, const std::string& debit, const std::string& credit) {
   TrialBalanceRow r;
   r.account_code = code;
   r.closing_debit = debit;
@@ -182,12 +192,12 @@ TrialBalanceRow row(const std::string& code, const std::string& debit,
 TEST(BalanceSheet, ClassifiesClosingBalancesByAccount) {
   const auto s = classify_balance_sheet(
       {row("2131", "10000.00", "0.00"), row("2813", "0.00", "4000.00"), row("371", "50.00", "0"),
-       row("4111", "700.00", "0"), row("4112", "0", "80.00"), row("471", "5.00", "0"),
-       row("4711", "6.00", "0"), row("4751", "0", "7.00"), row("472", "0", "8.00"),
-       row("5081", "9.00", "0"), row("5121", "0", "300.00"), row("5311", "1000.00", "0"),
-       row("1012", "0", "200.00"), row("121", "0", "500.00"), row("1511", "0", "11.00"),
-       row("1621", "0", "12.00"), row("628", "40.00", "0"), row("704", "0", "60.00"),
-       row("8035", "999.00", "0"), row("", "1.00", "0"), row("x", "abc", "0")},
+       row("4111", "700.00", "0"),      row("4112", "0", "80.00"),      row("471", "5.00", "0"),
+       row("4711", "6.00", "0"),        row("4751", "0", "7.00"),       row("472", "0", "8.00"),
+       row("5081", "9.00", "0"),        row("5121", "0", "300.00"),     row("5311", "1000.00", "0"),
+       row("1012", "0", "200.00"),      row("121", "0", "500.00"),      row("1511", "0", "11.00"),
+       row("1621", "0", "12.00"),       row("628", "40.00", "0"),       row("704", "0", "60.00"),
+       row("8035", "999.00", "0"),      row("", "1.00", "0"),           row("x", "abc", "0")},
       "2025-12-31");
   EXPECT_EQ(s.period_to, "2025-12-31");
   EXPECT_EQ(s.immobilized_assets, "6000.00");
@@ -212,8 +222,8 @@ TEST(BalanceSheet, SizeNoteByTotalAssets) {
   const std::string small = "Probabil entitate mică → bilanț prescurtat, formular S1003.";
   const std::string large = "Probabil entitate mijlocie/mare → bilanț dezvoltat, formular S1002.";
   const std::pair<const char*, std::string> cases[] = {
-      {"-5.00", micro},         {"2250000.00", micro},  {"2250000.01", small},
-      {"25000000.00", small},   {"25000000.01", large},
+      {"-5.00", micro},       {"2250000.00", micro},  {"2250000.01", small},
+      {"25000000.00", small}, {"25000000.01", large},
   };
   for (const auto& [assets, note] : cases) {
     SCOPED_TRACE(assets);

@@ -10,12 +10,12 @@
 namespace tovanel::db::gl {
 TOVANEL_JSON_RECORD(PnlLine, code, name, amount)
 TOVANEL_JSON_RECORD(ClosingEntry, debit_account, credit_account, amount)
-TOVANEL_JSON_RECORD(ProfitAndLoss, period_from, period_to, tax_regime, revenue_lines,
-                    expense_lines, operating_revenue, cifra_afaceri, financial_revenue,
-                    total_revenue, operating_expense, financial_expense, total_expense,
-                    gross_result, income_tax, income_tax_estimated, net_result, closing_entries)
-TOVANEL_JSON_RECORD(PeriodCloseResult, total_revenue, total_expense, result, entries_count,
-                    posted, entry_date)
+TOVANEL_JSON_RECORD(ProfitAndLoss, period_from, period_to, tax_regime, revenue_lines, expense_lines,
+                    operating_revenue, cifra_afaceri, financial_revenue, total_revenue,
+                    operating_expense, financial_expense, total_expense, gross_result, income_tax,
+                    income_tax_estimated, net_result, closing_entries)
+TOVANEL_JSON_RECORD(PeriodCloseResult, total_revenue, total_expense, result, entries_count, posted,
+                    entry_date)
 TOVANEL_JSON_RECORD(IncomeTaxPostingResult, tax_regime, expense_account, payable_account, amount,
                     estimated, posted, entry_date)
 TOVANEL_JSON_RECORD(AnnualCloseResult, year, result121, kind, posted, entry_date)
@@ -73,8 +73,7 @@ db::gl::AnnualCloseResult post_annual_close(const AppState& state, const YearArg
 }
 
 db::gl::VatCloseResult close_vat_period(const AppState& state, const CloseRangeArgs& args) {
-  return db::gl::close_vat_period(state.pool(), args.company_id, args.period_from,
-                                  args.period_to);
+  return db::gl::close_vat_period(state.pool(), args.company_id, args.period_from, args.period_to);
 }
 
 db::gl::GlReconciliation reconcile_gl(const AppState& state, const CloseRangeArgs& args) {

@@ -28,7 +28,6 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
                                            std::string_view period_to);
 
 BalanceSheetSummary load_entity_size_data(Pool& pool, std::string_view company_id,
-                                          std::string_view period_from,
-                                          std::string_view period_to);
+                                          std::string_view period_from, std::string_view period_to);
 
 }  // namespace tovanel::db::gl

@@ -130,8 +130,7 @@ Decimal at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d
 }  // namespace
 
 std::vector<PnlNetDebit> pnl_net_debits(Pool& pool, std::string_view company_id,
-                                        std::string_view period_from,
-                                        std::string_view period_to) {
+                                        std::string_view period_from, std::string_view period_to) {
   std::unordered_map<std::string, std::string> names;
   {
     auto conn = pool.acquire();
@@ -233,10 +232,10 @@ PeriodCloseResult close_period(Pool& pool, std::string_view company_id,
     if (!revenue.is_zero()) lines.push_back({"121", Decimal(), revenue});
     if (!expense.is_zero()) lines.push_back({"121", expense, Decimal()});
   }
-  const GlNote note = closing_note(
-      company_id, "PNL_CLOSE", range_id(period_from, period_to),
-      fmt::format("INCHID-{}", period_to), period_to,
-      fmt::format("Închidere conturi 6/7 → 121 ({} … {})", period_from, period_to));
+  const GlNote note =
+      closing_note(company_id, "PNL_CLOSE", range_id(period_from, period_to),
+                   fmt::format("INCHID-{}", period_to), period_to,
+                   fmt::format("Închidere conturi 6/7 → 121 ({} … {})", period_from, period_to));
   {
     auto conn = pool.acquire();
     Transaction tx(*conn);
@@ -289,11 +288,10 @@ IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
     lines.push_back({r.expense_account, tax, Decimal()});
     lines.push_back({r.payable_account, Decimal(), tax});
   }
-  const GlNote note =
-      closing_note(company_id, "TAX_CLOSE", range_id(period_from, period_to),
-                   fmt::format("IMPOZIT-{}", period_to), period_to,
-                   fmt::format("Impozit pe {} {} … {}", micro ? "venit" : "profit", period_from,
-                               period_to));
+  const GlNote note = closing_note(
+      company_id, "TAX_CLOSE", range_id(period_from, period_to),
+      fmt::format("IMPOZIT-{}", period_to), period_to,
+      fmt::format("Impozit pe {} {} … {}", micro ? "venit" : "profit", period_from, period_to));
   {
     auto conn = pool.acquire();
     Transaction tx(*conn);
@@ -349,8 +347,8 @@ AnnualCloseResult post_annual_close(Pool& pool, std::string_view company_id, std
 
 VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
                                 std::string_view period_from, std::string_view period_to) {
-  for (const auto& [label, value] : {std::pair{"Data de început", period_from},
-                                     std::pair{"Data de sfârșit", period_to}})
+  for (const auto& [label, value] :
+       {std::pair{"Data de început", period_from}, std::pair{"Data de sfârșit", period_to}})
     if (!util::parse_iso_date(util::trim(std::string(value))))
       throw AppError::validation(fmt::format(fmt::runtime(kBadRangeDate), label, value));
   refuse_locked_range(pool, company_id, period_from, period_to, kLockedVat);

@@ -103,8 +103,8 @@ Decimal z_report_vat(Pool& pool, std::string_view company_id, std::string_view f
 
 }  // namespace
 
-GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id,
-                              std::string_view period_from, std::string_view period_to) {
+GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::string_view period_from,
+                              std::string_view period_to) {
   Decimal debit, credit, collected_gl, deductible_gl;
   {
     auto conn = pool.acquire();

@@ -22,7 +22,7 @@ struct GlReconciliation {
   std::vector<std::string> discrepancies;
 };
 
-GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id,
-                              std::string_view period_from, std::string_view period_to);
+GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::string_view period_from,
+                              std::string_view period_to);
 
 }  // namespace tovanel::db::gl

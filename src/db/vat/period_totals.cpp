@@ -188,8 +188,8 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
       st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, w.start).bind(5, w.end);
       candidates = candidates_of(st);
     }
-    collected += vat_at_payment(pool, std::move(candidates), kIssuedLines, kIssuedPayments, from,
-                                to);
+    collected +=
+        vat_at_payment(pool, std::move(candidates), kIssuedLines, kIssuedPayments, from, to);
     // A storno of a cash-VAT invoice takes back only the VAT that had become due.
     struct Storno {
       std::string id, storned, currency, date;
@@ -231,12 +231,16 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     {
       auto conn = pool.acquire();
       auto st = conn->prepare(std::string(kReceivedCandidates) + kReceivedCashVat);
-      st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, w.enabled).bind(5, w.start).bind(
-          6, w.end);
+      st.bind(1, company_id)
+          .bind(2, from)
+          .bind(3, to)
+          .bind(4, w.enabled)
+          .bind(5, w.start)
+          .bind(6, w.end);
       candidates = candidates_of(st);
     }
-    deductible += vat_at_payment(pool, std::move(candidates), kReceivedLines, kReceivedPayments,
-                                 from, to);
+    deductible +=
+        vat_at_payment(pool, std::move(candidates), kReceivedLines, kReceivedPayments, from, to);
   }
   // Two decimals always, 0.00 included: the figures are read as lei and bani.
   const auto lei = [](const Decimal& d) {

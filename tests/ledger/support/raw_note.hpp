@@ -26,10 +26,11 @@ inline void raw_note(MigratedDb& db, const std::string& id, const std::string& d
     std::string account, debit, credit;
     s >> account >> debit >> credit;
     ++n;
-    db.exec("INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
-            "VALUES ('e-" +
-            id + "-" + std::to_string(n) + "', 'j-" + id + "', " + std::to_string(n) + ", '" +
-            account + "', '" + debit + "', '" + credit + "')");
+    db.exec(
+        "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+        "VALUES ('e-" +
+        id + "-" + std::to_string(n) + "', 'j-" + id + "', " + std::to_string(n) + ", '" + account +
+        "', '" + debit + "', '" + credit + "')");
   }
 }
 
