@@ -1,13 +1,13 @@
 // The ledger's closings and reconciliation: a month whose invoice VAT agrees with the
-// ledger, its VAT settlement (after which it still agrees), the close of classes 6 and 7,
-// and the same close refused once the month is locked.
+// ledger, its VAT settlement (after which it still agrees), the income tax, the close of
+// classes 6 and 7, and the same close refused once the month is locked.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
 import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
-test("ledger closings: reconcile, settle VAT, close the month, refused once locked", async () => {
+test("ledger closings: reconcile, settle VAT, post the tax, close the month, refused once locked", async () => {
   const { page, companyId } = await startWithCompany();
   const contact = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
@@ -46,10 +46,17 @@ test("ledger closings: reconcile, settle VAT, close the month, refused once lock
     await page.getByText("Închidere TVA: de plată 210,00 lei (4423).").waitFor();
     await vat.getByText("Rulată", { exact: true }).waitFor();
 
+    // The tax first, so that the close takes 698 into 121 as well.
+    const tax = screen.getByTestId("gl-income-tax");
+    await tax.getByText("Estimat", { exact: true }).waitFor();
+    await tax.getByRole("button", { name: "Postează impozitul" }).click();
+    await page.getByText("Impozit postat: 10,00 lei (698 → 4418) — estimat.").waitFor();
+    assert.equal(asked.at(-1)?.title, "Postare impozit");
+
     const result = screen.getByTestId("gl-result-close");
     await result.getByText("Profit", { exact: true }).waitFor();
     await result.getByRole("button", { name: "Închide perioada" }).click();
-    await page.getByText("Închidere postată: rezultat 1.000,00 lei (2 note).").waitFor();
+    await page.getByText("Închidere postată: rezultat 990,00 lei (4 note).").waitFor();
     assert.equal(asked.at(-1)?.title, "Închidere perioadă (6/7 → 121)");
     await page.screenshot({ path: join(artifacts, "ledger-closings.png"), fullPage: true });
 
