@@ -79,9 +79,17 @@ std::vector<GlLine> lines_of(const GlNote& note, const std::vector<GlNoteLine>& 
 }
 
 GlJournalRow header_of(const GlNote& note) {
-  return {util::uuid_v7(),  note.company_id,       note.journal_id,  note.journal_type,
-          note.source_id,   note.transaction_date, note.source_type, note.source_id,
-          note.description, std::nullopt,          std::nullopt};
+  return {util::uuid_v7(),
+          note.company_id,
+          note.journal_id,
+          note.journal_type,
+          note.number.value_or(note.source_id),
+          note.transaction_date,
+          note.source_type,
+          note.source_id,
+          note.description,
+          std::nullopt,
+          std::nullopt};
 }
 
 }  // namespace

@@ -8,10 +8,12 @@ import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateShort, MONTH_NAMES, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { ClosingsTab } from "./ClosingsTab";
+import { ReconciliationTab } from "./ReconciliationTab";
 import { monthRange, type AccountCard, type GenerationResult, type JournalRegister, type TrialBalance } from "./ledger";
 
-type Tab = "journal" | "balance" | "ledger" | "partner";
-const TABS: Tab[] = ["journal", "balance", "ledger", "partner"];
+type Tab = "journal" | "balance" | "ledger" | "partner" | "closings" | "reconciliation";
+const TABS: Tab[] = ["journal", "balance", "ledger", "partner", "closings", "reconciliation"];
 
 export function LedgerScreen() {
   const { t } = useTranslation();
@@ -96,7 +98,7 @@ function Ledger({ companyId }: { companyId: string }) {
             className={tab === k ? "tab active" : "tab"}
             onClick={() => setTab(k)}
           >
-            {t(`gl.tabs.${k}`)}
+            {t(`gl.tabs.${k}`, { defaultValue: t(`ledger_close.tabs.${k}`) })}
           </button>
         ))}
       </div>
@@ -109,6 +111,8 @@ function Ledger({ companyId }: { companyId: string }) {
       {tab === "balance" ? <BalanceTab companyId={companyId} from={from} to={to} /> : null}
       {tab === "ledger" ? <LedgerTab companyId={companyId} from={from} to={to} /> : null}
       {tab === "partner" ? <PartnerTab companyId={companyId} from={from} to={to} /> : null}
+      {tab === "closings" ? <ClosingsTab companyId={companyId} from={from} to={to} label={label} /> : null}
+      {tab === "reconciliation" ? <ReconciliationTab companyId={companyId} from={from} to={to} label={label} /> : null}
     </div>
   );
 }

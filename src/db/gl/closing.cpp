@@ -1,0 +1,398 @@
+#include "db/gl/closing.hpp"
+
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "db/companies.hpp"
+#include "db/gl/amounts.hpp"
+#include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db::gl {
+namespace {
+
+constexpr std::string_view kLockedClose =
+    "Perioada {} este blocată (declarație depusă) — închiderea de perioadă nu poate fi "
+    "repostată. Deblocați perioada pentru a înregistra o corecție.";
+constexpr std::string_view kLockedTax =
+    "Perioada {} este blocată (declarație depusă) — impozitul pe venit/profit nu poate fi "
+    "repostat. Deblocați perioada pentru a înregistra o corecție.";
+constexpr std::string_view kLockedAnnual =
+    "Perioada {} este blocată (declarație depusă) — închiderea anuală nu poate fi repostată. "
+    "Deblocați perioada pentru a înregistra o corecție.";
+constexpr std::string_view kLockedAnnualEntry =
+    "Perioada {} este blocată (declarație depusă) — închiderea anuală {} nu poate fi "
+    "(re)postată. Deblocați perioada pentru a continua.";
+constexpr std::string_view kLockedVat =
+    "Perioada {} este blocată (declarație depusă) — închiderea TVA ar modifica cifrele "
+    "declarate. Deblocați perioada.";
+constexpr std::string_view kBadRangeDate =
+    "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+constexpr std::string_view kOverlap =
+    "Intervalul {} … {} se suprapune cu {} deja înregistrată pentru {} … {} — o lună nu poate "
+    "fi închisă de două ori. Repostați exact același interval sau alegeți un interval care nu "
+    "se suprapune.";
+
+constexpr const char* kNames =
+    "SELECT account_code, account_name FROM chart_of_accounts WHERE company_id = ?1";
+constexpr const char* kPnlBalances =
+    "SELECT e.account_code, gl_sum(e.debit), gl_sum(e.credit) "
+    "FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
+    "AND j.source_type <> 'PNL_CLOSE' AND (e.account_code LIKE '6%' OR e.account_code LIKE '7%') "
+    "GROUP BY e.account_code ORDER BY e.account_code";
+constexpr const char* kBalance121 =
+    "SELECT gl_sum(e.credit), gl_sum(e.debit) "
+    "FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND e.account_code = '121' AND j.transaction_date >= ?2 "
+    "AND j.transaction_date <= ?3 AND j.source_type <> 'ANNUAL_CLOSE'";
+constexpr const char* kVatBalances =
+    "SELECT gl_sum(CASE WHEN e.account_code = '4427' THEN e.credit END), "
+    "gl_sum(CASE WHEN e.account_code = '4427' THEN e.debit END), "
+    "gl_sum(CASE WHEN e.account_code = '4426' THEN e.debit END), "
+    "gl_sum(CASE WHEN e.account_code = '4426' THEN e.credit END) "
+    "FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
+    "AND j.source_type <> 'VAT_CLOSE' AND e.account_code IN ('4426','4427')";
+// Another range's closing of the same kind sharing a day with this range.
+constexpr const char* kOverlapping =
+    "SELECT source_id FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
+    "AND source_id <> ?3 AND instr(source_id, '_') > 0 "
+    "AND substr(source_id, 1, instr(source_id, '_') - 1) <= ?5 "
+    "AND substr(source_id, instr(source_id, '_') + 1) >= ?4 "
+    "ORDER BY source_id LIMIT 1";
+
+Decimal sum_of(const Statement& st, int column) {
+  return Decimal::parse(st.text(column)).value_or(Decimal());
+}
+
+std::string money(const Decimal& d) { return gl_money_text(d); }
+
+std::string range_id(std::string_view from, std::string_view to) {
+  return fmt::format("{}_{}", from, to);
+}
+
+void refuse_locked_range(Pool& pool, std::string_view company_id, std::string_view from,
+                         std::string_view to, std::string_view message) {
+  const auto locked = list_locked_periods_in_range(pool, company_id, from, to);
+  if (!locked.empty())
+    throw AppError::validation(fmt::format(fmt::runtime(message), locked.front()));
+}
+
+// Closing January and then the quarter would close January twice (and the quarter's
+// note would carry January's balances again); only the same range may be reposted.
+void refuse_overlap(Connection& conn, std::string_view company_id, std::string_view source_type,
+                    std::string_view from, std::string_view to, std::string_view what) {
+  auto st = conn.prepare(kOverlapping);
+  st.bind(1, company_id).bind(2, source_type).bind(3, range_id(from, to)).bind(4, from).bind(5, to);
+  if (!st.step()) return;
+  const std::string other = st.text(0);
+  const auto cut = other.find('_');
+  throw AppError::validation(fmt::format(fmt::runtime(kOverlap), from, to, what,
+                                         other.substr(0, cut), other.substr(cut + 1)));
+}
+
+GlNote closing_note(std::string_view company_id, std::string source_type, std::string source_id,
+                    std::string number, std::string_view date, std::string description) {
+  GlNote note;
+  note.company_id = std::string(company_id);
+  note.journal_id = "DIVERSE";
+  note.journal_type = source_type;
+  note.source_type = std::move(source_type);
+  note.source_id = std::move(source_id);
+  note.transaction_date = std::string(date);
+  note.description = std::move(description);
+  note.number = std::move(number);
+  return note;
+}
+
+// Replaces the note of the key with `lines`, or only removes it when there are none.
+void post_or_clear(Connection& conn, const GlNote& note, const std::vector<GlNoteLine>& lines) {
+  if (lines.empty())
+    delete_gl_note(conn, note.company_id, note.source_type, note.source_id);
+  else
+    post_gl_note(conn, note, lines);
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+const Decimal kMicroRate = Decimal::from_scaled(1, 2);
+const Decimal kProfitRate = Decimal::from_scaled(16, 2);
+
+Decimal at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d; }
+
+}  // namespace
+
+std::vector<PnlNetDebit> pnl_net_debits(Pool& pool, std::string_view company_id,
+                                        std::string_view period_from, std::string_view period_to) {
+  std::unordered_map<std::string, std::string> names;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kNames);
+    st.bind(1, company_id);
+    while (st.step()) names[st.text(0)] = st.text(1);
+  }
+  std::vector<PnlNetDebit> rows;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kPnlBalances);
+  st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
+  while (st.step()) {
+    const std::string code = st.text(0);
+    const Decimal net = round2(sum_of(st, 1) - sum_of(st, 2));
+    if (net.is_zero()) continue;
+    auto it = names.find(code);
+    rows.push_back({code, it == names.end() ? code : it->second, net});
+  }
+  return rows;
+}
+
+ProfitAndLoss compute_income_tax(Pool& pool, std::string_view company_id,
+                                 std::string_view tax_regime, std::string_view period_from,
+                                 std::string_view period_to) {
+  const auto rows = pnl_net_debits(pool, company_id, period_from, period_to);
+  ProfitAndLoss p;
+  p.period_from = std::string(period_from);
+  p.period_to = std::string(period_to);
+  p.tax_regime = std::string(tax_regime);
+  Decimal op_rev, fin_rev, turnover, op_exp, fin_exp, booked_tax;
+  for (const auto& row : rows) {
+    const std::string_view code = row.account_code;
+    if (code.empty() || row.net_debit.is_zero()) continue;
+    if (code[0] == '7') {
+      const Decimal amount = -row.net_debit;
+      if (starts_with(code, "76") || starts_with(code, "78")) {
+        fin_rev += amount;
+      } else {
+        op_rev += amount;
+        if (starts_with(code, "70") || starts_with(code, "7411")) turnover += amount;
+      }
+      p.revenue_lines.push_back({row.account_code, row.account_name, money(amount)});
+      p.closing_entries.push_back({row.account_code, "121", money(amount)});
+    } else if (code[0] == '6') {
+      const Decimal amount = row.net_debit;
+      if (code == "691" || code == "698") {
+        booked_tax += amount;
+        continue;
+      }
+      if (starts_with(code, "66") || code == "686")
+        fin_exp += amount;
+      else
+        op_exp += amount;
+      p.expense_lines.push_back({row.account_code, row.account_name, money(amount)});
+      p.closing_entries.push_back({"121", row.account_code, money(amount)});
+    }
+  }
+  const Decimal total_rev = op_rev + fin_rev, total_exp = op_exp + fin_exp;
+  const Decimal gross = total_rev - total_exp;
+  Decimal tax;
+  if (!booked_tax.is_zero()) {
+    tax = booked_tax;
+    p.income_tax_estimated = false;
+  } else if (tax_regime == "micro") {
+    // A negative revenue (more discounts than sales) owes nothing, never a refund.
+    tax = round2(at_least_zero(total_rev) * kMicroRate);
+  } else {
+    tax = round2(at_least_zero(gross) * kProfitRate);
+  }
+  p.operating_revenue = money(op_rev);
+  p.cifra_afaceri = money(turnover);
+  p.financial_revenue = money(fin_rev);
+  p.total_revenue = money(total_rev);
+  p.operating_expense = money(op_exp);
+  p.financial_expense = money(fin_exp);
+  p.total_expense = money(total_exp);
+  p.gross_result = money(gross);
+  p.income_tax = money(tax);
+  p.net_result = money(gross - tax);
+  return p;
+}
+
+PeriodCloseResult close_period(Pool& pool, std::string_view company_id,
+                               std::string_view period_from, std::string_view period_to) {
+  refuse_locked_range(pool, company_id, period_from, period_to, kLockedClose);
+  const auto rows = pnl_net_debits(pool, company_id, period_from, period_to);
+  std::vector<GlNoteLine> lines;
+  Decimal revenue, expense;
+  for (const auto& row : rows) {
+    if (row.net_debit > 0) {
+      lines.push_back({row.account_code, Decimal(), row.net_debit});
+      expense += row.net_debit;
+    } else {
+      lines.push_back({row.account_code, row.net_debit.abs(), Decimal()});
+      revenue += row.net_debit.abs();
+    }
+  }
+  if (!lines.empty()) {
+    if (!revenue.is_zero()) lines.push_back({"121", Decimal(), revenue});
+    if (!expense.is_zero()) lines.push_back({"121", expense, Decimal()});
+  }
+  const GlNote note =
+      closing_note(company_id, "PNL_CLOSE", range_id(period_from, period_to),
+                   fmt::format("INCHID-{}", period_to), period_to,
+                   fmt::format("Închidere conturi 6/7 → 121 ({} … {})", period_from, period_to));
+  {
+    auto conn = pool.acquire();
+    Transaction tx(*conn);
+    refuse_overlap(*conn, company_id, "PNL_CLOSE", period_from, period_to,
+                   "închiderea de perioadă");
+    post_or_clear(*conn, note, lines);
+    tx.commit();
+  }
+  PeriodCloseResult r;
+  r.posted = !lines.empty();
+  r.entries_count = lines.size();
+  r.total_revenue = money(r.posted ? revenue : Decimal());
+  r.total_expense = money(r.posted ? expense : Decimal());
+  r.result = money(r.posted ? revenue - expense : Decimal());
+  r.entry_date = std::string(period_to);
+  return r;
+}
+
+IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
+                                       std::string_view period_from, std::string_view period_to,
+                                       const std::optional<std::string>& amount) {
+  const Company company = fetch_company(pool, company_id);
+  std::optional<Decimal> given;
+  if (amount) {
+    const std::string t = util::trim(*amount);
+    if (!t.empty()) given = Decimal::parse_with_exponent(t);
+  }
+  refuse_locked_range(pool, company_id, period_from, period_to, kLockedTax);
+  const bool micro = company.tax_regime == "micro";
+  IncomeTaxPostingResult r;
+  r.tax_regime = company.tax_regime;
+  r.expense_account = micro ? "698" : "691";
+  r.payable_account = micro ? "4418" : "4411";
+  r.entry_date = std::string(period_to);
+  Decimal tax;
+  if (given) {
+    tax = round2(at_least_zero(*given));
+    r.estimated = false;
+  } else {
+    const auto pnl =
+        compute_income_tax(pool, company_id, company.tax_regime, period_from, period_to);
+    const Decimal base =
+        Decimal::parse(micro ? pnl.total_revenue : pnl.gross_result).value_or(Decimal());
+    // Neither regime owes a negative tax: a loss or a negative revenue posts nothing.
+    tax = round2(at_least_zero(base) * (micro ? kMicroRate : kProfitRate));
+    r.estimated = true;
+  }
+  std::vector<GlNoteLine> lines;
+  if (!tax.is_zero()) {
+    lines.push_back({r.expense_account, tax, Decimal()});
+    lines.push_back({r.payable_account, Decimal(), tax});
+  }
+  const GlNote note = closing_note(
+      company_id, "TAX_CLOSE", range_id(period_from, period_to),
+      fmt::format("IMPOZIT-{}", period_to), period_to,
+      fmt::format("Impozit pe {} {} … {}", micro ? "venit" : "profit", period_from, period_to));
+  {
+    auto conn = pool.acquire();
+    Transaction tx(*conn);
+    refuse_overlap(*conn, company_id, "TAX_CLOSE", period_from, period_to, "nota de impozit");
+    post_or_clear(*conn, note, lines);
+    tx.commit();
+  }
+  r.amount = money(tax);
+  r.posted = !lines.empty();
+  return r;
+}
+
+AnnualCloseResult post_annual_close(Pool& pool, std::string_view company_id, std::int32_t year) {
+  const std::string first = fmt::format("{}-01-01", year);
+  const std::string last = fmt::format("{}-12-31", year);
+  const std::string next_month = fmt::format("{}-01", year + 1);
+  refuse_locked_range(pool, company_id, first, last, kLockedAnnual);
+  if (check_period_lock(pool, company_id, next_month))
+    throw AppError::validation(fmt::format(fmt::runtime(kLockedAnnualEntry), next_month, year));
+  Decimal result;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kBalance121);
+    st.bind(1, company_id).bind(2, first).bind(3, last);
+    if (st.step()) result = round2(sum_of(st, 0) - sum_of(st, 1));
+  }
+  AnnualCloseResult r;
+  r.year = year;
+  r.entry_date = fmt::format("{}-01-01", year + 1);
+  std::vector<GlNoteLine> lines;
+  if (result > 0) {
+    lines = {{"121", result, Decimal()}, {"117", Decimal(), result}};
+    r.kind = "profit";
+  } else if (result.is_negative()) {
+    lines = {{"117", -result, Decimal()}, {"121", Decimal(), -result}};
+    r.kind = "loss";
+  } else {
+    r.kind = "zero";
+  }
+  const GlNote note = closing_note(company_id, "ANNUAL_CLOSE", std::to_string(year),
+                                   fmt::format("REPORTAT-{}", year), r.entry_date,
+                                   fmt::format("Închidere anuală 121 → 117 (rezultat {})", year));
+  {
+    auto conn = pool.acquire();
+    Transaction tx(*conn);
+    post_or_clear(*conn, note, lines);
+    tx.commit();
+  }
+  r.result121 = money(result);
+  r.posted = !lines.empty();
+  return r;
+}
+
+VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
+                                std::string_view period_from, std::string_view period_to) {
+  for (const auto& [label, value] :
+       {std::pair{"Data de început", period_from}, std::pair{"Data de sfârșit", period_to}})
+    if (!util::parse_iso_date(util::trim(std::string(value))))
+      throw AppError::validation(fmt::format(fmt::runtime(kBadRangeDate), label, value));
+  refuse_locked_range(pool, company_id, period_from, period_to, kLockedVat);
+  Decimal collected, deductible;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kVatBalances);
+    st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
+    if (st.step()) {
+      collected = round2(sum_of(st, 0) - sum_of(st, 1));
+      deductible = round2(sum_of(st, 2) - sum_of(st, 3));
+    }
+  }
+  const Decimal net = collected - deductible;
+  std::vector<GlNoteLine> lines;
+  if (!collected.is_zero() || !deductible.is_zero()) {
+    if (!collected.is_zero())
+      lines.push_back({"4427", collected > 0 ? collected : Decimal(),
+                       collected.is_negative() ? -collected : Decimal()});
+    if (!deductible.is_zero())
+      lines.push_back({"4426", deductible.is_negative() ? -deductible : Decimal(),
+                       deductible > 0 ? deductible : Decimal()});
+    if (net > 0) lines.push_back({"4423", Decimal(), net});
+    if (net.is_negative()) lines.push_back({"4424", -net, Decimal()});
+  }
+  const GlNote note = closing_note(company_id, "VAT_CLOSE", range_id(period_from, period_to),
+                                   fmt::format("REGTVA-{}", period_to), period_to,
+                                   fmt::format("Regularizare TVA {} … {}", period_from, period_to));
+  {
+    auto conn = pool.acquire();
+    Transaction tx(*conn);
+    refuse_overlap(*conn, company_id, "VAT_CLOSE", period_from, period_to, "regularizarea TVA");
+    post_or_clear(*conn, note, lines);
+    tx.commit();
+  }
+  VatCloseResult r;
+  r.collected = money(collected);
+  r.deductible = money(deductible);
+  r.net_vat = money(net);
+  r.de_plata = money(net.is_negative() ? Decimal() : net);
+  r.de_recuperat = money(net > 0 ? Decimal() : -net);
+  r.entry_date = std::string(period_to);
+  r.posted = !lines.empty();
+  return r;
+}
+
+}  // namespace tovanel::db::gl

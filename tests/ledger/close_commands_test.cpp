@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "support/command_fixture.hpp"
+
+namespace tovanel::testing {
+namespace {
+
+class CloseCommands : public CommandFixture {
+ protected:
+  CloseCommands() {
+    login_as("u7", "maria", "contabil");
+    db.exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county, tax_regime) VALUES "
+        "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ', 'profit');"
+        "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+        "transaction_date, source_type, source_id) VALUES "
+        "('j1', 'c1', 'NC', 'MANUAL', 'n1', '2025-03-10', 'MANUAL', 'n1');"
+        "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+        "('e1', 'j1', 1, '4111', '11900.00', '0.00'), ('e2', 'j1', 2, '707', '0.00', "
+        "'10000.00'), ('e3', 'j1', 3, '4427', '0.00', '1900.00')");
+  }
+  const util::Json march = {
+      {"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}};
+};
+
+TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
+  auto keys = [](const util::Json& j) {
+    std::string out;
+    for (auto it = j.begin(); it != j.end(); ++it) out += it.key() + " ";
+    return out;
+  };
+  const auto pnl = call("profit_and_loss", march);
+  EXPECT_EQ(keys(pnl),
+            "periodFrom periodTo taxRegime revenueLines expenseLines operatingRevenue "
+            "cifraAfaceri financialRevenue totalRevenue operatingExpense financialExpense "
+            "totalExpense grossResult incomeTax incomeTaxEstimated netResult closingEntries ");
+  EXPECT_EQ(pnl["taxRegime"], "profit");
+  EXPECT_EQ(pnl["incomeTax"], "1600.00");
+  EXPECT_EQ(pnl["revenueLines"][0].dump(), R"({"code":"707","name":"707","amount":"10000.00"})");
+  EXPECT_EQ(pnl["closingEntries"][0].dump(),
+            R"({"debitAccount":"707","creditAccount":"121","amount":"10000.00"})");
+
+  const auto rec = call("reconcile_gl", march);
+  EXPECT_EQ(keys(rec),
+            "balanced totalDebit totalCredit vatCollectedGl vatCollectedD300 vatDeductibleGl "
+            "vatDeductibleD300 discrepancies ");
+  EXPECT_EQ(rec["discrepancies"][0], "TVA colectata: GL 4427=1900 ≠ D300=0.00");
+
+  EXPECT_EQ(call("close_vat_period", march).dump(),
+            R"({"collected":"1900.00","deductible":"0.00","netVat":"1900.00","dePlata":"1900.00",)"
+            R"("deRecuperat":"0.00","entryDate":"2025-03-31","posted":true})");
+  EXPECT_EQ(call("post_income_tax", march).dump(),
+            R"({"taxRegime":"profit","expenseAccount":"691","payableAccount":"4411",)"
+            R"("amount":"1600.00","estimated":true,"posted":true,"entryDate":"2025-03-31"})");
+  EXPECT_EQ(call("close_period", march).dump(),
+            R"({"totalRevenue":"10000.00","totalExpense":"1600.00","result":"8400.00",)"
+            R"("entriesCount":4,"posted":true,"entryDate":"2025-03-31"})");
+  EXPECT_EQ(call("post_annual_close", {{"companyId", "c1"}, {"year", 2025}}).dump(),
+            R"({"year":2025,"result121":"8400.00","kind":"profit","posted":true,)"
+            R"("entryDate":"2026-01-01"})");
+  const auto bs = call("bilant", march);
+  EXPECT_EQ(bs["totalAssets"], "11900.00");
+  EXPECT_EQ(bs["equity"], "8400.00");  // 117 after the carry dated 2026 is not yet in
+  EXPECT_EQ(bs["currentResult"], "0.00");
+  EXPECT_EQ(bs["balanced"], true);
+}
+
+TEST_F(CloseCommands, ReadersMayReadOnlyAccountantsClose) {
+  login_as("u8", "ion", "viewer");
+  call("profit_and_loss", march);
+  call("bilant", march);
+  for (const char* writer : {"close_period", "close_vat_period", "post_income_tax"})
+    EXPECT_NE(refusal(writer, march), "") << writer;
+  EXPECT_NE(refusal("post_annual_close", {{"companyId", "c1"}, {"year", 2025}}), "");
+}
+
+}  // namespace
+}  // namespace tovanel::testing

@@ -1,0 +1,125 @@
+// The ledger of the chosen month against the VAT return: 4427 and 4426 beside the VAT the
+// return computes from the documents, and whether all debits equal all credits.
+import { useCallback, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { api } from "../../api";
+import { formatAmount, toNumber } from "../../lib/format";
+import { toast } from "../../lib/toast";
+import type { GlReconciliation } from "./closing";
+
+interface Props {
+  companyId: string;
+  from: string;
+  to: string;
+  label: string;
+}
+
+export function ReconciliationTab({ companyId, from, to, label }: Props) {
+  const { t } = useTranslation();
+  const [r, setR] = useState<GlReconciliation | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  // Runs again whenever the company or the month changes.
+  const run = useCallback(
+    async (announce: boolean) => {
+      setBusy(true);
+      setR(null);
+      try {
+        const res = (await api.gl.reconcile(companyId, from, to)) as GlReconciliation;
+        setR(res);
+        if (!announce) return;
+        const n = res.discrepancies.length;
+        if (res.balanced && n === 0) toast.success(t("ledger_close.reconcile.ok"));
+        else if (n > 0) toast.warn(t("ledger_close.reconcile.withDiscrepancies", { count: n }));
+        else toast.info(t("ledger_close.reconcile.checkReport"));
+      } catch (err) {
+        toast.fail(err, t("ledger_close.reconcile.failed"));
+      } finally {
+        setBusy(false);
+      }
+    },
+    [companyId, from, to, t],
+  );
+
+  useEffect(() => {
+    void run(false);
+  }, [run]);
+
+  const rows = r
+    ? [
+        { key: "collected", gl: r.vatCollectedGl, d300: r.vatCollectedD300 },
+        { key: "deductible", gl: r.vatDeductibleGl, d300: r.vatDeductibleD300 },
+      ]
+    : [];
+  const n = r?.discrepancies.length ?? 0;
+  const turnoverEqual = r !== null && Math.abs(toNumber(r.totalDebit) - toNumber(r.totalCredit)) < 0.005;
+
+  return (
+    <section className="card" data-testid="gl-reconciliation">
+      <h2>{t("ledger_close.reconcile.title", { period: label })}</h2>
+      <button className="btn" disabled={busy} onClick={() => void run(true)}>
+        {busy ? t("ledger_close.reconcile.running") : t("ledger_close.reconcile.rerun")}
+      </button>
+      {!r ? (
+        <p className="muted">{busy ? t("ledger_close.reconcile.checking") : t("ledger_close.reconcile.before")}</p>
+      ) : (
+        <>
+          {n > 0 ? (
+            <div className="banner danger" data-testid="gl-reconcile-banner">
+              {t("ledger_close.reconcile.bannerCount", { count: n })} {r.discrepancies.join(" · ")}
+            </div>
+          ) : r.balanced ? (
+            <div className="banner ok" data-testid="gl-reconcile-banner">
+              <b>{t("ledger_close.reconcile.none")}</b> {t("ledger_close.reconcile.aligned", { period: label })}
+            </div>
+          ) : null}
+          <table className="table">
+            <thead>
+              <tr>
+                {["item", "row", "gl", "d300", "diff", "status"].map((c) => (
+                  <th key={c}>{t(`ledger_close.reconcile.col.${c}`)}</th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row) => {
+                const diff = Math.abs(toNumber(row.gl) - toNumber(row.d300));
+                const ok = diff <= 0.01 + 1e-9;
+                return (
+                  <tr key={row.key} data-vat={row.key}>
+                    <td>{t(`ledger_close.reconcile.${row.key}`)}</td>
+                    <td>—</td>
+                    <td className="num">{formatAmount(row.gl)}</td>
+                    <td className="num">{formatAmount(row.d300)}</td>
+                    <td className={diff >= 0.005 ? "num danger" : "num"}>{formatAmount(diff)}</td>
+                    <td>
+                      <span className={ok ? "chip ok" : "chip danger"}>
+                        {ok ? t("ledger_close.reconcile.statusOk") : t("ledger_close.reconcile.statusBad")}
+                      </span>
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+          <ul className="equalities">
+            <li className={turnoverEqual ? "ok" : "danger"} data-ok={turnoverEqual}>
+              {turnoverEqual ? "✓ " : "⚠ "}
+              {t("ledger_close.reconcile.turnover", {
+                debit: formatAmount(r.totalDebit),
+                credit: formatAmount(r.totalCredit),
+                eq: turnoverEqual ? "=" : "≠",
+              })}
+            </li>
+            <li className={n === 0 ? "ok" : "danger"} data-ok={n === 0}>
+              {n === 0 ? "✓ " : "⚠ "}
+              {n === 0
+                ? t("ledger_close.reconcile.noDiscrepancies")
+                : t("ledger_close.reconcile.bannerCount", { count: n })}
+            </li>
+          </ul>
+        </>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,67 @@
+// Reply shapes of the closing commands and the VAT due date of the closings tab.
+
+export interface VatCloseResult {
+  collected: string;
+  deductible: string;
+  netVat: string;
+  dePlata: string;
+  deRecuperat: string;
+  entryDate: string;
+  posted: boolean;
+}
+
+export interface ProfitAndLoss {
+  taxRegime: string;
+  totalRevenue: string;
+  totalExpense: string;
+  grossResult: string;
+  incomeTax: string;
+  incomeTaxEstimated: boolean;
+  netResult: string;
+}
+
+export interface PeriodCloseResult {
+  totalRevenue: string;
+  totalExpense: string;
+  result: string;
+  entriesCount: number;
+  posted: boolean;
+  entryDate: string;
+}
+
+export interface IncomeTaxResult {
+  taxRegime: string;
+  expenseAccount: string;
+  payableAccount: string;
+  amount: string;
+  estimated: boolean;
+  posted: boolean;
+  entryDate: string;
+}
+
+export interface AnnualCloseResult {
+  year: number;
+  result121: string;
+  kind: string;
+  posted: boolean;
+  entryDate: string;
+}
+
+export interface GlReconciliation {
+  balanced: boolean;
+  totalDebit: string;
+  totalCredit: string;
+  vatCollectedGl: string;
+  vatCollectedD300: string;
+  vatDeductibleGl: string;
+  vatDeductibleD300: string;
+  discrepancies: string[];
+}
+
+/** The 25th of the month after the one `date` (YYYY-MM-DD) falls in. */
+export function vatDueDate(date: string): string {
+  const year = Number(date.slice(0, 4));
+  const month = Number(date.slice(5, 7));
+  const next = month === 12 ? { y: year + 1, m: 1 } : { y: year, m: month + 1 };
+  return `${next.y}-${String(next.m).padStart(2, "0")}-25`;
+}
