@@ -1,10 +1,11 @@
 // A manual note posted from the ledger screen reaches the journal register; the overview
-// loads its cards, with the figures of parts not built yet saying so.
+// loads its cards, with the figures of parts not built yet saying so; the settings show the
+// payroll configuration with its defaults.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
 test("ledger: a manual note reaches the journal; the overview shows its cards", async () => {
   const { page, companyId } = await startWithCompany();
@@ -32,6 +33,7 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     await editor.getByTestId("manual-totals").getByText(/Dezechilibrat/).waitFor();
     await line(2).getByLabel("Credit").fill("1234,56");
     await editor.getByText("Echilibrat ✓").waitFor();
+    await page.screenshot({ path: join(artifacts, "ledger-manual-editor.png") });
     await save.click();
     await page.getByText(/Notă contabilă înregistrată \(/).waitFor();
     const row = notes.locator("tbody tr").first();
@@ -68,5 +70,14 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     await dash.getByRole("button", { name: "Reîmprospătează" }).click();
     await page.getByText("Date actualizate").waitFor();
     await page.screenshot({ path: join(artifacts, "dashboard.png"), fullPage: true });
+  });
+
+  await withFailureShot(page, "settings-payroll", async () => {
+    await openProfileItem(page, "Setări");
+    const card = page.locator("[data-card=payrollConfig]");
+    await card.getByRole("heading", { name: "Configurare salarizare" }).waitFor();
+    assert.equal(await card.locator("tr[data-field]").count(), 14);
+    assert.equal(await card.locator("tr[data-field=cheltuieliSalarii] input").inputValue(), "641");
+    await card.getByTestId("payroll-rates").getByText("salariu minim + 2.000 lei").waitFor();
   });
 });
