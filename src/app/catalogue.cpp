@@ -9,6 +9,7 @@
 #include "commands/etransport.hpp"
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
+#include "commands/gl/manual.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
@@ -39,6 +40,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_advance_settlement_commands(registry);
   register_ledger_commands(registry);
   register_ledger_close_commands(registry);
+  register_manual_journal_commands(registry);
   register_payment_commands(registry);
   register_quote_commands(registry);
   register_contract_commands(registry);

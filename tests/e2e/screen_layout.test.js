@@ -64,7 +64,7 @@ test("layout: shortcuts, palette search, long names, sorting, unsaved changes, d
     }
     await page.locator("body").press("g");
     await page.locator("body").press("d");
-    await page.getByTestId("coming-later").getByRole("heading", { name: "Privire generală" }).waitFor();
+    await page.getByTestId("dashboard").getByRole("heading", { name: "Privire generală" }).waitFor();
 
     // The palette finds contacts and products by what is typed.
     await page.keyboard.press("Control+k");

@@ -66,7 +66,7 @@ const REPORT_VIEWS = [
 ];
 
 const routes = [
-  later("/", "shell.nav.overview"),
+  lazy("/", () => import("./screens/dashboard/DashboardPage"), "DashboardPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/companies", component: CompaniesList }),
   createRoute({ getParentRoute: () => rootRoute, path: "/companies/new", component: CompanyNew }),
   createRoute({ getParentRoute: () => rootRoute, path: "/companies/$id", component: CompanyDetail }),

@@ -6,14 +6,17 @@ import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateShort, MONTH_NAMES, toNumber } from "../../lib/format";
+import { pageCount, pageSlice, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { ClosingsTab } from "./ClosingsTab";
+import { ManualNotesTab } from "./ManualNotesTab";
+import { filterJournal, JOURNAL_PAGE } from "./manualNotes";
 import { ReconciliationTab } from "./ReconciliationTab";
 import { monthRange, type AccountCard, type GenerationResult, type JournalRegister, type TrialBalance } from "./ledger";
 
-type Tab = "journal" | "balance" | "ledger" | "partner" | "closings" | "reconciliation";
-const TABS: Tab[] = ["journal", "balance", "ledger", "partner", "closings", "reconciliation"];
+type Tab = "journal" | "balance" | "ledger" | "partner" | "manual" | "closings" | "reconciliation";
+const TABS: Tab[] = ["journal", "balance", "ledger", "partner", "manual", "closings", "reconciliation"];
 
 export function LedgerScreen() {
   const { t } = useTranslation();
@@ -98,7 +101,7 @@ function Ledger({ companyId }: { companyId: string }) {
             className={tab === k ? "tab active" : "tab"}
             onClick={() => setTab(k)}
           >
-            {t(`gl.tabs.${k}`, { defaultValue: t(`ledger_close.tabs.${k}`) })}
+            {t([`gl.tabs.${k}`, `ledger_more.tabs.${k}`, `ledger_close.tabs.${k}`])}
           </button>
         ))}
       </div>
@@ -111,6 +114,7 @@ function Ledger({ companyId }: { companyId: string }) {
       {tab === "balance" ? <BalanceTab companyId={companyId} from={from} to={to} /> : null}
       {tab === "ledger" ? <LedgerTab companyId={companyId} from={from} to={to} /> : null}
       {tab === "partner" ? <PartnerTab companyId={companyId} from={from} to={to} /> : null}
+      {tab === "manual" ? <ManualNotesTab companyId={companyId} from={from} to={to} label={label} /> : null}
       {tab === "closings" ? <ClosingsTab companyId={companyId} from={from} to={to} label={label} /> : null}
       {tab === "reconciliation" ? <ReconciliationTab companyId={companyId} from={from} to={to} label={label} /> : null}
     </div>
@@ -125,56 +129,129 @@ interface RangeProps {
 
 function JournalTab({ companyId, from, to, label }: RangeProps & { label: string }) {
   const { t } = useTranslation();
+  const [search, setSearch] = useState("");
+  const [page, setPage] = useState(1);
   const q = useQuery<JournalRegister>({
     queryKey: ["gl", "journal", companyId, from, to],
     queryFn: () => api.gl.journalRegister(companyId, from, to),
   });
+  // A new period starts again on the first page.
+  const [seen, setSeen] = useState(`${companyId}|${from}`);
+  if (seen !== `${companyId}|${from}`) {
+    setSeen(`${companyId}|${from}`);
+    setPage(1);
+  }
   if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.journal.failed")} />;
   if (!q.data) return <p className="muted">{t("gl.loading")}</p>;
   const reg = q.data;
+  const rows = filterJournal(reg.rows, search);
+  const pages = pageCount(rows.length, JOURNAL_PAGE);
+  const current = Math.min(page, pages);
+  const shown = pageSlice(rows, current, JOURNAL_PAGE);
+  const first = rows.length === 0 ? 0 : (current - 1) * JOURNAL_PAGE + 1;
+  const last = (current - 1) * JOURNAL_PAGE + shown.length;
+  const monthName = MONTH_NAMES[Number(from.slice(5, 7)) - 1] ?? "";
   return (
     <section className="card" data-testid="gl-journal">
-      <h2>{t("gl.journal.title", { period: label })}</h2>
+      <div className="row between">
+        <h2>{t("gl.journal.title", { period: label })}</h2>
+        <span className="row">
+          <input
+            type="search"
+            aria-label={t("ledger_more.journal.search")}
+            placeholder={t("ledger_more.journal.search")}
+            value={search}
+            onChange={(e) => {
+              setSearch(e.target.value);
+              setPage(1);
+            }}
+          />
+          <button className="btn" onClick={() => toast.info(t("ledger_more.journal.soon"))}>
+            {t("ledger_more.journal.export")}
+          </button>
+        </span>
+      </div>
       {reg.rows.length === 0 ? (
         <p className="muted">{t("gl.journal.empty")}</p>
+      ) : rows.length === 0 ? (
+        <p className="muted">{t("ledger_more.journal.noMatch")}</p>
       ) : (
-        <table className="table">
-          <thead>
-            <tr>
-              {["nr", "date", "document", "explanation", "debitAccount", "creditAccount", "debit", "credit"].map(
-                (c) => (
-                  <th key={c}>{t(`gl.journal.col.${c}`)}</th>
-                ),
-              )}
-            </tr>
-          </thead>
-          <tbody>
-            {reg.rows.map((r) => (
-              <tr key={r.nrCrt}>
-                <td>{r.nrCrt}</td>
-                <td>{formatDateShort(r.date)}</td>
-                <td>{r.document || "—"}</td>
-                <td>{r.explanation}</td>
-                <td>{r.debitAccount || "—"}</td>
-                <td>{r.creditAccount || "—"}</td>
-                <td className="num">
-                  <Amount value={r.debit} />
-                </td>
-                <td className="num">
-                  <Amount value={r.credit} />
-                </td>
+        <>
+          <table className="table">
+            <thead>
+              <tr>
+                {["nr", "date", "document", "explanation", "debitAccount", "creditAccount", "debit", "credit"].map(
+                  (c) => (
+                    <th key={c}>{t(`gl.journal.col.${c}`)}</th>
+                  ),
+                )}
               </tr>
-            ))}
-            <tr className="total-row">
-              <td colSpan={6}>
-                {t("gl.journal.total")}{" "}
-                {reg.balanced ? t("gl.journal.balanced") : <b className="danger">{t("gl.journal.unbalanced")}</b>}
-              </td>
-              <td className="num">{formatAmount(reg.totalDebit)}</td>
-              <td className="num">{formatAmount(reg.totalCredit)}</td>
-            </tr>
-          </tbody>
-        </table>
+            </thead>
+            <tbody>
+              {shown.map((r) => (
+                <tr key={r.nrCrt}>
+                  <td>{r.nrCrt}</td>
+                  <td>{formatDateShort(r.date)}</td>
+                  <td>{r.document || "—"}</td>
+                  <td>{r.explanation}</td>
+                  <td>{r.debitAccount || "—"}</td>
+                  <td>{r.creditAccount || "—"}</td>
+                  <td className="num">
+                    <Amount value={r.debit} />
+                  </td>
+                  <td className="num">
+                    <Amount value={r.credit} />
+                  </td>
+                </tr>
+              ))}
+              {search ? null : (
+                <tr className="total-row">
+                  <td colSpan={6}>
+                    {t("gl.journal.total")}{" "}
+                    {reg.balanced ? t("gl.journal.balanced") : <b className="danger">{t("gl.journal.unbalanced")}</b>}
+                  </td>
+                  <td className="num">{formatAmount(reg.totalDebit)}</td>
+                  <td className="num">{formatAmount(reg.totalCredit)}</td>
+                </tr>
+              )}
+            </tbody>
+          </table>
+          <div className="pager" data-testid="gl-journal-pager">
+            <span>
+              {t("ledger_more.journal.showing")} <b>{first === last ? String(first) : `${first}–${last}`}</b>{" "}
+              {t("ledger_more.journal.of")} <b>{rows.length}</b>{" "}
+              {t("ledger_more.journal.notes", { month: monthName.toLowerCase(), year: from.slice(0, 4) })}
+            </span>
+            <span className="pages">
+              <button
+                className="btn small"
+                aria-label={t("ledger_more.journal.previous")}
+                disabled={current <= 1}
+                onClick={() => setPage(current - 1)}
+              >
+                ‹
+              </button>
+              {pageWindow(current, pages).map((p) => (
+                <button
+                  key={p}
+                  className={p === current ? "btn small active" : "btn small"}
+                  aria-current={p === current ? "page" : undefined}
+                  onClick={() => setPage(p)}
+                >
+                  {p}
+                </button>
+              ))}
+              <button
+                className="btn small"
+                aria-label={t("ledger_more.journal.next")}
+                disabled={current >= pages}
+                onClick={() => setPage(current + 1)}
+              >
+                ›
+              </button>
+            </span>
+          </div>
+        </>
       )}
     </section>
   );

@@ -5,6 +5,7 @@ import { AccountMappingCard } from "./AccountMappingCard";
 import { ActivityCard } from "./ActivityCard";
 import { AnafCard } from "./AnafCard";
 import { CompanyCard } from "./CompanyCard";
+import { PayrollConfigCard } from "./PayrollConfigCard";
 import { PeriodLocksCard } from "./PeriodLocksCard";
 import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
 import { ProductGroupsCard } from "./ProductGroupsCard";
@@ -24,6 +25,7 @@ export const LEFT_CARDS: CardSpec[] = [
   { id: "periodLocks", component: PeriodLocksCard, needsCompany: true },
   { id: "accountMapping", component: AccountMappingCard, needsCompany: true },
   { id: "productGroups", component: ProductGroupsCard, needsCompany: true },
+  { id: "payrollConfig", component: PayrollConfigCard, needsCompany: true },
   { id: "activity", component: ActivityCard },
 ];
 

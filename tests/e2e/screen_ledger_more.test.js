@@ -1,0 +1,83 @@
+// A manual note posted from the ledger screen reaches the journal register; the overview
+// loads its cards, with the figures of parts not built yet saying so; the settings show the
+// payroll configuration with its defaults.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+
+import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+
+test("ledger: a manual note reaches the journal; the overview shows its cards", async () => {
+  const { page, companyId } = await startWithCompany();
+  await invoke(page, "seed_standard_accounts", { companyId });
+
+  await withFailureShot(page, "ledger-manual", async () => {
+    await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
+    const screen = page.getByTestId("ledger");
+    await screen.getByRole("tab", { name: "Note contabile" }).click();
+    const notes = screen.getByTestId("gl-manual");
+    await notes.getByText("Nicio notă contabilă manuală în perioadă.").waitFor();
+    await notes.getByRole("button", { name: "Notă contabilă nouă" }).click();
+
+    const editor = page.getByTestId("manual-editor");
+    await editor.locator("input[name=description]").fill("Aport capital");
+    const line = (n) => editor.locator(`tr[data-line='${n}']`);
+    await line(1).locator("select").selectOption("5121");
+    await line(1).getByLabel("Debit").fill("1234,56");
+    // The other side of a line with an amount cannot be filled.
+    assert.equal(await line(1).getByLabel("Credit").isDisabled(), true);
+    await line(2).locator("select").selectOption("1012");
+    await line(2).getByLabel("Credit").fill("1234");
+    const save = editor.getByRole("button", { name: "Înregistrează nota" });
+    assert.equal(await save.isDisabled(), true);
+    await editor.getByTestId("manual-totals").getByText(/Dezechilibrat/).waitFor();
+    await line(2).getByLabel("Credit").fill("1234,56");
+    await editor.getByText("Echilibrat ✓").waitFor();
+    await page.screenshot({ path: join(artifacts, "ledger-manual-editor.png") });
+    await save.click();
+    await page.getByText(/Notă contabilă înregistrată \(/).waitFor();
+    const row = notes.locator("tbody tr").first();
+    await row.getByText("Aport capital").waitFor();
+    assert.match(await row.textContent(), /5121.*·.*1012/);
+    assert.match(await row.textContent(), /1\.234,56/);
+
+    await screen.getByRole("tab", { name: "Registru-jurnal" }).click();
+    const journal = screen.getByTestId("gl-journal");
+    await journal.locator("tbody tr", { hasText: "Aport capital" }).first().waitFor();
+    await journal.getByText("echilibrat (D = C)").waitFor();
+    await journal.getByTestId("gl-journal-pager").getByText(/din/).waitFor();
+    await journal.getByLabel("Caută nota…").fill("nimic-de-gasit");
+    await journal.getByText("Nicio notă pentru căutarea aplicată.").waitFor();
+    await journal.getByLabel("Caută nota…").fill("1012");
+    await journal.locator("tbody tr", { hasText: "Aport capital" }).first().waitFor();
+    await page.screenshot({ path: join(artifacts, "ledger-manual.png"), fullPage: true });
+  });
+
+  await withFailureShot(page, "dashboard", async () => {
+    await page.locator("[data-nav=privire]").click();
+    const dash = page.getByTestId("dashboard");
+    await dash.getByRole("heading", { name: "Privire generală" }).waitFor();
+    await dash.getByText("Firma Test SRL", { exact: false }).first().waitFor();
+    assert.equal(await dash.locator("[data-figure]").count(), 6);
+    // The VAT position comes from the trial balance: the manual note moved no VAT.
+    await dash.locator("[data-figure=vat] [data-vat-kind=zero]").waitFor();
+    // Every figure shows an amount, or says that its part comes later; none fails.
+    for (const id of ["cash", "receivables", "payables", "vat", "result", "turnover"]) {
+      await dash.locator(`[data-figure=${id}]`).getByText(/RON|versiune următoare/).first().waitFor();
+    }
+    await dash.getByTestId("dash-invoices").getByText("Fără facturi.").waitFor();
+    await dash.getByTestId("dash-notices").waitFor();
+    await dash.getByRole("button", { name: "Reîmprospătează" }).click();
+    await page.getByText("Date actualizate").waitFor();
+    await page.screenshot({ path: join(artifacts, "dashboard.png"), fullPage: true });
+  });
+
+  await withFailureShot(page, "settings-payroll", async () => {
+    await openProfileItem(page, "Setări");
+    const card = page.locator("[data-card=payrollConfig]");
+    await card.getByRole("heading", { name: "Configurare salarizare" }).waitFor();
+    assert.equal(await card.locator("tr[data-field]").count(), 14);
+    assert.equal(await card.locator("tr[data-field=cheltuieliSalarii] input").inputValue(), "641");
+    await card.getByTestId("payroll-rates").getByText("salariu minim + 2.000 lei").waitFor();
+  });
+});

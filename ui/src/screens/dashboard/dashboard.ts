@@ -1,0 +1,104 @@
+// The arithmetic of the overview: figures combined from the ledger and the other
+// back-end answers, and the calendar of the month button.
+import { toNumber } from "../../lib/format";
+
+/** A command the back end of this version does not have yet. */
+export function isMissingCommand(error: unknown): boolean {
+  return typeof error === "string" && /^Command \S+ not found$/.test(error);
+}
+
+export interface BalanceRow {
+  accountCode: string;
+  periodDebit: string;
+  periodCredit: string;
+}
+
+export interface VatPosition {
+  collected: number;
+  deductible: number;
+  net: number;
+  kind: "payable" | "recoverable" | "zero";
+}
+
+/** VAT of the month from the 4427 and 4426 turnovers of the trial balance. */
+export function vatPosition(rows: BalanceRow[]): VatPosition {
+  let collected = 0;
+  let deductible = 0;
+  for (const r of rows) {
+    if (r.accountCode === "4427") collected += toNumber(r.periodCredit) - toNumber(r.periodDebit);
+    if (r.accountCode === "4426") deductible += toNumber(r.periodDebit) - toNumber(r.periodCredit);
+  }
+  const net = collected - deductible;
+  const kind = Math.abs(net) < 0.005 ? "zero" : net > 0 ? "payable" : "recoverable";
+  return { collected, deductible, net, kind };
+}
+
+/** Percent change of the turnover from the month before, or null without a previous month. */
+export function turnoverChange(current: number, previous: number): number | null {
+  if (!(previous > 0)) return null;
+  return Math.round(((current - previous) / previous) * 100);
+}
+
+/** Months of cash at the mean expense of the series, or null when it cannot be told. */
+export function runway(cash: number | null, expenses: number[]): number | null {
+  if (cash === null || expenses.length === 0) return null;
+  const mean = expenses.reduce((s, e) => s + e, 0) / expenses.length;
+  if (!(mean > 0)) return null;
+  return Math.max(0, cash / mean);
+}
+
+/** Widths, in whole percents, of the parts of a stacked bar; none when the sum is 0. */
+export function bucketWidths(values: number[]): number[] | null {
+  const sum = values.reduce((s, v) => s + v, 0);
+  if (!(sum > 0)) return null;
+  return values.map((v) => Math.round((v / sum) * 100));
+}
+
+/** The selected month as YYYY-MM and its first and last day. */
+export function monthOf(date: Date): { month: string; from: string; to: string } {
+  const y = date.getFullYear();
+  const m = date.getMonth() + 1;
+  const month = `${y}-${String(m).padStart(2, "0")}`;
+  const last = new Date(y, m, 0).getDate();
+  return { month, from: `${month}-01`, to: `${month}-${String(last).padStart(2, "0")}` };
+}
+
+/** The month before, as YYYY-MM. */
+export function previousMonth(month: string): string {
+  const y = Number(month.slice(0, 4));
+  const m = Number(month.slice(5, 7));
+  return m === 1 ? `${y - 1}-12` : `${y}-${String(m - 1).padStart(2, "0")}`;
+}
+
+/** The six months up to and including `month`, oldest first. */
+export function lastSixMonths(month: string): string[] {
+  const out = [month];
+  while (out.length < 6) out.unshift(previousMonth(out[0]));
+  return out;
+}
+
+export interface DayCell {
+  date: Date;
+  inMonth: boolean;
+}
+
+/** 42 days from the Sunday on or before the first of the month. */
+export function calendarCells(year: number, monthIndex: number): DayCell[] {
+  const first = new Date(year, monthIndex, 1);
+  const start = new Date(year, monthIndex, 1 - first.getDay());
+  return Array.from({ length: 42 }, (_, i) => {
+    const date = new Date(start.getFullYear(), start.getMonth(), start.getDate() + i);
+    return { date, inMonth: date.getMonth() === monthIndex };
+  });
+}
+
+export type NoticeIcon = "reject" | "send" | "sync" | "document" | "mail";
+
+export function noticeIcon(type: string): NoticeIcon {
+  const t = type.toUpperCase();
+  if (t.includes("REJECT")) return "reject";
+  if (["SENT", "SUBMIT", "VALID", "ACCEPT"].some((w) => t.includes(w))) return "send";
+  if (t.includes("SYNC")) return "sync";
+  if (t.includes("IMPORT") || t.includes("RECEIV")) return "document";
+  return "mail";
+}
