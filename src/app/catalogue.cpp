@@ -7,6 +7,7 @@
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/etransport.hpp"
+#include "commands/fiscal_receipts.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/notifications.hpp"
@@ -41,6 +42,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_quote_commands(registry);
   register_contract_commands(registry);
   register_receipt_commands(registry);
+  register_fiscal_receipt_commands(registry);
   register_received_commands(registry);
   register_notification_commands(registry);
   register_etransport_commands(registry);
