@@ -8,6 +8,7 @@
 #include "commands/contracts.hpp"
 #include "commands/etransport.hpp"
 #include "commands/gl/closing.hpp"
+#include "commands/fiscal_receipts.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
 #include "commands/invoices/invoices.hpp"
@@ -45,6 +46,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_quote_commands(registry);
   register_contract_commands(registry);
   register_receipt_commands(registry);
+  register_fiscal_receipt_commands(registry);
   register_received_commands(registry);
   register_notification_commands(registry);
   register_etransport_commands(registry);

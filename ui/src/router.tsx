@@ -125,7 +125,7 @@ const routes = [
   later("/nir", "shell.nav.nir"),
   later("/stock-transfer", "shell.nav.stockTransfer"),
   later("/productie", "shell.nav.productie"),
-  later("/fiscal-receipts", "shell.nav.fiscalReceipts"),
+  lazy("/fiscal-receipts", () => import("./screens/receipts/FiscalReceiptsPage"), "FiscalReceiptsPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/users", component: UsersScreen }),
   later("/payment-instruments", "shell.nav.paymentInstruments"),
   later("/deconturi", "shell.nav.deconturi"),

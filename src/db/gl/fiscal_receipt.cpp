@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "db/fiscal_receipts.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
 #include "error/app_error.hpp"
@@ -39,7 +40,8 @@ constexpr const char* kInvoiceLines =
     "SELECT vat_category, vat_rate, subtotal_amount, vat_amount FROM invoice_line_items "
     "WHERE invoice_id = ?1 ORDER BY position, id";
 
-using Key = std::pair<std::string, std::string>;  // category, rate text
+// Category and normalised rate, so a report's "21.00" meets an invoice line's "21".
+using Key = std::pair<std::string, std::string>;
 struct Pair {
   Decimal base, vat;
 };
@@ -83,8 +85,10 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     auto st = conn.prepare(kRates);
     st.bind(1, report_id);
     while (st.step()) {
-      Key key{st.is_null(0) ? "S" : st.text(0), st.text(1)};
-      rates[key] = {doc_money(st.text(2), label), doc_money(st.text(3), label)};
+      Key key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
+      auto& p = rates[key];
+      p.base += doc_money(st.text(2), label);
+      p.vat += doc_money(st.text(3), label);
     }
   }
   std::vector<Link> links;
@@ -107,7 +111,7 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     st.bind(1, link.invoice_id);
     Decimal gross;
     while (st.step()) {
-      Key key{st.is_null(0) ? "S" : st.text(0), st.text(1)};
+      Key key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
       auto& p = per_key[key];
       const Decimal b = doc_money(st.text(2), inv_label), v = doc_money(st.text(3), inv_label);
       p.base += b;

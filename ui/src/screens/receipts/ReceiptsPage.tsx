@@ -12,6 +12,7 @@ import { pageCount, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
+import { InvoicePicker, type PickedInvoice } from "./InvoicePicker";
 import "../invoices/invoices.css";
 
 export interface Receipt {
@@ -197,12 +198,7 @@ function ReceiptList({ companyId }: { companyId: string }) {
         </div>
       ) : null}
       {creating ? (
-        <ReceiptDialog
-          companyId={companyId}
-          invoices={invoices.data?.items ?? []}
-          onClose={() => setCreating(false)}
-          onSaved={invalidate}
-        />
+        <ReceiptDialog companyId={companyId} onClose={() => setCreating(false)} onSaved={invalidate} />
       ) : null}
     </div>
   );
@@ -210,12 +206,10 @@ function ReceiptList({ companyId }: { companyId: string }) {
 
 function ReceiptDialog({
   companyId,
-  invoices,
   onClose,
   onSaved,
 }: {
   companyId: string;
-  invoices: InvoiceRow[];
   onClose: () => void;
   onSaved: () => Promise<unknown>;
 }) {
@@ -226,7 +220,7 @@ function ReceiptDialog({
   const [currency, setCurrency] = useState("RON");
   const [contact, setContact] = useState<PickedContact | null>(null);
   const [payerName, setPayerName] = useState("");
-  const [invoiceId, setInvoiceId] = useState("");
+  const [invoice, setInvoice] = useState<PickedInvoice | null>(null);
   const [notes, setNotes] = useState("");
   const [error, setError] = useState("");
   const [saving, setSaving] = useState(false);
@@ -244,7 +238,7 @@ function ReceiptDialog({
       ...(payerName.trim() ? { payerName: payerName.trim() } : {}),
       ...(notes.trim() ? { notes: notes.trim() } : {}),
       ...(contact ? { contactId: contact.id } : {}),
-      ...(invoiceId ? { invoiceId } : {}),
+      ...(invoice ? { invoiceId: invoice.id } : {}),
     };
     setSaving(true);
     try {
@@ -304,17 +298,10 @@ function ReceiptDialog({
           {t("receipts.form.payerName")}
           <input name="payerName" value={payerName} onChange={(e) => setPayerName(e.target.value)} />
         </label>
-        <label className="field wide">
+        <div className="field wide" role="group">
           {t("receipts.form.invoice")}
-          <select name="invoiceId" value={invoiceId} onChange={(e) => setInvoiceId(e.target.value)}>
-            <option value="">—</option>
-            {invoices.map((i) => (
-              <option key={i.id} value={i.id}>
-                {i.fullNumber} · {formatDateList(i.issueDate)}
-              </option>
-            ))}
-          </select>
-        </label>
+          <InvoicePicker companyId={companyId} value={invoice} onChange={setInvoice} />
+        </div>
         <label className="field wide">
           {t("receipts.form.notes")}
           <textarea name="notes" rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
