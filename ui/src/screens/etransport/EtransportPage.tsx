@@ -20,7 +20,6 @@ import {
   newDocument,
   newForm,
   newGoodsLine,
-  numberOf,
   operationLabel,
   partnerInitials,
   previewName,
@@ -153,7 +152,6 @@ function Etransport({ companyId }: { companyId: string }) {
     });
   };
 
-  const numberField = (value: number) => (value === 0 ? "" : String(value));
   const rows = Array.isArray(registry.data) ? registry.data : [];
   const now = Math.floor(Date.now() / 1000);
   const info = ["p1", "b1", "p2", "b2", "p3", "b3", "p4", "b4", "p5", "b5", "p6"];
@@ -216,7 +214,7 @@ function Etransport({ companyId }: { companyId: string }) {
           </button>
         </div>
         {form.goods.map((g, i) => (
-          <div className="row" key={i} data-testid="goods-line">
+          <div className="etransport-line goods" key={i} data-testid="goods-line">
             <input
               name="denumireMarfa"
               placeholder={t("etransport.form.goodsName")}
@@ -233,8 +231,8 @@ function Etransport({ companyId }: { companyId: string }) {
               name="cantitate"
               inputMode="decimal"
               placeholder={t("etransport.form.quantity")}
-              value={numberField(g.cantitate)}
-              onChange={(e) => setGood(i, { cantitate: numberOf(e.target.value) })}
+              value={g.cantitate}
+              onChange={(e) => setGood(i, { cantitate: e.target.value })}
             />
             <input
               name="codUnitateMasura"
@@ -246,8 +244,8 @@ function Etransport({ companyId }: { companyId: string }) {
               name="greutateBruta"
               inputMode="decimal"
               placeholder={t("etransport.form.weight")}
-              value={numberField(g.greutateBruta)}
-              onChange={(e) => setGood(i, { greutateBruta: numberOf(e.target.value) })}
+              value={g.greutateBruta}
+              onChange={(e) => setGood(i, { greutateBruta: e.target.value })}
             />
             <button
               className="btn small"
@@ -360,7 +358,7 @@ function Etransport({ companyId }: { companyId: string }) {
           </button>
         </div>
         {form.documents.map((d, i) => (
-          <div className="row" key={i} data-testid="document-line">
+          <div className="etransport-line docs" key={i} data-testid="document-line">
             <select
               name="tipDocument"
               aria-label={t("etransport.form.docType")}

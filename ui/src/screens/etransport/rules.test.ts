@@ -55,3 +55,12 @@ describe("register", () => {
     expect(partnerInitials("client test srl")).toBe("CT");
   });
 });
+
+describe("goods numbers", () => {
+  it("keeps the typed text and sends it as a number, a comma read as a point", () => {
+    const form = newForm();
+    form.goods[0] = { ...form.goods[0], cantitate: "1250,5", greutateBruta: "" };
+    const [g] = declarationOf(form, undefined).goods;
+    expect([g.cantitate, g.greutateBruta]).toEqual([1250.5, 0]);
+  });
+});

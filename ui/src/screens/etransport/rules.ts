@@ -28,12 +28,13 @@ export const ORGANISER_COUNTRIES: [code: string, name: string][] = COUNTRIES.map
   name,
 ]);
 
+/** A goods line as typed; quantity and weight are sent as numbers. */
 export interface GoodsLine {
   codTarifar: string;
   denumireMarfa: string;
-  cantitate: number;
+  cantitate: string;
   codUnitateMasura: string;
-  greutateBruta: number;
+  greutateBruta: string;
 }
 
 export interface TransportDocument {
@@ -63,9 +64,9 @@ export interface EtransportForm {
 export const newGoodsLine = (): GoodsLine => ({
   codTarifar: "",
   denumireMarfa: "",
-  cantitate: 0,
+  cantitate: "",
   codUnitateMasura: "KGM",
-  greutateBruta: 0,
+  greutateBruta: "",
 });
 
 export const newDocument = (): TransportDocument => ({ tipDocument: "20", numarDocument: "", dataDocument: "" });
@@ -89,9 +90,10 @@ export function newForm(): EtransportForm {
   };
 }
 
-/** A typed number; unreadable counts as 0, and 0 shows as an empty field. */
+/** A typed number (comma or point); empty or unreadable counts as 0. */
 export function numberOf(text: string): number {
-  const n = Number(text.replace(",", "."));
+  const t = text.trim().replace(",", ".");
+  const n = t ? Number(t) : 0;
   return Number.isFinite(n) ? n : 0;
 }
 
@@ -107,7 +109,14 @@ export function declarationOf(form: EtransportForm, company: { cui?: string; leg
   return {
     codDeclarant: company?.cui ?? "",
     codTipOperatiune: form.codTipOperatiune,
-    goods: form.goods.map((g) => ({ codScopOperatiune: "101", ...g })),
+    goods: form.goods.map((g) => ({
+      codScopOperatiune: "101",
+      codTarifar: g.codTarifar,
+      denumireMarfa: g.denumireMarfa,
+      cantitate: numberOf(g.cantitate),
+      codUnitateMasura: g.codUnitateMasura,
+      greutateBruta: numberOf(g.greutateBruta),
+    })),
     partner: form.partner,
     transport: {
       nrVehicul: form.nrVehicul,
