@@ -4,7 +4,7 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
@@ -13,13 +13,19 @@ import { artifacts, exe, startWithCompany, withFailureShot } from "./harness.js"
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
 
-/** An archive as the authority sends it: the invoice XML and its signature. */
+// Python's zipfile writes the archives: a tool other than the program's own reader.
+const ZIP = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
+    z.write(sys.argv[3], sys.argv[2] + ".xml")
+`;
+
+/** An archive as the authority sends it: the signature, then the invoice XML. */
 function archive(dir, id, sample) {
-  const xml = join(dir, `${id}.xml`);
-  copyFileSync(join(samples, sample), xml);
-  execFileSync("sh", ["-c", `printf '<Signature/>' > semnatura_${id}.xml`], { cwd: dir });
-  execFileSync("zip", ["-q", "-j", `${id}.zip`, xml, join(dir, `semnatura_${id}.xml`)], { cwd: dir });
-  return join(dir, `${id}.zip`);
+  const zip = join(dir, `${id}.zip`);
+  execFileSync("python3", ["-c", ZIP, zip, id, join(samples, sample)]);
+  return zip;
 }
 
 test("received: filed archives listed, approved into its tab, paid from the detail", async () => {
