@@ -4,11 +4,11 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { artifacts, exe, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -73,6 +73,19 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     assert.equal(await table.locator("tbody tr").count(), 1);
     await row("3001001").getByRole("button", { name: "Arhivează" }).waitFor();
     await page.screenshot({ path: join(artifacts, "received-approved.png"), fullPage: true });
+
+    // The selection exported as CSV to the file the save dialog names.
+    const csvPath = join(work, "facturi-primite-selectie.csv");
+    const asked = await scriptDialogs(page, { saves: [csvPath] });
+    await row("3001001").getByRole("checkbox").check();
+    await screen.getByTestId("bulk-bar").getByRole("button", { name: "Export CSV" }).click();
+    await page.getByText(`1 factură exportată: ${csvPath}`).waitFor();
+    assert.equal(asked[0].options.defaultPath, "facturi-primite-selectie.csv");
+    const csv = readFileSync(csvPath, "utf8");
+    assert.ok(csv.startsWith("\uFEFF"), "the CSV starts with a byte-order mark");
+    assert.match(csv, /Seller SRL/);
+    assert.equal(csv.trim().split("\r\n").length, 2, csv);
+    await screen.getByTestId("bulk-bar").getByRole("button", { name: "Deselectează" }).click();
 
     // Two more rejected at once from the bulk bar.
     await tab("Noi").click();
