@@ -5,6 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "anaf/etransport.hpp"
+#include "anaf/pinning.hpp"
+#include "anaf/token_guard.hpp"
+#include "core/log.hpp"
+#include "db/companies.hpp"
 #include "db/pool/pool.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -12,6 +17,7 @@
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
+#include "util/uuid.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::etransport {
@@ -305,11 +311,7 @@ void from_json(const Json& j, Declaration& d) {
 // The argument is only read; an empty object stands in where a record is written.
 void to_json(Json& j, const Declaration&) { j = Json::object(); }
 
-std::string strip_ro_prefix(std::string_view code) {
-  std::string t = util::trim(code);
-  if (t.starts_with("RO") || t.starts_with("ro")) t = util::trim(std::string_view(t).substr(2));
-  return t;
-}
+std::string strip_ro_prefix(std::string_view code) { return anaf::strip_ro_prefix(code); }
 
 std::vector<std::string> validate_declaration(const Declaration& d) {
   std::vector<std::string> out;
@@ -467,6 +469,19 @@ struct CompanyArgs {
 };
 TOVANEL_JSON_RECORD(CompanyArgs, company_id)
 
+struct SubmitArgs {
+  std::string company_id;
+  etransport::Declaration declaration;
+  bool test_mode = false;
+};
+TOVANEL_JSON_RECORD(SubmitArgs, company_id, declaration, test_mode)
+
+struct SubmitAnswer {
+  std::string index_incarcare;
+  std::optional<std::string> uit;
+};
+TOVANEL_JSON_RECORD_NAMED(SubmitAnswer, (index_incarcare, "index_incarcare"), (uit, "UIT"))
+
 struct EtransportRecord {
   std::string id;
   std::string company_id;
@@ -486,6 +501,65 @@ constexpr const char* kListDeclarations =
     "SELECT id, company_id, uit, index_incarcare, cod_tip_operatiune, partner_name, vehicle, "
     "test_mode, submitted_at, expires_at FROM etransport_declarations WHERE company_id = ?1 "
     "ORDER BY submitted_at DESC LIMIT 200";
+
+constexpr const char* kInsertDeclaration =
+    "INSERT INTO etransport_declarations (id, company_id, uit, index_incarcare, "
+    "cod_tip_operatiune, partner_name, vehicle, test_mode, submitted_at, expires_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::etransport";
+// A UIT is valid 15 days for intra-community acquisitions (10, 70), else 5.
+constexpr std::int64_t kLongValidity = 15 * 86'400;
+constexpr std::int64_t kShortValidity = 5 * 86'400;
+
+std::int64_t validity_seconds(std::string_view operation) {
+  const std::string code = util::trim(operation);
+  return code == "10" || code == "70" ? kLongValidity : kShortValidity;
+}
+
+SubmitAnswer etransport_submit(const AppState& state, App& app, const SubmitArgs& args) {
+  const etransport::Declaration& d = args.declaration;
+  etransport::refuse_invalid(d);
+  const db::Company company = db::fetch_company(state.pool(), args.company_id);
+  const std::string xml = etransport::write_etransport_xml(d);
+  auto token = anaf::require_anaf_token(state.pool(), state.token_refresh_lock(), app.credentials(),
+                                        args.company_id);
+  if (!token) throw AppError::other(token.error());
+
+  const anaf::AnafClient client = anaf::anaf_base_url(args.test_mode);
+  auto sent = anaf::upload_etransport(client, *token, company.cui, xml);
+  if (!sent && sent.error() == anaf::kUnauthorized) {
+    auto fresh = anaf::ensure_company_token(state.pool(), state.token_refresh_lock(),
+                                            app.credentials(), args.company_id, *token);
+    if (!fresh) throw AppError::other(std::string(anaf::kUnauthorized));
+    sent = anaf::upload_etransport(client, *fresh, company.cui, xml);
+  }
+  if (!sent) throw AppError::other(sent.error());
+
+  const std::int64_t submitted_at = anaf::anaf_clock()->now_unix();
+  const std::int64_t expires_at = submitted_at + validity_seconds(d.cod_tip_operatiune);
+  // The authority has the declaration: a register row that cannot be written is logged,
+  // and the UIT is still answered.
+  try {
+    auto conn = state.pool().acquire();
+    conn->prepare(kInsertDeclaration)
+        .bind(1, util::uuid_v4())
+        .bind(2, args.company_id)
+        .bind(3, sent->uit)
+        .bind(4, sent->index_incarcare)
+        .bind(5, d.cod_tip_operatiune)
+        .bind(6, d.partner.denumire)
+        .bind(7, d.transport.nr_vehicul)
+        .bind(8, args.test_mode)
+        .bind(9, submitted_at)
+        .bind(10, expires_at)
+        .exec();
+  } catch (const std::exception& e) {
+    log::warn(kTarget, "e-Transport: nu s-a putut salva evidența UIT (non-fatal)",
+              {{"error", e.what()}});
+  }
+  return {sent->index_incarcare, sent->uit};
+}
 
 std::vector<std::string> etransport_validate(const DeclarationArgs& args) {
   const std::string iso = util::today_local_iso();
@@ -527,6 +601,7 @@ void register_etransport_commands(CommandRegistry& registry) {
   registry.add("etransport_validate", etransport_validate);
   registry.add("etransport_generate_xml", etransport_generate_xml);
   registry.add("list_etransport_declarations", list_etransport_declarations);
+  registry.add("etransport_submit", etransport_submit);
 }
 
 }  // namespace tovanel

@@ -1,0 +1,124 @@
+// The received-invoice screens in Debian chromium against `tovanel --headless`: supplier
+// e-invoices filed from the authority's archives (the synchronisation's own import), a row
+// approved that moves tab, a bulk change, and the detail with a supplier payment recorded.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+
+import { artifacts, exe, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+
+const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
+const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
+
+// Python's zipfile writes the archives: a tool other than the program's own reader.
+const ZIP = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
+    z.write(sys.argv[3], sys.argv[2] + ".xml")
+`;
+
+/** An archive as the authority sends it: the signature, then the invoice XML. */
+function archive(dir, id, sample) {
+  const zip = join(dir, `${id}.zip`);
+  execFileSync("python3", ["-c", ZIP, zip, id, join(samples, sample)]);
+  return zip;
+}
+
+test("received: filed archives listed, approved into its tab, paid from the detail", async () => {
+  const { page, companyId, database } = await startWithCompany();
+  const work = mkdtempSync(join(tmpdir(), "received-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const messages = [
+    ["3001001", archive(work, "3001001", "exemple_Invoice_CreditNote/eInvoice_ex.xml")],
+    ["3001002", archive(work, "3001002", "ubl-tc434-example1.xml")],
+    ["3001003", archive(work, "3001003", "ubl_b2g_example0.xml")],
+  ];
+  const seeded = execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", ...messages.flat()], {
+    encoding: "utf8",
+  });
+  assert.equal(seeded.match(/ imported /g)?.length, 3, seeded);
+
+  const screen = page.getByTestId("received");
+  const table = screen.getByTestId("received-table");
+  const tab = (name) => screen.getByRole("tab", { name: new RegExp(`^${name} `) });
+  const row = (label) => table.locator(`tr[data-received="${label}"]`);
+
+  await withFailureShot(page, "received-list", async () => {
+    await page.locator("[data-nav=facturi-primite]").click();
+    await screen.getByText("3 documente sincronizate din SPV · Firma Test SRL").waitFor();
+    assert.match(await tab("Noi").textContent(), /3$/);
+    const seller = row("3001001");
+    await seller.getByText("Seller SRL").waitFor();
+    assert.match(await seller.textContent(), /RO1234567890/);
+    assert.match(await seller.textContent(), /41\.340\.576,71/);
+    assert.match(await screen.getByTestId("list-foot").textContent(), /De aprobat: 3/);
+    // The SPV inbox tab waits for its own screen part.
+    await screen.getByRole("tab", { name: "Inbox SPV" }).waitFor();
+
+    // Search by a fragment of the supplier's code, whatever its case.
+    await screen.getByPlaceholder("Caută furnizor, CUI sau număr…").fill("ro12345678");
+    await screen.getByText("1 din 3 documente sincronizate din SPV · Firma Test SRL").waitFor();
+    await screen.getByPlaceholder("Caută furnizor, CUI sau număr…").fill("");
+    await screen.getByText("3 documente sincronizate din SPV · Firma Test SRL").waitFor();
+
+    await seller.getByRole("button", { name: "Aprobă", exact: true }).click();
+    await seller.getByText("Aprobată").waitFor();
+    assert.match(await tab("Noi").textContent(), /2$/);
+    await tab("Aprobate").click();
+    await row("3001001").waitFor();
+    assert.equal(await table.locator("tbody tr").count(), 1);
+    await row("3001001").getByRole("button", { name: "Arhivează" }).waitFor();
+    await page.screenshot({ path: join(artifacts, "received-approved.png"), fullPage: true });
+
+    // The selection exported as CSV to the file the save dialog names.
+    const csvPath = join(work, "facturi-primite-selectie.csv");
+    const asked = await scriptDialogs(page, { saves: [csvPath] });
+    await row("3001001").getByRole("checkbox").check();
+    await screen.getByTestId("bulk-bar").getByRole("button", { name: "Export CSV" }).click();
+    await page.getByText(`1 factură exportată: ${csvPath}`).waitFor();
+    assert.equal(asked[0].options.defaultPath, "facturi-primite-selectie.csv");
+    const csv = readFileSync(csvPath, "utf8");
+    assert.ok(csv.startsWith("\uFEFF"), "the CSV starts with a byte-order mark");
+    assert.match(csv, /Seller SRL/);
+    assert.equal(csv.trim().split("\r\n").length, 2, csv);
+    await screen.getByTestId("bulk-bar").getByRole("button", { name: "Deselectează" }).click();
+
+    // Two more rejected at once from the bulk bar.
+    await tab("Noi").click();
+    await table.locator("tbody tr").nth(1).waitFor();
+    await table.getByRole("checkbox", { name: "Selectează toate" }).check();
+    await screen.getByTestId("bulk-bar").getByText("2 selectate").waitFor();
+    await screen.getByTestId("bulk-bar").getByRole("button", { name: "Respinge" }).click();
+    await screen.getByTestId("bulk-bar").waitFor({ state: "detached" });
+    await screen.getByText("Nicio înregistrare pentru filtrele aplicate.").waitFor();
+    assert.match(await tab("Respinse").textContent(), /2$/);
+  });
+
+  await withFailureShot(page, "received-detail", async () => {
+    await tab("Aprobate").click();
+    await row("3001001").click();
+    const detail = page.getByTestId("received-detail");
+    await detail.getByTestId("received-label").getByText("3001001").waitFor();
+    await detail.getByText("Seller SRL · CUI RO1234567890 · emisă 31 mai 2022").waitFor();
+    await detail.getByTestId("vat-card").getByText("Parsată din XML").waitFor();
+    await detail.getByRole("button", { name: "Marchează ca avans" }).waitFor();
+
+    const card = detail.getByTestId("supplier-payments");
+    await card.getByText("Nicio plată înregistrată.").waitFor();
+    await card.locator("input[name=supplierAmount]").fill("1000.50");
+    await card.getByRole("button", { name: "Adaugă plată" }).click();
+    await page.getByText("Plată furnizor înregistrată.").waitFor();
+    const rows = card.getByTestId("supplier-payment-rows");
+    await rows.getByText(/Transfer bancar · .* · 1\.000,50 RON/).waitFor();
+    await card.getByText("Parțial plătită").waitFor();
+    assert.match(await card.getByTestId("supplier-payments-foot").textContent(), /Rest 41\.339\.576,21 RON/);
+    await page.screenshot({ path: join(artifacts, "received-detail.png"), fullPage: true });
+
+    await detail.getByRole("button", { name: "Arhivează" }).click();
+    await detail.getByTestId("status-banner").getByText("Factura a fost marcată ca arhivată.").waitFor();
+  });
+});

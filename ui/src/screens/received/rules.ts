@@ -1,0 +1,150 @@
+// What the received-invoice screens compute, apart from their markup.
+import { add, div100, fromNumber, mul, parseDec, round, toText, ZERO, type Dec } from "../../lib/decimal";
+import { toNumber } from "../../lib/format";
+
+export interface ReceivedInvoice {
+  id: string;
+  companyId?: string;
+  series?: string | null;
+  number?: string | null;
+  anafDownloadId: string;
+  anafIndex?: string | null;
+  issuerName: string;
+  issuerCui: string;
+  issueDate: string;
+  netAmount?: string | null;
+  vatAmount?: string | null;
+  totalAmount: string;
+  currency: string;
+  exchangeRate?: number | null;
+  status: string;
+  isAdvance?: boolean;
+  intraEuKind?: string | null;
+  xmlPath?: string | null;
+  pdfPath?: string | null;
+  downloadedAt?: number;
+  createdAt?: number;
+}
+
+export interface ReceivedPage {
+  items: ReceivedInvoice[];
+  total: number;
+}
+
+export const STATUSES = ["NEW", "REVIEWED", "APPROVED", "REJECTED", "ARCHIVED"] as const;
+export type Status = (typeof STATUSES)[number];
+
+/** Series-number, else the number, else the download id. */
+export function documentLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anafDownloadId">): string {
+  if (r.series && r.number) return `${r.series}-${r.number}`;
+  if (r.number) return r.number;
+  return r.anafDownloadId;
+}
+
+/** The detail's label: series-number when both exist, else the download id. */
+export function detailLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anafDownloadId">): string {
+  return r.series && r.number ? `${r.series}-${r.number}` : r.anafDownloadId;
+}
+
+export function lacksVat(r: Pick<ReceivedInvoice, "netAmount" | "vatAmount">): boolean {
+  return r.netAmount == null || r.vatAmount == null;
+}
+
+type Tone = "ok" | "warn" | "danger" | "muted";
+const CHIPS: Record<Status, { tone: Tone; icon: string }> = {
+  NEW: { tone: "muted", icon: "•" },
+  REVIEWED: { tone: "warn", icon: "◷" },
+  APPROVED: { tone: "ok", icon: "✓" },
+  REJECTED: { tone: "danger", icon: "✕" },
+  ARCHIVED: { tone: "muted", icon: "▣" },
+};
+
+/** An unknown status looks like NEW. */
+export function statusChip(status: string): { key: Status; tone: Tone; icon: string } {
+  const key = (STATUSES as readonly string[]).includes(status) ? (status as Status) : "NEW";
+  return { key, ...CHIPS[key] };
+}
+
+/** Supplier initials in the list: first letters of the first two words, or the first two letters of one word. */
+export function listInitials(name: string): string {
+  const words = name.trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return "";
+  if (words.length === 1) return Array.from(words[0]).slice(0, 2).join("").toUpperCase();
+  return (Array.from(words[0])[0] + Array.from(words[1])[0]).toUpperCase();
+}
+
+/** Rows whose label, issuer name or CUI contains the (trimmed, lower-case) text. */
+export function searchRows(rows: ReceivedInvoice[], text: string): ReceivedInvoice[] {
+  const q = text.trim().toLowerCase();
+  if (!q) return rows;
+  return rows.filter(
+    (r) =>
+      documentLabel(r).toLowerCase().includes(q) ||
+      r.issuerName.toLowerCase().includes(q) ||
+      r.issuerCui.toLowerCase().includes(q),
+  );
+}
+
+function dec(text: string | null | undefined): Dec {
+  return parseDec(text ?? "") ?? ZERO;
+}
+
+/** Footer sums in RON over the rows (absent amounts count 0), and the rows in another currency. */
+export function footerTotals(rows: ReceivedInvoice[]): { net: Dec; vat: Dec; total: Dec; otherCurrency: number } {
+  let net = ZERO;
+  let vat = ZERO;
+  let total = ZERO;
+  let otherCurrency = 0;
+  for (const r of rows) {
+    if (r.currency !== "RON") {
+      otherCurrency++;
+      continue;
+    }
+    net = add(net, dec(r.netAmount));
+    vat = add(vat, dec(r.vatAmount));
+    total = add(total, dec(r.totalAmount));
+  }
+  return { net, vat, total, otherCurrency };
+}
+
+export type RowAction = "approve" | "reject" | "reexamineVat" | "archive" | "reexamine";
+
+/** What a row offers besides "Vizualizează". */
+export function rowActions(r: ReceivedInvoice): RowAction[] {
+  const s = statusChip(r.status).key;
+  if (s === "NEW" || s === "REVIEWED")
+    return lacksVat(r) ? ["approve", "reject", "reexamineVat"] : ["approve", "reject"];
+  if (s === "APPROVED") return ["archive"];
+  if (s === "REJECTED") return ["reexamine"];
+  return [];
+}
+
+export const ACTION_STATUS: Record<Exclude<RowAction, "reexamineVat">, Status> = {
+  approve: "APPROVED",
+  reject: "REJECTED",
+  archive: "ARCHIVED",
+  reexamine: "REVIEWED",
+};
+
+/** Exactly two decimals, point-separated: "1234.50". */
+export function fixed2(d: Dec): string {
+  const r = round(d, 2);
+  return toText({ digits: r.digits * 10n ** BigInt(2 - r.scale), scale: 2 });
+}
+
+/**
+ * A received advance's settlement: its rate (VAT ÷ net as a percentage to two decimals, 0
+ * without a positive net), the base typed (first comma as a point) or else the advance's
+ * net, and the VAT at that rate rounded to cents.
+ */
+export function advanceSettlement(
+  candidate: { netAmount?: string | null; vatAmount?: string | null },
+  typedBase: string,
+): { base: string; vat: string; rate: string } {
+  const net = toNumber(candidate.netAmount);
+  const rate = net > 0 ? round(fromNumber((toNumber(candidate.vatAmount) / net) * 100), 2) : ZERO;
+  const typed = typedBase.replace(",", ".").trim();
+  const base = (typed ? parseDec(typed) : null) ?? parseDec(candidate.netAmount ?? "") ?? ZERO;
+  const vat = round(div100(mul(base, rate)), 2);
+  return { base: fixed2(base), vat: fixed2(vat), rate: fixed2(rate) };
+}
