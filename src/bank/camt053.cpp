@@ -2,12 +2,11 @@
 // local names count, so every version of the message reads alike. The document may use
 // the predefined and character references only: a document type (and with it any entity
 // declaration) ends the reading as an XML error, and nothing is ever fetched.
-#include <libxml/xmlreader.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
+#include <libxml/xmlreader.h>
 
 #include "bank/statement.hpp"
 #include "util/text.hpp"
@@ -73,8 +72,8 @@ constexpr std::size_t kPiece = 16;
 
 int feed_read(void* context, char* buffer, int len) {
   auto* feed = static_cast<Feed*>(context);
-  const std::size_t n = std::min<std::size_t>({kPiece, static_cast<std::size_t>(len),
-                                               feed->text.size() - feed->at});
+  const std::size_t n =
+      std::min<std::size_t>({kPiece, static_cast<std::size_t>(len), feed->text.size() - feed->at});
   std::memcpy(buffer, feed->text.data() + feed->at, n);
   feed->at += n;
   return static_cast<int>(n);
@@ -95,7 +94,9 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   xmlTextReaderPtr get() const { return reader_; }
-  std::string error() const { return errors_.message.empty() ? "malformed document" : errors_.message; }
+  std::string error() const {
+    return errors_.message.empty() ? "malformed document" : errors_.message;
+  }
 
  private:
   Feed feed_;
@@ -130,7 +131,8 @@ ParsedStatement parse_camt053(std::string_view bytes) {
   std::optional<std::string> xml_error;
 
   auto at = [&](std::size_t depth) -> std::string_view {
-    return path.size() > depth ? std::string_view(path[path.size() - 1 - depth]) : std::string_view();
+    return path.size() > depth ? std::string_view(path[path.size() - 1 - depth])
+                               : std::string_view();
   };
 
   auto on_text = [&](const std::string& value) {

@@ -65,8 +65,8 @@ std::string format_date(std::int64_t year, std::uint32_t month, std::uint32_t da
   return fmt::format("{:04}-{:02}-{:02}", year, month, day);
 }
 
-constexpr std::string_view kMonths[] = {"ianuarie", "februarie", "martie",     "aprilie",
-                                        "mai",      "iunie",     "iulie",      "august",
+constexpr std::string_view kMonths[] = {"ianuarie",   "februarie", "martie",    "aprilie",
+                                        "mai",        "iunie",     "iulie",     "august",
                                         "septembrie", "octombrie", "noiembrie", "decembrie"};
 
 std::string remove_all(std::string text, std::string_view what) {
@@ -120,7 +120,8 @@ std::optional<std::string> parse_statement_date(std::string_view raw) {
   const std::string text = util::trim(raw);
   if (text.size() < 8) return std::nullopt;
   const std::string_view t(text);
-  if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && read_whole<std::int32_t>(t.substr(0, 4), true) &&
+  if (t.size() >= 10 && t[4] == '-' && t[7] == '-' &&
+      read_whole<std::int32_t>(t.substr(0, 4), true) &&
       read_whole<std::uint32_t>(t.substr(5, 2), false) &&
       read_whole<std::uint32_t>(t.substr(8, 2), false)) {
     return std::string(t.substr(0, 10));
@@ -302,8 +303,7 @@ ParsedStatement parse_bank_csv(std::string_view bytes) {
       const std::string cell = *map.amount < cells.size() ? cells[*map.amount] : std::string();
       auto value = parse_statement_amount(cell);
       if (!value) {
-        out.warnings.push_back(
-            fmt::format("Row {}: unparseable amount '{}' — skipped", row, cell));
+        out.warnings.push_back(fmt::format("Row {}: unparseable amount '{}' — skipped", row, cell));
         continue;
       }
       amount = *value;

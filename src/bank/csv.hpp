@@ -3,7 +3,8 @@
 // layouts of three Romanian banks, with the text helpers both share. All pure functions.
 //
 //   auto lines = bank::statement_lines(bank::decode_statement_text(bytes));
-//   auto s = profile ? bank::parse_bank_profile_rows(bytes, *profile) : bank::parse_bank_csv(bytes);
+//   auto s = profile ? bank::parse_bank_profile_rows(bytes, *profile) :
+//   bank::parse_bank_csv(bytes);
 #include <optional>
 #include <string>
 #include <string_view>

@@ -19,7 +19,8 @@ using util::Decimal;
 constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::bank_import::commands";
 constexpr const char* kAlreadyMatched = "Tranzacția este deja potrivită.";
 constexpr const char* kNotMatched = "Tranzacția nu este potrivită — nu se poate anula potrivirea.";
-constexpr const char* kNotIgnorable = "Tranzacția nu a fost găsită sau nu este în starea UNMATCHED.";
+constexpr const char* kNotIgnorable =
+    "Tranzacția nu a fost găsită sau nu este în starea UNMATCHED.";
 constexpr const char* kWrongSide =
     "Direcția nu corespunde tranzacției: o încasare (sumă pozitivă) se potrivește doar cu o "
     "factură emisă, iar o plată (sumă negativă) doar cu o factură primită.";
@@ -72,7 +73,8 @@ bool reference_matches_invoice_number(std::string_view reference, std::string_vi
     while (j < reference.size() && is_digit(reference[j])) ++j;
     const std::string_view run = reference.substr(i, j - i);
     if (run == key) return true;
-    if (!all_zero && run.size() >= 2 && !strip_zeros(run).empty() && strip_zeros(run) == short_key) {
+    if (!all_zero && run.size() >= 2 && !strip_zeros(run).empty() &&
+        strip_zeros(run) == short_key) {
       return true;
     }
     i = j;
@@ -106,8 +108,8 @@ std::vector<db::MatchSuggestion> match_bank_suggestions(db::Pool& pool, std::str
     if (!gap || gap->abs() > tolerance) continue;
     const bool by_number = reference && c.number && !c.number->empty() &&
                            reference_matches_invoice_number(*reference, *c.number);
-    const bool by_cui = cui && !c.partner_cui.empty() &&
-                        std::string(strip_zeros(c.partner_cui)) == line_cui;
+    const bool by_cui =
+        cui && !c.partner_cui.empty() && std::string(strip_zeros(c.partner_cui)) == line_cui;
     db::MatchSuggestion s;
     s.invoice_id = c.id;
     s.invoice_number = c.number;
@@ -137,7 +139,8 @@ void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {
   if (auto invoice_ccy = db::invoice_currency(pool, args.company_id, args.invoice_id, issued)) {
     const std::string ours = line_currency(txn->currency);
     if (util::to_upper(*invoice_ccy) != ours && !args.exchange_rate) {
-      throw AppError::validation(fmt::format(kCurrencyNeedsRate, ours, util::to_upper(*invoice_ccy)));
+      throw AppError::validation(
+          fmt::format(kCurrencyNeedsRate, ours, util::to_upper(*invoice_ccy)));
     }
   }
   const std::string amount = signed_amount.abs().to_string();
@@ -145,12 +148,13 @@ void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {
   const std::string reference = "bank_txn:" + args.txn_id;
   std::string payment_id;
   if (issued) {
-    db::AddPaymentArgs p{args.invoice_id, args.company_id, amount, txn->currency, paid_at,
-                         "transfer", reference, std::nullopt, args.exchange_rate};
+    db::AddPaymentArgs p{args.invoice_id, args.company_id, amount,       txn->currency,     paid_at,
+                         "transfer",      reference,       std::nullopt, args.exchange_rate};
     payment_id = db::insert_invoice_payment(pool, p).id;
   } else {
-    db::AddReceivedPaymentArgs p{args.invoice_id, args.company_id, amount, txn->currency, paid_at,
-                                 "transfer", reference, std::nullopt, args.exchange_rate};
+    db::AddReceivedPaymentArgs p{args.invoice_id, args.company_id, amount,
+                                 txn->currency,   paid_at,         "transfer",
+                                 reference,       std::nullopt,    args.exchange_rate};
     payment_id = db::insert_received_payment(pool, p).id;
   }
   AppError flag_error = AppError::validation(kAlreadyMatched);

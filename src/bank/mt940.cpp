@@ -191,7 +191,8 @@ std::optional<std::string> counterparty_iban(const std::string& info) {
     if (at > 0 && is_alnum(upper[at - 1])) continue;
     if (at + kLength < upper.size() && is_alnum(upper[at + kLength])) continue;
     bool shaped = is_digit(upper[at + 2]) && is_digit(upper[at + 3]);
-    for (std::size_t k = 4; shaped && k < 8; ++k) shaped = upper[at + k] >= 'A' && upper[at + k] <= 'Z';
+    for (std::size_t k = 4; shaped && k < 8; ++k)
+      shaped = upper[at + k] >= 'A' && upper[at + k] <= 'Z';
     for (std::size_t k = 8; shaped && k < kLength; ++k) {
       shaped = is_digit(upper[at + k]) || (upper[at + k] >= 'A' && upper[at + k] <= 'Z');
     }
@@ -207,7 +208,8 @@ std::optional<std::string> counterparty_cui(const std::string& info) {
     if (at == std::string::npos) continue;
     std::size_t end = at + marker.size();
     while (end < upper.size() && is_digit(upper[end])) ++end;
-    if (end - at - marker.size() >= 2) return upper.substr(at + marker.size(), end - at - marker.size());
+    if (end - at - marker.size() >= 2)
+      return upper.substr(at + marker.size(), end - at - marker.size());
   }
   return std::nullopt;
 }
@@ -261,8 +263,8 @@ ParsedStatement parse_mt940(std::string_view bytes) {
       finish(std::nullopt);
       pending = read_statement_line(tag.value);
       if (!pending) {
-        out.warnings.push_back(fmt::format("Could not parse :61: tag: {}",
-                                           util::truncate_code_points(tag.value, 60)));
+        out.warnings.push_back(
+            fmt::format("Could not parse :61: tag: {}", util::truncate_code_points(tag.value, 60)));
       }
     } else if (tag.name == "86") {
       if (pending) finish(std::string(tag.value));

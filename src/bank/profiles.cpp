@@ -118,8 +118,9 @@ void read_bt24(const std::vector<std::string>& header, const Rows& rows, ParsedS
     std::size_t start = 0;
     while (true) {
       const std::size_t end = description.find(';', start);
-      pieces.push_back(util::trim(std::string_view(description).substr(
-          start, end == std::string::npos ? std::string::npos : end - start)));
+      pieces.push_back(util::trim(
+          std::string_view(description)
+              .substr(start, end == std::string::npos ? std::string::npos : end - start)));
       if (end == std::string::npos) break;
       start = end + 1;
     }
@@ -133,7 +134,8 @@ void read_bt24(const std::vector<std::string>& header, const Rows& rows, ParsedS
 }
 
 void read_bcr(const std::vector<std::string>& header, const Rows& rows, ParsedStatement& out) {
-  const auto date_col = column(header, "data finalizarii tranzactiei", "data finalizării tranzactiei");
+  const auto date_col =
+      column(header, "data finalizarii tranzactiei", "data finalizării tranzactiei");
   const auto details_col = column(header, "tranzactii finalizate (detalii)", "detalii");
   const auto debit_col = column_without(header, "debit (suma)", "total");
   const auto credit_col = column_without(header, "credit (suma)", "total");
@@ -357,8 +359,8 @@ std::optional<CounterpartyIds> extract_counterparty_ids(
     std::size_t start = 0;
     while (true) {
       const std::size_t end = segment.find(';', start);
-      pieces.push_back(util::trim(
-          segment.substr(start, end == std::string_view::npos ? end : end - start)));
+      pieces.push_back(
+          util::trim(segment.substr(start, end == std::string_view::npos ? end : end - start)));
       if (end == std::string_view::npos) break;
       start = end + 1;
     }
@@ -386,13 +388,13 @@ std::optional<BankProfile> detect_bank_profile(const std::vector<std::string>& l
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const char delimiter = detect_csv_delimiter(lines[i]);
     const auto cells = split_csv_line(lines[i], delimiter);
-    if (contains_all_keywords(cells, {"data finalizarii tranzactiei",
-                                      "tranzactii finalizate (detalii)", "debit (suma)",
-                                      "credit (suma)"})) {
+    if (contains_all_keywords(cells,
+                              {"data finalizarii tranzactiei", "tranzactii finalizate (detalii)",
+                               "debit (suma)", "credit (suma)"})) {
       return BankProfile{i, delimiter, BankProfileKind::BcrGeorge};
     }
-    if (contains_all_keywords(cells, {"data tranzactie", "descriere", "referinta tranzactiei",
-                                      "debit", "credit"})) {
+    if (contains_all_keywords(
+            cells, {"data tranzactie", "descriere", "referinta tranzactiei", "debit", "credit"})) {
       return BankProfile{i, delimiter, BankProfileKind::Bt24};
     }
   }

@@ -18,10 +18,9 @@ TOVANEL_JSON_RECORD(BankStatement, id, company_id, bank_account_id, source_forma
                     opening_balance, closing_balance, statement_date, content_hash, created_at)
 TOVANEL_JSON_RECORD(MatchSuggestion, invoice_id, invoice_number, partner_name, outstanding,
                     direction, confidence)
-TOVANEL_JSON_RECORD(BankTransaction, id, statement_id, company_id, booking_date, value_date,
-                    amount, currency, counterparty_name, counterparty_iban, counterparty_cui,
-                    reference, txn_hash, status, matched_invoice_id, matched_payment_id,
-                    suggestions)
+TOVANEL_JSON_RECORD(BankTransaction, id, statement_id, company_id, booking_date, value_date, amount,
+                    currency, counterparty_name, counterparty_iban, counterparty_cui, reference,
+                    txn_hash, status, matched_invoice_id, matched_payment_id, suggestions)
 
 }  // namespace db
 
@@ -88,9 +87,9 @@ bank::ParsedStatement parse_csv(std::string_view bytes) {
 }
 
 db::NewBankTransaction stored_line(const bank::ParsedTransaction& t) {
-  return {t.booking_date,      t.value_date,        t.amount.to_string(),
-          t.currency,          t.counterparty_name, t.counterparty_iban,
-          t.counterparty_cui,  t.reference,         t.txn_hash};
+  return {t.booking_date,     t.value_date,        t.amount.to_string(),
+          t.currency,         t.counterparty_name, t.counterparty_iban,
+          t.counterparty_cui, t.reference,         t.txn_hash};
 }
 
 BankImportResult import_bank_statement(const AppState& state, const ImportArgs& a) {
@@ -162,9 +161,9 @@ std::vector<db::BankTransaction> list_bank_transactions(const AppState& state,
   for (auto& line : lines) {
     if (line.status != "UNMATCHED") continue;
     try {
-      line.suggestions = bank::match_bank_suggestions(state.pool(), a.company_id, line.amount,
-                                                      line.currency, line.reference,
-                                                      line.counterparty_cui);
+      line.suggestions =
+          bank::match_bank_suggestions(state.pool(), a.company_id, line.amount, line.currency,
+                                       line.reference, line.counterparty_cui);
     } catch (const AppError&) {
       line.suggestions.clear();
     }

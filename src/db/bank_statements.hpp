@@ -35,7 +35,7 @@ struct MatchSuggestion {
   std::optional<std::string> invoice_number;
   std::optional<std::string> partner_name;
   std::string outstanding;
-  std::string direction;  // "issued" or "received"
+  std::string direction;   // "issued" or "received"
   std::string confidence;  // "HIGH" or "LOW"
 };
 
@@ -118,9 +118,8 @@ std::optional<BankTxnState> find_bank_txn(Pool& pool, std::string_view txn_id,
                                           std::string_view company_id);
 
 // Sets MATCHED with the two ids unless the line is MATCHED already; answers the changed rows.
-std::int64_t flag_bank_txn_matched(Pool& pool, std::string_view txn_id,
-                                   std::string_view company_id, std::string_view invoice_id,
-                                   std::string_view payment_id);
+std::int64_t flag_bank_txn_matched(Pool& pool, std::string_view txn_id, std::string_view company_id,
+                                   std::string_view invoice_id, std::string_view payment_id);
 // Back to UNMATCHED with both ids cleared, whatever the status.
 void reset_bank_txn(Pool& pool, std::string_view txn_id, std::string_view company_id);
 // UNMATCHED to IGNORED; answers the changed rows.

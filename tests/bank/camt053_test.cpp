@@ -55,23 +55,24 @@ TEST(Camt053, PrefixedNamesReferencesAndRemittanceParts) {
 }
 
 TEST(Camt053, BalancesAreSignedByTheirOwnIndicator) {
-  const auto s = parse_camt053(document(
-      balance("OPBD", "150.00", "DBIT") + balance("PRCD", "999.00", "CRDT") +
-      balance("CLBD", "140.00", "DBIT") + entry("10.00", "CRDT")));
+  const auto s =
+      parse_camt053(document(balance("OPBD", "150.00", "DBIT") + balance("PRCD", "999.00", "CRDT") +
+                             balance("CLBD", "140.00", "DBIT") + entry("10.00", "CRDT")));
   EXPECT_EQ(s.opening_balance.to_string(), "-150.00");
   EXPECT_EQ(s.closing_balance.to_string(), "-140.00");
   EXPECT_EQ(s.integrity_ok, true);
   // The indicator may stand before the amount too.
-  const auto before = parse_camt053(document(
-      "<Bal><CdtDbtInd>DBIT</CdtDbtInd><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp>"
-      "<Amt>5</Amt></Bal>"));
+  const auto before = parse_camt053(
+      document("<Bal><CdtDbtInd>DBIT</CdtDbtInd><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp>"
+               "<Amt>5</Amt></Bal>"));
   EXPECT_EQ(before.opening_balance.to_string(), "-5");
 }
 
 TEST(Camt053, EntriesWithoutDateOrAmountAreReported) {
-  const auto s = parse_camt053(document(
-      entry("1.00", "CRDT", "") + entry("2.00", "CRDT", "<BookgDt><DtTm>2024-01-01T00:00</DtTm></BookgDt>") +
-      entry("12,50", "CRDT") + entry("3.00", "CRDT", "") + entry("4.00", "DBIT")));
+  const auto s = parse_camt053(
+      document(entry("1.00", "CRDT", "") +
+               entry("2.00", "CRDT", "<BookgDt><DtTm>2024-01-01T00:00</DtTm></BookgDt>") +
+               entry("12,50", "CRDT") + entry("3.00", "CRDT", "") + entry("4.00", "DBIT")));
   ASSERT_EQ(s.transactions.size(), 1u);
   EXPECT_EQ(s.transactions[0].amount.to_string(), "-4.00");
   EXPECT_EQ(s.warnings,
@@ -94,11 +95,12 @@ TEST(Camt053, CounterpartyFollowsTheDirection) {
 }
 
 TEST(Camt053, XmlErrorKeepsWhatWasReadBefore) {
-  const auto s = parse_camt053(document(entry("1,0", "CRDT") + entry("2.00", "CRDT") +
-                                        "<Ntry><Amt>3.00</Amt></Wrong>"));
+  const auto s = parse_camt053(
+      document(entry("1,0", "CRDT") + entry("2.00", "CRDT") + "<Ntry><Amt>3.00</Amt></Wrong>"));
   ASSERT_EQ(s.transactions.size(), 1u);
   ASSERT_EQ(s.warnings.size(), 2u);
-  EXPECT_EQ(s.warnings[0], "CAMT.053: intrare cu sumă lipsă/invalidă la data 2024-01-15 — ignorată.");
+  EXPECT_EQ(s.warnings[0],
+            "CAMT.053: intrare cu sumă lipsă/invalidă la data 2024-01-15 — ignorată.");
   EXPECT_EQ(s.warnings[1].rfind("XML parse error: ", 0), 0u) << s.warnings[1];
 }
 
@@ -108,8 +110,8 @@ TEST(Camt053, DocumentTypesAndEntitiesAreRefused) {
   const std::string laughs =
       "<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY a \"aaaaaaaaaa\">"
       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-      "<Document><BkToCstmrStmt><Stmt><Id>&c;</Id>" + entry("1.00", "CRDT") +
-      "</Stmt></BkToCstmrStmt></Document>";
+      "<Document><BkToCstmrStmt><Stmt><Id>&c;</Id>" +
+      entry("1.00", "CRDT") + "</Stmt></BkToCstmrStmt></Document>";
   const std::string external =
       "<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
       "<Document><BkToCstmrStmt><Stmt><Id>&x;</Id></Stmt></BkToCstmrStmt></Document>";
@@ -130,7 +132,8 @@ TEST(Camt053, DocumentTypesAndEntitiesAreRefused) {
 TEST(Camt053, SeveralStatementsAndUtf16) {
   const std::string two =
       "<Document><BkToCstmrStmt><Stmt><Id>A</Id><FrToDt><FrDtTm>2024-02-01T00:00:00</FrDtTm>"
-      "</FrToDt>" + entry("1", "CRDT") + "</Stmt><Stmt><Id>B</Id>" + entry("2", "CRDT") +
+      "</FrToDt>" +
+      entry("1", "CRDT") + "</Stmt><Stmt><Id>B</Id>" + entry("2", "CRDT") +
       "</Stmt></BkToCstmrStmt></Document>";
   const auto s = parse_camt053(two);
   EXPECT_EQ(s.statement_ref, "A");

@@ -31,10 +31,20 @@ TEST(CsvHelpers, Dates) {
 
 TEST(CsvHelpers, Amounts) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"1,234.56", "1234.56"},       {"1.234,56", "1234.56"},     {"1,5", "1.5"},
-      {"1,234", "1.234"},            {"1.234.567", std::nullopt}, {"1 234,56", std::nullopt},
-      {"1\xC2\xA0" "234,56", "1234.56"}, {"-1.234,56", "-1234.56"}, {"+12", "12"},
-      {"1e3", "1000"},               {"", std::nullopt},          {"abc", std::nullopt},
+      {"1,234.56", "1234.56"},
+      {"1.234,56", "1234.56"},
+      {"1,5", "1.5"},
+      {"1,234", "1.234"},
+      {"1.234.567", std::nullopt},
+      {"1 234,56", std::nullopt},
+      {"1\xC2\xA0"
+       "234,56",
+       "1234.56"},
+      {"-1.234,56", "-1234.56"},
+      {"+12", "12"},
+      {"1e3", "1000"},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
   };
   for (const auto& [text, amount] : cases) {
     const auto value = parse_statement_amount(text);
@@ -92,7 +102,8 @@ TEST(CsvGeneric, PreferredDateColumnAndDebitCredit) {
 }
 
 TEST(CsvGeneric, AmountColumnWinsAndEmptyFiles) {
-  const auto s = parse_bank_csv("Data,Suma,Debit,Credit\n2024-01-01,\"-7,5\",1,2\n2024-01-02,x,1,2\n");
+  const auto s =
+      parse_bank_csv("Data,Suma,Debit,Credit\n2024-01-01,\"-7,5\",1,2\n2024-01-02,x,1,2\n");
   ASSERT_EQ(s.transactions.size(), 1u);
   EXPECT_EQ(s.transactions[0].amount.to_string(), "-7.5");
   EXPECT_EQ(s.warnings, std::vector<std::string>{"Row 3: unparseable amount 'x' — skipped"});
@@ -116,13 +127,17 @@ TEST(BankProfiles, Detection) {
   } cases[] = {
       {{"Extras", "x", "y",
         "Data finalizarii tranzactiei;Tranzactii finalizate (detalii);Debit (suma);Credit (suma)"},
-       BankProfileKind::BcrGeorge, 3},
+       BankProfileKind::BcrGeorge,
+       3},
       {{"Data finalizarii tranzactiei,Tranzactii finalizate (detalii),Debit (suma),Credit "
         "(suma),Data tranzactie,Descriere,Referinta tranzactiei"},
-       BankProfileKind::BcrGeorge, 0},
+       BankProfileKind::BcrGeorge,
+       0},
       {{"Data tranzactie,Descriere,Referinta tranzactiei,Debit,Credit"}, BankProfileKind::Bt24, 0},
       {{"ING Bank N.V.", "Data;Detalii tranzactie;Debit;Credit"}, BankProfileKind::IngHomeBank, 1},
-      {{"Titular cont: X", "Data;Detalii tranzactie;Debit;Credit"}, BankProfileKind::IngHomeBank, 1},
+      {{"Titular cont: X", "Data;Detalii tranzactie;Debit;Credit"},
+       BankProfileKind::IngHomeBank,
+       1},
       {{"Data;Detalii tranzactie;Debit;Credit"}, std::nullopt, 0},
   };
   for (const auto& c : cases) {
@@ -145,7 +160,8 @@ TEST(BankProfiles, HelpersForIbanAndCounterparty) {
   EXPECT_EQ(ids->name, "ACME SRL");
   EXPECT_EQ(ids->iban, "RO49 AAAA 1B31 0075 9384 0000");
   EXPECT_EQ(ids->cui, "12345678");
-  EXPECT_EQ(extract_counterparty_ids("BENEFICIAR: X; codfisc 1", {"beneficiar:"})->cui, std::nullopt);
+  EXPECT_EQ(extract_counterparty_ids("BENEFICIAR: X; codfisc 1", {"beneficiar:"})->cui,
+            std::nullopt);
   EXPECT_EQ(extract_counterparty_ids("beneficiar: X; codfisc 12345678901", {"beneficiar:"})->cui,
             std::nullopt);
   EXPECT_FALSE(extract_counterparty_ids("Plata", {"platitor:"}));
@@ -169,10 +185,10 @@ TEST(BankProfiles, Bt24) {
   EXPECT_EQ(s.transactions[1].counterparty_name, "CLIENT SRL");
   EXPECT_EQ(s.transactions[1].counterparty_iban, std::nullopt);
   EXPECT_EQ(s.transactions[1].reference, "Incasare;a;b;CLIENT SRL;nu-iban");
-  EXPECT_EQ(s.warnings, (std::vector<std::string>{
-                            "Format detectat: Banca Transilvania (BT24)",
-                            "Rând 4: dată neparsabilă „bad date” — ignorat.",
-                            "Rând 5: debit și credit ambele zero/goale — ignorat."}));
+  EXPECT_EQ(s.warnings,
+            (std::vector<std::string>{"Format detectat: Banca Transilvania (BT24)",
+                                      "Rând 4: dată neparsabilă „bad date” — ignorat.",
+                                      "Rând 5: debit și credit ambele zero/goale — ignorat."}));
 }
 
 TEST(BankProfiles, BcrGeorgeBalancesAndCounterparty) {
@@ -210,11 +226,12 @@ TEST(BankProfiles, IngContinuationLinesAndShiftedColumns) {
       "Titular cont;;;\n");
   ASSERT_EQ(s.transactions.size(), 1u);
   EXPECT_EQ(s.transactions[0].reference, "Plata factura 12");
-  EXPECT_EQ(s.transactions[0].txn_hash,
-            compute_txn_hash("2024-03-05", s.transactions[0].amount, std::string("Plata factura 12")));
+  EXPECT_EQ(s.transactions[0].txn_hash, compute_txn_hash("2024-03-05", s.transactions[0].amount,
+                                                         std::string("Plata factura 12")));
   // Amounts one column right of their header cells.
   const auto shifted = profile_statement(
-      "ING Bank\nData;Detalii;Debit;Credit\n05.03.2024;Plata;;20,00;\n06.03.2024;Incasare;;;30,00\n");
+      "ING "
+      "Bank\nData;Detalii;Debit;Credit\n05.03.2024;Plata;;20,00;\n06.03.2024;Incasare;;;30,00\n");
   ASSERT_EQ(shifted.transactions.size(), 2u);
   EXPECT_EQ(shifted.transactions[0].amount.to_string(), "-20.00");
   EXPECT_EQ(shifted.transactions[1].amount.to_string(), "30.00");

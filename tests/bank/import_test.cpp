@@ -104,8 +104,8 @@ TEST_F(BankImport, FormatNamesAndSizeCap) {
             validation("Format necunoscut: ' CSV'. Acceptat: MT940, CAMT053, CSV."));
   const Json camt = import(testing::corpus_file("camt053/one_entry.xml"), "camt053");
   EXPECT_EQ(camt["statement"]["sourceFormat"], "CAMT053");
-  EXPECT_EQ(ok("list_bank_transactions", {{"statementId", camt["statement"]["id"]},
-                                          {"companyId", kA}})[0]["currency"],
+  EXPECT_EQ(ok("list_bank_transactions",
+               {{"statementId", camt["statement"]["id"]}, {"companyId", kA}})[0]["currency"],
             "EUR");
 
   EXPECT_NO_THROW(bank::check_statement_size(bank::kMaxStatementBytes));
@@ -125,15 +125,16 @@ TEST_F(BankImport, RepeatedLinesAndTheAccountCurrency) {
       "INSERT INTO bank_accounts (id, company_id, iban, currency) VALUES "
       "('acc-eur', 'co-a', 'RO49AAAA1B31007593840000', 'EUR'), "
       "('acc-b', 'co-b', 'RO49AAAA1B31007593840001', 'USD')");
-  const std::string rows = csv("05.03.2024;Taxa;-1,00\n05.03.2024;Taxa;-1,00\n05.03.2024;Taxa;-1,00\n");
+  const std::string rows =
+      csv("05.03.2024;Taxa;-1,00\n05.03.2024;Taxa;-1,00\n05.03.2024;Taxa;-1,00\n");
   Json args = import_args(rows, "CSV");
   args["bankAccountId"] = "acc-eur";
   const Json first = ok("import_bank_statement", args);
   EXPECT_EQ(first["statement"]["bankAccountId"], "acc-eur");
   const Json stored = lines(first);
   ASSERT_EQ(stored.size(), 3u);
-  const std::string h = bank::compute_txn_hash("2024-03-05", *util::Decimal::parse("-1.00"),
-                                               std::string("Taxa"));
+  const std::string h =
+      bank::compute_txn_hash("2024-03-05", *util::Decimal::parse("-1.00"), std::string("Taxa"));
   EXPECT_EQ(stored[0]["txnHash"], h);
   EXPECT_EQ(stored[1]["txnHash"], h + "-1");
   EXPECT_EQ(stored[2]["txnHash"], h + "-2");
@@ -172,18 +173,18 @@ TEST_F(BankImport, MatchRecordsAPaymentAndUnmatchRemovesIt) {
   Json line = lines(imported)[0];
   const std::string txn = line["id"];
   ASSERT_EQ(line["suggestions"].size(), 1u);
-  EXPECT_EQ(line["suggestions"][0],
-            Json({{"invoiceId", inv},
-                  {"invoiceNumber", "FACT-0001"},
-                  {"partnerName", "Client Mare SRL"},
-                  {"outstanding", "150.00"},
-                  {"direction", "issued"},
-                  {"confidence", "HIGH"}}));
+  EXPECT_EQ(line["suggestions"][0], Json({{"invoiceId", inv},
+                                          {"invoiceNumber", "FACT-0001"},
+                                          {"partnerName", "Client Mare SRL"},
+                                          {"outstanding", "150.00"},
+                                          {"direction", "issued"},
+                                          {"confidence", "HIGH"}}));
 
   ok("match_bank_txn", match(txn, inv, "issued"));
   EXPECT_EQ(payments(), 1);
-  EXPECT_EQ(text("SELECT amount || '|' || paid_at || '|' || method || '|' || reference FROM payments"),
-            "150.00|2024-03-05|transfer|bank_txn:" + txn);
+  EXPECT_EQ(
+      text("SELECT amount || '|' || paid_at || '|' || method || '|' || reference FROM payments"),
+      "150.00|2024-03-05|transfer|bank_txn:" + txn);
   line = lines(imported)[0];
   EXPECT_EQ(line["status"], "MATCHED");
   EXPECT_EQ(line["matchedInvoiceId"], inv);
@@ -297,12 +298,18 @@ TEST_F(BankImport, SuggestionRules) {
 
 TEST(InvoiceNumberInReference, DigitRuns) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"Plata FCT 0015", "FCT-2024-0015", true}, {"fact. 15 / 2024", "FCT-2024-0015", true},
-      {"OP 015", "FCT-2024-0015", true},         {"fact 5", "FCT-2024-0015", false},
-      {"F-150", "FCT-2024-0015", false},         {"FCT-2024", "FCT-2024-0015", false},
-      {"ref 15", "A-0015", true},                {"ref 5", "A-5", false},
-      {"anything", "", false},                   {"00", "X-00", true},
-      {"000", "X-00", false},                    {"15x", "NR15ABC", true},
+      {"Plata FCT 0015", "FCT-2024-0015", true},
+      {"fact. 15 / 2024", "FCT-2024-0015", true},
+      {"OP 015", "FCT-2024-0015", true},
+      {"fact 5", "FCT-2024-0015", false},
+      {"F-150", "FCT-2024-0015", false},
+      {"FCT-2024", "FCT-2024-0015", false},
+      {"ref 15", "A-0015", true},
+      {"ref 5", "A-5", false},
+      {"anything", "", false},
+      {"00", "X-00", true},
+      {"000", "X-00", false},
+      {"15x", "NR15ABC", true},
   };
   for (const auto& [reference, number, expected] : cases) {
     EXPECT_EQ(bank::reference_matches_invoice_number(reference, number), expected)

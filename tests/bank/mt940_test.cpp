@@ -52,10 +52,11 @@ TEST(Mt940, SeveralDaysCheckFirstOpeningAgainstLastClosing) {
   EXPECT_EQ(s.integrity_ok, true);
   EXPECT_TRUE(s.warnings.empty());
 
-  const auto broken = parse_mt940(":60F:C240101RON100,00\n:61:240102C1,00\n:62F:C240102RON100,00\n");
+  const auto broken =
+      parse_mt940(":60F:C240101RON100,00\n:61:240102C1,00\n:62F:C240102RON100,00\n");
   EXPECT_EQ(broken.integrity_ok, false);
-  EXPECT_EQ(broken.warnings,
-            std::vector<std::string>{"Integrity check: opening(100.00) + sum(1.00) ≠ closing(100.00)"});
+  EXPECT_EQ(broken.warnings, std::vector<std::string>{
+                                 "Integrity check: opening(100.00) + sum(1.00) ≠ closing(100.00)"});
 }
 
 TEST(Mt940, StatementLineDatesMarksAndAmounts) {
@@ -110,8 +111,8 @@ TEST(Mt940, InformationTextGivesTheCounterparty) {
       {"PLATA FACTURA 12", "PLATA FACTURA 12", std::nullopt, std::nullopt},
       // An IBAN glued to other letters or digits is no IBAN; lower case is read upper-cased.
       {"X RO49AAAA1B310075938400001", "X RO49AAAA1B310075938400001", std::nullopt, std::nullopt},
-      {"x ro49aaaa1b31007593840000 y", "x ro49aaaa1b31007593840000 y",
-       "RO49AAAA1B31007593840000", std::nullopt},
+      {"x ro49aaaa1b31007593840000 y", "x ro49aaaa1b31007593840000 y", "RO49AAAA1B31007593840000",
+       std::nullopt},
       {"CUI: 12345678 CIF 87654321", "CUI: 12345678 CIF 87654321", std::nullopt, "87654321"},
       {"cui:1 cif:22", "cui:1 cif:22", std::nullopt, "22"},
   };

@@ -18,10 +18,8 @@ ParsedTransaction line(const char* amount) {
 }
 
 TEST(StatementHashes, KnownValuesAndScaleSensitivity) {
-  EXPECT_EQ(compute_txn_hash("2024-01-15", dec("-150.00"), std::string("abc")),
-            "95b33e921b3610a3");
-  EXPECT_NE(compute_txn_hash("2024-01-15", dec("-150.0"), std::string("abc")),
-            "95b33e921b3610a3");
+  EXPECT_EQ(compute_txn_hash("2024-01-15", dec("-150.00"), std::string("abc")), "95b33e921b3610a3");
+  EXPECT_NE(compute_txn_hash("2024-01-15", dec("-150.0"), std::string("abc")), "95b33e921b3610a3");
   EXPECT_EQ(content_hash("abc"), "4aa3e4b34416e6c9");
   // An absent reference hashes like an empty one; every hash is 16 hex digits.
   EXPECT_EQ(compute_txn_hash("2024-01-15", dec("1"), std::nullopt),
