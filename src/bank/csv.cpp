@@ -284,6 +284,7 @@ ParsedStatement parse_bank_csv(std::string_view bytes) {
         "CSV: {} rând(uri) de preambul ignorate înainte de antetul coloanelor.", header_index));
   }
   const ColumnMap map = map_columns(split_csv_line(lines[header_index], delimiter));
+  out.transactions.reserve(lines.size() - header_index - 1);
   for (std::size_t i = header_index + 1; i < lines.size(); ++i) {
     const std::size_t row = i - header_index - 1 + 2;
     const auto cells = split_csv_line(util::trim(lines[i]), delimiter);

@@ -241,7 +241,11 @@ ParsedStatement parse_mt940(std::string_view bytes) {
     pending.reset();
   };
 
-  for (const Tag& tag : split_tags(text)) {
+  const std::vector<Tag> tags = split_tags(text);
+  std::size_t line_tags = 0;
+  for (const Tag& tag : tags) line_tags += tag.name == "61" ? 1 : 0;
+  out.transactions.reserve(line_tags);
+  for (const Tag& tag : tags) {
     if (tag.name == "20") {
       out.statement_ref = util::trim(tag.value);
     } else if (tag.name == "60F" || tag.name == "60M") {
