@@ -2,7 +2,6 @@
 // 10,000-line statement imported through the command (argument decoding, parsing, one
 // transaction of inserts).
 #include <benchmark/benchmark.h>
-
 #include <fmt/format.h>
 
 #include "bank/statement.hpp"
@@ -39,6 +38,34 @@ void BM_ParseMt940(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ParseMt940)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+std::string camt_file(int entries) {
+  std::string text =
+      "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+      "<BkToCstmrStmt><Stmt><Id>BENCH</Id><CreDtTm>2024-01-31T10:00:00</CreDtTm>";
+  for (int i = 0; i < entries; ++i) {
+    text += fmt::format(
+        "<Ntry><Amt Ccy=\"RON\">{}.{:02}</Amt><CdtDbtInd>{}</CdtDbtInd><BookgDt><Dt>2024-01-{:02}"
+        "</Dt></BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr><Nm>PARTENER {} SRL</Nm></Dbtr>"
+        "</RltdPties><RmtInf><Ustrd>PLATA FACTURA FACT-{:04}</Ustrd></RmtInf></TxDtls></NtryDtls>"
+        "</Ntry>",
+        100 + i % 9000, i % 100, i % 3 == 0 ? "DBIT" : "CRDT", i % 28 + 1, i % 500, i);
+  }
+  return text + "</Stmt></BkToCstmrStmt></Document>";
+}
+
+void BM_ParseCamt053(benchmark::State& state) {
+  const std::string file = camt_file(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto parsed = tovanel::bank::parse_camt053(file);
+    benchmark::DoNotOptimize(parsed);
+    if (parsed.transactions.size() != static_cast<std::size_t>(state.range(0))) {
+      state.SkipWithError("entries lost");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_ParseCamt053)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 struct Backend : tovanel::bench::BenchBackend {
   Backend() : BenchBackend("bank", fill) {}
@@ -95,8 +122,8 @@ void BM_ParseAndStoreStatement(benchmark::State& state) {
     in.content_hash = tovanel::bank::content_hash(file);
     for (const auto& t : parsed.transactions) {
       in.lines.push_back({t.booking_date, t.value_date, t.amount.to_string(), t.currency,
-                          t.counterparty_name, t.counterparty_iban, t.counterparty_cui,
-                          t.reference, t.txn_hash});
+                          t.counterparty_name, t.counterparty_iban, t.counterparty_cui, t.reference,
+                          t.txn_hash});
     }
     benchmark::DoNotOptimize(tovanel::db::store_bank_statement(*backend.pool, in));
   }
