@@ -3,6 +3,7 @@
 #include "commands/accounts.hpp"
 #include "commands/anaf/auth.hpp"
 #include "commands/auth.hpp"
+#include "commands/bank_import.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
@@ -51,6 +52,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_notification_commands(registry);
   register_etransport_commands(registry);
   commands::register_anaf_auth_commands(registry);
+  register_bank_import_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -1,0 +1,138 @@
+// Statement reading and import: an MT940 file of 100,000 lines parsed in memory, and a
+// 10,000-line statement imported through the command (argument decoding, parsing, one
+// transaction of inserts).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "bank/statement.hpp"
+#include "bench_backend.hpp"
+#include "db/bank_statements.hpp"
+
+namespace {
+
+using tovanel::util::Json;
+
+std::string mt940_file(int lines, const std::string& reference) {
+  std::string text = ":20:" + reference + "\n:25:RO49AAAA1B31007593840000\n:60F:C240101RON0,00\n";
+  text.reserve(static_cast<std::size_t>(lines) * 110);
+  for (int i = 0; i < lines; ++i) {
+    const int day = i % 28 + 1;
+    text += fmt::format(":61:2401{0:02}01{0:02}{1}{2},{3:02}NTRFNONREF\n", day,
+                        i % 3 == 0 ? "D" : "C", 100 + i % 9000, i % 100);
+    text += fmt::format(":86:/NAME/PARTENER {} SRL/ CUI:{} PLATA FACTURA FACT-{:04}\n", i % 500,
+                        1000000 + i % 500, i);
+  }
+  text += ":62F:C240128RON0,00\n";
+  return text;
+}
+
+void BM_ParseMt940(benchmark::State& state) {
+  const std::string file = mt940_file(static_cast<int>(state.range(0)), "BENCH");
+  for (auto _ : state) {
+    auto parsed = tovanel::bank::parse_mt940(file);
+    benchmark::DoNotOptimize(parsed);
+    if (parsed.transactions.size() != static_cast<std::size_t>(state.range(0))) {
+      state.SkipWithError("lines lost");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParseMt940)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+std::string camt_file(int entries) {
+  std::string text =
+      "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+      "<BkToCstmrStmt><Stmt><Id>BENCH</Id><CreDtTm>2024-01-31T10:00:00</CreDtTm>";
+  for (int i = 0; i < entries; ++i) {
+    text += fmt::format(
+        "<Ntry><Amt Ccy=\"RON\">{}.{:02}</Amt><CdtDbtInd>{}</CdtDbtInd><BookgDt><Dt>2024-01-{:02}"
+        "</Dt></BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr><Nm>PARTENER {} SRL</Nm></Dbtr>"
+        "</RltdPties><RmtInf><Ustrd>PLATA FACTURA FACT-{:04}</Ustrd></RmtInf></TxDtls></NtryDtls>"
+        "</Ntry>",
+        100 + i % 9000, i % 100, i % 3 == 0 ? "DBIT" : "CRDT", i % 28 + 1, i % 500, i);
+  }
+  return text + "</Stmt></BkToCstmrStmt></Document>";
+}
+
+void BM_ParseCamt053(benchmark::State& state) {
+  const std::string file = camt_file(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto parsed = tovanel::bank::parse_camt053(file);
+    benchmark::DoNotOptimize(parsed);
+    if (parsed.transactions.size() != static_cast<std::size_t>(state.range(0))) {
+      state.SkipWithError("entries lost");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_ParseCamt053)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+struct Backend : tovanel::bench::BenchBackend {
+  Backend() : BenchBackend("bank", fill) {}
+  static void fill(tovanel::db::Pool& pool) {
+    auto conn = pool.acquire();
+    conn->exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('bank-co', 'RO11223342', 'Bancar SRL', 'Str. 1', 'Cluj', 'CJ')");
+  }
+};
+
+constexpr int kImportRuns = 5;
+
+// The command as the front end calls it: the file's bytes arrive as a JSON array of numbers.
+// The arguments are built (and freed) outside the timed part.
+void BM_ImportStatement(benchmark::State& state) {
+  static Backend backend;
+  static int serial = 0;
+  std::vector<Json> runs;
+  for (int i = 0; i < kImportRuns; ++i) {
+    // A new reference per run makes new bytes, so no run is a duplicate.
+    const std::string file =
+        mt940_file(static_cast<int>(state.range(0)), fmt::format("RUN{}", ++serial));
+    Json bytes = Json::array();
+    for (unsigned char c : file) bytes.push_back(static_cast<int>(c));
+    runs.push_back({{"companyId", "bank-co"}, {"sourceFormat", "MT940"}, {"fileBytes", bytes}});
+  }
+  std::size_t next = 0;
+  for (auto _ : state) {
+    tovanel::Answer a = backend.invoker->invoke("import_bank_statement", std::move(runs[next++]));
+    if (!a.ok) state.SkipWithError(a.json.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ImportStatement)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kImportRuns)
+    ->UseRealTime();
+
+// The same import below the command layer: reading the file and storing it.
+void BM_ParseAndStoreStatement(benchmark::State& state) {
+  static Backend backend;
+  static int serial = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string file =
+        mt940_file(static_cast<int>(state.range(0)), fmt::format("STORE{}", ++serial));
+    state.ResumeTiming();
+    const auto parsed = tovanel::bank::parse_mt940(file);
+    tovanel::db::NewBankStatement in;
+    in.company_id = "bank-co";
+    in.source_format = "MT940";
+    in.content_hash = tovanel::bank::content_hash(file);
+    for (const auto& t : parsed.transactions) {
+      in.lines.push_back({t.booking_date, t.value_date, t.amount.to_string(), t.currency,
+                          t.counterparty_name, t.counterparty_iban, t.counterparty_cui, t.reference,
+                          t.txn_hash});
+    }
+    benchmark::DoNotOptimize(tovanel::db::store_bank_statement(*backend.pool, in));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParseAndStoreStatement)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kImportRuns)
+    ->UseRealTime();
+
+}  // namespace

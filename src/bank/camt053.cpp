@@ -1,0 +1,259 @@
+// The ISO 20022 bank-to-customer statement, read as one stream of reader events. Only
+// local names count, so every version of the message reads alike. The document may use
+// the predefined and character references only: a document type (and with it any entity
+// declaration) ends the reading as an XML error, and nothing is ever fetched.
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <libxml/xmlreader.h>
+
+#include "bank/statement.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::bank {
+
+namespace {
+
+using util::Decimal;
+
+std::string_view local_name(const xmlChar* name) {
+  if (name == nullptr) return {};
+  std::string_view n(reinterpret_cast<const char*>(name));
+  if (auto colon = n.rfind(':'); colon != std::string_view::npos) n.remove_prefix(colon + 1);
+  return n;
+}
+
+struct Entry {
+  std::optional<Decimal> amount;
+  bool credit = true;
+  std::string currency;
+  std::string booking_date;
+  std::optional<std::string> value_date;
+  std::optional<std::string> debtor_name, creditor_name, debtor_iban, creditor_iban;
+  std::optional<std::string> remittance;
+};
+
+// The balance read so far within one Bal element: the amount lands in its slot at once
+// and is signed again when the indicator comes after it.
+struct BalanceState {
+  Decimal* target = nullptr;
+  Decimal value;
+  std::optional<std::string> indicator;
+  void sign() {
+    if (target) *target = (indicator && *indicator != "CRDT") ? -value : value;
+  }
+};
+
+// The reader's own words for the fault that stopped it: the first fatal error, else the
+// first error (an undeclared prefix is an error that does not stop the reading).
+struct ErrorSink {
+  std::string message;
+  bool fatal = false;
+};
+
+void on_error(void* arg, xmlErrorPtr error) {
+  auto* sink = static_cast<ErrorSink*>(arg);
+  if (error == nullptr || error->level < XML_ERR_ERROR || sink->fatal) return;
+  const bool fatal = error->level == XML_ERR_FATAL;
+  if (!sink->message.empty() && !fatal) return;
+  sink->message = util::trim(error->message ? error->message : "error");
+  sink->fatal = fatal;
+}
+
+// Feeds the parser in small pieces: the reader hands out a node only once it has parsed
+// past it, so small pieces keep an XML fault from swallowing the entries just before it.
+struct Feed {
+  std::string_view text;
+  std::size_t at = 0;
+};
+
+constexpr std::size_t kPiece = 16;
+
+int feed_read(void* context, char* buffer, int len) {
+  auto* feed = static_cast<Feed*>(context);
+  const std::size_t n =
+      std::min<std::size_t>({kPiece, static_cast<std::size_t>(len), feed->text.size() - feed->at});
+  std::memcpy(buffer, feed->text.data() + feed->at, n);
+  feed->at += n;
+  return static_cast<int>(n);
+}
+
+int feed_close(void*) { return 0; }
+
+class Reader {
+ public:
+  explicit Reader(const std::string& text) : feed_{text} {
+    reader_ = xmlReaderForIO(feed_read, feed_close, &feed_, nullptr, "UTF-8",
+                             XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_, on_error, &errors_);
+  }
+  ~Reader() {
+    if (reader_) xmlFreeTextReader(reader_);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  xmlTextReaderPtr get() const { return reader_; }
+  std::string error() const {
+    return errors_.message.empty() ? "malformed document" : errors_.message;
+  }
+
+ private:
+  Feed feed_;
+  xmlTextReaderPtr reader_ = nullptr;
+  ErrorSink errors_;
+};
+
+std::optional<std::string> attribute(xmlTextReaderPtr reader, std::string_view wanted) {
+  std::optional<std::string> found;
+  if (xmlTextReaderMoveToFirstAttribute(reader) != 1) return found;
+  do {
+    if (local_name(xmlTextReaderConstName(reader)) == wanted) {
+      const xmlChar* value = xmlTextReaderConstValue(reader);
+      found = value ? reinterpret_cast<const char*>(value) : "";
+    }
+  } while (xmlTextReaderMoveToNextAttribute(reader) == 1);
+  xmlTextReaderMoveToElement(reader);
+  return found;
+}
+
+}  // namespace
+
+ParsedStatement parse_camt053(std::string_view bytes) {
+  const std::string text = decode_statement_text(bytes);
+  ParsedStatement out;
+  std::vector<std::string> path;
+  std::string balance_code;
+  BalanceState balance;
+  Entry entry;
+  bool inside = false;
+  std::size_t undated = 0;
+  std::optional<std::string> xml_error;
+
+  auto at = [&](std::size_t depth) -> std::string_view {
+    return path.size() > depth ? std::string_view(path[path.size() - 1 - depth])
+                               : std::string_view();
+  };
+
+  auto on_text = [&](const std::string& value) {
+    const std::string_view current = at(0), parent = at(1), grandparent = at(2);
+    if (current == "Id" && parent == "Stmt") {
+      if (out.statement_ref.empty()) out.statement_ref = value;
+    } else if (current == "Cd" && parent == "CdOrPrtry") {
+      balance_code = value;
+    } else if (current == "Amt" && parent == "Bal") {
+      if (auto amount = Decimal::parse(value)) {
+        balance.target = balance_code == "OPBD"   ? &out.opening_balance
+                         : balance_code == "CLBD" ? &out.closing_balance
+                                                  : nullptr;
+        balance.value = *amount;
+        balance.sign();
+      }
+    } else if (current == "Amt" && parent == "Ntry" && inside) {
+      if (auto amount = Decimal::parse(value)) entry.amount = *amount;
+    } else if (current == "CdtDbtInd" && parent == "Bal") {
+      balance.indicator = value;
+      balance.sign();
+    } else if (current == "CdtDbtInd" && inside) {
+      entry.credit = value == "CRDT";
+    } else if (current == "Dt" && parent == "BookgDt" && inside) {
+      if (entry.booking_date.empty()) entry.booking_date = value;
+    } else if (current == "Dt" && parent == "ValDt" && inside) {
+      if (!entry.value_date) entry.value_date = value;
+    } else if (current == "Nm" && parent == "Dbtr" && inside) {
+      if (!entry.debtor_name) entry.debtor_name = value;
+    } else if (current == "Nm" && parent == "Cdtr" && inside) {
+      if (!entry.creditor_name) entry.creditor_name = value;
+    } else if (current == "IBAN" && grandparent == "DbtrAcct" && inside) {
+      if (!entry.debtor_iban) entry.debtor_iban = value;
+    } else if (current == "IBAN" && grandparent == "CdtrAcct" && inside) {
+      if (!entry.creditor_iban) entry.creditor_iban = value;
+    } else if (current == "Ustrd" && inside) {
+      entry.remittance = entry.remittance ? *entry.remittance + " " + value : value;
+    } else if ((current == "CreDtTm" || current == "FrDtTm") &&
+               (parent == "Stmt" || grandparent == "Stmt")) {
+      if (out.statement_date.empty()) out.statement_date = util::truncate_code_points(value, 10);
+    }
+  };
+
+  auto end_entry = [&]() {
+    if (!inside) return;
+    inside = false;
+    if (entry.booking_date.empty()) {
+      ++undated;
+      return;
+    }
+    if (!entry.amount) {
+      out.warnings.push_back(fmt::format(
+          "CAMT.053: intrare cu sumă lipsă/invalidă la data {} — ignorată.", entry.booking_date));
+      return;
+    }
+    ParsedTransaction t;
+    t.booking_date = entry.booking_date;
+    t.value_date = entry.value_date;
+    t.amount = entry.credit ? *entry.amount : -*entry.amount;
+    t.currency = entry.currency.empty() ? out.currency : entry.currency;
+    const auto& own_name = entry.credit ? entry.debtor_name : entry.creditor_name;
+    const auto& other_name = entry.credit ? entry.creditor_name : entry.debtor_name;
+    const auto& own_iban = entry.credit ? entry.debtor_iban : entry.creditor_iban;
+    const auto& other_iban = entry.credit ? entry.creditor_iban : entry.debtor_iban;
+    t.counterparty_name = own_name ? own_name : other_name;
+    t.counterparty_iban = own_iban ? own_iban : other_iban;
+    t.reference = entry.remittance;
+    t.txn_hash = compute_txn_hash(t.booking_date, t.amount, t.reference);
+    out.transactions.push_back(std::move(t));
+  };
+
+  if (text.find("<!DOCTYPE") != std::string::npos) {
+    xml_error = "document type declarations are not accepted";
+  } else {
+    Reader reader(text);
+    if (!reader.get()) {
+      xml_error = "reader could not start";
+    } else {
+      int rc;
+      while ((rc = xmlTextReaderRead(reader.get())) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        if (type == XML_READER_TYPE_ELEMENT) {
+          const std::string name(local_name(xmlTextReaderConstName(reader.get())));
+          if (name == "Ntry") {
+            entry = Entry{};
+            inside = true;
+          } else if (name == "Bal") {
+            balance = BalanceState{};
+          } else if (name == "Amt") {
+            if (auto ccy = attribute(reader.get(), "Ccy")) {
+              if (inside) entry.currency = *ccy;
+              if (!ccy->empty() && out.currency == "RON") out.currency = *ccy;
+            }
+          }
+          if (!xmlTextReaderIsEmptyElement(reader.get())) path.push_back(name);
+        } else if (type == XML_READER_TYPE_END_ELEMENT) {
+          const std::string_view name = local_name(xmlTextReaderConstName(reader.get()));
+          if (name == "Ntry") end_entry();
+          if (!path.empty() && path.back() == name) path.pop_back();
+        } else if (type == XML_READER_TYPE_TEXT) {
+          const xmlChar* value = xmlTextReaderConstValue(reader.get());
+          if (value) {
+            const std::string trimmed = util::trim(reinterpret_cast<const char*>(value));
+            if (!trimmed.empty()) on_text(trimmed);
+          }
+        } else if (type == XML_READER_TYPE_DOCUMENT_TYPE ||
+                   type == XML_READER_TYPE_ENTITY_REFERENCE) {
+          xml_error = "document type declarations are not accepted";
+          break;
+        }
+      }
+      if (rc < 0) xml_error = reader.error();
+    }
+  }
+  if (xml_error) out.warnings.push_back(fmt::format("XML parse error: {}", *xml_error));
+  if (undated > 0) {
+    out.warnings.push_back(fmt::format(
+        "CAMT.053: {} intrare(i) fără dată de înregistrare (BookgDt) — ignorate.", undated));
+  }
+  apply_integrity_check(out);
+  return out;
+}
+
+}  // namespace tovanel::bank

@@ -1,0 +1,215 @@
+#include "bank/matching.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/log.hpp"
+#include "db/payments/payments.hpp"
+#include "error/app_error.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::bank {
+
+namespace {
+
+using util::Decimal;
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::bank_import::commands";
+constexpr const char* kAlreadyMatched = "Tranzacția este deja potrivită.";
+constexpr const char* kNotMatched = "Tranzacția nu este potrivită — nu se poate anula potrivirea.";
+constexpr const char* kNotIgnorable =
+    "Tranzacția nu a fost găsită sau nu este în starea UNMATCHED.";
+constexpr const char* kWrongSide =
+    "Direcția nu corespunde tranzacției: o încasare (sumă pozitivă) se potrivește doar cu o "
+    "factură emisă, iar o plată (sumă negativă) doar cu o factură primită.";
+constexpr const char* kCurrencyNeedsRate =
+    "Tranzacția este în {} iar factura în {} — indicați cursul de schimb pentru a înregistra "
+    "plata.";
+constexpr const char* kBadRate = "Cursul de schimb trebuie să fie un număr pozitiv.";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view strip_zeros(std::string_view text) {
+  while (!text.empty() && text.front() == '0') text.remove_prefix(1);
+  return text;
+}
+
+Decimal parse_or_zero(std::string_view text) {
+  return Decimal::parse(util::trim(text)).value_or(Decimal());
+}
+
+std::string line_currency(std::string_view currency) {
+  std::string c = util::trim(currency);
+  if (c.empty()) c = "RON";
+  return util::to_upper(c);
+}
+
+Decimal paid_decimal(double total) {
+  const std::string text = fmt::format("{}", total);
+  if (auto d = Decimal::parse(text)) return *d;
+  return Decimal::parse_with_exponent(text).value_or(Decimal());
+}
+
+}  // namespace
+
+bool reference_matches_invoice_number(std::string_view reference, std::string_view number) {
+  if (number.empty()) return false;
+  std::size_t end = number.size();
+  while (end > 0 && !is_digit(number[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && is_digit(number[start - 1])) --start;
+  const std::string_view key = number.substr(start, end - start);
+  if (key.size() < 2) return false;
+  const std::string_view short_key = strip_zeros(key);
+  const bool all_zero = short_key.empty();
+  for (std::size_t i = 0; i < reference.size();) {
+    if (!is_digit(reference[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < reference.size() && is_digit(reference[j])) ++j;
+    const std::string_view run = reference.substr(i, j - i);
+    if (run == key) return true;
+    if (!all_zero && run.size() >= 2 && !strip_zeros(run).empty() &&
+        strip_zeros(run) == short_key) {
+      return true;
+    }
+    i = j;
+  }
+  return false;
+}
+
+std::vector<db::MatchSuggestion> match_bank_suggestions(db::Pool& pool, std::string_view company_id,
+                                                        std::string_view amount,
+                                                        std::string_view currency,
+                                                        const std::optional<std::string>& reference,
+                                                        const std::optional<std::string>& cui) {
+  const Decimal value = parse_or_zero(amount);
+  const Decimal target = value.abs();
+  const Decimal tolerance = Decimal::from_scaled(1, 2);
+  const std::string wanted_currency = line_currency(currency);
+  const bool issued = !value.is_negative();
+  const auto candidates = db::list_match_candidates(pool, company_id, issued);
+  const auto paid = db::paid_totals(pool, company_id, issued);
+  const std::string line_cui = cui ? std::string(strip_zeros(util::trim(*cui))) : std::string();
+
+  std::vector<db::MatchSuggestion> high, low;
+  for (const auto& c : candidates) {
+    if (util::to_upper(util::trim(c.currency)) != wanted_currency) continue;
+    const Decimal total = parse_or_zero(c.total_amount);
+    const auto p = paid.find(c.id);
+    const Decimal paid_amount = p == paid.end() ? Decimal() : paid_decimal(p->second);
+    const auto outstanding = total.checked_sub(paid_amount);
+    if (!outstanding || *outstanding <= tolerance) continue;
+    const auto gap = outstanding->checked_sub(target);
+    if (!gap || gap->abs() > tolerance) continue;
+    const bool by_number = reference && c.number && !c.number->empty() &&
+                           reference_matches_invoice_number(*reference, *c.number);
+    const bool by_cui =
+        cui && !c.partner_cui.empty() && std::string(strip_zeros(c.partner_cui)) == line_cui;
+    db::MatchSuggestion s;
+    s.invoice_id = c.id;
+    s.invoice_number = c.number;
+    if (!c.partner_name.empty()) s.partner_name = c.partner_name;
+    s.outstanding = outstanding->round_dp(2, util::RoundingMode::HalfEven).to_string();
+    s.direction = issued ? "issued" : "received";
+    s.confidence = by_number || by_cui ? "HIGH" : "LOW";
+    (by_number || by_cui ? high : low).push_back(std::move(s));
+  }
+  high.insert(high.end(), std::make_move_iterator(low.begin()), std::make_move_iterator(low.end()));
+  return high;
+}
+
+void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {
+  const auto txn = db::find_bank_txn(pool, args.txn_id, args.company_id);
+  if (!txn) throw AppError::not_found();
+  if (txn->status == "MATCHED") throw AppError::validation(kAlreadyMatched);
+  const Decimal signed_amount = parse_or_zero(txn->amount);
+  const bool issued = args.direction == "issued";
+  // The sign of the line says which way the money went: refusing the other side keeps a
+  // supplier payment from being recorded for money that came in.
+  if ((signed_amount.is_negative() && issued) ||
+      (!signed_amount.is_negative() && !signed_amount.is_zero() && !issued)) {
+    throw AppError::validation(kWrongSide);
+  }
+  if (args.exchange_rate && !(*args.exchange_rate > 0.0)) throw AppError::validation(kBadRate);
+  if (auto invoice_ccy = db::invoice_currency(pool, args.company_id, args.invoice_id, issued)) {
+    const std::string ours = line_currency(txn->currency);
+    if (util::to_upper(*invoice_ccy) != ours && !args.exchange_rate) {
+      throw AppError::validation(
+          fmt::format(kCurrencyNeedsRate, ours, util::to_upper(*invoice_ccy)));
+    }
+  }
+  const std::string amount = signed_amount.abs().to_string();
+  const std::string paid_at = args.paid_at.value_or(txn->booking_date);
+  const std::string reference = "bank_txn:" + args.txn_id;
+  std::string payment_id;
+  if (issued) {
+    db::AddPaymentArgs p{args.invoice_id, args.company_id, amount,       txn->currency,     paid_at,
+                         "transfer",      reference,       std::nullopt, args.exchange_rate};
+    payment_id = db::insert_invoice_payment(pool, p).id;
+  } else {
+    db::AddReceivedPaymentArgs p{args.invoice_id, args.company_id, amount,
+                                 txn->currency,   paid_at,         "transfer",
+                                 reference,       std::nullopt,    args.exchange_rate};
+    payment_id = db::insert_received_payment(pool, p).id;
+  }
+  AppError flag_error = AppError::validation(kAlreadyMatched);
+  try {
+    if (db::flag_bank_txn_matched(pool, args.txn_id, args.company_id, args.invoice_id,
+                                  payment_id) == 1) {
+      return;
+    }
+  } catch (const AppError& e) {
+    flag_error = e;
+  }
+  try {
+    if (issued) {
+      db::delete_invoice_payment(pool, payment_id, args.company_id);
+    } else {
+      db::delete_received_invoice_payment(pool, payment_id, args.company_id);
+    }
+  } catch (const AppError& e) {
+    log::error(kTarget, fmt::format("match_bank_txn: flag failed ({}) AND compensation delete "
+                                    "failed ({}) — payment {} may be orphaned",
+                                    flag_error.display_text(), e.display_text(), payment_id));
+  }
+  throw flag_error;
+}
+
+void unmatch_bank_txn(db::Pool& pool, std::string_view txn_id, std::string_view company_id) {
+  const auto txn = db::find_bank_txn(pool, txn_id, company_id);
+  if (!txn) throw AppError::not_found();
+  if (txn->status != "MATCHED") throw AppError::validation(kNotMatched);
+  if (txn->matched_payment_id) {
+    const std::string company(company_id);
+    try {
+      db::delete_invoice_payment(pool, *txn->matched_payment_id, company);
+    } catch (const AppError& first) {
+      try {
+        db::delete_received_invoice_payment(pool, *txn->matched_payment_id, company);
+      } catch (const AppError& second) {
+        const bool both_gone =
+            first.kind() == ErrorKind::NotFound && second.kind() == ErrorKind::NotFound;
+        if (!both_gone) {
+          if (second.kind() == ErrorKind::Validation && first.kind() != ErrorKind::Validation) {
+            throw second;
+          }
+          throw first;
+        }
+      }
+    }
+  }
+  db::reset_bank_txn(pool, txn_id, company_id);
+}
+
+void ignore_bank_txn(db::Pool& pool, std::string_view txn_id, std::string_view company_id) {
+  if (db::ignore_bank_txn(pool, txn_id, company_id) == 0) {
+    throw AppError::validation(kNotIgnorable);
+  }
+}
+
+}  // namespace tovanel::bank

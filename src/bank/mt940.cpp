@@ -1,0 +1,283 @@
+// The MT940 customer statement: tags :20: (reference), :60F:/:60M: (opening balance),
+// :61: (statement line), :86: (information for the line before it) and :62F:/:62M:
+// (closing balance); every other tag is skipped.
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "bank/statement.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::bank {
+
+namespace {
+
+using util::Decimal;
+
+struct Tag {
+  std::string_view name;
+  std::string_view value;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_alnum(char c) { return is_digit(c) || is_ascii_letter(c); }
+
+// A colon opens a tag at the start of the text or right after a line break, when a second
+// colon follows within six characters.
+std::optional<std::size_t> tag_name_end(std::string_view text, std::size_t colon) {
+  if (colon != 0 && text[colon - 1] != '\r' && text[colon - 1] != '\n') return std::nullopt;
+  for (std::size_t k = colon + 1; k < text.size() && k <= colon + 6; ++k) {
+    if (text[k] == ':') return k;
+  }
+  return std::nullopt;
+}
+
+std::vector<Tag> split_tags(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> starts;  // colon, closing colon
+  for (std::size_t i = text.find(':'); i != std::string_view::npos; i = text.find(':', i + 1)) {
+    if (auto end = tag_name_end(text, i)) {
+      starts.emplace_back(i, *end);
+      i = *end;
+    }
+  }
+  std::vector<Tag> tags;
+  for (std::size_t t = 0; t < starts.size(); ++t) {
+    const auto [colon, close] = starts[t];
+    const std::size_t stop = t + 1 < starts.size() ? starts[t + 1].first : text.size();
+    std::string_view value = text.substr(close + 1, stop - close - 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+    tags.push_back({text.substr(colon + 1, close - colon - 1), value});
+  }
+  return tags;
+}
+
+std::optional<int> two_digits(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size() || !is_digit(text[at]) || !is_digit(text[at + 1])) return std::nullopt;
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+struct YyMmDd {
+  int year, month, day;
+  std::string text() const { return fmt::format("{:04}-{:02}-{:02}", year, month, day); }
+};
+
+std::optional<YyMmDd> read_yymmdd(std::string_view text, std::size_t at) {
+  auto yy = two_digits(text, at), mm = two_digits(text, at + 2), dd = two_digits(text, at + 4);
+  if (!yy || !mm || !dd) return std::nullopt;
+  return YyMmDd{2000 + *yy, *mm, *dd};
+}
+
+std::optional<Decimal> read_amount(std::string_view text) {
+  std::string plain(text);
+  for (char& c : plain) {
+    if (c == ',') c = '.';
+  }
+  return Decimal::parse(util::trim(plain));
+}
+
+struct Balance {
+  Decimal amount;
+  std::string date;
+  std::optional<std::string> currency;
+};
+
+std::optional<Balance> read_balance(std::string_view raw) {
+  const std::string value = util::trim(raw);
+  if (value.size() < 10) return std::nullopt;
+  if (value[0] != 'C' && value[0] != 'D') return std::nullopt;
+  auto date = read_yymmdd(value, 1);
+  if (!date) return std::nullopt;
+  Balance b;
+  b.date = date->text();
+  std::size_t at = 7;
+  if (is_ascii_letter(value[7]) && is_ascii_letter(value[8]) && is_ascii_letter(value[9])) {
+    b.currency = value.substr(7, 3);
+    at = 10;
+  }
+  auto amount = read_amount(std::string_view(value).substr(at));
+  if (!amount) return std::nullopt;
+  b.amount = value[0] == 'D' ? -*amount : *amount;
+  return b;
+}
+
+struct PendingLine {
+  std::string value_date;
+  std::string booking_date;
+  Decimal amount;
+};
+
+std::optional<PendingLine> read_statement_line(std::string_view raw) {
+  const std::string value = util::trim(raw);
+  if (value.size() < 10) return std::nullopt;
+  auto date = read_yymmdd(value, 0);
+  if (!date) return std::nullopt;
+  PendingLine line;
+  line.value_date = date->text();
+  line.booking_date = line.value_date;
+  std::size_t at = 6;
+  auto mm = two_digits(value, 6), dd = two_digits(value, 8);
+  if (mm && dd) {
+    int year = date->year;
+    if (*mm - date->month >= 7) --year;
+    if (date->month - *mm >= 7) ++year;
+    line.booking_date = YyMmDd{year, *mm, *dd}.text();
+    at = 10;
+  }
+  const std::string_view rest = std::string_view(value).substr(at);
+  bool debit = false;
+  std::size_t mark = 0;
+  static constexpr std::pair<std::string_view, bool> kMarks[] = {
+      {"RD", false}, {"DR", true}, {"RC", true}, {"CR", false}, {"D", true}, {"C", false}};
+  for (const auto& [text, is_debit] : kMarks) {
+    if (rest.substr(0, text.size()) == text) {
+      mark = text.size();
+      debit = is_debit;
+      break;
+    }
+  }
+  if (mark == 0) return std::nullopt;
+  at += mark;
+  if (at + 1 < value.size() && is_ascii_letter(value[at]) &&
+      (is_digit(value[at + 1]) || value[at + 1] == ',')) {
+    ++at;
+  }
+  std::size_t end = at;
+  while (end < value.size() && (is_digit(value[end]) || value[end] == ',')) ++end;
+  if (end == at) return std::nullopt;
+  auto amount = read_amount(std::string_view(value).substr(at, end - at));
+  if (!amount) return std::nullopt;
+  line.amount = debit ? -*amount : *amount;
+  return line;
+}
+
+std::string trim_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return util::trim(line);
+}
+
+std::optional<std::string> counterparty_name(const std::string& info) {
+  const std::string lower = util::ascii_lower(info);
+  if (auto at = lower.find("/name/"); at != std::string::npos) {
+    std::string_view rest = std::string_view(info).substr(at + 6);
+    rest = rest.substr(0, rest.find('\n'));
+    std::string name = trim_line_end(rest);
+    if (auto slash = name.find('/'); slash != std::string::npos) {
+      name = util::trim(std::string_view(name).substr(0, slash));
+    }
+    if (!name.empty()) return name;
+  }
+  std::size_t start = 0;
+  while (start <= info.size()) {
+    std::size_t end = info.find('\n', start);
+    if (end == std::string::npos) end = info.size();
+    const std::string line = util::trim(std::string_view(info).substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    if (line[0] != '/') return line;
+    const std::size_t second = line.find('/', 1);
+    if (second == std::string::npos) return line;
+    std::string third = util::trim(std::string_view(line).substr(second + 1));
+    if (!third.empty()) return third;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> counterparty_iban(const std::string& info) {
+  const std::string upper = util::ascii_upper(info);
+  constexpr std::size_t kLength = 24;
+  for (std::size_t at = upper.find("RO"); at != std::string::npos; at = upper.find("RO", at + 1)) {
+    if (at + kLength > upper.size()) break;
+    if (at > 0 && is_alnum(upper[at - 1])) continue;
+    if (at + kLength < upper.size() && is_alnum(upper[at + kLength])) continue;
+    bool shaped = is_digit(upper[at + 2]) && is_digit(upper[at + 3]);
+    for (std::size_t k = 4; shaped && k < 8; ++k)
+      shaped = upper[at + k] >= 'A' && upper[at + k] <= 'Z';
+    for (std::size_t k = 8; shaped && k < kLength; ++k) {
+      shaped = is_digit(upper[at + k]) || (upper[at + k] >= 'A' && upper[at + k] <= 'Z');
+    }
+    if (shaped) return upper.substr(at, kLength);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> counterparty_cui(const std::string& info) {
+  const std::string upper = util::ascii_upper(info);
+  for (std::string_view marker : {"CUI:", "CIF:", "CUI ", "CIF "}) {
+    const std::size_t at = upper.find(marker);
+    if (at == std::string::npos) continue;
+    std::size_t end = at + marker.size();
+    while (end < upper.size() && is_digit(upper[end])) ++end;
+    if (end - at - marker.size() >= 2)
+      return upper.substr(at + marker.size(), end - at - marker.size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedStatement parse_mt940(std::string_view bytes) {
+  const std::string text = decode_statement_text(bytes);
+  ParsedStatement out;
+  std::optional<std::string> currency;
+  bool have_opening = false;
+  std::optional<PendingLine> pending;
+
+  auto finish = [&](const std::optional<std::string>& info) {
+    if (!pending) return;
+    ParsedTransaction t;
+    t.booking_date = pending->booking_date;
+    t.value_date = pending->value_date;
+    t.amount = pending->amount;
+    t.currency = currency.value_or("");
+    if (info) {
+      t.reference = util::trim(*info);
+      t.counterparty_name = counterparty_name(*t.reference);
+      t.counterparty_iban = counterparty_iban(*t.reference);
+      t.counterparty_cui = counterparty_cui(*t.reference);
+    }
+    t.txn_hash = compute_txn_hash(t.booking_date, t.amount, t.reference);
+    out.transactions.push_back(std::move(t));
+    pending.reset();
+  };
+
+  const std::vector<Tag> tags = split_tags(text);
+  std::size_t line_tags = 0;
+  for (const Tag& tag : tags) line_tags += tag.name == "61" ? 1 : 0;
+  out.transactions.reserve(line_tags);
+  for (const Tag& tag : tags) {
+    if (tag.name == "20") {
+      out.statement_ref = util::trim(tag.value);
+    } else if (tag.name == "60F" || tag.name == "60M") {
+      if (auto b = read_balance(tag.value)) {
+        // Several days in one file: the check runs from the first opening balance to
+        // the last closing one, so only the first opening balance is kept.
+        if (!have_opening) out.opening_balance = b->amount;
+        have_opening = true;
+        if (out.statement_date.empty()) out.statement_date = b->date;
+        if (b->currency) currency = b->currency;
+      }
+    } else if (tag.name == "62F" || tag.name == "62M") {
+      if (auto b = read_balance(tag.value)) {
+        out.closing_balance = b->amount;
+        if (out.statement_date.empty()) out.statement_date = b->date;
+        if (b->currency && !currency) currency = b->currency;
+      }
+    } else if (tag.name == "61") {
+      finish(std::nullopt);
+      pending = read_statement_line(tag.value);
+      if (!pending) {
+        out.warnings.push_back(
+            fmt::format("Could not parse :61: tag: {}", util::truncate_code_points(tag.value, 60)));
+      }
+    } else if (tag.name == "86") {
+      if (pending) finish(std::string(tag.value));
+    }
+  }
+  finish(std::nullopt);
+  out.currency = currency.value_or("RON");
+  apply_integrity_check(out);
+  return out;
+}
+
+}  // namespace tovanel::bank

@@ -1,0 +1,204 @@
+#include "bank/statement.hpp"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::bank {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    if (auto cp = util::decode_code_point(bytes)) {
+      out.append(bytes.substr(0, cp->size));
+      bytes.remove_prefix(cp->size);
+    } else {
+      out.append(kReplacement);
+      bytes.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+// Decodes through iconv; a sequence iconv refuses costs one `unit` of input and becomes
+// U+FFFD, so a damaged file still yields text.
+std::string iconv_decode(std::string_view bytes, const char* from, std::size_t unit) {
+  iconv_t cd = iconv_open("UTF-8", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return lossy_utf8(bytes);
+  std::string out;
+  std::vector<char> buffer(bytes.size() * 3 + 16);
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  while (in_left > 0) {
+    char* start = buffer.data();
+    char* out_ptr = start;
+    std::size_t out_left = buffer.size();
+    const std::size_t rc = iconv(cd, &in, &in_left, &out_ptr, &out_left);
+    out.append(start, static_cast<std::size_t>(out_ptr - start));
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    out.append(kReplacement);
+    const std::size_t skip = std::min(unit, in_left);
+    in += skip;
+    in_left -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+  std::uint64_t v0 = 0x736f6d6570736575ULL;
+  std::uint64_t v1 = 0x646f72616e646f6dULL;
+  std::uint64_t v2 = 0x6c7967656e657261ULL;
+  std::uint64_t v3 = 0x7465646279746573ULL;
+  void round() {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+  }
+  void compress(std::uint64_t m) {
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+};
+
+}  // namespace
+
+std::string decode_statement_text(std::string_view bytes) {
+  if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (util::is_valid_utf8(bytes)) return std::string(bytes);
+  if (starts_with(bytes, "\xEF\xBB\xBF")) return lossy_utf8(bytes.substr(3));
+  if (starts_with(bytes, "\xFF\xFE")) return iconv_decode(bytes.substr(2), "UTF-16LE", 2);
+  if (starts_with(bytes, "\xFE\xFF")) return iconv_decode(bytes.substr(2), "UTF-16BE", 2);
+  return iconv_decode(bytes, "CP1250", 1);
+}
+
+std::string siphash13_hex(std::string_view bytes) {
+  SipState s;
+  const std::size_t whole = bytes.size() / 8 * 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    std::uint64_t m = 0;
+    for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(bytes[i + k]);
+    s.compress(m);
+  }
+  std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xff) << 56;
+  for (std::size_t k = 0; k < bytes.size() - whole; ++k) {
+    last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[whole + k])) << (8 * k);
+  }
+  s.compress(last);
+  s.v2 ^= 0xff;
+  s.round();
+  s.round();
+  s.round();
+  return fmt::format("{:016x}", s.v0 ^ s.v1 ^ s.v2 ^ s.v3);
+}
+
+std::string compute_txn_hash(std::string_view booking_date, const util::Decimal& amount,
+                             const std::optional<std::string>& reference) {
+  std::string data;
+  data.append(booking_date);
+  data.push_back('\xFF');
+  data.append(amount.to_string());
+  data.push_back('\xFF');
+  if (reference) data.append(*reference);
+  data.push_back('\xFF');
+  return siphash13_hex(data);
+}
+
+std::string content_hash(std::string_view bytes) {
+  std::string data;
+  data.reserve(bytes.size() + 8);
+  std::uint64_t size = bytes.size();
+  for (int k = 0; k < 8; ++k) data.push_back(static_cast<char>((size >> (8 * k)) & 0xff));
+  data.append(bytes);
+  return siphash13_hex(data);
+}
+
+std::optional<util::Decimal> sum_amounts(const std::vector<ParsedTransaction>& lines) {
+  util::Decimal sum;
+  for (const auto& line : lines) {
+    auto next = sum.checked_add(line.amount);
+    if (!next) return std::nullopt;
+    sum = *next;
+  }
+  return sum;
+}
+
+std::optional<bool> check_statement_integrity(const util::Decimal& opening,
+                                              const util::Decimal& closing,
+                                              const std::vector<ParsedTransaction>& lines) {
+  if (opening.is_zero() && closing.is_zero()) return std::nullopt;
+  const auto sum = sum_amounts(lines);
+  if (!sum) return false;
+  auto with_sum = opening.checked_add(*sum);
+  if (!with_sum) return false;
+  auto difference = with_sum->checked_sub(closing);
+  if (!difference) return false;
+  return difference->abs() <= util::Decimal::from_scaled(1, 2);
+}
+
+void apply_integrity_check(ParsedStatement& statement) {
+  statement.integrity_ok = check_statement_integrity(
+      statement.opening_balance, statement.closing_balance, statement.transactions);
+  if (statement.integrity_ok == false) {
+    const auto sum = sum_amounts(statement.transactions);
+    statement.warnings.push_back(fmt::format(
+        "Integrity check: opening({}) + sum({}) ≠ closing({})", statement.opening_balance,
+        sum ? sum->to_string() : std::string("overflow"), statement.closing_balance));
+  }
+}
+
+void check_statement_size(std::size_t size) {
+  if (size > kMaxStatementBytes) {
+    throw AppError::validation(fmt::format(
+        "Fișierul extrasului are {} octeți, peste limita de 20 MiB ({} octeți) — nu a fost "
+        "importat.",
+        size, kMaxStatementBytes));
+  }
+}
+
+std::vector<std::string> statement_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!util::trim(line).empty()) lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace tovanel::bank

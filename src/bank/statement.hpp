@@ -1,0 +1,86 @@
+#pragma once
+// What the statement readers share: the parsed records every reader returns, the text
+// decoding of a statement file, the line and file hashes, and the balance check.
+//
+//   bank::ParsedStatement s = bank::parse_mt940(bytes);   // never throws on file content
+//   if (s.integrity_ok == false) { /* the last warning says why */ }
+//
+// Readers never fail on what a file holds: what they cannot read becomes a warning in
+// the statement or a left-out line. Amounts keep the scale the file wrote (150,00 stays
+// 150.00, 150 stays 150), and so do their hashes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/decimal.hpp"
+
+namespace tovanel::bank {
+
+struct ParsedTransaction {
+  std::string booking_date;  // YYYY-MM-DD
+  std::optional<std::string> value_date;
+  util::Decimal amount;  // positive money in, negative money out
+  std::string currency;  // may be empty: the import falls back
+  std::optional<std::string> counterparty_name;
+  std::optional<std::string> counterparty_iban;
+  std::optional<std::string> counterparty_cui;
+  std::optional<std::string> reference;
+  std::string txn_hash;
+};
+
+struct ParsedStatement {
+  std::string statement_ref;
+  std::string statement_date;  // YYYY-MM-DD or empty
+  std::string currency = "RON";
+  std::vector<ParsedTransaction> transactions;
+  std::vector<std::string> warnings;
+  util::Decimal opening_balance;
+  util::Decimal closing_balance;
+  std::optional<bool> integrity_ok;  // absent when no check was made
+};
+
+// The file's text as UTF-8: a leading UTF-8 mark dropped; valid UTF-8 as it is; otherwise
+// by its byte-order mark (UTF-8, UTF-16LE, UTF-16BE) or, without one, as Windows-1250.
+// Malformed sequences become U+FFFD; never fails.
+std::string decode_statement_text(std::string_view bytes);
+
+// SipHash-1-3 with a zero key, as 16 lower-case hexadecimal digits.
+std::string siphash13_hex(std::string_view bytes);
+
+// The hash of one statement line: date, 0xFF, amount text, 0xFF, reference, 0xFF.
+std::string compute_txn_hash(std::string_view booking_date, const util::Decimal& amount,
+                             const std::optional<std::string>& reference);
+
+// The hash of a file: its length as 8 little-endian bytes, then the bytes as received.
+std::string content_hash(std::string_view bytes);
+
+// The sum of the lines' amounts; nullopt when it leaves the decimal range.
+std::optional<util::Decimal> sum_amounts(const std::vector<ParsedTransaction>& lines);
+
+// Absent when both balances are zero; else whether opening + sum - closing is within 0.01.
+// A sum beyond the decimal range fails the check.
+std::optional<bool> check_statement_integrity(const util::Decimal& opening,
+                                              const util::Decimal& closing,
+                                              const std::vector<ParsedTransaction>& lines);
+
+// Adds the standard balance-check warning when the check fails; sets integrity_ok.
+void apply_integrity_check(ParsedStatement& statement);
+
+// The text cut at line feeds, one carriage return before each dropped, lines that are
+// empty after trimming left out; the kept lines stay untrimmed.
+std::vector<std::string> statement_lines(std::string_view text);
+
+// The largest statement file taken in: 20 MiB.
+inline constexpr std::size_t kMaxStatementBytes = 20 * 1024 * 1024;
+
+// Throws AppError (Validation) for a file above kMaxStatementBytes.
+void check_statement_size(std::size_t size);
+
+// The readers. Each takes the file's bytes.
+ParsedStatement parse_mt940(std::string_view bytes);
+ParsedStatement parse_camt053(std::string_view bytes);
+ParsedStatement parse_bank_csv(std::string_view bytes);
+
+}  // namespace tovanel::bank

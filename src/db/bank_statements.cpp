@@ -1,0 +1,279 @@
+#include "db/bank_statements.hpp"
+
+#include <unordered_map>
+
+#include "db/row.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db {
+namespace {
+
+constexpr const char* kStatementColumns =
+    "SELECT id, company_id, bank_account_id, source_format, statement_ref, opening_balance, "
+    "closing_balance, statement_date, content_hash, created_at FROM bank_statements ";
+constexpr const char* kByHash =
+    "WHERE company_id = ?1 AND content_hash = ?2 ORDER BY created_at LIMIT 1";
+constexpr const char* kById = "WHERE id = ?1";
+constexpr const char* kByCompany =
+    "WHERE company_id = ?1 ORDER BY statement_date DESC, created_at DESC, rowid DESC";
+constexpr const char* kInsertStatement =
+    "INSERT INTO bank_statements (id, company_id, bank_account_id, source_format, statement_ref, "
+    "opening_balance, closing_balance, statement_date, content_hash) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+constexpr const char* kAccountCurrency =
+    "SELECT currency FROM bank_accounts WHERE id = ?1 AND company_id = ?2 LIMIT 1";
+constexpr const char* kInsertLine =
+    "INSERT INTO bank_transactions (id, statement_id, company_id, booking_date, value_date, "
+    "amount, currency, counterparty_name, counterparty_iban, counterparty_cui, reference, "
+    "txn_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+constexpr const char* kLines =
+    "SELECT id, statement_id, company_id, booking_date, value_date, amount, currency, "
+    "counterparty_name, counterparty_iban, counterparty_cui, reference, txn_hash, status, "
+    "matched_invoice_id, matched_payment_id FROM bank_transactions "
+    "WHERE statement_id = ?1 AND company_id = ?2 ORDER BY booking_date, rowid";
+constexpr const char* kFindTxn =
+    "SELECT amount, currency, booking_date, status, matched_payment_id FROM bank_transactions "
+    "WHERE id = ?1 AND company_id = ?2 LIMIT 1";
+constexpr const char* kFlagMatched =
+    "UPDATE bank_transactions SET status = 'MATCHED', matched_invoice_id = ?3, "
+    "matched_payment_id = ?4 WHERE id = ?1 AND company_id = ?2 AND status != 'MATCHED'";
+constexpr const char* kReset =
+    "UPDATE bank_transactions SET status = 'UNMATCHED', matched_invoice_id = NULL, "
+    "matched_payment_id = NULL WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kIgnore =
+    "UPDATE bank_transactions SET status = 'IGNORED' "
+    "WHERE id = ?1 AND company_id = ?2 AND status = 'UNMATCHED'";
+constexpr const char* kIssuedCandidates =
+    "SELECT i.id, i.full_number, i.total_amount, COALESCE(NULLIF(TRIM(i.currency), ''), 'RON'), "
+    "COALESCE(c.legal_name, ''), COALESCE(c.cui, '') FROM invoices i "
+    "LEFT JOIN contacts c ON c.id = i.contact_id "
+    "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'SUBMITTED', 'QUEUED') "
+    "ORDER BY i.issue_date DESC, i.rowid DESC LIMIT 500";
+constexpr const char* kReceivedCandidates =
+    "SELECT r.id, TRIM(COALESCE(r.series, '') || ' ' || COALESCE(r.number, '')), r.total_amount, "
+    "COALESCE(NULLIF(TRIM(r.currency), ''), 'RON'), COALESCE(r.issuer_name, ''), "
+    "COALESCE(r.issuer_cui, '') FROM received_invoices r "
+    "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
+    "ORDER BY r.issue_date DESC, r.rowid DESC LIMIT 500";
+constexpr const char* kIssuedPaid =
+    "SELECT i.id, COALESCE(SUM(CAST(p.amount AS REAL)), 0.0) FROM invoices i "
+    "LEFT JOIN payments p ON p.invoice_id = i.id "
+    "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'SUBMITTED', 'QUEUED') "
+    "GROUP BY i.id ORDER BY i.id";
+constexpr const char* kReceivedPaid =
+    "SELECT r.id, COALESCE(SUM(CAST(p.amount AS REAL)), 0.0) FROM received_invoices r "
+    "LEFT JOIN received_invoice_payments p ON p.received_invoice_id = r.id "
+    "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
+    "GROUP BY r.id ORDER BY r.id";
+constexpr const char* kIssuedCurrency =
+    "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON') FROM invoices "
+    "WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kReceivedCurrency =
+    "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON') FROM received_invoices "
+    "WHERE id = ?1 AND company_id = ?2";
+
+BankStatement read_statement(const Statement& st) {
+  BankStatement s;
+  s.id = row::text(st, 0, "id");
+  s.company_id = row::text(st, 1, "company_id");
+  s.bank_account_id = st.optional_text(2);
+  s.source_format = row::text(st, 3, "source_format");
+  s.statement_ref = row::text(st, 4, "statement_ref");
+  s.opening_balance = row::text(st, 5, "opening_balance");
+  s.closing_balance = row::text(st, 6, "closing_balance");
+  s.statement_date = row::text(st, 7, "statement_date");
+  s.content_hash = row::text(st, 8, "content_hash");
+  s.created_at = row::int64(st, 9, "created_at");
+  return s;
+}
+
+std::optional<BankStatement> one_statement(Connection& conn, std::string_view where,
+                                           std::string_view a, std::string_view b = {}) {
+  auto st = conn.prepare(std::string(kStatementColumns) + std::string(where));
+  st.bind(1, a);
+  if (!b.empty()) st.bind(2, b);
+  if (!st.step()) return std::nullopt;
+  return read_statement(st);
+}
+
+// A column that does not hold text reads as the fallback, so one odd row cannot hide the
+// rest of a statement.
+std::string text_or(const Statement& st, int column, const char* fallback) {
+  if (st.is_null(column)) return fallback;
+  return st.text(column);
+}
+
+}  // namespace
+
+std::optional<BankStatement> find_bank_statement_by_hash(Pool& pool, std::string_view company_id,
+                                                         std::string_view content_hash) {
+  auto conn = pool.acquire();
+  return one_statement(*conn, kByHash, company_id, content_hash);
+}
+
+StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  StoredBankStatement out;
+  if (auto earlier = one_statement(*conn, kByHash, in.company_id, in.content_hash)) {
+    out.statement = std::move(*earlier);
+    out.duplicate = true;
+    return out;
+  }
+  const std::string statement_id = util::uuid_v7();
+  conn->prepare(kInsertStatement)
+      .bind(1, statement_id)
+      .bind(2, in.company_id)
+      .bind(3, in.bank_account_id)
+      .bind(4, in.source_format)
+      .bind(5, in.statement_ref)
+      .bind(6, in.opening_balance)
+      .bind(7, in.closing_balance)
+      .bind(8, in.statement_date)
+      .bind(9, in.content_hash)
+      .exec();
+  std::optional<std::string> account_currency;
+  if (in.bank_account_id) {
+    auto st = conn->prepare(kAccountCurrency);
+    st.bind(1, *in.bank_account_id).bind(2, in.company_id);
+    if (st.step() && !st.is_null(0)) account_currency = util::trim(st.text(0));
+  }
+  std::unordered_map<std::string, int> seen;
+  auto insert = conn->prepare(kInsertLine);
+  for (const auto& line : in.lines) {
+    const int repeat = seen[line.txn_hash]++;
+    const std::string hash =
+        repeat == 0 ? line.txn_hash : line.txn_hash + "-" + std::to_string(repeat);
+    std::string currency = util::trim(line.currency);
+    if (currency.empty()) currency = account_currency.value_or("");
+    if (currency.empty()) currency = "RON";
+    insert.reset();
+    insert.bind(1, util::uuid_v7())
+        .bind(2, statement_id)
+        .bind(3, in.company_id)
+        .bind(4, line.booking_date)
+        .bind(5, line.value_date)
+        .bind(6, line.amount)
+        .bind(7, currency)
+        .bind(8, line.counterparty_name)
+        .bind(9, line.counterparty_iban)
+        .bind(10, line.counterparty_cui)
+        .bind(11, line.reference)
+        .bind(12, hash)
+        .exec();
+    ++out.imported;
+  }
+  auto stored = one_statement(*conn, kById, statement_id);
+  if (!stored) throw AppError::database("imported statement not found after insert");
+  tx.commit();
+  out.statement = std::move(*stored);
+  return out;
+}
+
+std::vector<BankStatement> list_bank_statements(Pool& pool, std::string_view company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(std::string(kStatementColumns) + kByCompany);
+  st.bind(1, company_id);
+  std::vector<BankStatement> out;
+  while (st.step()) out.push_back(read_statement(st));
+  return out;
+}
+
+std::vector<BankTransaction> list_bank_transactions(Pool& pool, std::string_view statement_id,
+                                                    std::string_view company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kLines);
+  st.bind(1, statement_id).bind(2, company_id);
+  std::vector<BankTransaction> out;
+  while (st.step()) {
+    BankTransaction t;
+    t.id = text_or(st, 0, "");
+    t.statement_id = text_or(st, 1, "");
+    t.company_id = text_or(st, 2, "");
+    t.booking_date = text_or(st, 3, "");
+    t.value_date = st.optional_text(4);
+    t.amount = text_or(st, 5, "0");
+    t.currency = text_or(st, 6, "RON");
+    t.counterparty_name = st.optional_text(7);
+    t.counterparty_iban = st.optional_text(8);
+    t.counterparty_cui = st.optional_text(9);
+    t.reference = st.optional_text(10);
+    t.txn_hash = text_or(st, 11, "");
+    t.status = text_or(st, 12, "UNMATCHED");
+    t.matched_invoice_id = st.optional_text(13);
+    t.matched_payment_id = st.optional_text(14);
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::optional<BankTxnState> find_bank_txn(Pool& pool, std::string_view txn_id,
+                                          std::string_view company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kFindTxn);
+  st.bind(1, txn_id).bind(2, company_id);
+  if (!st.step()) return std::nullopt;
+  return BankTxnState{text_or(st, 0, "0"), text_or(st, 1, "RON"), text_or(st, 2, ""),
+                      text_or(st, 3, ""), st.optional_text(4)};
+}
+
+std::int64_t flag_bank_txn_matched(Pool& pool, std::string_view txn_id, std::string_view company_id,
+                                   std::string_view invoice_id, std::string_view payment_id) {
+  auto conn = pool.acquire();
+  return conn->prepare(kFlagMatched)
+      .bind(1, txn_id)
+      .bind(2, company_id)
+      .bind(3, invoice_id)
+      .bind(4, payment_id)
+      .exec();
+}
+
+void reset_bank_txn(Pool& pool, std::string_view txn_id, std::string_view company_id) {
+  auto conn = pool.acquire();
+  conn->prepare(kReset).bind(1, txn_id).bind(2, company_id).exec();
+}
+
+std::int64_t ignore_bank_txn(Pool& pool, std::string_view txn_id, std::string_view company_id) {
+  auto conn = pool.acquire();
+  return conn->prepare(kIgnore).bind(1, txn_id).bind(2, company_id).exec();
+}
+
+std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view company_id,
+                                                  bool issued) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(issued ? kIssuedCandidates : kReceivedCandidates);
+  st.bind(1, company_id);
+  std::vector<MatchCandidate> out;
+  while (st.step()) {
+    MatchCandidate c;
+    c.id = st.text(0);
+    c.number = st.optional_text(1);
+    c.total_amount = st.text(2);
+    c.currency = st.text(3);
+    c.partner_name = st.text(4);
+    c.partner_cui = st.text(5);
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::map<std::string, double> paid_totals(Pool& pool, std::string_view company_id, bool issued) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(issued ? kIssuedPaid : kReceivedPaid);
+  st.bind(1, company_id);
+  std::map<std::string, double> out;
+  while (st.step()) out[st.text(0)] = st.real(1);
+  return out;
+}
+
+std::optional<std::string> invoice_currency(Pool& pool, std::string_view company_id,
+                                            std::string_view invoice_id, bool issued) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(issued ? kIssuedCurrency : kReceivedCurrency);
+  st.bind(1, invoice_id).bind(2, company_id);
+  if (!st.step()) return std::nullopt;
+  return st.text(0);
+}
+
+}  // namespace tovanel::db

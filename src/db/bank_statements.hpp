@@ -1,0 +1,149 @@
+#pragma once
+// Imported bank statements and their lines (`bank_statements`, `bank_transactions`).
+//
+//   auto stored = db::store_bank_statement(pool, import);   // one transaction, all or nothing
+//   auto lines = db::list_bank_transactions(pool, stored.statement.id, company_id);
+//
+// A statement and its lines are written once, by the import; afterwards only a line's
+// status and its two matched ids change. SQL failures are Database errors.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+
+namespace tovanel::db {
+
+struct BankStatement {
+  std::string id;
+  std::string company_id;
+  std::optional<std::string> bank_account_id;
+  std::string source_format;
+  std::string statement_ref;
+  std::string opening_balance;
+  std::string closing_balance;
+  std::string statement_date;
+  std::string content_hash;
+  std::int64_t created_at = 0;
+};
+
+struct MatchSuggestion {
+  std::string invoice_id;
+  std::optional<std::string> invoice_number;
+  std::optional<std::string> partner_name;
+  std::string outstanding;
+  std::string direction;   // "issued" or "received"
+  std::string confidence;  // "HIGH" or "LOW"
+};
+
+struct BankTransaction {
+  std::string id;
+  std::string statement_id;
+  std::string company_id;
+  std::string booking_date;
+  std::optional<std::string> value_date;
+  std::string amount;
+  std::string currency;
+  std::optional<std::string> counterparty_name;
+  std::optional<std::string> counterparty_iban;
+  std::optional<std::string> counterparty_cui;
+  std::optional<std::string> reference;
+  std::string txn_hash;
+  std::string status;
+  std::optional<std::string> matched_invoice_id;
+  std::optional<std::string> matched_payment_id;
+  std::vector<MatchSuggestion> suggestions;  // filled by the matching, not stored
+};
+
+// One line as the import stores it; `currency` may be empty (the account's, else RON).
+struct NewBankTransaction {
+  std::string booking_date;
+  std::optional<std::string> value_date;
+  std::string amount;
+  std::string currency;
+  std::optional<std::string> counterparty_name;
+  std::optional<std::string> counterparty_iban;
+  std::optional<std::string> counterparty_cui;
+  std::optional<std::string> reference;
+  std::string txn_hash;
+};
+
+struct NewBankStatement {
+  std::string company_id;
+  std::optional<std::string> bank_account_id;
+  std::string source_format;
+  std::string statement_ref;
+  std::string opening_balance;
+  std::string closing_balance;
+  std::string statement_date;
+  std::string content_hash;
+  std::vector<NewBankTransaction> lines;
+};
+
+struct StoredBankStatement {
+  BankStatement statement;
+  std::int64_t imported = 0;  // line rows written; 0 for a duplicate
+  bool duplicate = false;     // the company imported these bytes before
+};
+
+// The statement of this company with this content hash, if any.
+std::optional<BankStatement> find_bank_statement_by_hash(Pool& pool, std::string_view company_id,
+                                                         std::string_view content_hash);
+
+// Writes the statement and every line in one IMMEDIATE transaction. Repeated line hashes
+// get "-1", "-2", ... in file order. When the same bytes were stored meanwhile, nothing is
+// written and the earlier statement is answered as a duplicate. Any failure stores
+// nothing (a bank account or company that does not exist fails on its foreign key).
+StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& statement);
+
+// The company's statements, latest statement date first, then latest import first.
+std::vector<BankStatement> list_bank_statements(Pool& pool, std::string_view company_id);
+
+// The statement's lines of this company by booking date, then file order; suggestions empty.
+std::vector<BankTransaction> list_bank_transactions(Pool& pool, std::string_view statement_id,
+                                                    std::string_view company_id);
+
+struct BankTxnState {
+  std::string amount;
+  std::string currency;
+  std::string booking_date;
+  std::string status;
+  std::optional<std::string> matched_payment_id;
+};
+
+std::optional<BankTxnState> find_bank_txn(Pool& pool, std::string_view txn_id,
+                                          std::string_view company_id);
+
+// Sets MATCHED with the two ids unless the line is MATCHED already; answers the changed rows.
+std::int64_t flag_bank_txn_matched(Pool& pool, std::string_view txn_id, std::string_view company_id,
+                                   std::string_view invoice_id, std::string_view payment_id);
+// Back to UNMATCHED with both ids cleared, whatever the status.
+void reset_bank_txn(Pool& pool, std::string_view txn_id, std::string_view company_id);
+// UNMATCHED to IGNORED; answers the changed rows.
+std::int64_t ignore_bank_txn(Pool& pool, std::string_view txn_id, std::string_view company_id);
+
+// An open invoice offered to a statement line.
+struct MatchCandidate {
+  std::string id;
+  std::optional<std::string> number;
+  std::string total_amount;
+  std::string currency;  // trimmed, "RON" when blank
+  std::string partner_name;
+  std::string partner_cui;
+};
+
+// The 500 newest open invoices of the side: issued (VALIDATED, SUBMITTED, QUEUED) or
+// received (APPROVED, REVIEWED, NEW).
+std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view company_id,
+                                                  bool issued);
+// What was paid on each open invoice of the side, as the stored sum of its payments.
+std::map<std::string, double> paid_totals(Pool& pool, std::string_view company_id, bool issued);
+
+// The invoice's currency (trimmed, "RON" when blank) when it belongs to the company.
+std::optional<std::string> invoice_currency(Pool& pool, std::string_view company_id,
+                                            std::string_view invoice_id, bool issued);
+
+}  // namespace tovanel::db

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "bank/corpus.hpp"
+#include "bank/statement.hpp"
+
+namespace tovanel::bank {
+namespace {
+
+std::string document(const std::string& statement_body) {
+  return "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt>" + statement_body +
+         "</Stmt></BkToCstmrStmt></Document>";
+}
+
+std::string entry(const std::string& amount, const std::string& indicator,
+                  const std::string& rest = "<BookgDt><Dt>2024-01-15</Dt></BookgDt>") {
+  return "<Ntry><Amt Ccy=\"RON\">" + amount + "</Amt><CdtDbtInd>" + indicator + "</CdtDbtInd>" +
+         rest + "</Ntry>";
+}
+
+std::string balance(const std::string& code, const std::string& amount,
+                    const std::string& indicator) {
+  return "<Bal><Tp><CdOrPrtry><Cd>" + code + "</Cd></CdOrPrtry></Tp><Amt>" + amount +
+         "</Amt><CdtDbtInd>" + indicator + "</CdtDbtInd></Bal>";
+}
+
+TEST(Camt053, StatementWithOneDebitEntry) {
+  const auto s = parse_camt053(testing::corpus_file("camt053/one_entry.xml"));
+  EXPECT_EQ(s.statement_ref, "S1");
+  EXPECT_EQ(s.statement_date, "2024-01-31");
+  EXPECT_EQ(s.currency, "EUR");
+  EXPECT_EQ(s.opening_balance.to_string(), "100.00");
+  EXPECT_EQ(s.closing_balance.to_string(), "90.00");
+  EXPECT_EQ(s.integrity_ok, true);
+  EXPECT_TRUE(s.warnings.empty());
+  ASSERT_EQ(s.transactions.size(), 1u);
+  const auto& t = s.transactions[0];
+  EXPECT_EQ(t.amount.to_string(), "-10.00");
+  EXPECT_EQ(t.currency, "EUR");
+  EXPECT_EQ(t.booking_date, "2024-01-15");
+  EXPECT_EQ(t.value_date, "2024-01-15");
+  EXPECT_EQ(t.counterparty_name, "ACME SRL");
+  EXPECT_EQ(t.counterparty_iban, "RO49AAAA1B31007593840000");
+  EXPECT_EQ(t.counterparty_cui, std::nullopt);
+  EXPECT_EQ(t.reference, "FACTURA 12");
+}
+
+TEST(Camt053, PrefixedNamesReferencesAndRemittanceParts) {
+  const auto s = parse_camt053(testing::corpus_file("camt053/prefixed.xml"));
+  EXPECT_EQ(s.statement_ref, "P&1");
+  ASSERT_EQ(s.transactions.size(), 1u);
+  EXPECT_EQ(s.transactions[0].amount.to_string(), "10.50");
+  EXPECT_EQ(s.transactions[0].counterparty_name, "CLIENT");
+  EXPECT_EQ(s.transactions[0].reference, "AB CD");
+  EXPECT_EQ(s.integrity_ok, std::nullopt);
+}
+
+TEST(Camt053, BalancesAreSignedByTheirOwnIndicator) {
+  const auto s =
+      parse_camt053(document(balance("OPBD", "150.00", "DBIT") + balance("PRCD", "999.00", "CRDT") +
+                             balance("CLBD", "140.00", "DBIT") + entry("10.00", "CRDT")));
+  EXPECT_EQ(s.opening_balance.to_string(), "-150.00");
+  EXPECT_EQ(s.closing_balance.to_string(), "-140.00");
+  EXPECT_EQ(s.integrity_ok, true);
+  // The indicator may stand before the amount too.
+  const auto before = parse_camt053(
+      document("<Bal><CdtDbtInd>DBIT</CdtDbtInd><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp>"
+               "<Amt>5</Amt></Bal>"));
+  EXPECT_EQ(before.opening_balance.to_string(), "-5");
+}
+
+TEST(Camt053, EntriesWithoutDateOrAmountAreReported) {
+  const auto s = parse_camt053(
+      document(entry("1.00", "CRDT", "") +
+               entry("2.00", "CRDT", "<BookgDt><DtTm>2024-01-01T00:00</DtTm></BookgDt>") +
+               entry("12,50", "CRDT") + entry("3.00", "CRDT", "") + entry("4.00", "DBIT")));
+  ASSERT_EQ(s.transactions.size(), 1u);
+  EXPECT_EQ(s.transactions[0].amount.to_string(), "-4.00");
+  EXPECT_EQ(s.warnings,
+            (std::vector<std::string>{
+                "CAMT.053: intrare cu sumă lipsă/invalidă la data 2024-01-15 — ignorată.",
+                "CAMT.053: 3 intrare(i) fără dată de înregistrare (BookgDt) — ignorate."}));
+}
+
+TEST(Camt053, CounterpartyFollowsTheDirection) {
+  const std::string parties =
+      "<BookgDt><Dt>2024-01-15</Dt></BookgDt><RltdPties><Dbtr><Nm>PAYER</Nm></Dbtr>"
+      "<Cdtr><Pty><Nm>NOT READ</Nm></Pty></Cdtr><DbtrAcct><Id><IBAN>RO01</IBAN></Id></DbtrAcct>"
+      "</RltdPties>";
+  const auto s = parse_camt053(document(entry("1", "CRDT", parties) + entry("1", "DBIT", parties)));
+  ASSERT_EQ(s.transactions.size(), 2u);
+  for (const auto& t : s.transactions) {
+    EXPECT_EQ(t.counterparty_name, "PAYER");
+    EXPECT_EQ(t.counterparty_iban, "RO01");
+  }
+}
+
+TEST(Camt053, XmlErrorKeepsWhatWasReadBefore) {
+  const auto s = parse_camt053(
+      document(entry("1,0", "CRDT") + entry("2.00", "CRDT") + "<Ntry><Amt>3.00</Amt></Wrong>"));
+  ASSERT_EQ(s.transactions.size(), 1u);
+  ASSERT_EQ(s.warnings.size(), 2u);
+  EXPECT_EQ(s.warnings[0],
+            "CAMT.053: intrare cu sumă lipsă/invalidă la data 2024-01-15 — ignorată.");
+  EXPECT_EQ(s.warnings[1].rfind("XML parse error: ", 0), 0u) << s.warnings[1];
+}
+
+// Only the predefined and character references: a document type, with whatever entities
+// it declares, is refused before anything is expanded or fetched.
+TEST(Camt053, DocumentTypesAndEntitiesAreRefused) {
+  const std::string laughs =
+      "<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY a \"aaaaaaaaaa\">"
+      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+      "<Document><BkToCstmrStmt><Stmt><Id>&c;</Id>" +
+      entry("1.00", "CRDT") + "</Stmt></BkToCstmrStmt></Document>";
+  const std::string external =
+      "<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+      "<Document><BkToCstmrStmt><Stmt><Id>&x;</Id></Stmt></BkToCstmrStmt></Document>";
+  for (const auto& xml : {laughs, external}) {
+    const auto s = parse_camt053(xml);
+    EXPECT_TRUE(s.transactions.empty());
+    EXPECT_EQ(s.statement_ref, "");
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_EQ(s.warnings[0].rfind("XML parse error: ", 0), 0u);
+  }
+  // An undeclared entity is a plain XML error.
+  const auto undeclared = parse_camt053(document("<Id>&x;</Id>"));
+  EXPECT_EQ(undeclared.statement_ref, "");
+  ASSERT_FALSE(undeclared.warnings.empty());
+  EXPECT_EQ(undeclared.warnings[0].rfind("XML parse error: ", 0), 0u);
+}
+
+TEST(Camt053, SeveralStatementsAndUtf16) {
+  const std::string two =
+      "<Document><BkToCstmrStmt><Stmt><Id>A</Id><FrToDt><FrDtTm>2024-02-01T00:00:00</FrDtTm>"
+      "</FrToDt>" +
+      entry("1", "CRDT") + "</Stmt><Stmt><Id>B</Id>" + entry("2", "CRDT") +
+      "</Stmt></BkToCstmrStmt></Document>";
+  const auto s = parse_camt053(two);
+  EXPECT_EQ(s.statement_ref, "A");
+  EXPECT_EQ(s.statement_date, "2024-02-01");
+  EXPECT_EQ(s.transactions.size(), 2u);
+  // The same document in UTF-16LE with its mark and a declaration naming UTF-16.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + two) {
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  EXPECT_EQ(parse_camt053(utf16).transactions.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tovanel::bank
