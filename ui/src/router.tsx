@@ -80,7 +80,7 @@ const routes = [
   lazy("/invoices/new", () => import("./screens/invoices/InvoiceForm"), "InvoiceNewPage"),
   lazy("/invoices/$id/edit", () => import("./screens/invoices/InvoiceForm"), "InvoiceEditPage"),
   lazy("/invoices/$id", () => import("./screens/invoices/InvoiceDetailPage"), "InvoiceDetailPage"),
-  later("/received", "shell.nav.invoicesReceived"),
+  lazy("/received", () => import("./screens/received/SpvInbox"), "SpvInboxPage"),
   later("/etransport", "shell.nav.etransport"),
   later("/received/$id", "shell.screens.receivedDetail"),
   lazy("/notifications", () => import("./screens/notifications/NotificationsPage"), "NotificationsPage"),
