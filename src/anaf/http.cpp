@@ -34,11 +34,18 @@ struct Transfer {
   std::optional<std::string> pin_refusal;
   HttpResponse response;
   bool status_seen = false;
+  std::optional<std::size_t> max_body;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->max_body && t->response.body.size() + n > *t->max_body) {
+    t->response.body_over_limit = true;
+    return 0;  // ends the transfer
+  }
+  t->response.body.append(data, n);
+  return n;
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -161,6 +168,7 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
   Transfer transfer;
   transfer.verifier = config_.verifier.get();
   transfer.response.url = request.url;
+  transfer.max_body = request.max_body;
   char errbuf[CURL_ERROR_SIZE] = {};
 
   for (const auto& [name, value] : request.headers)
@@ -190,6 +198,8 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
   if (config_.capture_tls_info) curl_easy_setopt(curl, CURLOPT_CERTINFO, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  if (request.max_body)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body));
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
@@ -228,11 +238,13 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   // A failure while the body of a final answer arrives leaves the answer with its status.
+  const bool over_limit =
+      transfer.status_seen && (transfer.response.body_over_limit || rc == CURLE_FILESIZE_EXCEEDED);
   const bool body_failure =
       transfer.status_seen && status >= 200 && (status < 300 || status >= 400) &&
       (rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR || rc == CURLE_OPERATION_TIMEDOUT ||
        rc == CURLE_BAD_CONTENT_ENCODING || rc == CURLE_HTTP2 || rc == CURLE_HTTP2_STREAM);
-  if (rc != CURLE_OK && !body_failure) {
+  if (rc != CURLE_OK && !body_failure && !over_limit) {
     std::string text = describe(rc, errbuf);
     if (transfer.pin_refusal) text += ": " + *transfer.pin_refusal;
     curl_off_t connected_at = 0;
@@ -243,7 +255,11 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
   }
   HttpResponse response = std::move(transfer.response);
   response.status = static_cast<int>(status);
-  if (rc != CURLE_OK) response.body_error = describe(rc, errbuf);
+  if (over_limit) {
+    response.body_over_limit = true;
+  } else if (rc != CURLE_OK) {
+    response.body_error = describe(rc, errbuf);
+  }
   if (config_.capture_tls_info) {
     curl_certinfo* info = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CERTINFO, &info) == CURLE_OK && info != nullptr &&

@@ -43,6 +43,9 @@ struct HttpRequest {
   std::optional<FilePart> file;  // instead of `body`: a multipart body with this one part
   std::optional<std::string> bearer_token;                        // Authorization: Bearer
   std::optional<std::pair<std::string, std::string>> basic_auth;  // user, password
+  // Largest body read: a larger announced length ends the transfer before the body, a
+  // longer body ends it after that many bytes; the answer then has body_over_limit.
+  std::optional<std::size_t> max_body;
 };
 
 struct HttpResponse {
@@ -52,6 +55,8 @@ struct HttpResponse {
   std::string body;
   // Set when the status arrived but reading the body failed: the client's text.
   std::optional<std::string> body_error;
+  // The body was longer than the request's max_body and was not read (or only in part).
+  bool body_over_limit = false;
   std::string url;  // the request's URL
   // The server's leaf certificate (DER), only for clients that capture TLS information.
   std::optional<std::string> leaf_certificate;

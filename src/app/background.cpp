@@ -1,5 +1,6 @@
 #include "app/background.hpp"
 
+#include "background/reconcile.hpp"
 #include "background/tasks.hpp"
 #include "core/log.hpp"
 
@@ -12,6 +13,11 @@ void install_background(App& app, background::Supervisor& supervisor) {
       if (task.name == name) return supervisor.spawn(std::move(task));
     }
     log::warn(log::kTargetLib, "No background task of that name", {{"task", std::string(name)}});
+  };
+  app.startup_services().spawn_startup_recovery = [&supervisor](const std::shared_ptr<App>&) {
+    supervisor.spawn_once("recover_ambiguous_uploads", [](App& app, std::stop_token) {
+      background::recover_ambiguous_uploads(app);
+    });
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/accounts.hpp"
 #include "commands/anaf/auth.hpp"
+#include "commands/anaf/spv.hpp"
 #include "commands/auth.hpp"
 #include "commands/bank_import.hpp"
 #include "commands/companies.hpp"
@@ -53,6 +54,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_etransport_commands(registry);
   commands::register_anaf_auth_commands(registry);
   register_bank_import_commands(registry);
+  commands::register_spv_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

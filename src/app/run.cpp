@@ -17,6 +17,7 @@
 #include "app/setup.hpp"
 #include "app/tray.hpp"
 #include "background/supervisor.hpp"
+#include "commands/anaf/spv.hpp"
 #include "commands/system.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -239,6 +240,7 @@ int run(int argc, char** argv) {
     app->set_notifier(std::make_shared<ShellOsNotifier>(shell::desktop_notifier()));
   background::Supervisor supervisor(app);
   install_background(*app, supervisor);
+  commands::install_spv_services(*app);
   // The window keeps secrets in the desktop's Secret Service; a headless run (tests,
   // automation) only in memory, never on disk.
   if (!options.headless) app->set_credentials(shell::secret_service_store());

@@ -66,10 +66,10 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion105WithEightySevenTablesAndNoViewsOrTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 105);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 103);
-  EXPECT_EQ(table_names(*db->pool).size(), 87u);
+TEST_F(FreshSchema, ReachesVersion108WithEightyEightTablesAndNoViewsOrTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 108);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 104);
+  EXPECT_EQ(table_names(*db->pool).size(), 88u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type IN ('view', 'trigger')"), 0);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
@@ -98,8 +98,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 62);
-  EXPECT_EQ(cascading, 55);
+  EXPECT_EQ(scoped, 63);
+  EXPECT_EQ(cascading, 56);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

@@ -1,0 +1,35 @@
+#include "state/uploads.hpp"
+
+#include <mutex>
+#include <set>
+
+namespace tovanel {
+namespace {
+
+std::mutex g_mutex;
+std::set<std::string> g_held;
+
+}  // namespace
+
+std::optional<UploadHold> UploadHold::take(const std::string& invoice_id) {
+  std::lock_guard lock(g_mutex);
+  if (!g_held.insert(invoice_id).second) return std::nullopt;
+  return UploadHold(invoice_id);
+}
+
+bool UploadHold::held(const std::string& invoice_id) {
+  std::lock_guard lock(g_mutex);
+  return g_held.count(invoice_id) > 0;
+}
+
+UploadHold::UploadHold(UploadHold&& other) noexcept : invoice_id_(std::move(other.invoice_id_)) {
+  other.invoice_id_.clear();
+}
+
+UploadHold::~UploadHold() {
+  if (invoice_id_.empty()) return;
+  std::lock_guard lock(g_mutex);
+  g_held.erase(invoice_id_);
+}
+
+}  // namespace tovanel

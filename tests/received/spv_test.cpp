@@ -1,0 +1,205 @@
+// The SPV inbox and the synchronisation of received invoices, through the invoker on a
+// migrated database, against the loopback fake.
+
+// g++ 12 reports members left to their defaults in designated initializers.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include "commands/anaf/spv.hpp"
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "anaf/client.hpp"
+#include "anaf/token_store.hpp"
+#include "db/companies.hpp"
+#include "db/settings.hpp"
+#include "received/support/zip_fixture.hpp"
+#include "support/anaf_fake.hpp"
+#include "support/command_fixture.hpp"
+
+namespace tovanel {
+namespace {
+
+using testing::AnafFake;
+using testing::FakeReply;
+
+constexpr const char* kList = "/test/FCTEL/rest/listaMesajePaginatieFiltrare";
+constexpr const char* kInbox = "/SPVWS2/rest/listaMesaje";
+
+std::string message_json(const std::string& id, const std::string& tip = "FACTURA PRIMITA") {
+  return R"({"data_creare":"202501151030","cif":"12345674","id_solicitare":"idx-)" + id +
+         R"(","tip":")" + tip + R"(","id":")" + id + "\"}";
+}
+
+std::string page(const std::vector<std::string>& ids) {
+  std::string out = R"({"mesaje":[)";
+  for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + message_json(ids[i]);
+  return out + "]}";
+}
+
+class Spv : public testing::CommandFixture {
+ protected:
+  Spv() {
+    backend.login("admin");
+    fake.use(clock);
+    fake.set_oauth_client("my-client", "my-secret");
+    fake.add_access_token("tok");
+    fake.add_refresh_token("rt-0");
+    db::CompanyFields f;
+    f.legal_name = "Exemplu SRL";
+    db::insert_company(*db.pool, "c1", "RO12345674", f, 100);
+    db::upsert_setting(*db.pool, "anaf_oauth_client_id", "my-client");
+    db::upsert_setting(*db.pool, "archive_path_override", (db.dir.path() / "arch").string());
+    call("anaf_set_oauth_client_secret", {{"secret", "my-secret"}});
+    EXPECT_TRUE(anaf::save_company_token(backend.app().credentials(), "c1",
+                                         {"tok", "rt-0", clock->now_unix() + 3600}));
+    commands::install_spv_services(backend.app());
+  }
+  ~Spv() override { anaf::set_endpoints({}); }
+
+  void serve_download(const std::string& id, std::vector<FakeReply> replies = {}) {
+    if (replies.empty()) replies = {{.body = zip, .content_type = "application/zip"}};
+    fake.script("GET", "/test/FCTEL/rest/descarca/" + id, std::move(replies));
+  }
+  std::uint32_t sync() {
+    return commands::sync_spv_for_company(backend.app(), state(), "c1", true).imported;
+  }
+  std::int64_t received() { return db.scalar("SELECT COUNT(*) FROM received_invoices"); }
+
+  std::shared_ptr<anaf::ManualClock> clock = std::make_shared<anaf::ManualClock>();
+  AnafFake fake;
+  testing::ScopedEnv spv_url{"TOVANEL_ANAF_SPV_URL", fake.base_url()};
+  const std::string zip = testing::message_zip(testing::read_sample("ubl_b2g_example1.xml"));
+};
+
+TEST_F(Spv, InboxListsEveryMessageWithItsCategory) {
+  fake.always(
+      "GET", kInbox,
+      {.body = R"({"mesaje":[)" + message_json("1", "Somatie") + "," +
+               R"({"data_creare":"202501151030","cif":"12345674","tip":"Erori factura","id":"2"})" +
+               "]}"});
+  const util::Json items =
+      call("anaf_list_spv_inbox", {{"companyId", "c1"}, {"days", 7}, {"testMode", true}});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]["category"], "somatie");
+  EXPECT_EQ(items[0]["idSolicitare"], "idx-1");
+  EXPECT_EQ(items[0]["dataCreare"], "202501151030");
+  EXPECT_EQ(items[1]["category"], "factura");
+  EXPECT_TRUE(items[1]["idSolicitare"].is_null());
+  EXPECT_TRUE(items[1]["detalii"].is_null());
+
+  // Days are clamped to 1..60; test and production ask the same service.
+  for (auto [days, sent, test] : {std::tuple{0, "1", false}, {365, "60", true}}) {
+    call("anaf_list_spv_inbox", {{"companyId", "c1"}, {"days", days}, {"testMode", test}});
+    const auto last = fake.requests_to(kInbox).back();
+    EXPECT_EQ(last.param("zile"), sent);
+    EXPECT_EQ(last.param("cif"), "RO12345674");
+    EXPECT_EQ(last.authorization(), "Bearer tok");
+  }
+}
+
+TEST_F(Spv, InboxRenewsARefusedTokenOnceAndFailsAtOnceOnOtherStatuses) {
+  fake.script("GET", kInbox, {{.status = 401}, {.body = R"({"eroare":"fara mesaje"})"}});
+  EXPECT_EQ(call("anaf_list_spv_inbox", {{"companyId", "c1"}, {"days", 7}, {"testMode", true}}),
+            util::Json::array());
+  EXPECT_EQ(fake.grants("refresh_token"), 1);
+
+  fake.script("GET", kInbox, {{.status = 401}, {.status = 401}});
+  EXPECT_EQ(refusal("anaf_list_spv_inbox", {{"companyId", "c1"}, {"days", 7}, {"testMode", true}}),
+            "Other: ANAF_UNAUTHORIZED");
+
+  fake.script("GET", kInbox, {{.status = 503}});
+  EXPECT_EQ(refusal("anaf_list_spv_inbox", {{"companyId", "c1"}, {"days", 7}, {"testMode", true}}),
+            "Other: Eroare comunicare ANAF SPV (503 Service Unavailable). Reîncercați sau "
+            "contactați suportul.");
+  EXPECT_TRUE(clock->sleeps().empty());
+}
+
+TEST_F(Spv, AFailedImportIsRetriedByTheNextSyncAndNothingIsLost) {
+  fake.always("GET", kList, {.body = "{}"});
+  fake.script("GET", kList, {{.body = page({"m1", "m2", "m3"})}, {.body = "{}"}});
+  serve_download("m1");
+  serve_download("m2", {{.status = 503}, {.status = 503}, {.status = 503}, {.status = 503}});
+  serve_download("m3");
+  EXPECT_EQ(sync(), 2u);
+  EXPECT_EQ(received(), 2);
+  EXPECT_EQ(db.scalar("SELECT failures FROM spv_import_failures WHERE message_id = 'm2'"), 1);
+
+  // The listing still shows all three; only the failed one is downloaded again.
+  fake.script("GET", kList, {{.body = page({"m1", "m2", "m3"})}, {.body = "{}"}});
+  serve_download("m2");
+  EXPECT_EQ(sync(), 1u);
+  EXPECT_EQ(received(), 3);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices WHERE anaf_download_id = 'm2' AND "
+                      "anaf_index = 'idx-m2' AND status = 'NEW'"),
+            1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines v JOIN received_invoices r "
+                      "ON r.id = v.received_invoice_id WHERE r.anaf_download_id = 'm2'"),
+            db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines v JOIN received_invoices r "
+                      "ON r.id = v.received_invoice_id WHERE r.anaf_download_id = 'm1'"));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM spv_import_failures"), 0);
+  EXPECT_EQ(fake.requests_to("/test/FCTEL/rest/descarca/m1").size(), 1u);
+
+  // One notification per imported message, with the invoice's texts.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM notifications WHERE notification_type = "
+                      "'SPV_MESSAGE' AND title LIKE 'Factură primită de la %'"),
+            3);
+
+  fake.script("GET", kList, {{.body = page({"m1", "m2", "m3"})}, {.body = "{}"}});
+  EXPECT_EQ(sync(), 0u);
+  EXPECT_EQ(received(), 3);
+}
+
+TEST_F(Spv, RepeatedFailuresTellTheUserOnce) {
+  for (int run = 1; run <= 4; ++run) {
+    fake.script("GET", kList, {{.body = page({"bad"})}, {.body = "{}"}});
+    serve_download("bad", {{.body = "not a zip", .content_type = "application/zip"}});
+    EXPECT_EQ(sync(), 0u);
+    EXPECT_EQ(db.scalar("SELECT failures FROM spv_import_failures WHERE message_id = 'bad'"), run);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM notifications WHERE notification_type = "
+                        "'spv_import_failed'"),
+              run >= commands::kSpvFailureNotice ? 1 : 0);
+  }
+  EXPECT_EQ(received(), 0);
+}
+
+TEST_F(Spv, TwoSyncsAtOnceImportEachMessageOnce) {
+  fake.always("GET", kList, {.body = "{}"});
+  fake.script("GET", kList, {{.body = page({"a", "b", "c"})}, {.body = page({"a", "b", "c"})}});
+  for (const char* id : {"a", "b", "c"}) {
+    serve_download(
+        id,
+        {{.body = zip, .content_type = "application/zip", .delay = std::chrono::milliseconds(30)},
+         {.body = zip, .content_type = "application/zip"}});
+  }
+  auto first = std::async(std::launch::async, [this] { return sync(); });
+  auto second = std::async(std::launch::async, [this] { return sync(); });
+  EXPECT_EQ(first.get() + second.get(), 3u);
+  EXPECT_EQ(received(), 3);
+  EXPECT_EQ(db.scalar("SELECT COUNT(DISTINCT anaf_download_id) FROM received_invoices"), 3);
+}
+
+TEST_F(Spv, SyncCommandRenewsARefusedListingOnceThenGivesUp) {
+  fake.script("GET", kList, {{.status = 401}, {.body = "{}"}});
+  EXPECT_EQ(call("anaf_sync_spv", {{"companyId", "c1"}, {"testMode", true}}), 0);
+  EXPECT_EQ(fake.grants("refresh_token"), 1);
+  fake.script("GET", kList, {{.status = 401}, {.status = 401}});
+  EXPECT_EQ(refusal("anaf_sync_spv", {{"companyId", "c1"}, {"testMode", true}}),
+            "Other: ANAF_UNAUTHORIZED");
+  anaf::delete_company_token(backend.app().credentials(), "c1");
+  EXPECT_EQ(refusal("anaf_sync_spv", {{"companyId", "c1"}, {"testMode", true}}), "Other: No token");
+}
+
+TEST_F(Spv, ManualSyncCountsTheCompanysNewInvoices) {
+  db::upsert_setting(*db.pool, "use_anaf_test_env", "1");
+  fake.always("GET", kList, {.body = "{}"});
+  fake.script("GET", kList, {{.body = page({"n1"})}, {.body = "{}"}});
+  serve_download("n1");
+  const util::Json summary = call("manual_sync");
+  EXPECT_EQ(summary["newReceived"], 1) << summary;
+  EXPECT_EQ(received(), 1);
+}
+
+}  // namespace
+}  // namespace tovanel
