@@ -101,7 +101,7 @@ TEST_F(HelperPostings, RefusalsNameTheirDocumentAndLeaveTheEarlierNote) {
   const std::string before = db.journal();
   insert_period_lock(*db.pool, "c1", "2025-04", "manual", std::nullopt, std::nullopt);
   const auto reval = [&](const char* date) {
-    return AssetRevaluationPosting{"c1",    "r1",    date,    "2131",  "2813",  d("10"),
+    return AssetRevaluationPosting{"c1",   "r1",    date,   "2131", "2813", d("10"),
                                    d("0"), d("11"), d("1"), d("0"), d("0"), d("0")};
   };
   const auto pairs = [&](const char* date) {
@@ -128,8 +128,7 @@ TEST_F(HelperPostings, RefusalsNameTheirDocumentAndLeaveTheEarlierNote) {
       {"revaluation, locked", [&] { post_asset_revaluation_gl(*db.pool, reval("2025-04-30")); },
        "Validation: Perioada 2025-04 este blocată (declarație depusă) — reevaluarea mijlocului "
        "fix nu poate fi postată."},
-      {"pairs, no such month",
-       [&] { post_gl_note_from_pairs(*db.pool, pairs("2024-13-40")); },
+      {"pairs, no such month", [&] { post_gl_note_from_pairs(*db.pool, pairs("2024-13-40")); },
        "Validation: Data notei contabile este invalidă (aștept formatul AAAA-LL-ZZ)."},
       {"pairs, locked", [&] { post_gl_note_from_pairs(*db.pool, pairs("2025-04-15")); },
        "Validation: Perioada 2025-04 este blocată (declarație depusă) — nota contabilă nu poate "
@@ -143,11 +142,13 @@ TEST_F(HelperPostings, RefusalsNameTheirDocumentAndLeaveTheEarlierNote) {
   }
   // The February notes cannot be moved out of, nor removed from, a locked February.
   insert_period_lock(*db.pool, "c1", "2025-02", "manual", std::nullopt, std::nullopt);
-  EXPECT_NE(refusal([&] { post_stock_movement(*db.pool, stock("371", "0", true, "2025-03-01")); })
-                .find("Perioada 2025-02 este blocată"),
+  EXPECT_NE(refusal([&] {
+              post_stock_movement(*db.pool, stock("371", "0", true, "2025-03-01"));
+            }).find("Perioada 2025-02 este blocată"),
             std::string::npos);
-  EXPECT_NE(refusal([&] { post_gl_note_from_pairs(*db.pool, pairs("2025-03-01")); })
-                .find("Perioada 2025-02 este blocată"),
+  EXPECT_NE(refusal([&] {
+              post_gl_note_from_pairs(*db.pool, pairs("2025-03-01"));
+            }).find("Perioada 2025-02 este blocată"),
             std::string::npos);
   EXPECT_EQ(db.journal(), before);
 }
@@ -226,9 +227,9 @@ TEST_F(HelperPostings, PairsBecomeLinePairsAndAZeroSumLeavesNoNote) {
             "PROVISION p1 2025-05-31 DIVERSE #3 471 -2.50 0.00\n"
             "PROVISION p1 2025-05-31 DIVERSE #4 7588 0.00 -2.50\n");
 
-  for (const auto& zero : {std::vector<AccountPair>{{"6812", "1511", d("100")},
-                                                    {"6812", "1511", d("-100")}},
-                           std::vector<AccountPair>{{"6812", "1511", d("0")}}}) {
+  for (const auto& zero :
+       {std::vector<AccountPair>{{"6812", "1511", d("100")}, {"6812", "1511", d("-100")}},
+        std::vector<AccountPair>{{"6812", "1511", d("0")}}}) {
     post({{"6812", "1511", d("1")}});
     r = post(zero);
     EXPECT_EQ(r.total, "0.00");

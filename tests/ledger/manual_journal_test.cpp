@@ -99,18 +99,18 @@ TEST_F(ManualJournals, RefusalsComeInOrderAndWriteNothing) {
 }
 
 TEST_F(ManualJournals, ANoteIsPostedListedAndDeleted) {
-  const auto first = call("create_manual_journal",
-                          note("2025-03-05", util::Json::array({line(" 4111 ", "1234,56", ""),
-                                                                line("1012", "", "1234.56")})))
-                         .get<std::string>();
+  const auto first =
+      call("create_manual_journal",
+           note("2025-03-05",
+                util::Json::array({line(" 4111 ", "1234,56", ""), line("1012", "", "1234.56")})))
+          .get<std::string>();
   EXPECT_EQ(first.size(), 36u);
   // A credit of 100.004 is written 100.00 and balances the debit.
-  const auto second = call("create_manual_journal",
-                           note("2025-03-20",
-                                util::Json::array({line("5121", "100.00", ""),
-                                                   line("4111", "", "100.004")}),
-                                "  "))
-                          .get<std::string>();
+  const auto second =
+      call("create_manual_journal",
+           note("2025-03-20",
+                util::Json::array({line("5121", "100.00", ""), line("4111", "", "100.004")}), "  "))
+          .get<std::string>();
   EXPECT_EQ(entries(),
             "NC|MANUAL|1|2025-03-05|Sold|1|4111|1234.56|0.00\n"
             "NC|MANUAL|1|2025-03-05|Sold|2|1012|0.00|1234.56\n"
@@ -118,8 +118,9 @@ TEST_F(ManualJournals, ANoteIsPostedListedAndDeleted) {
             "NC|MANUAL|1|2025-03-20||2|4111|0.00|100.00\n");
 
   db.exec("DELETE FROM chart_of_accounts WHERE account_code = '1012'");
-  const auto list = call("list_manual_journals",
-                         {{"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}});
+  const auto list =
+      call("list_manual_journals",
+           {{"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}});
   EXPECT_EQ(list, util::Json::parse(R"([
     {"sourceId": ")" + second + R"(", "journalId": "NC", "date": "2025-03-20", "description": "",
      "lines": [{"accountCode": "5121", "accountName": "Conturi la bănci", "debit": "100.00", "credit": "0.00"},
@@ -154,8 +155,8 @@ TEST_F(ManualJournals, ViewersMayOnlyRead) {
   call("list_manual_journals",
        {{"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}});
   EXPECT_EQ(refusal("create_manual_journal",
-                    note("2025-01-01", util::Json::array({line("4111", "1", ""),
-                                                          line("5121", "", "1")}))),
+                    note("2025-01-01",
+                         util::Json::array({line("4111", "1", ""), line("5121", "", "1")}))),
             "FORBIDDEN");
   EXPECT_EQ(refusal("delete_manual_journal", {{"companyId", "c1"}, {"sourceId", "x"}}),
             "FORBIDDEN");

@@ -85,7 +85,9 @@ std::optional<Decimal> normalize_manual_amount(std::string_view text) {
   return std::nullopt;
 }
 
-bool real_date(const std::string& text) { return util::parse_iso_date(util::trim(text)).has_value(); }
+bool real_date(const std::string& text) {
+  return util::parse_iso_date(util::trim(text)).has_value();
+}
 
 std::string create_manual_journal(const AppState& state, const CreateArgs& args) {
   if (!real_date(args.date))
@@ -120,9 +122,9 @@ std::string create_manual_journal(const AppState& state, const CreateArgs& args)
       throw AppError::validation(fmt::format(fmt::runtime(kUnknownAccount), line.account_code));
 
   const std::string source_id = util::uuid_v7();
-  const db::GlNote note{args.company_id, "NC",      "MANUAL",
-                        "MANUAL",        source_id, args.date,
-                        util::trim(args.description), std::nullopt};
+  const db::GlNote note{
+      args.company_id, "NC", "MANUAL", "MANUAL", source_id, args.date, util::trim(args.description),
+      std::nullopt};
   try {
     db::post_gl_note(state.pool(), note, lines);
   } catch (const AppError& e) {

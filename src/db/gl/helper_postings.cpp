@@ -63,10 +63,17 @@ void write(Pool& pool, const GlBuiltNote& note, std::string_view locked_message)
 GlJournalRow header(std::string company_id, std::string journal_id, std::string journal_type,
                     std::string transaction_id, std::string date, std::string description,
                     std::string source_type, std::string source_id) {
-  return {util::uuid_v7(),       std::move(company_id),  std::move(journal_id),
-          std::move(journal_type), std::move(transaction_id), std::move(date),
-          std::move(source_type),  std::move(source_id),      std::move(description),
-          std::nullopt,            std::nullopt};
+  return {util::uuid_v7(),
+          std::move(company_id),
+          std::move(journal_id),
+          std::move(journal_type),
+          std::move(transaction_id),
+          std::move(date),
+          std::move(source_type),
+          std::move(source_id),
+          std::move(description),
+          std::nullopt,
+          std::nullopt};
 }
 
 }  // namespace
@@ -84,10 +91,10 @@ std::string stock_expense_account(std::string_view stock_account) {
 
 void post_stock_movement(Pool& pool, const StockMovementPosting& m) {
   require_date(m.date, kStockBadDate);
-  GlBuiltNote note{header(m.company_id, "STOCURI", "STOCK", "STK-" + m.source_id, m.date,
-                          m.inbound ? "Recepție stoc" : "Descărcare gestiune", "STOCK",
-                          m.source_id),
-                   {}};
+  GlBuiltNote note{
+      header(m.company_id, "STOCURI", "STOCK", "STK-" + m.source_id, m.date,
+             m.inbound ? "Recepție stoc" : "Descărcare gestiune", "STOCK", m.source_id),
+      {}};
   if (!m.delete_only && !written_zero(m.value)) {
     const std::string counter = stock_expense_account(m.stock_account);
     const std::string& debit = m.inbound ? m.stock_account : counter;
@@ -103,8 +110,8 @@ void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
   const Decimal zero;
   std::vector<GlLine> lines;
   auto add = [&](const std::string& account, const Decimal& debit, const Decimal& credit) {
-    lines.push_back(make_gl_line(static_cast<std::int64_t>(lines.size()) + 1, account, debit,
-                                 credit));
+    lines.push_back(
+        make_gl_line(static_cast<std::int64_t>(lines.size()) + 1, account, debit, credit));
   };
   if (r.accumulated_depreciation > zero) {
     add(r.depreciation_account, r.accumulated_depreciation, zero);
@@ -139,10 +146,10 @@ NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {
   require_date(n.date, kNoteBadDate);
   Decimal total;
   for (const auto& p : n.pairs) total += p.amount;
-  GlBuiltNote note{header(n.company_id, n.journal_id, n.source_type,
-                          n.source_type + "-" + n.source_id, n.date, n.description,
-                          n.source_type, n.source_id),
-                   {}};
+  GlBuiltNote note{
+      header(n.company_id, n.journal_id, n.source_type, n.source_type + "-" + n.source_id, n.date,
+             n.description, n.source_type, n.source_id),
+      {}};
   if (!written_zero(total)) {
     std::int64_t record = 0;
     for (const auto& p : n.pairs) {
