@@ -127,9 +127,9 @@ Outcome<EtransportUploadResult> upload_etransport(const AnafClient& client,
   if (response.body_error) return Failure{*response.body_error};
   const std::string body = decode_body(response);
   if (response.status < 200 || response.status > 299) {
-    log::warn(kTargetClient, "ANAF e-Transport upload error",
-              {{"status", std::to_string(response.status)},
-               {"body_len", std::to_string(body.size())}});
+    log::warn(
+        kTargetClient, "ANAF e-Transport upload error",
+        {{"status", std::to_string(response.status)}, {"body_len", std::to_string(body.size())}});
     return Failure{fill(kCommunication, status_text(response.status))};
   }
   return read_etransport_answer(body);

@@ -12,8 +12,7 @@ constexpr std::string_view kCommunication =
 }  // namespace
 
 Outcome<std::string> fetch_etva_info(const AnafClient& client, const std::string& token,
-                                     std::string_view cui, std::int32_t year,
-                                     std::uint32_t month) {
+                                     std::string_view cui, std::int32_t year, std::uint32_t month) {
   HttpRequest request;
   request.method = "GET";
   request.url = client.base_url + "/decont/ws/v1/info?" +

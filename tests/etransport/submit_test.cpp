@@ -83,7 +83,8 @@ class Submit : public testing::CommandFixture {
 TEST_F(Submit, AcceptedDeclarationIsSentAsXmlAndItsUitRegistered) {
   fake.script("POST", kTestUpload,
               {answer(R"({"ExecutionStatus":0,"index_incarcare":"5001","UIT":"ABC"})")});
-  EXPECT_EQ(call("etransport_submit", submit()), Json({{"index_incarcare", "5001"}, {"UIT", "ABC"}}));
+  EXPECT_EQ(call("etransport_submit", submit()),
+            Json({{"index_incarcare", "5001"}, {"UIT", "ABC"}}));
 
   const auto seen = fake.requests_to(kTestUpload);
   ASSERT_EQ(seen.size(), 1u);
@@ -158,8 +159,7 @@ TEST_F(Submit, ServerErrorIsNotRetriedAndLeavesNoRow) {
 
 TEST_F(Submit, WithoutTokensTheUserIsAskedToLogIn) {
   delete_company_token(backend.app().credentials(), "c1");
-  EXPECT_EQ(refusal("etransport_submit", submit()),
-            "Other: Autentificați-vă la ANAF mai întâi.");
+  EXPECT_EQ(refusal("etransport_submit", submit()), "Other: Autentificați-vă la ANAF mai întâi.");
   EXPECT_TRUE(fake.requests().empty());
 }
 
@@ -180,7 +180,8 @@ TEST(EtransportAnswer, RefusalsFirstThenTheIndexAndTheUit) {
       {R"({"ExecutionStatus":0,"index_incarcare":"5001","UIT":"ABC"})", "5001|ABC"},
       {R"({"index_incarcare":5001})", "5001|-"},
       {R"({"index_incarcare":-3,"UIT":""})", "-3|"},
-      {R"({"index_incarcare":""})", "Răspuns e-Transport fără index de încărcare: {\"index_incarcare\":\"\"}"},
+      {R"({"index_incarcare":""})",
+       "Răspuns e-Transport fără index de încărcare: {\"index_incarcare\":\"\"}"},
       {R"({"index_incarcare":5001.5})",
        "Răspuns e-Transport fără index de încărcare: {\"index_incarcare\":5001.5}"},
       {R"([1])", "Răspuns e-Transport fără index de încărcare: [1]"},
@@ -200,7 +201,8 @@ TEST(EtransportAnswer, RefusalsFirstThenTheIndexAndTheUit) {
   };
   for (const Case& c : cases) {
     const auto read = read_etransport_answer(c.body);
-    const std::string got = read ? read->index_incarcare + "|" + read->uit.value_or("-") : read.error();
+    const std::string got =
+        read ? read->index_incarcare + "|" + read->uit.value_or("-") : read.error();
     EXPECT_EQ(got, c.expected) << c.body;
   }
 }
