@@ -117,14 +117,18 @@ function ReceivedList({ companyId }: { companyId: string }) {
     .filter(Boolean)
     .join(" · ");
 
+  // One change per invoice; a refused one does not stop the others.
   const setStatus = async (ids: string[], next: string) => {
-    try {
-      for (const id of ids) await api.received.updateStatus(id, companyId, next);
-    } catch (err) {
-      toast.error(errorText(err, t("received.msg.statusFailed")));
-    } finally {
-      await invalidate();
+    let failure: unknown = null;
+    for (const id of ids) {
+      try {
+        await api.received.updateStatus(id, companyId, next);
+      } catch (err) {
+        failure ??= err;
+      }
     }
+    await invalidate();
+    if (failure !== null) toast.error(errorText(failure, t("received.msg.statusFailed")));
   };
   const bulk = async (next: string) => {
     const ids = [...selected];
