@@ -82,26 +82,32 @@ bool reference_matches_invoice_number(std::string_view reference, std::string_vi
   return false;
 }
 
-std::vector<db::MatchSuggestion> match_bank_suggestions(db::Pool& pool, std::string_view company_id,
-                                                        std::string_view amount,
-                                                        std::string_view currency,
-                                                        const std::optional<std::string>& reference,
-                                                        const std::optional<std::string>& cui) {
-  const Decimal value = parse_or_zero(amount);
-  const Decimal target = value.abs();
+bool is_issued_side(std::string_view amount) { return !parse_or_zero(amount).is_negative(); }
+
+SuggestionSource load_suggestion_source(db::Pool& pool, std::string_view company_id, bool issued) {
+  SuggestionSource source;
+  source.issued = issued;
+  source.candidates = db::list_match_candidates(pool, company_id, issued);
+  source.paid = db::paid_totals(pool, company_id, issued);
+  return source;
+}
+
+std::vector<db::MatchSuggestion> suggestions_from(const SuggestionSource& source,
+                                                  std::string_view amount,
+                                                  std::string_view currency,
+                                                  const std::optional<std::string>& reference,
+                                                  const std::optional<std::string>& cui) {
+  const Decimal target = parse_or_zero(amount).abs();
   const Decimal tolerance = Decimal::from_scaled(1, 2);
   const std::string wanted_currency = line_currency(currency);
-  const bool issued = !value.is_negative();
-  const auto candidates = db::list_match_candidates(pool, company_id, issued);
-  const auto paid = db::paid_totals(pool, company_id, issued);
   const std::string line_cui = cui ? std::string(strip_zeros(util::trim(*cui))) : std::string();
 
   std::vector<db::MatchSuggestion> high, low;
-  for (const auto& c : candidates) {
+  for (const auto& c : source.candidates) {
     if (util::to_upper(util::trim(c.currency)) != wanted_currency) continue;
     const Decimal total = parse_or_zero(c.total_amount);
-    const auto p = paid.find(c.id);
-    const Decimal paid_amount = p == paid.end() ? Decimal() : paid_decimal(p->second);
+    const auto p = source.paid.find(c.id);
+    const Decimal paid_amount = p == source.paid.end() ? Decimal() : paid_decimal(p->second);
     const auto outstanding = total.checked_sub(paid_amount);
     if (!outstanding || *outstanding <= tolerance) continue;
     const auto gap = outstanding->checked_sub(target);
@@ -115,12 +121,21 @@ std::vector<db::MatchSuggestion> match_bank_suggestions(db::Pool& pool, std::str
     s.invoice_number = c.number;
     if (!c.partner_name.empty()) s.partner_name = c.partner_name;
     s.outstanding = outstanding->round_dp(2, util::RoundingMode::HalfEven).to_string();
-    s.direction = issued ? "issued" : "received";
+    s.direction = source.issued ? "issued" : "received";
     s.confidence = by_number || by_cui ? "HIGH" : "LOW";
     (by_number || by_cui ? high : low).push_back(std::move(s));
   }
   high.insert(high.end(), std::make_move_iterator(low.begin()), std::make_move_iterator(low.end()));
   return high;
+}
+
+std::vector<db::MatchSuggestion> match_bank_suggestions(db::Pool& pool, std::string_view company_id,
+                                                        std::string_view amount,
+                                                        std::string_view currency,
+                                                        const std::optional<std::string>& reference,
+                                                        const std::optional<std::string>& cui) {
+  return suggestions_from(load_suggestion_source(pool, company_id, is_issued_side(amount)), amount,
+                          currency, reference, cui);
 }
 
 void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {

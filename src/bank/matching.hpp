@@ -9,6 +9,7 @@
 // still unpaid equals the line's amount within 0.01; "HIGH" when the reference holds the
 // invoice number's digits or the fiscal codes agree. Errors are AppError: NotFound for
 // a line that is not there, Validation with the Romanian texts, Database.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,25 @@ namespace tovanel::bank {
 // True when a run of digits in the reference is the last digit run (two digits or more)
 // of the invoice number, leading zeros aside: FCT-2024-0015 matches "OP 015", not "F-150".
 bool reference_matches_invoice_number(std::string_view reference, std::string_view number);
+
+// The open invoices of one side with what was paid on each: what every line of that side
+// is compared with, so a listing reads them once per side.
+struct SuggestionSource {
+  bool issued = true;
+  std::vector<db::MatchCandidate> candidates;
+  std::map<std::string, double> paid;
+};
+
+// Money in (zero included) is the issued side.
+bool is_issued_side(std::string_view amount);
+
+SuggestionSource load_suggestion_source(db::Pool& pool, std::string_view company_id, bool issued);
+
+std::vector<db::MatchSuggestion> suggestions_from(const SuggestionSource& source,
+                                                  std::string_view amount,
+                                                  std::string_view currency,
+                                                  const std::optional<std::string>& reference,
+                                                  const std::optional<std::string>& cui);
 
 std::vector<db::MatchSuggestion> match_bank_suggestions(db::Pool& pool, std::string_view company_id,
                                                         std::string_view amount,

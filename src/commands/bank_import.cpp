@@ -158,13 +158,22 @@ std::vector<db::BankStatement> list_bank_statements(const AppState& state, const
 std::vector<db::BankTransaction> list_bank_transactions(const AppState& state,
                                                         const StatementArgs& a) {
   auto lines = db::list_bank_transactions(state.pool(), a.statement_id, a.company_id);
+  // The open invoices of each side are read once for the whole listing; a side that
+  // cannot be read leaves its lines without suggestions.
+  std::optional<bank::SuggestionSource> sources[2];
+  bool failed[2] = {false, false};
   for (auto& line : lines) {
     if (line.status != "UNMATCHED") continue;
+    const int side = bank::is_issued_side(line.amount) ? 0 : 1;
+    if (failed[side]) continue;
     try {
-      line.suggestions =
-          bank::match_bank_suggestions(state.pool(), a.company_id, line.amount, line.currency,
-                                       line.reference, line.counterparty_cui);
+      if (!sources[side]) {
+        sources[side] = bank::load_suggestion_source(state.pool(), a.company_id, side == 0);
+      }
+      line.suggestions = bank::suggestions_from(*sources[side], line.amount, line.currency,
+                                                line.reference, line.counterparty_cui);
     } catch (const AppError&) {
+      failed[side] = true;
       line.suggestions.clear();
     }
   }
