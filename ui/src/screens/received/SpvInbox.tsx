@@ -8,6 +8,7 @@ import { Chip } from "../../components/ui";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import "./spv.css";
 import { categoryLabelKey, categoryTone, DEFAULT_PERIOD, INBOX_PERIODS, type SpvMessage } from "./spvRules";
 
 function useTestMode(): boolean {
@@ -108,11 +109,15 @@ export function SpvInbox() {
         </div>
       </header>
       <div className="banner info">
-        {t("spv.inbox.infoBefore")} <strong>{t("spv.inbox.infoBold")}</strong> {t("spv.inbox.infoAfter")}
+        <span>
+          {t("spv.inbox.infoBefore")} <strong>{t("spv.inbox.infoBold")}</strong> {t("spv.inbox.infoAfter")}
+        </span>
       </div>
       {demands > 0 ? (
         <div className="banner warn" data-testid="spv-inbox-demands">
-          <strong>{demands}</strong> {t("spv.inbox.demands", { count: demands })}
+          <span>
+            <strong>{demands}</strong> {t("spv.inbox.demands", { count: demands })}
+          </span>
         </div>
       ) : null}
       {failed ? <p className="muted">{t("spv.inbox.failed")}</p> : null}
@@ -123,10 +128,12 @@ export function SpvInbox() {
             const labelKey = categoryLabelKey(m.category);
             return (
               <li key={m.id} data-testid="spv-inbox-item">
-                <div>
-                  <strong>{m.tip}</strong> <span className="muted">{m.dataCreare}</span>
+                <div className="spv-inbox-text">
+                  <div>
+                    <strong>{m.tip}</strong> <span className="muted">{m.dataCreare}</span>
+                  </div>
+                  <div>{m.detalii ?? "—"}</div>
                 </div>
-                <div>{m.detalii ?? "—"}</div>
                 <Chip tone={categoryTone(m.category)}>{labelKey ? t(labelKey) : m.category}</Chip>
               </li>
             );

@@ -1,0 +1,113 @@
+// The SPV inbox in Debian chromium against `tovanel --headless`, with the tax authority
+// answered by a loopback HTTPS fake: the company is authorised through the OAuth flow (the
+// desktop's browser is a script that follows the redirect), then the inbox lists its
+// messages with their categories and the synchronisation reports that nothing is new.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:https";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+
+const MESSAGES = [
+  { data_creare: "202607011030", cif: "12345674", id_solicitare: "5001", detalii: "Factura cu id_incarcare=5001 emisa de cif_emitent=8000000000", tip: "FACTURA PRIMITA", id: "3001" },
+  { data_creare: "202607020900", cif: "12345674", tip: "Somatie", detalii: "Somație de plată nr. 12", id: "3002" },
+  { data_creare: "202607030800", cif: "12345674", tip: "RECIPISA D300", id: "3003" },
+];
+
+async function fakeAuthority(dir) {
+  execFileSync("openssl", [
+    "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    "-keyout", join(dir, "key.pem"), "-out", join(dir, "cert.pem"), "-days", "1", "-subj", "/CN=localhost",
+    "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+  ], { stdio: "ignore" });
+  const seen = [];
+  const server = createServer({ key: readFileSync(join(dir, "key.pem")), cert: readFileSync(join(dir, "cert.pem")) }, (req, res) => {
+    const url = new URL(req.url, "https://127.0.0.1");
+    seen.push(`${req.method} ${url.pathname}${url.search}`);
+    req.resume();
+    req.on("end", () => {
+      const json = (status, body) => {
+        res.writeHead(status, { "Content-Type": "application/json" });
+        res.end(JSON.stringify(body));
+      };
+      if (url.pathname === "/anaf-oauth2/v1/authorize") {
+        const redirect = url.searchParams.get("redirect_uri");
+        res.writeHead(302, { Location: `${redirect}?code=c1&state=${url.searchParams.get("state")}` });
+        return res.end();
+      }
+      if (url.pathname === "/anaf-oauth2/v1/token")
+        return json(200, { access_token: "at-1", refresh_token: "rt-1", token_type: "Bearer", expires_in: 7776000 });
+      if (req.headers.authorization !== "Bearer at-1") return json(401, { error: "invalid_token" });
+      if (url.pathname === "/SPVWS2/rest/listaMesaje") return json(200, { mesaje: MESSAGES, cui: "12345674" });
+      if (url.pathname === "/test/FCTEL/rest/listaMesajePaginatieFiltrare" || url.pathname === "/prod/FCTEL/rest/listaMesajePaginatieFiltrare")
+        return json(200, { eroare: "Nu exista mesaje in ultimele 60 zile" });
+      json(404, { error: "Not Found" });
+    });
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  return { base: `https://127.0.0.1:${server.address().port}`, seen, close: () => new Promise((r) => server.close(r)) };
+}
+
+// The desktop's default browser for https: a script that follows the authority's redirect
+// to the program's loopback callback.
+function scriptedBrowser(dir) {
+  const script = join(dir, "browser.sh");
+  writeFileSync(script, `#!/bin/sh\nexec curl -s -o /dev/null -L --cacert ${join(dir, "cert.pem")} "$1"\n`);
+  chmodSync(script, 0o755);
+  mkdirSync(join(dir, "share", "applications"), { recursive: true });
+  writeFileSync(join(dir, "share", "applications", "fakebrowser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`);
+  mkdirSync(join(dir, "config"), { recursive: true });
+  writeFileSync(join(dir, "config", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=fakebrowser.desktop\n");
+}
+
+test("SPV inbox: authorise against the fake, list the messages, sync", async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), "tovanel-spv-"));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const fake = await fakeAuthority(dir);
+  t.after(fake.close);
+  scriptedBrowser(dir);
+  const { page, companyId } = await startWithCompany({
+    TOVANEL_ANAF_API_URL: fake.base, TOVANEL_ANAF_OAUTH_URL: fake.base, TOVANEL_ANAF_SPV_URL: fake.base,
+    TOVANEL_ANAF_CA_FILE: join(dir, "cert.pem"),
+    XDG_CONFIG_HOME: join(dir, "config"), XDG_DATA_DIRS: `${join(dir, "share")}:/usr/share`,
+  });
+
+  await withFailureShot(page, "spv-authorise", async () => {
+    await invoke(page, "set_setting", { key: "anaf_oauth_client_id", value: "client-test" });
+    await invoke(page, "set_setting", { key: "anaf_oauth_callback_port", value: String(20000 + (process.pid % 20000)) });
+    await invoke(page, "anaf_set_oauth_client_secret", { secret: "secret-test" });
+    await invoke(page, "anaf_authorize", { companyId });
+    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
+  });
+
+  await withFailureShot(page, "spv-inbox", async () => {
+    await page.locator("[data-nav=facturi-primite]").click();
+    // On the received-invoices list the inbox is a tab of its own.
+    const tab = page.getByRole("tab", { name: /Inbox SPV/ });
+    if (await tab.count()) await tab.click();
+    const inbox = page.getByTestId("spv-inbox");
+    await inbox.getByText("Inbox SPV (recipise, notificări, somații)").waitFor();
+    assert.equal(await inbox.getByTestId("spv-inbox-days").inputValue(), "30");
+    await inbox.getByTestId("spv-inbox-days").selectOption("7");
+    await inbox.getByRole("button", { name: "Încarcă mesajele SPV" }).click();
+    await inbox.getByTestId("spv-inbox-list").waitFor();
+    const items = inbox.getByTestId("spv-inbox-item");
+    assert.equal(await items.count(), 3);
+    assert.match(await items.nth(0).innerText(), /FACTURA PRIMITA[\s\S]*Factura cu id_incarcare=5001[\s\S]*Factură/);
+    assert.match(await items.nth(1).innerText(), /Somatie[\s\S]*Somație de plată nr\. 12[\s\S]*Somație/);
+    assert.match(await items.nth(2).innerText(), /RECIPISA D300[\s\S]*—[\s\S]*Recipisă/);
+    assert.match(await inbox.getByTestId("spv-inbox-demands").innerText(), /1\s+somație necesită atenție\./);
+    assert.ok(fake.seen.some((s) => s === "GET /SPVWS2/rest/listaMesaje?zile=7&cif=RO12345674"), fake.seen.join("\n"));
+    await page.screenshot({ path: join(artifacts, "spv-inbox.png"), fullPage: true });
+  });
+
+  await withFailureShot(page, "spv-sync", async () => {
+    await page.getByTestId("spv-sync").click();
+    await page.getByText("Nicio factură nouă în SPV.").waitFor();
+  });
+});
