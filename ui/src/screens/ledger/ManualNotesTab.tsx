@@ -9,6 +9,7 @@ import { useCan } from "../../components/useCan";
 import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
+import "./manualNotes.css";
 import { type EditorLine, editorProblem, editorTotals, type ManualJournal, readAmount } from "./manualNotes";
 
 interface Account {
@@ -176,7 +177,13 @@ function NoteEditor({ companyId, accounts, onClose }: { companyId: string; accou
         </label>
         <div className="wide">
           <b>{t("ledger_more.editor.lines")}</b>
-          <table className="table compact">
+          <table className="table compact manual-lines">
+            <colgroup>
+              <col className="account" />
+              <col className="amount" />
+              <col className="amount" />
+              <col className="remove" />
+            </colgroup>
             <tbody>
               {lines.map((l, i) => (
                 // biome-ignore lint/suspicious/noArrayIndexKey: lines have no identity of their own
