@@ -1,8 +1,9 @@
 // Cash receipts and quotes through the gate and the dispatcher:
 // - create_receipt, 10,000 in a row in one series (receipts_per_s), and 8 concurrent
 //   creators (receipts_per_s; dup = numbers given twice, which must stay 0);
-// - list_quotes over 100,000 quotes of one company, the whole list the screen pages
-//   through (p50_ms, p99_ms).
+// - list_quotes over 100,000 quotes of one company: the one answer the screen then draws
+//   page by page (p50_ms, p99_ms; the command takes only the company, so it answers every
+//   row and the tabs and search of the screen see them all).
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -12,6 +12,7 @@ import { Tabs, useDebounced } from "../../components/list";
 import { DateField } from "../../components/pickers";
 import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
+import { PAGE_SIZE, pageCount, pageSlice, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
@@ -138,6 +139,7 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
   const [editing, setEditing] = useState<Doc | "new" | null>(null);
   const [menu, setMenu] = useState<string | null>(null);
   const [confirming, setConfirming] = useState<string | null>(null);
+  const [page, setPage] = useState(1);
   const list = useQuery<Doc[]>({ queryKey: docKey(twin, companyId), queryFn: () => ops.list(companyId) });
   const names = useContactNames(companyId);
   const companyName = useCompanyName(companyId);
@@ -146,6 +148,10 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
   const rows = all
     .filter((d) => (tab === "all" ? true : tab === "active" ? isActive(d) : d.status === "invoiced"))
     .filter((d) => !query || `${d.fullNumber ?? ""} ${d.notes ?? ""}`.toLowerCase().includes(query));
+  // A long list is drawn one page at a time; tabs and search still see every document.
+  const pages = pageCount(rows.length);
+  const current = Math.min(page, pages);
+  const shown = pageSlice(rows, current);
   const invalidate = () => qc.invalidateQueries({ queryKey: [twin, companyId] });
 
   useEffect(() => {
@@ -210,12 +216,22 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
       />
       <div className="banner">{t(`${twin}.banner`)}</div>
       <div className="toolbar">
-        <Tabs tabs={tabs} value={tab} onChange={setTab} />
+        <Tabs
+          tabs={tabs}
+          value={tab}
+          onChange={(v) => {
+            setTab(v);
+            setPage(1);
+          }}
+        />
         <input
           className="search-input"
           placeholder={t(`${twin}.search`)}
           value={text}
-          onChange={(e) => setText(e.target.value)}
+          onChange={(e) => {
+            setText(e.target.value);
+            setPage(1);
+          }}
         />
       </div>
       {list.isPending ? <p className="muted">{t(`${twin}.loading`)}</p> : null}
@@ -243,7 +259,7 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
             </tr>
           </thead>
           <tbody>
-            {rows.map((d) => (
+            {shown.map((d) => (
               <tr key={d.id} data-doc={shownNumber(twin, d)}>
                 <td className="mono">{shownNumber(twin, d)}</td>
                 <td>{formatDateList(isQuote ? d.issueDate : d.orderDate) || "—"}</td>
@@ -314,6 +330,18 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
             ))}
           </tbody>
         </table>
+      ) : null}
+      {rows.length > PAGE_SIZE ? (
+        <div className="pager" data-testid="pager">
+          <span className="muted">
+            {(current - 1) * PAGE_SIZE + 1}–{Math.min(current * PAGE_SIZE, rows.length)} / {rows.length}
+          </span>
+          {pageWindow(current, pages).map((n) => (
+            <button key={n} className={n === current ? "btn small primary" : "btn small"} onClick={() => setPage(n)}>
+              {n}
+            </button>
+          ))}
+        </div>
       ) : null}
       {editing ? (
         <DocDialog
