@@ -231,7 +231,12 @@ function ReceivedList({ companyId }: { companyId: string }) {
             <button className="btn" disabled={busy === "reparse"} onClick={() => void reparse()}>
               {busy === "reparse" ? t("received.actions.reparsing") : t("received.actions.reparse")}
             </button>
-            <button className="btn primary" disabled={busy === "sync"} onClick={() => void sync()}>
+            <button
+              className="btn primary"
+              data-testid="spv-sync"
+              disabled={busy === "sync"}
+              onClick={() => void sync()}
+            >
               {busy === "sync" ? t("received.actions.syncing") : t("received.actions.sync")}
             </button>
           </>
