@@ -20,7 +20,8 @@ using util::Decimal;
 
 constexpr std::string_view kBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kBadAmount = "Suma „{}” este invalidă: '{}' — folosiți formatul 1234.56.";
+constexpr std::string_view kBadAmount =
+    "Suma „{}” este invalidă: '{}' — folosiți formatul 1234.56.";
 constexpr std::string_view kOverflow = "Sumele depășesc domeniul de calcul.";
 constexpr std::string_view kTotals = "numerar+card+tichete ({}) ≠ total ({})";
 constexpr std::string_view kNotDraftUpdate =
@@ -51,8 +52,8 @@ constexpr std::string_view kSettleLocked =
     "Perioada {} este blocată (declarație depusă) — decontul POS nu poate fi postat. "
     "Deblocați perioada pentru a înregistra o corecție.";
 
-#define Z_COLUMNS                                                                          \
-  "id, company_id, serie_casa, nr_z, report_date, nr_bonuri, total, numerar, card, "       \
+#define Z_COLUMNS                                                                    \
+  "id, company_id, serie_casa, nr_z, report_date, nr_bonuri, total, numerar, card, " \
   "tichete, status, retail_method, notes, created_at"
 
 constexpr const char* kSelectOne =
@@ -83,7 +84,8 @@ constexpr const char* kDelete =
 constexpr const char* kSetStatus =
     "UPDATE fiscal_receipts SET status = ?3 WHERE id = ?1 AND company_id = ?2 AND status = ?4";
 constexpr const char* kActiveRates = "SELECT rate FROM vat_rates WHERE active = 1 ORDER BY rate";
-constexpr const char* kDeleteVatLines = "DELETE FROM fiscal_receipt_vat_lines WHERE receipt_id = ?1";
+constexpr const char* kDeleteVatLines =
+    "DELETE FROM fiscal_receipt_vat_lines WHERE receipt_id = ?1";
 constexpr const char* kInsertVatLine =
     "INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
@@ -210,9 +212,8 @@ void bind_header(Statement& st, const FiscalReceiptInput& in, const Header& h) {
 }
 
 // Inside the write transaction: the status read now must still be `expected`.
-FiscalReceipt require_status(Connection& conn, const std::string& id,
-                             const std::string& company_id, std::string_view expected,
-                             std::string_view refusal) {
+FiscalReceipt require_status(Connection& conn, const std::string& id, const std::string& company_id,
+                             std::string_view expected, std::string_view refusal) {
   FiscalReceipt r = fetch_on(conn, id, company_id);
   if (r.status != expected) throw AppError::validation(std::string(refusal));
   return r;
@@ -473,8 +474,7 @@ FiscalReceipt settle_fiscal_receipt_pos(Pool& pool, const std::string& id,
   {
     // The status is read again under the write lock, so no settlement outlives a reversal.
     Transaction tx(*conn);
-    const FiscalReceipt r =
-        require_status(*conn, id, company_id, "POSTED", kSettleNotPosted);
+    const FiscalReceipt r = require_status(*conn, id, company_id, "POSTED", kSettleNotPosted);
     if (!has_period(r.report_date)) throw AppError::validation(std::string(kSettleBadDate));
     refuse_locked_month(*conn, company_id, r.report_date, kSettleLocked);
     const Decimal card = parse_gl_money(r.card);

@@ -108,8 +108,7 @@ FiscalReceipt create_fiscal_receipt(Pool& pool, const std::string& company_id,
                                     const FiscalReceiptInput& input);
 // DRAFT reports only.
 FiscalReceipt update_fiscal_receipt(Pool& pool, const std::string& id,
-                                    const std::string& company_id,
-                                    const FiscalReceiptInput& input);
+                                    const std::string& company_id, const FiscalReceiptInput& input);
 // Refused while POSTED.
 void delete_fiscal_receipt(Pool& pool, const std::string& id, const std::string& company_id);
 

@@ -16,7 +16,7 @@ using util::Json;
 class ZReports : public testing::InvoiceBackend {
  protected:
   static Json header(Json extra = Json::object()) {
-    Json in = {{"serieCasa", "AB123"}, {"nrZ", 45},          {"reportDate", "2026-03-10"},
+    Json in = {{"serieCasa", "AB123"}, {"nrZ", 45},           {"reportDate", "2026-03-10"},
                {"total", "150.50"},    {"numerar", "100.00"}, {"card", "50.50"}};
     for (auto& [k, v] : extra.items()) in[k] = v;
     return in;
@@ -131,8 +131,8 @@ TEST_F(ZReports, HeaderCommandsFollowTheStatusAndTheCompany) {
   EXPECT_EQ(fails("delete_fiscal_receipt", {{"id", id}, {"companyId", kB}}), not_found());
 
   ASSERT_TRUE(status(id, "STORNAT").ok);
-  EXPECT_FALSE(call("update_fiscal_receipt", {{"id", id}, {"companyId", kA}, {"input", header()}})
-                   .ok);
+  EXPECT_FALSE(
+      call("update_fiscal_receipt", {{"id", id}, {"companyId", kA}, {"input", header()}}).ok);
   EXPECT_TRUE(ok("delete_fiscal_receipt", key).is_null());
   EXPECT_EQ(count("SELECT COUNT(*) FROM fiscal_receipt_vat_lines"), 0);
 
@@ -155,8 +155,7 @@ TEST_F(ZReports, ListIsNewestFirstWithinTrimmedBounds) {
   auto order = [&](Json args) {
     std::string out;
     for (const Json& r : ok("list_fiscal_receipts", std::move(args)))
-      out += r["reportDate"].get<std::string>().substr(8) + r["serieCasa"].get<std::string>() +
-             " ";
+      out += r["reportDate"].get<std::string>().substr(8) + r["serieCasa"].get<std::string>() + " ";
     return out;
   };
   EXPECT_EQ(order({{"companyId", kA}}), "10AA 10ZZ 09AB123 ");
@@ -196,9 +195,9 @@ TEST_F(ZReports, VatBreakdownAddsUpToTheTotalAtActiveRates) {
   EXPECT_EQ(lines[0]["vatCategory"], "S");
   EXPECT_EQ(lines[0]["tva"], "21.004");
   EXPECT_EQ(lines[1]["rate"], "0");
-  EXPECT_EQ(set_vat(id, Json::array({vat("21", "100.00", "21.00"), vat("21.0", "29.50", "0")}))
-                .value(),
-            database());
+  EXPECT_EQ(
+      set_vat(id, Json::array({vat("21", "100.00", "21.00"), vat("21.0", "29.50", "0")})).value(),
+      database());
   EXPECT_EQ(count("SELECT COUNT(*) FROM fiscal_receipt_vat_lines WHERE rate = '21'"), 1);
 
   // Once posted the breakdown stays; a wrong sum is still reported first.
@@ -212,8 +211,8 @@ TEST_F(ZReports, VatBreakdownAddsUpToTheTotalAtActiveRates) {
 TEST_F(ZReports, InvoiceLinksAreEditedOnlyWhileDraft) {
   const std::string id = made();
   const std::string invoice = create_simple()["id"];
-  const std::string foreign =
-      InvoiceBackend::create(input(Json::array({line("X", 1, 10, 21)}), "2026-01-15", kB, kCustomerB))["id"];
+  const std::string foreign = InvoiceBackend::create(
+      input(Json::array({line("X", 1, 10, 21)}), "2026-01-15", kB, kCustomerB))["id"];
   EXPECT_EQ(link(id, invoice, "121", "Card").value(),
             validation("pay_means invalid: 'Card' — se acceptă CASH sau CARD"));
   EXPECT_EQ(link(id, foreign, "12.10").value(),
@@ -266,10 +265,10 @@ TEST_F(ZReports, StatusMovesFollowTheirTable) {
             validation("Tranziție de status nevalidă: POSTED → DRAFT"));
   EXPECT_EQ(status(id, "POSTED").value(),
             validation("Tranziție de status nevalidă: POSTED → POSTED"));
-  EXPECT_EQ(call("set_fiscal_receipt_status",
-                 {{"id", id}, {"companyId", kB}, {"status", "STORNAT"}})
-                .value(),
-            not_found());
+  EXPECT_EQ(
+      call("set_fiscal_receipt_status", {{"id", id}, {"companyId", kB}, {"status", "STORNAT"}})
+          .value(),
+      not_found());
 }
 
 TEST_F(ZReports, PostingAndItsStatusCommitTogether) {
@@ -289,8 +288,9 @@ TEST_F(ZReports, PostingAndItsStatusCommitTogether) {
 
   // The status write failing takes the note back with it.
   db.exec("DELETE FROM fiscal_receipt_invoice_links");
-  db.exec("CREATE TRIGGER no_post BEFORE UPDATE OF status ON fiscal_receipts "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db.exec(
+      "CREATE TRIGGER no_post BEFORE UPDATE OF status ON fiscal_receipts "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_EQ(status(id, "POSTED").value(), database());
   EXPECT_EQ(notes(id), 0);
   db.exec("DROP TRIGGER no_post");
@@ -302,8 +302,10 @@ TEST_F(ZReports, LinkedInvoiceMeetsTheReportAtTheSameRateWrittenDifferently) {
   const std::string id = made();
   const std::string invoice = create_simple()["id"];  // 100.00 + 21.00 at 21%
   // A breakdown stored before rates were kept in one form.
-  db.exec("INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
-          "VALUES ('old', '" + id + "', 'S', '21.00', '124.38', '26.12')");
+  db.exec(
+      "INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
+      "VALUES ('old', '" +
+      id + "', 'S', '21.00', '124.38', '26.12')");
   ASSERT_TRUE(link(id, invoice, "121.00").ok);
   ASSERT_TRUE(status(id, "POSTED").ok) << status(id, "POSTED").json;
   EXPECT_EQ(note(id, "FISCAL_RECEIPT").substr(0, 34), "5311 121.00 0.00\n4111 0.00 121.00\n");
