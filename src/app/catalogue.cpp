@@ -2,6 +2,7 @@
 
 #include "commands/accounts.hpp"
 #include "commands/anaf/auth.hpp"
+#include "commands/anaf/efactura.hpp"
 #include "commands/auth.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
@@ -45,6 +46,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_notification_commands(registry);
   register_etransport_commands(registry);
   commands::register_anaf_auth_commands(registry);
+  commands::register_efactura_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -1,0 +1,57 @@
+#include "anaf/download.hpp"
+
+#include <charconv>
+
+#include "util/json.hpp"
+
+namespace tovanel::anaf {
+namespace {
+
+constexpr std::string_view kTooLarge =
+    "Răspuns SPV prea mare (peste 25 MiB) — descărcare respinsă.";
+
+bool announces_too_much(const HttpResponse& response) {
+  const auto length = response.header("content-length");
+  if (!length) return false;
+  unsigned long long value = 0;
+  const auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), value);
+  return ec == std::errc::result_out_of_range ||
+         (ec == std::errc() && end == length->data() + length->size() && value > kMaxDownloadBytes);
+}
+
+// A 200 whose body is the authority's JSON refusal ({"eroare": ..., "titlu": ...}) instead
+// of the file: its text, so the refusal is never stored as an archive.
+std::optional<std::string> refusal_in(const std::string& body) {
+  if (body.empty() || body.front() != '{') return std::nullopt;
+  try {
+    const util::Json json = util::parse_json(body);
+    if (json.is_object() && json.contains("eroare") && json["eroare"].is_string())
+      return json["eroare"].get<std::string>();
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Outcome<std::string> download_message(const AnafClient& client, const std::string& token,
+                                      const std::string& id) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = client.base_url + "/FCTEL/rest/descarcare?id=" + url_encode(id);
+
+  CallPolicy policy;
+  policy.send_failure = "Download request eșuat: {}";
+  policy.rate_limit = "ANAF download rate-limited (429)";
+  policy.server_error_log = "ANAF download server error";
+  policy.other_error_log = "ANAF download error";
+
+  auto answer = send_with_policy(client, request, token, policy);
+  if (!answer) return Failure{answer.error().text};
+  if (announces_too_much(*answer) || answer->body.size() > kMaxDownloadBytes)
+    return Failure{std::string(kTooLarge)};
+  if (auto refusal = refusal_in(answer->body)) return Failure{"ANAF: " + *refusal};
+  return std::move(answer->body);
+}
+
+}  // namespace tovanel::anaf
