@@ -17,7 +17,8 @@ namespace tovanel::anaf {
 
 inline constexpr std::size_t kMaxDownloadBytes = 26'214'400;  // 25 MiB, accepted exactly
 
-// GET {base}/FCTEL/rest/descarca/{id percent-encoded}.
+// GET {base}/FCTEL/rest/descarcare?id={id percent-encoded}. The body as it came, or a failure
+// text (also for a 200 whose body is the authority's JSON refusal).
 Outcome<std::string> download_message(const AnafClient& client, const std::string& token,
                                       const std::string& id);
 

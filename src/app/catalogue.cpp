@@ -2,6 +2,7 @@
 
 #include "commands/accounts.hpp"
 #include "commands/anaf/auth.hpp"
+#include "commands/anaf/efactura.hpp"
 #include "commands/anaf/spv.hpp"
 #include "commands/auth.hpp"
 #include "commands/bank_import.hpp"
@@ -55,6 +56,7 @@ void register_all_commands(CommandRegistry& registry) {
   commands::register_anaf_auth_commands(registry);
   register_bank_import_commands(registry);
   commands::register_spv_commands(registry);
+  commands::register_efactura_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

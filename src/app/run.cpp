@@ -17,6 +17,7 @@
 #include "app/setup.hpp"
 #include "app/tray.hpp"
 #include "background/supervisor.hpp"
+#include "commands/anaf/polling.hpp"
 #include "commands/anaf/spv.hpp"
 #include "commands/system.hpp"
 #include "core/log.hpp"
@@ -244,6 +245,7 @@ int run(int argc, char** argv) {
   // The window keeps secrets in the desktop's Secret Service; a headless run (tests,
   // automation) only in memory, never on disk.
   if (!options.headless) app->set_credentials(shell::secret_service_store());
+  commands::install_anaf_services(*app);
   Invoker invoker(app, command_catalogue());
 
   shell::Grant grant(shell::ScopeRoots::from_environment());

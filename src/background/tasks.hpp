@@ -9,9 +9,9 @@
 
 namespace tovanel::background {
 
-// The eight tasks in start order; the three whose work the tax authority client brings
-// (status polling, SPV synchronisation, token renewal) keep their schedule and do nothing
-// until it does.
+// The eight tasks in start order; the SPV synchronisation keeps its schedule and does
+// nothing until the received-invoice sync brings its work. The status polling and the
+// token renewal reach the tax authority through the app's synchronisation services.
 std::vector<TaskSpec> background_tasks();
 
 }  // namespace tovanel::background

@@ -44,6 +44,17 @@ struct SyncServices {
   std::function<std::string(App& app, const std::string& company_id, const std::string& invoice_id,
                             bool test_env)>
       submit_invoice;
+  // The status poll of the background task: as poll_submitted_for_company, and each
+  // verdict is also shown on the desktop and sent to the window. Empty: nothing is polled.
+  std::function<std::uint32_t(App& app, const AppState&, const std::string& company_id)>
+      poll_submitted_with_notices;
+  // The daily renewal of the company's token when it is about to expire; reports its own
+  // failures. Empty: nothing is renewed.
+  std::function<void(App& app, const AppState&, const std::string& company_id,
+                     const std::string& legal_name)>
+      renew_company_token;
+  // The reconciliation of ambiguous uploads run before each status pass. Empty: none.
+  std::function<void(App& app)> recover_ambiguous_uploads;
 
   static SyncServices defaults();
 };

@@ -169,15 +169,15 @@ TEST_F(Messages, RetriesFollowTheSharedPolicyPerPage) {
 }
 
 TEST_F(Messages, DownloadSendsTheIdAsOneSegmentAndCapsTheAnswer) {
-  // The fake sees the path decoded: "a%2Fb%20c" arrives as one segment "a/b c".
-  fake.script("GET", "/test/FCTEL/rest/descarca/a/b c",
+  // The fake sees the query decoded: "a%2Fb%20c" arrives as one id "a/b c".
+  fake.script("GET", "/test/FCTEL/rest/descarcare?id=a/b c",
               {{.body = "PK-bytes", .content_type = "application/zip"}});
   auto zip = download_message(anaf_base_url(true), "tok", "a/b c");
   ASSERT_TRUE(zip) << zip.error();
   EXPECT_EQ(*zip, "PK-bytes");
 
   const std::string exact(kMaxDownloadBytes, 'z');
-  fake.script("GET", "/test/FCTEL/rest/descarca/big",
+  fake.script("GET", "/test/FCTEL/rest/descarcare?id=big",
               {{.body = exact, .content_type = "application/zip"},
                {.body = exact + "z", .content_type = "application/zip"}});
   zip = download_message(anaf_base_url(true), "tok", "big");
@@ -187,7 +187,7 @@ TEST_F(Messages, DownloadSendsTheIdAsOneSegmentAndCapsTheAnswer) {
   ASSERT_FALSE(zip);
   EXPECT_EQ(zip.error(), "Răspuns SPV prea mare (peste 25 MiB) — descărcare respinsă.");
 
-  fake.script("GET", "/test/FCTEL/rest/descarca/gone", {{.status = 404}});
+  fake.script("GET", "/test/FCTEL/rest/descarcare?id=gone", {{.status = 404}});
   zip = download_message(anaf_base_url(true), "tok", "gone");
   ASSERT_FALSE(zip);
   EXPECT_EQ(zip.error(),

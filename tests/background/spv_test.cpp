@@ -176,7 +176,7 @@ class Reconcile : public Background {
              kOwnCui + R"(","tip":")" + tip + R"(","id":")" + m.id + "\"";
       if (m.index) out += R"(,"id_solicitare":")" + *m.index + "\"";
       out += "}";
-      fake.always("GET", "/test/FCTEL/rest/descarca/" + m.id,
+      fake.always("GET", "/test/FCTEL/rest/descarcare?id=" + m.id,
                   {.body = testing::message_zip(m.xml), .content_type = "application/zip"});
     }
     return out + "]}";

@@ -60,7 +60,7 @@ class Spv : public testing::CommandFixture {
 
   void serve_download(const std::string& id, std::vector<FakeReply> replies = {}) {
     if (replies.empty()) replies = {{.body = zip, .content_type = "application/zip"}};
-    fake.script("GET", "/test/FCTEL/rest/descarca/" + id, std::move(replies));
+    fake.script("GET", "/test/FCTEL/rest/descarcare?id=" + id, std::move(replies));
   }
   std::uint32_t sync() {
     return commands::sync_spv_for_company(backend.app(), state(), "c1", true).imported;
@@ -139,7 +139,7 @@ TEST_F(Spv, AFailedImportIsRetriedByTheNextSyncAndNothingIsLost) {
             db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines v JOIN received_invoices r "
                       "ON r.id = v.received_invoice_id WHERE r.anaf_download_id = 'm1'"));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM spv_import_failures"), 0);
-  EXPECT_EQ(fake.requests_to("/test/FCTEL/rest/descarca/m1").size(), 1u);
+  EXPECT_EQ(fake.requests_to("/test/FCTEL/rest/descarcare?id=m1").size(), 1u);
 
   // One notification per imported message, with the invoice's texts.
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM notifications WHERE notification_type = "

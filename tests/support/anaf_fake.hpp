@@ -282,11 +282,16 @@ class AnafFake {
     std::lock_guard lock(mutex_);
     std::vector<FakeRequest> out;
     for (const auto& r : requests_)
-      if (r.path == path) out.push_back(r);
+      if (r.path == path || keyed_path(r) == path) out.push_back(r);
     return out;
   }
 
  private:
+  static std::string keyed_path(const FakeRequest& r) {
+    const auto id = r.params.find("id");
+    return id == r.params.end() ? r.path : r.path + "?id=" + id->second;
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     FakeRequest seen;
     seen.method = req.method;
@@ -308,7 +313,9 @@ class AnafFake {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(seen);
-      const std::string key = req.method + " " + req.path;
+      // A script may name one download id ("/FCTEL/rest/descarcare?id=42") or the bare path.
+      std::string key = req.method + " " + keyed_path(seen);
+      if (!scripts_.contains(key) && !always_.contains(key)) key = req.method + " " + req.path;
       if (auto it = scripts_.find(key); it != scripts_.end() && !it->second.empty()) {
         scripted = std::move(it->second.front());
         it->second.pop_front();

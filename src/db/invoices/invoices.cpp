@@ -86,6 +86,11 @@ constexpr std::string_view kPaymentMeansCodes[] = {"10", "20", "30", "42", "48",
 constexpr const char* kSelectById = "SELECT " INVOICE_COLUMNS " FROM invoices WHERE id = ?1";
 constexpr const char* kSelectByCompany =
     "SELECT " INVOICE_COLUMNS " FROM invoices WHERE id = ?1 AND company_id = ?2";
+// Every invoice awaiting the authority's verdict; rows without a submission time first.
+constexpr const char* kSelectAwaitingVerdict =
+    "SELECT " INVOICE_COLUMNS
+    " FROM invoices WHERE company_id = ?1 AND (status = 'SUBMITTED' "
+    "OR (status = 'QUEUED' AND anaf_upload_id IS NOT NULL)) ORDER BY anaf_submitted_at";
 constexpr const char* kSelectLines =
     "SELECT id, invoice_id, position, name, description, quantity, unit, unit_price, vat_rate, "
     "vat_category, subtotal_amount, vat_amount, total_amount, cpv_code, art331_code, "
@@ -462,6 +467,15 @@ Invoice fetch_invoice(Pool& pool, const std::string& id) {
 Invoice fetch_company_invoice(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
   return fetch_company_invoice(*conn, id, company_id);
+}
+
+std::vector<Invoice> list_invoices_awaiting_verdict(Pool& pool, const std::string& company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kSelectAwaitingVerdict);
+  st.bind(1, company_id);
+  std::vector<Invoice> out;
+  while (st.step()) out.push_back(read_invoice(st));
+  return out;
 }
 
 std::vector<InvoiceLine> fetch_invoice_lines(Pool& pool, const std::string& invoice_id) {

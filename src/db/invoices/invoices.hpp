@@ -26,6 +26,9 @@ Invoice fetch_invoice(Pool& pool, const std::string& id);
 Invoice fetch_invoice(Connection& conn, const std::string& id);
 // By id and company; NotFound when absent or of another company.
 Invoice fetch_company_invoice(Pool& pool, const std::string& id, const std::string& company_id);
+// The company's invoices whose upload awaits the authority's verdict: SUBMITTED, or QUEUED
+// with an upload id; by submission time, rows without one first.
+std::vector<Invoice> list_invoices_awaiting_verdict(Pool& pool, const std::string& company_id);
 // By position; empty for an unknown id.
 std::vector<InvoiceLine> fetch_invoice_lines(Pool& pool, const std::string& invoice_id);
 // By creation time; empty for an unknown id.

@@ -1,0 +1,267 @@
+#include "commands/anaf/efactura.hpp"
+
+#include <filesystem>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "anaf/archive.hpp"
+#include "anaf/client.hpp"
+#include "anaf/errors.hpp"
+#include "anaf/oauth.hpp"
+#include "anaf/signed_archive.hpp"
+#include "anaf/status.hpp"
+#include "anaf/token_guard.hpp"
+#include "anaf/token_store.hpp"
+#include "anaf/upload.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "db/audit.hpp"
+#include "db/companies.hpp"
+#include "db/contacts.hpp"
+#include "db/invoices/invoices.hpp"
+#include "db/invoices/marks.hpp"
+#include "db/invoices/submission.hpp"
+#include "db/settings.hpp"
+#include "error/app_error.hpp"
+#include "state/notify.hpp"
+#include "ubl/generator.hpp"
+#include "ubl/records.hpp"
+#include "ubl/rocius_rules.hpp"
+#include "util/json.hpp"
+
+namespace tovanel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::anaf";
+
+constexpr std::string_view kNotDraft =
+    "Factura nu mai este în stadiu de ciornă (este posibil să fi fost deja trimisă).";
+constexpr std::string_view kBadArchivePath = "Cale de arhivă invalidă";
+constexpr std::string_view kSubmittedEvent = "Factură trimisă la ANAF. Upload ID: {}";
+constexpr std::string_view kAmbiguousEvent =
+    "Rezultatul trimiterii la ANAF este necunoscut (întrerupere de rețea în timpul răspunsului) "
+    "— factura poate fi deja înregistrată. Rămâne «În curs»: NU o retrimiteți înainte de a "
+    "verifica în SPV.";
+constexpr std::string_view kAmbiguousError =
+    "Nu s-a putut confirma dacă ANAF a primit factura (întrerupere de rețea în timpul "
+    "răspunsului). Factura rămâne «În curs» — NU o retrimiteți înainte să verificați în SPV "
+    "dacă a fost deja înregistrată; starea se va reconcilia la următoarea verificare.";
+constexpr std::string_view kNoticeTitle = "✓ Factură trimisă";
+constexpr std::string_view kNoticeBody = "Factura {} a fost trimisă la ANAF. ID: {}";
+constexpr std::string_view kNotOfCompany = "Factura nu aparține companiei selectate.";
+constexpr std::string_view kNoUploadId = "Factura nu are un upload ID ANAF.";
+
+struct SubmitArgs {
+  std::string company_id;
+  std::string invoice_id;
+  bool test_mode = false;
+};
+TOVANEL_JSON_RECORD(SubmitArgs, company_id, invoice_id, test_mode)
+
+// What the steps before the upload hand to it.
+struct Prepared {
+  std::string full_number;
+  std::string cui;
+  std::string xml;
+  std::string token;
+};
+
+fs::path resolve_archive_dir(const AppState& state) {
+  std::optional<std::string> override_path;
+  try {
+    override_path = db::get_setting_value(state.pool(), "archive_path_override");
+  } catch (const AppError&) {
+    // An unreadable setting counts as absent.
+  }
+  if (override_path && !override_path->empty()) return fs::path(*override_path);
+  return app_data_dir() / "archive";
+}
+
+void archive_xml(const AppState& state, const db::Invoice& invoice, const db::Company& company,
+                 const std::string& xml) {
+  const fs::path root = resolve_archive_dir(state);
+  const fs::path folder =
+      anaf::sent_invoice_folder(root, company.cui, invoice.issue_date, invoice.full_number);
+  if (!anaf::lies_inside(folder, root)) throw AppError::validation(std::string(kBadArchivePath));
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw AppError::io(fmt::format("{}: {}", folder.string(), ec.message()), ec.value());
+  const fs::path file = folder / "invoice.xml";
+  ubl::write_whole_file(file, xml);
+  db::set_invoice_xml_path(state.pool(), invoice.id, file.string());
+}
+
+std::string required_token(App& app, const AppState& state, const std::string& company_id) {
+  auto token = anaf::require_anaf_token(state.pool(), state.token_refresh_lock(), app.credentials(),
+                                        company_id);
+  if (!token) throw AppError::other(token.error());
+  return std::move(*token);
+}
+
+Prepared prepare(App& app, const AppState& state, const std::string& company_id,
+                 const std::string& invoice_id) {
+  db::Pool& pool = state.pool();
+  const db::InvoiceDetail detail = db::fetch_invoice_with_lines(pool, invoice_id, company_id);
+  const db::Invoice& invoice = detail.invoice;
+  const db::Company company = db::fetch_company(pool, company_id);
+  const db::Contact customer = db::fetch_contact(pool, invoice.contact_id, invoice.company_id);
+  const std::optional<std::string> reversed = db::load_company_invoice(pool, invoice);
+  const ubl::UblInvoiceData data =
+      ubl::document_from_records(invoice, detail.lines, company, customer, reversed);
+  std::string xml = ubl::write_ubl_invoice(data);
+  const ubl::CiusRoReport rules = ubl::validate_cius_ro(data);
+  if (!rules.errors.empty()) {
+    std::string joined;
+    for (const std::string& violation : rules.errors) {
+      if (!joined.empty()) joined += "; ";
+      joined += violation;
+    }
+    throw AppError::validation(joined);
+  }
+  archive_xml(state, invoice, company, xml);
+  std::string token = required_token(app, state, company_id);
+  return {invoice.full_number, company.cui, std::move(xml), std::move(token)};
+}
+
+// The token for the one repeat after a refused upload, or none to keep the first answer.
+// The refresh lock is held only while the stored tokens are read, renewed and stored,
+// never across the upload, so other refreshes are not held up by the upload's waits.
+std::optional<std::string> token_after_refusal(App& app, const AppState& state,
+                                               const std::string& company_id) {
+  std::lock_guard lock(state.token_refresh_lock());
+  CredentialStore& store = app.credentials();
+  const auto bundle = anaf::load_company_token(store, company_id);
+  if (!bundle) return std::nullopt;
+  if (anaf::token_is_valid(*bundle, anaf::anaf_clock()->now_unix())) return bundle->access_token;
+  const anaf::OAuthConfig config = anaf::load_oauth_config(state.pool(), store);
+  auto renewed = anaf::refresh_access_token(bundle->refresh_token, config.client_id,
+                                            config.client_secret, config.token_url);
+  if (!renewed) return std::nullopt;
+  if (auto saved = anaf::save_company_token(store, company_id, *renewed); !saved) {
+    log::error(kTarget,
+               "Failed to persist refreshed ANAF token bundle — user will be forced to "
+               "re-authenticate",
+               {{"error", saved.error()}, {"company_id", company_id}});
+  }
+  return renewed->access_token;
+}
+
+std::string settle_success(App& app, const AppState& state, const std::string& company_id,
+                           const std::string& invoice_id, const Prepared& prepared,
+                           const std::string& index) {
+  db::Pool& pool = state.pool();
+  db::mark_submitted(pool, invoice_id, company_id, index);
+  try {
+    const util::Json payload = {{"invoiceId", invoice_id}, {"newStatus", "SUBMITTED"}};
+    app.events().emit("invoice_status_changed", payload.dump());
+  } catch (const std::exception&) {
+    // A window that cannot be told changes nothing of the outcome.
+  }
+  try {
+    db::insert_invoice_event(pool, invoice_id, db::kEventSubmittedToAnaf,
+                             fmt::format(fmt::runtime(kSubmittedEvent), index));
+  } catch (const std::exception& e) {
+    log::warn(kTarget, "Failed to insert invoice event for SUBMITTED_TO_ANAF",
+              {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
+  }
+  show_os_notification(app, "general", kNoticeTitle,
+                       fmt::format(fmt::runtime(kNoticeBody), prepared.full_number, index));
+  try {
+    db::write_audit_log(pool, "invoice_submitted_anaf", "invoice", invoice_id, company_id, index);
+  } catch (const std::exception& e) {
+    log::warn(kTarget, "Failed to write audit entry for invoice_submitted_anaf",
+              {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
+  }
+  return index;
+}
+
+std::string anaf_submit_invoice(App& app, const AppState& state, const SubmitArgs& args) {
+  return submit_invoice_to_anaf(app, state, args.company_id, args.invoice_id, args.test_mode);
+}
+
+std::string anaf_check_invoice_status(App& app, const AppState& state, const SubmitArgs& args) {
+  db::Pool& pool = state.pool();
+  const db::Invoice invoice = db::fetch_invoice(pool, args.invoice_id);
+  if (invoice.company_id != args.company_id) {
+    throw AppError::validation(std::string(kNotOfCompany));
+  }
+  if (!invoice.anaf_upload_id) throw AppError::validation(std::string(kNoUploadId));
+  std::string token = required_token(app, state, args.company_id);
+  const anaf::AnafClient client = anaf::anaf_base_url(args.test_mode);
+  auto answer = anaf::check_upload_status(client, token, *invoice.anaf_upload_id);
+  if (!answer && answer.error() == anaf::kUnauthorized) {
+    log::info(kTarget, "ANAF 401 on check_status — reîmprospătăm token");
+    auto renewed = anaf::ensure_company_token(pool, state.token_refresh_lock(), app.credentials(),
+                                              args.company_id, token);
+    if (!renewed) throw AppError::other(std::string(anaf::kUnauthorized));
+    token = *renewed;
+    answer = anaf::check_upload_status(client, token, *invoice.anaf_upload_id);
+  }
+  if (!answer) throw AppError::other(answer.error());
+  const anaf::StatusResponse& status = *answer;
+  if (status.stare == "ok") {
+    db::mark_validated(pool, invoice.id, args.company_id, status.index_incarcare);
+    anaf::store_signed_archive(client, token, invoice.full_number, invoice.xml_path,
+                               status.index_incarcare);
+  } else if (status.stare == "nok" || status.stare.find("erori") != std::string::npos) {
+    std::optional<std::string> reason = status.descriere ? status.descriere : status.erori;
+    if (reason) reason = anaf::describe_anaf_errors(*reason);
+    db::mark_rejected(pool, invoice.id, args.company_id, reason, std::nullopt);
+  }
+  return status.stare;
+}
+
+}  // namespace
+
+std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::string& company_id,
+                                   const std::string& invoice_id, bool test) {
+  db::Pool& pool = state.pool();
+  if (!db::claim_invoice_for_submission(pool, invoice_id, company_id)) {
+    throw AppError::validation(std::string(kNotDraft));
+  }
+  Prepared prepared;
+  try {
+    prepared = prepare(app, state, company_id, invoice_id);
+  } catch (...) {
+    // Nothing was uploaded: the invoice may be sent again.
+    db::revert_invoice_to_draft(pool, invoice_id);
+    throw;
+  }
+
+  const anaf::AnafClient client = anaf::anaf_base_url(test);
+  auto result = anaf::upload_invoice(client, prepared.token, prepared.cui, prepared.xml);
+  if (!result && result.error().message == anaf::kUnauthorized) {
+    log::info(kTarget, "ANAF 401 on upload — reîmprospătăm token", {{"company_id", company_id}});
+    if (auto token = token_after_refusal(app, state, company_id)) {
+      result = anaf::upload_invoice(client, *token, prepared.cui, prepared.xml);
+    }
+  }
+  if (result) return settle_success(app, state, company_id, invoice_id, prepared, *result);
+
+  const anaf::UploadError& failure = result.error();
+  if (failure.kind == anaf::UploadErrorKind::Ambiguous) {
+    log::warn(kTarget,
+              "ANAF upload ambiguous — leaving invoice QUEUED, writing UPLOAD_AMBIGUOUS marker",
+              {{"invoice_id", invoice_id}, {"failure", failure.message}});
+    try {
+      db::insert_invoice_event(pool, invoice_id, db::kEventUploadAmbiguous,
+                               std::string(kAmbiguousEvent));
+    } catch (const std::exception& e) {
+      log::error(kTarget, "Failed to write UPLOAD_AMBIGUOUS invoice_event",
+                 {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
+    }
+    throw AppError::validation(std::string(kAmbiguousError));
+  }
+  db::revert_invoice_to_draft(pool, invoice_id);
+  throw AppError::other(failure.message);
+}
+
+void register_efactura_commands(CommandRegistry& registry) {
+  registry.add("anaf_submit_invoice", anaf_submit_invoice);
+  registry.add("anaf_check_invoice_status", anaf_check_invoice_status);
+}
+
+}  // namespace tovanel::commands

@@ -1,0 +1,69 @@
+// The tax-authority connection card in Debian chromium against `tovanel --headless`: the
+// OAuth client id and secret saved from the advanced panel, the authorisation run through
+// the program's opener against a loopback fake of the authority, the company shown
+// connected, and the disconnection.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:net";
+import { join } from "node:path";
+
+import { browserFolders, startAnafFake } from "./anaf_fake.js";
+import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+
+async function freePort() {
+  const s = createServer();
+  await new Promise((r) => s.listen(0, "127.0.0.1", r));
+  const { port } = s.address();
+  await new Promise((r) => s.close(r));
+  return port;
+}
+
+test("settings: OAuth client saved, company authorised against the fake, then disconnected", async () => {
+  const fake = await startAnafFake({ clientId: "firma-test-app", clientSecret: "secret-de-test" });
+  const folders = browserFolders();
+  after(async () => {
+    await fake.close();
+    folders.remove();
+  });
+  const { page, companyId } = await startWithCompany({
+    ...folders.env,
+    TOVANEL_ANAF_OAUTH_URL: fake.url,
+    TOVANEL_ANAF_CA_FILE: fake.caFile,
+  });
+  const card = page.locator("[data-card=anaf]");
+  const port = await freePort();
+
+  await withFailureShot(page, "anaf-connection", async () => {
+    await openProfileItem(page, "Setări");
+    await card.getByText("Neconectat", { exact: true }).waitFor();
+    await card.getByText("Lipsește", { exact: true }).waitFor();
+
+    // Without its own client id the program refuses before any browser opens.
+    await card.getByRole("button", { name: "Conectează", exact: true }).click();
+    await card.getByRole("alert").getByText(/completați «client_id»-ul OAuth propriu/).waitFor();
+
+    await card.getByRole("button", { name: "Configurează" }).click();
+    const panel = card.getByTestId("anaf-advanced");
+    await panel.locator("input[name=anaf_oauth_client_id]").fill("firma-test-app");
+    await panel.locator("input[name=anaf_oauth_client_secret]").fill("  secret-de-test  ");
+    await panel.locator("input[name=anaf_oauth_callback_port]").fill(String(port));
+    await panel.getByRole("button", { name: "Salvează configurarea" }).click();
+    await panel.getByText("Salvat", { exact: true }).waitFor();
+    await card.getByText("Configurat", { exact: true }).waitFor();
+    assert.equal(await panel.locator("input[name=anaf_oauth_client_secret]").inputValue(), "");
+    // The secret never comes back to the page.
+    assert.equal(await invoke(page, "anaf_has_oauth_client_secret"), true);
+    assert.equal(await invoke(page, "get_setting", { key: "anaf_oauth_client_id" }), "firma-test-app");
+
+    await card.getByRole("button", { name: "Conectează", exact: true }).click();
+    await card.locator(".card-head").getByText("Conectat", { exact: true }).waitFor({ timeout: 30000 });
+    assert.equal(await card.getByRole("alert").count(), 0);
+    assert.deepEqual(fake.grants, ["authorization_code"]);
+    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
+    await page.screenshot({ path: join(artifacts, "anaf-connected.png") });
+
+    await card.getByRole("button", { name: "Deconectează" }).click();
+    await card.locator(".card-head").getByText("Neconectat", { exact: true }).waitFor();
+    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), false);
+  });
+});
