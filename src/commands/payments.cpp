@@ -103,7 +103,10 @@ db::ReceivedPaymentSummary get_received_payment_summary(const AppState& state,
 JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
   const auto list = db::list_payment_summaries(state.pool(), a.company_id);
   JsonTextWriter w;
-  w.reserve(list.size() * 400 + 2);
+  // About 110 bytes a summary and 200 a payment: room enough that the text never moves.
+  std::size_t payments = 0;
+  for (const auto& s : list) payments += s.payments.size();
+  w.reserve(list.size() * 160 + payments * 280 + 2);
   w.begin_array();
   for (const auto& s : list) {
     w.begin_object();

@@ -55,7 +55,7 @@ class JsonTextWriter {
   void before_value();
 
   std::string out_;
-  bool first_ = true;    // no value yet in the innermost object or array
+  bool first_ = true;  // no value yet in the innermost object or array
   bool after_key_ = false;
   bool ok_ = true;
 };

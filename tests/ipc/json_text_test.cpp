@@ -25,14 +25,15 @@ TEST(JsonTextWriter, StringsAsTheTreeWritesThem) {
       "\x01\x1f\x7f",
       "diacritice ăâîșț ĂÂÎȘȚ € 𝄞",
       "/slash/ and </script>",
-      "\xef\xbb\xbf" "bom",
+      "\xef\xbb\xbf"
+      "bom",
   };
   for (const auto& s : cases) EXPECT_EQ(written(s), Json(s).dump()) << s;
 }
 
 // Text the tree refuses to write makes the writer fail, so the caller can fall back.
 TEST(JsonTextWriter, InvalidUtf8IsReported) {
-  const char* cases[] = {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+  const char* cases[] = {"\xff",    "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
                          "\xe2\x82"};
   for (const char* s : cases) {
     JsonTextWriter w;
