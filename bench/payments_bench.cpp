@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -119,24 +121,34 @@ Backend& backend() {
   return b;
 }
 
-void percentiles(benchmark::State& state, std::vector<double>& millis) {
+void percentiles(benchmark::State& state, std::vector<double>& millis, const char* prefix = "") {
   std::sort(millis.begin(), millis.end());
   auto at = [&](double q) {
     return millis[std::min(millis.size() - 1, std::size_t(q * millis.size()))];
   };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
+  state.counters[std::string(prefix) + "p50_ms"] = at(0.50);
+  state.counters[std::string(prefix) + "p99_ms"] = at(0.99);
+}
+
+// Processor time of the whole process (the command runs on a dispatcher worker), in ms:
+// on a shared, loaded machine it shows the work done where wall time shows the waiting.
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void BM_ListPaymentSummaries(benchmark::State& state) {
   auto& invoker = *backend().invoker;
   const Json args = {{"companyId", "pay-co"}};
-  std::vector<double> millis;
+  std::vector<double> millis, cpu;
   std::size_t items = 0;
   for (auto _ : state) {
+    const double cpu_start = process_cpu_ms();
     const auto start = std::chrono::steady_clock::now();
     tovanel::Answer a = invoker.invoke("list_payment_summaries", args);
     const auto end = std::chrono::steady_clock::now();
+    cpu.push_back(process_cpu_ms() - cpu_start);
     if (!a.ok) {
       state.SkipWithError(a.json.c_str());
       return;
@@ -145,6 +157,7 @@ void BM_ListPaymentSummaries(benchmark::State& state) {
     millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
   percentiles(state, millis);
+  percentiles(state, cpu, "cpu_");
   state.counters["answer_bytes"] = static_cast<double>(items);
 }
 
@@ -164,17 +177,20 @@ void BM_PaymentSummariesQueries(benchmark::State& state) {
 
 void ageing(benchmark::State& state, tovanel::db::AgingDirection direction) {
   auto& b = backend();
-  std::vector<double> millis;
+  std::vector<double> millis, cpu;
   std::size_t rows = 0;
   for (auto _ : state) {
+    const double cpu_start = process_cpu_ms();
     const auto start = std::chrono::steady_clock::now();
     const auto report =
         tovanel::db::compute_aging_buckets(*b.pool, "pay-co", "2025-12-31", direction);
     const auto end = std::chrono::steady_clock::now();
+    cpu.push_back(process_cpu_ms() - cpu_start);
     rows = report.rows.size();
     millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
   percentiles(state, millis);
+  percentiles(state, cpu, "cpu_");
   state.counters["rows"] = static_cast<double>(rows);
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/payments/payments.hpp"
 #include "db/payments/summaries.hpp"
+#include "ipc/json_text.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 
@@ -97,9 +98,58 @@ db::ReceivedPaymentSummary get_received_payment_summary(const AppState& state,
   return db::get_received_payment_summary(state.pool(), a.received_invoice_id, a.company_id);
 }
 
-std::vector<db::PaymentSummary> list_payment_summaries(const AppState& state,
-                                                       const CompanyArgs& a) {
-  return db::list_payment_summaries(state.pool(), a.company_id);
+// A company's list runs to tens of thousands of invoices: it is written as text directly,
+// with the keys and order of the records above.
+JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
+  const auto list = db::list_payment_summaries(state.pool(), a.company_id);
+  JsonTextWriter w;
+  // About 110 bytes a summary and 200 a payment: room enough that the text never moves.
+  std::size_t payments = 0;
+  for (const auto& s : list) payments += s.payments.size();
+  w.reserve(list.size() * 160 + payments * 280 + 2);
+  w.begin_array();
+  for (const auto& s : list) {
+    w.begin_object();
+    w.key("invoiceId");
+    w.string(s.invoice_id);
+    w.key("totalAmount");
+    w.string(s.total_amount);
+    w.key("paidAmount");
+    w.string(s.paid_amount);
+    w.key("paymentStatus");
+    w.string(s.payment_status);
+    w.key("payments");
+    w.begin_array();
+    for (const auto& p : s.payments) {
+      w.begin_object();
+      w.key("id");
+      w.string(p.id);
+      w.key("invoiceId");
+      w.string(p.invoice_id);
+      w.key("companyId");
+      w.string(p.company_id);
+      w.key("amount");
+      w.string(p.amount);
+      w.key("currency");
+      w.string(p.currency);
+      w.key("paidAt");
+      w.string(p.paid_at);
+      w.key("method");
+      w.string(p.method);
+      w.key("reference");
+      w.optional_string(p.reference);
+      w.key("notes");
+      w.optional_string(p.notes);
+      w.key("createdAt");
+      w.integer(p.created_at);
+      w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
+  if (!w.ok()) return JsonText::of_tree(util::encode_json(list));
+  return JsonText::written(w.take());
 }
 
 }  // namespace

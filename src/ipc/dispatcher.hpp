@@ -7,7 +7,8 @@
 // order; the record is a struct declared with TOVANEL_JSON_RECORD whose members are the
 // command's arguments in declared order (camelCase keys). Commands without arguments
 // simply omit the record. The result is void (answered as null), a util::Json, or any
-// type util::encode_json accepts. Failures are thrown as AppError.
+// type util::encode_json accepts; a JsonText (ipc/json_text.hpp) is answered as the text it
+// holds. Failures are thrown as AppError.
 //
 //   struct GetSettingArgs { std::string key; };
 //   TOVANEL_JSON_RECORD(GetSettingArgs, key)
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "error/app_error.hpp"
+#include "ipc/json_text.hpp"
 #include "ipc/manifest.hpp"
 #include "state/app.hpp"
 #include "util/json_record.hpp"
@@ -218,6 +220,10 @@ CommandRegistry::Body make_body(Fn fn, std::vector<std::string> keys, std::tuple
       if constexpr (std::is_void_v<R>) {
         fn(pick<P>(app, *args)...);
         return Answer::resolved("null");
+      } else if constexpr (std::is_same_v<bare_t<R>, JsonText>) {
+        JsonText text = fn(pick<P>(app, *args)...);
+        if (text.tree) return encode_answer(*text.tree);
+        return Answer::resolved(std::move(text.text));
       } else {
         return encode_answer(util::encode_json(fn(pick<P>(app, *args)...)));
       }

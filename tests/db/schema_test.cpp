@@ -66,11 +66,16 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion108WithEightyEightTablesAndNoViewsOrTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 108);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 104);
-  EXPECT_EQ(table_names(*db->pool).size(), 88u);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type IN ('view', 'trigger')"), 0);
+TEST_F(FreshSchema, ReachesVersion107WithEightyNineTablesAndOnlyTheLedgerTotalsTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 107);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 105);
+  EXPECT_EQ(table_names(*db->pool).size(), 89u);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
+  // The day totals of the ledger lines are kept by triggers on the two ledger tables.
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
+                       "('gl_entry', 'gl_journal') AND sql LIKE '%gl_day_totals%'"),
+            6);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 6);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
@@ -98,8 +103,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 63);
-  EXPECT_EQ(cascading, 56);
+  EXPECT_EQ(scoped, 64);
+  EXPECT_EQ(cascading, 57);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "db/gl/amounts.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/posting.hpp"
+#include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
 
 namespace tovanel::db::gl {
@@ -153,6 +155,90 @@ TEST(TrialBalance, RowsFollowTheOpeningAndTheRange) {
   EXPECT_TRUE(empty.rows.empty());
   EXPECT_EQ(empty.total_closing_debit, "0.00");
   EXPECT_TRUE(empty.balanced);
+}
+
+// The day totals in bani must stay what the lines' texts sum to, whatever writes the notes.
+void expect_day_totals_agree(tovanel::testing::LedgerDb& db, const std::string& step) {
+  SCOPED_TRACE(step);
+  std::map<std::string, std::string> fresh, kept;
+  auto conn = db.pool->acquire();
+  auto st = conn->prepare(
+      "SELECT j.company_id || ' ' || e.account_code || ' ' || j.transaction_date, count(*), "
+      "gl_sum(e.debit), gl_sum(e.credit) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+      "GROUP BY j.company_id, e.account_code, j.transaction_date");
+  while (st.step()) {
+    fresh[st.text(0)] = st.text(1) + " " + round2(*Decimal::parse(st.text(2))).to_string() + " " +
+                        round2(*Decimal::parse(st.text(3))).to_string();
+  }
+  auto kt = conn->prepare(
+      "SELECT company_id || ' ' || account_code || ' ' || transaction_date, lines, odd_lines, "
+      "debit_bani, credit_bani FROM gl_day_totals");
+  while (kt.step()) {
+    EXPECT_EQ(kt.int64(2), 0) << kt.text(0);
+    kept[kt.text(0)] = kt.text(1) + " " + Decimal::from_scaled(kt.int64(3), 2).to_string() + " " +
+                       Decimal::from_scaled(kt.int64(4), 2).to_string();
+  }
+  EXPECT_EQ(kept, fresh);
+}
+
+TEST(TrialBalance, DayTotalsFollowPostingReplacingAndDeleting) {
+  tovanel::testing::LedgerDb db;
+  note(db, "m1", "2025-01-10", {{"5121", d("100.10"), 0}, {"4111", 0, d("100.10")}});
+  note(db, "m2", "2025-01-10", {{"5121", d("0.05"), 0}, {"4111", 0, d("0.05")}});
+  note(db, "m3", "2025-02-01", {{"6022", d("-7.25"), 0}, {"5311", 0, d("-7.25")}});
+  expect_day_totals_agree(db, "posted");
+  // The same source again: other accounts, another day.
+  note(db, "m1", "2025-03-03", {{"5311", d("40"), 0}, {"1012", 0, d("40")}});
+  expect_day_totals_agree(db, "replaced");
+  EXPECT_TRUE(delete_gl_note(*db.pool, "c1", "MANUAL", "m2"));
+  expect_day_totals_agree(db, "deleted");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  db.exec("UPDATE gl_journal SET transaction_date = '2025-04-04' WHERE id = 'm3'");
+  db.exec("UPDATE gl_entry SET debit = '12.00', account_code = '6028' WHERE debit = '40.00'");
+  db.exec("DELETE FROM gl_entry WHERE credit = '40.00'");
+  expect_day_totals_agree(db, "changed by hand");
+  db.exec("DELETE FROM gl_journal");
+  expect_day_totals_agree(db, "emptied");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_day_totals"), 0);
+}
+
+// Amounts that are not plain two-decimal text are summed from their texts, exactly as
+// before; so are sums beyond what the integer totals hold.
+TEST(TrialBalance, OddAmountsAreSummedFromTheirTexts) {
+  const struct {
+    const char* text;
+    const char* period;
+  } cases[] = {
+      {"1e3", "1000.00"}, {"  12.5 ", "12.50"},
+      {"-0.00", "0.00"},  {"+5.00", "5.00"},
+      {"0.005", "0.01"},  {"007.50", "7.50"},
+      {"1.2.34", ""},     {"12345678901234567890.12", "12345678901234567890.12"},
+      {"", "0.00"},       {"abc", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    tovanel::testing::LedgerDb db;
+    raw_line(db, "n1", "2025-02-10", 1, "6022", c.text, "0.00");
+    raw_line(db, "n1", "2025-02-10", 2, "5121", "0.00", "10.00");
+    raw_line(db, "n0", "2025-01-05", 1, "6022", "2.50", "0.00");
+    if (*c.period == '\0') {
+      EXPECT_THROW(load_account_balances(*db.pool, "c1", "2025-02-01", "2025-02-28"), AppError);
+      continue;
+    }
+    const auto tb = load_account_balances(*db.pool, "c1", "2025-02-01", "2025-02-28");
+    ASSERT_EQ(tb.rows.size(), 2u);
+    EXPECT_EQ(tb.rows[1].account_code, "6022");
+    EXPECT_EQ(tb.rows[1].opening_debit, "2.50");
+    EXPECT_EQ(tb.rows[1].period_debit, c.period);
+    EXPECT_EQ(tb.rows[0].period_credit, "10.00");
+  }
+
+  tovanel::testing::LedgerDb db;
+  for (int i = 0; i < 100; ++i)
+    raw_line(db, "big", "2025-02-10", i, "5121", "999999999999999.99", "0.00");
+  const auto tb = load_account_balances(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  ASSERT_EQ(tb.rows.size(), 1u);
+  EXPECT_EQ(tb.rows[0].period_debit, "99999999999999999.00");
 }
 
 TEST(AccountCard, NamesTheContraAccountAndRunsTheBalance) {

@@ -1,7 +1,10 @@
+#include "db/payments/summaries.hpp"
+
 #include <map>
 
 #include <gtest/gtest.h>
 
+#include "error/app_error.hpp"
 #include "support/payments_backend.hpp"
 
 namespace tovanel {
@@ -123,6 +126,76 @@ TEST_F(Summaries, EveryInvoiceOfTheCompanyAtOnce) {
   EXPECT_EQ(status[paid], "PAID");
   EXPECT_EQ(status[part], "PARTIAL");
   EXPECT_EQ(status[draft], "UNPAID");
+}
+
+// The list is written as text directly: byte for byte what the one-invoice command's tree
+// gives, with odd texts in every column and a note the tree refuses to write.
+TEST_F(Summaries, ListTextEqualsTheOneInvoiceAnswers) {
+  const std::string first = invoice("200.00");
+  const std::string second = invoice("-15.5");
+  invoice("0");
+  stored_payment(first, "150.00", "2026-01-11");
+  stored_payment(first, " 50.00 ", "2026-01-12");
+  db.exec(
+      "UPDATE payments SET reference = 'OP \"7\" \\ ă€𝄞', notes = char(10, 9, 1, 127) || "
+      "'</script>', method = '', currency = 'EUR' WHERE amount = '150.00'");
+  stored_payment(second, "5");
+
+  const Answer list = call("list_payment_summaries", {{"companyId", kA}});
+  ASSERT_TRUE(list.ok) << list.json;
+  std::string expected = "[";
+  for (const Json& s : list.value()) {
+    const Answer one = call("get_payment_summary",
+                            {{"invoiceId", s["invoiceId"].get<std::string>()}, {"companyId", kA}});
+    ASSERT_TRUE(one.ok);
+    expected += (expected.size() > 1 ? "," : "") + one.json;
+  }
+  EXPECT_EQ(list.json, expected + "]");
+
+  db.exec("UPDATE payments SET notes = CAST(X'61FF' AS TEXT) WHERE amount = '5'");
+  const Answer bad = call("list_payment_summaries", {{"companyId", kA}});
+  const Answer bad_one = call("get_payment_summary", {{"invoiceId", second}, {"companyId", kA}});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.json, bad_one.json);
+}
+
+// Plain stored texts take a quicker reader than the others: both must give the same
+// value with the same decimals.
+TEST(StoredMoney, ReadsEveryFormLikeTheGeneralParser) {
+  const struct {
+    const char* text;
+    const char* value;  // nullptr: refused
+  } cases[] = {
+      {"1190.00", "1190.00"},
+      {"-15.5", "-15.5"},
+      {"-0.00", "0.00"},
+      {"0", "0"},
+      {"007.50", "7.50"},
+      {"+12", "12"},
+      {"1.", "1"},
+      {".5", "0.5"},
+      {"  12.5 ", "12.5"},
+      {"1e3", "1000"},
+      {"123456789012345678", "123456789012345678"},
+      {"-12345678901234567.8", "-12345678901234567.8"},
+      {"1234567890123456789012.25", "1234567890123456789012.25"},
+      {"0.0000000000000000001", "0.0000000000000000001"},
+      {"", nullptr},
+      {"-", nullptr},
+      {".", nullptr},
+      {"--1", nullptr},
+      {"1.2.3", nullptr},
+      {"1,5", nullptr},
+      {"12 3", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.value == nullptr) {
+      EXPECT_THROW(db::read_stored_money("t", c.text), AppError);
+    } else {
+      EXPECT_EQ(db::read_stored_money("t", c.text).to_string(), c.value);
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ constexpr const char* kBalances =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date <= ?3 "
     "GROUP BY e.account_code ORDER BY e.account_code";
+// The same sums from the day totals the triggers keep (migration gl_day_totals), rows in
+// account order; the last column is 0 where a sum is no longer an integer.
+constexpr const char* kDayTotals =
+    "SELECT account_code, transaction_date < ?2, odd_lines, debit_bani, credit_bani, "
+    "typeof(debit_bani) = 'integer' AND typeof(credit_bani) = 'integer' FROM gl_day_totals "
+    "WHERE company_id = ?1 AND transaction_date <= ?3 ORDER BY account_code";
 constexpr const char* kOpeningAll =
     "SELECT e.account_code, gl_sum(e.debit) AS debit, gl_sum(e.credit) AS credit "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
@@ -91,13 +97,54 @@ TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std:
   TrialBalance tb;
   Decimal t[8];
   auto conn = pool.acquire();
-  auto st = conn->prepare(kBalances);
-  st.bind(1, company_id).bind(2, from).bind(3, to);
-  while (st.step()) {
-    const std::string code = st.text(0);
-    const Decimal opening = round2(sum_of(st, 1) - sum_of(st, 2));
-    const Decimal period_debit = round2(sum_of(st, 3));
-    const Decimal period_credit = round2(sum_of(st, 4));
+  // Per account: opening debit and credit, period debit and credit.
+  struct Sums {
+    std::string code;
+    Decimal sum[4];
+  };
+  std::vector<Sums> sums;
+  {
+    // The day totals in bani answer unless a day in range holds a line whose amount is not
+    // plain two-decimal text, or a sum left the integers: then the texts are summed.
+    bool exact = true;
+    struct Bani {
+      std::string code;
+      std::int64_t sum[4] = {0, 0, 0, 0};
+    };
+    std::vector<Bani> bani;
+    auto st = conn->prepare(kDayTotals);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (exact && st.step()) {
+      if (st.int64(2) != 0 || st.int64(5) == 0) {
+        exact = false;
+        break;
+      }
+      if (bani.empty() || bani.back().code != st.text(0)) bani.push_back({st.text(0)});
+      std::int64_t* into = bani.back().sum + (st.int64(1) != 0 ? 0 : 2);
+      exact = !__builtin_add_overflow(into[0], st.int64(3), &into[0]) &&
+              !__builtin_add_overflow(into[1], st.int64(4), &into[1]);
+    }
+    if (exact) {
+      sums.reserve(bani.size());
+      for (const auto& b : bani) {
+        Sums s{b.code, {}};
+        for (int i = 0; i < 4; ++i) s.sum[i] = Decimal::from_scaled(b.sum[i], 2);
+        sums.push_back(std::move(s));
+      }
+    } else {
+      auto lines = conn->prepare(kBalances);
+      lines.bind(1, company_id).bind(2, from).bind(3, to);
+      while (lines.step()) {
+        sums.push_back({lines.text(0),
+                        {sum_of(lines, 1), sum_of(lines, 2), sum_of(lines, 3), sum_of(lines, 4)}});
+      }
+    }
+  }
+  for (const auto& s : sums) {
+    const std::string& code = s.code;
+    const Decimal opening = round2(s.sum[0] - s.sum[1]);
+    const Decimal period_debit = round2(s.sum[2]);
+    const Decimal period_credit = round2(s.sum[3]);
     const Decimal od = opening > 0 ? opening : Decimal();
     const Decimal oc = opening.is_negative() ? -opening : Decimal();
     if (od.is_zero() && oc.is_zero() && period_debit.is_zero() && period_credit.is_zero()) continue;

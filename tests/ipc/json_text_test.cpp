@@ -1,0 +1,87 @@
+#include "ipc/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tovanel {
+namespace {
+
+using util::Json;
+
+std::string written(std::string_view s) {
+  JsonTextWriter w;
+  w.string(s);
+  EXPECT_TRUE(w.ok()) << s;
+  return w.take();
+}
+
+// The written text must be what the tree would dump, byte for byte.
+TEST(JsonTextWriter, StringsAsTheTreeWritesThem) {
+  const std::string cases[] = {
+      "",
+      "plain",
+      "ghilimele \" și \\ bară",
+      std::string("nul\0la mijloc", 13),
+      "\b\f\n\r\t",
+      "\x01\x1f\x7f",
+      "diacritice ăâîșț ĂÂÎȘȚ € 𝄞",
+      "/slash/ and </script>",
+      "\xef\xbb\xbf"
+      "bom",
+  };
+  for (const auto& s : cases) EXPECT_EQ(written(s), Json(s).dump()) << s;
+}
+
+// Text the tree refuses to write makes the writer fail, so the caller can fall back.
+TEST(JsonTextWriter, InvalidUtf8IsReported) {
+  const char* cases[] = {"\xff",    "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                         "\xe2\x82"};
+  for (const char* s : cases) {
+    JsonTextWriter w;
+    w.string(s);
+    EXPECT_FALSE(w.ok()) << s;
+    EXPECT_THROW((void)Json(s).dump(), std::exception) << s;
+  }
+}
+
+TEST(JsonTextWriter, NestedValuesAsTheTreeWritesThem) {
+  JsonTextWriter w;
+  w.begin_array();
+  w.begin_object();
+  w.key("a");
+  w.string("x");
+  w.key("empty");
+  w.begin_array();
+  w.end_array();
+  w.key("list");
+  w.begin_array();
+  w.begin_object();
+  w.key("n");
+  w.integer(-9223372036854775807 - 1);
+  w.key("o");
+  w.optional_string(std::nullopt);
+  w.end_object();
+  w.begin_object();
+  w.end_object();
+  w.end_array();
+  w.key("b");
+  w.optional_string(std::string("y"));
+  w.end_object();
+  w.begin_object();
+  w.key("z");
+  w.null();
+  w.end_object();
+  w.end_array();
+
+  Json tree = Json::array();
+  tree.push_back(Json::object());
+  tree[0]["a"] = "x";
+  tree[0]["empty"] = Json::array();
+  tree[0]["list"] = Json::array({Json{{"n", INT64_MIN}, {"o", nullptr}}, Json::object()});
+  tree[0]["b"] = "y";
+  tree.push_back(Json{{"z", nullptr}});
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(w.take(), tree.dump());
+}
+
+}  // namespace
+}  // namespace tovanel
