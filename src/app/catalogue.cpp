@@ -3,11 +3,13 @@
 #include "commands/accounts.hpp"
 #include "commands/anaf/auth.hpp"
 #include "commands/auth.hpp"
+#include "commands/bank_accounts.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/etransport.hpp"
 #include "commands/gl/gl.hpp"
+#include "commands/instruments.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
@@ -44,6 +46,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_received_commands(registry);
   register_notification_commands(registry);
   register_etransport_commands(registry);
+  register_bank_account_commands(registry);
+  register_instrument_commands(registry);
   commands::register_anaf_auth_commands(registry);
 }
 
