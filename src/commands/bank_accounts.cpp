@@ -71,9 +71,8 @@ struct OrdinPlataData {
   std::string notes;
 };
 TOVANEL_JSON_RECORD(OrdinPlataData, op_number, issue_date, platitor_name, platitor_cui,
-                    platitor_iban, platitor_banca, beneficiar_name, beneficiar_cui,
-                    beneficiar_iban, beneficiar_banca, amount, currency, amount_words, reference,
-                    notes)
+                    platitor_iban, platitor_banca, beneficiar_name, beneficiar_cui, beneficiar_iban,
+                    beneficiar_banca, amount, currency, amount_words, reference, notes)
 
 db::BankAccount create_bank_account(const AppState& state, const CreateArgs& a) {
   const auto& in = a.args;
@@ -97,8 +96,7 @@ std::string upper_ascii(std::string s) {
 }
 
 OrdinPlataData get_ordin_plata_data(const AppState& state, const OrdinArgs& a) {
-  const auto s = db::fetch_payment_order_source(state.pool(), a.args.payment_id,
-                                                a.args.company_id);
+  const auto s = db::fetch_payment_order_source(state.pool(), a.args.payment_id, a.args.company_id);
   OrdinPlataData d;
   std::string compact = a.args.payment_id;
   std::erase(compact, '-');
@@ -118,8 +116,8 @@ OrdinPlataData get_ordin_plata_data(const AppState& state, const OrdinArgs& a) {
     const auto value = util::Decimal::parse(util::trim(s.amount));
     d.amount_words = ubl::amount_in_words(value.value_or(util::Decimal()));
   }
-  const std::string label = std::string(util::trim(std::string(util::trim(s.series)) + " " +
-                                                   std::string(util::trim(s.number))));
+  const std::string label = std::string(
+      util::trim(std::string(util::trim(s.series)) + " " + std::string(util::trim(s.number))));
   if (s.reference && !util::trim(*s.reference).empty()) {
     d.reference = *s.reference;
   } else if (!label.empty()) {

@@ -120,8 +120,8 @@ db::PaymentInstrument create_payment_instrument(const AppState& state, const Cre
         fmt::format("Tip instrument invalid: '{}'. Valori acceptate: CEC, BO.", a.kind));
   }
   if (a.direction != "received" && a.direction != "issued") {
-    throw AppError::validation(fmt::format(
-        "Direcție invalidă: '{}'. Valori acceptate: received, issued.", a.direction));
+    throw AppError::validation(
+        fmt::format("Direcție invalidă: '{}'. Valori acceptate: received, issued.", a.direction));
   }
   db::check_instrument_scadenta(a.kind, a.scadenta);
   db::parse_instrument_amount(a.amount);
@@ -204,23 +204,50 @@ struct Move {
   Side second_side;
 };
 
-constexpr Move kDeposit{"Data depunerii", "registered", "depunere", "received",
-                        "depunere la bancă", "deposit", "Depunere {} la bancă {}", "deposited",
-                        "413", Side::Credit, "*", Side::Debit};
-constexpr Move kCollect{"Data încasării", "deposited", "încasare", "received", "încasare",
-                        "collect", "Încasare {} {}", "collected", "*", Side::Credit, "5121",
+constexpr Move kDeposit{"Data depunerii",
+                        "registered",
+                        "depunere",
+                        "received",
+                        "depunere la bancă",
+                        "deposit",
+                        "Depunere {} la bancă {}",
+                        "deposited",
+                        "413",
+                        Side::Credit,
+                        "*",
                         Side::Debit};
-constexpr Move kDishonor{"Data refuzului", "deposited", "refuz/protest", "received",
-                         "refuz/protest", "dishonor", "Refuz/protest {} {}", "dishonored", "*",
-                         Side::Credit, "4111", Side::Debit};
-constexpr Move kPay{"Data plății", "registered", "plată la scadență", "issued",
-                    "plată la scadență", "pay", "Plată {} emis {}", "paid", "403", Side::Debit,
-                    "5121", Side::Credit};
+constexpr Move kCollect{"Data încasării", "deposited",      "încasare",  "received", "încasare",
+                        "collect",        "Încasare {} {}", "collected", "*",        Side::Credit,
+                        "5121",           Side::Debit};
+constexpr Move kDishonor{"Data refuzului",
+                         "deposited",
+                         "refuz/protest",
+                         "received",
+                         "refuz/protest",
+                         "dishonor",
+                         "Refuz/protest {} {}",
+                         "dishonored",
+                         "*",
+                         Side::Credit,
+                         "4111",
+                         Side::Debit};
+constexpr Move kPay{"Data plății",
+                    "registered",
+                    "plată la scadență",
+                    "issued",
+                    "plată la scadență",
+                    "pay",
+                    "Plată {} emis {}",
+                    "paid",
+                    "403",
+                    Side::Debit,
+                    "5121",
+                    Side::Credit};
 
 void refuse_direction(std::string_view label, std::string_view required) {
-  throw AppError::validation(fmt::format(
-      "Operația '{}' este disponibilă doar pentru instrumente cu direction='{}'.", label,
-      required));
+  throw AppError::validation(
+      fmt::format("Operația '{}' este disponibilă doar pentru instrumente cu direction='{}'.",
+                  label, required));
 }
 
 db::GlNoteLine line(std::string account, Side side, const Decimal& amount) {
@@ -236,17 +263,17 @@ db::PaymentInstrument run_move(const AppState& state, const OperationArgs& a, co
         fmt::format("Operația '{}' necesită status '{}', dar instrumentul are status '{}'.",
                     m.status_label, m.required_status, p.status));
   }
-  if (p.direction != m.required_direction) refuse_direction(m.direction_label, m.required_direction);
+  if (p.direction != m.required_direction)
+    refuse_direction(m.direction_label, m.required_direction);
   const Decimal amount = db::parse_stored_amount(p.amount);
   auto account = [&](std::string_view code) {
     return code == "*" ? instrument_account(p.kind) : std::string(code);
   };
-  db::post_instrument_note(
-      state.pool(), p.id, a.company_id, m.word, a.date,
-      fmt::format(fmt::runtime(m.description), p.kind, a.id),
-      {line(account(m.first_account), m.first_side, amount),
-       line(account(m.second_account), m.second_side, amount)},
-      p.partner_cui);
+  db::post_instrument_note(state.pool(), p.id, a.company_id, m.word, a.date,
+                           fmt::format(fmt::runtime(m.description), p.kind, a.id),
+                           {line(account(m.first_account), m.first_side, amount),
+                            line(account(m.second_account), m.second_side, amount)},
+                           p.partner_cui);
   db::update_instrument_status(state.pool(), a.id, a.company_id, m.new_status);
   return db::fetch_payment_instrument(state.pool(), a.id, a.company_id);
 }

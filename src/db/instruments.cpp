@@ -37,8 +37,8 @@ constexpr const char* kDeleteRow =
 constexpr const char* kLockedMonth =
     "Perioada {} este blocată (declarație depusă) — instrumentul de plată nu poate fi șters. "
     "Deblocați perioada pentru a înregistra o corecție.";
-constexpr std::string_view kWords[] = {"receive",         "deposit", "collect", "discount",
-                                       "discount_remit",  "deposit_reverse", "dishonor", "pay"};
+constexpr std::string_view kWords[] = {"receive",        "deposit",         "collect",  "discount",
+                                       "discount_remit", "deposit_reverse", "dishonor", "pay"};
 
 PaymentInstrument read_instrument(const Statement& st) {
   PaymentInstrument p;
@@ -83,8 +83,7 @@ PaymentInstrument fetch_payment_instrument(Pool& pool, const std::string& id,
   return read_instrument(st);
 }
 
-std::vector<PaymentInstrument> list_payment_instruments(Pool& pool,
-                                                        const std::string& company_id) {
+std::vector<PaymentInstrument> list_payment_instruments(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
   auto st = conn->prepare(std::string(kColumns) +
                           "WHERE company_id = ?1 ORDER BY issue_date DESC, created_at DESC, "
@@ -184,8 +183,8 @@ util::Decimal parse_instrument_amount(std::string_view text) {
     value = util::Decimal::parse_with_exponent(t);
   }
   if (!value) {
-    throw AppError::validation(fmt::format(
-        "Suma invalidă: '{}'. Folosiți format zecimal (ex: 1234.56).", text));
+    throw AppError::validation(
+        fmt::format("Suma invalidă: '{}'. Folosiți format zecimal (ex: 1234.56).", text));
   }
   if (*value <= util::Decimal()) throw AppError::validation("Suma trebuie să fie pozitivă.");
   return *value;

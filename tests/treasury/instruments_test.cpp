@@ -20,7 +20,9 @@ class Instruments : public testing::PartnersBackend {
     return fails("create_payment_instrument", Json{{"args", args}});
   }
   Json received_bo() {
-    return create({{"kind", "BO"}, {"direction", "received"}, {"scadenta", "2025-06-10"},
+    return create({{"kind", "BO"},
+                   {"direction", "received"},
+                   {"scadenta", "2025-06-10"},
                    {"partnerCui", "RO123"}});
   }
   Json op(const char* cmd, const Json& inst, const char* date = "2025-04-01") {
@@ -69,11 +71,12 @@ TEST_F(Instruments, RegistrationStoresTheRowAndPostsItsNote) {
                           "receive 2025-03-10 413 1000.00/0.00 RO123"}));
   EXPECT_EQ(description(bo, "receive"), "BO primit înregistrat");
 
-  const Json cec = create({{"kind", "CEC"}, {"direction", "issued"}, {"amount", " 250.5 "},
-                           {"currency", "EUR"}});
+  const Json cec = create(
+      {{"kind", "CEC"}, {"direction", "issued"}, {"amount", " 250.5 "}, {"currency", "EUR"}});
   EXPECT_EQ(cec["amount"], " 250.5 ");  // stored as sent
   EXPECT_EQ(cec["currency"], "EUR");
-  EXPECT_EQ(notes(cec), (V{"receive 2025-03-10 403 0.00/250.50", "receive 2025-03-10 401 250.50/0.00"}));
+  EXPECT_EQ(notes(cec),
+            (V{"receive 2025-03-10 403 0.00/250.50", "receive 2025-03-10 401 250.50/0.00"}));
   EXPECT_EQ(description(cec, "receive"), "CEC emis acceptat");
 
   const Json list = ok("list_payment_instruments", Json{{"companyId", kCompanyA}});
@@ -125,25 +128,34 @@ TEST_F(Instruments, RegistrationRefusals) {
 }
 
 TEST_F(Instruments, EditReplacesTheRegistrationNoteWhileRegistered) {
-  const Json bo = create({{"kind", "BO"}, {"direction", "received"}, {"scadenta", "2025-06-10"},
-                          {"currency", "EUR"}});
-  Json args{{"id", bo["id"]},       {"companyId", kCompanyA}, {"amount", "1200"},
-            {"issueDate", "2025-03-12"}, {"scadenta", "2025-07-01"}};
+  const Json bo = create(
+      {{"kind", "BO"}, {"direction", "received"}, {"scadenta", "2025-06-10"}, {"currency", "EUR"}});
+  Json args{{"id", bo["id"]},
+            {"companyId", kCompanyA},
+            {"amount", "1200"},
+            {"issueDate", "2025-03-12"},
+            {"scadenta", "2025-07-01"}};
   const Json edited = ok("update_payment_instrument", Json{{"args", args}});
   EXPECT_EQ(edited["amount"], "1200");
   EXPECT_EQ(edited["currency"], "RON");  // absent currency means lei
-  EXPECT_EQ(notes(bo), (V{"receive 2025-03-12 4111 0.00/1200.00", "receive 2025-03-12 413 1200.00/0.00"}));
+  EXPECT_EQ(notes(bo),
+            (V{"receive 2025-03-12 4111 0.00/1200.00", "receive 2025-03-12 413 1200.00/0.00"}));
 
   const Json cec = create({{"kind", "CEC"}, {"direction", "received"}});
-  EXPECT_EQ(fails("update_payment_instrument",
-                  Json{{"args", {{"id", cec["id"]}, {"companyId", kCompanyA}, {"amount", "5"},
-                                 {"issueDate", "2025-03-10"}, {"scadenta", "2025-04-01"}}}}),
+  EXPECT_EQ(fails("update_payment_instrument", Json{{"args",
+                                                     {{"id", cec["id"]},
+                                                      {"companyId", kCompanyA},
+                                                      {"amount", "5"},
+                                                      {"issueDate", "2025-03-10"},
+                                                      {"scadenta", "2025-04-01"}}}}),
             validation("CEC-ul este plătibil la vedere (Legea 59/1934 art.29) — nu poate avea "
                        "scadentă."));
   op("deposit_payment_instrument", cec);
-  EXPECT_EQ(fails("update_payment_instrument",
-                  Json{{"args", {{"id", cec["id"]}, {"companyId", kCompanyA}, {"amount", "5"},
-                                 {"issueDate", "2025-03-10"}}}}),
+  EXPECT_EQ(fails("update_payment_instrument", Json{{"args",
+                                                     {{"id", cec["id"]},
+                                                      {"companyId", kCompanyA},
+                                                      {"amount", "5"},
+                                                      {"issueDate", "2025-03-10"}}}}),
             validation("Instrumentul poate fi editat doar în status 'registered'."));
 }
 
@@ -152,12 +164,10 @@ TEST_F(Instruments, LifePathsPostTheirNotes) {
   const Json deposited = op("deposit_payment_instrument", cec);
   EXPECT_EQ(deposited["status"], "deposited");
   EXPECT_EQ(op("collect_payment_instrument", cec, "2025-04-05")["status"], "collected");
-  EXPECT_EQ(notes(cec), (V{"collect 2025-04-05 5112 0.00/1000.00",
-                           "collect 2025-04-05 5121 1000.00/0.00",
-                           "deposit 2025-04-01 413 0.00/1000.00",
-                           "deposit 2025-04-01 5112 1000.00/0.00",
-                           "receive 2025-03-10 4111 0.00/1000.00",
-                           "receive 2025-03-10 413 1000.00/0.00"}));
+  EXPECT_EQ(notes(cec),
+            (V{"collect 2025-04-05 5112 0.00/1000.00", "collect 2025-04-05 5121 1000.00/0.00",
+               "deposit 2025-04-01 413 0.00/1000.00", "deposit 2025-04-01 5112 1000.00/0.00",
+               "receive 2025-03-10 4111 0.00/1000.00", "receive 2025-03-10 413 1000.00/0.00"}));
   const std::string id = cec["id"];
   EXPECT_EQ(description(cec, "deposit"), "Depunere CEC la bancă " + id);
   EXPECT_EQ(description(cec, "collect"), "Încasare CEC " + id);
@@ -188,11 +198,14 @@ TEST_F(Instruments, OperationRefusalsChangeNothing) {
     return validation(std::string("Operația '") + label +
                       "' este disponibilă doar pentru instrumente cu direction='" + want + "'.");
   };
-  EXPECT_EQ(op_fails("deposit_payment_instrument", issued), direction("depunere la bancă", "received"));
-  EXPECT_EQ(op_fails("collect_payment_instrument", received), status("încasare", "deposited", "registered"));
+  EXPECT_EQ(op_fails("deposit_payment_instrument", issued),
+            direction("depunere la bancă", "received"));
+  EXPECT_EQ(op_fails("collect_payment_instrument", received),
+            status("încasare", "deposited", "registered"));
   EXPECT_EQ(op_fails("pay_payment_instrument", received), direction("plată la scadență", "issued"));
   op("deposit_payment_instrument", received);
-  EXPECT_EQ(op_fails("deposit_payment_instrument", received), status("depunere", "registered", "deposited"));
+  EXPECT_EQ(op_fails("deposit_payment_instrument", received),
+            status("depunere", "registered", "deposited"));
   // The date is judged before the instrument is looked up.
   EXPECT_EQ(fails("dishonor_payment_instrument",
                   Json{{"id", "nope"}, {"companyId", kCompanyA}, {"date", "2024-02-30"}}),
@@ -207,7 +220,8 @@ TEST_F(Instruments, OperationRefusalsChangeNothing) {
                     Json{{"id", received["id"]}, {"companyId", kCompanyA}, {"date", " 2025-04-01"}})
                    .ok);
   EXPECT_EQ(notes(received), before);
-  EXPECT_EQ(ok("get_payment_instrument", Json{{"id", received["id"]}, {"companyId", kCompanyA}})["status"],
+  EXPECT_EQ(ok("get_payment_instrument",
+               Json{{"id", received["id"]}, {"companyId", kCompanyA}})["status"],
             "deposited");
 }
 
@@ -232,12 +246,13 @@ TEST_F(Instruments, DiscountOfAPromissoryNote) {
   EXPECT_EQ(notes(bo).size(), 2u);  // refusals posted nothing
 
   // From registered: remittance and a three-line settlement (no commission).
-  const Json done = discount(bo, {{"discountAmount", " 999 "}, {"commissionAmount", nullptr}}).value();
+  const Json done =
+      discount(bo, {{"discountAmount", " 999 "}, {"commissionAmount", nullptr}}).value();
   EXPECT_EQ(done["status"], "discounted");
   EXPECT_EQ(done["discountAmount"], " 999 ");
   EXPECT_EQ(done["commissionAmount"], nullptr);
-  EXPECT_EQ(notes(bo), (V{"collect 2025-04-10 5114 0.00/1000.00", "collect 2025-04-10 5121 1.00/0.00",
-                          "collect 2025-04-10 667 999.00/0.00",
+  EXPECT_EQ(notes(bo), (V{"collect 2025-04-10 5114 0.00/1000.00",
+                          "collect 2025-04-10 5121 1.00/0.00", "collect 2025-04-10 667 999.00/0.00",
                           "discount_remit 2025-04-10 413 0.00/1000.00 RO123",
                           "discount_remit 2025-04-10 5114 1000.00/0.00",
                           "receive 2025-03-10 4111 0.00/1000.00 RO123",
@@ -262,8 +277,9 @@ TEST_F(Instruments, DeleteRemovesEveryNoteUnlessAMonthIsLocked) {
   const Json cec = create({{"kind", "CEC"}, {"direction", "received"}});
   op("deposit_payment_instrument", cec);
   const Json args{{"id", cec["id"]}, {"companyId", kCompanyA}};
-  db.exec("INSERT INTO period_locks (id, company_id, period, locked_at, source) "
-          "VALUES ('l1', 'co-a', '2025-04', 0, 'D300')");
+  db.exec(
+      "INSERT INTO period_locks (id, company_id, period, locked_at, source) "
+      "VALUES ('l1', 'co-a', '2025-04', 0, 'D300')");
   EXPECT_EQ(fails("delete_payment_instrument", args),
             validation("Perioada 2025-04 este blocată (declarație depusă) — instrumentul de plată "
                        "nu poate fi șters. Deblocați perioada pentru a înregistra o corecție."));
