@@ -6,6 +6,7 @@
 #include "commands/anaf/spv.hpp"
 #include "commands/auth.hpp"
 #include "commands/bank_import.hpp"
+#include "commands/bank_accounts.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
@@ -14,6 +15,7 @@
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
+#include "commands/instruments.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
@@ -53,6 +55,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_received_commands(registry);
   register_notification_commands(registry);
   register_etransport_commands(registry);
+  register_bank_account_commands(registry);
+  register_instrument_commands(registry);
   commands::register_anaf_auth_commands(registry);
   register_bank_import_commands(registry);
   commands::register_spv_commands(registry);

@@ -1,0 +1,139 @@
+#include "commands/bank_accounts.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "db/bank_accounts.hpp"
+#include "error/app_error.hpp"
+#include "ubl/words.hpp"
+#include "util/decimal.hpp"
+#include "util/json_record.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db {
+TOVANEL_JSON_RECORD(BankAccount, id, company_id, iban, bank_name, currency, gl_account, created_at)
+}  // namespace tovanel::db
+
+namespace tovanel {
+namespace {
+
+struct CreateBankAccountArgs {
+  std::string company_id;
+  std::string iban;
+  std::string bank_name;
+  std::string currency;
+  std::optional<std::string> gl_account;
+};
+TOVANEL_JSON_RECORD(CreateBankAccountArgs, company_id, iban, bank_name, currency, gl_account)
+
+struct CreateArgs {
+  CreateBankAccountArgs args;
+};
+TOVANEL_JSON_RECORD(CreateArgs, args)
+
+struct CompanyArgs {
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+
+struct IdCompanyArgs {
+  std::string id;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(IdCompanyArgs, id, company_id)
+
+struct OrdinPlataArgs {
+  std::string payment_id;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(OrdinPlataArgs, payment_id, company_id)
+
+struct OrdinArgs {
+  OrdinPlataArgs args;
+};
+TOVANEL_JSON_RECORD(OrdinArgs, args)
+
+struct OrdinPlataData {
+  std::string op_number;
+  std::string issue_date;
+  std::string platitor_name;
+  std::string platitor_cui;
+  std::string platitor_iban;
+  std::string platitor_banca;
+  std::string beneficiar_name;
+  std::string beneficiar_cui;
+  std::string beneficiar_iban;
+  std::string beneficiar_banca;
+  std::string amount;
+  std::string currency;
+  std::string amount_words;
+  std::string reference;
+  std::string notes;
+};
+TOVANEL_JSON_RECORD(OrdinPlataData, op_number, issue_date, platitor_name, platitor_cui,
+                    platitor_iban, platitor_banca, beneficiar_name, beneficiar_cui, beneficiar_iban,
+                    beneficiar_banca, amount, currency, amount_words, reference, notes)
+
+db::BankAccount create_bank_account(const AppState& state, const CreateArgs& a) {
+  const auto& in = a.args;
+  // The ledger account does not follow the currency: an EUR account without one gets 5121.
+  return db::insert_bank_account(state.pool(), {in.company_id, in.iban, in.bank_name, in.currency,
+                                                in.gl_account.value_or("5121")});
+}
+
+std::vector<db::BankAccount> list_bank_accounts(const AppState& state, const CompanyArgs& a) {
+  return db::list_bank_accounts(state.pool(), a.company_id);
+}
+
+void delete_bank_account(const AppState& state, const IdCompanyArgs& a) {
+  if (!db::delete_bank_account(state.pool(), a.id, a.company_id)) throw AppError::not_found();
+}
+
+std::string upper_ascii(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+OrdinPlataData get_ordin_plata_data(const AppState& state, const OrdinArgs& a) {
+  const auto s = db::fetch_payment_order_source(state.pool(), a.args.payment_id, a.args.company_id);
+  OrdinPlataData d;
+  std::string compact = a.args.payment_id;
+  std::erase(compact, '-');
+  d.op_number = upper_ascii(compact.substr(0, 8));
+  d.issue_date = s.paid_at.substr(0, 10);
+  d.platitor_name = s.payer_name;
+  d.platitor_cui = s.payer_cui;
+  d.platitor_iban = s.payer_iban;
+  d.platitor_banca = s.payer_bank;
+  d.beneficiar_name = s.issuer_name;
+  d.beneficiar_cui = s.issuer_cui;
+  d.beneficiar_iban = s.beneficiary_iban;
+  d.beneficiar_banca = s.beneficiary_bank;
+  d.amount = s.amount;
+  d.currency = s.currency;
+  if (upper_ascii(std::string(util::trim(s.currency))) == "RON") {
+    const auto value = util::Decimal::parse(util::trim(s.amount));
+    d.amount_words = ubl::amount_in_words(value.value_or(util::Decimal()));
+  }
+  const std::string label = std::string(
+      util::trim(std::string(util::trim(s.series)) + " " + std::string(util::trim(s.number))));
+  if (s.reference && !util::trim(*s.reference).empty()) {
+    d.reference = *s.reference;
+  } else if (!label.empty()) {
+    d.reference = "Plată factură " + label;
+  }
+  d.notes = s.notes.value_or("");
+  return d;
+}
+
+}  // namespace
+
+void register_bank_account_commands(CommandRegistry& registry) {
+  registry.add("create_bank_account", create_bank_account);
+  registry.add("list_bank_accounts", list_bank_accounts);
+  registry.add("delete_bank_account", delete_bank_account);
+  registry.add("get_ordin_plata_data", get_ordin_plata_data);
+}
+
+}  // namespace tovanel

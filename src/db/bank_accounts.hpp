@@ -1,0 +1,62 @@
+#pragma once
+// A company's own bank accounts (no edit: an account is created or deleted), and the data
+// printed on a payment order for a recorded supplier payment.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+
+namespace tovanel::db {
+
+struct BankAccount {
+  std::string id;
+  std::string company_id;
+  std::string iban;
+  std::string bank_name;
+  std::string currency;
+  std::string gl_account;
+  std::int64_t created_at = 0;
+};
+
+struct NewBankAccount {
+  std::string company_id;
+  std::string iban;
+  std::string bank_name;
+  std::string currency;
+  std::string gl_account;
+};
+
+// Stores the values as given and answers the row read back.
+BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account);
+// Oldest first.
+std::vector<BankAccount> list_bank_accounts(Pool& pool, const std::string& company_id);
+// False when the company has no account of that id.
+bool delete_bank_account(Pool& pool, const std::string& id, const std::string& company_id);
+
+// What a payment order needs, read from the payment, its received invoice, the paying
+// company and the supplier's contact. NotFound for a payment of another company or an
+// inactive company.
+struct PaymentOrderSource {
+  std::string amount;
+  std::string currency;
+  std::string paid_at;
+  std::optional<std::string> reference;
+  std::optional<std::string> notes;
+  std::string issuer_cui;
+  std::string issuer_name;
+  std::string series;
+  std::string number;
+  std::string payer_name;
+  std::string payer_cui;
+  std::string payer_iban;
+  std::string payer_bank;
+  std::string beneficiary_iban;
+  std::string beneficiary_bank;
+};
+PaymentOrderSource fetch_payment_order_source(Pool& pool, const std::string& payment_id,
+                                              const std::string& company_id);
+
+}  // namespace tovanel::db
