@@ -10,8 +10,10 @@ using util::Json;
 class BankAccounts : public testing::PartnersBackend {
  protected:
   Json create(Json fields) {
-    Json args{{"companyId", kCompanyA}, {"iban", "RO49AAAA1B31007593840000"},
-              {"bankName", "Banca"}, {"currency", "RON"}};
+    Json args{{"companyId", kCompanyA},
+              {"iban", "RO49AAAA1B31007593840000"},
+              {"bankName", "Banca"},
+              {"currency", "RON"}};
     args.update(fields);
     return ok("create_bank_account", Json{{"args", args}});
   }
@@ -36,9 +38,10 @@ TEST_F(BankAccounts, CreateListAndDelete) {
   EXPECT_EQ(ok("list_bank_accounts", Json{{"companyId", kCompanyB}}), Json::array());
 
   // Statements outlive the account they were imported into.
-  db.exec("INSERT INTO bank_statements (id, company_id, bank_account_id, source_format, "
-          "content_hash) VALUES ('st1', 'co-a', '" +
-          eur["id"].get<std::string>() + "', 'MT940', 'h')");
+  db.exec(
+      "INSERT INTO bank_statements (id, company_id, bank_account_id, source_format, "
+      "content_hash) VALUES ('st1', 'co-a', '" +
+      eur["id"].get<std::string>() + "', 'MT940', 'h')");
   const Json wrong{{"id", eur["id"]}, {"companyId", kCompanyB}};
   EXPECT_EQ(fails("delete_bank_account", wrong), not_found());
   const Json right{{"id", eur["id"]}, {"companyId", kCompanyA}};
@@ -46,10 +49,12 @@ TEST_F(BankAccounts, CreateListAndDelete) {
   EXPECT_EQ(fails("delete_bank_account", right), not_found());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bank_statements WHERE bank_account_id IS NULL"), 1);
 
-  EXPECT_EQ(fails("create_bank_account",
-                  Json{{"args", {{"companyId", "nobody"}, {"iban", "x"}, {"bankName", "b"},
-                                 {"currency", "RON"}}}}),
-            database());
+  EXPECT_EQ(
+      fails(
+          "create_bank_account",
+          Json{{"args",
+                {{"companyId", "nobody"}, {"iban", "x"}, {"bankName", "b"}, {"currency", "RON"}}}}),
+      database());
 }
 
 class PaymentOrder : public testing::PartnersBackend {
@@ -57,22 +62,24 @@ class PaymentOrder : public testing::PartnersBackend {
   static constexpr const char* kPayment = "0192f3ab-7c41-7d2e-9a10-5b6c7d8e9f00";
 
   PaymentOrder() {
-    db.exec("UPDATE companies SET iban = 'RO11PAYER', bank_name = 'Banca A' WHERE id = 'co-a';"
-            "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
-            "issuer_name, series, number, total_amount, currency, issue_date, xml_path) VALUES "
-            "('ri1', 'co-a', 'd1', '445566', 'Furnizor SRL', ' FA ', '123', 100, 'RON', "
-            "'2025-03-01', 'x.xml');"
-            "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, iban, bank_name) "
-            "VALUES ('c1', 'co-a', 'supplier', ' 445566 ', 'Alt nume', 'RO22SUP', 'Banca S');");
+    db.exec(
+        "UPDATE companies SET iban = 'RO11PAYER', bank_name = 'Banca A' WHERE id = 'co-a';"
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, series, number, total_amount, currency, issue_date, xml_path) VALUES "
+        "('ri1', 'co-a', 'd1', '445566', 'Furnizor SRL', ' FA ', '123', 100, 'RON', "
+        "'2025-03-01', 'x.xml');"
+        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, iban, bank_name) "
+        "VALUES ('c1', 'co-a', 'supplier', ' 445566 ', 'Alt nume', 'RO22SUP', 'Banca S');");
     payment("100.00", "RON", "NULL");
   }
   void payment(const std::string& amount, const std::string& currency,
                const std::string& reference) {
-    db.exec("DELETE FROM received_invoice_payments;"
-            "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
-            "currency, paid_at, reference) VALUES ('" +
-            std::string(kPayment) + "', 'ri1', 'co-a', '" + amount + "', '" + currency +
-            "', '2025-03-07T10:00:00', " + reference + ")");
+    db.exec(
+        "DELETE FROM received_invoice_payments;"
+        "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+        "currency, paid_at, reference) VALUES ('" +
+        std::string(kPayment) + "', 'ri1', 'co-a', '" + amount + "', '" + currency +
+        "', '2025-03-07T10:00:00', " + reference + ")");
   }
   Json order(const char* company = kCompanyA) {
     return call("get_ordin_plata_data",
@@ -83,13 +90,20 @@ class PaymentOrder : public testing::PartnersBackend {
 
 TEST_F(PaymentOrder, GathersTheFormFields) {
   const Json d = order();
-  EXPECT_EQ(d, (Json{{"opNumber", "0192F3AB"},       {"issueDate", "2025-03-07"},
-                     {"platitorName", "Alfa SRL"},   {"platitorCui", "RO11223342"},
-                     {"platitorIban", "RO11PAYER"},  {"platitorBanca", "Banca A"},
-                     {"beneficiarName", "Furnizor SRL"}, {"beneficiarCui", "445566"},
-                     {"beneficiarIban", "RO22SUP"},  {"beneficiarBanca", "Banca S"},
-                     {"amount", "100.00"},           {"currency", "RON"},
-                     {"amountWords", "O sută lei"},  {"reference", "Plată factură FA 123"},
+  EXPECT_EQ(d, (Json{{"opNumber", "0192F3AB"},
+                     {"issueDate", "2025-03-07"},
+                     {"platitorName", "Alfa SRL"},
+                     {"platitorCui", "RO11223342"},
+                     {"platitorIban", "RO11PAYER"},
+                     {"platitorBanca", "Banca A"},
+                     {"beneficiarName", "Furnizor SRL"},
+                     {"beneficiarCui", "445566"},
+                     {"beneficiarIban", "RO22SUP"},
+                     {"beneficiarBanca", "Banca S"},
+                     {"amount", "100.00"},
+                     {"currency", "RON"},
+                     {"amountWords", "O sută lei"},
+                     {"reference", "Plată factură FA 123"},
                      {"notes", ""}}));
   std::vector<std::string> keys;
   for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
