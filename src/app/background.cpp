@@ -19,6 +19,10 @@ void install_background(App& app, background::Supervisor& supervisor) {
       background::recover_ambiguous_uploads(app);
     });
   };
+  // Each status pass first settles the uploads left uncertain since the last one.
+  app.sync_services().recover_ambiguous_uploads = [](App& app) {
+    background::recover_ambiguous_uploads(app, false);
+  };
 }
 
 }  // namespace tovanel

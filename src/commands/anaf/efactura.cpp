@@ -25,6 +25,7 @@
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
 #include "state/notify.hpp"
+#include "state/uploads.hpp"
 #include "ubl/generator.hpp"
 #include "ubl/records.hpp"
 #include "ubl/rocius_rules.hpp"
@@ -219,6 +220,10 @@ std::string anaf_check_invoice_status(App& app, const AppState& state, const Sub
 std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::string& company_id,
                                    const std::string& invoice_id, bool test) {
   db::Pool& pool = state.pool();
+  // Held from the claim until the upload's outcome is stored, so the settling of uncertain
+  // uploads never resets an invoice whose request may still reach the authority.
+  auto hold = UploadHold::take(invoice_id);
+  if (!hold) throw AppError::validation(std::string(kNotDraft));
   if (!db::claim_invoice_for_submission(pool, invoice_id, company_id)) {
     throw AppError::validation(std::string(kNotDraft));
   }
