@@ -15,8 +15,8 @@ void install_background(App& app, background::Supervisor& supervisor) {
     log::warn(log::kTargetLib, "No background task of that name", {{"task", std::string(name)}});
   };
   app.startup_services().spawn_startup_recovery = [&supervisor](const std::shared_ptr<App>&) {
-    supervisor.spawn_once("recover_ambiguous_uploads", [](App& app, std::stop_token) {
-      background::recover_ambiguous_uploads(app);
+    supervisor.spawn_once("recover_ambiguous_uploads", [](App& app, std::stop_token stop) {
+      background::recover_ambiguous_uploads(app, true, stop);
     });
   };
   // Each status pass first settles the uploads left uncertain since the last one.

@@ -481,10 +481,10 @@ UploadLookup lookup_upload_in_spv(const LookupContext& context, std::string_view
   return result;
 }
 
-void recover_ambiguous_uploads(App& app, bool wait_first) {
+void recover_ambiguous_uploads(App& app, bool wait_first, std::stop_token stop) {
   const AppState* state = app.state();
   if (state == nullptr) return;
-  if (wait_first) app.time().sleep_for(std::chrono::seconds(5), std::stop_token{});
+  if (wait_first && !app.time().sleep_for(std::chrono::seconds(5), stop)) return;
   db::Pool& pool = state->pool();
   bool test_env = false;
   try {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,8 @@ struct LookupContext {
 UploadLookup lookup_upload_in_spv(const LookupContext& context, std::string_view cui,
                                   std::string_view full_number, std::int64_t updated_at);
 
-// One pass over every stale QUEUED invoice. `wait_first`: the start-up pass waits 5 s.
-void recover_ambiguous_uploads(App& app, bool wait_first = true);
+// One pass over every stale QUEUED invoice. `wait_first`: the start-up pass waits 5 s
+// (and does nothing when `stop` is requested meanwhile).
+void recover_ambiguous_uploads(App& app, bool wait_first = true, std::stop_token stop = {});
 
 }  // namespace tovanel::background

@@ -1,5 +1,5 @@
-// The start-up hands the eight tasks and the one-shot recovery to the supervisor; stopping it
-// ends them all.
+// The start-up hands the eight tasks and the one-shot reconciliation of uncertain uploads
+// to the supervisor; stopping it ends them all.
 
 #include "app/background.hpp"
 
@@ -26,9 +26,7 @@ TEST(Background, StartupStartsEveryTaskOfTheTableAndStopEndsThem) {
   background::Supervisor supervisor(app);
   install_background(*app, supervisor);
   run_startup_tasks(app);
-  // The recovery of uncertain uploads may already have finished.
-  EXPECT_GE(supervisor.running(), 8u);
-  EXPECT_LE(supervisor.running(), 9u);
+  EXPECT_EQ(supervisor.running(), 9u);
 
   const auto before = std::chrono::steady_clock::now();
   supervisor.stop();
