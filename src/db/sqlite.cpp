@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/log.hpp"
@@ -93,21 +96,66 @@ void throw_sqlite(sqlite3* db, int rc, std::string_view context) {
   throw AppError::database(std::move(message), code);
 }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+// Idle compiled statements of one connection, by their text. A statement in use is out of
+// the cache, so a nested use of the same text compiles its own.
+class StatementCache {
+ public:
+  StatementCache() = default;
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() {
+    for (auto& [sql, idle] : idle_)
+      for (sqlite3_stmt* stmt : idle) sqlite3_finalize(stmt);
+  }
+
+  sqlite3_stmt* take(std::string_view sql) {
+    auto it = idle_.find(std::string(sql));
+    if (it == idle_.end() || it->second.empty()) return nullptr;
+    sqlite3_stmt* stmt = it->second.back();
+    it->second.pop_back();
+    return stmt;
+  }
+
+  void give_back(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    idle_[sqlite3_sql(stmt)].push_back(stmt);
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+};
+
+namespace {
+
+void release(sqlite3_stmt* stmt, StatementCache* home) {
+  if (!stmt) return;
+  if (home) {
+    home->give_back(stmt);
+  } else {
+    sqlite3_finalize(stmt);
+  }
+}
+
+}  // namespace
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), home_(other.home_) {
   other.stmt_ = nullptr;
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    release(stmt_, home_);
     db_ = other.db_;
     stmt_ = other.stmt_;
+    home_ = other.home_;
     other.stmt_ = nullptr;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { release(stmt_, home_); }
 
 Statement& Statement::bind(int index, std::string_view text) {
   check(db_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
@@ -205,18 +253,29 @@ Connection Connection::open(const ConnectionOptions& options) {
   return conn;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(other.db_), cache_(std::move(other.cache_)) {
+  other.db_ = nullptr;
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
+    cache_.reset();
     sqlite3_close_v2(db_);
     db_ = other.db_;
+    cache_ = std::move(other.cache_);
     other.db_ = nullptr;
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+// The idle statements go first, so the close is not left waiting on them.
+Connection::~Connection() {
+  cache_.reset();
+  sqlite3_close_v2(db_);
+}
 
 void Connection::exec(std::string_view sql) {
   std::string text(sql);
@@ -229,6 +288,15 @@ void Connection::exec(std::string_view sql) {
     log::debug(kTargetQuery, "statement failed", {{"error", message}});
     throw AppError::database(std::move(message), code);
   }
+}
+
+Statement Connection::cached(std::string_view sql) {
+  if (!cache_) cache_ = std::make_unique<StatementCache>();
+  if (sqlite3_stmt* stmt = cache_->take(sql)) return Statement(db_, stmt, cache_.get());
+  Statement fresh = prepare(sql);
+  Statement kept(db_, fresh.stmt_, cache_.get());
+  fresh.stmt_ = nullptr;
+  return kept;
 }
 
 Statement Connection::prepare(std::string_view sql) {

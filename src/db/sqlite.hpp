@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tovanel::db {
+
+class StatementCache;
 
 // Options applied to every new connection, in this order: journal mode WAL, then
 // foreign keys ON, and the busy timeout.
@@ -24,7 +27,8 @@ struct ConnectionOptions {
 
 class Statement {
  public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* home = nullptr)
+      : db_(db), stmt_(stmt), home_(home) {}
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -67,8 +71,10 @@ class Statement {
   std::string blob(int column) const;
 
  private:
+  friend class Connection;
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  StatementCache* home_;  // set: reset and handed back to the connection instead of finalized
 };
 
 class Connection {
@@ -86,6 +92,10 @@ class Connection {
   void exec(std::string_view sql);
   // Prepares exactly one statement.
   Statement prepare(std::string_view sql);
+  // Like prepare, but keeps the compiled statement on the connection for the next call with
+  // the same text: for statements run once per row of a large write, whose compiling
+  // (triggers and foreign-key actions included) would cost more than running them.
+  Statement cached(std::string_view sql);
   std::int64_t changes() const;
   bool in_transaction() const;
   // A cheap probe that the connection still answers.
@@ -94,8 +104,9 @@ class Connection {
   sqlite3* raw() const { return db_; }
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   sqlite3* db_;
+  std::unique_ptr<StatementCache> cache_;
 };
 
 // Scoped transaction: rolls back unless committed. Write transactions begin IMMEDIATE

@@ -88,8 +88,7 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
   await withFailureShot(page, "spv-inbox", async () => {
     await page.locator("[data-nav=facturi-primite]").click();
     // On the received-invoices list the inbox is a tab of its own.
-    const tab = page.getByRole("tab", { name: /Inbox SPV/ });
-    if (await tab.count()) await tab.click();
+    await page.getByRole("tab", { name: /Inbox SPV/ }).click();
     const inbox = page.getByTestId("spv-inbox");
     await inbox.getByText("Inbox SPV (recipise, notificări, somații)").waitFor();
     assert.equal(await inbox.getByTestId("spv-inbox-days").inputValue(), "30");

@@ -135,7 +135,7 @@ void post_gl_note(Pool& pool, const GlNote& note, const std::vector<GlNoteLine>&
 bool delete_gl_note(Connection& conn, std::string_view company_id, std::string_view source_type,
                     std::string_view source_id) {
   refuse_locked_source(conn, company_id, source_type, source_id, kLockedDelete);
-  return conn.prepare(kDeleteBySource)
+  return conn.cached(kDeleteBySource)
              .bind(1, company_id)
              .bind(2, source_type)
              .bind(3, source_id)
@@ -153,7 +153,7 @@ bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view so
 
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
   compute_note_imbalance(note.lines, note.header.source_id);
-  const bool replaced = conn.prepare(kDeleteBySource)
+  const bool replaced = conn.cached(kDeleteBySource)
                             .bind(1, note.header.company_id)
                             .bind(2, note.header.source_type)
                             .bind(3, note.header.source_id)
@@ -164,7 +164,7 @@ bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
 }
 
 void insert_gl_journal(Connection& conn, const GlJournalRow& row) {
-  conn.prepare(kInsertJournal)
+  conn.cached(kInsertJournal)
       .bind(1, row.id)
       .bind(2, row.company_id)
       .bind(3, row.journal_id)
@@ -182,7 +182,7 @@ void insert_gl_journal(Connection& conn, const GlJournalRow& row) {
 void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line) {
   std::optional<std::string> fx;
   if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
-  conn.prepare(kInsertEntry)
+  conn.cached(kInsertEntry)
       .bind(1, line.id)
       .bind(2, journal_pk)
       .bind(3, line.record_id)
