@@ -255,8 +255,8 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
             {open.integrity === null ? "N/A" : open.integrity ? "✓ OK" : `⚠ ${t("bank.import.integrityFail")}`}
           </dd>
         </dl>
-        {open.warnings.map((w, i) => (
-          <p key={i} className="warn">
+        {open.warnings.map((w) => (
+          <p key={w} className="warn">
             ⚠ {w}
           </p>
         ))}

@@ -1,7 +1,7 @@
 // Cheques and promissory notes of the active company, received from customers or issued to
 // suppliers, and the operations that move each through its life; the back end books each
 // operation as a ledger note.
-import { useMemo, useState } from "react";
+import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -28,7 +28,6 @@ const CHIP: Record<string, "ok" | "danger" | "muted"> = {
   paid: "ok",
   dishonored: "danger",
 };
-const EVENTS: EventType[] = ["deposit", "collect", "dishonor", "pay"];
 
 type OpDialog = { type: EventType; item: PaymentInstrument } | { type: "discount"; item: PaymentInstrument };
 
@@ -66,11 +65,7 @@ function Instruments({ companyId }: { companyId: string }) {
   const legalName = companies.data?.find((c) => c.id === companyId)?.legalName ?? "";
   const all = list.data ?? [];
   const kindLabel = (k: string) => t(`bank.pi.kind.${k}`, { defaultValue: k });
-  const rows = useMemo(
-    () => all.filter((p) => inTab(p, tab) && matchesSearch(p, search, kindLabel(p.kind))),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [all, tab, search],
-  );
+  const rows = all.filter((p) => inTab(p, tab) && matchesSearch(p, search, kindLabel(p.kind)));
   const changed = () => qc.invalidateQueries({ queryKey: key });
 
   async function remove(id: string) {
@@ -253,10 +248,10 @@ function EventDialog({
   }
   return (
     <Modal title={t(`bank.pi.event.${type}.title`)} onClose={onClose}>
-      <label className="field">
+      <div className="field">
         <span>{t("bank.pi.opDate")}</span>
         <DateInput value={date} onChange={setDate} name="opDate" ariaLabel={t("bank.pi.opDate")} />
-      </label>
+      </div>
       <div className="row gap end">
         <button type="button" className="btn" onClick={onClose}>
           {t("bank.pi.cancel")}
@@ -308,10 +303,10 @@ function DiscountDialog({
   return (
     <Modal title={t("bank.pi.discount.title")} onClose={onClose}>
       <p className="muted">{t("bank.pi.discount.line")}</p>
-      <label className="field">
+      <div className="field">
         <span>{t("bank.pi.discount.date")}</span>
         <DateInput value={date} onChange={setDate} name="discountDate" ariaLabel={t("bank.pi.discount.date")} />
-      </label>
+      </div>
       <label className="field">
         <span>{t("bank.pi.discount.amount")}</span>
         <input
@@ -465,12 +460,12 @@ function InstrumentDialog({
           ))}
         </select>
       </label>
-      <label className="field">
+      <div className="field">
         <span>{t("bank.pi.f.issueDate")} *</span>
         <DateInput value={issueDate} onChange={setIssueDate} name="issueDate" ariaLabel={t("bank.pi.f.issueDate")} />
         {err("issueDate")}
-      </label>
-      <label className="field">
+      </div>
+      <div className="field">
         <span>{t("bank.pi.f.scadenta")}</span>
         {kind === "CEC" ? (
           <>
@@ -481,7 +476,7 @@ function InstrumentDialog({
           <DateInput value={scadenta} onChange={setScadenta} name="scadenta" ariaLabel={t("bank.pi.f.scadenta")} />
         )}
         {err("scadenta")}
-      </label>
+      </div>
       <label className="field">
         <span>{t("bank.pi.f.notes")}</span>
         <textarea
