@@ -1,0 +1,100 @@
+// The bank statement import screen in Debian chromium against `tovanel --headless`: an MT940
+// file written here pays an issued invoice, the suggested match is confirmed and recorded as
+// the invoice's payment, undone, and the same file offered again is turned away.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+
+function isoDay(offsetDays) {
+  return new Date(Date.now() + offsetDays * 86_400_000).toISOString().slice(0, 10);
+}
+
+/** An MT940 statement of one day with a credit line naming the invoice and one unrelated debit. */
+function mt940(day) {
+  const yymmdd = day.slice(2).replaceAll("-", "");
+  return [
+    ":20:EXTRAS-E2E",
+    ":25:RO49AAAA1B31007593840000",
+    ":28C:1/1",
+    `:60F:C${yymmdd}RON1000,00`,
+    `:61:${yymmdd}${yymmdd.slice(2)}C1210,00NTRFNONREF`,
+    ":86:Plata factura FACT-0001 Client Banca SRL",
+    `:61:${yymmdd}${yymmdd.slice(2)}D35,50NTRFNONREF`,
+    ":86:Comision administrare cont",
+    `:62F:C${yymmdd}RON2174,50`,
+    "",
+  ].join("\r\n");
+}
+
+test("bank import: MT940 line matched to an issued invoice, undone, the same file refused", async () => {
+  const { page, companyId } = await startWithCompany();
+  const work = mkdtempSync(join(tmpdir(), "bank-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const today = isoDay(0);
+  const file = join(work, "extras.sta");
+  writeFileSync(file, mt940(today));
+
+  const contact = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Client Banca SRL", cui: "RO18547290", country: "RO" },
+  });
+  const inv = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId,
+      contactId: contact.id,
+      series: "FACT",
+      issueDate: today,
+      dueDate: isoDay(30),
+      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
+    },
+  });
+  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "QUEUED", message: "test" });
+  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "VALIDATED", message: "test" });
+  const payments = async () => (await invoke(page, "list_payments", { invoiceId: inv.id, companyId })).length;
+
+  const screen = page.getByTestId("bank-import");
+  await withFailureShot(page, "bank-import", async () => {
+    const link = page.locator("[data-nav=import-bancar]");
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+    await screen.getByText("Niciun extras importat.").waitFor();
+
+    await screen.getByTestId("bank-file").setInputFiles(file);
+    await page.getByText("2 tranzacții importate").waitFor();
+    const statement = screen.getByTestId("bank-statement");
+    assert.equal(await statement.getByTestId("bank-integrity").textContent(), "✓ OK");
+    const lines = statement.getByTestId("bank-lines");
+    const credit = lines.locator("tbody tr", { hasText: "FACT-0001" });
+    await credit.getByText("1 sugestii").waitFor();
+    assert.match(await credit.textContent(), /\+1\.210,00 RON/);
+    assert.match(await lines.locator("tbody tr", { hasText: "Comision" }).textContent(), /-35,50 RON/);
+
+    await credit.click();
+    const suggestion = statement.getByTestId("bank-suggestion");
+    assert.match(await suggestion.textContent(), /4111.*FACT-0001.*Client Banca SRL.*1\.210,00.*HIGH/);
+    await suggestion.getByRole("button", { name: "Confirmă" }).click();
+    await page.getByText("Potrivire confirmată și plată înregistrată.").waitFor();
+    await credit.getByText("Potrivit", { exact: true }).waitFor();
+    assert.equal(await payments(), 1);
+
+    // Undoing the match removes the payment and offers the invoice again.
+    await credit.getByRole("button", { name: "Anulează potrivirea" }).click();
+    await page.getByText("Potrivire anulată.").waitFor();
+    await credit.getByText("1 sugestii").waitFor();
+    assert.equal(await payments(), 0);
+
+    // The same file again is answered as a duplicate; the list keeps one statement.
+    await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
+    await screen.getByTestId("bank-file").setInputFiles(file);
+    await page.getByText("Extras deja importat (fișier identic).").waitFor();
+    await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
+    const rows = screen.getByTestId("bank-statements").locator("tbody tr");
+    await rows.first().waitFor();
+    assert.equal(await rows.count(), 1);
+    assert.match(await rows.first().textContent(), /EXTRAS-E2E.*MT940.*1\.000,00.*2\.174,50/);
+    assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 1);
+  });
+});
