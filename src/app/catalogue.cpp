@@ -7,6 +7,7 @@
 #include "commands/auth.hpp"
 #include "commands/bank_accounts.hpp"
 #include "commands/bank_import.hpp"
+#include "commands/bnr.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
@@ -59,6 +60,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_instrument_commands(registry);
   commands::register_anaf_auth_commands(registry);
   register_bank_import_commands(registry);
+  register_bnr_commands(registry);
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
 }

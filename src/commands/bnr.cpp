@@ -1,0 +1,51 @@
+#include "commands/bnr.hpp"
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+#include "ipc/dispatcher.hpp"
+#include "net/bnr_rates.hpp"
+#include "util/text.hpp"
+
+namespace tovanel {
+namespace {
+
+constexpr const char* kDateFormat = "Data '{}' nu este în format YYYY-MM-DD";
+constexpr const char* kYearInvalid = "Anul '{}' din data '{}' nu este valid";
+constexpr const char* kRateNotFound = "Cursul BNR pentru {} la {} nu a fost găsit";
+
+std::string joined(const std::string& base, const std::string& path) {
+  std::string url = base;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url + path;
+}
+
+}  // namespace
+
+double fetch_bnr_rate(const BnrRateArgs& args) {
+  if (args.currency.size() == 3 && util::ascii_lower(args.currency) == "ron") return 1.0;
+  // The year is the first four bytes; a character cut in two there is no date at all.
+  const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  if (args.date.size() < 4 || (args.date.size() > 4 && continuation(args.date[4])))
+    throw AppError::validation(fmt::format(kDateFormat, args.date));
+  const std::string year = args.date.substr(0, 4);
+  for (char c : year) {
+    if (c < '0' || c > '9') throw AppError::validation(fmt::format(kYearInvalid, year, args.date));
+  }
+
+  const net::BnrSettings settings = net::bnr_settings();
+  const std::string daily = net::fetch_bnr_xml(joined(settings.base_url, settings.daily_path),
+                                               settings);
+  if (auto rate = net::parse_bnr_rates_xml(daily, args.currency, args.date)) return rate->to_double();
+  const std::string archive = net::fetch_bnr_xml(
+      joined(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
+  if (auto rate = net::parse_bnr_rates_xml(archive, args.currency, args.date))
+    return rate->to_double();
+  throw AppError::validation(fmt::format(kRateNotFound, args.currency, args.date));
+}
+
+void register_bnr_commands(CommandRegistry& registry) {
+  registry.add("fetch_bnr_rate", fetch_bnr_rate);
+}
+
+}  // namespace tovanel
