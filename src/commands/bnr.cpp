@@ -34,9 +34,10 @@ double fetch_bnr_rate(const BnrRateArgs& args) {
   }
 
   const net::BnrSettings settings = net::bnr_settings();
-  const std::string daily = net::fetch_bnr_xml(joined(settings.base_url, settings.daily_path),
-                                               settings);
-  if (auto rate = net::parse_bnr_rates_xml(daily, args.currency, args.date)) return rate->to_double();
+  const std::string daily =
+      net::fetch_bnr_xml(joined(settings.base_url, settings.daily_path), settings);
+  if (auto rate = net::parse_bnr_rates_xml(daily, args.currency, args.date))
+    return rate->to_double();
   const std::string archive = net::fetch_bnr_xml(
       joined(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
   if (auto rate = net::parse_bnr_rates_xml(archive, args.currency, args.date))

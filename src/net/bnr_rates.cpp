@@ -1,11 +1,10 @@
 #include "net/bnr_rates.hpp"
 
-#include <libxml/xmlreader.h>
-
 #include <mutex>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <libxml/xmlreader.h>
 
 #include "error/app_error.hpp"
 #include "net/https_post.hpp"
@@ -44,9 +43,9 @@ util::Decimal multiplier_of(const std::string& text, bool present) {
 std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::string_view currency,
                                                  std::string_view date) {
   // No network, no DTD, no entity substitution: nothing outside the file is read.
-  xmlTextReaderPtr reader = xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr,
-                                               "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                            XML_PARSE_NOWARNING);
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (reader == nullptr) return std::nullopt;
   const std::string wanted = util::ascii_lower(currency);
   std::optional<util::Decimal> best;
@@ -62,7 +61,7 @@ std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::stri
       if (present) {
         in_day = true;
         day = std::string_view(cube_date) <= date ? std::optional(std::move(cube_date))
-                                                   : std::nullopt;
+                                                  : std::nullopt;
       }
       continue;
     }
@@ -132,27 +131,48 @@ size_t on_header(char*, size_t size, size_t count, void* user) {
 
 std::string reason_phrase(long status) {
   switch (status) {
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 410:
+      return "Gone";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "";
   }
 }
 

@@ -1,8 +1,8 @@
 #include <httplib.h>
 
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "net/bnr_rates.hpp"
 #include "support/command_fixture.hpp"
@@ -45,13 +45,13 @@ class RatesFake {
       for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
       if (reply.chunked) {
         auto body = std::make_shared<std::string>(std::move(reply.body));
-        res.set_chunked_content_provider("application/xml",
-                                         [body](size_t offset, httplib::DataSink& sink) {
-                                           const size_t n = std::min<size_t>(1 << 20, body->size() - offset);
-                                           if (n > 0) sink.write(body->data() + offset, n);
-                                           if (offset + n >= body->size()) sink.done();
-                                           return true;
-                                         });
+        res.set_chunked_content_provider(
+            "application/xml", [body](size_t offset, httplib::DataSink& sink) {
+              const size_t n = std::min<size_t>(1 << 20, body->size() - offset);
+              if (n > 0) sink.write(body->data() + offset, n);
+              if (offset + n >= body->size()) sink.done();
+              return true;
+            });
       } else {
         res.set_content(reply.body, "application/xml");
       }
@@ -96,10 +96,10 @@ std::string rates_file(const std::string& days) {
 
 const std::string kDaily = rates_file(
     R"(<Cube date="2024-06-14"><Rate currency="EUR">4.9767</Rate><Rate currency="HUF" multiplier="100">1.2533</Rate></Cube>)");
-const std::string kArchive = rates_file(
-    R"(<Cube date="2024-01-03"><Rate currency="EUR">4.9700</Rate></Cube>)"
-    R"(<Cube date="2024-01-04"><Rate currency="EUR">4.9712</Rate></Cube>)"
-    R"(<Cube date="2024-01-05"><Rate currency="EUR">4.9725</Rate></Cube>)");
+const std::string kArchive =
+    rates_file(R"(<Cube date="2024-01-03"><Rate currency="EUR">4.9700</Rate></Cube>)"
+               R"(<Cube date="2024-01-04"><Rate currency="EUR">4.9712</Rate></Cube>)"
+               R"(<Cube date="2024-01-05"><Rate currency="EUR">4.9725</Rate></Cube>)");
 
 TEST(BnrRatesXml, PicksTheLatestDayOnOrBeforeTheDate) {
   const std::string xml = rates_file(
@@ -136,7 +136,8 @@ TEST(BnrRatesXml, MalformedDocumentKeepsWhatWasFoundAndExpandsNoEntities) {
   const std::string cut =
       R"(<DataSet><Body><Cube date="2024-01-03"><Rate currency="EUR">4.97</Rate></Cube><Cube date="2024-01-04"><Rate)";
   EXPECT_EQ(net::parse_bnr_rates_xml(cut, "EUR", "2024-12-31"), util::Decimal::parse("4.97"));
-  const std::string entity = R"(<!DOCTYPE d [<!ENTITY r "5.1">]><d><Cube date="2024-01-03"><Rate currency="EUR">&r;</Rate></Cube></d>)";
+  const std::string entity =
+      R"(<!DOCTYPE d [<!ENTITY r "5.1">]><d><Cube date="2024-01-03"><Rate currency="EUR">&r;</Rate></Cube></d>)";
   EXPECT_FALSE(net::parse_bnr_rates_xml(entity, "EUR", "2024-12-31").has_value());
   EXPECT_FALSE(net::parse_bnr_rates_xml("", "EUR", "2024-12-31").has_value());
 }
@@ -233,8 +234,8 @@ TEST_F(BnrRate, RedirectsOnlyToHttpsOnTheSameHost) {
        {"https://localhost:1/nbrfxrates.xml", "http://127.0.0.1/nbrfxrates.xml"}) {
     fake.on("/nbrfxrates.xml", {301, "", {{"Location", target}}});
     EXPECT_EQ(refused("EUR", "2024-06-14"),
-              "Other: BNR a redirecționat " + fake.base_url() + "/nbrfxrates.xml către " +
-                  target + " — sunt acceptate doar adrese HTTPS pe aceeași gazdă.");
+              "Other: BNR a redirecționat " + fake.base_url() + "/nbrfxrates.xml către " + target +
+                  " — sunt acceptate doar adrese HTTPS pe aceeași gazdă.");
   }
 }
 
