@@ -2,11 +2,18 @@
 // The benchmarks' back end: a migrated database in a temporary folder, filled by the
 // benchmark, behind an in-process invoker with an administrator logged in.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -17,6 +24,39 @@
 #include "state/app_state.hpp"
 
 namespace tovanel::bench {
+
+// `threads` callers each run `command` `each` times at once; the "number" of every answer
+// and the seconds it took, or nothing when a call failed.
+struct NumberedRun {
+  std::vector<std::int64_t> numbers;
+  double seconds = 0;
+};
+inline std::optional<NumberedRun> create_concurrently(Invoker& invoker, const std::string& command,
+                                                      const util::Json& args, int threads,
+                                                      int each) {
+  NumberedRun run;
+  run.numbers.assign(static_cast<std::size_t>(threads * each), 0);
+  std::atomic<bool> failed{false};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int k = 0; k < each; ++k) {
+        Answer a = invoker.invoke(command, args);
+        if (!a.ok) {
+          failed = true;
+          return;
+        }
+        run.numbers[static_cast<std::size_t>(t * each + k)] =
+            a.value()["number"].get<std::int64_t>();
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (failed) return std::nullopt;
+  return run;
+}
 
 struct BenchBackend {
   std::filesystem::path dir;

@@ -122,28 +122,14 @@ void BM_ConcurrentCreators(benchmark::State& state) {
   double seconds = 0;
   std::int64_t gaps = 0;
   for (auto _ : state) {
-    std::vector<std::int64_t> numbers(kThreads * kEach, 0);
-    std::atomic<bool> failed{false};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        for (int k = 0; k < kEach; ++k) {
-          tovanel::Answer a = invoker.invoke("create_invoice_draft", args);
-          if (!a.ok) {
-            failed = true;
-            return;
-          }
-          numbers[t * kEach + k] = a.value()["number"].get<std::int64_t>();
-        }
-      });
-    }
-    for (auto& th : threads) th.join();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (failed) {
+    auto run =
+        tovanel::bench::create_concurrently(invoker, "create_invoice_draft", args, kThreads, kEach);
+    if (!run) {
       state.SkipWithError("a creation failed");
       return;
     }
+    seconds += run->seconds;
+    const std::vector<std::int64_t>& numbers = run->numbers;
     const std::set<std::int64_t> distinct(numbers.begin(), numbers.end());
     gaps +=
         (*distinct.rbegin() - *distinct.begin() + 1) - static_cast<std::int64_t>(numbers.size());

@@ -109,28 +109,14 @@ void BM_ConcurrentReceiptCreators(benchmark::State& state) {
   std::int64_t duplicates = 0;
   for (auto _ : state) {
     const Json args = receipt_args(fmt::format("C{}", round++));
-    std::vector<std::int64_t> numbers(kThreads * kEach, 0);
-    std::atomic<bool> failed{false};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        for (int k = 0; k < kEach; ++k) {
-          tovanel::Answer a = invoker.invoke("create_receipt", args);
-          if (!a.ok) {
-            failed = true;
-            return;
-          }
-          numbers[t * kEach + k] = a.value()["number"].get<std::int64_t>();
-        }
-      });
-    }
-    for (auto& th : threads) th.join();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (failed) {
+    auto run =
+        tovanel::bench::create_concurrently(invoker, "create_receipt", args, kThreads, kEach);
+    if (!run) {
       state.SkipWithError("a creation failed");
       return;
     }
+    seconds += run->seconds;
+    const std::vector<std::int64_t>& numbers = run->numbers;
     const std::set<std::int64_t> distinct(numbers.begin(), numbers.end());
     duplicates += static_cast<std::int64_t>(numbers.size() - distinct.size());
     made += static_cast<double>(numbers.size());

@@ -630,7 +630,11 @@ Invoice convert_doc(Pool& pool, const std::string& company_id, const std::string
 
 }  // namespace
 
-CreateLineInput quote_line_to_invoice_line(const CreateQuoteLineInput& line) {
+namespace {
+
+// Quote and order lines carry the same fields.
+template <class DocLine>
+CreateLineInput to_invoice_line(const DocLine& line) {
   CreateLineInput c;
   c.name = line.name;
   c.description = line.description;
@@ -643,17 +647,14 @@ CreateLineInput quote_line_to_invoice_line(const CreateQuoteLineInput& line) {
   return c;
 }
 
+}  // namespace
+
+CreateLineInput quote_line_to_invoice_line(const CreateQuoteLineInput& line) {
+  return to_invoice_line(line);
+}
+
 CreateLineInput order_line_to_invoice_line(const CreateOrderLineInput& line) {
-  CreateLineInput c;
-  c.name = line.name;
-  c.description = line.description;
-  c.quantity = line.quantity;
-  c.unit = line.unit.value_or("");
-  c.unit_price = line.unit_price;
-  c.vat_rate = line.vat_rate;
-  c.vat_category = line.vat_category;
-  c.revenue_kind = line.revenue_kind;
-  return c;
+  return to_invoice_line(line);
 }
 
 Quote fetch_quote(Pool& pool, const std::string& id) { return fetch_doc<Quote>(pool, id); }
