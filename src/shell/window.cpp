@@ -59,6 +59,7 @@ struct Window : TrayActions {
   int hub_id = 0;
   bool maximized = false, fullscreen = false;
   bool probe_done = false;
+  bool probe_running = false;  // a slow page must not get a second probe meanwhile
 
   explicit Window(WindowDeps& d) : deps(d) {}
 
@@ -319,10 +320,12 @@ void run_probe(Window* w, const std::string& file) {
     Window* w;
     std::string file;
   };
+  w->probe_running = true;
   webkit_web_view_call_async_javascript_function(
       w->view, kProbeScript, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Job> job(static_cast<Job*>(data));
+        job->w->probe_running = false;
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
             WEBKIT_WEB_VIEW(source), result, &error);
@@ -357,6 +360,7 @@ void start_probe(Window* w) {
       [](gpointer p) -> gboolean {
         auto* w = static_cast<Window*>(p);
         if (w->probe_done) return G_SOURCE_REMOVE;
+        if (w->probe_running) return G_SOURCE_CONTINUE;
         run_probe(w, std::getenv("TOVANEL_WINDOW_PROBE"));
         return G_SOURCE_CONTINUE;
       },

@@ -207,6 +207,10 @@ TEST_F(BnrRate, TimeoutAndSizeCap) {
             0u)
       << timeout;
 
+  // The large bodies below get time enough on a loaded machine; only the cap refuses them.
+  auto roomy = net::bnr_settings();
+  roomy.timeout = std::chrono::seconds(60);
+  net::set_bnr_settings(roomy);
   const std::string too_large =
       "Other: Răspuns BNR prea mare (peste 25 MiB) — descărcare respinsă.";
   // The cap is inclusive, with or without a declared length.

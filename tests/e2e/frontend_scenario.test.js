@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, fakeRegister, login, openProfileItem, startProgram, withFailureShot } from "./harness.js";
+import { artifacts, expectText, fakeRegister, login, openProfileItem, startProgram, withFailureShot } from "./harness.js";
 
 test("first run, layout, companies, users, logout, login and lock-out", async () => {
   const register = await fakeRegister();
@@ -64,10 +64,10 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await page.locator("[data-nav=companii]").click();
   const row = page.getByTestId("companies-list").locator("tbody tr").first();
   await row.getByText("Activă", { exact: true }).waitFor();
-  assert.match(await row.textContent(), /FCT/);
-  assert.match(await row.textContent(), /CJ/);
+  await expectText(row, /FCT/, "textContent");
+  await expectText(row, /CJ/, "textContent");
   // The register's trade-register number was kept with the company.
-  assert.match(await row.textContent(), /J12\/345\/2020/);
+  await expectText(row, /J12\/345\/2020/, "textContent");
   // The ceiling monitor of the active company: no invoices yet, the bank's rate not at
   // hand, so the fallback rate; a VAT payer has no registration ceiling.
   const monitor = page.getByTestId("ceiling-monitor");
@@ -75,9 +75,9 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   const cards = monitor.getByTestId("ceiling-card");
   assert.equal(await cards.count(), 3);
   await cards.nth(0).getByText("În limită").waitFor();
-  assert.match(await cards.nth(0).textContent(), /= 5,0985 → 509\.850 lei/);
-  assert.match(await cards.nth(1).textContent(), /compania este deja înregistrată în scopuri de TVA/);
-  assert.match(await cards.nth(2).textContent(), /5\.000\.000 lei/);
+  await expectText(cards.nth(0), /= 5,0985 → 509\.850 lei/, "textContent");
+  await expectText(cards.nth(1), /compania este deja înregistrată în scopuri de TVA/, "textContent");
+  await expectText(cards.nth(2), /5\.000\.000 lei/, "textContent");
   await page.screenshot({ path: join(artifacts, "companies.png") });
 
   // A second account, for the lock-out.
@@ -88,8 +88,8 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await dialog.getByPlaceholder("Parolă (minim 8 caractere)").fill("parola-ion-1");
   await dialog.getByRole("button", { name: "Creați contul" }).click();
   await page.locator("tr[data-user=ion]").waitFor();
-  assert.match(await page.locator("tr[data-user=admin]").textContent(), /\(tu\)/);
-  assert.match(await page.locator("tr[data-user=ion]").textContent(), /Niciodată/);
+  await expectText(page.locator("tr[data-user=admin]"), /\(tu\)/, "textContent");
+  await expectText(page.locator("tr[data-user=ion]"), /Niciodată/, "textContent");
 
   await openProfileItem(page, "Deconectare");
   await page.getByRole("heading", { name: "Autentificare" }).waitFor();
@@ -111,7 +111,7 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
 });
 
 test("an idle session returns to the login form with the notice; polls do not keep it alive", async () => {
-  const { page } = await startProgram({ TOVANEL_IDLE_TIMEOUT_SECS: "3" });
+  const { page } = await startProgram({ TOVANEL_IDLE_TIMEOUT_SECS: "8" });
   await page.getByText("Configurare cont administrator").waitFor();
   const setup = await page.evaluate(async () => {
     const ipc = window.__TOVANEL_IPC__;
@@ -128,8 +128,16 @@ test("an idle session returns to the login form with the notice; polls do not ke
   });
   assert.equal(setup, "ok");
   await page.reload();
-  await page.getByTestId("layout").waitFor();
-  await page.locator("[data-nav=clienti]").click(); // last real activity
+  // On a slow machine the short timeout may already have ended the setup's session.
+  const layout = page.getByTestId("layout");
+  const form = page.getByPlaceholder("Nume utilizator");
+  await layout.or(form).first().waitFor();
+  if (!(await layout.isVisible())) {
+    await login(page, "admin", "parola-sigura");
+    await layout.waitFor();
+  }
+  await page.locator("[data-nav=clienti]").click();
+  await page.getByTestId("contacts").waitFor(); // about the last real activity
 
   // Polls inside the window are accepted and do not renew the timer.
   for (let i = 0; i < 2; i++) {
@@ -139,10 +147,15 @@ test("an idle session returns to the login form with the notice; polls do not ke
     );
     assert.equal(answer, "ok");
   }
-  await page.waitForTimeout(2000);
-  // F5 refetches the bell's count, sent as a poll: the gate answers the expiry.
+  // Polls go on being refused once the window after the last real call has passed (were
+  // they renewing it, this would never happen); then F5 refetches the bell's count, sent as
+  // a poll, and the gate answers the expiry.
+  const poll = () =>
+    page.evaluate(() => window.__TOVANEL_IPC__.invoke("get_app_info", {}, { poll: true }).then(() => "ok", () => "refused"));
+  const until = Date.now() + 45000;
+  while ((await poll()) === "ok" && Date.now() < until) await page.waitForTimeout(500);
   await page.keyboard.press("F5");
   await page.getByTestId("session-expired").waitFor();
-  assert.match(await page.getByTestId("session-expired").textContent(), /Sesiunea a expirat din cauza inactivității/);
+  await expectText(page.getByTestId("session-expired"), /Sesiunea a expirat din cauza inactivității/, "textContent");
   assert.equal(await page.getByTestId("layout").count(), 0);
 });

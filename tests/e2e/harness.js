@@ -2,6 +2,7 @@
 // chromium, with the loopback fakes of outside services the screens reach.
 import { after } from "node:test";
 import { createServer } from "node:http";
+import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
@@ -134,4 +135,26 @@ export async function scriptDialogs(page, { saves = [], confirms = [] } = {}) {
     return route.continue();
   });
   return asked;
+}
+
+/** Waits until a field shows `expected`: fields filled from a query fill in after the page shows. */
+export async function expectValue(locator, expected, timeout = 30000) {
+  const until = Date.now() + timeout;
+  let value = await locator.inputValue();
+  while (value !== expected && Date.now() < until) {
+    await new Promise((r) => setTimeout(r, 100));
+    value = await locator.inputValue();
+  }
+  assert.equal(value, expected);
+}
+
+/** Waits until an element's text matches `pattern`: counts and lists refresh after the action's toast. */
+export async function expectText(locator, pattern, read = "innerText") {
+  const until = Date.now() + 30000;
+  let text = await locator[read]();
+  while (!pattern.test(text) && Date.now() < until) {
+    await new Promise((r) => setTimeout(r, 100));
+    text = await locator[read]();
+  }
+  assert.match(text, pattern);
 }

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 async function openNav(page, id) {
   const entry = page.locator(`[data-nav=${id}]`);
@@ -34,8 +34,8 @@ test("chart of accounts and VAT rates", async () => {
     await screen.locator(".empty-state").getByRole("button", { name: "Populează planul standard (PCG)" }).click();
     await page.getByText("132 de conturi standard încărcate.").waitFor();
     const pager = screen.getByTestId("pager");
-    assert.match(await pager.textContent(), /Afișezi 1–50 din 132 conturi/);
-    assert.match(await screen.locator(".page-head").textContent(), /· 132 de conturi ·/);
+    await expectText(pager, /Afișezi 1–50 din 132 conturi/, "textContent");
+    await expectText(screen.locator(".page-head"), /· 132 de conturi ·/, "textContent");
     assert.deepEqual(await screen.locator(".group-row").allTextContents(), [
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări", "3 · Conturi de stocuri", "4 · Conturi de terți",
     ]);

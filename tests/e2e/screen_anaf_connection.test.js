@@ -8,7 +8,7 @@ import { createServer } from "node:net";
 import { join } from "node:path";
 
 import { browserFolders, startAnafFake } from "./anaf_fake.js";
-import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectValue, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
 async function freePort() {
   const s = createServer();
@@ -50,7 +50,7 @@ test("settings: OAuth client saved, company authorised against the fake, then di
     await panel.getByRole("button", { name: "Salvează configurarea" }).click();
     await panel.getByText("Salvat", { exact: true }).waitFor();
     await card.getByText("Configurat", { exact: true }).waitFor();
-    assert.equal(await panel.locator("input[name=anaf_oauth_client_secret]").inputValue(), "");
+    await expectValue(panel.locator("input[name=anaf_oauth_client_secret]"), "");
     // The secret never comes back to the page.
     assert.equal(await invoke(page, "anaf_has_oauth_client_secret"), true);
     assert.equal(await invoke(page, "get_setting", { key: "anaf_oauth_client_id" }), "firma-test-app");

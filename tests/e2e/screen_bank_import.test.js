@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 function isoDay(offsetDays) {
   return new Date(Date.now() + offsetDays * 86_400_000).toISOString().slice(0, 10);
@@ -69,12 +69,12 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     const lines = statement.getByTestId("bank-lines");
     const credit = lines.locator("tbody tr", { hasText: "FACT-0001" });
     await credit.getByText("1 sugestii").waitFor();
-    assert.match(await credit.textContent(), /\+1\.210,00 RON/);
-    assert.match(await lines.locator("tbody tr", { hasText: "Comision" }).textContent(), /-35,50 RON/);
+    await expectText(credit, /\+1\.210,00 RON/, "textContent");
+    await expectText(lines.locator("tbody tr", { hasText: "Comision" }), /-35,50 RON/, "textContent");
 
     await credit.click();
     const suggestion = statement.getByTestId("bank-suggestion");
-    assert.match(await suggestion.textContent(), /4111.*FACT-0001.*Client Banca SRL.*1\.210,00.*HIGH/);
+    await expectText(suggestion, /4111.*FACT-0001.*Client Banca SRL.*1\.210,00.*HIGH/, "textContent");
     await suggestion.getByRole("button", { name: "Confirmă" }).click();
     await page.getByText("Potrivire confirmată și plată înregistrată.").waitFor();
     await credit.getByText("Potrivit", { exact: true }).waitFor();
@@ -94,7 +94,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     const rows = screen.getByTestId("bank-statements").locator("tbody tr");
     await rows.first().waitFor();
     assert.equal(await rows.count(), 1);
-    assert.match(await rows.first().textContent(), /EXTRAS-E2E.*MT940.*1\.000,00.*2\.174,50/);
+    await expectText(rows.first(), /EXTRAS-E2E.*MT940.*1\.000,00.*2\.174,50/, "textContent");
     assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 1);
   });
 });

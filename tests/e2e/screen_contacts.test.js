@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { join } from "node:path";
 
-import { artifacts, fakeRegister, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, fakeRegister, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 // The EU VAT register on loopback: one German number is valid, every other one is not.
 async function fakeVies() {
@@ -56,10 +56,10 @@ test("contacts: register look-up, edit, paging and search, VIES, save rule, dele
     await input("cui").fill("RO18590303");
     await dialog.getByRole("button", { name: "ANAF ↓" }).click();
     await page.getByText("Date preluate din ANAF: EXEMPLU SOFT SRL").waitFor();
-    assert.equal(await input("legalName").inputValue(), "EXEMPLU SOFT SRL");
-    assert.equal(await input("city").inputValue(), "Cluj-Napoca");
-    assert.equal(await input("county").inputValue(), "CJ");
-    assert.equal(await input("vatPayer").inputValue(), "da");
+    await expectValue(input("legalName"), "EXEMPLU SOFT SRL");
+    await expectValue(input("city"), "Cluj-Napoca");
+    await expectValue(input("county"), "CJ");
+    await expectValue(input("vatPayer"), "da");
     assert.equal(await dialog.getByTestId("cui-status").textContent(), "Găsit în ANAF · activ");
     await input("email").fill(" office@exemplu.ro ");
     await input("paymentTermDays").fill("30");
@@ -67,7 +67,7 @@ test("contacts: register look-up, edit, paging and search, VIES, save rule, dele
     await save();
     await dialog.waitFor({ state: "detached" });
     const row = screen.locator("tbody tr", { hasText: "RO18590303" });
-    assert.match(await row.textContent(), /ES EXEMPLU SOFT SRL.*Client.*Cluj-Napoca.*CJ.*✓.*office@exemplu\.ro/);
+    await expectText(row, /ES EXEMPLU SOFT SRL.*Client.*Cluj-Napoca.*CJ.*✓.*office@exemplu\.ro/, "textContent");
 
     // Editing: the type changes and the emptied e-mail is cleared, the rest is kept.
     await row.getByRole("button", { name: "Editează" }).click();
@@ -110,9 +110,9 @@ test("contacts: register look-up, edit, paging and search, VIES, save rule, dele
     await dialog.getByRole("button", { name: "Validează VIES" }).click();
     await page.getByText("Cod TVA UE valid în VIES.").waitFor();
     assert.equal(await dialog.getByTestId("cui-status").textContent(), "Cod TVA UE VALID în VIES");
-    assert.equal(await input("legalName").inputValue(), "BEISPIEL GMBH");
-    assert.equal(await input("address").inputValue(), "HAUPTSTR. 1, 10115 BERLIN");
-    assert.equal(await input("vatPayer").inputValue(), "da");
+    await expectValue(input("legalName"), "BEISPIEL GMBH");
+    await expectValue(input("address"), "HAUPTSTR. 1, 10115 BERLIN");
+    await expectValue(input("vatPayer"), "da");
     await input("cui").fill("999999999");
     await dialog.getByRole("button", { name: "Validează VIES" }).click();
     await page.getByText("Cod TVA UE NU este valid în VIES.").waitFor();

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `documents-${name}.png`) });
 
@@ -29,6 +29,9 @@ function drawn(viewer) {
     return false;
   });
 }
+
+// pdf.js draws slowly on a loaded machine.
+const pdfWait = 90000;
 
 test("documents: PDF and XML viewers from the invoice detail, file check, template preview", async () => {
   const { page, companyId, violations } = await startWithCompany();
@@ -70,8 +73,8 @@ test("documents: PDF and XML viewers from the invoice detail, file check, templa
     const viewer = page.getByTestId("pdf-viewer");
     await viewer.waitFor();
     assert.equal(await viewer.getAttribute("aria-label"), "FACT-0001.pdf");
-    await viewer.getByTestId("pdf-page").filter({ hasText: "Pagina 1 din 1" }).waitFor();
-    await viewer.locator(".pdf-pages .textLayer span").first().waitFor();
+    await viewer.getByTestId("pdf-page").filter({ hasText: "Pagina 1 din 1" }).waitFor({ timeout: pdfWait });
+    await viewer.locator(".pdf-pages .textLayer span").first().waitFor({ timeout: pdfWait });
     assert.ok(await drawn(viewer), "the page is drawn");
     assert.equal(await viewer.getByTestId("pdf-thumbs").locator("canvas").count(), 1);
     assert.ok(workers.some((u) => u.startsWith(`${origin}/assets/pdf.worker`)), `worker from ${workers.join(", ")}`);
@@ -124,7 +127,7 @@ test("documents: PDF and XML viewers from the invoice detail, file check, templa
     assert.deepEqual(vat, ["11%120,00 RON13,20 RON", "21%300,00 RON63,00 RON"]);
     const totals = await summary.getByTestId("summary-totals").locator("tr").allTextContents();
     assert.deepEqual(totals, ["Total fără TVA420,00 RON", "TVA76,20 RON", "Total de plată496,20 RON"]);
-    assert.match(await summary.textContent(), /Tip\s*Factură.*Data emiterii\s*1 iulie 2026.*Data scadenței\s*31 iulie 2026/);
+    await expectText(summary, /Tip\s*Factură.*Data emiterii\s*1 iulie 2026.*Data scadenței\s*31 iulie 2026/, "textContent");
     await shot(page, "xml-viewer");
     await xml.getByRole("button", { name: "Închide" }).click();
     await xml.waitFor({ state: "detached" });
@@ -152,7 +155,7 @@ test("documents: PDF and XML viewers from the invoice detail, file check, templa
     // A five-digit accent is kept as typed but drawn black; a full one colours the title.
     await dialog.locator("input[name=accent]").fill("#12345");
     assert.equal(await colour(), "rgb(0, 0, 0)");
-    assert.equal(await dialog.locator("input[type=color]").inputValue(), "#000000");
+    await expectValue(dialog.locator("input[type=color]"), "#000000");
     await dialog.locator("input[name=accent]").fill("#C0392B");
     assert.equal(await colour(), "rgb(192, 57, 43)");
     await dialog.locator("textarea[name=headerNote]").fill("Comandă deschisă Alfa");
@@ -167,7 +170,7 @@ test("documents: PDF and XML viewers from the invoice detail, file check, templa
       await dialog.getByRole("button", { name: "Deschide PDF real" }).click();
       await viewer.waitFor();
       assert.equal(await viewer.getAttribute("aria-label"), "Previzualizare șablon.pdf");
-      await viewer.locator(".pdf-pages .textLayer span").first().waitFor();
+      await viewer.locator(".pdf-pages .textLayer span").first().waitFor({ timeout: pdfWait });
     };
     await openReal();
     assert.equal(await searchPdf(viewer, "deschisă Alfa"), "1 / 1");

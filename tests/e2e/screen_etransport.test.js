@@ -8,7 +8,7 @@ import { createServer } from "node:net";
 import { join } from "node:path";
 
 import { browserFolders, startAnafFake } from "./anaf_fake.js";
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 async function freePort() {
   const s = createServer();
@@ -46,9 +46,9 @@ test("e-Transport: a declaration validated, sent for its UIT and listed in the r
   await withFailureShot(page, "etransport-fill", async () => {
     await page.locator("[data-nav=etransport]").click();
     await screen.getByText("Nicio declarație transmisă încă. UIT-urile obținute apar aici.").waitFor();
-    assert.equal(await form.locator("input[name=codDeclarant]").inputValue(), "RO12345674");
+    await expectValue(form.locator("input[name=codDeclarant]"), "RO12345674");
     // The organiser is the company until the user types another name.
-    assert.equal(await form.locator("input[name=denumireOrgTransport]").inputValue(), "Firma Test SRL");
+    await expectValue(form.locator("input[name=denumireOrgTransport]"), "Firma Test SRL");
     const remove = form.getByTestId("goods-line").getByRole("button", { name: "Șterge" });
     assert.equal(await remove.isDisabled(), true);
 
@@ -66,7 +66,7 @@ test("e-Transport: a declaration validated, sent for its UIT and listed in the r
     await form.locator("input[name=partnerName]").fill("Client Transport SRL");
     await form.locator("input[name=partnerCode]").fill("RO18547290");
     await form.locator("input[name=nrVehicul]").fill("cj01abc");
-    assert.equal(await form.locator("input[name=nrVehicul]").inputValue(), "CJ01ABC");
+    await expectValue(form.locator("input[name=nrVehicul]"), "CJ01ABC");
     await form.locator("input[name=dataTransport]").fill(localDay(1));
     await form.locator("select[name=codTaraOrgTransport]").selectOption("EL");
     await form.locator("input[name=judetStart]").fill("12");
@@ -110,7 +110,7 @@ test("e-Transport: a declaration validated, sent for its UIT and listed in the r
       "Valabil",
     ]);
     // The form keeps its contents after the submission.
-    assert.equal(await form.locator("input[name=partnerName]").inputValue(), "Client Transport SRL");
+    await expectValue(form.locator("input[name=partnerName]"), "Client Transport SRL");
     await page.screenshot({ path: join(artifacts, "etransport-submitted.png"), fullPage: true });
   });
 });

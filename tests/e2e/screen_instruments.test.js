@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 test("instruments: a promissory note registered, deposited, then collected", async () => {
   const { page, companyId } = await startWithCompany();
@@ -30,7 +30,7 @@ test("instruments: a promissory note registered, deposited, then collected", asy
 
     const row = screen.locator('tr[data-instrument="BO-0042"]');
     await row.getByText("Înregistrat", { exact: true }).waitFor();
-    assert.match(await row.textContent(), /Bilet la ordin.*Primit.*RO18547290.*2500\.00 RON.*31 mar 2027/);
+    await expectText(row, /Bilet la ordin.*Primit.*RO18547290.*2500\.00 RON.*31 mar 2027/, "textContent");
 
     await row.getByRole("button", { name: "Depune la bancă" }).click();
     const deposit = page.getByRole("dialog", { name: "Depunere la bancă" });

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `invoices-${name}.png`), fullPage: true });
 
@@ -36,7 +36,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await form.getByText("Seria FACT · număr 0001 generat automat").waitFor();
     // 9 % holds for deliveries up to the end of July 2026; the due date follows the issue date.
     await form.locator("input[name=issueDate]").fill("2026-07-15");
-    assert.equal(await form.locator("input[name=dueDate]").inputValue(), "2026-08-14");
+    await expectValue(form.locator("input[name=dueDate]"), "2026-08-14");
 
     // The buyer through the contact picker: one letter asks nothing, two find the client.
     const buyer = form.getByPlaceholder("Caută client (nume sau CUI)…");
@@ -52,15 +52,15 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await line(1).getByRole("button", { name: "Alege din catalog" }).click();
     await line(1).getByPlaceholder("Caută articol…").fill("Consul");
     await line(1).getByRole("option", { name: /Consultanță IT/ }).click();
-    assert.equal(await line(1).locator("input[name=lineName]").inputValue(), "Consultanță IT");
-    assert.equal(await line(1).getByLabel("UM").inputValue(), "ora");
+    await expectValue(line(1).locator("input[name=lineName]"), "Consultanță IT");
+    await expectValue(line(1).getByLabel("UM"), "ora");
     await line(1).getByLabel("Cant.").fill("3");
     await form.getByRole("button", { name: /Adaugă linie/ }).click();
     await line(2).locator("input[name=lineName]").fill("Carte tehnică");
     await line(2).getByLabel("Cant.").fill("2");
     await line(2).getByLabel("Preț unitar").fill("45,50");
     await line(2).getByLabel("TVA %").selectOption("9");
-    assert.equal(await line(2).getByLabel("Categorie").inputValue(), "S");
+    await expectValue(line(2).getByLabel("Categorie"), "S");
     assert.equal(await line(2).locator("[data-cell=net]").textContent(), "91,00");
     assert.equal(await line(2).locator("[data-cell=gross]").textContent(), "99,19");
 
@@ -92,8 +92,8 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
       ],
     );
     // The screen's total is the stored one.
-    assert.match(await detail.getByTestId("detail-totals").textContent(), /Total 462,19 RON/);
-    assert.match(await detail.getByTestId("client-card").textContent(), /Client Alfa SRL/);
+    await expectText(detail.getByTestId("detail-totals"), /Total 462,19 RON/, "textContent");
+    await expectText(detail.getByTestId("client-card"), /Client Alfa SRL/, "textContent");
     await shot(page, "detail");
   });
 
@@ -105,8 +105,8 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await form.getByText("Seria FACT · număr 0001").waitFor();
     await form.getByTestId("contact-chosen").getByText("Client Alfa SRL").waitFor();
     const line2 = form.locator('tr[data-line="2"]');
-    assert.equal(await line2.locator("input[name=lineName]").inputValue(), "Carte tehnică");
-    assert.equal(await form.locator("input[name=issueDate]").inputValue(), "2026-07-15");
+    await expectValue(line2.locator("input[name=lineName]"), "Carte tehnică");
+    await expectValue(form.locator("input[name=issueDate]"), "2026-07-15");
     // The copy and the storno are dated today, past the 9 % rate's end: the draft moves to 11 %.
     await line2.getByLabel("Cant.").fill("3");
     await line2.getByLabel("TVA %").selectOption("11");
@@ -115,7 +115,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await detail.getByTestId("invoice-number").waitFor();
     const saved = await stored(firstId);
     assert.deepEqual([saved.invoice.fullNumber, saved.invoice.subtotalAmount, saved.invoice.vatAmount, saved.invoice.totalAmount], ["FACT-0001", "436.5", "78.02", "514.52"]);
-    assert.match(await detail.getByTestId("detail-totals").textContent(), /Total 514,52 RON/);
+    await expectText(detail.getByTestId("detail-totals"), /Total 514,52 RON/, "textContent");
   });
 
   await withFailureShot(page, "invoices-duplicate", async () => {
@@ -137,7 +137,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     const list = page.getByTestId("invoices");
     const row = list.locator('tr[data-invoice="FACT-0001"]');
     await row.getByText("Validată").waitFor();
-    assert.match(await list.locator(".page-head p").textContent(), /^2 facturi · Firma Test SRL$/);
+    await expectText(list.locator(".page-head p"), /^2 facturi · Firma Test SRL$/, "textContent");
     await row.getByRole("button", { name: "Mai multe" }).click();
     await page.getByTestId("row-menu").getByRole("button", { name: "Storno" }).click();
     const form = page.getByTestId("storno-form");
@@ -147,7 +147,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await page.getByText("Factură storno creată: SFACT-0003").waitFor();
     const detail = page.getByTestId("invoice-detail");
     await detail.getByTestId("invoice-number").getByText("SFACT-0003").waitFor();
-    assert.match(await detail.getByTestId("detail-totals").textContent(), /Total -514,52 RON/);
+    await expectText(detail.getByTestId("detail-totals"), /Total -514,52 RON/, "textContent");
     assert.equal((await stored(firstId)).invoice.status, "STORNED");
 
     await nav("stornate");
@@ -157,7 +157,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     assert.equal(await storned.locator("tbody tr").count(), 1);
     const cells = await srow.locator("td").allTextContents();
     assert.deepEqual([cells[0], cells[2].trim(), cells[3], cells[4].trim()], ["FACT-0001", "CA Client Alfa SRL", "514,52 RON", "↺ Stornată"]);
-    assert.match(await storned.locator(".page-head p").textContent(), /^1 factură cu status Stornată · Firma Test SRL$/);
+    await expectText(storned.locator(".page-head p"), /^1 factură cu status Stornată · Firma Test SRL$/, "textContent");
     await shot(page, "storned");
     await srow.click();
     await page.getByTestId("invoice-detail").getByTestId("invoice-number").getByText("FACT-0001").waitFor();
@@ -176,7 +176,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await client.fill("Alfa");
     await dialog.getByRole("option", { name: /Client Alfa SRL/ }).click();
     await dialog.locator("input[name=dayOfMonth]").fill("31");
-    assert.equal(await dialog.locator("input[name=dayOfMonth]").inputValue(), "28");
+    await expectValue(dialog.locator("input[name=dayOfMonth]"), "28");
     await dialog.locator('tr[data-line="1"]').getByLabel("Preț unitar").fill("250");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("Factură recurentă creată cu succes").waitFor();
@@ -185,7 +185,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     const [tpl] = await invoke(page, "list_recurring_invoices", { companyId });
     assert.deepEqual([tpl.clientId, tpl.frequency, tpl.dayOfMonth, tpl.series, tpl.active], [contact.id, "monthly", 28, "FCT", true]);
     assert.deepEqual(JSON.parse(tpl.linesJson), [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 250, vatRate: 21, vatCategory: "S" }]);
-    assert.match(await row.textContent(), /Lunar · ziua 28/);
+    await expectText(row, /Lunar · ziua 28/, "textContent");
 
     const active = row.getByRole("switch", { name: "Activ" });
     await active.click();
@@ -259,7 +259,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await detail.getByRole("button", { name: "Regularizare avans" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.locator("select").selectOption({ label: `${advance.fullNumber} · 1.210,00` });
-    assert.equal(await dialog.locator("input").inputValue(), "1000");
+    await expectValue(dialog.locator("input"), "1000");
     await dialog.locator("input").fill("400,5");
     await dialog.getByRole("button", { name: "Regularizează" }).click();
     await page.getByText("Avansul a fost regularizat.").waitFor();

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, login, scriptDialogs, startProgram, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, login, scriptDialogs, startProgram, startWithCompany, withFailureShot } from "./harness.js";
 
 const STATE = "tavirodex-app-state";
 
@@ -45,7 +45,7 @@ test("layout: shortcuts, palette search, long names, sorting, unsaved changes, d
 
   await withFailureShot(page, "layout", async () => {
     // The search box names the shortcut as this platform writes it.
-    assert.match(await page.locator(".topbar .search kbd").textContent(), /^Ctrl\+K$/);
+    await expectText(page.locator(".topbar .search kbd"), /^Ctrl\+K$/, "textContent");
 
     await invoke(page, "create_contact", { input: { companyId, contactType: "BOTH", legalName: "Exemplu Distribuție SRL", country: "RO" } });
     await invoke(page, "create_product", { companyId, input: { name: "Exemplu șurub M8", unit: "buc", unitPrice: "7.123", vatRate: "21", vatCategory: "S" } });
@@ -75,7 +75,7 @@ test("layout: shortcuts, palette search, long names, sorting, unsaved changes, d
     await palette.getByText("Exemplu șurub M8").click();
     await page.getByTestId("products").waitFor();
     // A price stored with three decimals shows all three.
-    assert.match(await page.locator('tr[data-product="Exemplu șurub M8"]').textContent(), /7,123/);
+    await expectText(page.locator('tr[data-product="Exemplu șurub M8"]'), /7,123/, "textContent");
 
     // A 300-character name wraps in its cell; the actions stay on the row's line; nothing
     // is cut at 1280 or 1024 px.
@@ -123,7 +123,7 @@ test("layout: shortcuts, palette search, long names, sorting, unsaved changes, d
     await page.locator("[data-nav=clienti]").click();
     await page.waitForTimeout(300);
     await edit.waitFor();
-    assert.equal(await edit.locator("input[name=city]").inputValue(), "Brașov");
+    await expectValue(edit.locator("input[name=city]"), "Brașov");
     confirms.push(true);
     await page.locator("[data-nav=clienti]").click();
     await page.getByTestId("contacts").waitFor();
@@ -140,15 +140,15 @@ test("layout: shortcuts, palette search, long names, sorting, unsaved changes, d
     await longOne.getByRole("button", { name: "Șterge" }).click();
     await page.getByText(/^Compania Societatea Comercială .* a fost ștearsă\.$/).waitFor();
     await list.locator("tbody tr", { hasText: "Firma Test SRL" }).getByText("Activă", { exact: true }).waitFor();
-    assert.match(await page.getByTestId("company-switcher").textContent(), /Firma Test SRL/);
-    assert.match(await page.getByTestId("company-switcher").textContent(), /RO12345674/);
+    await expectText(page.getByTestId("company-switcher"), /Firma Test SRL/, "textContent");
+    await expectText(page.getByTestId("company-switcher"), /RO12345674/, "textContent");
     assert.ok(second.id);
 
     // Users: the reset asks for the password twice; the last login shows its time.
     await invoke(page, "create_user", { input: { username: "ana", password: "parola-ana-1", role: "viewer" } });
     await page.getByTestId("profile").click();
     await page.locator(".popover").getByText("Utilizatori", { exact: true }).click();
-    assert.match(await page.locator("tr[data-user=admin]").textContent(), /\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}/);
+    await expectText(page.locator("tr[data-user=admin]"), /\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}/, "textContent");
     await page.locator("tr[data-user=ana]").getByRole("button", { name: "Resetare parolă" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.getByPlaceholder("Introduceți parola nouă").fill("parola-ana-2");

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
 test("ledger: generate, trial balance, account card, lock a month", async () => {
   const { page, companyId } = await startWithCompany();
@@ -33,13 +33,13 @@ test("ledger: generate, trial balance, account card, lock a month", async () => 
     const balance = screen.getByTestId("gl-balance");
     await balance.locator("tr[data-account='4111']").waitFor();
     assert.equal(await balance.locator("li[data-ok=true]").count(), 4);
-    assert.match(await balance.locator("tr[data-account='4427']").textContent(), /210,00/);
+    await expectText(balance.locator("tr[data-account='4427']"), /210,00/, "textContent");
     await page.screenshot({ path: join(artifacts, "ledger-balance.png"), fullPage: true });
 
     await screen.getByRole("tab", { name: "Cartea mare" }).click();
     const card = screen.getByTestId("gl-ledger").locator("[data-card-account='707']");
     await card.waitFor();
-    assert.match(await card.textContent(), /4111/);
+    await expectText(card, /4111/, "textContent");
   });
 
   await withFailureShot(page, "ledger-lock", async () => {

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 test("ledger closings: reconcile, settle VAT, post the tax, close the month, refused once locked", async () => {
   const { page, companyId } = await startWithCompany();
@@ -33,7 +33,7 @@ test("ledger closings: reconcile, settle VAT, post the tax, close the month, ref
     await screen.getByRole("tab", { name: "Reconciliere D300" }).click();
     const rec = screen.getByTestId("gl-reconciliation");
     await rec.getByTestId("gl-reconcile-banner").getByText("Nicio discrepanță.").waitFor();
-    assert.match(await rec.locator("tr[data-vat=collected]").textContent(), /210,00.*210,00.*OK/);
+    await expectText(rec.locator("tr[data-vat=collected]"), /210,00.*210,00.*OK/, "textContent");
     assert.equal(await rec.locator("li[data-ok=true]").count(), 2);
     await page.screenshot({ path: join(artifacts, "ledger-reconciliation.png"), fullPage: true });
   });

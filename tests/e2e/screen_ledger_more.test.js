@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
 test("ledger: a manual note reaches the journal; the overview shows its cards", async () => {
   const { page, companyId } = await startWithCompany();
@@ -38,8 +38,8 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     await page.getByText(/Notă contabilă înregistrată \(/).waitFor();
     const row = notes.locator("tbody tr").first();
     await row.getByText("Aport capital").waitFor();
-    assert.match(await row.textContent(), /5121.*·.*1012/);
-    assert.match(await row.textContent(), /1\.234,56/);
+    await expectText(row, /5121.*·.*1012/, "textContent");
+    await expectText(row, /1\.234,56/, "textContent");
 
     await screen.getByRole("tab", { name: "Registru-jurnal" }).click();
     const journal = screen.getByTestId("gl-journal");
@@ -77,7 +77,7 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     const card = page.locator("[data-card=payrollConfig]");
     await card.getByRole("heading", { name: "Configurare salarizare" }).waitFor();
     assert.equal(await card.locator("tr[data-field]").count(), 14);
-    assert.equal(await card.locator("tr[data-field=cheltuieliSalarii] input").inputValue(), "641");
+    await expectValue(card.locator("tr[data-field=cheltuieliSalarii] input"), "641");
     await card.getByTestId("payroll-rates").getByText("salariu minim + 2.000 lei").waitFor();
   });
 });

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `notifications-${name}.png`), fullPage: true });
 
@@ -46,13 +46,13 @@ test("notifications: pages, tabs, open an invoice notice, delete and clear", asy
     await screen.getByText("13 necitite · recipise, notificări, somații și decizii din SPV").waitFor();
     await screen.locator('li[data-notification="inv"]').waitFor();
     const pager = page.getByTestId("notif-pager");
-    assert.match(await pager.innerText(), /Afișezi 1–20 din 25 mesaje · cele mai vechi expiră în 60 de zile/);
+    await expectText(pager, /Afișezi 1–20 din 25 mesaje · cele mai vechi expiră în 60 de zile/);
     assert.equal(await screen.locator("li.notif-row").count(), 20);
     await pager.getByRole("button", { name: "2", exact: true }).click();
-    assert.match(await pager.innerText(), /Afișezi 21–25 din 25/);
+    await expectText(pager, /Afișezi 21–25 din 25/);
 
     await screen.getByRole("tab", { name: /Necitite/ }).click();
-    assert.match(await pager.innerText(), /Afișezi 1–13 din 13/);
+    await expectText(pager, /Afișezi 1–13 din 13/);
     await screen.getByPlaceholder("Caută mesaje…").fill("auto_submit");
     assert.equal(await screen.locator("li.notif-row").count(), 1);
     await screen.getByText("Eroare").waitFor();
@@ -73,7 +73,7 @@ test("notifications: pages, tabs, open an invoice notice, delete and clear", asy
     // The headless shell answers its own question with yes.
     await screen.getByRole("button", { name: "Șterge citite" }).click();
     await page.getByText("Notificările citite au fost șterse.").waitFor();
-    assert.match(await page.getByTestId("notif-pager").innerText(), /din 11 mesaje/);
+    await expectText(page.getByTestId("notif-pager"), /din 11 mesaje/);
     await screen.getByRole("button", { name: "Marchează toate citite" }).click();
     await page.getByText("Toate notificările marcate ca citite.").waitFor();
     await page.locator("[data-nav=mesaje-spv] .badge").waitFor({ state: "detached" });

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `payments-${name}.png`), fullPage: true });
 
@@ -58,7 +58,7 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     await detail.getByRole("button", { name: "Înregistrează plata" }).click();
     const dialog = page.getByRole("dialog", { name: "Înregistrează plata" });
     // The whole balance is proposed; a smaller amount is a partial payment.
-    assert.equal(await dialog.locator("input[name=paymentAmount]").inputValue(), "1210.00");
+    await expectValue(dialog.locator("input[name=paymentAmount]"), "1210.00");
     await dialog.locator("input[name=paymentAmount]").fill("400");
     await dialog.getByText("Plată parțială — sold rămas 810,00 RON").waitFor();
     await dialog.locator("input[name=paymentReference]").fill("OP 2247");
@@ -67,7 +67,7 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     const card = detail.getByTestId("payments-card");
     await card.getByText("Parțial").waitFor();
     await card.getByText("ref. OP 2247").waitFor();
-    assert.match(await card.getByTestId("payments-balance").textContent(), /810,00 RON/);
+    await expectText(card.getByTestId("payments-balance"), /810,00 RON/, "textContent");
     await detail.getByTestId("timeline").getByText("sold rămas 810,00 RON").waitFor();
     await shot(page, "detail-partial");
 
@@ -75,16 +75,16 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     await nav("urmarire-plati");
     const row = trackingRow("FACT-0001");
     await row.getByText("Parțial").waitFor();
-    assert.match(await row.textContent(), /1\.210,00400,00810,00/);
+    await expectText(row, /1\.210,00400,00810,00/, "textContent");
   });
 
   await withFailureShot(page, "payments-full", async () => {
     const row = trackingRow("FACT-0001");
     await row.getByRole("button", { name: "Adaugă plată" }).click();
     const dialog = page.getByTestId("payment-dialog");
-    assert.match(await dialog.getByTestId("payment-subtitle").textContent(), /FACT-0001 · Client Plăți SRL · rest 810,00 RON/);
+    await expectText(dialog.getByTestId("payment-subtitle"), /FACT-0001 · Client Plăți SRL · rest 810,00 RON/, "textContent");
     await dialog.getByText("OP 2247", { exact: false }).waitFor();
-    assert.equal(await dialog.locator("input[name=amount]").inputValue(), "810.00");
+    await expectValue(dialog.locator("input[name=amount]"), "810.00");
     await dialog.getByText("Plata stinge integral restul facturii").waitFor();
     await dialog.getByRole("button", { name: "Salvează plata" }).click();
     await page.getByText("Plată adăugată cu succes").waitFor();
@@ -103,10 +103,10 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     await nav("urmarire-plati");
     await trackingRow("FACT-0002").getByRole("button", { name: "Adaugă plată" }).click();
     const dialog = page.getByRole("dialog", { name: "Adaugă plată în valută" });
-    assert.match(await dialog.getByTestId("payment-subtitle").textContent(), /rest 1\.210,00 EUR \(emisă la curs 4,9700\)/);
+    await expectText(dialog.getByTestId("payment-subtitle"), /rest 1\.210,00 EUR \(emisă la curs 4,9700\)/, "textContent");
     await dialog.locator("input[name=amount]").fill("100");
     await dialog.locator("input[name=rate]").fill("4.9750");
-    assert.equal(await dialog.locator("input[name=equivalent]").inputValue(), "497,50");
+    await expectValue(dialog.locator("input[name=equivalent]"), "497,50");
     const fx = dialog.getByTestId("fx-difference");
     await fx.waitFor();
     assert.equal(

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 test("products: create, edit, search, stock card, negative stock and delete", async () => {
   const { page, companyId, violations } = await startWithCompany();
@@ -28,8 +28,8 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     // The dialog refuses a blank name and numbers it cannot read before any call.
     await page.getByRole("button", { name: "Articol nou" }).click();
     const dialog = page.getByRole("dialog");
-    assert.equal(await dialog.locator("select[name=vatRate]").inputValue(), "21");
-    assert.equal(await dialog.locator("input[name=unit]").inputValue(), "buc");
+    await expectValue(dialog.locator("select[name=vatRate]"), "21");
+    await expectValue(dialog.locator("input[name=unit]"), "buc");
     await dialog.locator("input[name=name]").fill("   ");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await dialog.getByText("Denumirea este obligatorie.").waitFor();
@@ -51,7 +51,7 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     // Reverse charge goes with 0 %.
     await dialog.locator("select[name=vatCategory]").selectOption("AE");
     await dialog.locator("select[name=vatRate]").selectOption("0");
-    assert.match(await dialog.locator("select[name=art331Code] option").first().textContent(), /implicit 22 \(Deșeuri feroase\/neferoase\)/);
+    await expectText(dialog.locator("select[name=art331Code] option").first(), /implicit 22 \(Deșeuri feroase\/neferoase\)/, "textContent");
     await page.screenshot({ path: join(artifacts, "products-form.png") });
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("Articol adăugat.").waitFor();
@@ -64,13 +64,13 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     );
     const text = await row("Cuie zincate 5 mm").textContent();
     for (const part of ["art. 331 · 22 Deșeuri feroase/neferoase", "CZ-5", "12,50", "CMP", "371", "40,125"]) assert.ok(text.includes(part), part);
-    assert.match(await screen.locator(".page-head p").textContent(), /^1 articol · evaluare stoc FIFO\/CMP per articol · Firma Test SRL$/);
+    await expectText(screen.locator(".page-head p"), /^1 articol · evaluare stoc FIFO\/CMP per articol · Firma Test SRL$/, "textContent");
 
     // The only product, tracked, is on the stock card.
     const card = page.getByTestId("stock-card");
     await card.getByText("Fișa de magazie (gestiune) — Cuie zincate 5 mm").waitFor();
-    assert.match(await card.textContent(), /CMP · cont stoc 371/);
-    assert.match(await card.textContent(), /va fi disponibil într-o versiune următoare/);
+    await expectText(card, /CMP · cont stoc 371/, "textContent");
+    await expectText(card, /va fi disponibil într-o versiune următoare/, "textContent");
 
     // Edit: ticking "Serviciu" hides the stock and makes the type serviciu.
     await row("Cuie zincate 5 mm").getByRole("button", { name: "Editează" }).click();
@@ -78,7 +78,7 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     await dialog.locator("select[name=productType]").selectOption("produs_finit");
     await dialog.locator("input[name=isService]").check();
     assert.equal(await dialog.locator("input[name=stockQty]").count(), 0);
-    assert.equal(await dialog.locator("select[name=productType]").inputValue(), "serviciu");
+    await expectValue(dialog.locator("select[name=productType]"), "serviciu");
     await dialog.locator("input[name=code]").fill("");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("Articol salvat.").waitFor();
@@ -101,7 +101,7 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     await page.getByPlaceholder("Caută articol sau cod…").fill("ha4");
     await page.waitForFunction(() => document.querySelectorAll("tr[data-product]").length === 1);
     await row("Hârtie A4").waitFor();
-    assert.match(await screen.locator(".page-head p").textContent(), /^1 din 2 articole/);
+    await expectText(screen.locator(".page-head p"), /^1 din 2 articole/, "textContent");
     await page.getByPlaceholder("Caută articol sau cod…").fill("zzz");
     await screen.getByText("Niciun rezultat pentru filtrele aplicate.").waitFor();
     await page.getByPlaceholder("Caută articol sau cod…").fill("");
@@ -112,7 +112,7 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     await page.getByRole("button", { name: "Reîmprospătează" }).click();
     const banner = page.getByTestId("negative-stock");
     await banner.waitFor();
-    assert.match(await banner.textContent(), /^Stoc negativ: Vopsea albă \(-3,5 l\)\. Ieșirile depășesc intrările înregistrate/);
+    await expectText(banner, /^Stoc negativ: Vopsea albă \(-3,5 l\)\. Ieșirile depășesc intrările înregistrate/, "textContent");
     assert.equal(await row("Vopsea albă").locator(".chip.danger").textContent(), "-3,5");
     await page.screenshot({ path: join(artifacts, "products-list.png") });
 

@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `quotes-${name}.png`), fullPage: true });
 
@@ -59,7 +59,7 @@ test("quotes, orders, contracts and cash receipts", async () => {
     await fillAndSave("Creează oferta");
     const row = screen.locator('tr[data-doc="DEV-0001"]');
     await row.getByText("Schiță").waitFor();
-    assert.match(await row.textContent(), /363,00/);
+    await expectText(row, /363,00/, "textContent");
     await shot(page, "list");
     assert.equal(await convert(screen, "DEV-0001"), "FACT-0001");
     const [q] = await invoke(page, "list_quotes", { companyId });
@@ -106,7 +106,7 @@ test("quotes, orders, contracts and cash receipts", async () => {
     await dialog.waitFor({ state: "detached" });
     const row = screen.locator('tr[data-contract="Contract mentenanță"]');
     await row.getByText("Activ", { exact: true }).waitFor();
-    assert.match(await row.textContent(), /12\.000,00 RON/);
+    await expectText(row, /12\.000,00 RON/, "textContent");
     const [contract] = await invoke(page, "list_contracts", { companyId });
     // No command links a template; the link is made where the program keeps it.
     execFileSync("sqlite3", [

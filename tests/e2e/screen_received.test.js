@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { artifacts, exe, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectText, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -50,12 +50,12 @@ test("received: filed archives listed, approved into its tab, paid from the deta
   await withFailureShot(page, "received-list", async () => {
     await page.locator("[data-nav=facturi-primite]").click();
     await screen.getByText("3 documente sincronizate din SPV · Firma Test SRL").waitFor();
-    assert.match(await tab("Noi").textContent(), /3$/);
+    await expectText(tab("Noi"), /3$/, "textContent");
     const seller = row("3001001");
     await seller.getByText("Seller SRL").waitFor();
-    assert.match(await seller.textContent(), /RO1234567890/);
-    assert.match(await seller.textContent(), /41\.340\.576,71/);
-    assert.match(await screen.getByTestId("list-foot").textContent(), /De aprobat: 3/);
+    await expectText(seller, /RO1234567890/, "textContent");
+    await expectText(seller, /41\.340\.576,71/, "textContent");
+    await expectText(screen.getByTestId("list-foot"), /De aprobat: 3/, "textContent");
     // The SPV inbox tab waits for its own screen part.
     await screen.getByRole("tab", { name: "Inbox SPV" }).waitFor();
 
@@ -67,7 +67,7 @@ test("received: filed archives listed, approved into its tab, paid from the deta
 
     await seller.getByRole("button", { name: "Aprobă", exact: true }).click();
     await seller.getByText("Aprobată").waitFor();
-    assert.match(await tab("Noi").textContent(), /2$/);
+    await expectText(tab("Noi"), /2$/, "textContent");
     await tab("Aprobate").click();
     await row("3001001").waitFor();
     assert.equal(await table.locator("tbody tr").count(), 1);
@@ -95,7 +95,7 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     await screen.getByTestId("bulk-bar").getByRole("button", { name: "Respinge" }).click();
     await screen.getByTestId("bulk-bar").waitFor({ state: "detached" });
     await screen.getByText("Nicio înregistrare pentru filtrele aplicate.").waitFor();
-    assert.match(await tab("Respinse").textContent(), /2$/);
+    await expectText(tab("Respinse"), /2$/, "textContent");
   });
 
   await withFailureShot(page, "received-detail", async () => {
@@ -115,7 +115,7 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     const rows = card.getByTestId("supplier-payment-rows");
     await rows.getByText(/Transfer bancar · .* · 1\.000,50 RON/).waitFor();
     await card.getByText("Parțial plătită").waitFor();
-    assert.match(await card.getByTestId("supplier-payments-foot").textContent(), /Rest 41\.339\.576,21 RON/);
+    await expectText(card.getByTestId("supplier-payments-foot"), /Rest 41\.339\.576,21 RON/, "textContent");
     await page.screenshot({ path: join(artifacts, "received-detail.png"), fullPage: true });
 
     await detail.getByRole("button", { name: "Arhivează" }).click();

@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, openProfileItem, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, openProfileItem, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 test("settings: company, application information, autostart, activity CSV, account mapping, product groups", async () => {
   const { page, companyId, violations } = await startWithCompany();
@@ -32,7 +32,7 @@ test("settings: company, application information, autostart, activity CSV, accou
 
     // The company card: the series row and the VAT status of the active company.
     await card("company").getByText("FACT · 0000 (următorul: 0001)").waitFor();
-    assert.match(await card("company").textContent(), /RO12345674 · plătitor de TVA/);
+    await expectText(card("company"), /RO12345674 · plătitor de TVA/, "textContent");
 
     // Start at login: pressed once it is stored, and a reload shows it still on.
     const autostart = card("system").getByRole("switch");
@@ -94,7 +94,7 @@ test("settings: company, application information, autostart, activity CSV, accou
     await groups.locator("input[name=groupName]").press("Enter");
     await page.getByText("Grupă adăugată.").waitFor();
     await groups.locator("[data-group=Feronerie]").waitFor();
-    assert.equal(await groups.locator("input[name=groupName]").inputValue(), "");
+    await expectValue(groups.locator("input[name=groupName]"), "");
 
     await page.locator("[data-nav=articole]").click();
     await page.getByRole("button", { name: "Articol nou" }).click();

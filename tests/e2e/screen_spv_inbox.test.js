@@ -10,7 +10,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const MESSAGES = [
   { data_creare: "202607011030", cif: "12345674", id_solicitare: "5001", detalii: "Factura cu id_incarcare=5001 emisa de cif_emitent=8000000000", tip: "FACTURA PRIMITA", id: "3001" },
@@ -91,16 +91,16 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
     await page.getByRole("tab", { name: /Inbox SPV/ }).click();
     const inbox = page.getByTestId("spv-inbox");
     await inbox.getByText("Inbox SPV (recipise, notificări, somații)").waitFor();
-    assert.equal(await inbox.getByTestId("spv-inbox-days").inputValue(), "30");
+    await expectValue(inbox.getByTestId("spv-inbox-days"), "30");
     await inbox.getByTestId("spv-inbox-days").selectOption("7");
     await inbox.getByRole("button", { name: "Încarcă mesajele SPV" }).click();
     await inbox.getByTestId("spv-inbox-list").waitFor();
     const items = inbox.getByTestId("spv-inbox-item");
     assert.equal(await items.count(), 3);
-    assert.match(await items.nth(0).innerText(), /FACTURA PRIMITA[\s\S]*Factura cu id_incarcare=5001[\s\S]*Factură/);
-    assert.match(await items.nth(1).innerText(), /Somatie[\s\S]*Somație de plată nr\. 12[\s\S]*Somație/);
-    assert.match(await items.nth(2).innerText(), /RECIPISA D300[\s\S]*—[\s\S]*Recipisă/);
-    assert.match(await inbox.getByTestId("spv-inbox-demands").innerText(), /1\s+somație necesită atenție\./);
+    await expectText(items.nth(0), /FACTURA PRIMITA[\s\S]*Factura cu id_incarcare=5001[\s\S]*Factură/);
+    await expectText(items.nth(1), /Somatie[\s\S]*Somație de plată nr\. 12[\s\S]*Somație/);
+    await expectText(items.nth(2), /RECIPISA D300[\s\S]*—[\s\S]*Recipisă/);
+    await expectText(inbox.getByTestId("spv-inbox-demands"), /1\s+somație necesită atenție\./);
     assert.ok(fake.seen.some((s) => s === "GET /SPVWS2/rest/listaMesaje?zile=7&cif=RO12345674"), fake.seen.join("\n"));
     await page.screenshot({ path: join(artifacts, "spv-inbox.png"), fullPage: true });
   });

@@ -8,7 +8,7 @@ import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `zreports-${name}.png`), fullPage: true });
 
@@ -30,13 +30,13 @@ test("Z report posted and a receipt tied to the company's invoice", async () => 
     await form.locator("input[name=numerar]").fill("100");
     await form.locator("input[name=card]").fill("50.50");
     await form.locator("input[name=tichete]").fill("");
-    assert.equal(await form.getByTestId("z-total").inputValue(), "150.50");
+    await expectValue(form.getByTestId("z-total"), "150.50");
     await page.getByRole("dialog").getByRole("button", { name: "Salvează" }).click();
     await page.getByText("Bon creat.").waitFor();
 
     const panel = page.getByTestId("z-panel");
     await panel.getByText("Raport Z 1 / CASA1").waitFor();
-    assert.match(await panel.getByTestId("z-figure-total").textContent(), /150,50/);
+    await expectText(panel.getByTestId("z-figure-total"), /150,50/, "textContent");
     const vat = panel.getByTestId("z-vat");
     await vat.getByText("Nicio cotă TVA. Adăugați cel puțin una.").waitFor();
     await vat.getByRole("button", { name: "Adaugă cotă" }).click();
@@ -73,7 +73,7 @@ test("Z report posted and a receipt tied to the company's invoice", async () => 
     );
     await panel.getByRole("button", { name: "Închide" }).click();
     const row = screen.locator('tr[data-z="CASA1-1"]');
-    assert.match(await row.textContent(), /150,50/);
+    await expectText(row, /150,50/, "textContent");
     await row.getByText("Contabilizat").waitFor();
   });
 

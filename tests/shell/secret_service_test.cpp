@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,11 +54,33 @@ pid_t spawn(std::vector<std::string> argv, const std::string& input, int lines,
   return pid;
 }
 
+constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
 class SecretService : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A bus that activates nothing: with the system's service files the first call could
+    // start a second keyring daemon without the unlocked login collection, which then asks
+    // for a password on a display that does not exist.
+    const auto config = dir_.path() / "bus.conf";
+    std::ofstream(config) << kBusConfig;
     std::vector<std::string> bus;
-    bus_pid_ = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, "", 1, bus);
+    bus_pid_ =
+        spawn({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=1"},
+              "", 1, bus);
     if (bus_pid_ <= 0 || bus.empty() || bus[0].empty())
       GTEST_SKIP() << "no session bus could be started (dbus-daemon missing?)";
     address_.emplace("DBUS_SESSION_BUS_ADDRESS", bus[0]);
