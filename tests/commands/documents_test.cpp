@@ -39,21 +39,14 @@ TEST(OpenDocInBrowserTest, HostileNamesAreRefusedAndNothingIsWrittenOrOpened) {
     std::string message;
   };
   const Case cases[] = {
-      {"../x.html", bad_name},
-      {"a/b.html", bad_name},
-      {"a\\b.html", bad_name},
-      {"/etc/x.html", bad_name},
-      {"..html", bad_name},
-      {".html", bad_name},
-      {"", bad_name},
-      {std::string(200, 'a') + ".html", bad_name},
-      {"a\nb.html", bad_name},
-      {std::string("a\0b.html", 8), bad_name},
-      {"a\x7f.html", bad_name},
-      {"a\xc2\x85.html", bad_name},  // a C1 control (NEL)
-      {"a\xff.html", bad_name},      // not UTF-8
-      {"x.exe", bad_ext},
-      {"x.html.sh", bad_ext},
+      {"../x.html", bad_name},  {"a/b.html", bad_name},
+      {"a\\b.html", bad_name},  {"/etc/x.html", bad_name},
+      {"..html", bad_name},     {".html", bad_name},
+      {"", bad_name},           {std::string(200, 'a') + ".html", bad_name},
+      {"a\nb.html", bad_name},  {std::string("a\0b.html", 8), bad_name},
+      {"a\x7f.html", bad_name}, {"a\xc2\x85.html", bad_name},  // a C1 control (NEL)
+      {"a\xff.html", bad_name},                                // not UTF-8
+      {"x.exe", bad_ext},       {"x.html.sh", bad_ext},
       {"x", bad_ext},
   };
   for (const auto& c : cases) {
@@ -91,7 +84,9 @@ TEST(OpenDocInBrowserTest, WritesAPrivateFileThenOpensIt) {
   EXPECT_EQ(opener->opened().back(), target);
 
   // Printing again replaces the document; SVG is accepted too; nothing temporary is left.
-  ASSERT_TRUE(b.call("open_doc_in_browser", {{"html", "<p>2</p>"}, {"fileName", "ordin-de-plata-7.html"}}).ok);
+  ASSERT_TRUE(
+      b.call("open_doc_in_browser", {{"html", "<p>2</p>"}, {"fileName", "ordin-de-plata-7.html"}})
+          .ok);
   EXPECT_EQ(read_file(target), "<p>2</p>");
   ASSERT_TRUE(b.call("open_doc_in_browser", {{"html", "<svg/>"}, {"fileName", "Grafic.SVG"}}).ok);
   EXPECT_EQ(std::distance(fs::directory_iterator(documents(b)), fs::directory_iterator{}), 2);
