@@ -1,0 +1,99 @@
+// The payment order of a supplier payment in Debian chromium against `tovanel --headless`:
+// a transfer recorded on a received invoice is printed, the page is written to the
+// program's documents folder and handed to the desktop's default HTML program, here a
+// recorder registered in XDG folders of the test's own.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+
+import { exe, startWithCompany, withFailureShot } from "./harness.js";
+
+const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
+const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
+
+const ZIP = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
+    z.write(sys.argv[3], sys.argv[2] + ".xml")
+`;
+
+/** XDG data folders in which the default program for HTML files appends its argument to `log`. */
+function htmlRecorder(dir) {
+  const share = join(dir, "share");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  const log = join(dir, "opened.log");
+  const script = join(dir, "record.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(
+    join(share, "applications", "test-recorder.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %f\nMimeType=text/html;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\ntext/html=test-recorder.desktop\n");
+  return { env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` }, log };
+}
+
+async function opened(log, count) {
+  for (let i = 0; i < 100; i++) {
+    if (existsSync(log)) {
+      const lines = readFileSync(log, "utf8").split("\n").filter(Boolean);
+      if (lines.length >= count) return lines;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`the HTML program was not started ${count} time(s)`);
+}
+
+test("payment order: a transfer is printed with its number and the amount in words", async () => {
+  const work = mkdtempSync(join(tmpdir(), "payment-order-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const recorder = htmlRecorder(work);
+  const { page, companyId, database } = await startWithCompany(recorder.env);
+  const zip = join(work, "3001001.zip");
+  execFileSync("python3", ["-c", ZIP, zip, "3001001", join(samples, "exemple_Invoice_CreditNote/eInvoice_ex.xml")]);
+  const seeded = execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001001", zip], {
+    encoding: "utf8",
+  });
+  assert.match(seeded, / imported /);
+
+  await withFailureShot(page, "payment-order", async () => {
+    await page.locator("[data-nav=facturi-primite]").click();
+    await page.getByTestId("received-table").locator('tr[data-received="3001001"]').click();
+    const card = page.getByTestId("received-detail").getByTestId("supplier-payments");
+    const rows = card.getByTestId("supplier-payment-rows");
+    const pay = async (amount, method) => {
+      await card.locator("input[name=supplierAmount]").fill(amount);
+      await card.locator("select[name=supplierMethod]").selectOption(method);
+      await card.getByRole("button", { name: "Adaugă plată" }).click();
+    };
+    await pay("1234.50", "transfer");
+    await rows.getByText(/Transfer bancar · .* · 1\.234,50 RON/).waitFor();
+    await pay("10", "cash");
+    await rows.getByText(/Numerar · .* · 10,00 RON/).waitFor();
+    // Only the transfer is paid by a payment order.
+    const print = rows.getByRole("button", { name: "Tipărește Ordin de Plată" });
+    assert.equal(await print.count(), 1);
+
+    await print.click();
+    const [path] = await opened(recorder.log, 1);
+    assert.equal(path, join(dirname(database), "documents", "ordin-de-plata-1.html"));
+    assert.equal(statSync(path).mode & 0o777, 0o600);
+    const html = readFileSync(path, "utf8");
+    assert.match(html, /<title>Ordin de Plată<\/title>/);
+    assert.match(html, /Nr\. OP 1 · Data \d{4}-\d{2}-\d{2}/);
+    assert.match(html, /<td>Valoare<\/td><td>1234,50 RON<\/td>/);
+    assert.match(html, /<td>Suma în litere<\/td><td>O mie două sute treizeci și patru lei și 50 bani<\/td>/);
+    assert.match(html, /Firma Test SRL/);
+    assert.match(html, /window\.print\(\)/);
+
+    // Printed again, the order keeps its number.
+    await print.click();
+    const again = await opened(recorder.log, 2);
+    assert.equal(again[1], path);
+    assert.match(readFileSync(path, "utf8"), /Nr\. OP 1 · /);
+  });
+});
