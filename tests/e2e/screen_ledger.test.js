@@ -34,6 +34,8 @@ test("ledger: generate, trial balance, account card, lock a month", async () => 
     await balance.locator("tr[data-account='4111']").waitFor();
     assert.equal(await balance.locator("li[data-ok=true]").count(), 4);
     await expectText(balance.locator("tr[data-account='4427']"), /210,00/, "textContent");
+    await balance.getByRole("button", { name: "Export XLSX" }).click();
+    await page.getByText("În curând.").waitFor();
     await page.screenshot({ path: join(artifacts, "ledger-balance.png"), fullPage: true });
 
     await screen.getByRole("tab", { name: "Cartea mare" }).click();

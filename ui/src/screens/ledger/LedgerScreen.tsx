@@ -288,7 +288,12 @@ function BalanceTab({ companyId, from, to }: RangeProps) {
   ];
   return (
     <section className="card" data-testid="gl-balance">
-      <h2>{t("gl.balance.title", { date: formatDateShort(to) })}</h2>
+      <div className="row between">
+        <h2>{t("gl.balance.title", { date: formatDateShort(to) })}</h2>
+        <button className="btn" onClick={() => toast.info(t("ledger_more.journal.soon"))}>
+          {t("ledger_more.balance.exportXlsx")}
+        </button>
+      </div>
       {tb.rows.length === 0 ? (
         <p className="muted">{t("gl.balance.empty")}</p>
       ) : (
