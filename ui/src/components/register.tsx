@@ -41,6 +41,30 @@ export function CompanyScreen({
   return <Fragment key={companyId}>{children(companyId)}</Fragment>;
 }
 
+/** Loading and failure of a list's read (`loading`, `queryLabel`), and `empty` once it has read no rows. */
+export function ListNotices({
+  texts,
+  list,
+  count,
+  empty,
+}: {
+  texts: string;
+  list: UseQueryResult<unknown>;
+  count: number;
+  empty: ReactNode;
+}) {
+  const { t } = useTranslation();
+  return (
+    <>
+      {list.isPending ? <p className="muted">{t(`${texts}.loading`)}</p> : null}
+      {list.isError ? (
+        <QueryErrorBanner error={list.error} label={t(`${texts}.queryLabel`)} onRetry={() => void list.refetch()} />
+      ) : null}
+      {list.isSuccess && count === 0 ? empty : null}
+    </>
+  );
+}
+
 export interface RegisterPage {
   items: unknown[];
   total: number;
