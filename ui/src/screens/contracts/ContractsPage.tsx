@@ -7,7 +7,7 @@ import { api, errorText } from "../../api";
 import { Tabs, useDebounced } from "../../components/list";
 import { DateField } from "../../components/pickers";
 import { CompanyScreen, ListNotices } from "../../components/register";
-import { Chip, Modal, PageHead } from "../../components/ui";
+import { Chip, FormFoot, Modal, PageHead } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
@@ -463,19 +463,14 @@ function ContractDialog({
           ) : null}
         </section>
       ) : null}
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("contracts.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t("contracts.form.saving") : t("contracts.form.save")}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={saving}
+        closeLabel={t("contracts.cancel")}
+        onClose={onClose}
+        saveLabel={saving ? t("contracts.form.saving") : t("contracts.form.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }

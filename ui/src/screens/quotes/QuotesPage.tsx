@@ -10,7 +10,7 @@ import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newKey, type EditorLine } from "../../components/lineItems";
 import { Tabs, useDebounced } from "../../components/list";
 import { DateField } from "../../components/pickers";
-import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
 import { PAGE_SIZE, pageCount, pageSlice, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
@@ -564,19 +564,14 @@ function DocDialog({
           onChange={(e) => setNotes(e.target.value)}
         />
       </label>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t(`${twin}.form.close`)}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t(`${twin}.form.saving`) : doc ? t(`${twin}.form.saveChanges`) : t(`${twin}.form.create`)}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={saving}
+        closeLabel={t(`${twin}.form.close`)}
+        onClose={onClose}
+        saveLabel={saving ? t(`${twin}.form.saving`) : doc ? t(`${twin}.form.saveChanges`) : t(`${twin}.form.create`)}
+        onSave={save}
+      />
     </Modal>
   );
 }

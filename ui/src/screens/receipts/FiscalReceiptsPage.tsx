@@ -6,7 +6,7 @@ import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateField } from "../../components/pickers";
 import { CompanyScreen, ListNotices } from "../../components/register";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDateList, formatAmount } from "../../lib/format";
 import { ZERO, add, sub } from "../../lib/decimal";
@@ -306,14 +306,13 @@ function ZForm({
           <textarea name="notes" rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
         </label>
       </div>
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("zreports.close")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t("zreports.saving") : t("zreports.save")}
-        </button>
-      </div>
+      <FormFoot
+        saving={saving}
+        closeLabel={t("zreports.close")}
+        onClose={onClose}
+        saveLabel={saving ? t("zreports.saving") : t("zreports.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }

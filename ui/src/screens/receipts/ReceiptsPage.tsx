@@ -6,7 +6,7 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
 import { CompanyScreen, ListNotices } from "../../components/register";
-import { Modal, PageHead } from "../../components/ui";
+import { FormFoot, Modal, PageHead } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateList } from "../../lib/format";
 import { pageCount, pageWindow } from "../../lib/paging";
@@ -303,19 +303,14 @@ function ReceiptDialog({
           <textarea name="notes" rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
         </label>
       </div>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("receipts.form.close")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t("receipts.form.saving") : t("receipts.form.issue")}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={saving}
+        closeLabel={t("receipts.form.close")}
+        onClose={onClose}
+        saveLabel={saving ? t("receipts.form.saving") : t("receipts.form.issue")}
+        onSave={save}
+      />
     </Modal>
   );
 }

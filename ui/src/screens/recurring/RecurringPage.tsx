@@ -7,7 +7,7 @@ import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newKey, sentLine, type EditorLine } from "../../components/lineItems";
 import { Switch, Tabs, useDebounced } from "../../components/list";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatDateList, localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
@@ -400,19 +400,14 @@ function TemplateDialog({
         {t("recurring.form.notes")}
         <textarea name="notes" rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
       </label>
-      {formError ? (
-        <div className="banner danger" role="alert">
-          {formError}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("recurring.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {t("recurring.form.save")}
-        </button>
-      </div>
+      <FormFoot
+        error={formError}
+        saving={saving}
+        closeLabel={t("recurring.cancel")}
+        onClose={onClose}
+        saveLabel={t("recurring.form.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }
