@@ -17,41 +17,19 @@ TOVANEL_JSON_RECORD(Contract, id, company_id, contact_id, number, title, object,
 namespace tovanel {
 namespace {
 
-struct CreateContractArgs {
+// The editable fields with what names the contract (its company, and its id once stored)
+// and, on creation, the first status.
+struct CreateContractArgs : db::ContractFields {
   std::string company_id;
-  std::optional<std::string> contact_id;
-  std::optional<std::string> number;
-  std::string title;
-  std::optional<std::string> object;
-  std::optional<std::string> value;
-  std::optional<std::string> currency;
-  std::string start_date;
-  std::optional<std::string> end_date;
   std::optional<std::string> status;
-  std::optional<std::int64_t> payment_terms_days;
-  std::optional<bool> auto_renew;
-  std::optional<std::int64_t> renewal_notice_days;
-  std::optional<std::string> notes;
 };
 TOVANEL_JSON_RECORD(CreateContractArgs, company_id, contact_id, number, title, object, value,
                     currency, start_date, end_date, status, payment_terms_days, auto_renew,
                     renewal_notice_days, notes)
 
-struct UpdateContractArgs {
+struct UpdateContractArgs : db::ContractFields {
   std::string id;
   std::string company_id;
-  std::optional<std::string> contact_id;
-  std::optional<std::string> number;
-  std::string title;
-  std::optional<std::string> object;
-  std::optional<std::string> value;
-  std::optional<std::string> currency;
-  std::string start_date;
-  std::optional<std::string> end_date;
-  std::optional<std::int64_t> payment_terms_days;
-  std::optional<bool> auto_renew;
-  std::optional<std::int64_t> renewal_notice_days;
-  std::optional<std::string> notes;
 };
 TOVANEL_JSON_RECORD(UpdateContractArgs, id, company_id, contact_id, number, title, object, value,
                     currency, start_date, end_date, payment_terms_days, auto_renew,
@@ -91,29 +69,13 @@ struct RecurringArgs {
 };
 TOVANEL_JSON_RECORD(RecurringArgs, contract_id, company_id)
 
-template <class A>
-db::ContractFields fields_of(const A& a) {
-  return {a.contact_id,
-          a.number,
-          a.title,
-          a.object,
-          a.value,
-          a.currency,
-          a.start_date,
-          a.end_date,
-          a.payment_terms_days,
-          a.auto_renew,
-          a.renewal_notice_days,
-          a.notes};
-}
-
 db::Contract create_contract(const AppState& state, const CreateArgs& in) {
-  return db::create_contract(state.pool(), in.args.company_id, fields_of(in.args), in.args.status);
+  return db::create_contract(state.pool(), in.args.company_id, in.args, in.args.status);
 }
 
 void update_contract(const AppState& state, const UpdateArgs& in) {
   const auto& a = in.args;
-  db::update_contract(state.pool(), a.id, a.company_id, fields_of(a));
+  db::update_contract(state.pool(), a.id, a.company_id, a);
   db::write_audit_log(state.pool(), "contract_updated", "contract", a.id, a.company_id,
                       std::nullopt);
 }

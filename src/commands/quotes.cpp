@@ -36,31 +36,15 @@ TOVANEL_JSON_RECORD(OrderContent, contact_id, series, order_date, expected_deliv
 namespace tovanel {
 namespace {
 
-struct CreateQuoteInput {
+// A new document's content with its company beside it, as the create commands take it.
+struct CreateQuoteInput : db::QuoteContent {
   std::string company_id;
-  std::optional<std::string> contact_id;
-  std::optional<std::string> kind;
-  std::optional<std::string> series;
-  std::string issue_date;
-  std::optional<std::string> valid_until;
-  std::optional<std::string> currency;
-  std::optional<std::string> exchange_rate;
-  std::optional<std::string> notes;
-  std::vector<db::CreateQuoteLineInput> lines;
 };
 TOVANEL_JSON_RECORD(CreateQuoteInput, company_id, contact_id, kind, series, issue_date, valid_until,
                     currency, exchange_rate, notes, lines)
 
-struct CreateOrderInput {
+struct CreateOrderInput : db::OrderContent {
   std::string company_id;
-  std::optional<std::string> contact_id;
-  std::optional<std::string> series;
-  std::string order_date;
-  std::optional<std::string> expected_delivery;
-  std::optional<std::string> currency;
-  std::optional<std::string> exchange_rate;
-  std::optional<std::string> notes;
-  std::vector<db::CreateOrderLineInput> lines;
 };
 TOVANEL_JSON_RECORD(CreateOrderInput, company_id, contact_id, series, order_date, expected_delivery,
                     currency, exchange_rate, notes, lines)
@@ -120,17 +104,11 @@ struct ConvertOrderArgs {
 TOVANEL_JSON_RECORD(ConvertOrderArgs, company_id, order_id)
 
 db::Quote create_quote(const AppState& state, const CreateQuoteArgs& in) {
-  const auto& a = in.args;
-  return db::create_quote(state.pool(), a.company_id,
-                          {a.contact_id, a.kind, a.series, a.issue_date, a.valid_until, a.currency,
-                           a.exchange_rate, a.notes, a.lines});
+  return db::create_quote(state.pool(), in.args.company_id, in.args);
 }
 
 db::Order create_order(const AppState& state, const CreateOrderArgs& in) {
-  const auto& a = in.args;
-  return db::create_order(state.pool(), a.company_id,
-                          {a.contact_id, a.series, a.order_date, a.expected_delivery, a.currency,
-                           a.exchange_rate, a.notes, a.lines});
+  return db::create_order(state.pool(), in.args.company_id, in.args);
 }
 
 db::Quote update_quote(const AppState& state, const UpdateQuoteArgs& a) {

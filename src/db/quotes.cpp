@@ -472,6 +472,41 @@ void update_doc(Pool& pool, const std::string& id, const std::string& company_id
   tx.commit();
 }
 
+// The series a quote takes when neither the input nor the draft names one.
+const char* quote_series(std::string_view kind) {
+  return kind == "deviz" ? "DEV" : kQuotes.default_series;
+}
+
+// What both twins take alike from their content: the priced lines, the series (the input's
+// when not empty, else the edited draft's, else `default_series`), the contact, the dates
+// without blanks, the currency (else `currency_fallback`), the exchange rate and the notes.
+template <class Content>
+void take_content(Prepared& p, const Content& input, const std::string& date,
+                  const std::optional<std::string>& second_date,
+                  const std::optional<std::string>& stored_series,
+                  const std::string& currency_fallback, const char* default_series) {
+  price_lines(p, input.lines);
+  if (input.series && !input.series->empty()) {
+    p.series = *input.series;
+  } else if (stored_series) {
+    p.series = stored_series;
+  } else {
+    p.series = default_series;
+  }
+  p.contact_id = input.contact_id;
+  p.date = util::trim(date);
+  p.second_date = trimmed_date(second_date);
+  p.currency = input.currency.value_or(currency_fallback);
+  p.exchange_rate = input.exchange_rate;
+  p.notes = input.notes;
+}
+
+void require_draft(const Twin& tw, const std::string& status) {
+  if (status != "draft") {
+    throw AppError::validation(fmt::format(fmt::runtime(tw.not_draft), status));
+  }
+}
+
 // ---- status ------------------------------------------------------------------------------
 
 bool allowed(std::string_view from, std::string_view to, bool quote) {
@@ -685,53 +720,26 @@ Quote create_quote(Pool& pool, const std::string& company_id, const QuoteContent
   if (p.kind != "quote" && p.kind != "deviz") {
     throw AppError::validation(fmt::format(fmt::runtime(kBadKind), p.kind));
   }
-  price_lines(p, input.lines);
-  p.series =
-      input.series && !input.series->empty() ? *input.series : (p.kind == "deviz" ? "DEV" : "OFR");
-  p.contact_id = input.contact_id;
-  p.date = util::trim(input.issue_date);
-  p.second_date = trimmed_date(input.valid_until);
-  p.currency = input.currency.value_or("RON");
-  p.exchange_rate = input.exchange_rate;
-  p.notes = input.notes;
+  take_content(p, input, input.issue_date, input.valid_until, std::nullopt, "RON",
+               quote_series(p.kind));
   return fetch_quote(pool, create_doc(pool, kQuotes, company_id, p));
 }
 
 Order create_order(Pool& pool, const std::string& company_id, const OrderContent& input) {
   Prepared p;
-  price_lines(p, input.lines);
-  p.series = input.series && !input.series->empty() ? *input.series : std::string("CMD");
-  p.contact_id = input.contact_id;
-  p.date = util::trim(input.order_date);
-  p.second_date = trimmed_date(input.expected_delivery);
-  p.currency = input.currency.value_or("RON");
-  p.exchange_rate = input.exchange_rate;
-  p.notes = input.notes;
+  take_content(p, input, input.order_date, input.expected_delivery, std::nullopt, "RON",
+               kOrders.default_series);
   return fetch_order(pool, create_doc(pool, kOrders, company_id, p));
 }
 
 Quote update_quote(Pool& pool, const std::string& id, const std::string& company_id,
                    const QuoteContent& input) {
   const Quote stored = fetch_quote_with_lines(pool, id, company_id).quote;
-  if (stored.status != "draft") {
-    throw AppError::validation(fmt::format(fmt::runtime(kQuotes.not_draft), stored.status));
-  }
+  require_draft(kQuotes, stored.status);
   Prepared p;
   p.kind = input.kind.value_or(stored.kind);
-  price_lines(p, input.lines);
-  if (input.series && !input.series->empty()) {
-    p.series = *input.series;
-  } else if (stored.series) {
-    p.series = stored.series;
-  } else {
-    p.series = p.kind == "deviz" ? "DEV" : "OFR";
-  }
-  p.contact_id = input.contact_id;
-  p.date = util::trim(input.issue_date);
-  p.second_date = trimmed_date(input.valid_until);
-  p.currency = input.currency.value_or(stored.currency);
-  p.exchange_rate = input.exchange_rate;
-  p.notes = input.notes;
+  take_content(p, input, input.issue_date, input.valid_until, stored.series, stored.currency,
+               quote_series(p.kind));
   update_doc<Quote>(pool, id, company_id, p, stored.number);
   return fetch_quote(pool, id);
 }
@@ -739,24 +747,10 @@ Quote update_quote(Pool& pool, const std::string& id, const std::string& company
 Order update_order(Pool& pool, const std::string& id, const std::string& company_id,
                    const OrderContent& input) {
   const Order stored = fetch_order_with_lines(pool, id, company_id).order;
-  if (stored.status != "draft") {
-    throw AppError::validation(fmt::format(fmt::runtime(kOrders.not_draft), stored.status));
-  }
+  require_draft(kOrders, stored.status);
   Prepared p;
-  price_lines(p, input.lines);
-  if (input.series && !input.series->empty()) {
-    p.series = *input.series;
-  } else if (stored.series) {
-    p.series = stored.series;
-  } else {
-    p.series = "CMD";
-  }
-  p.contact_id = input.contact_id;
-  p.date = util::trim(input.order_date);
-  p.second_date = trimmed_date(input.expected_delivery);
-  p.currency = input.currency.value_or(stored.currency);
-  p.exchange_rate = input.exchange_rate;
-  p.notes = input.notes;
+  take_content(p, input, input.order_date, input.expected_delivery, stored.series, stored.currency,
+               kOrders.default_series);
   update_doc<Order>(pool, id, company_id, p, stored.number);
   return fetch_order(pool, id);
 }

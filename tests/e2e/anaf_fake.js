@@ -8,17 +8,36 @@ import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:https";
+import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-export async function startAnafFake({ clientId, clientSecret }) {
-  const dir = mkdtempSync(join(tmpdir(), "anaf-fake-"));
+/**
+ * A new temporary folder holding key.pem and cert.pem: a self-signed certificate for
+ * 127.0.0.1 and localhost, made for the test by openssl, that a loopback fake serves.
+ */
+export function certifiedFolder(prefix) {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
   execFileSync("openssl", [
     "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
     "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
     "-addext", "basicConstraints=critical,CA:TRUE",
     "-keyout", join(dir, "key.pem"), "-out", join(dir, "cert.pem"),
   ], { stdio: "ignore" });
+  return dir;
+}
+
+/** A loopback port free at the time of asking, for the program's OAuth callback listener. */
+export async function freePort() {
+  const s = createNetServer();
+  await new Promise((r) => s.listen(0, "127.0.0.1", r));
+  const { port } = s.address();
+  await new Promise((r) => s.close(r));
+  return port;
+}
+
+export async function startAnafFake({ clientId, clientSecret }) {
+  const dir = certifiedFolder("anaf-fake-");
   const codes = new Map();
   const grants = [];
   const accessTokens = new Set();

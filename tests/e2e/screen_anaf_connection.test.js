@@ -4,19 +4,10 @@
 // connected, and the disconnection.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:net";
 import { join } from "node:path";
 
-import { browserFolders, startAnafFake } from "./anaf_fake.js";
+import { browserFolders, freePort, startAnafFake } from "./anaf_fake.js";
 import { artifacts, expectValue, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
-
-async function freePort() {
-  const s = createServer();
-  await new Promise((r) => s.listen(0, "127.0.0.1", r));
-  const { port } = s.address();
-  await new Promise((r) => s.close(r));
-  return port;
-}
 
 test("settings: OAuth client saved, company authorised against the fake, then disconnected", async () => {
   const fake = await startAnafFake({ clientId: "firma-test-app", clientSecret: "secret-de-test" });

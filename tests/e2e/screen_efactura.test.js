@@ -4,33 +4,17 @@
 // status it reports moving the invoice to validated.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer as createHttps } from "node:https";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { browserFolders, startAnafFake } from "./anaf_fake.js";
+import { browserFolders, certifiedFolder, freePort, startAnafFake } from "./anaf_fake.js";
 import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
-
-async function freePort() {
-  const s = createServer();
-  await new Promise((r) => s.listen(0, "127.0.0.1", r));
-  const { port } = s.address();
-  await new Promise((r) => s.close(r));
-  return port;
-}
 
 // The e-Factura upload and status answers, in the XML the authority's interface describes.
 async function startEfacturaFake() {
-  const dir = mkdtempSync(join(tmpdir(), "efactura-fake-"));
-  execFileSync("openssl", [
-    "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
-    "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
-    "-addext", "basicConstraints=critical,CA:TRUE",
-    "-keyout", join(dir, "key.pem"), "-out", join(dir, "cert.pem"),
-  ], { stdio: "ignore" });
+  const dir = certifiedFolder("efactura-fake-");
   const seen = [];
   const head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<header ';
   const server = createHttps({ key: readFileSync(join(dir, "key.pem")), cert: readFileSync(join(dir, "cert.pem")) }, (req, res) => {

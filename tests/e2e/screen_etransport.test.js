@@ -4,19 +4,10 @@
 // and listed in the register.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:net";
 import { join } from "node:path";
 
-import { browserFolders, startAnafFake } from "./anaf_fake.js";
+import { browserFolders, freePort, startAnafFake } from "./anaf_fake.js";
 import { artifacts, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
-
-async function freePort() {
-  const s = createServer();
-  await new Promise((r) => s.listen(0, "127.0.0.1", r));
-  const { port } = s.address();
-  await new Promise((r) => s.close(r));
-  return port;
-}
 
 function localDay(offsetDays = 0) {
   const d = new Date(Date.now() + offsetDays * 86_400_000);

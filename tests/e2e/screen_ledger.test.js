@@ -5,22 +5,11 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 
 import { artifacts, expectText, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+import { validatedInvoiceThisMonth } from "./ledger_seed.js";
 
 test("ledger: generate, trial balance, account card, lock a month", async () => {
   const { page, companyId } = await startWithCompany();
-  const contact = await invoke(page, "create_contact", {
-    input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
-  });
-  const now = new Date();
-  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
-  const draft = await invoke(page, "create_invoice_draft", {
-    input: {
-      companyId, contactId: contact.id, series: "FACT", issueDate: `${month}-01`, dueDate: `${month}-01`,
-      lines: [{ name: "Consultanță", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
-    },
-  });
-  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
-  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
+  const month = await validatedInvoiceThisMonth(page, companyId);
 
   await withFailureShot(page, "ledger", async () => {
     await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();

@@ -6,22 +6,11 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 
 import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { validatedInvoiceThisMonth } from "./ledger_seed.js";
 
 test("ledger closings: reconcile, settle VAT, post the tax, close the month, refused once locked", async () => {
   const { page, companyId } = await startWithCompany();
-  const contact = await invoke(page, "create_contact", {
-    input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
-  });
-  const now = new Date();
-  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
-  const draft = await invoke(page, "create_invoice_draft", {
-    input: {
-      companyId, contactId: contact.id, series: "FACT", issueDate: `${month}-01`, dueDate: `${month}-01`,
-      lines: [{ name: "Consultanță", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
-    },
-  });
-  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
-  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
+  const month = await validatedInvoiceThisMonth(page, companyId);
   const asked = await scriptDialogs(page);
 
   await withFailureShot(page, "ledger-reconcile", async () => {

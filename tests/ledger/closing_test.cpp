@@ -10,20 +10,14 @@
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "ledger/support/raw_note.hpp"
+#include "ledger/support/refusal.hpp"
 
 namespace tovanel::db::gl {
 namespace {
 
 Decimal d(const std::string& text) { return *Decimal::parse(text); }
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const AppError& e) {
-    return std::string(error_kind_name(e.kind())) + ": " + e.text();
-  }
-  return "accepted";
-}
+using tovanel::testing::refusal;
 
 class Closing : public ::testing::Test {
  protected:

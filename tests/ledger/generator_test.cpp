@@ -1,7 +1,6 @@
 #include "db/gl/generator.hpp"
 
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
+#include "ledger/support/refusal.hpp"
 
 namespace tovanel::db::gl {
 namespace {
@@ -22,14 +22,7 @@ std::string fixture(const std::string& name) {
   return ss.str();
 }
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const AppError& e) {
-    return std::string(error_kind_name(e.kind())) + ": " + e.text();
-  }
-  return "accepted";
-}
+using tovanel::testing::refusal;
 
 // Half a year of a small company: sales with a storno, an advance and its settlement, a
 // purchase with a reverse-charge line, an export in EUR paid in two parts across a

@@ -7,20 +7,14 @@
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
+#include "ledger/support/refusal.hpp"
 
 namespace tovanel::db {
 namespace {
 
 Decimal d(const char* text) { return *Decimal::parse(text); }
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const AppError& e) {
-    return std::string(error_kind_name(e.kind())) + ": " + e.text();
-  }
-  return "accepted";
-}
+using tovanel::testing::refusal;
 
 class HelperPostings : public ::testing::Test {
  protected:

@@ -1,12 +1,11 @@
 #include "db/gl/posting.hpp"
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
+#include "ledger/support/refusal.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -18,14 +17,7 @@ GlNote manual(const std::string& id, const std::string& date,
   return {"c1", "NC", "MANUAL", "MANUAL", id, date, "Nota " + id, std::move(partner)};
 }
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const AppError& e) {
-    return std::string(error_kind_name(e.kind())) + ": " + e.text();
-  }
-  return "accepted";
-}
+using tovanel::testing::refusal;
 
 class Posting : public ::testing::Test {
  protected:

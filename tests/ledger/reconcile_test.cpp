@@ -1,7 +1,5 @@
 #include "db/gl/reconcile.hpp"
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "db/gl/balance_sheet.hpp"
@@ -11,20 +9,14 @@
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "ledger/support/raw_note.hpp"
+#include "ledger/support/refusal.hpp"
 
 namespace tovanel::db::gl {
 namespace {
 
 using tovanel::testing::raw_note;
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const AppError& e) {
-    return std::string(error_kind_name(e.kind())) + ": " + e.text();
-  }
-  return "accepted";
-}
+using tovanel::testing::refusal;
 
 class Reconcile : public ::testing::Test {
  protected:

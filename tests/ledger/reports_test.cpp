@@ -13,6 +13,7 @@
 #include "db/gl/posting.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
+#include "support/command_output.hpp"
 
 namespace tovanel::db::gl {
 namespace {
@@ -39,15 +40,7 @@ void raw_line(tovanel::testing::LedgerDb& db, const std::string& note, const std
       account + "', '" + debit + "', '" + credit + "')");
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string& command) { return tovanel::testing::command_output(command); }
 
 // Net balance per account (debit positive) up to `end` (exclusive), as computed by the
 // `ledger` program from a journal written from the stored lines.

@@ -14,21 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "invoices/support/invoice_backend.hpp"
+#include "support/command_output.hpp"
 
 namespace tovanel {
 namespace {
 
 using util::Json;
 
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-  return out;
-}
+std::string run(const std::string& command) { return tovanel::testing::command_output(command); }
 
 bool contains(const std::string& haystack, std::string_view needle) {
   return haystack.find(needle) != std::string::npos;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "invoices/support/invoice_backend.hpp"
+#include "support/command_output.hpp"
 #include "ubl/support/official.hpp"
 
 namespace tovanel::testing {
@@ -102,15 +103,7 @@ TEST_F(DocumentCommands, PdfReadsTheTemplateSettings) {
   EXPECT_TRUE(bytes.starts_with("%PDF-"));
   EXPECT_EQ(text("SELECT pdf_size FROM invoices WHERE id = '" + id + "'"),
             std::to_string(bytes.size()));
-  const std::string shown = [&] {
-    std::string out;
-    FILE* pipe = popen(("pdftotext -enc UTF-8 " + path + " -").c_str(), "r");
-    char buffer[4096];
-    std::size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    if (pipe) pclose(pipe);
-    return out;
-  }();
+  const std::string shown = command_output("pdftotext -enc UTF-8 " + path + " -");
   EXPECT_NE(shown.find("Subsol ț"), std::string::npos) << shown;
   EXPECT_EQ(shown.find(" lei"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Detaliu TVA:"), std::string::npos) << shown;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_output.hpp"
 #include "ubl/support/fixtures.hpp"
 
 namespace tovanel {
@@ -21,15 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-  return out;
-}
+std::string run(const std::string& command) { return tovanel::testing::command_output(command); }
 
 class InvoicePdf : public ::testing::Test {
  protected:

@@ -27,6 +27,8 @@ function has(table, key) {
   const lookup = (k) =>
     k.split(".").reduce((node, part) => (node && typeof node === "object" ? node[part] : undefined), table);
   if (typeof lookup(key) === "string") return true;
+  // A block's name, handed to a shared piece that reads its keys below it.
+  if (typeof lookup(key) === "object") return true;
   return ["_one", "_few", "_other"].some((s) => typeof lookup(key + s) === "string");
 }
 

@@ -1,6 +1,6 @@
 // Pieces of the paged catalogue lists: tabs with counts, the pager, a switch, and the
 // debounced search text.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { formatInteger } from "../lib/format";
 import { PAGE_SIZE, pageCount, pageWindow } from "../lib/paging";
@@ -16,14 +16,17 @@ export function useDebounced(value: string, ms = 250): string {
   return settled;
 }
 
+/** Tabs with their counts; `value` null selects none. `children` follow in the same row. */
 export function Tabs<K extends string>({
   tabs,
   value,
   onChange,
+  children,
 }: {
   tabs: [K, string, number][];
-  value: K;
+  value: K | null;
   onChange: (k: K) => void;
+  children?: ReactNode;
 }) {
   return (
     <div className="tabs" role="tablist">
@@ -38,6 +41,7 @@ export function Tabs<K extends string>({
           {label} <span className="badge muted">{formatInteger(n)}</span>
         </button>
       ))}
+      {children}
     </div>
   );
 }

@@ -136,6 +136,44 @@ export function Modal({
   );
 }
 
+/**
+ * The foot of a form dialog: the save's failure, if any, then close and save; both wait
+ * while `saving`.
+ */
+export function FormFoot({
+  error,
+  saving,
+  closeLabel,
+  onClose,
+  saveLabel,
+  onSave,
+}: {
+  error?: string;
+  saving: boolean;
+  closeLabel: string;
+  onClose: () => void;
+  saveLabel: string;
+  onSave: () => Promise<void>;
+}) {
+  return (
+    <>
+      {error ? (
+        <div className="banner danger" role="alert">
+          {error}
+        </div>
+      ) : null}
+      <div className="row end">
+        <button className="btn" onClick={onClose} disabled={saving}>
+          {closeLabel}
+        </button>
+        <button className="btn primary" onClick={() => void onSave()} disabled={saving}>
+          {saveLabel}
+        </button>
+      </div>
+    </>
+  );
+}
+
 export function Chip({
   tone,
   children,

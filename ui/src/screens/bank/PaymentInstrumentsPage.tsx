@@ -1,7 +1,7 @@
 // Cheques and promissory notes of the active company, received from customers or issued to
 // suppliers, and the operations that move each through its life; the back end books each
 // operation as a ledger note.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -232,34 +232,23 @@ function EventDialog({
 }) {
   const { t } = useTranslation();
   const [date, setDate] = useState(localToday());
-  const [busy, setBusy] = useState(false);
-  async function confirm() {
-    setBusy(true);
-    try {
-      await api.paymentInstruments[type](item.id, companyId, date);
-      toast.success(t(`bank.pi.event.${type}.ok`));
-      await onDone();
-      onClose();
-    } catch (e) {
-      toast.fail(e, t(`bank.pi.event.${type}.error`));
-    } finally {
-      setBusy(false);
-    }
-  }
+  const { busy, run } = useDialogWrite(onDone, onClose);
+  const confirm = () =>
+    run(
+      () => api.paymentInstruments[type](item.id, companyId, date),
+      t(`bank.pi.event.${type}.ok`),
+      t(`bank.pi.event.${type}.error`),
+    );
   return (
     <Modal title={t(`bank.pi.event.${type}.title`)} onClose={onClose}>
-      <div className="field">
-        <span>{t("bank.pi.opDate")}</span>
-        <DateInput value={date} onChange={setDate} name="opDate" ariaLabel={t("bank.pi.opDate")} />
-      </div>
-      <div className="row gap end">
-        <button type="button" className="btn" onClick={onClose}>
-          {t("bank.pi.cancel")}
-        </button>
-        <button type="button" className="btn primary" disabled={!date || busy} onClick={() => void confirm()}>
-          {t("bank.pi.confirm")}
-        </button>
-      </div>
+      <DateRow label={t("bank.pi.opDate")} name="opDate" value={date} onChange={setDate} />
+      <DialogButtons
+        closeLabel={t("bank.pi.cancel")}
+        onClose={onClose}
+        confirmLabel={t("bank.pi.confirm")}
+        disabled={!date || busy}
+        onConfirm={confirm}
+      />
     </Modal>
   );
 }
@@ -279,66 +268,44 @@ function DiscountDialog({
   const [date, setDate] = useState(localToday());
   const [discount, setDiscount] = useState("");
   const [commission, setCommission] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useDialogWrite(onDone, onClose);
   const ready = !!date && discount.trim() !== "" && Number(discount) > 0;
-  async function confirm() {
-    setBusy(true);
-    try {
-      await api.paymentInstruments.discount({
-        id: item.id,
-        date,
-        discountAmount: discount.trim(),
-        commissionAmount: commission.trim() === "" ? null : commission.trim(),
-        companyId,
-      });
-      toast.success(t("bank.pi.discount.ok"));
-      await onDone();
-      onClose();
-    } catch (e) {
-      toast.fail(e, t("bank.pi.discount.error"));
-    } finally {
-      setBusy(false);
-    }
-  }
+  const confirm = () =>
+    run(
+      () =>
+        api.paymentInstruments.discount({
+          id: item.id,
+          date,
+          discountAmount: discount.trim(),
+          commissionAmount: commission.trim() === "" ? null : commission.trim(),
+          companyId,
+        }),
+      t("bank.pi.discount.ok"),
+      t("bank.pi.discount.error"),
+    );
   return (
     <Modal title={t("bank.pi.discount.title")} onClose={onClose}>
       <p className="muted">{t("bank.pi.discount.line")}</p>
-      <div className="field">
-        <span>{t("bank.pi.discount.date")}</span>
-        <DateInput value={date} onChange={setDate} name="discountDate" ariaLabel={t("bank.pi.discount.date")} />
-      </div>
-      <label className="field">
-        <span>{t("bank.pi.discount.amount")}</span>
-        <input
-          type="number"
-          name="discountAmount"
-          step="0.01"
-          min="0.01"
-          placeholder="ex: 50.00"
-          value={discount}
-          onChange={(e) => setDiscount(e.target.value)}
-        />
-      </label>
-      <label className="field">
-        <span>{t("bank.pi.discount.commission")}</span>
-        <input
-          type="number"
+      <DateRow label={t("bank.pi.discount.date")} name="discountDate" value={date} onChange={setDate} />
+      <Field label={t("bank.pi.discount.amount")}>
+        <AmountInput name="discountAmount" min="0.01" placeholder="ex: 50.00" value={discount} onChange={setDiscount} />
+      </Field>
+      <Field label={t("bank.pi.discount.commission")}>
+        <AmountInput
           name="commissionAmount"
-          step="0.01"
           min="0"
           placeholder="ex: 10.00"
           value={commission}
-          onChange={(e) => setCommission(e.target.value)}
+          onChange={setCommission}
         />
-      </label>
-      <div className="row gap end">
-        <button type="button" className="btn" onClick={onClose}>
-          {t("bank.pi.cancel")}
-        </button>
-        <button type="button" className="btn primary" disabled={!ready || busy} onClick={() => void confirm()}>
-          {t("bank.pi.discount.confirm")}
-        </button>
-      </div>
+      </Field>
+      <DialogButtons
+        closeLabel={t("bank.pi.cancel")}
+        onClose={onClose}
+        confirmLabel={t("bank.pi.discount.confirm")}
+        disabled={!ready || busy}
+        onConfirm={confirm}
+      />
     </Modal>
   );
 }
@@ -365,14 +332,13 @@ function InstrumentDialog({
   const [scadenta, setScadenta] = useState(item?.scadenta ?? "");
   const [notes, setNotes] = useState(item?.notes ?? "");
   const [errors, setErrors] = useState<DraftErrors>({});
-  const [saving, setSaving] = useState(false);
+  const { busy: saving, run } = useDialogWrite(onSaved, onClose);
   const orNull = (s: string) => (s.trim() === "" ? null : s.trim());
 
   async function save() {
     const found = draftErrors({ kind, amount, issueDate, scadenta });
     setErrors(found);
     if (Object.keys(found).length > 0) return;
-    setSaving(true);
     const common = {
       companyId,
       partnerCui: orNull(partnerCui),
@@ -383,17 +349,14 @@ function InstrumentDialog({
       scadenta: kind === "CEC" ? null : orNull(scadenta),
       notes: orNull(notes),
     };
-    try {
-      if (item) await api.paymentInstruments.update({ id: item.id, ...common });
-      else await api.paymentInstruments.create({ ...common, kind, direction });
-      toast.success(t(item ? "bank.pi.updated" : "bank.pi.created"));
-      await onSaved();
-      onClose();
-    } catch (e) {
-      toast.fail(e, t(item ? "bank.pi.updateError" : "bank.pi.createError"));
-    } finally {
-      setSaving(false);
-    }
+    await run(
+      () =>
+        item
+          ? api.paymentInstruments.update({ id: item.id, ...common })
+          : api.paymentInstruments.create({ ...common, kind, direction }),
+      t(item ? "bank.pi.updated" : "bank.pi.created"),
+      t(item ? "bank.pi.updateError" : "bank.pi.createError"),
+    );
   }
   const err = (k: keyof DraftErrors) =>
     errors[k] ? <small className="field-error">{t(`bank.pi.${errors[k]}`)}</small> : null;
@@ -403,8 +366,7 @@ function InstrumentDialog({
       <p className="muted">{t("bank.pi.dialogLine")}</p>
       {item ? null : (
         <>
-          <label className="field">
-            <span>{t("bank.pi.f.kind")}</span>
+          <Field label={t("bank.pi.f.kind")}>
             <select
               name="kind"
               value={kind}
@@ -416,55 +378,46 @@ function InstrumentDialog({
               <option value="CEC">{t("bank.pi.kind.CEC")}</option>
               <option value="BO">{t("bank.pi.kind.BO")}</option>
             </select>
-          </label>
-          <label className="field">
-            <span>{t("bank.pi.f.direction")}</span>
+          </Field>
+          <Field label={t("bank.pi.f.direction")}>
             <select name="direction" value={direction} onChange={(e) => setDirection(e.target.value)}>
               <option value="received">{t("bank.pi.f.received")}</option>
               <option value="issued">{t("bank.pi.f.issued")}</option>
             </select>
-          </label>
+          </Field>
         </>
       )}
-      <label className="field">
-        <span>{t("bank.pi.f.number")}</span>
+      <Field label={t("bank.pi.f.number")}>
         <input name="number" placeholder="ex: CEC-001" value={number} onChange={(e) => setNumber(e.target.value)} />
-      </label>
-      <label className="field">
-        <span>{t("bank.pi.f.partnerCui")}</span>
+      </Field>
+      <Field label={t("bank.pi.f.partnerCui")}>
         <input
           name="partnerCui"
           placeholder="ex: RO12345678"
           value={partnerCui}
           onChange={(e) => setPartnerCui(e.target.value)}
         />
-      </label>
-      <label className="field">
-        <span>{t("bank.pi.f.amount")} *</span>
-        <input
-          type="number"
-          name="amount"
-          step="0.01"
-          min="0.01"
-          placeholder="ex: 5000.00"
-          value={amount}
-          onChange={(e) => setAmount(e.target.value)}
-        />
+      </Field>
+      <Field label={`${t("bank.pi.f.amount")} *`}>
+        <AmountInput name="amount" min="0.01" placeholder="ex: 5000.00" value={amount} onChange={setAmount} />
         {err("amount")}
-      </label>
-      <label className="field">
-        <span>{t("bank.pi.f.currency")}</span>
+      </Field>
+      <Field label={t("bank.pi.f.currency")}>
         <select name="currency" value={currency} onChange={(e) => setCurrency(e.target.value)}>
           {["RON", "EUR", "USD"].map((c) => (
             <option key={c}>{c}</option>
           ))}
         </select>
-      </label>
-      <div className="field">
-        <span>{t("bank.pi.f.issueDate")} *</span>
-        <DateInput value={issueDate} onChange={setIssueDate} name="issueDate" ariaLabel={t("bank.pi.f.issueDate")} />
+      </Field>
+      <DateRow
+        label={`${t("bank.pi.f.issueDate")} *`}
+        ariaLabel={t("bank.pi.f.issueDate")}
+        name="issueDate"
+        value={issueDate}
+        onChange={setIssueDate}
+      >
         {err("issueDate")}
-      </div>
+      </DateRow>
       <div className="field">
         <span>{t("bank.pi.f.scadenta")}</span>
         {kind === "CEC" ? (
@@ -477,8 +430,7 @@ function InstrumentDialog({
         )}
         {err("scadenta")}
       </div>
-      <label className="field">
-        <span>{t("bank.pi.f.notes")}</span>
+      <Field label={t("bank.pi.f.notes")}>
         <textarea
           name="notes"
           rows={2}
@@ -486,15 +438,122 @@ function InstrumentDialog({
           value={notes}
           onChange={(e) => setNotes(e.target.value)}
         />
-      </label>
-      <div className="row gap end">
-        <button type="button" className="btn" onClick={onClose}>
-          {t("bank.pi.close")}
-        </button>
-        <button type="button" className="btn primary" disabled={saving} onClick={() => void save()}>
-          {saving ? t("bank.pi.saving") : t(item ? "bank.pi.saveEdit" : "bank.pi.saveNew")}
-        </button>
-      </div>
+      </Field>
+      <DialogButtons
+        closeLabel={t("bank.pi.close")}
+        onClose={onClose}
+        confirmLabel={saving ? t("bank.pi.saving") : t(item ? "bank.pi.saveEdit" : "bank.pi.saveNew")}
+        disabled={saving}
+        onConfirm={save}
+      />
     </Modal>
+  );
+}
+
+/**
+ * A dialog's write: `busy` while it runs; then the success toast, `onDone` and the close,
+ * or the failure's toast with the dialog left open.
+ */
+function useDialogWrite(onDone: () => Promise<unknown>, onClose: () => void) {
+  const [busy, setBusy] = useState(false);
+  const run = async (write: () => Promise<unknown>, ok: string, failed: string) => {
+    setBusy(true);
+    try {
+      await write();
+      toast.success(ok);
+      await onDone();
+      onClose();
+    } catch (e) {
+      toast.fail(e, failed);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { busy, run };
+}
+
+function Field({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    // biome-ignore lint/a11y/noLabelWithoutControl: the control is the label's child
+    <label className="field">
+      <span>{label}</span>
+      {children}
+    </label>
+  );
+}
+
+/** A date row; the date field carries its own label, so the row is no <label>. */
+function DateRow({
+  label,
+  ariaLabel,
+  name,
+  value,
+  onChange,
+  children,
+}: {
+  label: string;
+  ariaLabel?: string;
+  name: string;
+  value: string;
+  onChange: (v: string) => void;
+  children?: ReactNode;
+}) {
+  return (
+    <div className="field">
+      <span>{label}</span>
+      <DateInput value={value} onChange={onChange} name={name} ariaLabel={ariaLabel ?? label} />
+      {children}
+    </div>
+  );
+}
+
+function AmountInput({
+  name,
+  min,
+  placeholder,
+  value,
+  onChange,
+}: {
+  name: string;
+  min: string;
+  placeholder: string;
+  value: string;
+  onChange: (v: string) => void;
+}) {
+  return (
+    <input
+      type="number"
+      name={name}
+      step="0.01"
+      min={min}
+      placeholder={placeholder}
+      value={value}
+      onChange={(e) => onChange(e.target.value)}
+    />
+  );
+}
+
+function DialogButtons({
+  closeLabel,
+  onClose,
+  confirmLabel,
+  disabled,
+  onConfirm,
+}: {
+  closeLabel: string;
+  onClose: () => void;
+  confirmLabel: string;
+  disabled: boolean;
+  onConfirm: () => Promise<void>;
+}) {
+  return (
+    <div className="row gap end">
+      <button type="button" className="btn" onClick={onClose}>
+        {closeLabel}
+      </button>
+      <button type="button" className="btn primary" disabled={disabled} onClick={() => void onConfirm()}>
+        {confirmLabel}
+      </button>
+    </div>
   );
 }

@@ -6,10 +6,10 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Tabs, useDebounced } from "../../components/list";
 import { DateField } from "../../components/pickers";
-import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { CompanyScreen, ListNotices } from "../../components/register";
+import { Chip, FormFoot, Modal, PageHead } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import "../invoices/invoices.css";
 
@@ -58,16 +58,11 @@ export function contractPeriod(start: string | null, end: string | null): string
 
 export function ContractsPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="contracts">
-        <PageHead title={t("contracts.title")} />
-        <div className="banner">{t("contracts.noCompany")}</div>
-      </div>
-    );
-  }
-  return <ContractList key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="contracts" title={t("contracts.title")} notice={t("contracts.noCompany")} banner>
+      {(companyId) => <ContractList companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function ContractList({ companyId }: { companyId: string }) {
@@ -139,16 +134,17 @@ function ContractList({ companyId }: { companyId: string }) {
           onChange={(e) => setText(e.target.value)}
         />
       </div>
-      {list.isPending ? <p className="muted">{t("contracts.loading")}</p> : null}
-      {list.isError ? (
-        <QueryErrorBanner error={list.error} label={t("contracts.queryLabel")} onRetry={() => void list.refetch()} />
-      ) : null}
-      {list.isSuccess && all.length === 0 ? (
-        <div className="empty">
-          <p>{t("contracts.empty")}</p>
-          <p className="muted">{t("contracts.emptyHint")}</p>
-        </div>
-      ) : null}
+      <ListNotices
+        texts="contracts"
+        list={list}
+        count={all.length}
+        empty={
+          <div className="empty">
+            <p>{t("contracts.empty")}</p>
+            <p className="muted">{t("contracts.emptyHint")}</p>
+          </div>
+        }
+      />
       {rows.length > 0 ? (
         <table className="table">
           <thead>
@@ -467,19 +463,14 @@ function ContractDialog({
           ) : null}
         </section>
       ) : null}
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("contracts.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t("contracts.form.saving") : t("contracts.form.save")}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={saving}
+        closeLabel={t("contracts.cancel")}
+        onClose={onClose}
+        saveLabel={saving ? t("contracts.form.saving") : t("contracts.form.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }

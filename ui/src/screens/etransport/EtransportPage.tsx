@@ -5,13 +5,13 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { DateField } from "../../components/pickers";
+import { CompanyScreen } from "../../components/register";
 import { Chip, PageHead } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { formatUnixList } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
-import { useAppState } from "../../state/appState";
 import {
   DOCUMENT_TYPES,
   OPERATIONS,
@@ -50,16 +50,11 @@ const registryKey = (companyId: string) => ["etransport", companyId, "declaratio
 
 export function EtransportPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="etransport">
-        <PageHead title={t("etransport.title")} />
-        <p className="muted">{t("etransport.noCompany")}</p>
-      </div>
-    );
-  }
-  return <Etransport key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="etransport" title={t("etransport.title")} notice={t("etransport.noCompany")}>
+      {(companyId) => <Etransport companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function Field({ label, children }: { label: string; children: ReactNode }) {

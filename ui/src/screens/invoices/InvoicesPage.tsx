@@ -4,17 +4,27 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { useDebounced } from "../../components/list";
-import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Tabs, useDebounced } from "../../components/list";
+import {
+  BulkBar,
+  CompanyScreen,
+  RegisterFootNotes,
+  RegisterNotices,
+  SelectAllHead,
+  SelectCell,
+  useRegister,
+  useRegisterHeadLine,
+  useSelection,
+} from "../../components/register";
+import { Chip, PageHead } from "../../components/ui";
 import { openPath, readTextFile } from "../../components/viewers/files";
 import { formatDec, formatMoneyText } from "../../lib/decimal";
-import { MONTH_NAMES, formatDateList, formatInteger } from "../../lib/format";
+import { MONTH_NAMES, formatDateList } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import { saveDialog, writeTextFile } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
-import { useAppState } from "../../state/appState";
 import type { Contact } from "../contacts/contactRules";
 import {
   STATUSES,
@@ -60,16 +70,11 @@ export async function testMode(): Promise<boolean> {
 
 export function InvoicesPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="invoices">
-        <PageHead title={t("invoices.list.title")} />
-        <p className="muted">{t("invoices.list.noCompany")}</p>
-      </div>
-    );
-  }
-  return <InvoicesList key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="invoices" title={t("invoices.list.title")} notice={t("invoices.list.noCompany")}>
+      {(companyId) => <InvoicesList companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function InvoicesList({ companyId }: { companyId: string }) {
@@ -84,27 +89,19 @@ function InvoicesList({ companyId }: { companyId: string }) {
   const [errorsOnly, setErrorsOnly] = useState(false);
   const [min, setMin] = useState("");
   const [max, setMax] = useState("");
-  const [selected, setSelected] = useState<Set<string>>(new Set());
   const [pop, setPop] = useState<"none" | "period" | "filters" | "export">("none");
   const [menu, setMenu] = useState<{ invoice: Invoice; rect: DOMRect } | null>(null);
   const [bulkBusy, setBulkBusy] = useState(false);
 
   const status = errorsOnly ? "REJECTED" : tab === "all" ? "" : tab;
-  const all = useQuery<InvoicePage>({
-    queryKey: invoiceKeys.all(companyId),
-    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: LIST_LIMIT } }),
+  const register = useRegister<InvoicePage>({
+    allKey: invoiceKeys.all(companyId),
+    rowsKey: invoiceKeys.rows(companyId, status, query),
+    read: (filter) => api.invoices.list({ companyId, ...filter, page: { offset: 0, limit: LIST_LIMIT } }),
+    status,
+    query,
   });
-  const filtered = useQuery<InvoicePage>({
-    queryKey: invoiceKeys.rows(companyId, status, query),
-    queryFn: () =>
-      api.invoices.list({
-        companyId,
-        ...(status ? { statuses: [status] } : {}),
-        ...(query ? { query } : {}),
-        page: { offset: 0, limit: LIST_LIMIT },
-      }),
-    placeholderData: (previous) => previous,
-  });
+  const { all, filtered, total, refresh } = register;
   const summaries = useQuery<{ invoiceId: string; paymentStatus: string }[]>({
     queryKey: ["payment_summaries", companyId],
     queryFn: () => api.payments.listSummaries(companyId),
@@ -127,15 +124,12 @@ function InvoicesList({ companyId }: { companyId: string }) {
   const rows = filterRows(received, { month, min, max });
   const shown = rows.slice(0, LIST_MAX);
   const foot = footerTotals(rows);
-  const total = all.data?.total ?? 0;
+  const selection = useSelection(rows);
+  const { selected } = selection;
   const payment = new Map(
     (Array.isArray(summaries.data) ? summaries.data : []).map((s) => [s.invoiceId, s.paymentStatus]),
   );
   const invalidate = () => qc.invalidateQueries({ queryKey: ["invoices"] });
-  const refresh = () => {
-    void all.refetch();
-    void filtered.refetch();
-  };
   const open = (id: string) => void navigate({ to: "/invoices/$id", params: { id } });
   const soon = () => {
     setPop("none");
@@ -144,14 +138,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
 
   const count = (k: Tab) => (k === "all" ? total : items.filter((i) => i.status === k).length);
   const activeFilters = (errorsOnly ? 1 : 0) + (min ? 1 : 0) + (max ? 1 : 0);
-  const headLine = [
-    rows.length !== total
-      ? t("invoices.list.countOf", { shown: formatInteger(rows.length), total: formatInteger(total) })
-      : t("invoices.list.count", { n: formatInteger(total) }),
-    companyName,
-  ]
-    .filter(Boolean)
-    .join(" · ");
+  const headLine = useRegisterHeadLine("invoices.list", rows.length, total, companyName);
   const months = monthsOf(items);
   const monthLabel = (m: string) => {
     const [y, mm] = m.split("-");
@@ -162,7 +149,6 @@ function InvoicesList({ companyId }: { companyId: string }) {
     return `${name} ${y}`;
   };
 
-  const allSelected = rows.length > 0 && rows.every((r) => selected.has(r.id));
   const bulkSend = async () => {
     setBulkBusy(true);
     const test = await testMode();
@@ -177,7 +163,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
       }
     }
     await invalidate();
-    setSelected(new Set());
+    selection.clear();
     setBulkBusy(false);
     if (errors.length > 0)
       toast.error(t("invoices.bulk.someFailed", { ok, errors: errors.length, details: errors.slice(0, 3).join("; ") }));
@@ -215,22 +201,14 @@ function InvoicesList({ companyId }: { companyId: string }) {
         }
       />
       <div className="toolbar">
-        <div className="tabs" role="tablist">
-          {TABS.map((k) => (
-            <button
-              key={k}
-              role="tab"
-              aria-selected={!errorsOnly && tab === k}
-              className={!errorsOnly && tab === k ? "tab active" : "tab"}
-              onClick={() => {
-                setTab(k);
-                setErrorsOnly(false);
-              }}
-            >
-              {t(`invoices.tabs.${k}`)} <span className="badge muted">{formatInteger(count(k))}</span>
-            </button>
-          ))}
-        </div>
+        <Tabs
+          tabs={TABS.map((k) => [k, t(`invoices.tabs.${k}`), count(k)])}
+          value={errorsOnly ? null : tab}
+          onChange={(k) => {
+            setTab(k);
+            setErrorsOnly(false);
+          }}
+        />
         <input
           className="search-input"
           placeholder={t("invoices.list.search")}
@@ -297,47 +275,20 @@ function InvoicesList({ companyId }: { companyId: string }) {
           ) : null}
         </span>
       </div>
-      {selected.size > 0 ? (
-        <div className="bulk-bar" data-testid="bulk-bar">
-          <b>{t("invoices.bulk.selected", { n: selected.size })}</b>
-          <button className="btn small" disabled={bulkBusy} onClick={() => void bulkSend()}>
-            {t("invoices.bulk.send")}
-          </button>
-          <button className="btn small" onClick={() => window.print()}>
-            {t("invoices.bulk.print")}
-          </button>
-          <button className="btn small" onClick={() => setSelected(new Set())}>
-            {t("invoices.bulk.clear")}
-          </button>
-        </div>
-      ) : null}
-      {all.isPending || filtered.isPending ? <p className="muted">{t("invoices.list.loading")}</p> : null}
-      {filtered.isError ? (
-        <QueryErrorBanner error={filtered.error} label={t("invoices.list.queryLabel")} onRetry={refresh} />
-      ) : null}
-      {all.isSuccess && filtered.isSuccess && rows.length === 0 ? (
-        <p className="muted">{total === 0 ? t("invoices.list.empty") : t("invoices.list.emptyFiltered")}</p>
-      ) : null}
-      {filtered.data && filtered.data.total > received.length ? (
-        <p className="muted">
-          {t("invoices.list.truncated", {
-            shown: formatInteger(received.length),
-            total: formatInteger(filtered.data.total),
-          })}
-        </p>
-      ) : null}
+      <BulkBar texts="invoices" selection={selection}>
+        <button className="btn small" disabled={bulkBusy} onClick={() => void bulkSend()}>
+          {t("invoices.bulk.send")}
+        </button>
+        <button className="btn small" onClick={() => window.print()}>
+          {t("invoices.bulk.print")}
+        </button>
+      </BulkBar>
+      <RegisterNotices texts="invoices.list" register={register} rows={rows.length} />
       {shown.length > 0 ? (
         <table className="table invoice-table">
           <thead>
             <tr>
-              <th>
-                <input
-                  type="checkbox"
-                  aria-label={t("invoices.list.selectAll")}
-                  checked={allSelected}
-                  onChange={() => setSelected(allSelected ? new Set() : new Set(rows.map((r) => r.id)))}
-                />
-              </th>
+              <SelectAllHead label={t("invoices.list.selectAll")} selection={selection} />
               <th>{t("invoices.list.colNumber")}</th>
               <th>{t("invoices.list.colDate")}</th>
               <th>{t("invoices.list.colClient")}</th>
@@ -356,18 +307,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
               const pay = payment.get(inv.id);
               return (
                 <tr key={inv.id} className="clickable" data-invoice={inv.fullNumber} onClick={() => open(inv.id)}>
-                  <td onClick={(e) => e.stopPropagation()}>
-                    <input
-                      type="checkbox"
-                      checked={selected.has(inv.id)}
-                      onChange={(e) => {
-                        const next = new Set(selected);
-                        if (e.target.checked) next.add(inv.id);
-                        else next.delete(inv.id);
-                        setSelected(next);
-                      }}
-                    />
-                  </td>
+                  <SelectCell id={inv.id} selection={selection} />
                   <td className="mono">{inv.fullNumber}</td>
                   <td>{formatDateList(inv.issueDate)}</td>
                   <td>{names.get(inv.contactId) ?? "—"}</td>
@@ -420,12 +360,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
             {t("invoices.foot.totals")} {formatDec(foot.net)} · {t("invoices.foot.vat")} {formatDec(foot.vat)} ·{" "}
             {t("invoices.foot.total")} <b>{formatDec(foot.total)}</b>
           </span>
-          {rows.length > LIST_MAX ? (
-            <span>{t("invoices.foot.shownFirst", { shown: LIST_MAX, total: rows.length })}</span>
-          ) : null}
-          {foot.otherCurrency > 0 ? (
-            <span>{t("invoices.foot.otherCurrency", { count: foot.otherCurrency })}</span>
-          ) : null}
+          <RegisterFootNotes texts="invoices" rows={rows.length} otherCurrency={foot.otherCurrency} />
         </div>
       ) : null}
       {menu ? (

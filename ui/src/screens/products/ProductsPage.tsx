@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Pager, SortHeader, Tabs, useDebounced } from "../../components/list";
+import { CompanyScreen } from "../../components/register";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatInteger } from "../../lib/format";
@@ -13,7 +14,6 @@ import { LIST_LIMIT, LIST_MAX, initials, pageCount, pageSlice } from "../../lib/
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
-import { useAppState } from "../../state/appState";
 import { ProductDialog } from "./ProductDialog";
 import {
   ART331_CODES,
@@ -33,16 +33,11 @@ type Tab = "all" | "active";
 
 export function ProductsPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="products">
-        <PageHead title={t("products.list.title")} />
-        <p className="muted">{t("products.list.noCompany")}</p>
-      </div>
-    );
-  }
-  return <ProductsList key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="products" title={t("products.list.title")} notice={t("products.list.noCompany")}>
+      {(companyId) => <ProductsList companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function ProductsList({ companyId }: { companyId: string }) {

@@ -10,11 +10,11 @@ import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newKey, type EditorLine } from "../../components/lineItems";
 import { Tabs, useDebounced } from "../../components/list";
 import { DateField } from "../../components/pickers";
-import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { CompanyScreen } from "../../components/register";
+import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
 import { PAGE_SIZE, pageCount, pageSlice, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import "../invoices/invoices.css";
 import "./quotes.css";
@@ -113,16 +113,11 @@ export function OrdersPage() {
 
 function TwinPage({ twin }: { twin: Twin }) {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid={twin}>
-        <PageHead title={t(`${twin}.title`)} />
-        <div className="banner">{t(`${twin}.noCompany`)}</div>
-      </div>
-    );
-  }
-  return <TwinList key={`${twin}-${companyId}`} twin={twin} companyId={companyId} />;
+  return (
+    <CompanyScreen testId={twin} title={t(`${twin}.title`)} notice={t(`${twin}.noCompany`)} banner>
+      {(companyId) => <TwinList key={twin} twin={twin} companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 type Tab = "all" | "active" | "invoiced";
@@ -564,19 +559,14 @@ function DocDialog({
           onChange={(e) => setNotes(e.target.value)}
         />
       </label>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t(`${twin}.form.close`)}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t(`${twin}.form.saving`) : doc ? t(`${twin}.form.saveChanges`) : t(`${twin}.form.create`)}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={saving}
+        closeLabel={t(`${twin}.form.close`)}
+        onClose={onClose}
+        saveLabel={saving ? t(`${twin}.form.saving`) : doc ? t(`${twin}.form.saveChanges`) : t(`${twin}.form.create`)}
+        onSave={save}
+      />
     </Modal>
   );
 }

@@ -5,12 +5,12 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateField } from "../../components/pickers";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { CompanyScreen, ListNotices } from "../../components/register";
+import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDateList, formatAmount } from "../../lib/format";
 import { ZERO, add, sub } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
 import { useCompanyName } from "../invoices/InvoicesPage";
 import { utcToday } from "./ReceiptsPage";
 import { amountText, decOf, fixed2, vatSum, withinBan, zTotal } from "./zreport";
@@ -77,16 +77,11 @@ const money = (text: string | null | undefined) => formatAmount(text ?? "0");
 
 export function FiscalReceiptsPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="fiscal-receipts">
-        <PageHead title={t("zreports.title")} />
-        <div className="banner">{t("zreports.noCompany")}</div>
-      </div>
-    );
-  }
-  return <ZList key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="fiscal-receipts" title={t("zreports.title")} notice={t("zreports.noCompany")} banner>
+      {(companyId) => <ZList companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function ZList({ companyId }: { companyId: string }) {
@@ -127,16 +122,17 @@ function ZList({ companyId }: { companyId: string }) {
           </button>
         }
       />
-      {list.isPending ? <p className="muted">{t("zreports.loading")}</p> : null}
-      {list.isError ? (
-        <QueryErrorBanner error={list.error} label={t("zreports.queryLabel")} onRetry={() => void list.refetch()} />
-      ) : null}
-      {list.isSuccess && all.length === 0 ? (
-        <div className="empty-state">
-          <p>{t("zreports.empty")}</p>
-          <p className="muted">{t("zreports.emptyHint")}</p>
-        </div>
-      ) : null}
+      <ListNotices
+        texts="zreports"
+        list={list}
+        count={all.length}
+        empty={
+          <div className="empty-state">
+            <p>{t("zreports.empty")}</p>
+            <p className="muted">{t("zreports.emptyHint")}</p>
+          </div>
+        }
+      />
       {all.length > 0 ? (
         <table className="table">
           <thead>
@@ -310,14 +306,13 @@ function ZForm({
           <textarea name="notes" rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
         </label>
       </div>
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("zreports.close")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t("zreports.saving") : t("zreports.save")}
-        </button>
-      </div>
+      <FormFoot
+        saving={saving}
+        closeLabel={t("zreports.close")}
+        onClose={onClose}
+        saveLabel={saving ? t("zreports.saving") : t("zreports.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }

@@ -5,12 +5,12 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { CompanyScreen, ListNotices } from "../../components/register";
+import { FormFoot, Modal, PageHead } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateList } from "../../lib/format";
 import { pageCount, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import { InvoicePicker, type PickedInvoice } from "./InvoicePicker";
 import "../invoices/invoices.css";
@@ -44,16 +44,11 @@ export function utcToday(now: Date = new Date()): string {
 
 export function ReceiptsPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="receipts">
-        <PageHead title={t("receipts.title")} />
-        <div className="banner">{t("receipts.noCompany")}</div>
-      </div>
-    );
-  }
-  return <ReceiptList key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="receipts" title={t("receipts.title")} notice={t("receipts.noCompany")} banner>
+      {(companyId) => <ReceiptList companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function ReceiptList({ companyId }: { companyId: string }) {
@@ -124,11 +119,12 @@ function ReceiptList({ companyId }: { companyId: string }) {
           </>
         }
       />
-      {list.isPending ? <p className="muted">{t("receipts.loading")}</p> : null}
-      {list.isError ? (
-        <QueryErrorBanner error={list.error} label={t("receipts.queryLabel")} onRetry={() => void list.refetch()} />
-      ) : null}
-      {list.isSuccess && all.length === 0 ? <p className="muted">{t("receipts.empty")}</p> : null}
+      <ListNotices
+        texts="receipts"
+        list={list}
+        count={all.length}
+        empty={<p className="muted">{t("receipts.empty")}</p>}
+      />
       {shown.length > 0 ? (
         <table className="table">
           <thead>
@@ -307,19 +303,14 @@ function ReceiptDialog({
           <textarea name="notes" rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
         </label>
       </div>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("receipts.form.close")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {saving ? t("receipts.form.saving") : t("receipts.form.issue")}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={saving}
+        closeLabel={t("receipts.form.close")}
+        onClose={onClose}
+        saveLabel={saving ? t("receipts.form.saving") : t("receipts.form.issue")}
+        onSave={save}
+      />
     </Modal>
   );
 }

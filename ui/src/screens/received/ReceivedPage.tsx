@@ -1,18 +1,28 @@
 // The register of received e-invoices: status tabs, search, the local review one by one or
 // in bulk, CSV export of a selection, XML import, SPV synchronisation and the VAT re-read.
 import { lazy, Suspense, useState, type ComponentType } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { useDebounced } from "../../components/list";
-import { Chip, Modal, PageHead, QueryErrorBanner, useModalClose } from "../../components/ui";
+import { Tabs, useDebounced } from "../../components/list";
+import {
+  BulkBar,
+  CompanyScreen,
+  RegisterFootNotes,
+  RegisterNotices,
+  SelectAllHead,
+  SelectCell,
+  useRegister,
+  useRegisterHeadLine,
+  useSelection,
+} from "../../components/register";
+import { Chip, Modal, PageHead, useModalClose } from "../../components/ui";
 import { formatDec, formatMoneyText } from "../../lib/decimal";
 import { saveDialog, writeTextFile } from "../../lib/dialog";
 import { formatDateList, formatInteger } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
 import { testMode, useCompanyName } from "../invoices/InvoicesPage";
 import {
   ACTION_STATUS,
@@ -53,16 +63,11 @@ async function openDialog(filters: { name: string; extensions: string[] }[]): Pr
 
 export function ReceivedPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="received">
-        <PageHead title={t("received.title")} />
-        <p className="muted">{t("received.noCompany")}</p>
-      </div>
-    );
-  }
-  return <ReceivedList key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="received" title={t("received.title")} notice={t("received.noCompany")}>
+      {(companyId) => <ReceivedList companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function ReceivedList({ companyId }: { companyId: string }) {
@@ -72,50 +77,32 @@ function ReceivedList({ companyId }: { companyId: string }) {
   const [tab, setTab] = useState<Tab>("all");
   const [text, setText] = useState("");
   const query = useDebounced(text, 250);
-  const [selected, setSelected] = useState<Set<string>>(new Set());
   const [busy, setBusy] = useState<"" | "sync" | "reparse" | "import" | "bulk">("");
   const [vatDialog, setVatDialog] = useState<ReceivedInvoice | null>(null);
 
   const status = tab === "all" || tab === "spv" ? "" : tab;
-  const all = useQuery<Page>({
-    queryKey: receivedKeys.all(companyId),
-    queryFn: () => api.received.list({ companyId, page: { offset: 0, limit: LIST_LIMIT } }),
+  const register = useRegister<Page>({
+    allKey: receivedKeys.all(companyId),
+    rowsKey: receivedKeys.rows(companyId, status),
+    read: (filter) => api.received.list({ companyId, ...filter, page: { offset: 0, limit: LIST_LIMIT } }),
+    status,
   });
-  const filtered = useQuery<Page>({
-    queryKey: receivedKeys.rows(companyId, status),
-    queryFn: () =>
-      api.received.list({
-        companyId,
-        ...(status ? { statuses: [status] } : {}),
-        page: { offset: 0, limit: LIST_LIMIT },
-      }),
-    placeholderData: (previous) => previous,
-  });
+  const { all, filtered, total, refresh } = register;
   const companyName = useCompanyName(companyId);
 
   const items = all.data?.items ?? [];
-  const total = all.data?.total ?? 0;
   const rows = searchRows(filtered.data?.items ?? [], query);
   const shown = rows.slice(0, LIST_MAX);
   const foot = footerTotals(rows);
+  const selection = useSelection(rows);
+  const { selected } = selection;
   const missing = items.filter(lacksVat).length;
   const toApprove = items.filter((i) => i.status === "NEW" || i.status === "REVIEWED").length;
   const count = (k: Exclude<Tab, "spv">) => (k === "all" ? total : items.filter((i) => i.status === k).length);
   const invalidate = () => qc.invalidateQueries({ queryKey: ["received", companyId] });
-  const refresh = () => {
-    void all.refetch();
-    void filtered.refetch();
-  };
   const open = (id: string) => void navigate({ to: "/received/$id", params: { id } });
 
-  const headLine = [
-    rows.length !== total
-      ? t("received.countOf", { shown: formatInteger(rows.length), total: formatInteger(total) })
-      : t("received.count", { n: formatInteger(total) }),
-    companyName,
-  ]
-    .filter(Boolean)
-    .join(" · ");
+  const headLine = useRegisterHeadLine("received", rows.length, total, companyName);
 
   // One change per invoice; a refused one does not stop the others.
   const setStatus = async (ids: string[], next: string) => {
@@ -132,7 +119,7 @@ function ReceivedList({ companyId }: { companyId: string }) {
   };
   const bulk = async (next: string) => {
     const ids = [...selected];
-    setSelected(new Set());
+    selection.clear();
     setBusy("bulk");
     await setStatus(ids, next);
     setBusy("");
@@ -207,14 +194,6 @@ function ReceivedList({ companyId }: { companyId: string }) {
     }
   };
 
-  const allSelected = rows.length > 0 && rows.every((r) => selected.has(r.id));
-  const toggle = (id: string, on: boolean) => {
-    const next = new Set(selected);
-    if (on) next.add(id);
-    else next.delete(id);
-    setSelected(next);
-  };
-
   return (
     <div className="page" data-testid="received">
       <PageHead
@@ -252,18 +231,7 @@ function ReceivedList({ companyId }: { companyId: string }) {
         </div>
       ) : null}
       <div className="toolbar">
-        <div className="tabs" role="tablist">
-          {TABS.map((k) => (
-            <button
-              key={k}
-              role="tab"
-              aria-selected={tab === k}
-              className={tab === k ? "tab active" : "tab"}
-              onClick={() => setTab(k)}
-            >
-              {t(`received.tabs.${k}`)} <span className="badge muted">{formatInteger(count(k))}</span>
-            </button>
-          ))}
+        <Tabs tabs={TABS.map((k) => [k, t(`received.tabs.${k}`), count(k)])} value={tab} onChange={setTab}>
           <button
             role="tab"
             aria-selected={tab === "spv"}
@@ -274,7 +242,7 @@ function ReceivedList({ companyId }: { companyId: string }) {
           >
             {t("received.tabs.spv")}
           </button>
-        </div>
+        </Tabs>
         {tab !== "spv" ? (
           <input
             className="search-input"
@@ -290,53 +258,26 @@ function ReceivedList({ companyId }: { companyId: string }) {
         </Suspense>
       ) : (
         <>
-          {selected.size > 0 ? (
-            <div className="bulk-bar" data-testid="bulk-bar">
-              <b>{t("received.bulk.selected", { n: selected.size })}</b>
-              <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("APPROVED")}>
-                {t("received.bulk.approve")}
-              </button>
-              <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("ARCHIVED")}>
-                {t("received.bulk.archive")}
-              </button>
-              <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("REJECTED")}>
-                {t("received.bulk.reject")}
-              </button>
-              <button className="btn small" onClick={() => void exportCsv()}>
-                {t("received.bulk.export")}
-              </button>
-              <button className="btn small" onClick={() => setSelected(new Set())}>
-                {t("received.bulk.clear")}
-              </button>
-            </div>
-          ) : null}
-          {all.isPending || filtered.isPending ? <p className="muted">{t("received.loading")}</p> : null}
-          {filtered.isError ? (
-            <QueryErrorBanner error={filtered.error} label={t("received.queryLabel")} onRetry={refresh} />
-          ) : null}
-          {all.isSuccess && filtered.isSuccess && rows.length === 0 ? (
-            <p className="muted">{total === 0 ? t("received.empty") : t("received.emptyFiltered")}</p>
-          ) : null}
-          {filtered.data && filtered.data.total > filtered.data.items.length ? (
-            <p className="muted">
-              {t("received.truncated", {
-                shown: formatInteger(filtered.data.items.length),
-                total: formatInteger(filtered.data.total),
-              })}
-            </p>
-          ) : null}
+          <BulkBar texts="received" selection={selection}>
+            <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("APPROVED")}>
+              {t("received.bulk.approve")}
+            </button>
+            <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("ARCHIVED")}>
+              {t("received.bulk.archive")}
+            </button>
+            <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("REJECTED")}>
+              {t("received.bulk.reject")}
+            </button>
+            <button className="btn small" onClick={() => void exportCsv()}>
+              {t("received.bulk.export")}
+            </button>
+          </BulkBar>
+          <RegisterNotices texts="received" register={register} rows={rows.length} />
           {shown.length > 0 ? (
             <table className="table received-table" data-testid="received-table">
               <thead>
                 <tr>
-                  <th>
-                    <input
-                      type="checkbox"
-                      aria-label={t("received.cols.selectAll")}
-                      checked={allSelected}
-                      onChange={() => setSelected(allSelected ? new Set() : new Set(rows.map((r) => r.id)))}
-                    />
-                  </th>
+                  <SelectAllHead label={t("received.cols.selectAll")} selection={selection} />
                   <th>{t("received.cols.supplier")}</th>
                   <th>{t("received.cols.cui")}</th>
                   <th>{t("received.cols.document")}</th>
@@ -360,14 +301,7 @@ function ReceivedList({ companyId }: { companyId: string }) {
                   );
                   return (
                     <tr key={r.id} className="clickable" data-received={documentLabel(r)} onClick={() => open(r.id)}>
-                      <td onClick={(e) => e.stopPropagation()}>
-                        <input
-                          type="checkbox"
-                          aria-label={documentLabel(r)}
-                          checked={selected.has(r.id)}
-                          onChange={(e) => toggle(r.id, e.target.checked)}
-                        />
-                      </td>
+                      <SelectCell id={r.id} label={documentLabel(r)} selection={selection} />
                       <td>
                         <span className="supplier-cell">
                           <span className="avatar small">{listInitials(r.issuerName)}</span>
@@ -416,12 +350,7 @@ function ReceivedList({ companyId }: { companyId: string }) {
               <span>
                 {t("received.foot.toApprove")} <b>{formatInteger(toApprove)}</b>
               </span>
-              {rows.length > LIST_MAX ? (
-                <span>{t("received.foot.shownFirst", { shown: LIST_MAX, total: rows.length })}</span>
-              ) : null}
-              {foot.otherCurrency > 0 ? (
-                <span>{t("received.foot.otherCurrency", { count: foot.otherCurrency })}</span>
-              ) : null}
+              <RegisterFootNotes texts="received" rows={rows.length} otherCurrency={foot.otherCurrency} />
               <span className="small">{t("received.foot.intraEu")}</span>
             </div>
           ) : null}

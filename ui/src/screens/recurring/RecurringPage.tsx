@@ -7,10 +7,10 @@ import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newKey, sentLine, type EditorLine } from "../../components/lineItems";
 import { Switch, Tabs, useDebounced } from "../../components/list";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { CompanyScreen } from "../../components/register";
+import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatDateList, localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import { clampDay, initialsOf, linesFromJson, nextIssueDate, type RecurringInvoice } from "../invoices/rules";
 import "../invoices/invoices.css";
@@ -24,16 +24,11 @@ function defaultLine(): EditorLine {
 
 export function RecurringPage() {
   const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="recurring">
-        <PageHead title={t("recurring.title")} />
-        <p className="muted">{t("recurring.noCompany")}</p>
-      </div>
-    );
-  }
-  return <RecurringList key={companyId} companyId={companyId} />;
+  return (
+    <CompanyScreen testId="recurring" title={t("recurring.title")} notice={t("recurring.noCompany")}>
+      {(companyId) => <RecurringList companyId={companyId} />}
+    </CompanyScreen>
+  );
 }
 
 function RecurringList({ companyId }: { companyId: string }) {
@@ -400,19 +395,14 @@ function TemplateDialog({
         {t("recurring.form.notes")}
         <textarea name="notes" rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
       </label>
-      {formError ? (
-        <div className="banner danger" role="alert">
-          {formError}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
-          {t("recurring.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={saving}>
-          {t("recurring.form.save")}
-        </button>
-      </div>
+      <FormFoot
+        error={formError}
+        saving={saving}
+        closeLabel={t("recurring.cancel")}
+        onClose={onClose}
+        saveLabel={t("recurring.form.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }
