@@ -1,7 +1,8 @@
 // The cash register screen in Debian chromium against `tovanel --headless`: manual notes move
-// cash in 5311 before and during February 2028; the register of that month shows the opening
-// and closing figures, one subtotal per day, the empty foreign-currency tab without asking
-// again, and prints through the browser.
+// lei cash before and during February 2028 and an invoice in EUR is paid in cash; the month's
+// register shows the opening and closing figures, one subtotal per day, the euros with their
+// rate, prints through the browser, and a month without foreign cash shows that tab empty
+// without asking again.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -25,7 +26,28 @@ test("cash register: a month's cash book with daily totals, the empty 5314 tab a
   await note("2028-02-03", "Aport numerar", "5311", "1012", "250.50");
   await note("2028-02-03", "Depunere la bancă", "5121", "5311", "100.00");
   await note("2028-02-10", "Aport suplimentar", "5311", "1012", "40.00");
-  await note("2028-03-01", "Luna următoare", "5311", "1012", "7.00");
+  // Euros in the till: an invoice in EUR paid in cash, carried to the ledger by its month's run.
+  const contact = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Client Valută SRL", cui: "RO18547290", country: "RO" },
+  });
+  const inv = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId,
+      contactId: contact.id,
+      series: "FACT",
+      issueDate: "2028-02-05",
+      dueDate: "2028-03-05",
+      currency: "EUR",
+      exchangeRate: 5,
+      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 200, vatRate: 21, vatCategory: "S" }],
+    },
+  });
+  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "QUEUED", message: "test" });
+  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "VALIDATED", message: "test" });
+  await invoke(page, "add_payment", {
+    args: { invoiceId: inv.id, companyId, amount: "200.00", currency: "EUR", paidAt: "2028-02-07", method: "cash", exchangeRate: 5 },
+  });
+  await invoke(page, "generate_gl_entries", { companyId, periodFrom: "2028-02-01", periodTo: "2028-02-29" });
 
   // What the page asks of the back end, as it asks it.
   const calls = [];
@@ -82,17 +104,6 @@ test("cash register: a month's cash book with daily totals, the empty 5314 tab a
     );
     await page.screenshot({ path: join(artifacts, "cash-register.png"), fullPage: true });
 
-    // The foreign-currency cash account moved nothing: its tab is empty, without a second call.
-    await screen.getByRole("tab", { name: "Valută (5314)" }).click();
-    await screen.getByText("Nicio mișcare de numerar în valută (5314) în perioada selectată.").waitFor();
-    await screen.getByText("Înregistrați o încasare sau o plată în numerar.").waitFor();
-    assert.equal(await screen.getByRole("button", { name: "Printează / Salvează PDF" }).isDisabled(), true);
-    assert.equal(await screen.locator("thead th").count(), 9);
-    for (const figureId of ["opening", "debit", "credit", "closing"]) assert.equal(await figure(figureId), "0,00");
-    await screen.getByRole("tab", { name: "Lei (5311)" }).click();
-    await doc.waitFor();
-    assert.equal(ledgerCalls().length, asked);
-
     // Print sends the register as a page that opens the print dialog.
     await screen.getByRole("button", { name: "Printează / Salvează PDF" }).click();
     const deadline = Date.now() + 10_000;
@@ -105,5 +116,33 @@ test("cash register: a month's cash book with daily totals, the empty 5314 tab a
     assert.match(printed.payload.html, /class="docv/);
     assert.match(printed.payload.html, /Total zi — 03 feb 2028/);
     assert.match(printed.payload.html, /window\.print\(\)/);
+
+    // The euros paid in cash: the foreign amount and the rate it was booked at.
+    await screen.getByRole("tab", { name: "Valută (5314)" }).click();
+    await doc.getByText("5314 — Casa în valută · Februarie 2028").waitFor();
+    assert.equal(await doc.locator("thead th").count(), 9);
+    const euro = doc.locator("tr[data-row=entry]");
+    assert.equal(await euro.count(), 1);
+    const euroCells = await cells(euro);
+    assert.deepEqual(euroCells.slice(0, 1).concat(euroCells.slice(3)), ["07 feb 2028", "4111", "200,00 EUR", "5,0000", "1.000,00", "—", "1.000,00"]);
+    assert.deepEqual(await cells(doc.locator("tr[data-row=day-total]")), ["Total zi — 07 feb 2028", "1.000,00", "—", "1.000,00"]);
+    assert.equal(ledgerCalls().length, asked);
+
+    // January held no foreign cash yet: that tab is empty while 5311 still has its register,
+    // and switching between them asks nothing more.
+    await month.click();
+    await pop.getByTitle("Ianuarie 2028").click();
+    await screen.getByText("Nicio mișcare de numerar în valută (5314) în perioada selectată.").waitFor();
+    await screen.getByText("Înregistrați o încasare sau o plată în numerar.").waitFor();
+    const january = ledgerCalls().length;
+    assert.deepEqual([ledgerCalls().at(-1).payload.periodFrom, ledgerCalls().at(-1).payload.periodTo], ["2028-01-01", "2028-01-31"]);
+    assert.equal(await screen.getByRole("button", { name: "Printează / Salvează PDF" }).isDisabled(), true);
+    assert.equal(await screen.locator("thead th").count(), 9);
+    for (const figureId of ["opening", "debit", "credit", "closing"]) assert.equal(await figure(figureId), "0,00");
+    await screen.getByRole("tab", { name: "Lei (5311)" }).click();
+    await doc.getByText("5311 — Casa în lei · Ianuarie 2028").waitFor();
+    assert.equal(await figure("opening"), "0,00");
+    assert.equal(await figure("closing"), "1.000,00");
+    assert.equal(ledgerCalls().length, january);
   });
 });

@@ -130,8 +130,8 @@ function Register({ companyId }: { companyId: string }) {
               month={month}
               open={popOpen}
               setOpen={setPopOpen}
-              onPick={(y, m) => {
-                setYear(y);
+              onYear={setYear}
+              onPick={(m) => {
                 setMonth(m);
                 setPopOpen(false);
               }}
@@ -289,20 +289,18 @@ function MonthPicker({
   month,
   open,
   setOpen,
+  onYear,
   onPick,
 }: {
   year: number;
   month: number;
   open: boolean;
   setOpen: (open: boolean) => void;
-  onPick: (year: number, month: number) => void;
+  onYear: (year: number) => void;
+  onPick: (month: number) => void;
 }) {
   const { t } = useTranslation();
   const anchor = useRef<HTMLDivElement>(null);
-  const [shownYear, setShownYear] = useState(year);
-  useEffect(() => {
-    if (open) setShownYear(year);
-  }, [open, year]);
   useEffect(() => {
     if (!open) return;
     const outside = (e: MouseEvent) => {
@@ -326,24 +324,24 @@ function MonthPicker({
       {open ? (
         <div className="popover right cash-month-pop" role="dialog" aria-label={t("bank.period")}>
           <div className="pop-head">
-            <button className="btn small" aria-label={t("bank.prevYear")} onClick={() => setShownYear(shownYear - 1)}>
+            <button className="btn small" aria-label={t("bank.prevYear")} onClick={() => onYear(year - 1)}>
               ‹
             </button>
-            <strong data-testid="cash-month-year">{shownYear}</strong>
-            <button className="btn small" aria-label={t("bank.nextYear")} onClick={() => setShownYear(shownYear + 1)}>
+            <strong data-testid="cash-month-year">{year}</strong>
+            <button className="btn small" aria-label={t("bank.nextYear")} onClick={() => onYear(year + 1)}>
               ›
             </button>
           </div>
           <div className="cash-month-grid">
             {MONTH_NAMES.map((name, i) => {
-              const chosen = shownYear === year && i + 1 === month;
+              const chosen = i + 1 === month;
               return (
                 <button
                   key={name}
                   className={chosen ? "pop-item selected" : "pop-item"}
                   aria-pressed={chosen}
-                  title={`${name} ${shownYear}`}
-                  onClick={() => onPick(shownYear, i + 1)}
+                  title={`${name} ${year}`}
+                  onClick={() => onPick(i + 1)}
                 >
                   {name.slice(0, 3)}
                 </button>
