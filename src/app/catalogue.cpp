@@ -11,6 +11,7 @@
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
+#include "commands/documents.hpp"
 #include "commands/etransport.hpp"
 #include "commands/fiscal_receipts.hpp"
 #include "commands/gl/closing.hpp"
@@ -61,6 +62,7 @@ void register_all_commands(CommandRegistry& registry) {
   commands::register_anaf_auth_commands(registry);
   register_bank_import_commands(registry);
   register_bnr_commands(registry);
+  register_document_commands(registry);
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
 }

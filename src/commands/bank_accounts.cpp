@@ -98,9 +98,9 @@ std::string upper_ascii(std::string s) {
 OrdinPlataData get_ordin_plata_data(const AppState& state, const OrdinArgs& a) {
   const auto s = db::fetch_payment_order_source(state.pool(), a.args.payment_id, a.args.company_id);
   OrdinPlataData d;
-  std::string compact = a.args.payment_id;
-  std::erase(compact, '-');
-  d.op_number = upper_ascii(compact.substr(0, 8));
+  // A reprint keeps the number the order took the first time.
+  d.op_number = std::to_string(
+      db::take_payment_order_number(state.pool(), a.args.payment_id, a.args.company_id));
   d.issue_date = s.paid_at.substr(0, 10);
   d.platitor_name = s.payer_name;
   d.platitor_cui = s.payer_cui;

@@ -98,6 +98,9 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
                                a.file_bytes.size());
   const std::string hash = bank::content_hash(bytes);
   BankImportResult result;
+  if (a.bank_account_id) {
+    db::require_company_bank_account(state.pool(), a.company_id, *a.bank_account_id);
+  }
   if (auto earlier = db::find_bank_statement_by_hash(state.pool(), a.company_id, hash)) {
     result.statement = std::move(*earlier);
     result.duplicate = true;

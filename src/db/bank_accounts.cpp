@@ -21,6 +21,16 @@ constexpr const char* kPayment =
     "WHERE p.id = ?1 AND p.company_id = ?2";
 constexpr const char* kPayer =
     "SELECT legal_name, cui, iban, bank_name FROM companies WHERE id = ?1 AND is_active = 1";
+constexpr const char* kPaymentOfCompany =
+    "SELECT 1 FROM received_invoice_payments WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kOrderNumber =
+    "SELECT number FROM payment_order_numbers WHERE payment_id = ?1 AND company_id = ?2";
+constexpr const char* kAdvanceOrderCounter =
+    "INSERT INTO payment_order_counters (company_id, last_number) VALUES (?1, 1) "
+    "ON CONFLICT (company_id) DO UPDATE SET last_number = last_number + 1 "
+    "RETURNING last_number";
+constexpr const char* kInsertOrderNumber =
+    "INSERT INTO payment_order_numbers (payment_id, company_id, number) VALUES (?1, ?2, ?3)";
 constexpr const char* kSupplierBank =
     "SELECT iban, bank_name FROM contacts WHERE company_id = ?1 AND trim(cui) = trim(?2) "
     "LIMIT 1";
@@ -109,6 +119,32 @@ PaymentOrderSource fetch_payment_order_source(Pool& pool, const std::string& pay
     s.beneficiary_bank = text_or_empty(st, 1);
   }
   return s;
+}
+
+std::int64_t take_payment_order_number(Pool& pool, const std::string& payment_id,
+                                       const std::string& company_id) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  {
+    auto st = conn->prepare(kOrderNumber);
+    st.bind(1, payment_id).bind(2, company_id);
+    if (st.step()) return row::int64(st, 0, "number");
+  }
+  {
+    auto st = conn->prepare(kPaymentOfCompany);
+    st.bind(1, payment_id).bind(2, company_id);
+    if (!st.step()) throw AppError::not_found();
+  }
+  std::int64_t number = 0;
+  {
+    auto st = conn->prepare(kAdvanceOrderCounter);
+    st.bind(1, company_id);
+    if (!st.step()) throw AppError::database("payment order counter missing after its advance");
+    number = row::int64(st, 0, "last_number");
+  }
+  conn->prepare(kInsertOrderNumber).bind(1, payment_id).bind(2, company_id).bind(3, number).exec();
+  tx.commit();
+  return number;
 }
 
 }  // namespace tovanel::db

@@ -59,4 +59,11 @@ struct PaymentOrderSource {
 PaymentOrderSource fetch_payment_order_source(Pool& pool, const std::string& payment_id,
                                               const std::string& company_id);
 
+// The payment order number of a recorded supplier payment: the one it took when first
+// printed, or else the company's next from its counter, kept for the payment. Numbers are
+// never given out twice within a company, even after the payment is deleted. NotFound when
+// the payment is not one of the company's.
+std::int64_t take_payment_order_number(Pool& pool, const std::string& payment_id,
+                                       const std::string& company_id);
+
 }  // namespace tovanel::db

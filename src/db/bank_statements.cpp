@@ -1,8 +1,10 @@
 #include "db/bank_statements.hpp"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "db/row.hpp"
+#include "error/app_error.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -21,6 +23,7 @@ constexpr const char* kInsertStatement =
     "INSERT INTO bank_statements (id, company_id, bank_account_id, source_format, statement_ref, "
     "opening_balance, closing_balance, statement_date, content_hash) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+constexpr std::string_view kForeignAccount = "Contul bancar ales nu aparține companiei.";
 constexpr const char* kAccountCurrency =
     "SELECT currency FROM bank_accounts WHERE id = ?1 AND company_id = ?2 LIMIT 1";
 constexpr const char* kInsertLine =
@@ -116,6 +119,15 @@ StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in)
   auto conn = pool.acquire();
   Transaction tx(*conn);
   StoredBankStatement out;
+  // The account must be one of the importing company's: an id of another company's account
+  // would file the statement, and its lines' currency, under that account.
+  std::optional<std::string> account_currency;
+  if (in.bank_account_id) {
+    auto st = conn->prepare(kAccountCurrency);
+    st.bind(1, *in.bank_account_id).bind(2, in.company_id);
+    if (!st.step()) throw AppError::validation(std::string(kForeignAccount));
+    if (!st.is_null(0)) account_currency = util::trim(st.text(0));
+  }
   if (auto earlier = one_statement(*conn, kByHash, in.company_id, in.content_hash)) {
     out.statement = std::move(*earlier);
     out.duplicate = true;
@@ -133,12 +145,6 @@ StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in)
       .bind(8, in.statement_date)
       .bind(9, in.content_hash)
       .exec();
-  std::optional<std::string> account_currency;
-  if (in.bank_account_id) {
-    auto st = conn->prepare(kAccountCurrency);
-    st.bind(1, *in.bank_account_id).bind(2, in.company_id);
-    if (st.step() && !st.is_null(0)) account_currency = util::trim(st.text(0));
-  }
   std::unordered_map<std::string, int> seen;
   auto insert = conn->prepare(kInsertLine);
   for (const auto& line : in.lines) {
@@ -169,6 +175,14 @@ StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in)
   tx.commit();
   out.statement = std::move(*stored);
   return out;
+}
+
+void require_company_bank_account(Pool& pool, std::string_view company_id,
+                                  std::string_view bank_account_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kAccountCurrency);
+  st.bind(1, bank_account_id).bind(2, company_id);
+  if (!st.step()) throw AppError::validation(std::string(kForeignAccount));
 }
 
 std::vector<BankStatement> list_bank_statements(Pool& pool, std::string_view company_id) {

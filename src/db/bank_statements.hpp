@@ -96,8 +96,13 @@ std::optional<BankStatement> find_bank_statement_by_hash(Pool& pool, std::string
 // Writes the statement and every line in one IMMEDIATE transaction. Repeated line hashes
 // get "-1", "-2", ... in file order. When the same bytes were stored meanwhile, nothing is
 // written and the earlier statement is answered as a duplicate. Any failure stores
-// nothing (a bank account or company that does not exist fails on its foreign key).
+// nothing; a bank account that is not one of the company's is a Validation error.
 StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& statement);
+
+// Throws the Validation error of store_bank_statement unless `bank_account_id` is one of
+// the company's accounts.
+void require_company_bank_account(Pool& pool, std::string_view company_id,
+                                  std::string_view bank_account_id);
 
 // The company's statements, latest statement date first, then latest import first.
 std::vector<BankStatement> list_bank_statements(Pool& pool, std::string_view company_id);

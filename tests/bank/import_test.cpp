@@ -142,15 +142,19 @@ TEST_F(BankImport, RepeatedLinesAndTheAccountCurrency) {
   EXPECT_EQ(stored[0]["status"], "UNMATCHED");
   EXPECT_EQ(stored[0]["amount"], "-1.00");
 
-  // Another company's account gives no currency: RON.
-  args = import_args(rows + "06.03.2024;X;2\n", "CSV");
-  args["bankAccountId"] = "acc-b";
-  EXPECT_EQ(lines(ok("import_bank_statement", args))[0]["currency"], "RON");
-  // An account that does not exist fails on its foreign key and stores nothing.
-  args = import_args(rows + "07.03.2024;X;2\n", "CSV");
-  args["bankAccountId"] = "acc-none";
-  EXPECT_EQ(fails("import_bank_statement", args), database());
-  EXPECT_EQ(statements(), 2);
+  // Another company's account, or one that does not exist, is refused; nothing is stored,
+  // not even when the same file was imported before.
+  for (const char* account : {"acc-b", "acc-none", ""}) {
+    for (const std::string& file : {rows, rows + "06.03.2024;X;2\n"}) {
+      args = import_args(file, "CSV");
+      args["bankAccountId"] = account;
+      const Json refused = fails("import_bank_statement", args);
+      EXPECT_EQ(refused["kind"], "Validation") << account;
+      EXPECT_EQ(refused["message"], "Date invalide: Contul bancar ales nu aparține companiei.");
+    }
+  }
+  EXPECT_EQ(statements(), 1);
+  EXPECT_EQ(txns(), 3);
 }
 
 TEST_F(BankImport, AFailurePartWayStoresNothing) {

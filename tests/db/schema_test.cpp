@@ -66,10 +66,10 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion107WithEightyNineTablesAndOnlyTheLedgerTotalsTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 107);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 105);
-  EXPECT_EQ(table_names(*db->pool).size(), 89u);
+TEST_F(FreshSchema, ReachesVersion108WithNinetyOneTablesAndOnlyTheLedgerTotalsTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 108);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 106);
+  EXPECT_EQ(table_names(*db->pool).size(), 91u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
@@ -103,8 +103,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 64);
-  EXPECT_EQ(cascading, 57);
+  EXPECT_EQ(scoped, 66);
+  EXPECT_EQ(cascading, 59);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

@@ -90,7 +90,7 @@ class PaymentOrder : public testing::PartnersBackend {
 
 TEST_F(PaymentOrder, GathersTheFormFields) {
   const Json d = order();
-  EXPECT_EQ(d, (Json{{"opNumber", "0192F3AB"},
+  EXPECT_EQ(d, (Json{{"opNumber", "1"},
                      {"issueDate", "2025-03-07"},
                      {"platitorName", "Alfa SRL"},
                      {"platitorCui", "RO11223342"},
@@ -136,6 +136,40 @@ TEST_F(PaymentOrder, OtherCompanyOrInactiveCompanyIsNotFound) {
   EXPECT_EQ(order(kCompanyB), not_found());
   db.exec("UPDATE companies SET is_active = 0 WHERE id = 'co-a'");
   EXPECT_EQ(order(), not_found());
+  // A refused order takes no number.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM payment_order_counters"), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM payment_order_numbers"), 0);
+}
+
+TEST_F(PaymentOrder, NumbersComeFromTheCompanysCounterAndSurviveAReprint) {
+  auto pay = [&](const std::string& id, const std::string& company, const std::string& invoice) {
+    db.exec(
+        "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+        "paid_at) VALUES ('" +
+        id + "', '" + invoice + "', '" + company + "', '10', '2025-03-08')");
+  };
+  auto number = [&](const std::string& id, const char* company) {
+    return call("get_ordin_plata_data", Json{{"args", {{"paymentId", id}, {"companyId", company}}}})
+        .value()["opNumber"];
+  };
+  db.exec(
+      "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+      "issuer_name, total_amount, currency, issue_date, xml_path) VALUES "
+      "('rb1', 'co-b', 'd2', '445566', 'Furnizor SRL', 10, 'RON', '2025-03-01', 'y.xml')");
+  pay("p2", kCompanyA, "ri1");
+  pay("p3", kCompanyA, "ri1");
+  pay("pb", kCompanyB, "rb1");
+
+  EXPECT_EQ(number(kPayment, kCompanyA), "1");
+  EXPECT_EQ(number("p3", kCompanyA), "2");
+  EXPECT_EQ(number(kPayment, kCompanyA), "1");  // printed again: same order, same number
+  EXPECT_EQ(number("pb", kCompanyB), "1");      // each company counts its own orders
+  EXPECT_EQ(number("p2", kCompanyA), "3");
+  // A deleted payment's number is never given out again.
+  db.exec("DELETE FROM received_invoice_payments WHERE id = 'p2'");
+  pay("p4", kCompanyA, "ri1");
+  EXPECT_EQ(number("p4", kCompanyA), "4");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM payment_order_numbers"), 4);
 }
 
 }  // namespace
