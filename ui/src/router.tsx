@@ -116,7 +116,7 @@ const routes = [
   lazy("/orders", () => import("./screens/quotes/QuotesPage"), "OrdersPage"),
   later("/declarations", "shell.nav.declarations"),
   lazy("/ledger", () => import("./screens/ledger/LedgerScreen"), "LedgerScreen"),
-  later("/bank", "shell.nav.bank"),
+  lazy("/bank", () => import("./screens/bank/CashRegisterPage"), "CashRegisterPage"),
   lazy("/bank-import", () => import("./screens/bank/BankImportPage"), "BankImportPage"),
   lazy("/stornate", () => import("./screens/invoices/StornedPage"), "StornedPage"),
   later("/gestiuni", "shell.nav.gestiuni"),
