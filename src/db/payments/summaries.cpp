@@ -26,6 +26,8 @@ constexpr const char* kCompanyInvoices =
     "SELECT id, total_amount FROM invoices WHERE company_id = ?1 ORDER BY issue_date, number";
 // Only the company's own invoices are matched (by id, in memory); each invoice's few
 // payments are put in order there, which is cheaper than sorting them all here.
+constexpr const char* kCountInvoices = "SELECT count(*) FROM invoices WHERE company_id = ?1";
+constexpr const char* kCountPayments = "SELECT count(*) FROM payments WHERE company_id = ?1";
 constexpr const char* kCompanyPayments =
     "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
     "created_at FROM payments WHERE company_id = ?1";
@@ -128,29 +130,46 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
   return s;
 }
 
-std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id) {
+PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  std::vector<PaymentSummary> out;
-  std::unordered_map<std::string, std::size_t> position;
+  PaymentSummaryTable t;
+  // Counted first, so neither list moves while it fills.
+  auto count = [&](const char* sql) {
+    auto st = conn->prepare(sql);
+    st.bind(1, company_id);
+    return st.step() ? static_cast<std::size_t>(st.int64(0)) : 0;
+  };
+  t.summaries.reserve(count(kCountInvoices));
   {
     auto st = conn->prepare(kCompanyInvoices);
     st.bind(1, company_id);
     while (st.step()) {
-      PaymentSummary s;
+      PaymentSummary& s = t.summaries.emplace_back();
       s.invoice_id = row::text(st, 0, "id");
       s.total_amount = row::text(st, 1, "total_amount");
-      position.emplace(s.invoice_id, out.size());
-      out.push_back(std::move(s));
     }
   }
-  std::vector<Decimal> paid(out.size());
+  // Keys point into the summaries, which no longer move.
+  std::unordered_map<std::string_view, std::uint32_t> position;
+  position.reserve(t.summaries.size());
+  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
+    position.emplace(t.summaries[i].invoice_id, static_cast<std::uint32_t>(i));
+  }
+  std::vector<Decimal> paid(t.summaries.size());
+  std::vector<std::uint32_t> owner;
+  t.first.assign(t.summaries.size() + 1, 0);
   {
+    const std::size_t expected = count(kCountPayments);
+    t.payments.reserve(expected);
+    owner.reserve(expected);
     auto st = conn->prepare(kCompanyPayments);
     st.bind(1, company_id);
     while (st.step()) {
       Payment p;
-      p.id = row::text(st, 0, "id");
       p.invoice_id = row::text(st, 1, "invoice_id");
+      const auto at = position.find(p.invoice_id);
+      if (at == position.end()) continue;  // another company's invoice, or one added meanwhile
+      p.id = row::text(st, 0, "id");
       p.company_id = row::text(st, 2, "company_id");
       p.amount = row::text(st, 3, "amount");
       p.currency = row::text(st, 4, "currency");
@@ -159,26 +178,52 @@ std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string
       p.reference = st.optional_text(7);
       p.notes = st.optional_text(8);
       p.created_at = row::int64(st, 9, "created_at");
-      const auto at = position.find(p.invoice_id);
-      if (at == position.end()) continue;  // another company's invoice, or one added meanwhile
       paid[at->second] += read_stored_money("payments.amount", p.amount);
-      out[at->second].payments.push_back(std::move(p));
+      owner.push_back(at->second);
+      ++t.first[at->second + 1];
+      t.payments.push_back(std::move(p));
     }
   }
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    auto& list = out[i].payments;
-    if (list.size() > 1) {
-      // Latest payment date first, as list_invoice_payments answers.
-      std::sort(list.begin(), list.end(), [](const Payment& a, const Payment& b) {
-        return std::tie(b.paid_at, b.created_at, b.id) < std::tie(a.paid_at, a.created_at, a.id);
-      });
+  for (std::size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
+  // Each summary's payments in reading order, then put latest payment date first, as
+  // list_invoice_payments answers.
+  t.order.resize(t.payments.size());
+  {
+    std::vector<std::uint32_t> next(t.first.begin(), t.first.end() - 1);
+    for (std::size_t k = 0; k < owner.size(); ++k) {
+      t.order[next[owner[k]]++] = static_cast<std::uint32_t>(k);
     }
+  }
+  const auto& payments = t.payments;
+  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
+    if (t.first[i + 1] - t.first[i] > 1) {
+      std::sort(t.order.begin() + t.first[i], t.order.begin() + t.first[i + 1],
+                [&](std::uint32_t x, std::uint32_t y) {
+                  const Payment& a = payments[x];
+                  const Payment& b = payments[y];
+                  return std::tie(b.paid_at, b.created_at, b.id) <
+                         std::tie(a.paid_at, a.created_at, a.id);
+                });
+    }
+    PaymentSummary& s = t.summaries[i];
     const Decimal p = cents(paid[i]);
-    const Decimal t = cents(read_stored_money("invoices.total_amount", out[i].total_amount));
-    out[i].paid_amount = p.to_string();
-    out[i].payment_status = payment_status_word(p, t);
+    const Decimal total = cents(read_stored_money("invoices.total_amount", s.total_amount));
+    s.paid_amount = p.to_string();
+    s.payment_status = payment_status_word(p, total);
   }
-  return out;
+  return t;
+}
+
+std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id) {
+  PaymentSummaryTable t = list_payment_summary_table(pool, company_id);
+  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
+    auto& list = t.summaries[i].payments;
+    list.reserve(t.first[i + 1] - t.first[i]);
+    for (std::uint32_t k = t.first[i]; k < t.first[i + 1]; ++k) {
+      list.push_back(std::move(t.payments[t.order[k]]));
+    }
+  }
+  return std::move(t.summaries);
 }
 
 }  // namespace tovanel::db

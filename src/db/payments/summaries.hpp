@@ -10,6 +10,7 @@
 // command with Database instead of counting as zero, so a paid invoice never shows unpaid.
 // Only reads; SQL failures are Database errors.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,19 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
                                                     const std::string& company_id);
 
 // Every issued invoice of the company (drafts and stornos too), oldest issue date first.
-// Two queries whatever the number of invoices.
+// A few queries whatever the number of invoices.
 std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id);
+
+// The same list in flat form, for writing it out without a vector per invoice: the
+// summaries with `payments` left empty, the payments as read, and their order.
+struct PaymentSummaryTable {
+  std::vector<PaymentSummary> summaries;
+  std::vector<Payment> payments;
+  // Indices into `payments`, summary by summary, each one's latest first; summary i owns
+  // order[first[i]] .. order[first[i + 1] - 1].
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> first;
+};
+PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& company_id);
 
 }  // namespace tovanel::db
