@@ -165,10 +165,12 @@ PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& co
     auto st = conn->prepare(kCompanyPayments);
     st.bind(1, company_id);
     while (st.step()) {
-      Payment p;
-      p.invoice_id = row::text(st, 1, "invoice_id");
-      const auto at = position.find(p.invoice_id);
+      std::string invoice_id = row::text(st, 1, "invoice_id");
+      const auto at = position.find(invoice_id);
       if (at == position.end()) continue;  // another company's invoice, or one added meanwhile
+      // Filled in place: a record moved into the list costs as much as reading it.
+      Payment& p = t.payments.emplace_back();
+      p.invoice_id = std::move(invoice_id);
       p.id = row::text(st, 0, "id");
       p.company_id = row::text(st, 2, "company_id");
       p.amount = row::text(st, 3, "amount");
@@ -181,7 +183,6 @@ PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& co
       paid[at->second] += read_stored_money("payments.amount", p.amount);
       owner.push_back(at->second);
       ++t.first[at->second + 1];
-      t.payments.push_back(std::move(p));
     }
   }
   for (std::size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
