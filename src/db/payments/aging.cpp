@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "db/payments/id_index.hpp"
 #include "db/payments/summaries.hpp"
 #include "db/row.hpp"
 #include "util/cui.hpp"
@@ -112,15 +113,13 @@ struct Aged {
 // of invoices outside the run are not read further.
 void add_payments(Connection& conn, const char* sql, const std::string& company_id,
                   const std::string& as_of, std::string_view context, std::vector<Aged>& aged) {
-  std::unordered_map<std::string_view, std::size_t> index;
-  index.reserve(aged.size());
-  for (std::size_t i = 0; i < aged.size(); ++i) index.emplace(aged[i].id, i);
+  const IdIndex index(aged.size(), [&](std::size_t i) -> std::string_view { return aged[i].id; });
   auto st = conn.prepare(sql);
   st.bind(1, company_id).bind(2, as_of);
   while (st.step()) {
     const auto at = index.find(st.text(0));
-    if (at == index.end()) continue;
-    aged[at->second].paid += read_stored_money(context, st.text(1));
+    if (!at) continue;
+    aged[*at].paid += read_stored_money(context, st.text(1));
   }
 }
 

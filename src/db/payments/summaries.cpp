@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/payments/id_index.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
@@ -150,11 +151,9 @@ PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& co
     }
   }
   // Keys point into the summaries, which no longer move.
-  std::unordered_map<std::string_view, std::uint32_t> position;
-  position.reserve(t.summaries.size());
-  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
-    position.emplace(t.summaries[i].invoice_id, static_cast<std::uint32_t>(i));
-  }
+  const IdIndex position(t.summaries.size(), [&](std::size_t i) -> std::string_view {
+    return t.summaries[i].invoice_id;
+  });
   std::vector<Decimal> paid(t.summaries.size());
   std::vector<std::uint32_t> owner;
   t.first.assign(t.summaries.size() + 1, 0);
@@ -167,7 +166,7 @@ PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& co
     while (st.step()) {
       std::string invoice_id = row::text(st, 1, "invoice_id");
       const auto at = position.find(invoice_id);
-      if (at == position.end()) continue;  // another company's invoice, or one added meanwhile
+      if (!at) continue;  // another company's invoice, or one added meanwhile
       // Filled in place: a record moved into the list costs as much as reading it.
       Payment& p = t.payments.emplace_back();
       p.invoice_id = std::move(invoice_id);
@@ -180,9 +179,9 @@ PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& co
       p.reference = st.optional_text(7);
       p.notes = st.optional_text(8);
       p.created_at = row::int64(st, 9, "created_at");
-      paid[at->second] += read_stored_money("payments.amount", p.amount);
-      owner.push_back(at->second);
-      ++t.first[at->second + 1];
+      paid[*at] += read_stored_money("payments.amount", p.amount);
+      owner.push_back(*at);
+      ++t.first[*at + 1];
     }
   }
   for (std::size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
