@@ -99,7 +99,7 @@ db::ReceivedPaymentSummary get_received_payment_summary(const AppState& state,
 }
 
 // A company's list runs to tens of thousands of invoices: it is written as text directly,
-// with the keys and order of the records above, from the flat table (no vector per invoice).
+// with the keys and order of the records above, from the flat table (no record per payment).
 JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
   auto table = db::list_payment_summary_table(state.pool(), a.company_id);
   JsonTextWriter w;
@@ -121,25 +121,32 @@ JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
     w.begin_array();
     for (std::uint32_t k = table.first[i]; k < table.first[i + 1]; ++k) {
       const auto& p = table.payments[table.order[k]];
+      auto text = [&](const db::PaymentSummaryTable::Cell& c) {
+        if (c.null) {
+          w.null();
+        } else {
+          w.string(table.view(c));
+        }
+      };
       w.begin_object();
       w.key("id");
-      w.string(p.id);
+      text(p.id);
       w.key("invoiceId");
-      w.string(p.invoice_id);
+      text(p.invoice_id);
       w.key("companyId");
-      w.string(p.company_id);
+      text(p.company_id);
       w.key("amount");
-      w.string(p.amount);
+      text(p.amount);
       w.key("currency");
-      w.string(p.currency);
+      text(p.currency);
       w.key("paidAt");
-      w.string(p.paid_at);
+      text(p.paid_at);
       w.key("method");
-      w.string(p.method);
+      text(p.method);
       w.key("reference");
-      w.optional_string(p.reference);
+      text(p.reference);
       w.key("notes");
-      w.optional_string(p.notes);
+      text(p.notes);
       w.key("createdAt");
       w.integer(p.created_at);
       w.end_object();
@@ -153,7 +160,7 @@ JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
   std::vector<db::PaymentSummary> list = std::move(table.summaries);
   for (std::size_t i = 0; i < list.size(); ++i) {
     for (std::uint32_t k = table.first[i]; k < table.first[i + 1]; ++k) {
-      list[i].payments.push_back(std::move(table.payments[table.order[k]]));
+      list[i].payments.push_back(table.payment(table.payments[table.order[k]]));
     }
   }
   return JsonText::of_tree(util::encode_json(list));

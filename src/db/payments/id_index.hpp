@@ -29,7 +29,7 @@ class IdIndex {
   }
 
   std::optional<std::uint32_t> find(std::string_view id) const {
-    for (std::size_t s = std::hash<std::string_view>{}(id) & mask_;; s = (s + 1) & mask_) {
+    for (std::size_t s = std::hash<std::string_view>{}(id)&mask_;; s = (s + 1) & mask_) {
       if (slots_[s] == kEmpty) return std::nullopt;
       if (ids_[slots_[s]] == id) return slots_[s];
     }

@@ -131,6 +131,19 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
   return s;
 }
 
+Payment PaymentSummaryTable::payment(const Row& row) const {
+  return {std::string(view(row.id)),
+          std::string(view(row.invoice_id)),
+          std::string(view(row.company_id)),
+          std::string(view(row.amount)),
+          std::string(view(row.currency)),
+          std::string(view(row.paid_at)),
+          std::string(view(row.method)),
+          optional(row.reference),
+          optional(row.notes),
+          row.created_at};
+}
+
 PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
   PaymentSummaryTable t;
@@ -161,25 +174,38 @@ PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& co
     const std::size_t expected = count(kCountPayments);
     t.payments.reserve(expected);
     owner.reserve(expected);
+    t.text.reserve(expected * 96);
     auto st = conn->prepare(kCompanyPayments);
     st.bind(1, company_id);
+    // A NULL where Payment holds a text is a Database failure, as row::text has it.
+    auto cell = [&](int column, const char* name, bool nullable) {
+      PaymentSummaryTable::Cell c;
+      if (st.is_null(column)) {
+        if (!nullable) throw AppError::database(std::string("NULL in column ") + name);
+        c.null = true;
+        return c;
+      }
+      const std::string value = st.text(column);
+      c.begin = static_cast<std::uint32_t>(t.text.size());
+      c.size = static_cast<std::uint32_t>(value.size());
+      t.text += value;
+      return c;
+    };
     while (st.step()) {
-      std::string invoice_id = row::text(st, 1, "invoice_id");
-      const auto at = position.find(invoice_id);
+      const auto at = position.find(row::text(st, 1, "invoice_id"));
       if (!at) continue;  // another company's invoice, or one added meanwhile
-      // Filled in place: a record moved into the list costs as much as reading it.
-      Payment& p = t.payments.emplace_back();
-      p.invoice_id = std::move(invoice_id);
-      p.id = row::text(st, 0, "id");
-      p.company_id = row::text(st, 2, "company_id");
-      p.amount = row::text(st, 3, "amount");
-      p.currency = row::text(st, 4, "currency");
-      p.paid_at = row::text(st, 5, "paid_at");
-      p.method = row::text(st, 6, "method");
-      p.reference = st.optional_text(7);
-      p.notes = st.optional_text(8);
+      PaymentSummaryTable::Row& p = t.payments.emplace_back();
+      p.id = cell(0, "id", false);
+      p.invoice_id = cell(1, "invoice_id", false);
+      p.company_id = cell(2, "company_id", false);
+      p.amount = cell(3, "amount", false);
+      p.currency = cell(4, "currency", false);
+      p.paid_at = cell(5, "paid_at", false);
+      p.method = cell(6, "method", false);
+      p.reference = cell(7, "reference", true);
+      p.notes = cell(8, "notes", true);
       p.created_at = row::int64(st, 9, "created_at");
-      paid[*at] += read_stored_money("payments.amount", p.amount);
+      paid[*at] += read_stored_money("payments.amount", t.view(p.amount));
       owner.push_back(*at);
       ++t.first[*at + 1];
     }
@@ -194,15 +220,14 @@ PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& co
       t.order[next[owner[k]]++] = static_cast<std::uint32_t>(k);
     }
   }
-  const auto& payments = t.payments;
   for (std::size_t i = 0; i < t.summaries.size(); ++i) {
     if (t.first[i + 1] - t.first[i] > 1) {
       std::sort(t.order.begin() + t.first[i], t.order.begin() + t.first[i + 1],
                 [&](std::uint32_t x, std::uint32_t y) {
-                  const Payment& a = payments[x];
-                  const Payment& b = payments[y];
-                  return std::tie(b.paid_at, b.created_at, b.id) <
-                         std::tie(a.paid_at, a.created_at, a.id);
+                  const auto& a = t.payments[x];
+                  const auto& b = t.payments[y];
+                  return std::tuple(t.view(b.paid_at), b.created_at, t.view(b.id)) <
+                         std::tuple(t.view(a.paid_at), a.created_at, t.view(a.id));
                 });
     }
     PaymentSummary& s = t.summaries[i];
@@ -220,7 +245,7 @@ std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string
     auto& list = t.summaries[i].payments;
     list.reserve(t.first[i + 1] - t.first[i]);
     for (std::uint32_t k = t.first[i]; k < t.first[i + 1]; ++k) {
-      list.push_back(std::move(t.payments[t.order[k]]));
+      list.push_back(t.payment(t.payments[t.order[k]]));
     }
   }
   return std::move(t.summaries);
