@@ -99,16 +99,15 @@ db::ReceivedPaymentSummary get_received_payment_summary(const AppState& state,
 }
 
 // A company's list runs to tens of thousands of invoices: it is written as text directly,
-// with the keys and order of the records above.
+// with the keys and order of the records above, from the flat table (no record per payment).
 JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
-  const auto list = db::list_payment_summaries(state.pool(), a.company_id);
+  auto table = db::list_payment_summary_table(state.pool(), a.company_id);
   JsonTextWriter w;
   // About 110 bytes a summary and 200 a payment: room enough that the text never moves.
-  std::size_t payments = 0;
-  for (const auto& s : list) payments += s.payments.size();
-  w.reserve(list.size() * 160 + payments * 280 + 2);
+  w.reserve(table.summaries.size() * 160 + table.payments.size() * 280 + 2);
   w.begin_array();
-  for (const auto& s : list) {
+  for (std::size_t i = 0; i < table.summaries.size(); ++i) {
+    const auto& s = table.summaries[i];
     w.begin_object();
     w.key("invoiceId");
     w.string(s.invoice_id);
@@ -120,26 +119,34 @@ JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
     w.string(s.payment_status);
     w.key("payments");
     w.begin_array();
-    for (const auto& p : s.payments) {
+    for (std::uint32_t k = table.first[i]; k < table.first[i + 1]; ++k) {
+      const auto& p = table.payments[table.order[k]];
+      auto text = [&](const db::PaymentSummaryTable::Cell& c) {
+        if (c.null) {
+          w.null();
+        } else {
+          w.string(table.view(c));
+        }
+      };
       w.begin_object();
       w.key("id");
-      w.string(p.id);
+      text(p.id);
       w.key("invoiceId");
-      w.string(p.invoice_id);
+      text(p.invoice_id);
       w.key("companyId");
-      w.string(p.company_id);
+      text(p.company_id);
       w.key("amount");
-      w.string(p.amount);
+      text(p.amount);
       w.key("currency");
-      w.string(p.currency);
+      text(p.currency);
       w.key("paidAt");
-      w.string(p.paid_at);
+      text(p.paid_at);
       w.key("method");
-      w.string(p.method);
+      text(p.method);
       w.key("reference");
-      w.optional_string(p.reference);
+      text(p.reference);
       w.key("notes");
-      w.optional_string(p.notes);
+      text(p.notes);
       w.key("createdAt");
       w.integer(p.created_at);
       w.end_object();
@@ -148,8 +155,15 @@ JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
     w.end_object();
   }
   w.end_array();
-  if (!w.ok()) return JsonText::of_tree(util::encode_json(list));
-  return JsonText::written(w.take());
+  if (w.ok()) return JsonText::written(w.take());
+  // A text the tree refuses to write: answered through the tree, so the refusal is its own.
+  std::vector<db::PaymentSummary> list = std::move(table.summaries);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::uint32_t k = table.first[i]; k < table.first[i + 1]; ++k) {
+      list[i].payments.push_back(table.payment(table.payments[table.order[k]]));
+    }
+  }
+  return JsonText::of_tree(util::encode_json(list));
 }
 
 }  // namespace

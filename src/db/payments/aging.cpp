@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "db/payments/id_index.hpp"
 #include "db/payments/summaries.hpp"
 #include "db/row.hpp"
 #include "util/cui.hpp"
@@ -18,12 +19,14 @@ using util::RoundingMode;
 
 // The invoices and their payments are matched in memory by id, so neither query sorts nor
 // joins: the order of the rows only decides ties, which settle() breaks by invoice id.
+// The customers are few beside their invoices: each is read once (kContact) instead of
+// joined to every invoice.
 constexpr const char* kReceivables =
-    "SELECT i.id, COALESCE(i.contact_id, ''), i.due_date, i.total_amount, i.storno_of_invoice_id, "
-    "COALESCE(c.cui, ''), COALESCE(c.legal_name, '') FROM invoices i "
-    "LEFT JOIN contacts c ON c.id = i.contact_id "
-    "WHERE i.company_id = ?1 AND i.status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED') "
-    "AND i.issue_date <= ?2";
+    "SELECT id, contact_id, due_date, total_amount, storno_of_invoice_id FROM invoices "
+    "WHERE company_id = ?1 AND status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED') "
+    "AND issue_date <= ?2";
+constexpr const char* kContact =
+    "SELECT COALESCE(cui, ''), COALESCE(legal_name, '') FROM contacts WHERE id = ?1";
 constexpr const char* kReceivablePayments =
     "SELECT invoice_id, amount FROM payments WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= "
     "?2";
@@ -88,12 +91,18 @@ class Groups {
   std::vector<Group> groups_;
 };
 
+struct Partner {
+  std::string cui;
+  std::string name;
+};
+
 // One invoice read for the run, before its payments are known.
 struct Aged {
   std::string id;
   std::string key;
-  std::string cui;
+  std::string cui;  // unless `partner` is set
   std::string name;
+  const Partner* partner = nullptr;
   std::optional<std::string> cancels;
   long long days = 0;
   Decimal total;
@@ -104,15 +113,13 @@ struct Aged {
 // of invoices outside the run are not read further.
 void add_payments(Connection& conn, const char* sql, const std::string& company_id,
                   const std::string& as_of, std::string_view context, std::vector<Aged>& aged) {
-  std::unordered_map<std::string_view, std::size_t> index;
-  index.reserve(aged.size());
-  for (std::size_t i = 0; i < aged.size(); ++i) index.emplace(aged[i].id, i);
+  const IdIndex index(aged.size(), [&](std::size_t i) -> std::string_view { return aged[i].id; });
   auto st = conn.prepare(sql);
   st.bind(1, company_id).bind(2, as_of);
   while (st.step()) {
     const auto at = index.find(st.text(0));
-    if (at == index.end()) continue;
-    aged[at->second].paid += read_stored_money(context, st.text(1));
+    if (!at) continue;
+    aged[*at].paid += read_stored_money(context, st.text(1));
   }
 }
 
@@ -198,23 +205,35 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
   const auto as_of_day = day_number(as_of);
   std::vector<Aged> aged;
   {
+    // Fiscal code and name by contact id; no contact (or a missing one) has empty texts.
+    std::unordered_map<std::string, Partner> contacts;
+    const Partner none;
+    auto contact = conn->prepare(kContact);
     auto st = conn->prepare(kReceivables);
     st.bind(1, company_id).bind(2, as_of);
     while (st.step()) {
-      Aged a;
+      Aged& a = aged.emplace_back();
       a.id = st.text(0);
-      a.key = st.text(1);
+      if (st.is_null(1)) {
+        a.partner = &none;
+      } else {
+        a.key = st.text(1);
+        auto [it, added] = contacts.try_emplace(a.key);
+        if (added) {
+          contact.reset();
+          contact.bind(1, a.key);
+          if (contact.step()) it->second = {contact.text(0), contact.text(1)};
+        }
+        a.partner = &it->second;
+      }
       const auto due_day = day_number(st.text(2));
       a.days = as_of_day && due_day ? *as_of_day - *due_day : 0;
       a.total = cents(read_stored_money("aging.receivable.total", st.text(3)));
       a.cancels = st.optional_text(4);
-      a.cui = st.text(5);
-      a.name = st.text(6);
-      aged.push_back(std::move(a));
     }
+    add_payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment", aged);
+    return group(as_of, AgingDirection::Receivable, aged);
   }
-  add_payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment", aged);
-  return group(as_of, AgingDirection::Receivable, aged);
 }
 
 AgingReport payables(Pool& pool, const std::string& company_id, const std::string& as_of) {
@@ -260,7 +279,9 @@ AgingReport group(std::string as_of, AgingDirection direction, std::vector<Aged>
   Groups groups;
   for (auto& a : aged) {
     if (const auto left = left_open(a.total, cents(a.paid))) {
-      add_to(groups.at(a.key, a.cui, a.name), a.id, a.cancels, a.days, *left);
+      Group& g = a.partner ? groups.at(a.key, a.partner->cui, a.partner->name)
+                           : groups.at(a.key, a.cui, a.name);
+      add_to(g, a.id, a.cancels, a.days, *left);
     }
   }
   return finish(std::move(as_of), direction, groups.all());

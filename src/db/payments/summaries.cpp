@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/payments/id_index.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
@@ -26,6 +27,8 @@ constexpr const char* kCompanyInvoices =
     "SELECT id, total_amount FROM invoices WHERE company_id = ?1 ORDER BY issue_date, number";
 // Only the company's own invoices are matched (by id, in memory); each invoice's few
 // payments are put in order there, which is cheaper than sorting them all here.
+constexpr const char* kCountInvoices = "SELECT count(*) FROM invoices WHERE company_id = ?1";
+constexpr const char* kCountPayments = "SELECT count(*) FROM payments WHERE company_id = ?1";
 constexpr const char* kCompanyPayments =
     "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
     "created_at FROM payments WHERE company_id = ?1";
@@ -128,57 +131,124 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
   return s;
 }
 
-std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id) {
+Payment PaymentSummaryTable::payment(const Row& row) const {
+  return {std::string(view(row.id)),
+          std::string(view(row.invoice_id)),
+          std::string(view(row.company_id)),
+          std::string(view(row.amount)),
+          std::string(view(row.currency)),
+          std::string(view(row.paid_at)),
+          std::string(view(row.method)),
+          optional(row.reference),
+          optional(row.notes),
+          row.created_at};
+}
+
+PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  std::vector<PaymentSummary> out;
-  std::unordered_map<std::string, std::size_t> position;
+  PaymentSummaryTable t;
+  // Counted first, so neither list moves while it fills.
+  auto count = [&](const char* sql) {
+    auto st = conn->prepare(sql);
+    st.bind(1, company_id);
+    return st.step() ? static_cast<std::size_t>(st.int64(0)) : 0;
+  };
+  t.summaries.reserve(count(kCountInvoices));
   {
     auto st = conn->prepare(kCompanyInvoices);
     st.bind(1, company_id);
     while (st.step()) {
-      PaymentSummary s;
+      PaymentSummary& s = t.summaries.emplace_back();
       s.invoice_id = row::text(st, 0, "id");
       s.total_amount = row::text(st, 1, "total_amount");
-      position.emplace(s.invoice_id, out.size());
-      out.push_back(std::move(s));
     }
   }
-  std::vector<Decimal> paid(out.size());
+  // Keys point into the summaries, which no longer move.
+  const IdIndex position(t.summaries.size(), [&](std::size_t i) -> std::string_view {
+    return t.summaries[i].invoice_id;
+  });
+  std::vector<Decimal> paid(t.summaries.size());
+  std::vector<std::uint32_t> owner;
+  t.first.assign(t.summaries.size() + 1, 0);
   {
+    const std::size_t expected = count(kCountPayments);
+    t.payments.reserve(expected);
+    owner.reserve(expected);
+    t.text.reserve(expected * 96);
     auto st = conn->prepare(kCompanyPayments);
     st.bind(1, company_id);
+    // A NULL where Payment holds a text is a Database failure, as row::text has it.
+    auto cell = [&](int column, const char* name, bool nullable) {
+      PaymentSummaryTable::Cell c;
+      if (st.is_null(column)) {
+        if (!nullable) throw AppError::database(std::string("NULL in column ") + name);
+        c.null = true;
+        return c;
+      }
+      const std::string value = st.text(column);
+      c.begin = static_cast<std::uint32_t>(t.text.size());
+      c.size = static_cast<std::uint32_t>(value.size());
+      t.text += value;
+      return c;
+    };
     while (st.step()) {
-      Payment p;
-      p.id = row::text(st, 0, "id");
-      p.invoice_id = row::text(st, 1, "invoice_id");
-      p.company_id = row::text(st, 2, "company_id");
-      p.amount = row::text(st, 3, "amount");
-      p.currency = row::text(st, 4, "currency");
-      p.paid_at = row::text(st, 5, "paid_at");
-      p.method = row::text(st, 6, "method");
-      p.reference = st.optional_text(7);
-      p.notes = st.optional_text(8);
+      const auto at = position.find(row::text(st, 1, "invoice_id"));
+      if (!at) continue;  // another company's invoice, or one added meanwhile
+      PaymentSummaryTable::Row& p = t.payments.emplace_back();
+      p.id = cell(0, "id", false);
+      p.invoice_id = cell(1, "invoice_id", false);
+      p.company_id = cell(2, "company_id", false);
+      p.amount = cell(3, "amount", false);
+      p.currency = cell(4, "currency", false);
+      p.paid_at = cell(5, "paid_at", false);
+      p.method = cell(6, "method", false);
+      p.reference = cell(7, "reference", true);
+      p.notes = cell(8, "notes", true);
       p.created_at = row::int64(st, 9, "created_at");
-      const auto at = position.find(p.invoice_id);
-      if (at == position.end()) continue;  // another company's invoice, or one added meanwhile
-      paid[at->second] += read_stored_money("payments.amount", p.amount);
-      out[at->second].payments.push_back(std::move(p));
+      paid[*at] += read_stored_money("payments.amount", t.view(p.amount));
+      owner.push_back(*at);
+      ++t.first[*at + 1];
     }
   }
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    auto& list = out[i].payments;
-    if (list.size() > 1) {
-      // Latest payment date first, as list_invoice_payments answers.
-      std::sort(list.begin(), list.end(), [](const Payment& a, const Payment& b) {
-        return std::tie(b.paid_at, b.created_at, b.id) < std::tie(a.paid_at, a.created_at, a.id);
-      });
+  for (std::size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
+  // Each summary's payments in reading order, then put latest payment date first, as
+  // list_invoice_payments answers.
+  t.order.resize(t.payments.size());
+  {
+    std::vector<std::uint32_t> next(t.first.begin(), t.first.end() - 1);
+    for (std::size_t k = 0; k < owner.size(); ++k) {
+      t.order[next[owner[k]]++] = static_cast<std::uint32_t>(k);
     }
+  }
+  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
+    if (t.first[i + 1] - t.first[i] > 1) {
+      std::sort(t.order.begin() + t.first[i], t.order.begin() + t.first[i + 1],
+                [&](std::uint32_t x, std::uint32_t y) {
+                  const auto& a = t.payments[x];
+                  const auto& b = t.payments[y];
+                  return std::tuple(t.view(b.paid_at), b.created_at, t.view(b.id)) <
+                         std::tuple(t.view(a.paid_at), a.created_at, t.view(a.id));
+                });
+    }
+    PaymentSummary& s = t.summaries[i];
     const Decimal p = cents(paid[i]);
-    const Decimal t = cents(read_stored_money("invoices.total_amount", out[i].total_amount));
-    out[i].paid_amount = p.to_string();
-    out[i].payment_status = payment_status_word(p, t);
+    const Decimal total = cents(read_stored_money("invoices.total_amount", s.total_amount));
+    s.paid_amount = p.to_string();
+    s.payment_status = payment_status_word(p, total);
   }
-  return out;
+  return t;
+}
+
+std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id) {
+  PaymentSummaryTable t = list_payment_summary_table(pool, company_id);
+  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
+    auto& list = t.summaries[i].payments;
+    list.reserve(t.first[i + 1] - t.first[i]);
+    for (std::uint32_t k = t.first[i]; k < t.first[i + 1]; ++k) {
+      list.push_back(t.payment(t.payments[t.order[k]]));
+    }
+  }
+  return std::move(t.summaries);
 }
 
 }  // namespace tovanel::db

@@ -10,6 +10,8 @@
 // command with Database instead of counting as zero, so a paid invoice never shows unpaid.
 // Only reads; SQL failures are Database errors.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +54,40 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
                                                     const std::string& company_id);
 
 // Every issued invoice of the company (drafts and stornos too), oldest issue date first.
-// Two queries whatever the number of invoices.
+// A few queries whatever the number of invoices.
 std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id);
+
+// The same list in flat form, for writing it out without a record and a vector per
+// payment: the summaries with `payments` left empty, and every payment's texts in one
+// buffer.
+struct PaymentSummaryTable {
+  // A text of `text`, or NULL.
+  struct Cell {
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+    bool null = false;
+  };
+  // The columns of Payment, in its order.
+  struct Row {
+    Cell id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes;
+    std::int64_t created_at = 0;
+  };
+
+  std::vector<PaymentSummary> summaries;
+  std::string text;
+  std::vector<Row> payments;
+  // Indices into `payments`, summary by summary, each one's latest first; summary i owns
+  // order[first[i]] .. order[first[i + 1] - 1].
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> first;
+
+  std::string_view view(const Cell& cell) const { return {text.data() + cell.begin, cell.size}; }
+  std::optional<std::string> optional(const Cell& cell) const {
+    if (cell.null) return std::nullopt;
+    return std::string(view(cell));
+  }
+  Payment payment(const Row& row) const;
+};
+PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& company_id);
 
 }  // namespace tovanel::db
