@@ -3,7 +3,7 @@
 import { after } from "node:test";
 import { createServer } from "node:http";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { exe, launchChromium, spawnHeadless } from "./program.js";
@@ -157,4 +157,32 @@ export async function expectText(locator, pattern, read = "innerText") {
     text = await locator[read]();
   }
   assert.match(text, pattern);
+}
+
+/** XDG data folders in which the default program for HTML files appends its argument to `log`. */
+export function htmlRecorder(dir) {
+  const share = join(dir, "share");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  const log = join(dir, "opened.log");
+  const script = join(dir, "record.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(
+    join(share, "applications", "test-recorder.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %f\nMimeType=text/html;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\ntext/html=test-recorder.desktop\n");
+  return { env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` }, log };
+}
+
+/** The lines of `log` once the HTML program has been started `count` times. */
+export async function openedFiles(log, count) {
+  for (let i = 0; i < 100; i++) {
+    if (existsSync(log)) {
+      const lines = readFileSync(log, "utf8").split("\n").filter(Boolean);
+      if (lines.length >= count) return lines;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`the HTML program was not started ${count} time(s)`);
 }

@@ -5,43 +5,17 @@
 // without asking again.
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
-
-/**
- * XDG folders in which the desktop's default program for HTML files only writes down the
- * address it was given, one line per opening; pass `env` to the program.
- */
-function recordingDesktop() {
-  const dir = mkdtempSync(join(tmpdir(), "cash-print-"));
-  const data = join(dir, "data");
-  const config = join(dir, "config");
-  mkdirSync(join(data, "applications"), { recursive: true });
-  mkdirSync(config, { recursive: true });
-  const log = join(dir, "opened.txt");
-  const script = join(dir, "record.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(script, 0o755);
-  writeFileSync(
-    join(data, "applications", "test-recorder.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=text/html;\nNoDisplay=true\n`,
-  );
-  const list = "[Default Applications]\ntext/html=test-recorder.desktop\n";
-  writeFileSync(join(config, "mimeapps.list"), list);
-  writeFileSync(join(data, "applications", "mimeapps.list"), list);
-  after(() => rmSync(dir, { recursive: true, force: true }));
-  return {
-    env: { XDG_DATA_HOME: data, XDG_CONFIG_HOME: config },
-    opened: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
-  };
-}
+import { artifacts, htmlRecorder, invoke, openedFiles, startWithCompany, withFailureShot } from "./harness.js";
 
 test("cash register: a month's cash book with daily totals, the empty 5314 tab and its print", async () => {
-  const desktop = recordingDesktop();
+  const work = mkdtempSync(join(tmpdir(), "cash-print-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const desktop = htmlRecorder(work);
   const { page, companyId } = await startWithCompany(desktop.env);
   await invoke(page, "seed_standard_accounts", { companyId });
   const note = (date, description, debitAccount, creditAccount, amount) =>
@@ -149,8 +123,7 @@ test("cash register: a month's cash book with daily totals, the empty 5314 tab a
     assert.match(printed.payload.html, /Total zi — 03 feb 2028/);
     assert.match(printed.payload.html, /window\.print\(\)/);
     // The page was written under that name and handed to the desktop's program for HTML.
-    while (desktop.opened().length === 0 && Date.now() < deadline) await page.waitForTimeout(50);
-    const opened = desktop.opened();
+    const opened = await openedFiles(desktop.log, 1);
     assert.equal(opened.length, 1);
     const file = opened[0].startsWith("file:") ? fileURLToPath(opened[0]) : opened[0];
     assert.match(file, /\/documents\/registru-casa-5311-2028-02\.html$/);

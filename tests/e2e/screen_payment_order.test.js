@@ -5,11 +5,11 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { exe, startWithCompany, withFailureShot } from "./harness.js";
+import { exe, htmlRecorder, openedFiles, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -20,33 +20,6 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
     z.write(sys.argv[3], sys.argv[2] + ".xml")
 `;
-
-/** XDG data folders in which the default program for HTML files appends its argument to `log`. */
-function htmlRecorder(dir) {
-  const share = join(dir, "share");
-  mkdirSync(join(share, "applications"), { recursive: true });
-  const log = join(dir, "opened.log");
-  const script = join(dir, "record.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(script, 0o755);
-  writeFileSync(
-    join(share, "applications", "test-recorder.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %f\nMimeType=text/html;\nNoDisplay=true\n`,
-  );
-  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\ntext/html=test-recorder.desktop\n");
-  return { env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` }, log };
-}
-
-async function opened(log, count) {
-  for (let i = 0; i < 100; i++) {
-    if (existsSync(log)) {
-      const lines = readFileSync(log, "utf8").split("\n").filter(Boolean);
-      if (lines.length >= count) return lines;
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`the HTML program was not started ${count} time(s)`);
-}
 
 test("payment order: a transfer is printed with its number and the amount in words", async () => {
   const work = mkdtempSync(join(tmpdir(), "payment-order-e2e-"));
@@ -79,7 +52,7 @@ test("payment order: a transfer is printed with its number and the amount in wor
     assert.equal(await print.count(), 1);
 
     await print.click();
-    const [path] = await opened(recorder.log, 1);
+    const [path] = await openedFiles(recorder.log, 1);
     assert.equal(path, join(dirname(database), "documents", "ordin-de-plata-1.html"));
     assert.equal(statSync(path).mode & 0o777, 0o600);
     const html = readFileSync(path, "utf8");
@@ -92,7 +65,7 @@ test("payment order: a transfer is printed with its number and the amount in wor
 
     // Printed again, the order keeps its number.
     await print.click();
-    const again = await opened(recorder.log, 2);
+    const again = await openedFiles(recorder.log, 2);
     assert.equal(again[1], path);
     assert.match(readFileSync(path, "utf8"), /Nr\. OP 1 · /);
   });
