@@ -20,26 +20,11 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    if (auto cp = util::decode_code_point(bytes)) {
-      out.append(bytes.substr(0, cp->size));
-      bytes.remove_prefix(cp->size);
-    } else {
-      out.append(kReplacement);
-      bytes.remove_prefix(1);
-    }
-  }
-  return out;
-}
-
 // Decodes through iconv; a sequence iconv refuses costs one `unit` of input and becomes
 // U+FFFD, so a damaged file still yields text.
 std::string iconv_decode(std::string_view bytes, const char* from, std::size_t unit) {
   iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return lossy_utf8(bytes);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return util::lossy_utf8(bytes);
   std::string out;
   std::vector<char> buffer(bytes.size() * 3 + 16);
   char* in = const_cast<char*>(bytes.data());
@@ -97,7 +82,7 @@ struct SipState {
 std::string decode_statement_text(std::string_view bytes) {
   if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (util::is_valid_utf8(bytes)) return std::string(bytes);
-  if (starts_with(bytes, "\xEF\xBB\xBF")) return lossy_utf8(bytes.substr(3));
+  if (starts_with(bytes, "\xEF\xBB\xBF")) return util::lossy_utf8(bytes.substr(3));
   if (starts_with(bytes, "\xFF\xFE")) return iconv_decode(bytes.substr(2), "UTF-16LE", 2);
   if (starts_with(bytes, "\xFE\xFF")) return iconv_decode(bytes.substr(2), "UTF-16BE", 2);
   return iconv_decode(bytes, "CP1250", 1);

@@ -75,19 +75,7 @@ TOVANEL_JSON_RECORD(ActivityLogEntry, id, entity_id, metadata, created_at)
 
 // The platform's display conversion: bytes that are not UTF-8 become U+FFFD.
 std::string display_path(const std::filesystem::path& path) {
-  std::string_view bytes = path.native();
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    if (auto cp = util::decode_code_point(bytes)) {
-      out.append(bytes.substr(0, cp->size));
-      bytes.remove_prefix(cp->size);
-    } else {
-      util::append_utf8(out, 0xFFFD);
-      bytes.remove_prefix(1);
-    }
-  }
-  return out;
+  return util::lossy_utf8(path.native());
 }
 
 // A platform failure that is not already an AppError keeps its own text as an Other error.

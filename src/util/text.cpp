@@ -65,6 +65,21 @@ void append_utf8(std::string& out, char32_t value) {
   out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    if (auto cp = decode_code_point(bytes)) {
+      out.append(bytes.substr(0, cp->size));
+      bytes.remove_prefix(cp->size);
+    } else {
+      append_utf8(out, 0xFFFD);
+      bytes.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

@@ -24,6 +24,9 @@ std::optional<CodePoint> decode_code_point(std::string_view text);
 // Appends the UTF-8 form of a scalar value; anything else appends U+FFFD.
 void append_utf8(std::string& out, char32_t value);
 
+// `bytes` as UTF-8 text: each byte that does not begin a well-formed sequence becomes U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
 // Unicode's White_Space property (tab, line feed, space, no-break space, the em/en spaces,
 // line and paragraph separators, ideographic space, ...).
 bool is_white_space(char32_t value);

@@ -22,24 +22,13 @@
 #include "error/app_error.hpp"
 #include "support/anaf_fake.hpp"
 #include "support/migrated_db.hpp"
+#include "support/test_env.hpp"
 
 namespace tovanel::anaf {
 namespace {
 
 using testing::AnafFake;
 using testing::FakeReply;
-
-int free_port() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(s);
-  return ntohs(addr.sin_port);
-}
 
 TEST(OAuthConfigTest, SettingsOverrideWhereTheyPassTheirChecks) {
   const OAuthConfig builtin = default_oauth_config();
@@ -261,7 +250,7 @@ TEST(CallbackParamTest, DecodesLikeTheListener) {
 class Listener : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = free_port();
+    port = testing::unused_loopback_port();
     fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -387,7 +376,7 @@ class Flow : public ::testing::Test {
     config = default_oauth_config();
     config.client_id = "my-client";
     config.client_secret = "my-secret";
-    config.callback_port = static_cast<std::uint16_t>(free_port());
+    config.callback_port = static_cast<std::uint16_t>(testing::unused_loopback_port());
     config.redirect_uri = "http://localhost:" + std::to_string(config.callback_port) + "/callback";
   }
   void TearDown() override { set_endpoints({}); }

@@ -19,6 +19,7 @@
 #include "anaf/token_store.hpp"
 #include "invoices/support/invoice_backend.hpp"
 #include "support/anaf_fake.hpp"
+#include "support/test_env.hpp"
 
 namespace tovanel::testing {
 namespace {
@@ -40,19 +41,6 @@ std::string read(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-// A port on 127.0.0.1 where nothing listens.
-int closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 std::string upload_refused(const std::string& message) {
@@ -219,8 +207,8 @@ TEST_F(Submission, OutcomesOfAFailedUpload) {
 
 TEST_F(Submission, NothingReachesTheAuthority) {
   // Nothing listens on the port.
-  anaf::set_endpoints({"https://127.0.0.1:" + std::to_string(closed_port()), fake.base_url(),
-                       fake.ca_file(), clock});
+  anaf::set_endpoints({"https://127.0.0.1:" + std::to_string(testing::unused_loopback_port()),
+                       fake.base_url(), fake.ca_file(), clock});
   util::Json reply = submit().value();
   EXPECT_EQ(reply["kind"], "Other");
   EXPECT_TRUE(reply["message"].get<std::string>().starts_with(

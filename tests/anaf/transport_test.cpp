@@ -154,15 +154,7 @@ TEST_F(Transport, ForeignCertificateAuthorityIsRefusedInEveryMode) {
 }
 
 TEST_F(Transport, ClosedPortNeverConnectsAndADropIsAmbiguous) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int closed_port = ntohs(addr.sin_port);
-  close(s);
+  const int closed_port = testing::unused_loopback_port();
   auto refused = build_anaf_http_client(30).send(
       {.url = "https://127.0.0.1:" + std::to_string(closed_port) + "/x"});
   ASSERT_FALSE(refused.ok());

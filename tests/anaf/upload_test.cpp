@@ -32,18 +32,6 @@ constexpr const char* kAmbiguousPrefix =
     "Comunicare ANAF întreruptă în timpul trimiterii (rezultat necunoscut): ";
 constexpr const char* kInvalidPrefix = "Răspuns ANAF invalid la un status de succes";
 
-int closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
 std::string xml_header(const std::string& inside) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<header "
          "xmlns=\"mfp:anaf:dgti:spv:respUploadFisier:v1\" " +
@@ -167,8 +155,8 @@ TEST_F(Upload, RetriesEndInSuccess) {
 }
 
 TEST_F(Upload, NothingReachesTheAuthority) {
-  set_endpoints({"https://127.0.0.1:" + std::to_string(closed_port()), fake.base_url(),
-                 fake.ca_file(), clock});
+  set_endpoints({"https://127.0.0.1:" + std::to_string(testing::unused_loopback_port()),
+                 fake.base_url(), fake.ca_file(), clock});
   auto result = upload();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, UploadErrorKind::NotSent);

@@ -34,4 +34,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// A port on 127.0.0.1 that was free a moment ago: nothing listens there until a test does.
+int unused_loopback_port();
+
 }  // namespace tovanel::testing

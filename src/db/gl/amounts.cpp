@@ -69,6 +69,10 @@ Decimal round2(const Decimal& value) {
 
 std::string fixed2(const Decimal& value) { return gl_money_text(value); }
 
+Decimal sum_column(const Statement& st, int column) {
+  return Decimal::parse(st.text(column)).value_or(Decimal());
+}
+
 }  // namespace tovanel::db::gl
 
 namespace tovanel::db::gl {

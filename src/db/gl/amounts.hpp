@@ -34,6 +34,9 @@ std::int64_t rate_key(const Decimal& rate);
 // Amount × 100 rounded half away from zero; 0 when it does not fit.
 std::int64_t bani(const Decimal& amount);
 
+// A `gl_sum` the database gave as exact text; NULL (no rows) gives 0.
+Decimal sum_column(const Statement& st, int column);
+
 Decimal round2(const Decimal& value);
 // Two decimals cut off, "0.00" for zero: the tax texts of the lines.
 std::string fixed2(const Decimal& value);

@@ -66,10 +66,6 @@ constexpr const char* kOverlapping =
     "AND substr(source_id, instr(source_id, '_') + 1) >= ?4 "
     "ORDER BY source_id LIMIT 1";
 
-Decimal sum_of(const Statement& st, int column) {
-  return Decimal::parse(st.text(column)).value_or(Decimal());
-}
-
 std::string money(const Decimal& d) { return gl_money_text(d); }
 
 std::string range_id(std::string_view from, std::string_view to) {
@@ -129,6 +125,19 @@ Decimal at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d
 
 }  // namespace
 
+LedgerVat ledger_vat(Pool& pool, std::string_view company_id, std::string_view period_from,
+                     std::string_view period_to) {
+  LedgerVat vat;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kVatBalances);
+  st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
+  if (st.step()) {
+    vat.collected = sum_column(st, 0) - sum_column(st, 1);
+    vat.deductible = sum_column(st, 2) - sum_column(st, 3);
+  }
+  return vat;
+}
+
 std::vector<PnlNetDebit> pnl_net_debits(Pool& pool, std::string_view company_id,
                                         std::string_view period_from, std::string_view period_to) {
   std::unordered_map<std::string, std::string> names;
@@ -144,7 +153,7 @@ std::vector<PnlNetDebit> pnl_net_debits(Pool& pool, std::string_view company_id,
   st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
   while (st.step()) {
     const std::string code = st.text(0);
-    const Decimal net = round2(sum_of(st, 1) - sum_of(st, 2));
+    const Decimal net = round2(sum_column(st, 1) - sum_column(st, 2));
     if (net.is_zero()) continue;
     auto it = names.find(code);
     rows.push_back({code, it == names.end() ? code : it->second, net});
@@ -316,7 +325,7 @@ AnnualCloseResult post_annual_close(Pool& pool, std::string_view company_id, std
     auto conn = pool.acquire();
     auto st = conn->prepare(kBalance121);
     st.bind(1, company_id).bind(2, first).bind(3, last);
-    if (st.step()) result = round2(sum_of(st, 0) - sum_of(st, 1));
+    if (st.step()) result = round2(sum_column(st, 0) - sum_column(st, 1));
   }
   AnnualCloseResult r;
   r.year = year;
@@ -352,16 +361,9 @@ VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
     if (!util::parse_iso_date(util::trim(std::string(value))))
       throw AppError::validation(fmt::format(fmt::runtime(kBadRangeDate), label, value));
   refuse_locked_range(pool, company_id, period_from, period_to, kLockedVat);
-  Decimal collected, deductible;
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kVatBalances);
-    st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
-    if (st.step()) {
-      collected = round2(sum_of(st, 0) - sum_of(st, 1));
-      deductible = round2(sum_of(st, 2) - sum_of(st, 3));
-    }
-  }
+  const LedgerVat vat = ledger_vat(pool, company_id, period_from, period_to);
+  const Decimal collected = round2(vat.collected);
+  const Decimal deductible = round2(vat.deductible);
   const Decimal net = collected - deductible;
   std::vector<GlNoteLine> lines;
   if (!collected.is_zero() || !deductible.is_zero()) {

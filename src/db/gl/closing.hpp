@@ -95,4 +95,13 @@ struct VatCloseResult {
 VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
                                 std::string_view period_from, std::string_view period_to);
 
+// The VAT the ledger holds for a range, closings of VAT left out: collected = 4427 credit −
+// debit, deductible = 4426 debit − credit, exact (not rounded).
+struct LedgerVat {
+  Decimal collected;
+  Decimal deductible;
+};
+LedgerVat ledger_vat(Pool& pool, std::string_view company_id, std::string_view period_from,
+                     std::string_view period_to);
+
 }  // namespace tovanel::db::gl

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "db/gl/amounts.hpp"
+#include "db/gl/closing.hpp"
 #include "db/gl/posting.hpp"
 #include "db/vat/period_totals.hpp"
 #include "util/decimal.hpp"
@@ -20,14 +21,6 @@ constexpr const char* kTotals =
     "SELECT gl_sum(e.debit), gl_sum(e.credit) FROM gl_entry e JOIN gl_journal j ON j.id = "
     "e.journal_pk WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND "
     "j.transaction_date <= ?3";
-constexpr const char* kVat =
-    "SELECT gl_sum(CASE WHEN e.account_code = '4427' THEN e.credit END), "
-    "gl_sum(CASE WHEN e.account_code = '4427' THEN e.debit END), "
-    "gl_sum(CASE WHEN e.account_code = '4426' THEN e.debit END), "
-    "gl_sum(CASE WHEN e.account_code = '4426' THEN e.credit END) "
-    "FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
-    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "AND j.source_type <> 'VAT_CLOSE' AND e.account_code IN ('4426','4427')";
 constexpr const char* kZReports =
     "SELECT id FROM fiscal_receipts WHERE company_id = ?1 AND status = 'POSTED' "
     "AND report_date >= ?2 AND report_date <= ?3 ORDER BY report_date, id";
@@ -39,10 +32,6 @@ constexpr const char* kZLinks =
 constexpr const char* kInvoiceLines =
     "SELECT COALESCE(vat_category, 'S'), vat_rate, subtotal_amount, vat_amount "
     "FROM invoice_line_items WHERE invoice_id = ?1";
-
-Decimal sum_of(const Statement& st, int column) {
-  return Decimal::parse(st.text(column)).value_or(Decimal());
-}
 
 Decimal money_of(const Statement& st, int column) {
   return Decimal::parse_with_exponent(util::trim(st.text(column))).value_or(Decimal());
@@ -111,18 +100,14 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
     auto st = conn->prepare(kTotals);
     st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
     if (st.step()) {
-      debit = rounded(sum_of(st, 0));
-      credit = rounded(sum_of(st, 1));
+      debit = rounded(sum_column(st, 0));
+      credit = rounded(sum_column(st, 1));
     }
   }
   {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kVat);
-    st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
-    if (st.step()) {
-      collected_gl = rounded(sum_of(st, 0) - sum_of(st, 1));
-      deductible_gl = rounded(sum_of(st, 2) - sum_of(st, 3));
-    }
+    const LedgerVat vat = ledger_vat(pool, company_id, period_from, period_to);
+    collected_gl = rounded(vat.collected);
+    deductible_gl = rounded(vat.deductible);
   }
   const auto d300 = vat::sum_issued_received_vat(pool, company_id, period_from, period_to);
   const Decimal collected_d300 =

@@ -58,11 +58,6 @@ constexpr const char* kRegister =
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
 
-// A sum the database gave as exact text.
-Decimal sum_of(const Statement& st, int column) {
-  return Decimal::parse(st.text(column)).value_or(Decimal());
-}
-
 std::string money(const Decimal& d) { return gl_money_text(d); }
 
 std::unordered_map<std::string, std::string> account_names(Pool& pool,
@@ -136,7 +131,8 @@ TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std:
       lines.bind(1, company_id).bind(2, from).bind(3, to);
       while (lines.step()) {
         sums.push_back({lines.text(0),
-                        {sum_of(lines, 1), sum_of(lines, 2), sum_of(lines, 3), sum_of(lines, 4)}});
+                        {sum_column(lines, 1), sum_column(lines, 2), sum_column(lines, 3),
+                         sum_column(lines, 4)}});
       }
     }
   }
@@ -180,7 +176,7 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     auto st = conn->prepare(partner ? kOpeningPartner : kOpeningAll);
     st.bind(1, company_id).bind(2, from);
     if (partner) st.bind(3, *partner);
-    while (st.step()) opening[st.text(0)] = round2(sum_of(st, 1) - sum_of(st, 2));
+    while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
   }
   struct Line {
     std::string note, date, journal, number, description, account;

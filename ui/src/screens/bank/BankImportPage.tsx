@@ -1,6 +1,6 @@
 // Bank statement import of the active company: import a file, list the statements and
 // match each statement line to an open invoice, undo a match or ignore a line.
-import { useEffect, useRef, useState } from "react";
+import { type ReactNode, useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -209,6 +209,33 @@ function ImportScreen({ companyId }: { companyId: string }) {
   );
 }
 
+// A line's action: it runs without opening or closing the line's detail.
+function LineAction({
+  className,
+  busy,
+  run,
+  children,
+}: {
+  className: string;
+  busy: boolean;
+  run: () => Promise<void>;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      className={className}
+      disabled={busy}
+      onClick={(e) => {
+        e.stopPropagation();
+        void run();
+      }}
+    >
+      {children}
+    </button>
+  );
+}
+
 function StatementView({ companyId, open, onBack }: { companyId: string; open: OpenStatement; onBack: () => void }) {
   const { t } = useTranslation();
   const s = open.statement;
@@ -307,22 +334,20 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
                         ? ` ${r.suggestions.length} ${t("bank.import.suggestions")}`
                         : null}
                       {r.status === "MATCHED" ? (
-                        <button
-                          type="button"
+                        <LineAction
                           className="btn"
-                          disabled={busy === r.id}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            void act(
+                          busy={busy === r.id}
+                          run={() =>
+                            act(
                               r.id,
                               () => api.bankImport.unmatchTxn(r.id, companyId),
                               "bank.import.unmatchedOk",
                               "bank.import.unmatchError",
-                            );
-                          }}
+                            )
+                          }
                         >
                           {t("bank.import.unmatch")}
-                        </button>
+                        </LineAction>
                       ) : null}
                     </td>
                   </tr>
@@ -344,13 +369,11 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
                               {sg.partnerName ? <span>{sg.partnerName}</span> : null}
                               <span>{formatMoneyText(sg.outstanding)}</span>
                               <span className="muted">{String(sg.confidence)}</span>
-                              <button
-                                type="button"
+                              <LineAction
                                 className="btn primary"
-                                disabled={busy === r.id}
-                                onClick={(e) => {
-                                  e.stopPropagation();
-                                  void act(
+                                busy={busy === r.id}
+                                run={() =>
+                                  act(
                                     r.id,
                                     () =>
                                       api.bankImport.matchTxn({
@@ -361,31 +384,29 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
                                       }),
                                     "bank.import.matchedOk",
                                     "bank.import.matchError",
-                                  );
-                                }}
+                                  )
+                                }
                               >
                                 {t("bank.import.confirm")}
-                              </button>
+                              </LineAction>
                             </div>
                           ))}
                         </>
                       )}
-                      <button
-                        type="button"
+                      <LineAction
                         className="btn"
-                        disabled={busy === r.id}
-                        onClick={(e) => {
-                          e.stopPropagation();
-                          void act(
+                        busy={busy === r.id}
+                        run={() =>
+                          act(
                             r.id,
                             () => api.bankImport.ignoreTxn(r.id, companyId),
                             "bank.import.ignoredOk",
                             "bank.import.ignoreError",
-                          );
-                        }}
+                          )
+                        }
                       >
                         ✕ {t("bank.import.ignore")}
-                      </button>
+                      </LineAction>
                     </td>
                   </tr>,
                 ];
