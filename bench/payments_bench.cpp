@@ -161,15 +161,18 @@ void BM_ListPaymentSummaries(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(items);
 }
 
-// The same without the JSON answer: the two queries and the grouping.
+// The same without the JSON answer: the query and the sums, each row seen once.
 void BM_PaymentSummariesQueries(benchmark::State& state) {
   auto& b = backend();
   std::vector<double> millis;
   for (auto _ : state) {
+    std::size_t seen = 0;
     const auto start = std::chrono::steady_clock::now();
-    const auto list = tovanel::db::list_payment_summaries(*b.pool, "pay-co");
+    tovanel::db::for_each_payment_summary(
+        *b.pool, "pay-co", [&](const tovanel::db::PaymentView& p) { seen += p.id.size(); },
+        [&](const tovanel::db::PaymentSummaryHead& s) { seen += s.paid_amount.size(); });
     const auto end = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(list.data());
+    benchmark::DoNotOptimize(seen);
     millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
   percentiles(state, millis);

@@ -98,72 +98,69 @@ db::ReceivedPaymentSummary get_received_payment_summary(const AppState& state,
   return db::get_received_payment_summary(state.pool(), a.received_invoice_id, a.company_id);
 }
 
-// A company's list runs to tens of thousands of invoices: it is written as text directly,
-// with the keys and order of the records above, from the flat table (no record per payment).
+// A company's list runs to tens of thousands of invoices: it is written as text while the
+// rows stream in, with the keys and order of the records above. An invoice's payments
+// come before its sum, so they wait in a second text that is reused.
 JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
-  auto table = db::list_payment_summary_table(state.pool(), a.company_id);
-  JsonTextWriter w;
+  const auto counts = db::count_payment_summaries(state.pool(), a.company_id);
+  JsonTextWriter w, payments;
   // About 110 bytes a summary and 200 a payment: room enough that the text never moves.
-  w.reserve(table.summaries.size() * 160 + table.payments.size() * 280 + 2);
+  w.reserve(counts.invoices * 160 + counts.payments * 280 + 2);
   w.begin_array();
-  for (std::size_t i = 0; i < table.summaries.size(); ++i) {
-    const auto& s = table.summaries[i];
-    w.begin_object();
-    w.key("invoiceId");
-    w.string(s.invoice_id);
-    w.key("totalAmount");
-    w.string(s.total_amount);
-    w.key("paidAmount");
-    w.string(s.paid_amount);
-    w.key("paymentStatus");
-    w.string(s.payment_status);
-    w.key("payments");
-    w.begin_array();
-    for (std::uint32_t k = table.first[i]; k < table.first[i + 1]; ++k) {
-      const auto& p = table.payments[table.order[k]];
-      auto text = [&](const db::PaymentSummaryTable::Cell& c) {
-        if (c.null) {
-          w.null();
-        } else {
-          w.string(table.view(c));
-        }
-      };
-      w.begin_object();
-      w.key("id");
-      text(p.id);
-      w.key("invoiceId");
-      text(p.invoice_id);
-      w.key("companyId");
-      text(p.company_id);
-      w.key("amount");
-      text(p.amount);
-      w.key("currency");
-      text(p.currency);
-      w.key("paidAt");
-      text(p.paid_at);
-      w.key("method");
-      text(p.method);
-      w.key("reference");
-      text(p.reference);
-      w.key("notes");
-      text(p.notes);
-      w.key("createdAt");
-      w.integer(p.created_at);
-      w.end_object();
+  auto text = [&](const std::optional<std::string_view>& v) {
+    if (v) {
+      payments.string(*v);
+    } else {
+      payments.null();
     }
-    w.end_array();
-    w.end_object();
-  }
+  };
+  db::for_each_payment_summary(
+      state.pool(), a.company_id,
+      [&](const db::PaymentView& p) {
+        payments.begin_object();
+        payments.key("id");
+        payments.string(p.id);
+        payments.key("invoiceId");
+        payments.string(p.invoice_id);
+        payments.key("companyId");
+        payments.string(p.company_id);
+        payments.key("amount");
+        payments.string(p.amount);
+        payments.key("currency");
+        payments.string(p.currency);
+        payments.key("paidAt");
+        payments.string(p.paid_at);
+        payments.key("method");
+        payments.string(p.method);
+        payments.key("reference");
+        text(p.reference);
+        payments.key("notes");
+        text(p.notes);
+        payments.key("createdAt");
+        payments.integer(p.created_at);
+        payments.end_object();
+      },
+      [&](const db::PaymentSummaryHead& s) {
+        w.begin_object();
+        w.key("invoiceId");
+        w.string(s.invoice_id);
+        w.key("totalAmount");
+        w.string(s.total_amount);
+        w.key("paidAmount");
+        w.string(s.paid_amount);
+        w.key("paymentStatus");
+        w.string(s.payment_status);
+        w.key("payments");
+        w.begin_array();
+        w.append_values(payments);
+        w.end_array();
+        w.end_object();
+      });
   w.end_array();
   if (w.ok()) return JsonText::written(w.take());
   // A text the tree refuses to write: answered through the tree, so the refusal is its own.
-  std::vector<db::PaymentSummary> list = std::move(table.summaries);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    for (std::uint32_t k = table.first[i]; k < table.first[i + 1]; ++k) {
-      list[i].payments.push_back(table.payment(table.payments[table.order[k]]));
-    }
-  }
-  return JsonText::of_tree(util::encode_json(list));
+  return JsonText::of_tree(
+      util::encode_json(db::list_payment_summaries(state.pool(), a.company_id)));
 }
 
 }  // namespace

@@ -213,6 +213,16 @@ std::string Statement::text(int column) const {
   return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::optional<std::string_view> Statement::optional_text_view(int column) const {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (!p) {
+    // No text is NULL, unless converting the value ran out of memory.
+    if (sqlite3_errcode(db_) == SQLITE_NOMEM) throw_sqlite(db_, SQLITE_NOMEM, "column text");
+    return std::nullopt;
+  }
+  return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 std::optional<std::string> Statement::optional_text(int column) const {
   if (is_null(column)) return std::nullopt;
   return text(column);

@@ -65,6 +65,8 @@ class Statement {
   bool is_null(int column) const;
   std::string text(int column) const;  // NULL reads as ""
   std::optional<std::string> optional_text(int column) const;
+  // The text without a copy, valid until the next step or reset; nullopt for NULL.
+  std::optional<std::string_view> optional_text_view(int column) const;
   std::int64_t int64(int column) const;
   std::optional<std::int64_t> optional_int64(int column) const;
   double real(int column) const;

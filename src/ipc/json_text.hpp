@@ -37,13 +37,18 @@ class JsonTextWriter {
   void end_object() { close('}'); }
   void begin_array() { open('['); }
   void end_array() { close(']'); }
-  // An object key; the next call writes its value.
+  // An object key, one of the program's own names (printable ASCII without quotes or
+  // backslashes: written as it is); the next call writes its value.
   void key(std::string_view name);
 
   void string(std::string_view value);
   void optional_string(const std::optional<std::string>& value);
   void integer(std::int64_t value);
   void null();
+
+  // Writes what `values` wrote at its top level (values one after another, no enclosing
+  // array) as the next values here, and empties it for reuse.
+  void append_values(JsonTextWriter& values);
 
   // False once a string was not valid UTF-8.
   bool ok() const { return ok_; }
@@ -53,6 +58,8 @@ class JsonTextWriter {
   void open(char c);
   void close(char c);
   void before_value();
+  void put(char c) { out_.push_back(c); }
+  void put(std::string_view s) { out_.append(s); }
 
   std::string out_;
   bool first_ = true;  // no value yet in the innermost object or array

@@ -31,6 +31,21 @@ TEST(JsonTextWriter, StringsAsTheTreeWritesThem) {
   for (const auto& s : cases) EXPECT_EQ(written(s), Json(s).dump()) << s;
 }
 
+// Plain text is copied eight bytes at a time: a character that needs care must be found
+// wherever it falls in a block, and the bytes around it kept.
+TEST(JsonTextWriter, SpecialCharactersAtEveryPositionOfABlock) {
+  const std::string specials[] = {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", " ", "ă", "€", "𝄞"};
+  for (const auto& special : specials) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      const std::string s = std::string(at, 'a') + special + std::string(19 - at, 'z');
+      EXPECT_EQ(written(s), Json(s).dump()) << at;
+    }
+  }
+  JsonTextWriter w;
+  w.string(std::string(12, 'a') + "\xff" + "bcdefghij");
+  EXPECT_FALSE(w.ok());
+}
+
 // Text the tree refuses to write makes the writer fail, so the caller can fall back.
 TEST(JsonTextWriter, InvalidUtf8IsReported) {
   const char* cases[] = {"\xff",    "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",

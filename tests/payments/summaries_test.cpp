@@ -140,6 +140,11 @@ TEST_F(Summaries, ListTextEqualsTheOneInvoiceAnswers) {
       "UPDATE payments SET reference = 'OP \"7\" \\ ă€𝄞', notes = char(10, 9, 1, 127) || "
       "'</script>', method = '', currency = 'EUR' WHERE amount = '150.00'");
   stored_payment(second, "5");
+  // Same day: the creation time, then the id, decide; a row naming another company is in
+  // neither answer.
+  stored_payment(first, "1.00", "2026-01-12");
+  stored_payment(first, "2.00", "2026-01-12");
+  stored_payment(first, "7.00", "2026-01-13", kB);
 
   const Answer list = call("list_payment_summaries", {{"companyId", kA}});
   ASSERT_TRUE(list.ok) << list.json;

@@ -1,13 +1,8 @@
 #include "db/payments/summaries.hpp"
 
-#include <algorithm>
-#include <tuple>
-#include <unordered_map>
-
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/payments/id_index.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
@@ -22,16 +17,18 @@ constexpr const char* kInvoiceTotal =
     "SELECT total_amount FROM invoices WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedTotal =
     "SELECT CAST(total_amount AS TEXT) FROM received_invoices WHERE id = ?1 AND company_id = ?2";
-// One counter numbers every series of a company, so the number orders within a date.
-constexpr const char* kCompanyInvoices =
-    "SELECT id, total_amount FROM invoices WHERE company_id = ?1 ORDER BY issue_date, number";
-// Only the company's own invoices are matched (by id, in memory); each invoice's few
-// payments are put in order there, which is cheaper than sorting them all here.
 constexpr const char* kCountInvoices = "SELECT count(*) FROM invoices WHERE company_id = ?1";
 constexpr const char* kCountPayments = "SELECT count(*) FROM payments WHERE company_id = ?1";
-constexpr const char* kCompanyPayments =
-    "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
-    "created_at FROM payments WHERE company_id = ?1";
+// One counter numbers every series of a company, so the number orders within a date; the
+// rowid keeps each invoice's rows together. The index on invoices ends with the rowid and
+// the one on payments has their order: the rows come without a sort. Only the company's
+// own payments of its own invoices.
+constexpr const char* kCompanySummaries =
+    "SELECT i.id, i.total_amount, p.id, p.amount, p.currency, p.paid_at, p.method, "
+    "p.reference, p.notes, p.created_at "
+    "FROM invoices i LEFT JOIN payments p ON p.invoice_id = i.id AND p.company_id = ?1 "
+    "WHERE i.company_id = ?1 "
+    "ORDER BY i.issue_date, i.number, i.rowid, p.paid_at DESC, p.created_at DESC, p.id DESC";
 
 Decimal cents(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
 
@@ -131,124 +128,84 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
   return s;
 }
 
-Payment PaymentSummaryTable::payment(const Row& row) const {
-  return {std::string(view(row.id)),
-          std::string(view(row.invoice_id)),
-          std::string(view(row.company_id)),
-          std::string(view(row.amount)),
-          std::string(view(row.currency)),
-          std::string(view(row.paid_at)),
-          std::string(view(row.method)),
-          optional(row.reference),
-          optional(row.notes),
-          row.created_at};
-}
-
-PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& company_id) {
+PaymentSummaryCounts count_payment_summaries(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  PaymentSummaryTable t;
-  // Counted first, so neither list moves while it fills.
   auto count = [&](const char* sql) {
     auto st = conn->prepare(sql);
     st.bind(1, company_id);
     return st.step() ? static_cast<std::size_t>(st.int64(0)) : 0;
   };
-  t.summaries.reserve(count(kCountInvoices));
-  {
-    auto st = conn->prepare(kCompanyInvoices);
-    st.bind(1, company_id);
-    while (st.step()) {
-      PaymentSummary& s = t.summaries.emplace_back();
-      s.invoice_id = row::text(st, 0, "id");
-      s.total_amount = row::text(st, 1, "total_amount");
+  return {count(kCountInvoices), count(kCountPayments)};
+}
+
+void for_each_payment_summary(Pool& pool, const std::string& company_id,
+                              const std::function<void(const PaymentView&)>& payment,
+                              const std::function<void(const PaymentSummaryHead&)>& summary) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kCompanySummaries);
+  st.bind(1, company_id);
+  // A NULL where the records hold a text is a Database failure, as row::text has it.
+  auto required = [&](int column, const char* name) {
+    const auto text = st.optional_text_view(column);
+    if (!text) throw AppError::database(std::string("NULL in column ") + name);
+    return *text;
+  };
+  std::string invoice_id, total;  // the invoice being read
+  Decimal paid;
+  bool open = false;
+  auto close = [&] {
+    const Decimal p = cents(paid);
+    const Decimal t = cents(read_stored_money("invoices.total_amount", total));
+    const std::string paid_text = p.to_string();
+    summary({invoice_id, total, paid_text, payment_status_word(p, t)});
+  };
+  while (st.step()) {
+    const std::string_view id = required(0, "id");
+    if (!open || id != invoice_id) {
+      if (open) close();
+      invoice_id.assign(id);
+      total.assign(required(1, "total_amount"));
+      paid = Decimal();
+      open = true;
     }
+    const auto payment_id = st.optional_text_view(2);
+    if (!payment_id) continue;  // an invoice without payments
+    const PaymentView p{*payment_id,
+                        invoice_id,
+                        company_id,
+                        required(3, "amount"),
+                        required(4, "currency"),
+                        required(5, "paid_at"),
+                        required(6, "method"),
+                        st.optional_text_view(7),
+                        st.optional_text_view(8),
+                        row::int64(st, 9, "created_at")};
+    paid += read_stored_money("payments.amount", p.amount);
+    payment(p);
   }
-  // Keys point into the summaries, which no longer move.
-  const IdIndex position(t.summaries.size(), [&](std::size_t i) -> std::string_view {
-    return t.summaries[i].invoice_id;
-  });
-  std::vector<Decimal> paid(t.summaries.size());
-  std::vector<std::uint32_t> owner;
-  t.first.assign(t.summaries.size() + 1, 0);
-  {
-    const std::size_t expected = count(kCountPayments);
-    t.payments.reserve(expected);
-    owner.reserve(expected);
-    t.text.reserve(expected * 96);
-    auto st = conn->prepare(kCompanyPayments);
-    st.bind(1, company_id);
-    // A NULL where Payment holds a text is a Database failure, as row::text has it.
-    auto cell = [&](int column, const char* name, bool nullable) {
-      PaymentSummaryTable::Cell c;
-      if (st.is_null(column)) {
-        if (!nullable) throw AppError::database(std::string("NULL in column ") + name);
-        c.null = true;
-        return c;
-      }
-      const std::string value = st.text(column);
-      c.begin = static_cast<std::uint32_t>(t.text.size());
-      c.size = static_cast<std::uint32_t>(value.size());
-      t.text += value;
-      return c;
-    };
-    while (st.step()) {
-      const auto at = position.find(row::text(st, 1, "invoice_id"));
-      if (!at) continue;  // another company's invoice, or one added meanwhile
-      PaymentSummaryTable::Row& p = t.payments.emplace_back();
-      p.id = cell(0, "id", false);
-      p.invoice_id = cell(1, "invoice_id", false);
-      p.company_id = cell(2, "company_id", false);
-      p.amount = cell(3, "amount", false);
-      p.currency = cell(4, "currency", false);
-      p.paid_at = cell(5, "paid_at", false);
-      p.method = cell(6, "method", false);
-      p.reference = cell(7, "reference", true);
-      p.notes = cell(8, "notes", true);
-      p.created_at = row::int64(st, 9, "created_at");
-      paid[*at] += read_stored_money("payments.amount", t.view(p.amount));
-      owner.push_back(*at);
-      ++t.first[*at + 1];
-    }
-  }
-  for (std::size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
-  // Each summary's payments in reading order, then put latest payment date first, as
-  // list_invoice_payments answers.
-  t.order.resize(t.payments.size());
-  {
-    std::vector<std::uint32_t> next(t.first.begin(), t.first.end() - 1);
-    for (std::size_t k = 0; k < owner.size(); ++k) {
-      t.order[next[owner[k]]++] = static_cast<std::uint32_t>(k);
-    }
-  }
-  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
-    if (t.first[i + 1] - t.first[i] > 1) {
-      std::sort(t.order.begin() + t.first[i], t.order.begin() + t.first[i + 1],
-                [&](std::uint32_t x, std::uint32_t y) {
-                  const auto& a = t.payments[x];
-                  const auto& b = t.payments[y];
-                  return std::tuple(t.view(b.paid_at), b.created_at, t.view(b.id)) <
-                         std::tuple(t.view(a.paid_at), a.created_at, t.view(a.id));
-                });
-    }
-    PaymentSummary& s = t.summaries[i];
-    const Decimal p = cents(paid[i]);
-    const Decimal total = cents(read_stored_money("invoices.total_amount", s.total_amount));
-    s.paid_amount = p.to_string();
-    s.payment_status = payment_status_word(p, total);
-  }
-  return t;
+  if (open) close();
 }
 
 std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id) {
-  PaymentSummaryTable t = list_payment_summary_table(pool, company_id);
-  for (std::size_t i = 0; i < t.summaries.size(); ++i) {
-    auto& list = t.summaries[i].payments;
-    list.reserve(t.first[i + 1] - t.first[i]);
-    for (std::uint32_t k = t.first[i]; k < t.first[i + 1]; ++k) {
-      list.push_back(t.payment(t.payments[t.order[k]]));
-    }
-  }
-  return std::move(t.summaries);
+  std::vector<PaymentSummary> list;
+  std::vector<Payment> payments;  // the invoice's, before its summary
+  auto text = [](const std::optional<std::string_view>& v) {
+    return v ? std::optional<std::string>(*v) : std::nullopt;
+  };
+  for_each_payment_summary(
+      pool, company_id,
+      [&](const PaymentView& p) {
+        payments.push_back({std::string(p.id), std::string(p.invoice_id), std::string(p.company_id),
+                            std::string(p.amount), std::string(p.currency), std::string(p.paid_at),
+                            std::string(p.method), text(p.reference), text(p.notes), p.created_at});
+      },
+      [&](const PaymentSummaryHead& s) {
+        list.push_back({std::string(s.invoice_id), std::string(s.total_amount),
+                        std::string(s.paid_amount), std::string(s.payment_status),
+                        std::move(payments)});
+        payments.clear();
+      });
+  return list;
 }
 
 }  // namespace tovanel::db

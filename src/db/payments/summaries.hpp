@@ -11,6 +11,7 @@
 // Only reads; SQL failures are Database errors.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,37 +58,24 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
 // A few queries whatever the number of invoices.
 std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id);
 
-// The same list in flat form, for writing it out without a record and a vector per
-// payment: the summaries with `payments` left empty, and every payment's texts in one
-// buffer.
-struct PaymentSummaryTable {
-  // A text of `text`, or NULL.
-  struct Cell {
-    std::uint32_t begin = 0;
-    std::uint32_t size = 0;
-    bool null = false;
-  };
-  // The columns of Payment, in its order.
-  struct Row {
-    Cell id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes;
-    std::int64_t created_at = 0;
-  };
-
-  std::vector<PaymentSummary> summaries;
-  std::string text;
-  std::vector<Row> payments;
-  // Indices into `payments`, summary by summary, each one's latest first; summary i owns
-  // order[first[i]] .. order[first[i + 1] - 1].
-  std::vector<std::uint32_t> order;
-  std::vector<std::uint32_t> first;
-
-  std::string_view view(const Cell& cell) const { return {text.data() + cell.begin, cell.size}; }
-  std::optional<std::string> optional(const Cell& cell) const {
-    if (cell.null) return std::nullopt;
-    return std::string(view(cell));
-  }
-  Payment payment(const Row& row) const;
+// The same list as it streams from one query, for writing it out without a record per
+// payment: each invoice's payments reach `payment` one by one, latest payment date first,
+// then its summary reaches `summary`; invoices in the list's order. The views hold only
+// during the call. The counts are the rows the company has, for reserving room.
+struct PaymentView {
+  std::string_view id, invoice_id, company_id, amount, currency, paid_at, method;
+  std::optional<std::string_view> reference, notes;
+  std::int64_t created_at = 0;
 };
-PaymentSummaryTable list_payment_summary_table(Pool& pool, const std::string& company_id);
+struct PaymentSummaryHead {
+  std::string_view invoice_id, total_amount, paid_amount, payment_status;
+};
+void for_each_payment_summary(Pool& pool, const std::string& company_id,
+                              const std::function<void(const PaymentView&)>& payment,
+                              const std::function<void(const PaymentSummaryHead&)>& summary);
+struct PaymentSummaryCounts {
+  std::size_t invoices = 0, payments = 0;
+};
+PaymentSummaryCounts count_payment_summaries(Pool& pool, const std::string& company_id);
 
 }  // namespace tovanel::db
