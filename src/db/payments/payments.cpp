@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -66,9 +67,6 @@ constexpr const char* kReceivedPaidAt =
 constexpr const char* kDelete = "DELETE FROM payments WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedDelete =
     "DELETE FROM received_invoice_payments WHERE id = ?1 AND company_id = ?2";
-
-constexpr const char* kDeleteNotes =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 
 // What differs between the two sides.
 struct Side {
@@ -264,7 +262,8 @@ void remove(Pool& pool, const Side& side, const std::string& payment_id,
   if (conn->prepare(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
-  delete_payment_ledger_notes(*conn, company_id, side.source_type, payment_id);
+  // No note is normal: the month's journal may not be generated yet.
+  delete_gl_note(*conn, company_id, side.source_type, payment_id);
   tx.commit();
 }
 
@@ -290,11 +289,6 @@ std::optional<std::string> payment_calendar_date(std::string_view text) {
     if (!is_time_of_day(rest.substr(1))) return std::nullopt;
   }
   return std::string(date);
-}
-
-void delete_payment_ledger_notes(Connection& conn, std::string_view company_id,
-                                 std::string_view source_type, std::string_view payment_id) {
-  conn.prepare(kDeleteNotes).bind(1, company_id).bind(2, source_type).bind(3, payment_id).exec();
 }
 
 Payment insert_invoice_payment(Pool& pool, const AddPaymentArgs& a) {

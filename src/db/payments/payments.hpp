@@ -14,8 +14,9 @@
 // reported success means exactly one row. The amount is stored trimmed, in plain decimal
 // form with the decimals it was written with ("150.005" stays "150.005", "+12" is "12").
 //
-// Delete refuses a payment of a locked month (Validation) and answers NotFound when the
-// company has no payment with that id; the row and its ledger note go in one transaction.
+// Delete refuses a payment of a locked month, or one whose ledger note lies in a locked
+// month (Validation), and answers NotFound when the company has no payment with that id;
+// the row and its ledger note go in one transaction.
 // Rows are never updated. SQL failures are Database errors.
 
 #include <cstdint>
@@ -101,12 +102,6 @@ std::vector<ReceivedPayment> list_received_invoice_payments(Pool& pool,
 // Ledger source types of a payment's note.
 inline constexpr std::string_view kPaymentSource = "PAYMENT";
 inline constexpr std::string_view kReceivedPaymentSource = "RECEIVED_PAYMENT";
-
-// Removes the ledger notes of one payment (their lines go by cascade), on the caller's
-// connection and so inside its transaction. Having no note is normal: the journal of the
-// month may not be generated yet.
-void delete_payment_ledger_notes(Connection& conn, std::string_view company_id,
-                                 std::string_view source_type, std::string_view payment_id);
 
 // The calendar date of a payment-date text: YYYY-MM-DD, optionally followed by "T" or a
 // blank and a time (HH:MM, HH:MM:SS, fractions, "Z" or an offset), which is dropped.
