@@ -245,6 +245,15 @@ TEST_F(Payments, DeleteInALockedMonthChangesNothing) {
   EXPECT_EQ(payments(), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM received_invoice_payments"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM gl_journal"), 1);
+
+  // An open month's payment whose note lies in the locked month keeps both.
+  const std::string later = ok("add_payment", add(id, {{"paidAt", "2026-02-05"}}))["id"];
+  ledger_note("PAYMENT", later);  // dated 2026-01-20
+  EXPECT_EQ(fails("delete_payment", {{"paymentId", later}, {"companyId", kA}}),
+            validation("Perioada 2026-01 este blocată (declarație depusă) — nota contabilă nu "
+                       "poate fi ștearsă. Deblocați perioada pentru a înregistra o corecție."));
+  EXPECT_EQ(payments(), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM gl_journal"), 2);
 }
 
 // Rows left by older writers hold a month or less; they stay deletable when they begin
