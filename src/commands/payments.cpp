@@ -1,10 +1,13 @@
 #include "commands/payments.hpp"
 
+#include <cstdint>
+
 #include "db/payments/payments.hpp"
 #include "db/payments/summaries.hpp"
 #include "ipc/json_text.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
+#include "util/record_relay.hpp"
 
 namespace tovanel {
 namespace db {
@@ -98,65 +101,132 @@ db::ReceivedPaymentSummary get_received_payment_summary(const AppState& state,
   return db::get_received_payment_summary(state.pool(), a.received_invoice_id, a.company_id);
 }
 
-// A company's list runs to tens of thousands of invoices: it is written as text while the
-// rows stream in, with the keys and order of the records above. An invoice's payments
-// come before its sum, so they wait in a second text that is reused.
+// A company's list runs to tens of thousands of invoices: its text is written on the
+// relay's thread, with the keys and order of the records above, while the rows are read
+// on the command's. The records: a payment, and after its invoice's payments the summary.
+class SummaryListText {
+ public:
+  enum : std::int64_t { kPayment, kSummary };
+
+  SummaryListText(std::string_view company_id, std::size_t bytes)
+      : company_id_(company_id), bytes_(bytes) {}
+
+  static void put(util::RecordBatch& b, const db::PaymentView& p) {
+    b.integer(kPayment);
+    b.text(p.id);
+    b.text(p.invoice_id);
+    b.text(p.amount);
+    b.text(p.currency);
+    b.text(p.paid_at);
+    b.text(p.method);
+    b.optional_text(p.reference);
+    b.optional_text(p.notes);
+    b.integer(p.created_at);
+  }
+  static void put(util::RecordBatch& b, const db::PaymentSummaryHead& s) {
+    b.integer(kSummary);
+    b.text(s.invoice_id);
+    b.text(s.total_amount);
+    b.text(s.paid_amount);
+    b.text(s.payment_status);
+  }
+
+  void write(const util::RecordBatch& batch) {
+    start();
+    for (util::RecordBatch::Reader r(batch); !r.done();) {
+      if (r.integer() == kPayment) {
+        payment(r);
+      } else {
+        summary(r);
+      }
+    }
+  }
+
+  // Once every record is written.
+  JsonTextWriter& finished() {
+    start();
+    out_.end_array();
+    return out_;
+  }
+
+ private:
+  void start() {
+    if (started_) return;
+    // Set aside on this thread while the first rows are read: the text never moves.
+    out_.reserve(bytes_);
+    out_.begin_array();
+    started_ = true;
+  }
+
+  // An invoice's payments come before its sum, so they wait in a second text, reused.
+  void payment(util::RecordBatch::Reader& r) {
+    payments_.begin_object();
+    payments_.key("id");
+    payments_.string(r.text());
+    payments_.key("invoiceId");
+    payments_.string(r.text());
+    payments_.key("companyId");
+    payments_.string(company_id_);
+    payments_.key("amount");
+    payments_.string(r.text());
+    payments_.key("currency");
+    payments_.string(r.text());
+    payments_.key("paidAt");
+    payments_.string(r.text());
+    payments_.key("method");
+    payments_.string(r.text());
+    payments_.key("reference");
+    optional(r.optional_text());
+    payments_.key("notes");
+    optional(r.optional_text());
+    payments_.key("createdAt");
+    payments_.integer(r.integer());
+    payments_.end_object();
+  }
+
+  void optional(const std::optional<std::string_view>& v) {
+    if (v) {
+      payments_.string(*v);
+    } else {
+      payments_.null();
+    }
+  }
+
+  void summary(util::RecordBatch::Reader& r) {
+    out_.begin_object();
+    out_.key("invoiceId");
+    out_.string(r.text());
+    out_.key("totalAmount");
+    out_.string(r.text());
+    out_.key("paidAmount");
+    out_.string(r.text());
+    out_.key("paymentStatus");
+    out_.string(r.text());
+    out_.key("payments");
+    out_.begin_array();
+    out_.append_values(payments_);
+    out_.end_array();
+    out_.end_object();
+  }
+
+  std::string_view company_id_;
+  std::size_t bytes_;
+  bool started_ = false;
+  JsonTextWriter out_, payments_;
+};
+
 JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
   const auto counts = db::count_payment_summaries(state.pool(), a.company_id);
-  JsonTextWriter w, payments;
-  // About 110 bytes a summary and 200 a payment: room enough that the text never moves.
-  w.reserve(counts.invoices * 160 + counts.payments * 280 + 2);
-  w.begin_array();
-  auto text = [&](const std::optional<std::string_view>& v) {
-    if (v) {
-      payments.string(*v);
-    } else {
-      payments.null();
-    }
+  // About 110 bytes a summary and 200 a payment.
+  SummaryListText list(a.company_id, counts.invoices * 160 + counts.payments * 280 + 2);
+  util::RecordRelay relay([&](const util::RecordBatch& batch) { list.write(batch); });
+  auto put = [&](const auto& record) {
+    SummaryListText::put(relay.batch(), record);
+    relay.record_done();
   };
-  db::for_each_payment_summary(
-      state.pool(), a.company_id,
-      [&](const db::PaymentView& p) {
-        payments.begin_object();
-        payments.key("id");
-        payments.string(p.id);
-        payments.key("invoiceId");
-        payments.string(p.invoice_id);
-        payments.key("companyId");
-        payments.string(p.company_id);
-        payments.key("amount");
-        payments.string(p.amount);
-        payments.key("currency");
-        payments.string(p.currency);
-        payments.key("paidAt");
-        payments.string(p.paid_at);
-        payments.key("method");
-        payments.string(p.method);
-        payments.key("reference");
-        text(p.reference);
-        payments.key("notes");
-        text(p.notes);
-        payments.key("createdAt");
-        payments.integer(p.created_at);
-        payments.end_object();
-      },
-      [&](const db::PaymentSummaryHead& s) {
-        w.begin_object();
-        w.key("invoiceId");
-        w.string(s.invoice_id);
-        w.key("totalAmount");
-        w.string(s.total_amount);
-        w.key("paidAmount");
-        w.string(s.paid_amount);
-        w.key("paymentStatus");
-        w.string(s.payment_status);
-        w.key("payments");
-        w.begin_array();
-        w.append_values(payments);
-        w.end_array();
-        w.end_object();
-      });
-  w.end_array();
+  db::for_each_payment_summary(state.pool(), a.company_id, put, put);
+  relay.finish();
+  JsonTextWriter& w = list.finished();
   if (w.ok()) return JsonText::written(w.take());
   // A text the tree refuses to write: answered through the tree, so the refusal is its own.
   return JsonText::of_tree(

@@ -1,5 +1,6 @@
 #include "ipc/json_text.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -27,37 +28,70 @@ constexpr std::uint64_t special_bytes(std::uint64_t x) {
 
 }  // namespace
 
+// Each call asks once for room enough for what it may write (a string at most six bytes
+// a byte, as "\u001f"), then writes through a pointer.
+void JsonTextWriter::grow(std::size_t bytes) {
+  out_.resize(std::max(out_.size() * 2, size_ + bytes));
+}
+
+char* JsonTextWriter::separate(char* at) {
+  if (after_key_) {
+    after_key_ = false;
+  } else if (!first_) {
+    *at++ = ',';
+  }
+  first_ = false;
+  return at;
+}
+
+std::string JsonTextWriter::take() {
+  out_.resize(size_);
+  std::string text = std::move(out_);
+  out_.clear();
+  size_ = 0;
+  first_ = true;
+  after_key_ = false;
+  ok_ = true;
+  return text;
+}
+
 void JsonTextWriter::open(char c) {
-  before_value();
-  put(c);
+  char* at = separate(room(2));
+  *at++ = c;
+  written_to(at);
   first_ = true;
 }
 
 void JsonTextWriter::close(char c) {
-  put(c);
-  first_ = false;
-}
-
-void JsonTextWriter::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (!first_) put(',');
+  char* at = room(1);
+  *at++ = c;
+  written_to(at);
   first_ = false;
 }
 
 void JsonTextWriter::key(std::string_view name) {
-  before_value();
-  put('"');
-  put(name);
-  put("\":");
+  char* at = separate(room(name.size() + 4));
+  *at++ = '"';
+  std::memcpy(at, name.data(), name.size());
+  at += name.size();
+  *at++ = '"';
+  *at++ = ':';
+  written_to(at);
   after_key_ = true;
 }
 
 void JsonTextWriter::string(std::string_view value) {
-  before_value();
-  put('"');
+  char* at = separate(room(value.size() * 6 + 3));
+  *at++ = '"';
+  auto copy = [&](std::size_t from, std::size_t count) {
+    std::memcpy(at, value.data() + from, count);
+    at += count;
+  };
+  auto escaped = [&](char c) {
+    at[0] = '\\';
+    at[1] = c;
+    at += 2;
+  };
   std::size_t i = 0;
   while (i < value.size()) {
     // Plain runs eight bytes at a time.
@@ -67,11 +101,11 @@ void JsonTextWriter::string(std::string_view value) {
       const std::uint64_t special = special_bytes(chunk);
       if (special != 0) {
         const std::size_t plain = static_cast<std::size_t>(std::countr_zero(special)) / 8;
-        put(value.substr(i, plain));
+        copy(i, plain);
         i += plain;
         break;
       }
-      put(value.substr(i, 8));
+      copy(i, 8);
       i += 8;
     }
     if (i == value.size()) break;
@@ -79,54 +113,57 @@ void JsonTextWriter::string(std::string_view value) {
     if (c >= 0x80) {
       const auto step = util::decode_utf8_at(value, i);
       if (!step.valid) ok_ = false;
-      put(value.substr(i, step.size));
+      copy(i, step.size);
       i += step.size;
       continue;
     }
     ++i;
     switch (c) {
       case '"':
-        put("\\\"");
+        escaped('"');
         break;
       case '\\':
-        put("\\\\");
+        escaped('\\');
         break;
       case '\b':
-        put("\\b");
+        escaped('b');
         break;
       case '\f':
-        put("\\f");
+        escaped('f');
         break;
       case '\n':
-        put("\\n");
+        escaped('n');
         break;
       case '\r':
-        put("\\r");
+        escaped('r');
         break;
       case '\t':
-        put("\\t");
+        escaped('t');
         break;
       default:
         if (c >= 0x20) {
-          put(static_cast<char>(c));
+          *at++ = static_cast<char>(c);
         } else {
           static constexpr char kHex[] = "0123456789abcdef";
-          put("\\u00");
-          put(kHex[c >> 4]);
-          put(kHex[c & 0xf]);
+          std::memcpy(at, "\\u00", 4);
+          at[4] = kHex[c >> 4];
+          at[5] = kHex[c & 0xf];
+          at += 6;
         }
     }
   }
-  put('"');
+  *at++ = '"';
+  written_to(at);
 }
 
 void JsonTextWriter::append_values(JsonTextWriter& values) {
-  if (!values.out_.empty()) {
-    before_value();
-    put(values.out_);
+  if (values.size_ != 0) {
+    char* at = separate(room(values.size_ + 1));
+    std::memcpy(at, values.out_.data(), values.size_);
+    written_to(at + values.size_);
   }
   ok_ = ok_ && values.ok_;
-  values.out_.clear();
+  values.size_ = 0;  // its room is kept for the next values
   values.first_ = true;
   values.after_key_ = false;
   values.ok_ = true;
@@ -141,15 +178,14 @@ void JsonTextWriter::optional_string(const std::optional<std::string>& value) {
 }
 
 void JsonTextWriter::integer(std::int64_t value) {
-  before_value();
-  char digits[20];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  char* at = separate(room(21));  // a comma and at most 20 characters
+  written_to(std::to_chars(at, at + 20, value).ptr);
 }
 
 void JsonTextWriter::null() {
-  before_value();
-  put("null");
+  char* at = separate(room(5));
+  std::memcpy(at, "null", 4);
+  written_to(at + 4);
 }
 
 }  // namespace tovanel

@@ -31,7 +31,10 @@ struct JsonText {
 // the writer puts the commas.
 class JsonTextWriter {
  public:
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  // Room for a text of `bytes`, set aside at once.
+  void reserve(std::size_t bytes) {
+    if (bytes > out_.size()) out_.resize(bytes);
+  }
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -52,16 +55,25 @@ class JsonTextWriter {
 
   // False once a string was not valid UTF-8.
   bool ok() const { return ok_; }
-  std::string take() { return std::move(out_); }
+  // The text written; the writer is then empty, as new.
+  std::string take();
 
  private:
   void open(char c);
   void close(char c);
-  void before_value();
-  void put(char c) { out_.push_back(c); }
-  void put(std::string_view s) { out_.append(s); }
+  // Room for `bytes` more at the end of the text: where they go.
+  char* room(std::size_t bytes) {
+    if (out_.size() - size_ < bytes) grow(bytes);
+    return out_.data() + size_;
+  }
+  void grow(std::size_t bytes);
+  char* separate(char* at);
+  void written_to(const char* end) { size_ = static_cast<std::size_t>(end - out_.data()); }
 
+  // The text is written into `out_` through pointers; `size_` bytes of it are written, the
+  // rest is room set aside.
   std::string out_;
+  std::size_t size_ = 0;
   bool first_ = true;  // no value yet in the innermost object or array
   bool after_key_ = false;
   bool ok_ = true;

@@ -58,6 +58,31 @@ TEST(JsonTextWriter, InvalidUtf8IsReported) {
   }
 }
 
+// The text grows past what was set aside, also by one string needing six bytes a byte and
+// by appended values larger than what is already written.
+TEST(JsonTextWriter, TextGrowsPastItsRoom) {
+  JsonTextWriter w, values;
+  w.reserve(3);
+  Json tree = Json::array();
+  w.begin_array();
+  for (int i = 0; i < 300; ++i) {
+    const std::string s = std::string(static_cast<std::size_t>(i), '\x01') + "ă\"";
+    w.string(s);
+    tree.push_back(s);
+    values.integer(i);
+    values.string(std::string(static_cast<std::size_t>(i) * 50, 'v'));
+    w.begin_array();
+    w.append_values(values);
+    w.end_array();
+    tree.push_back(Json::array({i, std::string(static_cast<std::size_t>(i) * 50, 'v')}));
+  }
+  w.end_array();
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(w.take(), tree.dump());
+  w.null();  // a taken writer starts again
+  EXPECT_EQ(w.take(), "null");
+}
+
 TEST(JsonTextWriter, NestedValuesAsTheTreeWritesThem) {
   JsonTextWriter w;
   w.begin_array();

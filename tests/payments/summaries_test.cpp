@@ -164,6 +164,29 @@ TEST_F(Summaries, ListTextEqualsTheOneInvoiceAnswers) {
   EXPECT_EQ(bad.json, bad_one.json);
 }
 
+// A list longer than what the reading side hands over at once is written whole, in order.
+TEST_F(Summaries, LongListTextEqualsTheOneInvoiceAnswers) {
+  const std::string note(2000, 'n');
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = invoice("100.00");
+    for (int k = 0; k < 5; ++k) stored_payment(id, "10.00", "2026-01-1" + std::to_string(k));
+  }
+  db.exec("UPDATE payments SET notes = '" + note + "'");
+
+  const Answer list = call("list_payment_summaries", {{"companyId", kA}});
+  ASSERT_TRUE(list.ok) << list.json;
+  ASSERT_GT(list.json.size(), 400'000u);
+  std::string expected = "[";
+  for (const Json& s : list.value()) {
+    const Answer one = call("get_payment_summary",
+                            {{"invoiceId", s["invoiceId"].get<std::string>()}, {"companyId", kA}});
+    ASSERT_TRUE(one.ok);
+    expected += (expected.size() > 1 ? "," : "") + one.json;
+  }
+  EXPECT_EQ(list.json, expected + "]");
+  EXPECT_EQ(list.value().size(), 40u);
+}
+
 // Plain stored texts take a quicker reader than the others: both must give the same
 // value with the same decimals.
 TEST(StoredMoney, ReadsEveryFormLikeTheGeneralParser) {
