@@ -45,8 +45,7 @@ class RecordBatch {
 
   class Reader {
    public:
-    explicit Reader(const RecordBatch& batch)
-        : at_(batch.bytes_.data()), end_(at_ + batch.size_) {}
+    explicit Reader(const RecordBatch& batch) : at_(batch.bytes_.data()), end_(at_ + batch.size_) {}
     bool done() const { return at_ == end_; }
     std::string_view text();
     std::optional<std::string_view> optional_text();

@@ -17,6 +17,17 @@ class Summaries : public testing::PaymentsBackend {
   Json summary(const std::string& id, const char* company = kA) {
     return ok("get_payment_summary", {{"invoiceId", id}, {"companyId", company}});
   }
+  // The one-invoice answers of a list's invoices, in its order, as one JSON array text.
+  std::string one_invoice_answers(const Json& list) {
+    std::string text = "[";
+    for (const Json& s : list) {
+      const Answer one =
+          call("get_payment_summary", {{"invoiceId", s["invoiceId"]}, {"companyId", kA}});
+      EXPECT_TRUE(one.ok) << one.json;
+      text += (text.size() > 1 ? "," : "") + one.json;
+    }
+    return text + "]";
+  }
   Json received_summary(const std::string& id) {
     return ok("get_received_payment_summary", {{"receivedInvoiceId", id}, {"companyId", kA}});
   }
@@ -148,14 +159,7 @@ TEST_F(Summaries, ListTextEqualsTheOneInvoiceAnswers) {
 
   const Answer list = call("list_payment_summaries", {{"companyId", kA}});
   ASSERT_TRUE(list.ok) << list.json;
-  std::string expected = "[";
-  for (const Json& s : list.value()) {
-    const Answer one = call("get_payment_summary",
-                            {{"invoiceId", s["invoiceId"].get<std::string>()}, {"companyId", kA}});
-    ASSERT_TRUE(one.ok);
-    expected += (expected.size() > 1 ? "," : "") + one.json;
-  }
-  EXPECT_EQ(list.json, expected + "]");
+  EXPECT_EQ(list.json, one_invoice_answers(list.value()));
 
   db.exec("UPDATE payments SET notes = CAST(X'61FF' AS TEXT) WHERE amount = '5'");
   const Answer bad = call("list_payment_summaries", {{"companyId", kA}});
@@ -176,14 +180,7 @@ TEST_F(Summaries, LongListTextEqualsTheOneInvoiceAnswers) {
   const Answer list = call("list_payment_summaries", {{"companyId", kA}});
   ASSERT_TRUE(list.ok) << list.json;
   ASSERT_GT(list.json.size(), 400'000u);
-  std::string expected = "[";
-  for (const Json& s : list.value()) {
-    const Answer one = call("get_payment_summary",
-                            {{"invoiceId", s["invoiceId"].get<std::string>()}, {"companyId", kA}});
-    ASSERT_TRUE(one.ok);
-    expected += (expected.size() > 1 ? "," : "") + one.json;
-  }
-  EXPECT_EQ(list.json, expected + "]");
+  EXPECT_EQ(list.json, one_invoice_answers(list.value()));
   EXPECT_EQ(list.value().size(), 40u);
 }
 
