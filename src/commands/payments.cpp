@@ -176,20 +176,12 @@ class SummaryListText {
     payments_.key("method");
     payments_.string(r.text());
     payments_.key("reference");
-    optional(r.optional_text());
+    payments_.optional_string(r.optional_text());
     payments_.key("notes");
-    optional(r.optional_text());
+    payments_.optional_string(r.optional_text());
     payments_.key("createdAt");
     payments_.integer(r.integer());
     payments_.end_object();
-  }
-
-  void optional(const std::optional<std::string_view>& v) {
-    if (v) {
-      payments_.string(*v);
-    } else {
-      payments_.null();
-    }
   }
 
   void summary(util::RecordBatch::Reader& r) {

@@ -169,7 +169,7 @@ void JsonTextWriter::append_values(JsonTextWriter& values) {
   values.ok_ = true;
 }
 
-void JsonTextWriter::optional_string(const std::optional<std::string>& value) {
+void JsonTextWriter::optional_string(const std::optional<std::string_view>& value) {
   if (value) {
     string(*value);
   } else {

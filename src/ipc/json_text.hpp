@@ -45,7 +45,7 @@ class JsonTextWriter {
   void key(std::string_view name);
 
   void string(std::string_view value);
-  void optional_string(const std::optional<std::string>& value);
+  void optional_string(const std::optional<std::string_view>& value);
   void integer(std::int64_t value);
   void null();
 

@@ -144,12 +144,7 @@ void for_each_payment_summary(Pool& pool, const std::string& company_id,
   auto conn = pool.acquire();
   auto st = conn->prepare(kCompanySummaries);
   st.bind(1, company_id);
-  // A NULL where the records hold a text is a Database failure, as row::text has it.
-  auto required = [&](int column, const char* name) {
-    const auto text = st.optional_text_view(column);
-    if (!text) throw AppError::database(std::string("NULL in column ") + name);
-    return *text;
-  };
+  auto required = [&](int column, const char* name) { return row::text_view(st, column, name); };
   std::string invoice_id, total;  // the invoice being read
   Decimal paid;
   bool open = false;

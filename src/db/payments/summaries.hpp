@@ -55,7 +55,7 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
                                                     const std::string& company_id);
 
 // Every issued invoice of the company (drafts and stornos too), oldest issue date first.
-// A few queries whatever the number of invoices.
+// One query whatever the number of invoices.
 std::vector<PaymentSummary> list_payment_summaries(Pool& pool, const std::string& company_id);
 
 // The same list as it streams from one query, for writing it out without a record per
