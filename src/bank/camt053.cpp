@@ -1,5 +1,6 @@
-// The ISO 20022 bank-to-customer statement, read as one stream of reader events. Only
-// local names count, so every version of the message reads alike. The document may use
+// The ISO 20022 bank-to-customer statement, read as one stream of reader events; each Stmt
+// element is a statement of its own. Only local names count, so every version of the
+// message reads alike. The document may use
 // the predefined and character references only: a document type (and with it any entity
 // declaration) ends the reading as an XML error, and nothing is ever fetched.
 #include <algorithm>
@@ -61,19 +62,22 @@ void on_error(void* arg, xmlErrorPtr error) {
   sink->fatal = fatal;
 }
 
-// Feeds the parser in small pieces: the reader hands out a node only once it has parsed
-// past it, so small pieces keep an XML fault from swallowing the entries just before it.
+// Feeds the parser piece by piece. The reader hands out a node only once it has parsed
+// past it, so a fault swallows the entries of its piece read before it: a document is read
+// in large pieces, and one with a fault again in small ones.
 struct Feed {
   std::string_view text;
+  std::size_t piece;
   std::size_t at = 0;
 };
 
-constexpr std::size_t kPiece = 16;
+constexpr std::size_t kLargePiece = 64 * 1024;
+constexpr std::size_t kSmallPiece = 16;
 
 int feed_read(void* context, char* buffer, int len) {
   auto* feed = static_cast<Feed*>(context);
-  const std::size_t n =
-      std::min<std::size_t>({kPiece, static_cast<std::size_t>(len), feed->text.size() - feed->at});
+  const std::size_t n = std::min<std::size_t>(
+      {feed->piece, static_cast<std::size_t>(len), feed->text.size() - feed->at});
   std::memcpy(buffer, feed->text.data() + feed->at, n);
   feed->at += n;
   return static_cast<int>(n);
@@ -83,7 +87,7 @@ int feed_close(void*) { return 0; }
 
 class Reader {
  public:
-  explicit Reader(const std::string& text) : feed_{text} {
+  Reader(const std::string& text, std::size_t piece) : feed_{text, piece} {
     reader_ = xmlReaderForIO(feed_read, feed_close, &feed_, nullptr, "UTF-8",
                              XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
     if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_, on_error, &errors_);
@@ -119,9 +123,13 @@ std::optional<std::string> attribute(xmlTextReaderPtr reader, std::string_view w
 
 }  // namespace
 
-ParsedStatement parse_camt053(std::string_view bytes) {
-  const std::string text = decode_statement_text(bytes);
+namespace {
+
+// One reading of the document in pieces of `piece` bytes; `faulted` tells of a reader error.
+ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& faulted) {
+  ParsedStatements file;
   ParsedStatement out;
+  bool account_currency = false;  // the statement's currency came from its account
   std::vector<std::string> path;
   std::string balance_code;
   BalanceState balance;
@@ -137,7 +145,12 @@ ParsedStatement parse_camt053(std::string_view bytes) {
 
   auto on_text = [&](const std::string& value) {
     const std::string_view current = at(0), parent = at(1), grandparent = at(2);
-    if (current == "Id" && parent == "Stmt") {
+    if (current == "IBAN" && parent == "Id" && grandparent == "Acct" && at(3) == "Stmt") {
+      if (!out.account_iban) out.account_iban = normalize_account(value);
+    } else if (current == "Ccy" && parent == "Acct" && grandparent == "Stmt") {
+      out.currency = value;
+      account_currency = true;
+    } else if (current == "Id" && parent == "Stmt") {
       if (out.statement_ref.empty()) out.statement_ref = value;
     } else if (current == "Cd" && parent == "CdOrPrtry") {
       balance_code = value;
@@ -172,15 +185,36 @@ ParsedStatement parse_camt053(std::string_view bytes) {
       entry.remittance = entry.remittance ? *entry.remittance + " " + value : value;
     } else if ((current == "CreDtTm" || current == "FrDtTm") &&
                (parent == "Stmt" || grandparent == "Stmt")) {
-      if (out.statement_date.empty()) out.statement_date = util::truncate_code_points(value, 10);
+      const std::string date = util::truncate_code_points(value, 10);
+      if (out.statement_date.empty() && is_statement_date(date)) out.statement_date = date;
     }
   };
+
+  auto close_statement = [&]() {
+    if (undated > 0) {
+      out.warnings.push_back(fmt::format(
+          "CAMT.053: {} intrare(i) fără dată de înregistrare (BookgDt) — ignorate.", undated));
+    }
+    apply_integrity_check(out);
+    file.statements.push_back(std::move(out));
+    out = ParsedStatement{};
+    account_currency = false;
+    undated = 0;
+  };
+  bool in_statement = false;
 
   auto end_entry = [&]() {
     if (!inside) return;
     inside = false;
     if (entry.booking_date.empty()) {
       ++undated;
+      return;
+    }
+    if (!is_statement_date(entry.booking_date) ||
+        (entry.value_date && !is_statement_date(*entry.value_date))) {
+      out.warnings.push_back(fmt::format(
+          "CAMT.053: intrare cu dată imposibilă ({}) — ignorată.",
+          is_statement_date(entry.booking_date) ? *entry.value_date : entry.booking_date));
       return;
     }
     if (!entry.amount) {
@@ -207,7 +241,7 @@ ParsedStatement parse_camt053(std::string_view bytes) {
   if (text.find("<!DOCTYPE") != std::string::npos) {
     xml_error = "document type declarations are not accepted";
   } else {
-    Reader reader(text);
+    Reader reader(text, piece);
     if (!reader.get()) {
       xml_error = "reader could not start";
     } else {
@@ -216,7 +250,16 @@ ParsedStatement parse_camt053(std::string_view bytes) {
         const int type = xmlTextReaderNodeType(reader.get());
         if (type == XML_READER_TYPE_ELEMENT) {
           const std::string name(local_name(xmlTextReaderConstName(reader.get())));
-          if (name == "Ntry") {
+          if (name == "BkToCstmrDbtCdtNtfctn" || name == "Ntfctn") {
+            file.notification = true;
+            break;
+          }
+          if (name == "Stmt") {
+            if (in_statement || !out.transactions.empty() || undated > 0) close_statement();
+            in_statement = true;
+            entry = Entry{};
+            inside = false;
+          } else if (name == "Ntry") {
             entry = Entry{};
             inside = true;
           } else if (name == "Bal") {
@@ -224,7 +267,9 @@ ParsedStatement parse_camt053(std::string_view bytes) {
           } else if (name == "Amt") {
             if (auto ccy = attribute(reader.get(), "Ccy")) {
               if (inside) entry.currency = *ccy;
-              if (!ccy->empty() && out.currency == "RON") out.currency = *ccy;
+              if (!ccy->empty() && out.currency == "RON" && !account_currency) {
+                out.currency = *ccy;
+              }
             }
           }
           if (!xmlTextReaderIsEmptyElement(reader.get())) path.push_back(name);
@@ -244,16 +289,32 @@ ParsedStatement parse_camt053(std::string_view bytes) {
           break;
         }
       }
-      if (rc < 0) xml_error = reader.error();
+      if (rc < 0) {
+        xml_error = reader.error();
+        faulted = true;
+      }
     }
   }
   if (xml_error) out.warnings.push_back(fmt::format("XML parse error: {}", *xml_error));
-  if (undated > 0) {
-    out.warnings.push_back(fmt::format(
-        "CAMT.053: {} intrare(i) fără dată de înregistrare (BookgDt) — ignorate.", undated));
+  close_statement();
+  return file;
+}
+
+}  // namespace
+
+ParsedStatements parse_camt053_statements(std::string_view bytes) {
+  const std::string text = decode_statement_text(bytes);
+  bool faulted = false;
+  ParsedStatements file = read_camt(text, kLargePiece, faulted);
+  if (faulted) {
+    bool again = false;
+    file = read_camt(text, kSmallPiece, again);
   }
-  apply_integrity_check(out);
-  return out;
+  return file;
+}
+
+ParsedStatement parse_camt053(std::string_view bytes) {
+  return std::move(parse_camt053_statements(bytes).statements.front());
 }
 
 }  // namespace tovanel::bank

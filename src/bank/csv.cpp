@@ -116,7 +116,9 @@ bool is_header_row(const std::vector<std::string>& cells) {
          contains_any(lower, {"debit", "credit", "suma", "sumă", "amount", "valoare"});
 }
 
-std::optional<std::string> parse_statement_date(std::string_view raw) {
+namespace {
+
+std::optional<std::string> read_statement_date(std::string_view raw) {
   const std::string text = util::trim(raw);
   if (text.size() < 8) return std::nullopt;
   const std::string_view t(text);
@@ -156,8 +158,18 @@ std::optional<std::string> parse_statement_date(std::string_view raw) {
   auto year = read_whole<std::int32_t>(util::trim(year_first ? pieces[0] : pieces[2]), true);
   if (!day || !month || !year) return std::nullopt;
   std::int64_t y = *year;
+  if (y < 0) return std::nullopt;
   if (y < 100) y += 2000;
   return format_date(y, *month, *day);
+}
+
+}  // namespace
+
+// A date that reads but does not exist (month 13, 30 February, a negative year) is no date.
+std::optional<std::string> parse_statement_date(std::string_view raw) {
+  auto date = read_statement_date(raw);
+  if (date && !is_statement_date(*date)) return std::nullopt;
+  return date;
 }
 
 std::optional<Decimal> parse_statement_amount(std::string_view raw) {

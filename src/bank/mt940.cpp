@@ -1,6 +1,7 @@
-// The MT940 customer statement: tags :20: (reference), :60F:/:60M: (opening balance),
-// :61: (statement line), :86: (information for the line before it) and :62F:/:62M:
-// (closing balance); every other tag is skipped.
+// The MT940 customer statement: tags :20: (reference, and with it a new statement),
+// :25: (the account), :60F:/:60M: (opening balance), :61: (statement line), :86:
+// (information for the line before it) and :62F:/:62M: (closing balance); every other tag
+// is skipped. Messages wrapped in {1:}{2:}{4: ... -} blocks read like bare ones.
 #include <charconv>
 
 #include <fmt/format.h>
@@ -23,14 +24,32 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_alnum(char c) { return is_digit(c) || is_ascii_letter(c); }
 
-// A colon opens a tag at the start of the text or right after a line break, when a second
-// colon follows within six characters.
+// A colon opens a tag at the start of the text, right after a line break or right after a
+// block opening "{4:", when a second colon follows within six characters.
 std::optional<std::size_t> tag_name_end(std::string_view text, std::size_t colon) {
-  if (colon != 0 && text[colon - 1] != '\r' && text[colon - 1] != '\n') return std::nullopt;
+  const bool after_block = colon >= 3 && text.substr(colon - 3, 3) == "{4:";
+  if (colon != 0 && text[colon - 1] != '\r' && text[colon - 1] != '\n' && !after_block) {
+    return std::nullopt;
+  }
   for (std::size_t k = colon + 1; k < text.size() && k <= colon + 6; ++k) {
     if (text[k] == ':') return k;
   }
   return std::nullopt;
+}
+
+// A line that opens with "-}" or holds only "-" ends the message block: what follows it
+// (trailer blocks, the next message's header) belongs to no tag.
+std::string_view cut_at_block_end(std::string_view value) {
+  for (std::size_t at = value.find('\n'); at != std::string_view::npos;
+       at = value.find('\n', at + 1)) {
+    std::string_view rest = value.substr(at + 1);
+    if (rest.starts_with("-}")) return value.substr(0, at);
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (util::trim(line) == "-") return value.substr(0, at);
+  }
+  return value;
 }
 
 std::vector<Tag> split_tags(std::string_view text) {
@@ -45,7 +64,7 @@ std::vector<Tag> split_tags(std::string_view text) {
   for (std::size_t t = 0; t < starts.size(); ++t) {
     const auto [colon, close] = starts[t];
     const std::size_t stop = t + 1 < starts.size() ? starts[t + 1].first : text.size();
-    std::string_view value = text.substr(close + 1, stop - close - 1);
+    std::string_view value = cut_at_block_end(text.substr(close + 1, stop - close - 1));
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
     tags.push_back({text.substr(colon + 1, close - colon - 1), value});
   }
@@ -62,10 +81,13 @@ struct YyMmDd {
   std::string text() const { return fmt::format("{:04}-{:02}-{:02}", year, month, day); }
 };
 
+// An impossible date (month 13, 30 February) makes the field unreadable.
 std::optional<YyMmDd> read_yymmdd(std::string_view text, std::size_t at) {
   auto yy = two_digits(text, at), mm = two_digits(text, at + 2), dd = two_digits(text, at + 4);
   if (!yy || !mm || !dd) return std::nullopt;
-  return YyMmDd{2000 + *yy, *mm, *dd};
+  const YyMmDd date{2000 + *yy, *mm, *dd};
+  if (!is_statement_date(date.text())) return std::nullopt;
+  return date;
 }
 
 std::optional<Decimal> read_amount(std::string_view text) {
@@ -122,6 +144,7 @@ std::optional<PendingLine> read_statement_line(std::string_view raw) {
     if (*mm - date->month >= 7) --year;
     if (date->month - *mm >= 7) ++year;
     line.booking_date = YyMmDd{year, *mm, *dd}.text();
+    if (!is_statement_date(line.booking_date)) return std::nullopt;
     at = 10;
   }
   const std::string_view rest = std::string_view(value).substr(at);
@@ -145,6 +168,11 @@ std::optional<PendingLine> read_statement_line(std::string_view raw) {
   std::size_t end = at;
   while (end < value.size() && (is_digit(value[end]) || value[end] == ',')) ++end;
   if (end == at) return std::nullopt;
+  // The amount is followed by the transaction type (N, F or S and three characters) or
+  // ends the line; anything else ("1e400", "12x50", "10.50") is a malformed amount.
+  if (end < value.size() && value[end] != 'N' && value[end] != 'F' && value[end] != 'S') {
+    return std::nullopt;
+  }
   auto amount = read_amount(std::string_view(value).substr(at, end - at));
   if (!amount) return std::nullopt;
   line.amount = debit ? -*amount : *amount;
@@ -214,10 +242,101 @@ std::optional<std::string> counterparty_cui(const std::string& info) {
   return std::nullopt;
 }
 
+// The :86: text as the bank wrote it: its lines are a wrap of one field, so they are
+// joined with nothing between them.
+std::string joined_lines(std::string_view info) {
+  std::string out;
+  out.reserve(info.size());
+  for (char c : info) {
+    if (c != '\r' && c != '\n') out.push_back(c);
+  }
+  return util::trim(out);
+}
+
+// The structured :86: forms: an optional three-digit transaction code, then subfields of a
+// separator ("?", "+", "~" or "^") and a two-digit number. 20-29 and 60-63 hold the payment
+// details, 31 and 38 the counterparty's account, 32-33 its name.
+struct Subfields {
+  std::string details, name, account;
+};
+
+bool opens_subfield(std::string_view text, std::size_t at, char separator) {
+  return at + 2 < text.size() && text[at] == separator && is_digit(text[at + 1]) &&
+         is_digit(text[at + 2]);
+}
+
+std::optional<Subfields> read_subfields(std::string_view text) {
+  std::size_t start = 0;
+  if (text.size() >= 3 && is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2])) start = 3;
+  if (start >= text.size()) return std::nullopt;
+  const char separator = text[start];
+  if (separator != '?' && separator != '+' && separator != '~' && separator != '^') {
+    return std::nullopt;
+  }
+  if (!opens_subfield(text, start, separator)) return std::nullopt;
+  std::vector<std::pair<int, std::string_view>> fields;
+  std::size_t at = start;
+  while (at < text.size()) {
+    const int code = (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
+    std::size_t end = at + 3;
+    while (end < text.size() && !opens_subfield(text, end, separator)) ++end;
+    fields.emplace_back(code, text.substr(at + 3, end - at - 3));
+    at = end;
+  }
+  // Without a transaction code, one marker alone may be ordinary text ("+40 ...").
+  if (start == 0 && fields.size() < 2) return std::nullopt;
+  Subfields out;
+  for (const auto& [code, value] : fields) {
+    if ((code >= 20 && code <= 29) || (code >= 60 && code <= 63)) {
+      out.details.append(value);
+    } else if (code == 32 || code == 33) {
+      out.name.append(value);
+    } else if ((code == 31 || code == 38) && out.account.empty()) {
+      out.account = util::trim(value);
+    }
+  }
+  out.details = util::trim(out.details);
+  out.name = util::trim(out.name);
+  return out;
+}
+
+struct Information {
+  std::optional<std::string> reference, name, iban, cui;
+};
+
+Information read_information(const std::string& raw) {
+  Information out;
+  const std::string lines = util::trim(raw);
+  const std::string joined = joined_lines(raw);
+  const auto fields = read_subfields(joined);
+  out.reference = fields && !fields->details.empty() ? fields->details : joined;
+  if (fields && !fields->name.empty()) {
+    out.name = fields->name;
+  } else if (!fields) {
+    out.name = counterparty_name(lines);
+  }
+  if (fields && !fields->account.empty()) {
+    out.iban = counterparty_iban(fields->account);
+    if (!out.iban) out.iban = normalize_account(fields->account);
+  }
+  // A wrap may split an IBAN: the lines are tried first, so one standing at a line end is
+  // not glued to the next line's first word, then the joined text.
+  if (!out.iban) out.iban = counterparty_iban(lines);
+  if (!out.iban) out.iban = counterparty_iban(joined);
+  out.cui = counterparty_cui(joined);
+  return out;
+}
+
+bool is_blank(const ParsedStatement& s) {
+  return s.statement_ref.empty() && s.transactions.empty() && s.opening_balance.is_zero() &&
+         s.closing_balance.is_zero() && s.warnings.empty() && !s.account_iban;
+}
+
 }  // namespace
 
-ParsedStatement parse_mt940(std::string_view bytes) {
+ParsedStatements parse_mt940_statements(std::string_view bytes) {
   const std::string text = decode_statement_text(bytes);
+  ParsedStatements file;
   ParsedStatement out;
   std::optional<std::string> currency;
   bool have_opening = false;
@@ -226,32 +345,43 @@ ParsedStatement parse_mt940(std::string_view bytes) {
   auto finish = [&](const std::optional<std::string>& info) {
     if (!pending) return;
     ParsedTransaction t;
-    t.booking_date = pending->booking_date;
-    t.value_date = pending->value_date;
+    t.booking_date = std::move(pending->booking_date);
+    t.value_date = std::move(pending->value_date);
     t.amount = pending->amount;
     t.currency = currency.value_or("");
     if (info) {
-      t.reference = util::trim(*info);
-      t.counterparty_name = counterparty_name(*t.reference);
-      t.counterparty_iban = counterparty_iban(*t.reference);
-      t.counterparty_cui = counterparty_cui(*t.reference);
+      Information read = read_information(*info);
+      t.reference = std::move(read.reference);
+      t.counterparty_name = std::move(read.name);
+      t.counterparty_iban = std::move(read.iban);
+      t.counterparty_cui = std::move(read.cui);
     }
     t.txn_hash = compute_txn_hash(t.booking_date, t.amount, t.reference);
     out.transactions.push_back(std::move(t));
     pending.reset();
   };
+  auto close_statement = [&]() {
+    finish(std::nullopt);
+    out.currency = currency.value_or("RON");
+    apply_integrity_check(out);
+    file.statements.push_back(std::move(out));
+    out = ParsedStatement{};
+    currency.reset();
+    have_opening = false;
+  };
 
   const std::vector<Tag> tags = split_tags(text);
-  std::size_t line_tags = 0;
-  for (const Tag& tag : tags) line_tags += tag.name == "61" ? 1 : 0;
-  out.transactions.reserve(line_tags);
   for (const Tag& tag : tags) {
     if (tag.name == "20") {
+      if (!is_blank(out) || pending) close_statement();
       out.statement_ref = util::trim(tag.value);
+    } else if (tag.name == "25") {
+      const std::string account = normalize_account(tag.value);
+      if (!account.empty()) out.account_iban = account;
     } else if (tag.name == "60F" || tag.name == "60M") {
       if (auto b = read_balance(tag.value)) {
-        // Several days in one file: the check runs from the first opening balance to
-        // the last closing one, so only the first opening balance is kept.
+        // Several days under one reference: the check runs from the first opening balance
+        // to the last closing one, so only the first opening balance is kept.
         if (!have_opening) out.opening_balance = b->amount;
         have_opening = true;
         if (out.statement_date.empty()) out.statement_date = b->date;
@@ -274,10 +404,12 @@ ParsedStatement parse_mt940(std::string_view bytes) {
       if (pending) finish(std::string(tag.value));
     }
   }
-  finish(std::nullopt);
-  out.currency = currency.value_or("RON");
-  apply_integrity_check(out);
-  return out;
+  if (!is_blank(out) || pending || file.statements.empty()) close_statement();
+  return file;
+}
+
+ParsedStatement parse_mt940(std::string_view bytes) {
+  return std::move(parse_mt940_statements(bytes).statements.front());
 }
 
 }  // namespace tovanel::bank

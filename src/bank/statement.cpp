@@ -1,13 +1,17 @@
 #include "bank/statement.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fmt/format.h>
 
 #include "error/app_error.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::bank {
@@ -157,10 +161,27 @@ void apply_integrity_check(ParsedStatement& statement) {
       statement.opening_balance, statement.closing_balance, statement.transactions);
   if (statement.integrity_ok == false) {
     const auto sum = sum_amounts(statement.transactions);
-    statement.warnings.push_back(fmt::format(
-        "Integrity check: opening({}) + sum({}) ≠ closing({})", statement.opening_balance,
-        sum ? sum->to_string() : std::string("overflow"), statement.closing_balance));
+    statement.warnings.push_back(
+        fmt::format("Verificarea soldurilor: sold inițial({}) + rulaj({}) ≠ sold final({})",
+                    statement.opening_balance, sum ? sum->to_string() : std::string("depășit"),
+                    statement.closing_balance));
   }
+}
+
+bool is_statement_date(std::string_view text) {
+  if (!util::parse_iso_date(text)) return false;
+  return text[0] == '1' ? text.substr(0, 2) == "19" : text[0] == '2';
+}
+
+std::string normalize_account(std::string_view text) {
+  std::string plain;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    plain.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  if (auto slash = plain.rfind('/'); slash != std::string::npos) plain.erase(0, slash + 1);
+  if (plain.size() > 24 && plain.starts_with("RO")) plain.resize(24);
+  return plain;
 }
 
 void check_statement_size(std::size_t size) {
@@ -184,6 +205,101 @@ std::vector<std::string> statement_lines(std::string_view text) {
     start = end + 1;
   }
   return lines;
+}
+
+bool is_zip_archive(std::string_view bytes) { return bytes.starts_with("PK\x03\x04"); }
+
+namespace {
+
+constexpr const char* kNoArchive =
+    "Arhiva ZIP a extraselor nu poate fi citită — nu a fost importat nimic.";
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+}  // namespace
+
+ParsedStatements parse_camt053_archive(std::string_view bytes) {
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  archive_read_support_format_zip_seekable(a.get());
+  archive_read_support_filter_none(a.get());
+  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    throw AppError::validation(kNoArchive);
+  }
+  ParsedStatements out;
+  std::vector<std::string> skipped;
+  std::size_t inflated = 0;
+  std::vector<char> buffer(1 << 16);
+  for (std::size_t index = 0;; ++index) {
+    archive_entry* entry = nullptr;
+    const int rc = archive_read_next_header(a.get(), &entry);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc == ARCHIVE_FATAL) {
+      if (index == 0) throw AppError::validation(kNoArchive);
+      skipped.push_back(
+          fmt::format("Arhiva ZIP se termină cu o intrare deteriorată (nr. {}).", index + 1));
+      break;
+    }
+    if (index >= kMaxArchiveEntries) {
+      skipped.push_back(
+          fmt::format("Arhiva ZIP are peste {} intrări; restul nu a fost citit.", index));
+      break;
+    }
+    const char* raw_name =
+        rc == ARCHIVE_OK || rc == ARCHIVE_WARN ? archive_entry_pathname(entry) : nullptr;
+    const std::string name = util::lossy_utf8(raw_name ? raw_name : "");
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+      skipped.push_back(fmt::format("Intrarea nr. {} a arhivei nu poate fi citită.", index + 1));
+      continue;
+    }
+    if (archive_entry_filetype(entry) != AE_IFREG || !util::ascii_lower(name).ends_with(".xml")) {
+      continue;
+    }
+    std::string content;
+    bool failed = false, too_large = false;
+    for (;;) {
+      const la_ssize_t got = archive_read_data(a.get(), buffer.data(), buffer.size());
+      if (got < 0) {
+        failed = true;
+        break;
+      }
+      if (got == 0) break;
+      content.append(buffer.data(), static_cast<std::size_t>(got));
+      if (content.size() > kMaxStatementBytes || inflated + content.size() > kMaxArchiveBytes) {
+        too_large = true;
+        break;
+      }
+    }
+    if (failed) {
+      skipped.push_back(fmt::format("Intrarea „{}” a arhivei nu poate fi dezarhivată.", name));
+      continue;
+    }
+    if (too_large) {
+      skipped.push_back(fmt::format(
+          "Intrarea „{}” a arhivei depășește limita de dezarhivare; nu a fost citită.", name));
+      if (inflated + content.size() > kMaxArchiveBytes) break;
+      continue;
+    }
+    inflated += content.size();
+    ParsedStatements part = parse_camt053_statements(content);
+    if (part.notification) {
+      out.notification = true;
+      continue;
+    }
+    for (auto& statement : part.statements) {
+      if (statement.transactions.empty() && statement.statement_ref.empty() &&
+          statement.opening_balance.is_zero() && statement.closing_balance.is_zero()) {
+        for (auto& w : statement.warnings) skipped.push_back(fmt::format("{}: {}", name, w));
+        continue;
+      }
+      out.statements.push_back(std::move(statement));
+    }
+  }
+  if (out.statements.empty()) out.statements.emplace_back();
+  auto& first = out.statements.front().warnings;
+  first.insert(first.end(), skipped.begin(), skipped.end());
+  return out;
 }
 
 }  // namespace tovanel::bank

@@ -39,6 +39,16 @@ struct ParsedStatement {
   util::Decimal opening_balance;
   util::Decimal closing_balance;
   std::optional<bool> integrity_ok;  // absent when no check was made
+  // The statement's own account as the file names it (MT940 :25:, CAMT Stmt/Acct), upper
+  // case without blanks.
+  std::optional<std::string> account_iban;
+};
+
+// Every statement of one file, in file order; never empty. A camt.054 notification is
+// recognised and not read as a statement.
+struct ParsedStatements {
+  std::vector<ParsedStatement> statements;
+  bool notification = false;
 };
 
 // The file's text as UTF-8: a leading UTF-8 mark dropped; valid UTF-8 as it is; otherwise
@@ -65,6 +75,13 @@ std::optional<bool> check_statement_integrity(const util::Decimal& opening,
                                               const util::Decimal& closing,
                                               const std::vector<ParsedTransaction>& lines);
 
+// A real calendar date written YYYY-MM-DD with a year from 1900 to 2999.
+bool is_statement_date(std::string_view text);
+
+// An account identifier as banks write it, upper case without blanks; for a text naming a
+// Romanian IBAN (after a bank code and "/", or before a currency) only those 24 characters.
+std::string normalize_account(std::string_view text);
+
 // Adds the standard balance-check warning when the check fails; sets integrity_ok.
 void apply_integrity_check(ParsedStatement& statement);
 
@@ -78,9 +95,25 @@ inline constexpr std::size_t kMaxStatementBytes = 20 * 1024 * 1024;
 // Throws AppError (Validation) for a file above kMaxStatementBytes.
 void check_statement_size(std::size_t size);
 
-// The readers. Each takes the file's bytes.
+// The readers. Each takes the file's bytes; the single-statement forms answer the file's
+// first statement.
+ParsedStatements parse_mt940_statements(std::string_view bytes);
+ParsedStatements parse_camt053_statements(std::string_view bytes);
 ParsedStatement parse_mt940(std::string_view bytes);
 ParsedStatement parse_camt053(std::string_view bytes);
 ParsedStatement parse_bank_csv(std::string_view bytes);
+
+// The limits on a ZIP of statements: entries looked at, and bytes inflated per entry (the
+// statement limit) and in all.
+inline constexpr std::size_t kMaxArchiveEntries = 1000;
+inline constexpr std::size_t kMaxArchiveBytes = 4 * kMaxStatementBytes;
+
+// True for bytes that open like a ZIP archive.
+bool is_zip_archive(std::string_view bytes);
+
+// The CAMT.053 statements of every ".xml" entry of a ZIP, entry by entry in the archive's
+// order, within the limits above; an entry that cannot be read or is over a limit becomes
+// a warning. Validation error when the bytes are no readable archive.
+ParsedStatements parse_camt053_archive(std::string_view bytes);
 
 }  // namespace tovanel::bank

@@ -1,5 +1,6 @@
 #include "commands/bank_import.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <fmt/format.h>
@@ -7,15 +8,18 @@
 #include "bank/csv.hpp"
 #include "bank/matching.hpp"
 #include "bank/statement.hpp"
+#include "db/bank_accounts.hpp"
 #include "db/bank_statements.hpp"
 #include "state/app_state.hpp"
+#include "util/hash.hpp"
 #include "util/json_record.hpp"
 
 namespace tovanel {
 namespace db {
 
 TOVANEL_JSON_RECORD(BankStatement, id, company_id, bank_account_id, source_format, statement_ref,
-                    opening_balance, closing_balance, statement_date, content_hash, created_at)
+                    opening_balance, closing_balance, statement_date, content_hash, created_at,
+                    currency)
 TOVANEL_JSON_RECORD(MatchSuggestion, invoice_id, invoice_number, partner_name, outstanding,
                     direction, confidence)
 TOVANEL_JSON_RECORD(BankTransaction, id, statement_id, company_id, booking_date, value_date, amount,
@@ -38,24 +42,54 @@ constexpr const char* kUnknownFormat = "Format necunoscut: '{}'. Acceptat: MT940
 constexpr const char* kNoLines =
     "Fișierul nu conține nicio tranzacție care să poată fi citită ca {} — verificați formatul "
     "ales. Nu a fost importat nimic.";
+constexpr const char* kNoFile = "Fișierul extrasului lipsește — nu a fost importat nimic.";
+constexpr const char* kBadBase64 =
+    "Conținutul fișierului nu a ajuns întreg (base64 invalid) — nu a fost importat nimic.";
+constexpr const char* kNotification =
+    "Fișierul este o notificare de debitare/creditare (camt.054), nu un extras de cont "
+    "(camt.053) — nu a fost importat nimic.";
+constexpr const char* kUnknownIban =
+    "Contul {} al extrasului nu se află printre conturile bancare ale companiei. Alegeți contul "
+    "în care se importă extrasul sau adăugați-l la conturile bancare — nu a fost importat nimic.";
+constexpr const char* kOtherAccount =
+    "Extrasul este al contului {}, nu al contului bancar ales — nu a fost importat nimic.";
+constexpr const char* kOfStatement = "Extrasul {}: {}";
+constexpr const char* kMoreWarnings = "… și încă {} avertismente, neafișate.";
 
-struct BankImportResult {
+// The warnings one answer carries; the rest are counted.
+constexpr std::size_t kMaxWarnings = 200;
+
+// One statement of the file as the import answers it.
+struct ImportedStatement {
   db::BankStatement statement;
   std::int64_t imported_txns = 0;
   bool duplicate = false;
   std::vector<std::string> warnings;
   std::optional<bool> integrity_ok;
 };
-TOVANEL_JSON_RECORD(BankImportResult, statement, imported_txns, duplicate, warnings, integrity_ok)
+TOVANEL_JSON_RECORD(ImportedStatement, statement, imported_txns, duplicate, warnings, integrity_ok)
+
+// The first statement stands in the top fields, with the file's totals: lines written,
+// duplicate when every statement was, every warning, and the balance check of all.
+struct BankImportResult {
+  db::BankStatement statement;
+  std::int64_t imported_txns = 0;
+  bool duplicate = false;
+  std::vector<std::string> warnings;
+  std::optional<bool> integrity_ok;
+  std::vector<ImportedStatement> statements;
+};
+TOVANEL_JSON_RECORD(BankImportResult, statement, imported_txns, duplicate, warnings, integrity_ok,
+                    statements)
 
 struct ImportArgs {
   std::string company_id;
   std::string source_format;
-  std::vector<std::uint8_t> file_bytes;
+  std::optional<std::vector<std::uint8_t>> file_bytes;
+  std::optional<std::string> file_base64;
   std::optional<std::string> bank_account_id;
 };
-TOVANEL_JSON_RECORD(ImportArgs, company_id, source_format, file_bytes, bank_account_id)
-
+TOVANEL_JSON_RECORD(ImportArgs, company_id, source_format, file_bytes, file_base64, bank_account_id)
 struct CompanyArgs {
   std::string company_id;
 };
@@ -78,32 +112,165 @@ struct TxnArgs {
 };
 TOVANEL_JSON_RECORD(TxnArgs, txn_id, company_id)
 
-bank::ParsedStatement parse_csv(std::string_view bytes) {
+constexpr const char* kSameStatement =
+    "Extrasul a fost importat deja (același cont, referință, dată și tranzacții).";
+
+bank::ParsedStatements parse_csv(std::string_view bytes) {
+  bank::ParsedStatements out;
   const auto lines = bank::statement_lines(bank::decode_statement_text(bytes));
   if (auto profile = bank::detect_bank_profile(lines)) {
-    return bank::parse_bank_profile_rows(bytes, *profile);
+    out.statements.push_back(bank::parse_bank_profile_rows(bytes, *profile));
+  } else {
+    out.statements.push_back(bank::parse_bank_csv(bytes));
   }
-  return bank::parse_bank_csv(bytes);
+  return out;
 }
 
-db::NewBankTransaction stored_line(const bank::ParsedTransaction& t) {
-  return {t.booking_date,     t.value_date,        t.amount.to_string(),
-          t.currency,         t.counterparty_name, t.counterparty_iban,
-          t.counterparty_cui, t.reference,         t.txn_hash};
+db::NewBankTransaction stored_line(bank::ParsedTransaction&& t) {
+  return {
+      std::move(t.booking_date),     std::move(t.value_date),        t.amount.to_string(),
+      std::move(t.currency),         std::move(t.counterparty_name), std::move(t.counterparty_iban),
+      std::move(t.counterparty_cui), std::move(t.reference),         std::move(t.txn_hash)};
+}
+
+// An amount's text without trailing fractional zeros, so 150,00 and 150,0 meet.
+std::string plain_amount(const util::Decimal& amount) {
+  std::string text = amount.to_string();
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// What makes two files hold the same statement: its account, reference and date, and its
+// lines' booking dates and amounts (not their texts, which banks reword between exports).
+std::string statement_fingerprint(const std::optional<std::string>& account,
+                                  const bank::ParsedStatement& s) {
+  std::string data = account.value_or("");
+  data.push_back('\xFF');
+  data += s.statement_ref;
+  data.push_back('\xFF');
+  data += s.statement_date;
+  data.push_back('\xFF');
+  for (const auto& t : s.transactions) {
+    data += t.booking_date;
+    data.push_back('\xFE');
+    data += plain_amount(t.amount);
+    data.push_back('\xFF');
+  }
+  return bank::siphash13_hex(data);
+}
+
+// The file as the screen sends it: base64 text (its decoded size checked before decoding)
+// or, from older callers, an array of byte numbers.
+std::string_view file_of(const ImportArgs& a, std::vector<std::uint8_t>& decoded) {
+  if (a.file_base64) {
+    const std::string_view text = *a.file_base64;
+    std::size_t size = text.size() / 4 * 3;
+    if (text.ends_with("==")) {
+      size -= 2;
+    } else if (text.ends_with("=")) {
+      size -= 1;
+    }
+    bank::check_statement_size(size);
+    auto bytes = util::base64_decode(text);
+    if (!bytes) throw AppError::validation(kBadBase64);
+    decoded = std::move(*bytes);
+  } else if (a.file_bytes) {
+    bank::check_statement_size(a.file_bytes->size());
+  } else {
+    throw AppError::validation(kNoFile);
+  }
+  const auto& held = a.file_base64 ? decoded : *a.file_bytes;
+  return {reinterpret_cast<const char*>(held.data()), held.size()};
+}
+
+// The account each statement is filed under: the company's account with the statement's
+// own IBAN, else the chosen one; an IBAN the company does not hold needs a chosen account,
+// and a chosen account never takes a statement of another of the company's accounts.
+std::vector<std::optional<std::string>> statement_accounts(const AppState& state,
+                                                           const ImportArgs& a,
+                                                           const bank::ParsedStatements& parsed) {
+  std::vector<std::optional<std::string>> out;
+  std::vector<db::BankAccount> own;
+  bool loaded = false;
+  for (const auto& s : parsed.statements) {
+    if (!s.account_iban) {
+      out.push_back(a.bank_account_id);
+      continue;
+    }
+    if (!loaded) {
+      own = db::list_bank_accounts(state.pool(), a.company_id);
+      loaded = true;
+    }
+    const auto matches = [&](const db::BankAccount& account) {
+      return bank::normalize_account(account.iban) == *s.account_iban;
+    };
+    const auto chosen = std::find_if(own.begin(), own.end(), [&](const db::BankAccount& account) {
+      return a.bank_account_id && account.id == *a.bank_account_id;
+    });
+    const auto same = std::find_if(own.begin(), own.end(), matches);
+    if (chosen != own.end() && matches(*chosen)) {
+      out.push_back(chosen->id);
+    } else if (same != own.end()) {
+      if (a.bank_account_id) throw AppError::validation(fmt::format(kOtherAccount, same->iban));
+      out.push_back(same->id);
+    } else if (a.bank_account_id) {
+      out.push_back(a.bank_account_id);
+    } else {
+      throw AppError::validation(fmt::format(kUnknownIban, *s.account_iban));
+    }
+  }
+  return out;
+}
+
+void cap_warnings(std::vector<std::string>& warnings) {
+  if (warnings.size() <= kMaxWarnings) return;
+  const std::size_t more = warnings.size() - kMaxWarnings;
+  warnings.resize(kMaxWarnings);
+  warnings.push_back(fmt::format(kMoreWarnings, more));
+}
+
+// Caps each statement's warnings and the file's list.
+BankImportResult answer_of(std::vector<ImportedStatement> statements) {
+  BankImportResult result;
+  result.duplicate = true;
+  std::size_t more = 0;
+  for (auto& s : statements) {
+    result.imported_txns += s.imported_txns;
+    result.duplicate = result.duplicate && s.duplicate;
+    if (s.integrity_ok) {
+      result.integrity_ok = result.integrity_ok.value_or(true) && *s.integrity_ok;
+    }
+    for (const auto& w : s.warnings) {
+      if (result.warnings.size() >= kMaxWarnings) {
+        ++more;
+        continue;
+      }
+      result.warnings.push_back(
+          statements.size() == 1 ? w : fmt::format(kOfStatement, s.statement.statement_ref, w));
+    }
+    cap_warnings(s.warnings);
+  }
+  if (more > 0) result.warnings.push_back(fmt::format(kMoreWarnings, more));
+  result.statement = statements.front().statement;
+  result.statements = std::move(statements);
+  return result;
 }
 
 BankImportResult import_bank_statement(const AppState& state, const ImportArgs& a) {
-  bank::check_statement_size(a.file_bytes.size());
-  const std::string_view bytes(reinterpret_cast<const char*>(a.file_bytes.data()),
-                               a.file_bytes.size());
+  std::vector<std::uint8_t> decoded;
+  const std::string_view bytes = file_of(a, decoded);
+  db::require_company(state.pool(), a.company_id);
   const std::string hash = bank::content_hash(bytes);
-  BankImportResult result;
   if (a.bank_account_id) {
     db::require_company_bank_account(state.pool(), a.company_id, *a.bank_account_id);
   }
-  if (auto earlier = db::find_bank_statement_by_hash(state.pool(), a.company_id, hash)) {
-    result.statement = std::move(*earlier);
-    result.duplicate = true;
+  if (auto earlier = db::find_bank_statements_of_file(state.pool(), a.company_id, hash);
+      !earlier.empty()) {
+    std::vector<ImportedStatement> statements;
+    for (auto& s : earlier) statements.push_back({std::move(s), 0, true, {kAlreadyImported}, {}});
+    BankImportResult result = answer_of(std::move(statements));
     result.warnings = {kAlreadyImported};
     return result;
   }
@@ -111,47 +278,67 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
   for (char& c : format) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  bank::ParsedStatement parsed;
+  bank::ParsedStatements parsed;
   if (format == "MT940") {
-    parsed = bank::parse_mt940(bytes);
+    parsed = bank::parse_mt940_statements(bytes);
   } else if (format == "CAMT053") {
-    parsed = bank::parse_camt053(bytes);
+    parsed = bank::is_zip_archive(bytes) ? bank::parse_camt053_archive(bytes)
+                                         : bank::parse_camt053_statements(bytes);
   } else if (format == "CSV") {
     parsed = parse_csv(bytes);
   } else {
     throw AppError::validation(fmt::format(kUnknownFormat, format));
   }
+  if (parsed.notification) throw AppError::validation(kNotification);
   // A file read in the wrong format yields no lines; storing it would make its hash
   // answer "already imported" when the user then picks the right format.
-  if (parsed.transactions.empty()) {
+  const bool any_line =
+      std::any_of(parsed.statements.begin(), parsed.statements.end(),
+                  [](const bank::ParsedStatement& s) { return !s.transactions.empty(); });
+  if (!any_line) {
+    const auto& warnings = parsed.statements.front().warnings;
     std::string message = fmt::format(kNoLines, format);
-    for (std::size_t i = 0; i < parsed.warnings.size() && i < 3; ++i) {
-      message += (i == 0 ? " " : "; ") + parsed.warnings[i];
+    for (std::size_t i = 0; i < warnings.size() && i < 3; ++i) {
+      message += (i == 0 ? " " : "; ") + warnings[i];
     }
     throw AppError::validation(message);
   }
-  db::NewBankStatement in;
-  in.company_id = a.company_id;
-  in.bank_account_id = a.bank_account_id;
-  in.source_format = format;
-  in.statement_ref = parsed.statement_ref;
-  in.opening_balance = parsed.opening_balance.to_string();
-  in.closing_balance = parsed.closing_balance.to_string();
-  in.statement_date = parsed.statement_date;
-  in.content_hash = hash;
-  in.lines.reserve(parsed.transactions.size());
-  for (const auto& t : parsed.transactions) in.lines.push_back(stored_line(t));
-  auto stored = db::store_bank_statement(state.pool(), in);
-  result.statement = std::move(stored.statement);
-  result.imported_txns = stored.imported;
-  result.duplicate = stored.duplicate;
-  if (stored.duplicate) {
-    result.warnings = {kAlreadyImported};
-  } else {
-    result.warnings = std::move(parsed.warnings);
-    result.integrity_ok = parsed.integrity_ok;
+  const auto accounts = statement_accounts(state, a, parsed);
+  std::vector<db::NewBankStatement> in(parsed.statements.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    auto& s = parsed.statements[i];
+    auto& row = in[i];
+    row.company_id = a.company_id;
+    row.bank_account_id = accounts[i];
+    row.source_format = format;
+    row.statement_ref = s.statement_ref;
+    row.opening_balance = s.opening_balance.to_string();
+    row.closing_balance = s.closing_balance.to_string();
+    row.statement_date = s.statement_date;
+    row.currency = s.currency.empty() ? "RON" : s.currency;
+    row.content_hash = i == 0 ? hash : fmt::format("{}-{}", hash, i);
+    row.fingerprint = statement_fingerprint(accounts[i], s);
+    row.lines.reserve(s.transactions.size());
+    for (auto& t : s.transactions) row.lines.push_back(stored_line(std::move(t)));
+    std::vector<bank::ParsedTransaction>().swap(s.transactions);
   }
-  return result;
+  auto stored = db::store_bank_statements(state.pool(), std::move(in));
+  std::vector<ImportedStatement> statements;
+  statements.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    ImportedStatement one;
+    one.statement = std::move(stored[i].statement);
+    one.imported_txns = stored[i].imported;
+    one.duplicate = stored[i].duplicate;
+    if (one.duplicate) {
+      one.warnings = {kSameStatement};
+    } else {
+      one.warnings = std::move(parsed.statements[i].warnings);
+      one.integrity_ok = parsed.statements[i].integrity_ok;
+    }
+    statements.push_back(std::move(one));
+  }
+  return answer_of(std::move(statements));
 }
 
 std::vector<db::BankStatement> list_bank_statements(const AppState& state, const CompanyArgs& a) {

@@ -13,16 +13,23 @@ namespace {
 
 constexpr const char* kStatementColumns =
     "SELECT id, company_id, bank_account_id, source_format, statement_ref, opening_balance, "
-    "closing_balance, statement_date, content_hash, created_at FROM bank_statements ";
+    "closing_balance, statement_date, content_hash, created_at, currency FROM bank_statements ";
 constexpr const char* kByHash =
     "WHERE company_id = ?1 AND content_hash = ?2 ORDER BY created_at LIMIT 1";
 constexpr const char* kById = "WHERE id = ?1";
+// '-' sorts just below '.', so the range holds the hash and its "-n" forms only.
+constexpr const char* kOfFile =
+    "WHERE company_id = ?1 AND content_hash >= ?2 AND content_hash < ?2 || '.' "
+    "ORDER BY length(content_hash), content_hash";
+constexpr const char* kByFingerprint =
+    "WHERE company_id = ?1 AND fingerprint = ?2 ORDER BY created_at, rowid LIMIT 1";
+constexpr const char* kCompanyExists = "SELECT 1 FROM companies WHERE id = ?1";
 constexpr const char* kByCompany =
     "WHERE company_id = ?1 ORDER BY statement_date DESC, created_at DESC, rowid DESC";
 constexpr const char* kInsertStatement =
     "INSERT INTO bank_statements (id, company_id, bank_account_id, source_format, statement_ref, "
-    "opening_balance, closing_balance, statement_date, content_hash) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+    "opening_balance, closing_balance, statement_date, content_hash, currency, fingerprint) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
 constexpr std::string_view kForeignAccount = "Contul bancar ales nu aparține companiei.";
 constexpr const char* kAccountCurrency =
     "SELECT currency FROM bank_accounts WHERE id = ?1 AND company_id = ?2 LIMIT 1";
@@ -88,6 +95,7 @@ BankStatement read_statement(const Statement& st) {
   s.statement_date = row::text(st, 7, "statement_date");
   s.content_hash = row::text(st, 8, "content_hash");
   s.created_at = row::int64(st, 9, "created_at");
+  s.currency = row::text(st, 10, "currency");
   return s;
 }
 
@@ -115,26 +123,31 @@ std::optional<BankStatement> find_bank_statement_by_hash(Pool& pool, std::string
   return one_statement(*conn, kByHash, company_id, content_hash);
 }
 
-StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in) {
-  auto conn = pool.acquire();
-  Transaction tx(*conn);
+namespace {
+
+// Writes one statement and its lines on an open transaction; a duplicate writes nothing.
+StoredBankStatement store_one(Connection& conn, const NewBankStatement& in) {
   StoredBankStatement out;
   // The account must be one of the importing company's: an id of another company's account
   // would file the statement, and its lines' currency, under that account.
   std::optional<std::string> account_currency;
   if (in.bank_account_id) {
-    auto st = conn->prepare(kAccountCurrency);
+    auto st = conn.prepare(kAccountCurrency);
     st.bind(1, *in.bank_account_id).bind(2, in.company_id);
     if (!st.step()) throw AppError::validation(std::string(kForeignAccount));
     if (!st.is_null(0)) account_currency = util::trim(st.text(0));
   }
-  if (auto earlier = one_statement(*conn, kByHash, in.company_id, in.content_hash)) {
+  auto earlier = one_statement(conn, kByHash, in.company_id, in.content_hash);
+  if (!earlier && !in.fingerprint.empty()) {
+    earlier = one_statement(conn, kByFingerprint, in.company_id, in.fingerprint);
+  }
+  if (earlier) {
     out.statement = std::move(*earlier);
     out.duplicate = true;
     return out;
   }
   const std::string statement_id = util::uuid_v7();
-  conn->prepare(kInsertStatement)
+  conn.prepare(kInsertStatement)
       .bind(1, statement_id)
       .bind(2, in.company_id)
       .bind(3, in.bank_account_id)
@@ -144,9 +157,12 @@ StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in)
       .bind(7, in.closing_balance)
       .bind(8, in.statement_date)
       .bind(9, in.content_hash)
+      .bind(10, in.currency)
+      .bind(11, in.fingerprint.empty() ? std::optional<std::string>() : in.fingerprint)
       .exec();
   std::unordered_map<std::string, int> seen;
-  auto insert = conn->prepare(kInsertLine);
+  seen.reserve(in.lines.size());
+  auto insert = conn.prepare(kInsertLine);
   for (const auto& line : in.lines) {
     const int repeat = seen[line.txn_hash]++;
     const std::string hash =
@@ -170,11 +186,57 @@ StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in)
         .exec();
     ++out.imported;
   }
-  auto stored = one_statement(*conn, kById, statement_id);
+  auto stored = one_statement(conn, kById, statement_id);
   if (!stored) throw AppError::database("imported statement not found after insert");
-  tx.commit();
   out.statement = std::move(*stored);
   return out;
+}
+
+}  // namespace
+
+StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  auto out = store_one(*conn, in);
+  if (!out.duplicate) tx.commit();
+  return out;
+}
+
+std::vector<StoredBankStatement> store_bank_statements(Pool& pool,
+                                                       std::vector<NewBankStatement> statements) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  if (!statements.empty()) {
+    auto st = conn->prepare(kCompanyExists);
+    st.bind(1, statements.front().company_id);
+    if (!st.step()) throw AppError::not_found();
+  }
+  std::vector<StoredBankStatement> out;
+  out.reserve(statements.size());
+  for (auto& in : statements) {
+    out.push_back(store_one(*conn, in));
+    // The lines are not needed once written; freeing them keeps a large file's import small.
+    std::vector<NewBankTransaction>().swap(in.lines);
+  }
+  tx.commit();
+  return out;
+}
+
+std::vector<BankStatement> find_bank_statements_of_file(Pool& pool, std::string_view company_id,
+                                                        std::string_view content_hash) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(std::string(kStatementColumns) + kOfFile);
+  st.bind(1, company_id).bind(2, content_hash);
+  std::vector<BankStatement> out;
+  while (st.step()) out.push_back(read_statement(st));
+  return out;
+}
+
+void require_company(Pool& pool, std::string_view company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kCompanyExists);
+  st.bind(1, company_id);
+  if (!st.step()) throw AppError::not_found();
 }
 
 void require_company_bank_account(Pool& pool, std::string_view company_id,

@@ -28,6 +28,7 @@ struct BankStatement {
   std::string statement_date;
   std::string content_hash;
   std::int64_t created_at = 0;
+  std::string currency = "RON";
 };
 
 struct MatchSuggestion {
@@ -81,23 +82,40 @@ struct NewBankStatement {
   std::string statement_date;
   std::string content_hash;
   std::vector<NewBankTransaction> lines;
+  std::string currency = "RON";
+  std::string fingerprint;  // empty: the statement is recognised by its bytes only
 };
 
 struct StoredBankStatement {
   BankStatement statement;
   std::int64_t imported = 0;  // line rows written; 0 for a duplicate
-  bool duplicate = false;     // the company imported these bytes before
+  bool duplicate = false;     // the company imported these bytes (or this statement) before
 };
 
 // The statement of this company with this content hash, if any.
 std::optional<BankStatement> find_bank_statement_by_hash(Pool& pool, std::string_view company_id,
                                                          std::string_view content_hash);
 
+// The statements stored from one file: the content hash itself and its "-1", "-2", ...
+// forms that a file's further statements take, in file order.
+std::vector<BankStatement> find_bank_statements_of_file(Pool& pool, std::string_view company_id,
+                                                        std::string_view content_hash);
+
+// The statements of one file in one IMMEDIATE transaction, each as store_bank_statement
+// stores one; a statement whose fingerprint the company holds already (stored earlier or
+// earlier in this file) is answered as a duplicate of that one and not written. NotFound
+// when the company does not exist; any failure stores nothing.
+std::vector<StoredBankStatement> store_bank_statements(Pool& pool,
+                                                       std::vector<NewBankStatement> statements);
+
 // Writes the statement and every line in one IMMEDIATE transaction. Repeated line hashes
 // get "-1", "-2", ... in file order. When the same bytes were stored meanwhile, nothing is
 // written and the earlier statement is answered as a duplicate. Any failure stores
 // nothing; a bank account that is not one of the company's is a Validation error.
 StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& statement);
+
+// NotFound unless a company (active or not) has this id.
+void require_company(Pool& pool, std::string_view company_id);
 
 // Throws the Validation error of store_bank_statement unless `bank_account_id` is one of
 // the company's accounts.

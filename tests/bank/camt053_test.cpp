@@ -129,23 +129,59 @@ TEST(Camt053, DocumentTypesAndEntitiesAreRefused) {
   EXPECT_EQ(undeclared.warnings[0].rfind("XML parse error: ", 0), 0u);
 }
 
-TEST(Camt053, SeveralStatementsAndUtf16) {
+TEST(Camt053, EachStatementOnItsOwnAndUtf16) {
   const std::string two =
       "<Document><BkToCstmrStmt><Stmt><Id>A</Id><FrToDt><FrDtTm>2024-02-01T00:00:00</FrDtTm>"
-      "</FrToDt>" +
-      entry("1", "CRDT") + "</Stmt><Stmt><Id>B</Id>" + entry("2", "CRDT") +
+      "</FrToDt><Acct><Id><IBAN>ro66 bacx 0000 0012 3456 7890</IBAN></Id><Ccy>EUR</Ccy></Acct>" +
+      balance("OPBD", "10.00", "CRDT") + balance("CLBD", "11.00", "CRDT") + entry("1", "CRDT") +
+      "</Stmt><Stmt><Id>B</Id><Acct><Id><IBAN>RO12BACX0000009876543210</IBAN></Id></Acct>" +
+      balance("OPBD", "5.00", "CRDT") + balance("CLBD", "5.00", "CRDT") + entry("2", "CRDT") +
       "</Stmt></BkToCstmrStmt></Document>";
-  const auto s = parse_camt053(two);
-  EXPECT_EQ(s.statement_ref, "A");
-  EXPECT_EQ(s.statement_date, "2024-02-01");
-  EXPECT_EQ(s.transactions.size(), 2u);
+  const auto file = parse_camt053_statements(two);
+  EXPECT_FALSE(file.notification);
+  ASSERT_EQ(file.statements.size(), 2u);
+  const auto& a = file.statements[0];
+  EXPECT_EQ(a.statement_ref, "A");
+  EXPECT_EQ(a.statement_date, "2024-02-01");
+  EXPECT_EQ(a.account_iban, "RO66BACX0000001234567890");
+  // The account's currency names the statement, though its entries are written in RON.
+  EXPECT_EQ(a.currency, "EUR");
+  EXPECT_EQ(a.integrity_ok, true);
+  ASSERT_EQ(a.transactions.size(), 1u);
+  const auto& b = file.statements[1];
+  EXPECT_EQ(b.statement_ref, "B");
+  EXPECT_EQ(b.statement_date, "");
+  EXPECT_EQ(b.account_iban, "RO12BACX0000009876543210");
+  EXPECT_EQ(b.integrity_ok, false);
+  ASSERT_EQ(b.transactions.size(), 1u);
+  EXPECT_EQ(b.transactions[0].amount.to_string(), "2");
   // The same document in UTF-16LE with its mark and a declaration naming UTF-16.
   std::string utf16 = "\xFF\xFE";
   for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + two) {
     utf16.push_back(c);
     utf16.push_back('\0');
   }
-  EXPECT_EQ(parse_camt053(utf16).transactions.size(), 2u);
+  EXPECT_EQ(parse_camt053_statements(utf16).statements.size(), 2u);
+}
+
+TEST(Camt053, NotificationsAndImpossibleDates) {
+  const std::string notification = "<Document><BkToCstmrDbtCdtNtfctn><Ntfctn><Id>N1</Id>" +
+                                   entry("1", "CRDT") +
+                                   "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+  const auto n = parse_camt053_statements(notification);
+  EXPECT_TRUE(n.notification);
+  EXPECT_TRUE(n.statements.at(0).transactions.empty());
+
+  const auto s = parse_camt053(
+      document("<CreDtTm>2024-00-00T10:00:00</CreDtTm>" + entry("1", "CRDT") +
+               entry("2", "CRDT", "<BookgDt><Dt>2025-13-45</Dt></BookgDt>") +
+               entry("3", "CRDT",
+                     "<BookgDt><Dt>2024-01-15</Dt></BookgDt><ValDt><Dt>2024-02-30</Dt></ValDt>")));
+  EXPECT_EQ(s.statement_date, "");
+  ASSERT_EQ(s.transactions.size(), 1u);
+  EXPECT_EQ(s.warnings, (std::vector<std::string>{
+                            "CAMT.053: intrare cu dată imposibilă (2025-13-45) — ignorată.",
+                            "CAMT.053: intrare cu dată imposibilă (2024-02-30) — ignorată."}));
 }
 
 }  // namespace

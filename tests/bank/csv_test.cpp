@@ -18,7 +18,14 @@ TEST(CsvHelpers, Dates) {
       {"5 mai 2024", "2024-05-05"},
       {"32 martie 2024", std::nullopt},
       {"5 mar. 2024", std::nullopt},
-      {"31.13.24", "2024-13-31"},
+      // Dates that do not exist are no dates.
+      {"31.13.24", std::nullopt},
+      {"2025-13-45", std::nullopt},
+      {"2024-00-00", std::nullopt},
+      {"99.99.-5", std::nullopt},
+      {"01.01.-5", std::nullopt},
+      {"30.02.2024", std::nullopt},
+      {"29.02.2024", "2024-02-29"},
       {"2024/03/05", "2024-03-05"},
       {"05/03/2024", "2024-03-05"},
       {"05-03-2024", "2024-03-05"},
@@ -89,7 +96,7 @@ TEST(CsvGeneric, PreferredDateColumnAndDebitCredit) {
 
   const auto rows = parse_bank_csv(
       "Data;Debit;Credit;Beneficiar;IBAN\n01.03.2024;50;;ACME;RO49X\n02.03.2024;0;;;\n"
-      "03.03.2024;x;5\nzz;1;\n;1;\n");
+      "03.03.2024;x;5\nzz;1;\n;1;\n2025-13-45;1;\n");
   ASSERT_EQ(rows.transactions.size(), 2u);
   EXPECT_EQ(rows.transactions[0].amount.to_string(), "-50");
   EXPECT_EQ(rows.transactions[0].counterparty_name, "ACME");
@@ -98,7 +105,8 @@ TEST(CsvGeneric, PreferredDateColumnAndDebitCredit) {
   EXPECT_EQ(rows.transactions[1].counterparty_name, std::nullopt);
   EXPECT_EQ(rows.warnings,
             (std::vector<std::string>{"Row 3: both debit and credit are zero/empty — skipped",
-                                      "Row 5: unparseable date 'zz' — skipped"}));
+                                      "Row 5: unparseable date 'zz' — skipped",
+                                      "Row 7: unparseable date '2025-13-45' — skipped"}));
 }
 
 TEST(CsvGeneric, AmountColumnWinsAndEmptyFiles) {

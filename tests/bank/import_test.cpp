@@ -1,9 +1,15 @@
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "bank/corpus.hpp"
 #include "bank/matching.hpp"
 #include "bank/statement.hpp"
 #include "payments/support/payments_backend.hpp"
+#include "util/hash.hpp"
 
 namespace tovanel {
 namespace {
@@ -18,10 +24,76 @@ Json bytes_of(const std::string& text) {
   return a;
 }
 
+// A ZIP of named entries, deflated, written in memory.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out;
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_open(
+      a, &out, nullptr,
+      [](archive*, void* sink, const void* data, std::size_t size) -> la_ssize_t {
+        static_cast<std::string*>(sink)->append(static_cast<const char*>(data), size);
+        return static_cast<la_ssize_t>(size);
+      },
+      nullptr);
+  for (const auto& [name, content] : entries) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
+    archive_write_header(a, e);
+    archive_write_data(a, content.data(), content.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return out;
+}
+
+// One CAMT.053 statement of the account, one credit entry of `amount`, balances that add up.
+std::string camt_statement(const std::string& id, const std::string& iban,
+                           const std::string& amount) {
+  return "<Stmt><Id>" + id + "</Id><CreDtTm>2024-03-05T08:00:00</CreDtTm><Acct><Id><IBAN>" + iban +
+         "</IBAN></Id><Ccy>RON</Ccy></Acct><Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp>"
+         "<Amt Ccy=\"RON\">0.00</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal><Bal><Tp><CdOrPrtry><Cd>"
+         "CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"RON\">" +
+         amount + "</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal><Ntry><Amt Ccy=\"RON\">" + amount +
+         "</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05</Dt></BookgDt></Ntry></Stmt>";
+}
+
+std::string camt_document(const std::string& statements) {
+  return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001."
+         "02\"><BkToCstmrStmt>" +
+         statements + "</BkToCstmrStmt></Document>";
+}
+
+// Two wrapped MT940 messages of the company's EUR and CHF accounts; the CHF one does not
+// add up.
+std::string two_accounts(const std::string& eur_info = "INCASARE FACTURA 7") {
+  return "{1:F01BANKROBUAXXX0000000000}{2:I940BANKROBUXXXXN}{4:\r\n:20:EUR1\r\n"
+         ":25:BANKROBU/RO66BACX0000001234567890\r\n:60F:C240301EUR500,00\r\n"
+         ":61:2403010301C25,50NTRF\r\n:86:" +
+         eur_info +
+         "\r\n:62F:C240301EUR525,50\r\n-}{1:F01BANKROBUAXXX0000000000}{2:I940BANKROBUXXXXN}"
+         "{4:\r\n:20:CHF1\r\n:25:RO12BACX0000009876543210\r\n:60F:C240301CHF80,00\r\n"
+         ":61:240301D5,00NTRF\r\n:62F:C240301CHF70,00\r\n-}";
+}
+
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 class BankImport : public testing::PaymentsBackend {
  protected:
   Json import_args(const std::string& text, const std::string& format, const char* company = kA) {
     return {{"companyId", company}, {"sourceFormat", format}, {"fileBytes", bytes_of(text)}};
+  }
+  Json base64_args(const std::string& text, const std::string& format, const char* company = kA) {
+    return {{"companyId", company},
+            {"sourceFormat", format},
+            {"fileBase64", util::base64_encode(text)}};
   }
   Json import(const std::string& text, const std::string& format, const char* company = kA) {
     return ok("import_bank_statement", import_args(text, format, company));
@@ -44,6 +116,10 @@ class BankImport : public testing::PaymentsBackend {
 std::string csv(const std::string& rows) { return "Data;Descriere;Suma\n" + rows; }
 
 TEST_F(BankImport, SameFileTwiceIsAlreadyImported) {
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban) VALUES "
+      "('acc-a', 'co-a', 'ro49 aaaa 1b31 0075 9384 0000'), "
+      "('acc-b', 'co-b', 'RO49AAAA1B31007593840000')");
   const std::string file = testing::corpus_file("mt940/one_line.sta");
   const Json first = import(file, "MT940");
   EXPECT_EQ(first["importedTxns"], 1);
@@ -57,7 +133,8 @@ TEST_F(BankImport, SameFileTwiceIsAlreadyImported) {
   EXPECT_EQ(st["closingBalance"], "850.00");
   EXPECT_EQ(st["statementDate"], "2024-01-01");
   EXPECT_EQ(st["contentHash"], bank::content_hash(file));
-  EXPECT_EQ(st["bankAccountId"], nullptr);
+  EXPECT_EQ(st["bankAccountId"], "acc-a");
+  EXPECT_EQ(st["currency"], "RON");
 
   // Any format, even one not accepted, gets the duplicate answer and writes nothing.
   for (const char* format : {"MT940", "nonsense"}) {
@@ -298,6 +375,182 @@ TEST_F(BankImport, SuggestionRules) {
   db.exec("UPDATE contacts SET cui = '12345674' WHERE id = 'ct-a'");
   EXPECT_EQ(suggest("0.03", "RON", std::nullopt, " 0012345674 "),
             (V{two_cents + ":HIGH", older + ":HIGH"}));
+}
+
+// A statement goes to the company's account of its IBAN; an IBAN the company does not
+// hold needs an account chosen for it, and a chosen account takes no other account's
+// statement. A refusal stores nothing.
+TEST_F(BankImport, StatementsAreFiledUnderTheAccountOfTheirIban) {
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban, currency) VALUES "
+      "('acc-ron', 'co-a', 'RO49AAAA1B31007593840000', 'RON'), "
+      "('acc-eur', 'co-a', 'RO66BACX0000001234567890', 'EUR'), "
+      "('acc-chf', 'co-a', 'RO12 BACX 0000 0098 7654 3210', 'CHF')");
+  const std::string unknown =
+      ":20:X1\n:25:RO36RZBR0000060012345678\n:60F:C240301RON0,00\n:61:240301C1,00NTRF\n"
+      ":62F:C240301RON1,00\n";
+  EXPECT_EQ(fails("import_bank_statement", import_args(unknown, "MT940")),
+            validation("Contul RO36RZBR0000060012345678 al extrasului nu se află printre "
+                       "conturile bancare ale companiei. Alegeți contul în care se importă "
+                       "extrasul sau adăugați-l la conturile bancare — nu a fost importat nimic."));
+  Json other = import_args(two_accounts(), "MT940");
+  other["bankAccountId"] = "acc-ron";
+  EXPECT_EQ(fails("import_bank_statement", other),
+            validation("Extrasul este al contului RO66BACX0000001234567890, nu al contului "
+                       "bancar ales — nu a fost importat nimic."));
+  EXPECT_EQ(statements(), 0);
+
+  Json chosen = import_args(unknown, "MT940");
+  chosen["bankAccountId"] = "acc-ron";
+  EXPECT_EQ(ok("import_bank_statement", chosen)["statement"]["bankAccountId"], "acc-ron");
+  const Json by_iban = import(testing::corpus_file("mt940/one_line.sta"), "MT940");
+  EXPECT_EQ(by_iban["statement"]["bankAccountId"], "acc-ron");
+  const Json two = import(two_accounts(), "MT940");
+  ASSERT_EQ(two["statements"].size(), 2u);
+  EXPECT_EQ(two["statements"][0]["statement"]["bankAccountId"], "acc-eur");
+  EXPECT_EQ(two["statements"][1]["statement"]["bankAccountId"], "acc-chf");
+}
+
+// Each statement of a file is stored on its own with its balances, currency and check; the
+// same statements come again as duplicates whatever the line ends or texts of the copy.
+TEST_F(BankImport, EachStatementOfAFileAndItsDuplicates) {
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban, currency) VALUES "
+      "('acc-eur', 'co-a', 'RO66BACX0000001234567890', 'EUR'), "
+      "('acc-chf', 'co-a', 'RO12BACX0000009876543210', 'CHF')");
+  const Json first = import(two_accounts(), "MT940");
+  EXPECT_EQ(first["importedTxns"], 2);
+  EXPECT_EQ(first["duplicate"], false);
+  EXPECT_EQ(first["integrityOk"], false);
+  const Json& parts = first["statements"];
+  ASSERT_EQ(parts.size(), 2u);
+  const Json& eur = parts[0]["statement"];
+  EXPECT_EQ(eur["statementRef"], "EUR1");
+  EXPECT_EQ(eur["currency"], "EUR");
+  EXPECT_EQ(eur["openingBalance"], "500.00");
+  EXPECT_EQ(eur["closingBalance"], "525.50");
+  EXPECT_EQ(parts[0]["integrityOk"], true);
+  EXPECT_EQ(parts[0]["warnings"], Json::array());
+  const Json& chf = parts[1]["statement"];
+  EXPECT_EQ(chf["currency"], "CHF");
+  EXPECT_EQ(chf["closingBalance"], "70.00");
+  EXPECT_EQ(parts[1]["integrityOk"], false);
+  const std::string check =
+      "Verificarea soldurilor: sold inițial(80.00) + rulaj(-5.00) ≠ sold final(70.00)";
+  EXPECT_EQ(parts[1]["warnings"], Json::array({check}));
+  EXPECT_EQ(first["warnings"], Json::array({"Extrasul CHF1: " + check}));
+  EXPECT_EQ(lines(parts[1])[0]["currency"], "CHF");
+  EXPECT_EQ(eur["contentHash"], bank::content_hash(two_accounts()));
+  EXPECT_EQ(chf["contentHash"], bank::content_hash(two_accounts()) + "-1");
+  EXPECT_EQ(ok("list_bank_statements", {{"companyId", kA}}).size(), 2u);
+
+  // The same bytes, a copy with LF line ends, a re-export with another :86: text.
+  for (const std::string& copy : {two_accounts(), without_cr(two_accounts()),
+                                  two_accounts("INCASARE FACT. 7 DE LA CLIENT")}) {
+    const Json again = import(copy, "MT940");
+    EXPECT_EQ(again["duplicate"], true);
+    EXPECT_EQ(again["importedTxns"], 0);
+    ASSERT_EQ(again["statements"].size(), 2u);
+    EXPECT_EQ(again["statements"][0]["statement"]["id"], eur["id"]);
+    EXPECT_EQ(again["statements"][1]["statement"]["id"], chf["id"]);
+  }
+  EXPECT_EQ(statements(), 2);
+  EXPECT_EQ(txns(), 2);
+
+  // A file holding one of them and a new day stores only the new day.
+  const std::string next = without_cr(two_accounts()) +
+                           "{4:\n:20:EUR2\n:25:RO66BACX0000001234567890\n:60F:C240302EUR525,50\n"
+                           ":61:2403020302D0,50NTRF\n:62F:C240302EUR525,00\n-}";
+  const Json mixed = import(next, "MT940");
+  EXPECT_EQ(mixed["duplicate"], false);
+  EXPECT_EQ(mixed["importedTxns"], 1);
+  ASSERT_EQ(mixed["statements"].size(), 3u);
+  EXPECT_EQ(mixed["statements"][0]["duplicate"], true);
+  EXPECT_EQ(mixed["statements"][2]["duplicate"], false);
+  EXPECT_EQ(mixed["statements"][2]["statement"]["statementRef"], "EUR2");
+  EXPECT_EQ(statements(), 3);
+}
+
+TEST_F(BankImport, CamtArchivesAndNotifications) {
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban) VALUES "
+      "('acc-1', 'co-a', 'RO49AAAA1B31007593840000'), "
+      "('acc-2', 'co-a', 'RO66BACX0000001234567890')");
+  // Three statements in two XML entries, beside a text entry and an entry that inflates
+  // past the statement limit, which is told and skipped.
+  const std::string archive = zip_of(
+      {{"readme.txt", "nu este un extras"},
+       {"extras_1.xml", camt_document(camt_statement("S1", "RO49AAAA1B31007593840000", "10.00"))},
+       {"bomb.xml", std::string(bank::kMaxStatementBytes + 1, ' ')},
+       {"extras_2.XML", camt_document(camt_statement("S2", "RO49AAAA1B31007593840000", "20.00") +
+                                      camt_statement("S3", "RO66BACX0000001234567890", "30.00"))}});
+  const Json imported = import(archive, "CAMT053");
+  EXPECT_EQ(imported["importedTxns"], 3);
+  EXPECT_EQ(imported["integrityOk"], true);
+  const Json& parts = imported["statements"];
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0]["statement"]["statementRef"], "S1");
+  EXPECT_EQ(parts[1]["statement"]["closingBalance"], "20.00");
+  EXPECT_EQ(parts[2]["statement"]["bankAccountId"], "acc-2");
+  EXPECT_EQ(parts[0]["warnings"],
+            Json::array({"Intrarea „bomb.xml” a arhivei depășește limita de dezarhivare; nu a "
+                         "fost citită."}));
+  EXPECT_EQ(import(archive, "CAMT053")["duplicate"], true);
+
+  const std::string notification =
+      "<Document><BkToCstmrDbtCdtNtfctn><Ntfctn><Id>N1</Id><Ntry><Amt Ccy=\"RON\">1.00</Amt>"
+      "<CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05</Dt></BookgDt></Ntry></Ntfctn>"
+      "</BkToCstmrDbtCdtNtfctn></Document>";
+  const Json notice = validation(
+      "Fișierul este o notificare de debitare/creditare (camt.054), nu un extras de cont "
+      "(camt.053) — nu a fost importat nimic.");
+  EXPECT_EQ(fails("import_bank_statement", import_args(notification, "CAMT053")), notice);
+  EXPECT_EQ(
+      fails("import_bank_statement", import_args(zip_of({{"n.xml", notification}}), "CAMT053")),
+      notice);
+  EXPECT_EQ(fails("import_bank_statement", import_args("PK\x03\x04"
+                                                       "broken",
+                                                       "CAMT053")),
+            validation("Arhiva ZIP a extraselor nu poate fi citită — nu a fost importat nimic."));
+  EXPECT_EQ(statements(), 3);
+}
+
+// The screen sends the file as base64; its size is checked before it is decoded.
+TEST_F(BankImport, FileAsBase64SizeFirstAndTheCompany) {
+  const std::string file = csv("05.03.2024;Taxa;-1,00\n");
+  const Json done = ok("import_bank_statement", base64_args(file, "CSV"));
+  EXPECT_EQ(done["importedTxns"], 1);
+  EXPECT_EQ(done["statement"]["contentHash"], bank::content_hash(file));
+
+  Json broken = base64_args(file, "CSV");
+  broken["fileBase64"] = "QUJD*";
+  EXPECT_EQ(fails("import_bank_statement", broken),
+            validation("Conținutul fișierului nu a ajuns întreg (base64 invalid) — nu a fost "
+                       "importat nimic."));
+  EXPECT_EQ(fails("import_bank_statement", {{"companyId", kA}, {"sourceFormat", "CSV"}}),
+            validation("Fișierul extrasului lipsește — nu a fost importat nimic."));
+  Json large = {{"companyId", kA},
+                {"sourceFormat", "MT940"},
+                {"fileBase64", std::string(40 * 1024 * 1024, 'A')}};
+  EXPECT_EQ(fails("import_bank_statement", large),
+            validation("Fișierul extrasului are 31457280 octeți, peste limita de 20 MiB "
+                       "(20971520 octeți) — nu a fost importat."));
+  EXPECT_EQ(fails("import_bank_statement", base64_args(file, "CSV", "no-such-company")),
+            not_found());
+  EXPECT_EQ(statements(), 1);
+}
+
+// Hundreds of thousands of unreadable lines give a bounded list and the count of the rest.
+TEST_F(BankImport, WarningsAreCappedWithACount) {
+  std::string file = ":20:MANY\n:61:240301C1,00NTRF\n";
+  for (int i = 0; i < 300'000; ++i) file += ":61:X\n";
+  const Json imported = import(file, "MT940");
+  EXPECT_EQ(imported["importedTxns"], 1);
+  const Json& warnings = imported["warnings"];
+  ASSERT_EQ(warnings.size(), 201u);
+  EXPECT_EQ(warnings[0], "Could not parse :61: tag: X");
+  EXPECT_EQ(warnings[200], "… și încă 299800 avertismente, neafișate.");
+  EXPECT_EQ(imported["statements"][0]["warnings"], warnings);
 }
 
 TEST(InvoiceNumberInReference, DigitRuns) {

@@ -34,29 +34,56 @@ TEST(Mt940, OneLineStatementWithCounterparty) {
   EXPECT_EQ(t.txn_hash, compute_txn_hash("2024-01-02", t.amount, t.reference));
 }
 
-// Several days in one file: the balance check runs from the first opening balance to the
-// last closing balance, so a consistent file passes it.
-TEST(Mt940, SeveralDaysCheckFirstOpeningAgainstLastClosing) {
-  const auto s = parse_mt940(testing::corpus_file("mt940/two_days.sta"));
-  EXPECT_EQ(s.statement_ref, "DAY2");
-  EXPECT_EQ(s.statement_date, "2024-01-01");
-  EXPECT_EQ(s.opening_balance.to_string(), "1000.00");
-  EXPECT_EQ(s.closing_balance.to_string(), "1144.50");
-  ASSERT_EQ(s.transactions.size(), 3u);
-  EXPECT_EQ(s.transactions[0].counterparty_name, "CLIENT MARE SRL");
-  EXPECT_EQ(s.transactions[0].reference, "/ORDP/CLIENT MARE SRL\nPLATA FACTURA FACT-0015");
-  EXPECT_EQ(s.transactions[1].amount.to_string(), "-50.00");
-  EXPECT_EQ(s.transactions[1].reference, std::nullopt);
-  EXPECT_EQ(s.transactions[2].booking_date, "2023-12-31");
-  EXPECT_EQ(s.transactions[2].counterparty_cui, "998877");
-  EXPECT_EQ(s.integrity_ok, true);
-  EXPECT_TRUE(s.warnings.empty());
+// Each :20: opens a statement of its own, in wrapped {1:}{2:}{4: ... -} blocks as well as
+// bare; each is checked from its own opening to its own closing balance.
+TEST(Mt940, EachReferenceIsAStatementWithItsOwnCheck) {
+  const auto file = parse_mt940_statements(testing::corpus_file("mt940/two_days.sta"));
+  ASSERT_EQ(file.statements.size(), 2u);
+  const auto& day1 = file.statements[0];
+  EXPECT_EQ(day1.statement_ref, "DAY1");
+  EXPECT_EQ(day1.account_iban, "RO49AAAA1B31007593840000");
+  EXPECT_EQ(day1.statement_date, "2024-01-01");
+  EXPECT_EQ(day1.opening_balance.to_string(), "1000.00");
+  EXPECT_EQ(day1.closing_balance.to_string(), "1150.00");
+  ASSERT_EQ(day1.transactions.size(), 2u);
+  EXPECT_EQ(day1.transactions[0].counterparty_name, "CLIENT MARE SRL");
+  EXPECT_EQ(day1.transactions[0].reference, "/ORDP/CLIENT MARE SRLPLATA FACTURA FACT-0015");
+  EXPECT_EQ(day1.transactions[1].amount.to_string(), "-50.00");
+  EXPECT_EQ(day1.integrity_ok, true);
+  const auto& day2 = file.statements[1];
+  EXPECT_EQ(day2.statement_ref, "DAY2");
+  EXPECT_EQ(day2.opening_balance.to_string(), "1150.00");
+  EXPECT_EQ(day2.closing_balance.to_string(), "1144.50");
+  ASSERT_EQ(day2.transactions.size(), 1u);
+  EXPECT_EQ(day2.transactions[0].booking_date, "2023-12-31");
+  EXPECT_EQ(day2.transactions[0].counterparty_cui, "998877");
+  EXPECT_EQ(day2.integrity_ok, true);
+  EXPECT_TRUE(day1.warnings.empty() && day2.warnings.empty());
 
-  const auto broken =
-      parse_mt940(":60F:C240101RON100,00\n:61:240102C1,00\n:62F:C240102RON100,00\n");
-  EXPECT_EQ(broken.integrity_ok, false);
-  EXPECT_EQ(broken.warnings, std::vector<std::string>{
-                                 "Integrity check: opening(100.00) + sum(1.00) ≠ closing(100.00)"});
+  // Two wrapped messages of two accounts and currencies, with trailer blocks between them:
+  // the closing balance before "-}" reads, and a statement that does not add up is told.
+  const auto wrapped = parse_mt940_statements(
+      "{1:F01BANKROBUAXXX0000000000}{2:I940BANKROBUXXXXN}{4:\r\n:20:EUR1\r\n"
+      ":25:BANKROBU/RO66BACX0000001234567890\r\n:60F:C240301EUR500,00\r\n"
+      ":61:2403010301C25,50NTRF\r\n:86:INCASARE\r\n:62F:C240301EUR525,50\r\n-}"
+      "{5:{CHK:ABC}}{1:F01BANKROBUAXXX0000000000}{2:I940BANKROBUXXXXN}{4::20:CHF1\r\n"
+      ":25:RO12BACX0000009876543210CHF\r\n:60F:C240301CHF80,00\r\n:61:240301D5,00NTRF\r\n"
+      ":62F:C240301CHF70,00\r\n-}");
+  ASSERT_EQ(wrapped.statements.size(), 2u);
+  const auto& eur = wrapped.statements[0];
+  EXPECT_EQ(eur.currency, "EUR");
+  EXPECT_EQ(eur.account_iban, "RO66BACX0000001234567890");
+  EXPECT_EQ(eur.closing_balance.to_string(), "525.50");
+  EXPECT_EQ(eur.transactions.at(0).currency, "EUR");
+  EXPECT_EQ(eur.integrity_ok, true);
+  const auto& chf = wrapped.statements[1];
+  EXPECT_EQ(chf.statement_ref, "CHF1");
+  EXPECT_EQ(chf.currency, "CHF");
+  EXPECT_EQ(chf.account_iban, "RO12BACX0000009876543210");
+  EXPECT_EQ(chf.closing_balance.to_string(), "70.00");
+  EXPECT_EQ(chf.integrity_ok, false);
+  EXPECT_EQ(chf.warnings, std::vector<std::string>{"Verificarea soldurilor: sold inițial(80.00) "
+                                                   "+ rulaj(-5.00) ≠ sold final(70.00)"});
 }
 
 TEST(Mt940, StatementLineDatesMarksAndAmounts) {
@@ -74,7 +101,6 @@ TEST(Mt940, StatementLineDatesMarksAndAmounts) {
       {"2403050305RC7,00", "2024-03-05", "2024-03-05", "-7.00"},
       {"2403050305CR1000,00", "2024-03-05", "2024-03-05", "1000.00"},
       {"2403050305CX1000,00", "2024-03-05", "2024-03-05", "1000.00"},
-      {"2403050305C1000.50", "2024-03-05", "2024-03-05", "1000"},
       {"2403050305D150", "2024-03-05", "2024-03-05", "-150"},
   };
   for (const auto& c : cases) {
@@ -87,8 +113,12 @@ TEST(Mt940, StatementLineDatesMarksAndAmounts) {
 }
 
 TEST(Mt940, UnreadableLinesWarnAndKeepThePendingOne) {
+  // Malformed amounts (a point, an exponent, a letter inside) and impossible dates are
+  // unreadable lines too.
   for (const char* bad : {"2403050305c10,00", "2403050305CXY1000,00", "2403050305X10,00",
-                          "24AB050305C10,00", "2403050305C,,", "240305C"}) {
+                          "24AB050305C10,00", "2403050305C,,", "240305C", "2403050305C1000.50",
+                          "2403050305D1e400NTRF", "2403050305D12x50NTRF", "2513450101C1,00",
+                          "2402300230C1,00", "2400000000C1,00", "2403051345C1,00"}) {
     const auto s = parse_mt940(std::string(":61:2403050305C1,00\n:61:") + bad + "\n:86:LATE\n");
     ASSERT_EQ(s.transactions.size(), 1u) << bad;
     EXPECT_EQ(s.transactions[0].reference, std::nullopt) << bad;
@@ -115,6 +145,9 @@ TEST(Mt940, InformationTextGivesTheCounterparty) {
        std::nullopt},
       {"CUI: 12345678 CIF 87654321", "CUI: 12345678 CIF 87654321", std::nullopt, "87654321"},
       {"cui:1 cif:22", "cui:1 cif:22", std::nullopt, "22"},
+      // Wrapped lines are one field: an IBAN split by the wrap is whole again.
+      {"PLATA DE LA RO48RNCB0\n090012345678000 ALFA SRL", "PLATA DE LA RO48RNCB0",
+       "RO48RNCB0090012345678000", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto s = parse_mt940(std::string(":61:2403050305C1,00\n:86:") + c.info + "\n");
@@ -126,16 +159,39 @@ TEST(Mt940, InformationTextGivesTheCounterparty) {
   }
 }
 
+// The structured forms: a transaction code, then "?", "+", "~" or "^" with a two-digit
+// subfield number; 20-29 are the payment details, 31 the account, 32-33 the name.
+TEST(Mt940, InformationSubfieldsAndWrappedLines) {
+  for (const char sep : {'?', '+', '~', '^'}) {
+    std::string text =
+        "166|00TRANSFER|20PLATA FACT ALF-01|2127 DIN 05.03|30RNCBROBU|31RO48RNCB0090012345\n"
+        "678000|32ALFA DISTRIB|33UTIE SRL";
+    for (char& c : text) c = c == '|' ? sep : c;
+    const auto s = parse_mt940(":61:2403050305C1,00\n:86:" + text + "\n");
+    ASSERT_EQ(s.transactions.size(), 1u) << sep;
+    const auto& t = s.transactions[0];
+    EXPECT_EQ(t.reference, "PLATA FACT ALF-0127 DIN 05.03") << sep;
+    EXPECT_EQ(t.counterparty_name, "ALFA DISTRIBUTIE SRL") << sep;
+    EXPECT_EQ(t.counterparty_iban, "RO48RNCB0090012345678000") << sep;
+  }
+  // An invoice number cut by the line wrap reads whole in the reference.
+  const auto wrapped = parse_mt940(":61:2403050305C1,00\n:86:PLATA FACTURA ALF-01\n27 CLIENT\n");
+  EXPECT_EQ(wrapped.transactions.at(0).reference, "PLATA FACTURA ALF-0127 CLIENT");
+  // A lone plus sign in ordinary text is no subfield.
+  const auto plain = parse_mt940(":61:2403050305C1,00\n:86:+40 721 000 000 SUNATI\n");
+  EXPECT_EQ(plain.transactions.at(0).reference, "+40 721 000 000 SUNATI");
+}
+
 TEST(Mt940, TagsBalancesAndWhatIsSkipped) {
-  // Tags open only at a line start; a :86: without a line before it, a second :86:,
-  // lower-case tag names and a balance running into a trailer are skipped.
+  // Tags open only at a line start; a :86: without a line before it, a second :86: and
+  // lower-case tag names are skipped; the block end "-}" is no part of a balance.
   const auto s = parse_mt940(
       "header :20:NOTATAG\n:86:ORPHAN\n:20: REF1 \n:60f:C240101RON5,00\n:60F:C240101EUR10,00\n"
       ":61:2401020102C1,00\n:86:FIRST\n:86:SECOND\n:62F:C240102EUR11,00\n-}\n");
   EXPECT_EQ(s.statement_ref, "REF1");
   EXPECT_EQ(s.currency, "EUR");
   EXPECT_EQ(s.opening_balance.to_string(), "10.00");
-  EXPECT_TRUE(s.closing_balance.is_zero());
+  EXPECT_EQ(s.closing_balance.to_string(), "11.00");
   ASSERT_EQ(s.transactions.size(), 1u);
   EXPECT_EQ(s.transactions[0].reference, "FIRST");
   EXPECT_EQ(s.transactions[0].currency, "EUR");

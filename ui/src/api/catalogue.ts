@@ -42,7 +42,7 @@ export const catalogue = {
     createAccount: ["create_bank_account", "args"],
     listAccounts: ["list_bank_accounts", "companyId"],
     deleteAccount: ["delete_bank_account", "id", "companyId"],
-    importStatement: ["import_bank_statement", "companyId", "sourceFormat", "fileBytes", "bankAccountId?"],
+    importStatement: ["import_bank_statement", "companyId", "sourceFormat", "fileBase64", "bankAccountId?"],
     listStatements: ["list_bank_statements", "companyId"],
     listTransactions: ["list_bank_transactions", "statementId", "companyId"],
     matchTxn: ["match_bank_txn", "args"],

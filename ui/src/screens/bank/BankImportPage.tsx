@@ -11,11 +11,20 @@ import { useAppState } from "../../state/appState";
 
 interface BankStatement {
   id: string;
+  bankAccountId: string | null;
   sourceFormat: string;
   statementRef: string | null;
   statementDate: string | null;
   openingBalance: string;
   closingBalance: string;
+  currency?: string;
+}
+
+interface BankAccount {
+  id: string;
+  iban: string;
+  bankName: string;
+  currency: string;
 }
 
 interface MatchSuggestion {
@@ -38,12 +47,16 @@ interface BankTransaction {
   suggestions: MatchSuggestion[];
 }
 
-interface ImportResult {
+interface ImportedStatement {
   statement: BankStatement;
   importedTxns: number;
   duplicate: boolean;
   warnings: string[];
   integrityOk?: boolean | null;
+}
+
+interface ImportResult extends ImportedStatement {
+  statements?: ImportedStatement[];
 }
 
 interface OpenStatement {
@@ -63,6 +76,24 @@ function dotDate(value: string | null | undefined): string {
   if (!value) return "—";
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(value);
   return m ? `${m[3]}.${m[2]}.${m[1]}` : value;
+}
+
+/** The file as base64 text, read by the browser without a copy into script numbers. */
+function fileBase64(file: File): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result ?? "");
+      resolve(url.slice(url.indexOf(",") + 1));
+    };
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(file);
+  });
+}
+
+/** A balance with the statement's own currency. */
+function balance(amount: string, currency: string | undefined): string {
+  return `${formatMoneyText(amount)} ${currency || "RON"}`;
 }
 
 function signedAmount(amount: string): string {
@@ -89,6 +120,7 @@ function ImportScreen({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [format, setFormat] = useState("MT940");
+  const [accountId, setAccountId] = useState("");
   const [importing, setImporting] = useState(false);
   const [open, setOpen] = useState<OpenStatement | null>(null);
   const fileRef = useRef<HTMLInputElement>(null);
@@ -96,6 +128,10 @@ function ImportScreen({ companyId }: { companyId: string }) {
   const statements = useQuery<BankStatement[]>({
     queryKey: statementsKey,
     queryFn: () => api.bankImport.listStatements(companyId) as Promise<BankStatement[]>,
+  });
+  const accounts = useQuery<BankAccount[]>({
+    queryKey: ["bank", companyId, "accounts"],
+    queryFn: () => api.bankImport.listAccounts(companyId) as Promise<BankAccount[]>,
   });
   const companies = useQuery<{ id: string; legalName: string }[]>({
     queryKey: ["companies"],
@@ -112,11 +148,18 @@ function ImportScreen({ companyId }: { companyId: string }) {
     if (!file) return;
     setImporting(true);
     try {
-      const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-      const res = (await api.bankImport.importStatement(companyId, format, bytes, null)) as ImportResult;
+      const content = await fileBase64(file);
+      const res = (await api.bankImport.importStatement(companyId, format, content, accountId || null)) as ImportResult;
+      const parts = res.statements ?? [res];
+      const repeated = parts.filter((p) => p.duplicate).length;
       if (res.duplicate) toast.warn(t("bank.import.duplicate"));
-      else toast.success(t("bank.import.importedOk", { count: res.importedTxns }));
-      setOpen({ statement: res.statement, integrity: res.integrityOk ?? null, warnings: res.warnings ?? [] });
+      else if (parts.length > 1) {
+        toast.success(t("bank.import.importedMany", { statements: parts.length - repeated, count: res.importedTxns }));
+        if (repeated > 0) toast.warn(t("bank.import.duplicateSome", { count: repeated }));
+      } else toast.success(t("bank.import.importedOk", { count: res.importedTxns }));
+      // Several statements are shown in the list, each opened on its own.
+      if (parts.length > 1) setOpen(null);
+      else setOpen({ statement: res.statement, integrity: res.integrityOk ?? null, warnings: res.warnings ?? [] });
       await qc.invalidateQueries({ queryKey: statementsKey });
     } catch (e) {
       toast.fail(e, t("bank.import.importError"));
@@ -133,6 +176,20 @@ function ImportScreen({ companyId }: { companyId: string }) {
         line={`${statements.data?.length ?? 0} ${title.toLowerCase()}${legalName ? ` · ${legalName}` : ""}`}
         actions={
           <div className="row gap">
+            <select
+              aria-label={t("bank.import.account")}
+              title={t("bank.import.accountHint")}
+              data-testid="bank-account"
+              value={accountId}
+              onChange={(e) => setAccountId(e.target.value)}
+            >
+              <option value="">{t("bank.import.accountAuto")}</option>
+              {(accounts.data ?? []).map((a) => (
+                <option key={a.id} value={a.id}>
+                  {`${a.iban} · ${a.currency}${a.bankName ? ` · ${a.bankName}` : ""}`}
+                </option>
+              ))}
+            </select>
             <select aria-label={t("bank.import.format")} value={format} onChange={(e) => setFormat(e.target.value)}>
               {FORMATS.map(([v, label]) => (
                 <option key={v} value={v}>
@@ -147,7 +204,6 @@ function ImportScreen({ companyId }: { companyId: string }) {
               ref={fileRef}
               type="file"
               data-testid="bank-file"
-              accept=".txt,.sta,.mt940,.xml,.csv"
               hidden
               onChange={(e) => void onFile(e.target.files?.[0])}
             />
@@ -191,8 +247,8 @@ function ImportScreen({ companyId }: { companyId: string }) {
                     <td>
                       <Chip>{s.sourceFormat}</Chip>
                     </td>
-                    <td>{formatMoneyText(s.openingBalance)}</td>
-                    <td>{formatMoneyText(s.closingBalance)}</td>
+                    <td>{balance(s.openingBalance, s.currency)}</td>
+                    <td>{balance(s.closingBalance, s.currency)}</td>
                     <td>
                       <button type="button" className="btn">
                         {t("bank.import.view")}
@@ -250,7 +306,6 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
   }, [lines.isError, lines.error, t]);
   const rows = lines.data ?? [];
   const count = (status: string) => rows.filter((r) => r.status === status).length;
-  const suffix = s.sourceFormat === "CSV" ? "" : " RON";
 
   async function act(txnId: string, run: () => Promise<unknown>, ok: string, fallback: string) {
     setBusy(txnId);
@@ -274,12 +329,12 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
           <dt>{t("bank.import.date")}</dt>
           <dd>{dotDate(s.statementDate)}</dd>
           <dt>{t("bank.import.opening")}</dt>
-          <dd>{formatMoneyText(s.openingBalance) + suffix}</dd>
+          <dd data-testid="bank-opening">{balance(s.openingBalance, s.currency)}</dd>
           <dt>{t("bank.import.closing")}</dt>
-          <dd>{formatMoneyText(s.closingBalance) + suffix}</dd>
+          <dd data-testid="bank-closing">{balance(s.closingBalance, s.currency)}</dd>
           <dt>{t("bank.import.integrity")}</dt>
           <dd data-testid="bank-integrity">
-            {open.integrity === null ? "N/A" : open.integrity ? "✓ OK" : `⚠ ${t("bank.import.integrityFail")}`}
+            {open.integrity === null ? "—" : open.integrity ? "✓ OK" : `⚠ ${t("bank.import.integrityFail")}`}
           </dd>
         </dl>
         {open.warnings.map((w) => (
@@ -368,7 +423,9 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
                               <strong>{sg.invoiceNumber || sg.invoiceId.slice(0, 8)}</strong>
                               {sg.partnerName ? <span>{sg.partnerName}</span> : null}
                               <span>{formatMoneyText(sg.outstanding)}</span>
-                              <span className="muted">{String(sg.confidence)}</span>
+                              <span className="muted">
+                                {t(`bank.import.confidence.${sg.confidence}`, { defaultValue: String(sg.confidence) })}
+                              </span>
                               <LineAction
                                 className="btn primary"
                                 busy={busy === r.id}
