@@ -7,6 +7,7 @@
 #include "bank/statement.hpp"
 #include "bench_backend.hpp"
 #include "db/bank_statements.hpp"
+#include "util/hash.hpp"
 
 namespace {
 
@@ -74,13 +75,16 @@ struct Backend : tovanel::bench::BenchBackend {
     conn->exec(
         "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
         "('bank-co', 'RO11223342', 'Bancar SRL', 'Str. 1', 'Cluj', 'CJ')");
+    conn->exec(
+        "INSERT INTO bank_accounts (id, company_id, iban) VALUES "
+        "('bank-acc', 'bank-co', 'RO49AAAA1B31007593840000')");
   }
 };
 
 constexpr int kImportRuns = 5;
 
-// The command as the front end calls it: the file's bytes arrive as a JSON array of numbers.
-// The arguments are built (and freed) outside the timed part.
+// The command as the front end calls it: the file arrives as base64 text. The arguments are
+// built (and freed) outside the timed part.
 void BM_ImportStatement(benchmark::State& state) {
   static Backend backend;
   static int serial = 0;
@@ -89,9 +93,9 @@ void BM_ImportStatement(benchmark::State& state) {
     // A new reference per run makes new bytes, so no run is a duplicate.
     const std::string file =
         mt940_file(static_cast<int>(state.range(0)), fmt::format("RUN{}", ++serial));
-    Json bytes = Json::array();
-    for (unsigned char c : file) bytes.push_back(static_cast<int>(c));
-    runs.push_back({{"companyId", "bank-co"}, {"sourceFormat", "MT940"}, {"fileBytes", bytes}});
+    runs.push_back({{"companyId", "bank-co"},
+                    {"sourceFormat", "MT940"},
+                    {"fileBase64", tovanel::util::base64_encode(file)}});
   }
   std::size_t next = 0;
   for (auto _ : state) {

@@ -371,10 +371,21 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
   };
 
   const std::vector<Tag> tags = split_tags(text);
-  for (const Tag& tag : tags) {
+  // Room for the lines up to the next reference, so a large statement is not moved as it grows.
+  auto reserve_from = [&](std::size_t first) {
+    std::size_t count = 0;
+    for (std::size_t k = first; k < tags.size() && tags[k].name != "20"; ++k) {
+      count += tags[k].name == "61" ? 1 : 0;
+    }
+    out.transactions.reserve(out.transactions.size() + count);
+  };
+  reserve_from(0);
+  for (std::size_t index = 0; index < tags.size(); ++index) {
+    const Tag& tag = tags[index];
     if (tag.name == "20") {
       if (!is_blank(out) || pending) close_statement();
       out.statement_ref = util::trim(tag.value);
+      reserve_from(index + 1);
     } else if (tag.name == "25") {
       const std::string account = normalize_account(tag.value);
       if (!account.empty()) out.account_iban = account;

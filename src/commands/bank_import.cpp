@@ -289,6 +289,8 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
   } else {
     throw AppError::validation(fmt::format(kUnknownFormat, format));
   }
+  // The statements hold what they need of the file from here on.
+  std::vector<std::uint8_t>().swap(decoded);
   if (parsed.notification) throw AppError::validation(kNotification);
   // A file read in the wrong format yields no lines; storing it would make its hash
   // answer "already imported" when the user then picks the right format.

@@ -1,6 +1,8 @@
 // The bank statement import screen in Debian chromium against `tovanel --headless`: an MT940
-// file written here pays an issued invoice, the suggested match is confirmed and recorded as
-// the invoice's payment, undone, and the same file offered again is turned away.
+// export without extension, of an IBAN the company does not hold, is imported into the
+// account chosen for it; a line pays an issued invoice, the suggested match is confirmed and
+// recorded as the invoice's payment, undone, and the same file offered again is turned away;
+// a EUR statement shows its balances in EUR.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -30,13 +32,33 @@ function mt940(day) {
   ].join("\r\n");
 }
 
+/** A wrapped EUR statement of the account, one credit that adds up. */
+function mt940Eur(day) {
+  const yymmdd = day.slice(2).replaceAll("-", "");
+  return [
+    "{1:F01BANKROBUAXXX0000000000}{2:I940BANKROBUXXXXN}{4:",
+    ":20:EXTRAS-EUR",
+    ":25:RO66BACX0000001234567890",
+    `:60F:C${yymmdd}EUR500,00`,
+    `:61:${yymmdd}C25,50NTRF`,
+    ":86:INCASARE",
+    `:62F:C${yymmdd}EUR525,50`,
+    "-}",
+  ].join("\r\n");
+}
+
 test("bank import: MT940 line matched to an issued invoice, undone, the same file refused", async () => {
   const { page, companyId } = await startWithCompany();
   const work = mkdtempSync(join(tmpdir(), "bank-e2e-"));
   after(() => rmSync(work, { recursive: true, force: true }));
   const today = isoDay(0);
-  const file = join(work, "extras.sta");
+  const file = join(work, "EXTRAS_940");
   writeFileSync(file, mt940(today));
+  const eurFile = join(work, "extras_eur.swi");
+  writeFileSync(eurFile, mt940Eur(today));
+  const account = await invoke(page, "create_bank_account", {
+    args: { companyId, iban: "RO66BACX0000001234567890", bankName: "Banca X", currency: "EUR" },
+  });
 
   const contact = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Banca SRL", cui: "RO18547290", country: "RO" },
@@ -62,10 +84,17 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     await link.click();
     await screen.getByText("Niciun extras importat.").waitFor();
 
+    // The picker takes any file name; an IBAN the company does not hold asks for the account.
+    assert.equal(await screen.getByTestId("bank-file").getAttribute("accept"), null);
+    await screen.getByTestId("bank-file").setInputFiles(file);
+    await page.getByText(/Contul RO49AAAA1B31007593840000 al extrasului nu se află/).waitFor();
+    assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 0);
+    await screen.getByTestId("bank-account").selectOption(account.id);
     await screen.getByTestId("bank-file").setInputFiles(file);
     await page.getByText("2 tranzacții importate").waitFor();
     const statement = screen.getByTestId("bank-statement");
     assert.equal(await statement.getByTestId("bank-integrity").textContent(), "✓ OK");
+    assert.equal(await statement.getByTestId("bank-opening").textContent(), "1.000,00 RON");
     const lines = statement.getByTestId("bank-lines");
     const credit = lines.locator("tbody tr", { hasText: "FACT-0001" });
     await credit.getByText("1 sugestii").waitFor();
@@ -74,7 +103,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
 
     await credit.click();
     const suggestion = statement.getByTestId("bank-suggestion");
-    await expectText(suggestion, /4111.*FACT-0001.*Client Banca SRL.*1\.210,00.*HIGH/, "textContent");
+    await expectText(suggestion, /4111.*FACT-0001.*Client Banca SRL.*1\.210,00.*potrivire sigură/, "textContent");
     await suggestion.getByRole("button", { name: "Confirmă" }).click();
     await page.getByText("Potrivire confirmată și plată înregistrată.").waitFor();
     await credit.getByText("Potrivit", { exact: true }).waitFor();
@@ -94,7 +123,16 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     const rows = screen.getByTestId("bank-statements").locator("tbody tr");
     await rows.first().waitFor();
     assert.equal(await rows.count(), 1);
-    await expectText(rows.first(), /EXTRAS-E2E.*MT940.*1\.000,00.*2\.174,50/, "textContent");
-    assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 1);
+    await expectText(rows.first(), /EXTRAS-E2E.*MT940.*1\.000,00 RON.*2\.174,50 RON/, "textContent");
+    const listed = await invoke(page, "list_bank_statements", { companyId });
+    assert.equal(listed.length, 1);
+    assert.equal(listed[0].bankAccountId, account.id);
+
+    // A statement in euro, found by its IBAN, shows its balances in euro.
+    await screen.getByTestId("bank-account").selectOption("");
+    await screen.getByTestId("bank-file").setInputFiles(eurFile);
+    await page.getByText("1 tranzacții importate").waitFor();
+    assert.equal(await statement.getByTestId("bank-opening").textContent(), "500,00 EUR");
+    assert.equal(await statement.getByTestId("bank-closing").textContent(), "525,50 EUR");
   });
 });
