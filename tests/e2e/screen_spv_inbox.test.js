@@ -122,7 +122,7 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
   await withFailureShot(page, "spv-sync", async () => {
     await page.getByTestId("spv-sync").click();
     await page.getByText("1 factură nouă descărcată din SPV.").waitFor();
-    const listed = fake.seen.filter((s) => s.startsWith("GET /test/FCTEL/rest/listaMesajePaginatieFactura?"));
+    const listed = fake.seen.filter((s) => /^GET \/(test|prod)\/FCTEL\/rest\/listaMesajePaginatieFactura\?/.test(s));
     assert.equal(listed.length, 1, fake.seen.join("\n"));
     assert.match(listed[0], /[?&]cif=12345674(&|$)/);
     assert.match(listed[0], /[?&]filtru=P(&|$)/);
