@@ -4,7 +4,10 @@
 // g++ 12 reports members left to their defaults in designated initializers.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <chrono>
+
 #include <benchmark/benchmark.h>
+#include <fmt/chrono.h>
 
 #include "anaf/token_store.hpp"
 #include "bench_backend.hpp"
@@ -35,13 +38,18 @@ void BM_SyncOf500Messages(benchmark::State& state) {
       "<cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>21</cbc:Percent></cac:TaxCategory>"
       "</cac:TaxSubtotal></cac:TaxTotal><cac:LegalMonetaryTotal><cbc:PayableAmount "
       "currencyID=\"RON\">121.00</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>");
-  std::string page = R"({"mesaje":[)";
+  // Listed and served by the fake as the authority's interface describes them.
+  const std::string today = fmt::format(
+      "{:%Y%m%d%H%M}", std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now()));
   for (int i = 0; i < kMessages; ++i) {
     const std::string id = std::to_string(100000 + i);
-    page += (i ? "," : "") + std::string(R"({"data_creare":"202607011030","cif":"12345674",)") +
-            R"("tip":"FACTURA PRIMITA","id_solicitare":"5)" + id + R"(","id":")" + id + "\"}";
+    fake.add_message({.id = id,
+                      .tip = "FACTURA PRIMITA",
+                      .data_creare = today,
+                      .cif = "12345674",
+                      .id_solicitare = "5" + id,
+                      .zip = zip});
   }
-  page += "]}";
   for (auto _ : state) {
     state.PauseTiming();
     bench::BenchBackend backend("spv-sync", [](db::Pool& pool) {
@@ -52,12 +60,7 @@ void BM_SyncOf500Messages(benchmark::State& state) {
     App& app = backend.invoker->app();
     db::upsert_setting(*backend.pool, "archive_path_override", (backend.dir / "arch").string());
     (void)anaf::save_company_token(app.credentials(), "c1", {"tok", "rt", 4'000'000'000});
-    fake.clear_scripts();
-    for (int i = 0; i < kMessages; ++i)
-      fake.always("GET", "/test/FCTEL/rest/descarca/" + std::to_string(100000 + i),
-                  {.body = zip, .content_type = "application/zip"});
-    fake.script("GET", "/test/FCTEL/rest/listaMesajePaginatieFiltrare",
-                {{.body = page}, {.body = "{}"}});
+    fake.accept_any_token(true);
     state.ResumeTiming();
     const auto result = commands::sync_spv_for_company(app, *app.state(), "c1", true);
     if (result.imported != kMessages) state.SkipWithError("not every message was imported");

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -13,6 +14,8 @@ namespace tovanel::anaf {
 namespace {
 
 constexpr std::string_view kSpvServiceHost = "https://webserviced.anaf.ro";
+constexpr std::string_view kNoMessagesPrefix = "Nu exista mesaje";
+constexpr const char* kRefused = "ANAF a refuzat lista de mesaje: {}";
 
 // A required text member; false when absent or of another type.
 bool take_text(const nlohmann::json& object, const char* key, std::string& out,
@@ -45,7 +48,7 @@ bool take_optional_text(const nlohmann::json& object, const char* key,
 
 }  // namespace
 
-Outcome<std::vector<SpvMessageRaw>> read_messages_page(std::string_view text) {
+Outcome<MessagesPage> read_listing_page(std::string_view text) {
   nlohmann::json page;
   try {
     page = nlohmann::json::parse(text);
@@ -53,9 +56,19 @@ Outcome<std::vector<SpvMessageRaw>> read_messages_page(std::string_view text) {
     return Failure{std::string(e.what())};
   }
   if (!page.is_object()) return Failure{std::string("expected a JSON object")};
-  std::vector<SpvMessageRaw> out;
+  MessagesPage out;
   const auto list = page.find("mesaje");
-  if (list == page.end() || list->is_null()) return out;
+  if (list == page.end() || list->is_null()) {
+    // The authority answers its refusals (no right for the fiscal code, a bad parameter,
+    // the daily limit) as 200 with "eroare"; only "no messages" is an empty list.
+    const auto refusal = page.find("eroare");
+    if (refusal != page.end() && refusal->is_string()) {
+      const std::string text_of = refusal->get<std::string>();
+      if (text_of.rfind(kNoMessagesPrefix, 0) != 0)
+        out.refusal = fmt::format(fmt::runtime(kRefused), text_of);
+    }
+    return out;
+  }
   if (!list->is_array())
     return Failure{std::string("invalid type for `mesaje`: expected an array")};
   std::string error;
@@ -70,8 +83,26 @@ Outcome<std::vector<SpvMessageRaw>> read_messages_page(std::string_view text) {
         !take_optional_text(m, "detalii", raw.detalii, error)) {
       return Failure{fmt::format("mesaje[{}]: {}", i, error)};
     }
-    out.push_back(std::move(raw));
+    out.messages.push_back(std::move(raw));
   }
+  if (const auto pages = page.find("numar_total_pagini");
+      pages != page.end() && pages->is_number_integer() && pages->get<std::int64_t>() >= 0)
+    out.total_pages = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(pages->get<std::int64_t>(), kMaxMessagePages));
+  return out;
+}
+
+Outcome<std::vector<SpvMessageRaw>> read_messages_page(std::string_view text) {
+  auto page = read_listing_page(text);
+  if (!page) return Failure{page.error()};
+  if (page->refusal) return Failure{*page->refusal};
+  return std::move(page->messages);
+}
+
+std::string cif_digits(std::string_view cif) {
+  std::string out;
+  for (char c : cif)
+    if (c >= '0' && c <= '9') out += c;
   return out;
 }
 
@@ -79,6 +110,15 @@ Outcome<std::vector<SpvMessageRaw>> list_messages_typed(const AnafClient& client
                                                         const std::string& token,
                                                         std::string_view cif, std::string_view tip,
                                                         std::uint32_t days) {
+  // The interval in milliseconds, ending now; the authority refuses a start more than 60
+  // days back, so a 60-day window starts a minute later.
+  const std::shared_ptr<Clock> clock = client.clock ? client.clock : system_clock();
+  const std::int64_t end_ms = clock->now_unix() * 1000;
+  constexpr std::int64_t kDayMs = 86'400'000;
+  const std::int64_t start_ms =
+      std::max(end_ms - static_cast<std::int64_t>(days) * kDayMs, end_ms - 60 * kDayMs + 60'000);
+  const std::string start_text = std::to_string(start_ms), end_text = std::to_string(end_ms);
+  const std::string digits = cif_digits(cif);
   std::vector<SpvMessageRaw> all;
   for (std::uint32_t page = 1;; ++page) {
     if (page > kMaxMessagePages) {
@@ -93,11 +133,12 @@ Outcome<std::vector<SpvMessageRaw>> list_messages_typed(const AnafClient& client
     }
     const std::string page_text = std::to_string(page);
     HttpRequest request;
-    request.url = client.base_url + "/FCTEL/rest/listaMesajePaginatieFiltrare?" +
-                  form_encode({{"zile", std::to_string(days)},
-                               {"cif", std::string(cif)},
-                               {"tip", std::string(tip)},
-                               {"pagina", page_text}});
+    request.url = client.base_url + "/FCTEL/rest/listaMesajePaginatieFactura?" +
+                  form_encode({{"startTime", start_text},
+                               {"endTime", end_text},
+                               {"cif", digits},
+                               {"pagina", page_text},
+                               {"filtru", std::string(tip)}});
     CallPolicy policy;
     policy.send_failure = "List messages request eșuat (pagina " + page_text + "): {}";
     policy.rate_limit = "ANAF list_messages rate-limited (429) la pagina " + page_text;
@@ -107,11 +148,14 @@ Outcome<std::vector<SpvMessageRaw>> list_messages_typed(const AnafClient& client
     policy.body_before_status = true;
     auto answer = send_with_policy(client, request, token, policy);
     if (!answer) return Failure{answer.error().text};
-    auto messages = read_messages_page(answer->body);
-    if (!messages)
-      return Failure{fmt::format("JSON messages invalid la pagina {}: {}", page, messages.error())};
-    if (messages->empty()) return all;
-    for (auto& m : *messages) all.push_back(std::move(m));
+    auto listed = read_listing_page(answer->body);
+    if (!listed)
+      return Failure{fmt::format("JSON messages invalid la pagina {}: {}", page, listed.error())};
+    if (listed->refusal) return Failure{*listed->refusal};
+    if (listed->messages.empty()) return all;
+    for (auto& m : listed->messages) all.push_back(std::move(m));
+    // Past the last page the authority answers a refusal, not an empty page.
+    if (listed->total_pages && page >= *listed->total_pages) return all;
   }
 }
 

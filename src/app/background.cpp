@@ -3,6 +3,7 @@
 #include "background/reconcile.hpp"
 #include "background/tasks.hpp"
 #include "core/log.hpp"
+#include "state/uploads.hpp"
 
 namespace tovanel {
 
@@ -23,6 +24,7 @@ void install_background(App& app, background::Supervisor& supervisor) {
   app.sync_services().recover_ambiguous_uploads = [](App& app) {
     background::recover_ambiguous_uploads(app, false);
   };
+  install_upload_recheck(background::settle_uncertain_upload);
 }
 
 }  // namespace tovanel

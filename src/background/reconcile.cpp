@@ -32,8 +32,11 @@ constexpr std::int64_t kCandidateLead = 3600;
 constexpr const char* kSelectQueued =
     "SELECT id, full_number, company_id, updated_at FROM invoices WHERE status = 'QUEUED' AND "
     "(anaf_upload_id IS NULL OR anaf_upload_id = '') AND updated_at < ?1";
+constexpr const char* kSelectOne =
+    "SELECT id, full_number, company_id, updated_at FROM invoices WHERE id = ?1 AND status = "
+    "'QUEUED' AND (anaf_upload_id IS NULL OR anaf_upload_id = '')";
 constexpr const char* kNewestMarker =
-    "SELECT created_at FROM invoice_events WHERE invoice_id = ?1 AND event_type = "
+    "SELECT created_at, id FROM invoice_events WHERE invoice_id = ?1 AND event_type = "
     "'UPLOAD_AMBIGUOUS' ORDER BY created_at DESC LIMIT 1";
 constexpr const char* kCountMarkers =
     "SELECT COUNT(*) FROM invoice_events WHERE invoice_id = ?1 AND event_type = "
@@ -45,6 +48,14 @@ constexpr const char* kGuardedReset =
 constexpr const char* kResolveMarkers =
     "UPDATE invoice_events SET event_type = 'UPLOAD_AMBIGUOUS_RESOLVED' WHERE invoice_id = ?1 "
     "AND event_type = 'UPLOAD_AMBIGUOUS'";
+
+constexpr const char* kUnconfirmedType = "upload_unconfirmed";
+constexpr const char* kUnconfirmedTitle = "Trimitere la ANAF neconfirmată";
+constexpr const char* kUnconfirmedBody =
+    "Trimiterea facturii {} la ANAF nu a fost confirmată (programul s-a oprit sau conexiunea "
+    "s-a întrerupt înainte de răspuns), iar ANAF nu o arată încă în SPV. Factura rămâne «În "
+    "curs» și este căutată din nou automat; nu o retrimiteți. Dacă nu apare în 24 de ore, va "
+    "putea fi retrimisă.";
 
 enum class ResetKind { Crash, Timeout, Verified };
 
@@ -191,7 +202,24 @@ struct QueuedInvoice {
   std::int64_t updated_at = 0;
   bool has_marker = false;
   std::int64_t marker_time = 0;  // the newest marker, else updated_at
+  std::string marker_id;         // the newest marker's event id, when read
 };
+
+// Tells the user once per marker that the upload's outcome is still unknown.
+void notify_unconfirmed(App& app, db::Pool& pool, const QueuedInvoice& q, std::int64_t now) {
+  if (q.marker_id.empty()) return;
+  const std::string key = std::string(kUnconfirmedType) + "_" + q.marker_id;
+  try {
+    if (db::count_notifications_with_data(pool, kUnconfirmedType, key) > 0) return;
+    db::insert_notification(pool, kUnconfirmedType, kUnconfirmedTitle,
+                            fmt::format(fmt::runtime(kUnconfirmedBody), q.full_number), key, now);
+  } catch (const AppError& e) {
+    log::warn(kTarget, "Reconciliere: notificare trimitere neconfirmată eșuată",
+              {{"invoice_id", q.id}, {"error", e.text()}});
+    return;
+  }
+  emit_quietly(app, "new_notification", "{}");
+}
 
 // The newest marker's time; a failed read counts the markers instead, and a failed count
 // is taken as a marker (the careful side: a warning rather than a silent reset).
@@ -204,6 +232,7 @@ void read_marker(db::Pool& pool, QueuedInvoice& q) {
     if (st.step()) {
       q.has_marker = true;
       q.marker_time = st.int64(0);
+      if (!st.is_null(1)) q.marker_id = st.text(1);
     }
     return;
   } catch (const AppError&) {
@@ -257,29 +286,40 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
     return;
   }
   const std::int64_t age = now - q.marker_time;
-  if (found.complete) {
-    const ResetKind kind = q.has_marker ? ResetKind::Verified : ResetKind::Crash;
+  if (found.complete && !q.has_marker) {
     try {
-      if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, kind, now)) return;
+      if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Crash, now)) return;
     } catch (const AppError& e) {
       log::error(kTarget, "Reconciliere: reset (verificat) eșuat",
                  {{"invoice_id", q.id}, {"error", e.text()}});
       return;
     }
-    if (q.has_marker) {
-      log::warn(kTarget, "Reconciliere: ANAF fără urmă → QUEUED → DRAFT (retransmitere sigură)",
-                {{"invoice_id", q.id}});
-      emit_recovery_events(app, q.id);
-    } else {
-      log::warn(kTarget,
-                fmt::format("Factura {} recuperata: QUEUED → DRAFT (crash recovery)", q.id));
-      emit_status(app, q.id, "DRAFT", "recovery");
-    }
+    log::warn(kTarget, fmt::format("Factura {} recuperata: QUEUED → DRAFT (crash recovery)", q.id));
+    emit_status(app, q.id, "DRAFT", "recovery");
     return;
   }
+  // The authority lists an upload only once it has processed it, so an empty list soon
+  // after the request proves nothing: a marked invoice waits a day before it is sent again.
   if (age < kMarkerTimeoutSeconds) {
-    log::info(kTarget, "Reconciliere: ANAF inaccesibil, marker recent — factura rămâne QUEUED",
+    log::info(kTarget,
+              found.complete
+                  ? "Reconciliere: ANAF fără urmă, marker recent — factura rămâne QUEUED"
+                  : "Reconciliere: ANAF inaccesibil, marker recent — factura rămâne QUEUED",
               {{"invoice_id", q.id}, {"marker_age", std::to_string(age)}});
+    notify_unconfirmed(app, pool, q, now);
+    return;
+  }
+  if (found.complete) {
+    try {
+      if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Verified, now)) return;
+    } catch (const AppError& e) {
+      log::error(kTarget, "Reconciliere: reset (verificat) eșuat",
+                 {{"invoice_id", q.id}, {"error", e.text()}});
+      return;
+    }
+    log::warn(kTarget, "Reconciliere: ANAF fără urmă → QUEUED → DRAFT (retransmitere sigură)",
+              {{"invoice_id", q.id}});
+    emit_recovery_events(app, q.id);
     return;
   }
   try {
@@ -479,6 +519,34 @@ UploadLookup lookup_upload_in_spv(const LookupContext& context, std::string_view
   result.kind = without_index ? UploadLookup::Kind::FoundWithoutIndex : UploadLookup::Kind::NoTrace;
   result.complete = complete;
   return result;
+}
+
+void settle_uncertain_upload(App& app, const std::string& invoice_id) {
+  const AppState* state = app.state();
+  if (state == nullptr) return;
+  db::Pool& pool = state->pool();
+  bool test_env = false;
+  try {
+    test_env = db::get_setting_bool(pool, "use_anaf_test_env", false);
+  } catch (const std::exception&) {
+    test_env = false;
+  }
+  QueuedInvoice q;
+  try {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kSelectOne);
+    st.bind(1, invoice_id);
+    if (!st.step() || st.is_null(2)) return;
+    q.id = st.text(0);
+    q.full_number = st.is_null(1) ? q.id : st.text(1);
+    q.company_id = st.text(2);
+    q.updated_at = st.is_null(3) ? 0 : st.int64(3);
+  } catch (const AppError& e) {
+    log::error(kTarget, fmt::format("Recuperare factura {}: {}", invoice_id, e.text()));
+    return;
+  }
+  read_marker(pool, q);
+  reconcile(app, *state, q, pass_token(app, *state, q.company_id), test_env);
 }
 
 void recover_ambiguous_uploads(App& app, bool wait_first, std::stop_token stop) {

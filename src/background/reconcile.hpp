@@ -1,10 +1,13 @@
 #pragma once
-// Settling invoices left QUEUED without an upload index: an upload that broke off after
-// its request left (marked by an UPLOAD_AMBIGUOUS event) or a run that ended mid-upload.
-// The authority's message list decides: an invoice it shows with an upload index is
-// adopted as SUBMITTED; one a complete search does not find goes back to DRAFT, safe to
-// send again; while the search cannot be completed the invoice stays QUEUED, and after
-// 24 hours it goes back to DRAFT with a warning to look in SPV first.
+// Settling invoices left QUEUED without an upload index: an upload whose request may have
+// left (marked by the UPLOAD_AMBIGUOUS event every upload writes before it sends) or a run
+// that ended before the marker, so before anything was sent. The authority's message list
+// decides: an invoice it shows with an upload index is adopted as SUBMITTED; a marked one
+// it does not show stays QUEUED (the user is told once), since the list shows an upload
+// only once it is processed; 24 hours after the marker a complete search without a trace
+// sends it back to DRAFT, safe to send again, and a search that still cannot be completed
+// sends it back with a warning to look in SPV first. An unmarked invoice the search does
+// not find goes back to DRAFT at once.
 //
 // Every QUEUED invoice is searched for before it is reset, marker or not: the marker may
 // be missing because it could not be written, and resetting such an invoice unchecked
@@ -59,6 +62,10 @@ struct LookupContext {
 // carries no invoice, so its archive not holding a number leaves completeness as it was.
 UploadLookup lookup_upload_in_spv(const LookupContext& context, std::string_view cui,
                                   std::string_view full_number, std::int64_t updated_at);
+
+// Settles one QUEUED invoice now, as the pass would, for a resend the user asked for. The
+// caller holds the invoice's UploadHold.
+void settle_uncertain_upload(App& app, const std::string& invoice_id);
 
 // One pass over every stale QUEUED invoice. `wait_first`: the start-up pass waits 5 s
 // (and does nothing when `stop` is requested meanwhile).

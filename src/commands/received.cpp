@@ -197,6 +197,11 @@ std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args
       continue;
     }
     const auto parsed = ubl::read_received_ubl(*bytes);
+    if (parsed.unreadable) {
+      log::warn(kTarget, "reparse_received_vat: fișierul XML nu este o factură lizibilă — se omite",
+                {{"id", ref.id}, {"path", ref.xml_path}, {"reason", *parsed.unreadable}});
+      continue;
+    }
     std::vector<db::ReceivedVatLine> lines;
     for (const auto& l : parsed.vat_lines) {
       lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});

@@ -95,11 +95,13 @@ ReceivedImportResult import_received_archive(db::Pool& pool,
     return result;
   }
   auto parsed = ubl::read_received_ubl(*xml);
-  if (!parsed.total_amount_valid) {
-    log::warn(kTarget,
-              "SPV: PayableAmount din XML nu este un număr valid — total importat ca 0.00 "
-              "(verificați factura)",
-              {{"anaf_download_id", message.id}, {"issuer_cui", parsed.issuer_cui}});
+  if (parsed.unreadable) {
+    // Nothing of an unreadable document is stored: no amount was read from it.
+    log::warn(kTarget, "SPV: factura primită nu poate fi citită — nu se importă",
+              {{"anaf_download_id", message.id}, {"reason", *parsed.unreadable}});
+    result.outcome = ReceivedImportOutcome::Unreadable;
+    result.error = *parsed.unreadable;
+    return result;
   }
   const auto xml_path = *dir / "invoice.xml";
   const auto zip_path = *dir / "original.zip";

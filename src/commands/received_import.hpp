@@ -25,6 +25,7 @@ enum class ReceivedImportOutcome {
   Imported,     // row, VAT lines and files stored
   Duplicate,    // the message id is already stored (for any company); nothing written
   NoXml,        // the archive holds no invoice XML; nothing written
+  Unreadable,   // the XML is no readable invoice (the reason in `error`); nothing written
   PathRefused,  // the message id cannot name a folder; nothing written
   Failed,       // a write failed; everything of this message was undone
 };
@@ -33,7 +34,7 @@ struct ReceivedImportResult {
   ReceivedImportOutcome outcome = ReceivedImportOutcome::Failed;
   std::optional<std::string> received_invoice_id;  // when Imported
   std::optional<ubl::ParsedReceivedInvoice> parsed;
-  std::string error;  // when Failed
+  std::string error;  // when Failed or Unreadable
 };
 
 using anaf::sanitize_path_component;

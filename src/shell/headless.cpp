@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kInvalidMessage = R"({"ok":false,"value":"invalid message"})";
 constexpr std::string_view kInvalidKey = R"({"ok":false,"value":"invalid invoke key"})";
-constexpr std::string_view kTooLarge = R"({"ok":false,"value":"payload too large"})";
+constexpr std::string_view kTooLarge =
+    R"({"ok":false,"value":"Cerere prea mare (peste 64 MiB) — respinsă."})";
 
 // Threads kept waiting for connections; more are started while every one is busy, up to
 // kMaxThreads, and the extra ones end after kSpareIdle without work.

@@ -8,6 +8,7 @@ namespace {
 
 std::mutex g_mutex;
 std::set<std::string> g_held;
+UploadRecheck g_recheck;  // guarded by g_mutex
 
 }  // namespace
 
@@ -30,6 +31,20 @@ UploadHold::~UploadHold() {
   if (invoice_id_.empty()) return;
   std::lock_guard lock(g_mutex);
   g_held.erase(invoice_id_);
+}
+
+void install_upload_recheck(UploadRecheck recheck) {
+  std::lock_guard lock(g_mutex);
+  g_recheck = std::move(recheck);
+}
+
+void recheck_uncertain_upload(App& app, const std::string& invoice_id) {
+  UploadRecheck recheck;
+  {
+    std::lock_guard lock(g_mutex);
+    recheck = g_recheck;
+  }
+  if (recheck) recheck(app, invoice_id);
 }
 
 }  // namespace tovanel

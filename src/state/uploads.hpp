@@ -10,10 +10,13 @@
 //
 // Thread safety: any thread.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace tovanel {
+
+class App;
 
 class UploadHold {
  public:
@@ -32,5 +35,13 @@ class UploadHold {
   explicit UploadHold(std::string invoice_id) : invoice_id_(std::move(invoice_id)) {}
   std::string invoice_id_;  // empty once moved from
 };
+
+// The settling of one invoice whose upload is in doubt, run before a resend of it: the
+// authority's message list is asked as the start-up reconciliation asks it. The caller
+// holds the invoice's UploadHold. Installed once by the background module; until then a
+// recheck leaves the invoice as it is.
+using UploadRecheck = std::function<void(App& app, const std::string& invoice_id)>;
+void install_upload_recheck(UploadRecheck recheck);
+void recheck_uncertain_upload(App& app, const std::string& invoice_id);
 
 }  // namespace tovanel

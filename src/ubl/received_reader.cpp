@@ -1,10 +1,14 @@
 #include "ubl/received_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <libxml/xmlreader.h>
 
+#include "core/log.hpp"
+#include "ubl/invoice_archive.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -143,6 +147,7 @@ class Reader {
       std::string upper = util::to_upper(value);
       if (!upper.empty()) out_.currency = std::move(upper);
     } else if (el == "PayableAmount") {
+      payable_seen_ = true;
       if (auto d = parse_amount(value)) {
         out_.total_amount = two(*d);
       } else {
@@ -181,6 +186,8 @@ class Reader {
     }
   }
 
+  bool payable_seen() const { return payable_seen_; }
+
   void finish() {
     if (rate_) {
       out_.exchange_rate = rate_;
@@ -214,9 +221,34 @@ class Reader {
   std::optional<std::string> tax_scheme_cui_, legal_entity_cui_, name_, issue_date_;
   std::optional<Decimal> first_total_, second_total_;
   std::optional<double> rate_;
+  bool payable_seen_ = false;
 };
 
-void silence(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
+constexpr const char* kTooBig = "fișierul XML depășește 50 MiB";
+constexpr const char* kNotUtf8 = "fișierul nu este text UTF-8 (pare UTF-16)";
+constexpr const char* kDoctype =
+    "documentul conține o declarație DOCTYPE, nepermisă într-o factură";
+constexpr const char* kMalformed = "XML-ul facturii nu poate fi citit (linia {})";
+constexpr const char* kEmpty = "fișierul XML este gol";
+constexpr const char* kNotInvoice = "documentul nu este o factură (elementul rădăcină este «{}»)";
+constexpr const char* kNoPayable = "factura nu are suma de plată (PayableAmount)";
+constexpr const char* kBadPayable = "suma de plată (PayableAmount) nu este un număr";
+
+// UTF-16 starts with its byte-order mark, or puts a zero byte beside the "<".
+bool looks_utf16(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+  return bytes.size() >= 2 &&
+         ((bytes[0] == '<' && bytes[1] == '\0') || (bytes[0] == '\0' && bytes[1] == '<'));
+}
+
+// The line of the first error the parser reports.
+void first_error_line(void* arg, const char*, xmlParserSeverities severity,
+                      xmlTextReaderLocatorPtr locator) {
+  auto* line = static_cast<int*>(arg);
+  if (*line == 0 &&
+      (severity == XML_PARSER_SEVERITY_ERROR || severity == XML_PARSER_SEVERITY_VALIDITY_ERROR))
+    *line = std::max(1, xmlTextReaderLocatorLineNumber(locator));
+}
 
 }  // namespace
 
@@ -229,34 +261,66 @@ std::optional<std::string> normalize_amount_text(std::string_view text, unsigned
 ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view today) {
   ParsedReceivedInvoice out;
   out.issue_date = today.empty() ? util::today_local_iso() : std::string(today);
+  if (xml.size() > kArchiveXmlCap) {
+    out.unreadable = kTooBig;
+    return out;
+  }
+  if (looks_utf16(xml)) {
+    out.unreadable = kNotUtf8;
+    return out;
+  }
   const std::string text = clean_utf8(xml);
+  if (util::trim(text).empty()) {
+    out.unreadable = kEmpty;
+    return out;
+  }
   Reader reader(out);
-  if (!text.empty()) {
-    // No network, no DTD loading, no entity substitution; errors are not printed.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlTextReaderPtr r =
-        xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
-    if (r != nullptr) {
-      xmlTextReaderSetErrorHandler(r, silence, nullptr);
-      while (xmlTextReaderRead(r) == 1) {
-        const int type = xmlTextReaderNodeType(r);
-        if (type == XML_READER_TYPE_DOCUMENT_TYPE) break;
-        if (type == XML_READER_TYPE_ELEMENT) {
-          if (xmlTextReaderIsEmptyElement(r) == 1) continue;
-          const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
-          reader.start(local_part(name ? name : ""), xmlTextReaderDepth(r));
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-          const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
-          reader.end(local_part(name ? name : ""));
-        } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
-          const auto* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
-          if (value) reader.text(value);
+  // No network, no DTD loading, no entity substitution; errors are not printed. Huge text
+  // nodes are allowed: the size was bounded above.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+  xmlTextReaderPtr r =
+      xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
+  if (r == nullptr) {
+    out.unreadable = fmt::format(fmt::runtime(kMalformed), 1);
+    return out;
+  }
+  int error_line = 0;
+  xmlTextReaderSetErrorHandler(r, first_error_line, &error_line);
+  bool root_seen = false;
+  int rc = 0;
+  while ((rc = xmlTextReaderRead(r)) == 1) {
+    const int type = xmlTextReaderNodeType(r);
+    if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
+      out.unreadable = kDoctype;
+      break;
+    }
+    if (type == XML_READER_TYPE_ELEMENT) {
+      const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+      const std::string_view name = local_part(raw ? raw : "");
+      if (!root_seen) {
+        root_seen = true;
+        if (name != "Invoice" && name != "CreditNote") {
+          out.unreadable = fmt::format(fmt::runtime(kNotInvoice), log::printable(name));
+          break;
         }
       }
-      xmlFreeTextReader(r);
+      if (xmlTextReaderIsEmptyElement(r) == 1) continue;
+      reader.start(name, xmlTextReaderDepth(r));
+    } else if (type == XML_READER_TYPE_END_ELEMENT) {
+      const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+      reader.end(local_part(name ? name : ""));
+    } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+      const auto* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
+      if (value) reader.text(value);
     }
   }
+  if (!out.unreadable && (rc < 0 || error_line > 0))
+    out.unreadable = fmt::format(fmt::runtime(kMalformed), std::max(error_line, 1));
+  xmlFreeTextReader(r);
   reader.finish();
+  if (!out.unreadable && !root_seen) out.unreadable = fmt::format(fmt::runtime(kMalformed), 1);
+  if (!out.unreadable && !out.total_amount_valid) out.unreadable = kBadPayable;
+  if (!out.unreadable && !reader.payable_seen()) out.unreadable = kNoPayable;
   return out;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// The forgiving reader of an e-invoice that a supplier addressed to the company: one pass
-// over the text with libxml2's streaming reader, taking the few values the register of
-// received invoices needs and a fixed default for every value it does not find. It never
-// fails: malformed XML ends the reading with what was gathered so far.
+// The reader of an e-invoice that a supplier addressed to the company: one pass over the
+// text with libxml2's streaming reader, taking the few values the register of received
+// invoices needs and a fixed default for every optional value it does not find. A document
+// that cannot be taken as an invoice (malformed or truncated XML, another root element, a
+// document type declaration, text that is not UTF-8, a payable amount missing or not a
+// number) is answered with its reason in `unreadable`; its other values are then not to
+// be stored.
 //
-// No DTD is loaded, no entity is expanded and nothing is fetched: a document type
-// declaration ends the reading, like malformed markup.
+// No DTD is loaded, no entity is expanded and nothing is fetched. Text nodes of any size
+// the archive admits are read (an attachment of tens of megabytes in base64).
 
 #include <optional>
 #include <string>
@@ -30,6 +33,8 @@ struct ParsedReceivedInvoice {
   std::string total_amount = "0.00";
   // False when a PayableAmount text did not parse; total_amount then keeps its value.
   bool total_amount_valid = true;
+  // Why the document is no readable invoice (Romanian, for the user); none when it is.
+  std::optional<std::string> unreadable;
   // The document's own IssueDate (a child of the root), as written; today when absent.
   // Dates of referenced documents (a credit note's BillingReference) are not taken.
   std::string issue_date;

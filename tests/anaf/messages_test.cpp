@@ -16,7 +16,7 @@ namespace {
 using testing::AnafFake;
 using testing::FakeReply;
 
-constexpr const char* kList = "/test/FCTEL/rest/listaMesajePaginatieFiltrare";
+constexpr const char* kList = "/test/FCTEL/rest/listaMesajePaginatieFactura";
 
 std::string page_of(const std::vector<std::string>& ids) {
   std::string out = R"({"numar_inregistrari_in_pagina":1,"mesaje":[)";
@@ -31,11 +31,14 @@ std::string page_of(const std::vector<std::string>& ids) {
 
 class Messages : public ::testing::Test {
  protected:
-  Messages() { fake.use(clock); }
+  Messages() {
+    fake.use(clock);
+    fake.add_access_token("tok");
+  }
   ~Messages() override { set_endpoints({}); }
 
   Outcome<std::vector<SpvMessageRaw>> list() {
-    return list_messages_typed(anaf_base_url(true), "tok", "RO12345674", "F", 60);
+    return list_messages_typed(anaf_base_url(true), "tok", "RO12345674", "P", 60);
   }
   std::vector<std::string> ids(const std::vector<SpvMessageRaw>& messages) {
     std::vector<std::string> out;
@@ -60,9 +63,12 @@ TEST_F(Messages, PagesAreReadUntilAnEmptyOneInOrder) {
   ASSERT_EQ(seen.size(), 4u);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].param("pagina"), std::to_string(i + 1));
-    EXPECT_EQ(seen[i].param("zile"), "60");
-    EXPECT_EQ(seen[i].param("cif"), "RO12345674");
-    EXPECT_EQ(seen[i].param("tip"), "F");
+    // Sixty days back in milliseconds, a minute inside the authority's limit.
+    EXPECT_EQ(seen[i].param("endTime"), std::to_string(clock->now_unix() * 1000));
+    EXPECT_EQ(seen[i].param("startTime"),
+              std::to_string((clock->now_unix() - 60 * 86'400 + 60) * 1000));
+    EXPECT_EQ(seen[i].param("cif"), "12345674");
+    EXPECT_EQ(seen[i].param("filtru"), "P");
     EXPECT_EQ(seen[i].authorization(), "Bearer tok");
   }
   const SpvMessageRaw& first = (*listed)[0];
@@ -84,6 +90,45 @@ TEST_F(Messages, AFirstPageWithoutMessagesEndsAfterOneRequest) {
     EXPECT_TRUE(listed->empty());
     EXPECT_EQ(fake.requests_to(kList).size(), before + 1);
   }
+}
+
+TEST_F(Messages, TheDescribedListingFindsTheCompanysMessagesOfTheType) {
+  // No script: the fake answers as the interface description has it, 501 messages on two
+  // pages, and past the last page it refuses.
+  for (int i = 0; i < 501; ++i)
+    fake.add_message({.id = std::to_string(4000 + i),
+                      .tip = "FACTURA PRIMITA",
+                      .data_creare = "202701100800",
+                      .cif = "12345674"});
+  fake.add_message(
+      {.id = "9", .tip = "FACTURA TRIMISA", .data_creare = "202701100800", .cif = "12345674"});
+  fake.add_message(
+      {.id = "8", .tip = "FACTURA PRIMITA", .data_creare = "202701100800", .cif = "99999999"});
+  fake.add_message({.id = "7",
+                    .tip = "FACTURA PRIMITA",
+                    .data_creare = "202610010800",
+                    .cif = "12345674"});  // before the 60 days
+  auto listed = list();
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->size(), 501u);
+  EXPECT_EQ(fake.requests_to(kList).size(), 2u);
+  auto sent = list_messages_typed(anaf_base_url(true), "tok", "RO12345674", "T", 7);
+  ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(ids(*sent), std::vector<std::string>{"9"});
+}
+
+TEST_F(Messages, TheAuthoritysRefusalIsAFailureAndNoMessagesIsAnEmptyList) {
+  fake.script("GET", kList,
+              {{.body = R"({"eroare":"Nu aveti drept in SPV pentru CIF=12345674","titlu":"x"})"}});
+  auto listed = list();
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error(),
+            "ANAF a refuzat lista de mesaje: Nu aveti drept in SPV pentru CIF=12345674");
+  auto refused = list_messages_typed(anaf_base_url(true), "tok", "RO12345674", "F", 60);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Eroare comunicare ANAF (400 Bad Request). Reîncercați sau "
+            "contactați suportul.");
 }
 
 TEST_F(Messages, OptionalFieldsMayBeAbsentOrNull) {

@@ -136,11 +136,17 @@ TEST_F(Polling, PassAppliesEachVerdictAndTellsTheUser) {
   EXPECT_EQ(shown[1].body, "Factura " + column(rejected, "full_number") +
                                " a fost respinsă: " + util::truncate_code_points(described, 80));
   const auto sent = events->events();
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(util::parse_json(sent[0].payload_json),
             (util::Json{{"invoiceId", validated}, {"newStatus", "VALIDATED"}}));
   EXPECT_EQ(util::parse_json(sent[1].payload_json),
             (util::Json{{"invoiceId", rejected}, {"newStatus", "REJECTED"}}));
+  // The rejection stays in the notification list, once per upload.
+  EXPECT_EQ(sent[2].name, "new_notification");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE notification_type = "
+                  "'invoice_rejected' AND title = 'Factură respinsă de ANAF' AND body = 'Factura " +
+                  column(rejected, "full_number") + " a fost respinsă de ANAF: " + described + "'"),
+            1);
 
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action = 'background_task_run' AND "
                   "entity_type = 'background' AND entity_id = 'poll_status' AND "

@@ -3,6 +3,7 @@
 // g++ 12 reports members left to their defaults in designated initializers.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,14 +11,21 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/chrono.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include "anaf/clock.hpp"
 #include "anaf/oauth.hpp"
 #include "anaf/token_store.hpp"
+#include "background/reconcile.hpp"
+#include "commands/anaf/efactura.hpp"
+#include "core/clock.hpp"
 #include "invoices/support/invoice_backend.hpp"
+#include "received/support/zip_fixture.hpp"
+#include "state/uploads.hpp"
 #include "support/anaf_fake.hpp"
 #include "support/test_env.hpp"
 
@@ -35,6 +43,10 @@ constexpr const char* kAmbiguousError =
     "dacă a fost deja înregistrată; starea se va reconcilia la următoarea verificare.";
 constexpr const char* kNotDraft =
     "Factura nu mai este în stadiu de ciornă (este posibil să fi fost deja trimisă).";
+constexpr const char* kStillInDoubt =
+    "O trimitere anterioară a acestei facturi poate să fi ajuns la ANAF, iar ANAF nu o arată "
+    "încă în SPV. Factura nu a fost retrimisă și rămâne «În curs»; starea se va reconcilia "
+    "automat (după 24 de ore fără urmă în SPV, factura va putea fi retrimisă).";
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -190,7 +202,9 @@ TEST_F(Submission, OutcomesOfAFailedUpload) {
     if (c.ambiguous_events > 0) {
       EXPECT_EQ(reply, validation(kAmbiguousError));
       // Left for the reconciliation: never sent a second time.
-      EXPECT_EQ(submit().value(), validation(kNotDraft));
+      const auto sent = fake.requests_to(kUpload).size();
+      EXPECT_EQ(submit().value(), validation(kStillInDoubt));
+      EXPECT_EQ(fake.requests_to(kUpload).size(), sent);
     } else {
       EXPECT_EQ(reply["kind"], "Other");
       EXPECT_EQ(reply["message"], c.message_prefix);
@@ -203,6 +217,66 @@ TEST_F(Submission, OutcomesOfAFailedUpload) {
   EXPECT_EQ(std::vector(sleeps.end() - 3, sleeps.end()),
             (std::vector<std::chrono::milliseconds>{
                 std::chrono::seconds(2), std::chrono::seconds(8), std::chrono::seconds(30)}));
+}
+
+TEST_F(Submission, AnUploadCutOffByAKillIsNeverFiledTwice) {
+  install_upload_recheck(background::settle_uncertain_upload);
+  // The upload runs in a child process, killed once its request is at the authority.
+  fake.script("POST", kUpload, {{.delay = std::chrono::milliseconds(1500)}});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Straight to the submission: the invoker's worker threads do not survive the fork.
+    try {
+      commands::submit_invoice_to_anaf(backend.app(), backend.state(), kA, id, true);
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  for (int i = 0; i < 1000 && fake.requests_to(kUpload).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(child, SIGKILL);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  ASSERT_EQ(fake.requests_to(kUpload).size(), 1u);
+  EXPECT_EQ(column("status"), "QUEUED");
+  EXPECT_EQ(events_of("UPLOAD_AMBIGUOUS"), 1);
+
+  // The next run, past the quiet time: the authority lists nothing yet.
+  backend.app().set_time(std::make_shared<VirtualTimekeeper>(std::chrono::system_clock::now() +
+                                                             std::chrono::minutes(15)));
+  background::recover_ambiguous_uploads(backend.app(), false);
+  EXPECT_EQ(column("status"), "QUEUED");
+  EXPECT_EQ(events_of("UPLOAD_AMBIGUOUS"), 1);
+  EXPECT_EQ(text("SELECT title FROM notifications"), "Trimitere la ANAF neconfirmată");
+
+  // A resend asks the list again and sends nothing while there is no trace.
+  EXPECT_EQ(submit().value(), validation(kStillInDoubt));
+  EXPECT_EQ(fake.requests_to(kUpload).size(), 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 1);
+
+  // Once the list shows the upload, a resend takes its index instead of uploading.
+  const std::string xml = fake.requests_to(kUpload)[0].file_content;
+  fake.add_message(
+      {.id = "3100",
+       .tip = "FACTURA TRIMISA",
+       .data_creare = fmt::format(
+           "{:%Y%m%d%H%M}", std::chrono::sys_seconds(std::chrono::seconds(clock->now_unix()))),
+       .cif = kOwnCui,
+       .id_solicitare = "5777",
+       .zip = message_zip(xml)});
+  const Answer adopted = submit();
+  ASSERT_TRUE(adopted.ok) << adopted.json;
+  EXPECT_EQ(adopted.value(), "5777");
+  EXPECT_EQ(column("status"), "SUBMITTED");
+  EXPECT_EQ(column("anaf_upload_id"), "5777");
+  EXPECT_EQ(events_of("UPLOAD_AMBIGUOUS"), 0);
+  EXPECT_EQ(events_of("UPLOAD_RECONCILED"), 1);
+  EXPECT_EQ(fake.requests_to(kUpload).size(), 1u);
+  EXPECT_EQ(submit().value(), validation(kNotDraft));
+  EXPECT_EQ(fake.requests_to(kUpload).size(), 1u);
+  install_upload_recheck({});
 }
 
 TEST_F(Submission, NothingReachesTheAuthority) {

@@ -199,7 +199,7 @@ class Reconcile : public Background {
   }
   std::string notice() { return text("SELECT COALESCE(MAX(title), '') FROM notifications"); }
 
-  static constexpr const char* kList = "/test/FCTEL/rest/listaMesajePaginatieFiltrare";
+  static constexpr const char* kList = "/test/FCTEL/rest/listaMesajePaginatieFactura";
   std::shared_ptr<anaf::ManualClock> clock = std::make_shared<anaf::ManualClock>(kNow);
   AnafFake fake;
   std::string invoice, number;
@@ -245,11 +245,29 @@ TEST_F(Reconcile, DecisionTable) {
        "5002",
        "UPLOAD_RECONCILED",
        "Stare factură recuperată automat"},
-      {"complete search, no trace",
+      {"complete search, no trace, marker recent",
        {{"t1", "5001", "ALTA-1"}},
        {},
        false,
        600,
+       "QUEUED",
+       "",
+       "",
+       "Trimitere la ANAF neconfirmată"},
+      {"complete search, no trace, marker 86399 s old",
+       {{"t1", "5001", "ALTA-1"}},
+       {},
+       false,
+       kDay - 1,
+       "QUEUED",
+       "",
+       "",
+       "Trimitere la ANAF neconfirmată"},
+      {"complete search, no trace, marker 86400 s old",
+       {{"t1", "5001", "ALTA-1"}},
+       {},
+       false,
+       kDay,
        "DRAFT",
        "",
        "RECOVERED_FROM_AMBIGUOUS",
@@ -258,7 +276,7 @@ TEST_F(Reconcile, DecisionTable) {
        {},
        {{"e1", "7001", kErrorXml}},
        false,
-       600,
+       kDay,
        "DRAFT",
        "",
        "RECOVERED_FROM_AMBIGUOUS",
@@ -271,7 +289,7 @@ TEST_F(Reconcile, DecisionTable) {
        "QUEUED",
        "",
        "",
-       ""},
+       "Trimitere la ANAF neconfirmată"},
       {"incomplete, marker 86400 s old",
        {{"t1", "5001", "ALTA-1"}},
        {},
@@ -285,11 +303,11 @@ TEST_F(Reconcile, DecisionTable) {
        {{"t1", "5001", "<Invoice><x/></Invoice>"}},
        {},
        false,
-       600,
+       kDay - 1,
        "QUEUED",
        "",
        "",
-       ""},
+       "Trimitere la ANAF neconfirmată"},
       {"no marker, no trace",
        {},
        {},
@@ -326,6 +344,13 @@ TEST_F(Reconcile, DecisionTable) {
     serve(with_number(c.sent), with_number(c.errors), c.errors_fail);
     recover_ambiguous_uploads(backend.app(), false);
     EXPECT_EQ(status(), c.status);
+    if (std::string(c.status) == "QUEUED") {
+      // A second pass tells nothing new.
+      fake.clear_scripts();
+      serve(with_number(c.sent), with_number(c.errors), c.errors_fail);
+      recover_ambiguous_uploads(backend.app(), false);
+      EXPECT_EQ(scalar("SELECT COUNT(*) FROM notifications"), *c.notice ? 1 : 0);
+    }
     EXPECT_EQ(
         text("SELECT COALESCE(anaf_upload_id, '') FROM invoices WHERE id = '" + invoice + "'"),
         c.upload_id);
@@ -379,13 +404,16 @@ TEST_F(Reconcile, SixtyCandidatesAreReadAndMoreMakeTheSearchIncomplete) {
     SCOPED_TRACE(n);
     fake.clear_scripts();
     db.exec("DELETE FROM invoice_events");
-    queue(600);
+    db.exec("DELETE FROM notifications");
+    queue(kDay);
     std::vector<Msg> sent;
     for (std::size_t i = 0; i < n; ++i)
       sent.push_back({"c" + std::to_string(i), "1", invoice_xml("ALTA-" + std::to_string(i))});
     serve(sent, {}, false);
     recover_ambiguous_uploads(backend.app(), false);
-    EXPECT_EQ(status(), n == 61 ? "QUEUED" : "DRAFT");
+    EXPECT_EQ(status(), "DRAFT");
+    EXPECT_EQ(notice(), n == 61 ? "Verificați SPV înainte de a retrimite"
+                                : "Factură resetată — retransmitere sigură");
   }
 }
 

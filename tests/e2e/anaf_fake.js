@@ -1,5 +1,6 @@
 // A loopback HTTPS stand-in for the tax authority's OAuth service and its e-Transport
-// upload (bearer tokens the fake issued only), with a certificate
+// upload (bearer tokens the fake issued only), the e-Factura message lists and download
+// as the authority's interface description names them, with a certificate
 // made for the test (openssl), and a "browser" the program's opener hands addresses to:
 // a desktop entry registered as the default https handler in the program's own XDG
 // folders, which follows the authorize address to the fake and its redirect to the
@@ -34,6 +35,95 @@ export async function freePort() {
   const { port } = s.address();
   await new Promise((r) => s.close(r));
   return port;
+}
+
+const FILTERS = {
+  E: "ERORI FACTURA",
+  P: "FACTURA PRIMITA",
+  T: "FACTURA TRIMISA",
+  R: "MESAJ CUMPARATOR PRIMIT / MESAJ CUMPARATOR TRANSMIS",
+};
+const PAGE_SIZE = 500;
+
+/** Unix milliseconds of a message's creation text YYYYMMDDhhmm (UTC). */
+function createdMs(text) {
+  const m = /^(\d{4})(\d{2})(\d{2})(\d{2})(\d{2})$/.exec(text);
+  return m ? Date.UTC(+m[1], +m[2] - 1, +m[3], +m[4], +m[5]) : -1;
+}
+
+/** The creation text of a moment, as the authority writes it. */
+export function creationText(date) {
+  const p = (n) => String(n).padStart(2, "0");
+  return `${date.getUTCFullYear()}${p(date.getUTCMonth() + 1)}${p(date.getUTCDate())}${p(date.getUTCHours())}${p(date.getUTCMinutes())}`;
+}
+
+/**
+ * Answers the e-Factura message lists (`listaMesajePaginatieFactura`, `listaMesajeFactura`)
+ * and the download (`descarcare`) under /test and /prod, with the parameter checks and
+ * refusals of the interface description, over `messages` ({ id, tip, data_creare, cif,
+ * id_solicitare?, detalii?, zip? }). False for any other address: the caller answers it.
+ */
+export function answerEfactura(url, res, messages) {
+  const route = /^\/(test|prod)\/FCTEL\/rest\/(listaMesajePaginatieFactura|listaMesajeFactura|descarcare)$/.exec(url.pathname);
+  if (!route) return false;
+  const q = url.searchParams;
+  const json = (status, body) => res.writeHead(status, { "Content-Type": "application/json" }).end(JSON.stringify(body));
+  const refuse = (status, text, title = "Lista Mesaje") => json(status, { eroare: text, titlu: title });
+  const digits = (v) => /^\d{1,18}$/.test(v ?? "");
+  if (route[2] === "descarcare") {
+    const id = q.get("id");
+    if (id === null) return json(400, { status: 400, error: "Bad Request", message: "Parametrul id este obligatoriu" }), true;
+    if (!digits(id)) return refuse(200, `Id descarcare introdus= ${id} nu este un numar intreg`, "Descarcare mesaj"), true;
+    const m = messages.find((x) => x.id === id && x.zip);
+    if (!m) return refuse(200, `Pentru id=${id} nu exista inregistrata nici o factura`, "Descarcare mesaj"), true;
+    res.writeHead(200, { "Content-Type": "application/zip" }).end(m.zip);
+    return true;
+  }
+  const paged = route[2] === "listaMesajePaginatieFactura";
+  const cif = q.get("cif");
+  let from = -Infinity, to = Infinity, page = 1;
+  if (paged) {
+    if (["startTime", "endTime", "cif", "pagina"].some((n) => q.get(n) === null))
+      return json(400, { status: 400, error: "Bad Request", message: "Parametrii startTime, endTime, cif si pagina sunt obligatorii" }), true;
+    if (!digits(cif)) return refuse(400, `CIF introdus= ${cif} nu este un numar sau nu are o valoare acceptata de sistem`), true;
+    for (const n of ["startTime", "endTime", "pagina"])
+      if (!digits(q.get(n))) return refuse(400, `${n} = ${q.get(n)} nu este un numar sau nu are o valoare acceptata de sistem`), true;
+    [from, to, page] = [Number(q.get("startTime")), Number(q.get("endTime")), Number(q.get("pagina"))];
+    if (to <= from) return refuse(400, "endTime nu poate fi <= startTime"), true;
+    if (from < Date.now() - 60 * 86400000) return refuse(400, "startTime nu poate fi mai vechi de 60 de zile fata de momentul requestului"), true;
+    if (to > Date.now() + 60000) return refuse(400, "endTime nu poate in viitor fata de momentul requestului"), true;
+  } else {
+    if (q.get("zile") === null || cif === null)
+      return json(400, { status: 400, error: "Bad Request", message: "Parametrii zile si cif sunt obligatorii" }), true;
+    if (!digits(cif)) return refuse(200, `CIF introdus= ${cif} nu este un numar`), true;
+    if (!digits(q.get("zile"))) return refuse(200, `Numarul de zile introdus= ${q.get("zile")} nu este un numar intreg`), true;
+    const days = Number(q.get("zile"));
+    if (days < 1 || days > 60) return refuse(200, "Numarul de zile trebuie sa fie intre 1 si 60"), true;
+    from = Date.now() - days * 86400000;
+  }
+  const filter = q.get("filtru");
+  if (filter !== null && !FILTERS[filter])
+    return refuse(paged ? 400 : 200, "Valorile acceptate pentru parametrul filtru sunt E, T, P sau R"), true;
+  const found = messages
+    .filter((m) => m.cif === cif && (filter === null || m.tip === FILTERS[filter]))
+    .filter((m) => createdMs(m.data_creare) >= from && createdMs(m.data_creare) <= to)
+    .map(({ zip, ...listed }) => listed);
+  if (found.length === 0) return refuse(200, "Nu exista mesaje in intervalul selectat"), true;
+  if (!paged) {
+    if (found.length > PAGE_SIZE)
+      return refuse(200, "Lista de mesaje este mai mare decat numarul de 500 elemente permise in pagina. Folositi endpoint-ul cu paginatie."), true;
+    return json(200, { mesaje: found, serial: "1234AA456", cui: cif, titlu: "Lista Mesaje" }), true;
+  }
+  const pages = Math.ceil(found.length / PAGE_SIZE);
+  if (page < 1 || page > pages)
+    return refuse(200, `Pagina solicitata ${page} este mai mare decat numarul toatal de pagini ${pages}`), true;
+  const mesaje = found.slice((page - 1) * PAGE_SIZE, page * PAGE_SIZE);
+  json(200, {
+    mesaje, numar_inregistrari_in_pagina: mesaje.length, numar_total_inregistrari_per_pagina: PAGE_SIZE,
+    numar_total_inregistrari: found.length, numar_total_pagini: pages, index_pagina_curenta: page,
+    serial: "1234AA456", cui: cif, titlu: "Lista Mesaje",
+  });
+  return true;
 }
 
 export async function startAnafFake({ clientId, clientSecret }) {

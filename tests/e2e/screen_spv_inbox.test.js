@@ -1,7 +1,8 @@
 // The SPV inbox in Debian chromium against `tovanel --headless`, with the tax authority
 // answered by a loopback HTTPS fake: the company is authorised through the OAuth flow (the
 // desktop's browser is a script that follows the redirect), then the inbox lists its
-// messages with their categories and the synchronisation reports that nothing is new.
+// messages with their categories and the synchronisation finds the company's received
+// invoice in the e-Factura list, then nothing new.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -10,6 +11,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { answerEfactura, creationText } from "./anaf_fake.js";
 import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const MESSAGES = [
@@ -18,7 +20,20 @@ const MESSAGES = [
   { data_creare: "202607030800", cif: "12345674", tip: "RECIPISA D300", id: "3003" },
 ];
 
+// A supplier's invoice of an hour ago in the company's e-Factura list, with its archive.
+function receivedMessage(dir) {
+  const xml = join(dir, "4100.xml");
+  writeFileSync(xml, readFileSync(new URL("../../../shared/validation/samples/ubl_b2g_example1.xml", import.meta.url)));
+  execFileSync("zip", ["-j", "-q", join(dir, "4100.zip"), xml]);
+  return {
+    data_creare: creationText(new Date(Date.now() - 3600000)), cif: "12345674", id_solicitare: "5010",
+    detalii: "Factura cu id_incarcare=5010 emisa de cif_emitent=8000000000 pentru cif_beneficiar=12345674",
+    tip: "FACTURA PRIMITA", id: "3010", zip: readFileSync(join(dir, "4100.zip")),
+  };
+}
+
 async function fakeAuthority(dir) {
+  const efactura = [receivedMessage(dir)];
   execFileSync("openssl", [
     "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
     "-keyout", join(dir, "key.pem"), "-out", join(dir, "cert.pem"), "-days", "1", "-subj", "/CN=localhost",
@@ -43,8 +58,7 @@ async function fakeAuthority(dir) {
         return json(200, { access_token: "at-1", refresh_token: "rt-1", token_type: "Bearer", expires_in: 7776000 });
       if (req.headers.authorization !== "Bearer at-1") return json(401, { error: "invalid_token" });
       if (url.pathname === "/SPVWS2/rest/listaMesaje") return json(200, { mesaje: MESSAGES, cui: "12345674" });
-      if (url.pathname === "/test/FCTEL/rest/listaMesajePaginatieFiltrare" || url.pathname === "/prod/FCTEL/rest/listaMesajePaginatieFiltrare")
-        return json(200, { eroare: "Nu exista mesaje in ultimele 60 zile" });
+      if (answerEfactura(url, res, efactura)) return;
       json(404, { error: "Not Found" });
     });
   });
@@ -106,6 +120,13 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
   });
 
   await withFailureShot(page, "spv-sync", async () => {
+    await page.getByTestId("spv-sync").click();
+    await page.getByText("1 factură nouă descărcată din SPV.").waitFor();
+    const listed = fake.seen.filter((s) => /^GET \/(test|prod)\/FCTEL\/rest\/listaMesajePaginatieFactura\?/.test(s));
+    assert.equal(listed.length, 1, fake.seen.join("\n"));
+    assert.match(listed[0], /[?&]cif=12345674(&|$)/);
+    assert.match(listed[0], /[?&]filtru=P(&|$)/);
+    assert.match(listed[0], /[?&]pagina=1(&|$)/);
     await page.getByTestId("spv-sync").click();
     await page.getByText("Nicio factură nouă în SPV.").waitFor();
   });

@@ -24,7 +24,7 @@ namespace {
 using testing::AnafFake;
 using testing::FakeReply;
 
-constexpr const char* kList = "/test/FCTEL/rest/listaMesajePaginatieFiltrare";
+constexpr const char* kList = "/test/FCTEL/rest/listaMesajePaginatieFactura";
 constexpr const char* kInbox = "/SPVWS2/rest/listaMesaje";
 
 std::string message_json(const std::string& id, const std::string& tip = "FACTURA PRIMITA") {
@@ -66,6 +66,11 @@ class Spv : public testing::CommandFixture {
     return commands::sync_spv_for_company(backend.app(), state(), "c1", true).imported;
   }
   std::int64_t received() { return db.scalar("SELECT COUNT(*) FROM received_invoices"); }
+  std::string text(const std::string& sql) {
+    auto conn = db.pool->acquire();
+    auto st = conn->prepare(sql);
+    return st.step() && !st.is_null(0) ? st.text(0) : "<none>";
+  }
 
   std::shared_ptr<anaf::ManualClock> clock = std::make_shared<anaf::ManualClock>();
   AnafFake fake;
@@ -100,7 +105,8 @@ TEST_F(Spv, InboxListsEveryMessageWithItsCategory) {
 }
 
 TEST_F(Spv, InboxRenewsARefusedTokenOnceAndFailsAtOnceOnOtherStatuses) {
-  fake.script("GET", kInbox, {{.status = 401}, {.body = R"({"eroare":"fara mesaje"})"}});
+  fake.script("GET", kInbox,
+              {{.status = 401}, {.body = R"({"eroare":"Nu exista mesaje in ultimele 7 zile"})"}});
   EXPECT_EQ(call("anaf_list_spv_inbox", {{"companyId", "c1"}, {"days", 7}, {"testMode", true}}),
             util::Json::array());
   EXPECT_EQ(fake.grants("refresh_token"), 1);
@@ -151,6 +157,92 @@ TEST_F(Spv, AFailedImportIsRetriedByTheNextSyncAndNothingIsLost) {
   EXPECT_EQ(received(), 3);
 }
 
+TEST_F(Spv, UnreadableArchivesAreFailedImportsAndALargeAttachmentIsRead) {
+  const std::string sample =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"\n"
+      " xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\"\n"
+      " xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">\n"
+      "<cbc:ID>F-77</cbc:ID><cbc:IssueDate>2027-01-09</cbc:IssueDate>\n"
+      "<cbc:DocumentCurrencyCode>RON</cbc:DocumentCurrencyCode>\n"
+      "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO1234567"
+      "</cbc:CompanyID></cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Furnizor "
+      "SRL</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></"
+      "cac:AccountingSupplierParty>\n"
+      "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">43.45</cbc:TaxAmount><cac:TaxSubtotal>"
+      "<cbc:TaxableAmount currencyID=\"RON\">206.88</cbc:TaxableAmount><cbc:TaxAmount "
+      "currencyID=\"RON\">43.45</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>21"
+      "</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>\n"
+      "<cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount currencyID=\"RON\">206.88"
+      "</cbc:TaxExclusiveAmount>\n<cbc:PayableAmount currencyID=\"RON\">250.33</cbc:PayableAmount>"
+      "\n</cac:LegalMonetaryTotal>\n</Invoice>\n";
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string out = sample;
+    out.replace(out.find(from), from.size(), to);
+    return out;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (char c : sample) utf16 += std::string{c, '\0'};
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  // A 12 MB PDF in base64, over libxml2's default text-node limit of 10 MB.
+  const std::string attachment =
+      "<cac:AdditionalDocumentReference><cbc:ID>anexa</cbc:ID><cac:Attachment>"
+      "<cbc:EmbeddedDocumentBinaryObject mimeCode=\"application/pdf\" filename=\"a.pdf\">" +
+      std::string(12'000'000, 'Q') +
+      "</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference>";
+  struct Case {
+    const char* id;
+    std::string xml;
+    const char* reason;  // "" when it is imported
+  };
+  const Case cases[] = {
+      {"4001", "<?xml version=\"1.0\"?><Order xmlns=\"urn:x\"><ID>1</ID></Order>",
+       "documentul nu este o factură (elementul rădăcină este «Order»)"},
+      {"4002", noise, "XML-ul facturii nu poate fi citit (linia 1)"},
+      {"4003", replaced("<Invoice", "<!DOCTYPE Invoice [<!ENTITY e \"x\">]>\n<Invoice"),
+       "documentul conține o declarație DOCTYPE, nepermisă într-o factură"},
+      {"4004", utf16, "fișierul nu este text UTF-8 (pare UTF-16)"},
+      {"4005", replaced(">250.33<", ">250,33 lei<"),
+       "suma de plată (PayableAmount) nu este un număr"},
+      {"4006", sample.substr(0, sample.find("<cac:LegalMonetaryTotal>")),
+       "XML-ul facturii nu poate fi citit (linia 4)"},
+      {"4007",
+       replaced("<cac:AccountingSupplierParty>", attachment + "<cac:AccountingSupplierParty>"), ""},
+  };
+  for (const auto& c : cases)
+    fake.add_message({.id = c.id,
+                      .tip = "FACTURA PRIMITA",
+                      .data_creare = "202701100800",
+                      .cif = "12345674",
+                      .zip = testing::message_zip(c.xml)});
+  const auto result = commands::sync_spv_for_company(backend.app(), state(), "c1", true);
+  EXPECT_EQ(result.imported, 1u);
+  EXPECT_EQ(result.failed, 6u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string id = c.id;
+    if (*c.reason) {
+      EXPECT_EQ(text("SELECT last_error FROM spv_import_failures WHERE message_id = '" + id + "'"),
+                c.reason);
+    } else {
+      EXPECT_EQ(
+          text("SELECT total_amount FROM received_invoices WHERE anaf_download_id = '" + id + "'"),
+          "250.33");
+      EXPECT_GT(db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines"), 0);
+    }
+  }
+  EXPECT_EQ(received(), 1);
+  EXPECT_NE(text("SELECT issuer_cui FROM received_invoices"), "NECUNOSCUT");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM notifications WHERE notification_type = "
+                      "'SPV_MESSAGE'"),
+            1);
+  // The next sync tries the unreadable ones again and counts them.
+  commands::sync_spv_for_company(backend.app(), state(), "c1", true);
+  EXPECT_EQ(db.scalar("SELECT SUM(failures) FROM spv_import_failures"), 12);
+  EXPECT_EQ(received(), 1);
+}
+
 TEST_F(Spv, RepeatedFailuresTellTheUserOnce) {
   for (int run = 1; run <= 4; ++run) {
     fake.script("GET", kList, {{.body = page({"bad"})}, {.body = "{}"}});
@@ -188,7 +280,8 @@ TEST_F(Spv, SyncCommandRenewsARefusedListingOnceThenGivesUp) {
   EXPECT_EQ(refusal("anaf_sync_spv", {{"companyId", "c1"}, {"testMode", true}}),
             "Other: ANAF_UNAUTHORIZED");
   anaf::delete_company_token(backend.app().credentials(), "c1");
-  EXPECT_EQ(refusal("anaf_sync_spv", {{"companyId", "c1"}, {"testMode", true}}), "Other: No token");
+  EXPECT_EQ(refusal("anaf_sync_spv", {{"companyId", "c1"}, {"testMode", true}}),
+            "Other: Autentificați-vă la ANAF mai întâi.");
 }
 
 TEST_F(Spv, ManualSyncCountsTheCompanysNewInvoices) {

@@ -3,13 +3,17 @@
 // intermediate -> leaf for 127.0.0.1 and localhost; the server sends leaf and
 // intermediate), the OAuth service (authorize redirects to the redirect URI with a code;
 // token checks Basic credentials and the PKCE verifier; refresh; revoke), the e-Factura
-// upload and status answers of the public interface description, and per-route scripts.
+// upload, status, message lists (listaMesajePaginatieFactura, listaMesajeFactura) and
+// download answers of the public interface description, with its parameter checks and
+// refusals, and per-route scripts.
 //
 //   testing::AnafFake fake;
 //   fake.use();                                      // point the client here, trust its CA
 //   fake.script("POST", "/test/FCTEL/rest/upload", {{.status = 503}, {.drop = true}});
 //   fake.add_access_token("tok");                    // bearer accepted by the REST routes
 //   auto seen = fake.requests_to("/test/FCTEL/rest/upload");
+//   fake.add_message({.id = "3001", .tip = "FACTURA PRIMITA", .data_creare = "202701150800",
+//                     .cif = "12345674", .zip = bytes});   // listed and downloadable
 //
 // Scripted replies are used in order, one per request, before the built-in behaviour;
 // `always` answers every request of a route the same way. REST routes refuse a bearer
@@ -18,10 +22,12 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -54,6 +60,17 @@ struct FakeReply {
   std::chrono::milliseconds delay{0};
   // Read the request, then close the connection without any answer.
   bool drop = false;
+};
+
+// A message of the company's SPV space, as the lists answer it and the download serves it.
+struct FakeMessage {
+  std::string id;
+  std::string tip;          // "FACTURA PRIMITA", "FACTURA TRIMISA", "ERORI FACTURA", ...
+  std::string data_creare;  // YYYYMMDDhhmm, UTC
+  std::string cif;          // digits
+  std::optional<std::string> id_solicitare;
+  std::optional<std::string> detalii;
+  std::string zip;
 };
 
 struct FakeRequest {
@@ -273,6 +290,11 @@ class AnafFake {
     states_[index] = std::move(state);
   }
 
+  void add_message(FakeMessage message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+  }
+
   // ---- what was received ----------------------------------------------------------------
   std::vector<FakeRequest> requests() const {
     std::lock_guard lock(mutex_);
@@ -348,12 +370,19 @@ class AnafFake {
     if (req.method == "POST" && path == "/anaf-oauth2/v1/token") return token(req, res);
     if (req.method == "POST" && path == "/anaf-oauth2/v1/revoke") return json(res, 200, "{}");
     for (const char* env : {"/test", "/prod"}) {
-      const std::string prefix = env;
-      if (path != prefix + "/FCTEL/rest/upload" && path != prefix + "/FCTEL/rest/stareMesaj")
+      const std::string prefix = std::string(env) + "/FCTEL/rest/";
+      if (path.rfind(prefix, 0) != 0) continue;
+      const std::string route = path.substr(prefix.size());
+      const bool post = req.method == "POST";
+      if (!(post && route == "upload") &&
+          !(!post && (route == "stareMesaj" || route == "listaMesajePaginatieFactura" ||
+                      route == "listaMesajeFactura" || route == "descarcare")))
         continue;
       if (!bearer_ok(seen)) return json(res, 401, R"({"error":"invalid_token"})");
-      if (path.ends_with("/upload")) return upload(req, res);
-      return upload_state(req, res);
+      if (route == "upload") return upload(req, res);
+      if (route == "stareMesaj") return upload_state(req, res);
+      if (route == "descarcare") return download(req, res);
+      return list_messages(req, res, route == "listaMesajePaginatieFactura");
     }
     res.status = 404;
     res.set_content("{\"status\":404,\"error\":\"Not Found\"}", "application/json");
@@ -458,6 +487,145 @@ class AnafFake {
         "application/xml");
   }
 
+  static bool all_digits(const std::string& text) {
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  // Unix milliseconds of YYYYMMDDhhmm (UTC); -1 when it is not that.
+  static long long creation_ms(const std::string& text) {
+    if (text.size() != 12 || !all_digits(text)) return -1;
+    auto n = [&](std::size_t at, std::size_t len) { return std::stoll(text.substr(at, len)); };
+    long long y = n(0, 4);
+    const long long m = n(4, 2), d = n(6, 2);
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = era * 146097 + doe - 719468;
+    return ((days * 24 + n(8, 2)) * 60 + n(10, 2)) * 60'000;
+  }
+
+  static std::string message_json(const FakeMessage& m) {
+    std::string out = "{\"data_creare\":\"" + m.data_creare + "\",\"cif\":\"" + m.cif + "\"";
+    if (m.id_solicitare) out += ",\"id_solicitare\":\"" + *m.id_solicitare + "\"";
+    if (m.detalii) out += ",\"detalii\":\"" + *m.detalii + "\"";
+    return out + ",\"tip\":\"" + m.tip + "\",\"id\":\"" + m.id + "\"}";
+  }
+
+  void refuse(httplib::Response& res, int status, const std::string& text) {
+    json(res, status, "{\"eroare\":\"" + text + "\",\"titlu\":\"Lista Mesaje\"}");
+  }
+
+  // The two lists of the description: by interval and page, or by the last days (at most
+  // 500 messages).
+  void list_messages(const httplib::Request& req, httplib::Response& res, bool paged) {
+    static const std::map<std::string, std::string> kFilters = {
+        {"E", "ERORI FACTURA"},
+        {"P", "FACTURA PRIMITA"},
+        {"T", "FACTURA TRIMISA"},
+        {"R", "MESAJ CUMPARATOR PRIMIT / MESAJ CUMPARATOR TRANSMIS"}};
+    constexpr std::size_t kPageSize = 500;
+    const std::string cif = req.get_param_value("cif");
+    const std::string filter = req.get_param_value("filtru");
+    long long from = 0, to = 0;
+    std::size_t page = 1;
+    if (paged) {
+      for (const char* name : {"startTime", "endTime", "cif", "pagina"})
+        if (!req.has_param(name))
+          return json(
+              res, 400,
+              R"({"status":400,"error":"Bad Request","message":"Parametrii startTime, endTime, cif si pagina sunt obligatorii"})");
+      if (!all_digits(cif))
+        return refuse(res, 400,
+                      "CIF introdus= " + cif +
+                          " nu este un numar sau nu are o valoare acceptata "
+                          "de sistem");
+      for (const char* name : {"startTime", "endTime", "pagina"})
+        if (!all_digits(req.get_param_value(name)))
+          return refuse(res, 400,
+                        std::string(name) + " = " + req.get_param_value(name) +
+                            " nu este un numar sau nu are o valoare acceptata de sistem");
+      from = std::stoll(req.get_param_value("startTime"));
+      to = std::stoll(req.get_param_value("endTime"));
+      page = std::stoull(req.get_param_value("pagina"));
+      if (to <= from) return refuse(res, 400, "endTime nu poate fi <= startTime");
+    } else {
+      if (!req.has_param("zile") || !req.has_param("cif"))
+        return json(
+            res, 400,
+            R"({"status":400,"error":"Bad Request","message":"Parametrii zile si cif sunt obligatorii"})");
+      if (!all_digits(cif)) return refuse(res, 200, "CIF introdus= " + cif + " nu este un numar");
+      const std::string zile = req.get_param_value("zile");
+      if (!all_digits(zile))
+        return refuse(res, 200, "Numarul de zile introdus= " + zile + " nu este un numar intreg");
+      const long long days = std::stoll(zile);
+      if (days < 1 || days > 60)
+        return refuse(res, 200, "Numarul de zile trebuie sa fie intre 1 si 60");
+      to = std::numeric_limits<long long>::max();
+      from = -1;  // every stored message counts as recent
+    }
+    if (req.has_param("filtru") && !kFilters.contains(filter))
+      return refuse(res, paged ? 400 : 200,
+                    "Valorile acceptate pentru parametrul filtru sunt E, T, P sau R");
+    std::vector<std::string> found;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& m : messages_) {
+        if (m.cif != cif) continue;
+        if (req.has_param("filtru") && m.tip != kFilters.at(filter)) continue;
+        const long long at = creation_ms(m.data_creare);
+        if (paged && (at < from || at > to)) continue;
+        found.push_back(message_json(m));
+      }
+    }
+    if (found.empty()) return refuse(res, 200, "Nu exista mesaje in intervalul selectat");
+    if (!paged && found.size() > kPageSize)
+      return refuse(res, 200,
+                    "Lista de mesaje este mai mare decat numarul de 500 elemente permise in "
+                    "pagina. Folositi endpoint-ul cu paginatie.");
+    const std::size_t pages = paged ? (found.size() + kPageSize - 1) / kPageSize : 1;
+    if (page < 1 || page > pages)
+      return refuse(res, 200,
+                    "Pagina solicitata " + std::to_string(page) +
+                        " este mai mare decat numarul toatal de pagini " + std::to_string(pages));
+    const std::size_t first = (page - 1) * kPageSize;
+    const std::size_t last = std::min(found.size(), first + (paged ? kPageSize : found.size()));
+    std::string body = "{\"mesaje\":[";
+    for (std::size_t i = first; i < last; ++i) body += (i > first ? "," : "") + found[i];
+    body += "]";
+    if (paged)
+      body += ",\"numar_inregistrari_in_pagina\":" + std::to_string(last - first) +
+              ",\"numar_total_inregistrari_per_pagina\":500,\"numar_total_inregistrari\":" +
+              std::to_string(found.size()) + ",\"numar_total_pagini\":" + std::to_string(pages) +
+              ",\"index_pagina_curenta\":" + std::to_string(page);
+    json(res, 200,
+         body + ",\"serial\":\"1234AA456\",\"cui\":\"" + cif + "\",\"titlu\":\"Lista Mesaje\"}");
+  }
+
+  void download(const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_param("id"))
+      return json(
+          res, 400,
+          R"({"status":400,"error":"Bad Request","message":"Parametrul id este obligatoriu"})");
+    const std::string id = req.get_param_value("id");
+    auto refusal = [&](const std::string& text) {
+      json(res, 200, "{\"eroare\":\"" + text + "\",\"titlu\":\"Descarcare mesaj\"}");
+    };
+    if (!all_digits(id))
+      return refusal("Id descarcare introdus= " + id + " nu este un numar intreg");
+    std::optional<std::string> zip;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& m : messages_)
+        if (m.id == id) zip = m.zip;
+    }
+    if (!zip) return refusal("Pentru id=" + id + " nu exista inregistrata nici o factura");
+    res.status = 200;
+    res.set_content(*zip, "application/zip");
+  }
+
   TempDir dir_;
   detail::KeyAndCert root_, intermediate_, leaf_;
   std::unique_ptr<httplib::SSLServer> server_;
@@ -475,6 +643,7 @@ class AnafFake {
   std::vector<std::string> issued_;
   std::map<std::string, int> grants_;
   std::map<std::string, std::string> states_;
+  std::vector<FakeMessage> messages_;
   bool accept_any_ = false;
   int serial_ = 0;
 };

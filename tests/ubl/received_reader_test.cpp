@@ -1,10 +1,13 @@
 #include "ubl/received_reader.hpp"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "ubl/invoice_archive.hpp"
 
 namespace tovanel::ubl {
 namespace {
@@ -250,6 +253,26 @@ TEST(ReceivedReader, DamagedOrHostileInputKeepsWhatWasRead) {
   EXPECT_EQ(r.issuer_name, "Necunoscut");
   r = read("<?xml version=\"1.0\"?><!DOCTYPE Invoice SYSTEM \"file:///etc/passwd\"><Invoice/>");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
+}
+
+TEST(ReceivedReader, WhatCannotBeTakenAsAnInvoiceSaysWhy) {
+  const std::string payable =
+      "<cac:LegalMonetaryTotal><cbc:PayableAmount>10.00</cbc:PayableAmount></"
+      "cac:LegalMonetaryTotal>";
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {invoice(kSupplier + payable), std::nullopt},
+      {invoice(kSupplier + payable, "CreditNote"), std::nullopt},
+      {invoice(kSupplier), "factura nu are suma de plată (PayableAmount)"},
+      {"", "fișierul XML este gol"},
+      {" \n", "fișierul XML este gol"},
+      {"<a><Invoice/></a>", "documentul nu este o factură (elementul rădăcină este «a»)"},
+      {invoice(kSupplier + payable) + "<extra/>", "XML-ul facturii nu poate fi citit (linia 1)"},
+      {std::string(kArchiveXmlCap + 1, ' '), "fișierul XML depășește 50 MiB"},
+  };
+  for (const auto& [xml, reason] : cases) {
+    SCOPED_TRACE(xml.substr(0, 60));
+    EXPECT_EQ(read(xml).unreadable, reason);
+  }
 }
 
 }  // namespace

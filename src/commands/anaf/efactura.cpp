@@ -22,6 +22,7 @@
 #include "db/invoices/invoices.hpp"
 #include "db/invoices/marks.hpp"
 #include "db/invoices/submission.hpp"
+#include "db/notifications.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
 #include "state/notify.hpp"
@@ -50,8 +51,20 @@ constexpr std::string_view kAmbiguousError =
     "Nu s-a putut confirma dacă ANAF a primit factura (întrerupere de rețea în timpul "
     "răspunsului). Factura rămâne «În curs» — NU o retrimiteți înainte să verificați în SPV "
     "dacă a fost deja înregistrată; starea se va reconcilia la următoarea verificare.";
+constexpr std::string_view kSendingEvent =
+    "Factura se trimite la ANAF — până la răspuns rezultatul este necunoscut; dacă trimiterea "
+    "se întrerupe, factura rămâne «În curs» și se verifică în SPV înainte de orice retrimitere.";
+constexpr std::string_view kNoMarker =
+    "Trimiterea nu a început: starea facturii nu a putut fi înregistrată. Reîncercați.";
+constexpr std::string_view kStillInDoubt =
+    "O trimitere anterioară a acestei facturi poate să fi ajuns la ANAF, iar ANAF nu o arată "
+    "încă în SPV. Factura nu a fost retrimisă și rămâne «În curs»; starea se va reconcilia "
+    "automat (după 24 de ore fără urmă în SPV, factura va putea fi retrimisă).";
 constexpr std::string_view kNoticeTitle = "✓ Factură trimisă";
 constexpr std::string_view kNoticeBody = "Factura {} a fost trimisă la ANAF. ID: {}";
+constexpr std::string_view kRejectedTitle = "Factură respinsă de ANAF";
+constexpr std::string_view kRejectedBody = "Factura {} a fost respinsă de ANAF: {}";
+constexpr std::string_view kRejectedNoReason = "verificați detaliile facturii.";
 constexpr std::string_view kNotOfCompany = "Factura nu aparține companiei selectate.";
 constexpr std::string_view kNoUploadId = "Factura nu are un upload ID ANAF.";
 
@@ -211,8 +224,31 @@ std::string anaf_check_invoice_status(App& app, const AppState& state, const Sub
     std::optional<std::string> reason = status.descriere ? status.descriere : status.erori;
     if (reason) reason = anaf::describe_anaf_errors(*reason);
     db::mark_rejected(pool, invoice.id, args.company_id, reason, std::nullopt);
+    store_rejection_notice(app, state, invoice, reason);
   }
   return status.stare;
+}
+
+// A resend of an invoice whose earlier upload may have reached the authority: its message
+// list is asked first. Answers the upload index when the invoice was found there (it is
+// SUBMITTED now), none when it is a draft again and safe to send; refuses while in doubt.
+std::optional<std::string> recheck_before_resend(App& app, const AppState& state,
+                                                 const std::string& invoice_id) {
+  recheck_uncertain_upload(app, invoice_id);
+  const db::Invoice invoice = db::fetch_invoice(state.pool(), invoice_id);
+  if (invoice.anaf_upload_id && !invoice.anaf_upload_id->empty()) return invoice.anaf_upload_id;
+  if (invoice.status == "DRAFT") return std::nullopt;
+  throw AppError::validation(std::string(kStillInDoubt));
+}
+
+// Forgets the marker once the upload's outcome is known.
+void drop_marker(db::Pool& pool, const std::string& invoice_id, const std::string& marker) {
+  try {
+    db::delete_invoice_event(pool, marker);
+  } catch (const std::exception& e) {
+    log::warn(kTarget, "Failed to remove the UPLOAD_AMBIGUOUS marker after a known outcome",
+              {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
+  }
 }
 
 }  // namespace
@@ -225,7 +261,11 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
   auto hold = UploadHold::take(invoice_id);
   if (!hold) throw AppError::validation(std::string(kNotDraft));
   if (!db::claim_invoice_for_submission(pool, invoice_id, company_id)) {
-    throw AppError::validation(std::string(kNotDraft));
+    if (!db::upload_in_doubt(pool, invoice_id, company_id))
+      throw AppError::validation(std::string(kNotDraft));
+    if (auto index = recheck_before_resend(app, state, invoice_id)) return *index;
+    if (!db::claim_invoice_for_submission(pool, invoice_id, company_id))
+      throw AppError::validation(std::string(kNotDraft));
   }
   Prepared prepared;
   try {
@@ -236,6 +276,19 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
     throw;
   }
 
+  // Written before the request leaves, so a run that dies while it is under way leaves the
+  // invoice in doubt rather than free to be filed again.
+  std::string marker;
+  try {
+    marker = db::insert_invoice_event(pool, invoice_id, db::kEventUploadAmbiguous,
+                                      std::string(kSendingEvent));
+  } catch (const std::exception& e) {
+    log::error(kTarget, "Failed to write UPLOAD_AMBIGUOUS invoice_event",
+               {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
+    db::revert_invoice_to_draft(pool, invoice_id);
+    throw AppError::other(std::string(kNoMarker));
+  }
+
   const anaf::AnafClient client = anaf::anaf_base_url(test);
   auto result = anaf::upload_invoice(client, prepared.token, prepared.cui, prepared.xml);
   if (!result && result.error().message == anaf::kUnauthorized) {
@@ -244,7 +297,11 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
       result = anaf::upload_invoice(client, *token, prepared.cui, prepared.xml);
     }
   }
-  if (result) return settle_success(app, state, company_id, invoice_id, prepared, *result);
+  if (result) {
+    std::string index = settle_success(app, state, company_id, invoice_id, prepared, *result);
+    drop_marker(pool, invoice_id, marker);
+    return index;
+  }
 
   const anaf::UploadError& failure = result.error();
   if (failure.kind == anaf::UploadErrorKind::Ambiguous) {
@@ -252,16 +309,37 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
               "ANAF upload ambiguous — leaving invoice QUEUED, writing UPLOAD_AMBIGUOUS marker",
               {{"invoice_id", invoice_id}, {"failure", failure.message}});
     try {
-      db::insert_invoice_event(pool, invoice_id, db::kEventUploadAmbiguous,
-                               std::string(kAmbiguousEvent));
+      db::set_invoice_event_message(pool, marker, std::string(kAmbiguousEvent));
     } catch (const std::exception& e) {
       log::error(kTarget, "Failed to write UPLOAD_AMBIGUOUS invoice_event",
                  {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
     }
     throw AppError::validation(std::string(kAmbiguousError));
   }
+  drop_marker(pool, invoice_id, marker);
   db::revert_invoice_to_draft(pool, invoice_id);
   throw AppError::other(failure.message);
+}
+
+void store_rejection_notice(App& app, const AppState& state, const db::Invoice& invoice,
+                            const std::optional<std::string>& reason) {
+  const std::string key =
+      "invoice_rejected_" + invoice.id + "_" + invoice.anaf_upload_id.value_or("");
+  try {
+    if (db::count_notifications_with_data(state.pool(), "invoice_rejected", key) > 0) return;
+    db::insert_notification(state.pool(), "invoice_rejected", kRejectedTitle,
+                            fmt::format(fmt::runtime(kRejectedBody), invoice.full_number,
+                                        reason ? *reason : std::string(kRejectedNoReason)),
+                            key, anaf::anaf_clock()->now_unix());
+  } catch (const std::exception& e) {
+    log::warn(kTarget, "Failed to store the rejection notice",
+              {{"error", std::string(e.what())}, {"invoice_id", invoice.id}});
+    return;
+  }
+  try {
+    app.events().emit("new_notification", "{}");
+  } catch (const std::exception&) {
+  }
 }
 
 void register_efactura_commands(CommandRegistry& registry) {

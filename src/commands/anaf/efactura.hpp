@@ -9,8 +9,10 @@
 // index; back to DRAFT when nothing reached the authority or it refused the file; left
 // QUEUED with an UPLOAD_AMBIGUOUS event when the file may have gone without an answer.
 
+#include <optional>
 #include <string>
 
+#include "db/invoices/records.hpp"
 #include "ipc/dispatcher.hpp"
 
 namespace tovanel::commands {
@@ -20,6 +22,11 @@ namespace tovanel::commands {
 // national rules fail or the upload's outcome is unknown; Other with the upload's text.
 std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::string& company_id,
                                    const std::string& invoice_id, bool test);
+
+// Stores the in-app notice of an invoice the authority refused (once per upload) and tells
+// the window; failures are only logged.
+void store_rejection_notice(App& app, const AppState& state, const db::Invoice& invoice,
+                            const std::optional<std::string>& reason);
 
 void register_efactura_commands(CommandRegistry& registry);
 

@@ -56,8 +56,8 @@ void apply_validated(App& app, const anaf::AnafClient& client, const std::string
   tell_window(app, invoice.id, "VALIDATED");
 }
 
-void apply_rejected(App& app, const db::Invoice& invoice, const anaf::StatusResponse& status,
-                    bool notify, db::Pool& pool) {
+void apply_rejected(App& app, const AppState& state, const db::Invoice& invoice,
+                    const anaf::StatusResponse& status, bool notify, db::Pool& pool) {
   std::optional<std::string> reason;
   if (const auto& detail = status.descriere ? status.descriere : status.erori)
     reason = anaf::describe_anaf_errors(*detail);
@@ -73,7 +73,9 @@ void apply_rejected(App& app, const db::Invoice& invoice, const anaf::StatusResp
   } catch (const std::exception& e) {
     log::error(kTargetPoll, "Failed to persist REJECTED status after ANAF rejection",
                {{"invoice_id", invoice.id}, {"error", std::string(e.what())}});
+    return;
   }
+  store_rejection_notice(app, state, invoice, reason);
 }
 
 }  // namespace
@@ -124,7 +126,7 @@ std::uint32_t poll_submitted_for_company(App& app, const AppState& state,
     if (status.stare == "ok") {
       apply_validated(app, client, token, invoice, status, notify, pool);
     } else if (status.stare == "nok" || status.stare.find("erori") != std::string::npos) {
-      apply_rejected(app, invoice, status, notify, pool);
+      apply_rejected(app, state, invoice, status, notify, pool);
     }
   }
   return asked;

@@ -52,6 +52,8 @@ namespace {
 
 constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
 constexpr std::uint32_t kSyncDays = 60;
+// The listing's filter for invoices that suppliers addressed to the company.
+constexpr std::string_view kReceivedType = "P";
 
 constexpr const char* kInsertNotification =
     "INSERT OR IGNORE INTO notifications (id, notification_type, title, body, data, created_at) "
@@ -179,9 +181,9 @@ std::filesystem::path archive_root(const AppState& state) {
   return data_dir / "archive";
 }
 
-// The stored token, refreshed when it expires within 60 s.
+// The stored token, refreshed when it expires within 60 s; without one the user is asked
+// to authorise the company first.
 std::string sync_token(App& app, const AppState& state, const std::string& company_id) {
-  if (!anaf::load_company_token(app.credentials(), company_id)) throw AppError::other("No token");
   auto token = anaf::require_anaf_token(state.pool(), state.token_refresh_lock(), app.credentials(),
                                         company_id);
   if (!token) throw AppError::other(token.error());
@@ -205,12 +207,12 @@ SpvSyncResult sync_spv_for_company(App& app, const AppState& state, const std::s
     return true;
   };
 
-  auto listed = anaf::list_messages_typed(client, token, company.cui, "F", kSyncDays);
+  auto listed = anaf::list_messages_typed(client, token, company.cui, kReceivedType, kSyncDays);
   if (!listed && listed.error() == anaf::kUnauthorized) {
     log::info(kTarget, "ANAF 401 on list_messages — reîmprospătăm token",
               {{"company_id", company_id}});
     if (!renew(token)) throw AppError::other(std::string(anaf::kUnauthorized));
-    listed = anaf::list_messages_typed(client, token, company.cui, "F", kSyncDays);
+    listed = anaf::list_messages_typed(client, token, company.cui, kReceivedType, kSyncDays);
   }
   if (!listed) throw AppError::other(listed.error());
   const std::filesystem::path root = archive_root(state);
@@ -264,6 +266,7 @@ SpvSyncResult sync_spv_for_company(App& app, const AppState& state, const std::s
                        "identificatorul mesajului nu poate numi un dosar");
         ++result.failed;
         break;
+      case ReceivedImportOutcome::Unreadable:
       case ReceivedImportOutcome::Failed:
         record_failure(app, pool, company_id, m, imported.error);
         ++result.failed;

@@ -21,6 +21,13 @@ constexpr const char* kSetXmlPath =
 constexpr const char* kInsertEvent =
     "INSERT INTO invoice_events (id, invoice_id, event_type, message, metadata, created_at) "
     "VALUES (?1, ?2, ?3, ?4, NULL, unixepoch())";
+constexpr const char* kSetEventMessage = "UPDATE invoice_events SET message = ?2 WHERE id = ?1";
+constexpr const char* kDeleteEvent = "DELETE FROM invoice_events WHERE id = ?1";
+constexpr const char* kUploadInDoubt =
+    "SELECT COUNT(*) FROM invoices i WHERE i.id = ?1 AND i.company_id = ?2 AND "
+    "i.status = 'QUEUED' AND (i.anaf_upload_id IS NULL OR i.anaf_upload_id = '') AND EXISTS "
+    "(SELECT 1 FROM invoice_events e WHERE e.invoice_id = i.id AND "
+    "e.event_type = 'UPLOAD_AMBIGUOUS')";
 
 }  // namespace
 
@@ -45,15 +52,35 @@ void set_invoice_xml_path(Pool& pool, const std::string& invoice_id, const std::
   conn->prepare(kSetXmlPath).bind(1, path).bind(2, invoice_id).exec();
 }
 
-void insert_invoice_event(Pool& pool, const std::string& invoice_id, std::string_view event_type,
-                          const std::string& message) {
+std::string insert_invoice_event(Pool& pool, const std::string& invoice_id,
+                                 std::string_view event_type, const std::string& message) {
+  std::string id = util::uuid_v7();
   auto conn = pool.acquire();
   conn->prepare(kInsertEvent)
-      .bind(1, util::uuid_v7())
+      .bind(1, id)
       .bind(2, invoice_id)
       .bind(3, std::string(event_type))
       .bind(4, message)
       .exec();
+  return id;
+}
+
+void set_invoice_event_message(Pool& pool, const std::string& event_id,
+                               const std::string& message) {
+  auto conn = pool.acquire();
+  conn->prepare(kSetEventMessage).bind(1, event_id).bind(2, message).exec();
+}
+
+void delete_invoice_event(Pool& pool, const std::string& event_id) {
+  auto conn = pool.acquire();
+  conn->prepare(kDeleteEvent).bind(1, event_id).exec();
+}
+
+bool upload_in_doubt(Pool& pool, const std::string& invoice_id, const std::string& company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kUploadInDoubt);
+  st.bind(1, invoice_id).bind(2, company_id);
+  return st.step() && st.int64(0) > 0;
 }
 
 }  // namespace tovanel::db

@@ -30,9 +30,20 @@ void set_invoice_xml_path(Pool& pool, const std::string& invoice_id, const std::
 inline constexpr std::string_view kEventSubmittedToAnaf = "SUBMITTED_TO_ANAF";
 inline constexpr std::string_view kEventUploadAmbiguous = "UPLOAD_AMBIGUOUS";
 
-// One invoice event (new UUID v7 id, metadata NULL, created now). Database failures are
-// thrown; the submission only logs them, since the authority's answer stands regardless.
-void insert_invoice_event(Pool& pool, const std::string& invoice_id, std::string_view event_type,
-                          const std::string& message);
+// One invoice event (new UUID v7 id, metadata NULL, created now); answers its id. Database
+// failures are thrown; the submission only logs them, since the authority's answer stands
+// regardless.
+std::string insert_invoice_event(Pool& pool, const std::string& invoice_id,
+                                 std::string_view event_type, const std::string& message);
+
+// The marker an upload writes before its request leaves: it changes the message of that
+// one event once the outcome proves uncertain, and deletes it once the outcome is known.
+// Database failures are thrown.
+void set_invoice_event_message(Pool& pool, const std::string& event_id, const std::string& message);
+void delete_invoice_event(Pool& pool, const std::string& event_id);
+
+// Whether the company's invoice is QUEUED without an upload id and carries an
+// UPLOAD_AMBIGUOUS marker: an upload of it may have reached the authority.
+bool upload_in_doubt(Pool& pool, const std::string& invoice_id, const std::string& company_id);
 
 }  // namespace tovanel::db

@@ -160,9 +160,10 @@ export function AnafCard() {
     queryKey: secretKey,
     queryFn: () => api.anaf.hasOauthClientSecret().catch(() => false),
   });
-  const testEnv = useQuery<boolean>({
+  // The stored text, as every other reader of this key keeps it in the shared cache.
+  const testEnv = useQuery({
     queryKey: keys.setting("use_anaf_test_env"),
-    queryFn: async () => ((await api.settings.get("use_anaf_test_env")) as string | null) === "1",
+    queryFn: () => api.settings.get("use_anaf_test_env"),
   });
   const connected = auth.data === true;
 
@@ -193,7 +194,7 @@ export function AnafCard() {
   const list = certificates.data ?? [];
   const cert = list.find((c) => c.isActive) ?? list[0];
   const certValid = cert ? cert.expiresAt * 1000 > Date.now() : false;
-  const env = testEnv.data ? "test" : "prod";
+  const env = testEnv.data === "1" ? "test" : "prod";
 
   return (
     <SettingsCard
