@@ -74,12 +74,10 @@ std::optional<std::filesystem::path> received_message_dir(const std::filesystem:
   return dir;
 }
 
-ReceivedImportResult import_received_archive(db::Pool& pool,
-                                             const std::filesystem::path& archive_root,
-                                             const std::string& company_id,
-                                             const std::string& company_cui,
-                                             const ReceivedMessage& message,
-                                             std::string_view archive_bytes) {
+ReceivedImportResult import_received_archive(
+    db::Pool& pool, const std::filesystem::path& archive_root, const std::string& company_id,
+    const std::string& company_cui, const ReceivedMessage& message, std::string_view archive_bytes,
+    const ExchangeRateLookup& rate_lookup) {
   ReceivedImportResult result;
   const auto xml = ubl::read_anaf_zip(archive_bytes);
   if (!xml) {
@@ -113,12 +111,22 @@ ReceivedImportResult import_received_archive(db::Pool& pool,
   row.anaf_index = message.id_solicitare;
   row.issuer_cui = parsed.issuer_cui;
   row.issuer_name = parsed.issuer_name;
+  row.series = parsed.series;
+  row.number = parsed.number;
   row.total_amount = parsed.total_amount;
   row.currency = parsed.currency;
   row.issue_date = parsed.issue_date;
   row.xml_path = xml_path.string();
   row.totals = {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document};
   row.exchange_rate = parsed.exchange_rate;
+  const bool lei = parsed.currency.size() == 3 && util::ascii_upper(parsed.currency) == "RON";
+  if (!lei && !row.exchange_rate && rate_lookup) {
+    row.exchange_rate = rate_lookup(parsed.currency, parsed.issue_date);
+    if (!row.exchange_rate) {
+      log::warn(kTarget, "Factura primită în valută fără curs — nu intră în jurnal până la curs",
+                {{"anaf_download_id", message.id}, {"currency", parsed.currency}});
+    }
+  }
   row.now = util::unix_seconds_now();
   for (const auto& l : parsed.vat_lines) {
     row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});

@@ -5,6 +5,7 @@
 // takes the message as done only when the answer is Imported or Duplicate.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,16 @@ std::optional<std::filesystem::path> received_message_dir(const std::filesystem:
                                                           std::string_view company_cui,
                                                           const ReceivedMessage& message);
 
+// Lei for one unit of a currency on a date (YYYY-MM-DD), or nullopt when unknown.
+using ExchangeRateLookup =
+    std::function<std::optional<double>(const std::string& currency, const std::string& date)>;
+
+// An invoice in a foreign currency that states no rate (nor two VAT totals to derive it
+// from) takes `rate_lookup`'s rate of its issue date; without one it is stored without a
+// rate, and the ledger waits for it.
 ReceivedImportResult import_received_archive(
     db::Pool& pool, const std::filesystem::path& archive_root, const std::string& company_id,
-    const std::string& company_cui, const ReceivedMessage& message, std::string_view archive_bytes);
+    const std::string& company_cui, const ReceivedMessage& message, std::string_view archive_bytes,
+    const ExchangeRateLookup& rate_lookup = {});
 
 }  // namespace tovanel

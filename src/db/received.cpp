@@ -71,7 +71,7 @@ constexpr const char* kInsertInvoice =
     "INSERT OR IGNORE INTO received_invoices (id, company_id, anaf_download_id, anaf_index, "
     "issuer_cui, issuer_name, series, number, total_amount, currency, issue_date, xml_path, "
     "status, net_amount, vat_amount, exchange_rate, downloaded_at, created_at, "
-    "vat_amount_document) VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, NULL, ?7, ?8, ?9, ?10, 'NEW', "
+    "vat_amount_document) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?16, ?17, ?7, ?8, ?9, ?10, 'NEW', "
     "?11, ?12, ?13, ?14, ?14, ?15)";
 constexpr const char* kExport =
     "SELECT issuer_name, issuer_cui, COALESCE(series, '') AS series, COALESCE(number, '') AS "
@@ -255,6 +255,8 @@ bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
                             .bind(13, in.exchange_rate)
                             .bind(14, in.now)
                             .bind(15, in.totals.vat_amount_document)
+                            .bind(16, in.series)
+                            .bind(17, in.number)
                             .exec() > 0;
   if (inserted) insert_lines(conn, in.id, in.lines);
   return inserted;

@@ -111,6 +111,8 @@ struct NewReceivedInvoice {
   std::optional<std::string> anaf_index;
   std::string issuer_cui;
   std::string issuer_name;
+  std::optional<std::string> series;
+  std::optional<std::string> number;
   std::string total_amount;
   std::string currency;
   std::string issue_date;

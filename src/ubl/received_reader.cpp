@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <libxml/xmlreader.h>
@@ -73,7 +74,9 @@ class Reader {
   void start(std::string_view name, int depth) {
     current_ = name;
     current_depth_ = depth;
-    if (name == "AccountingSupplierParty") {
+    if (depth == 0) {
+      credit_ = credit_ || name == "CreditNote";
+    } else if (name == "AccountingSupplierParty") {
       ++supplier_;
     } else if (name == "PartyTaxScheme" && supplier_ > 0) {
       ++tax_scheme_;
@@ -129,7 +132,11 @@ class Reader {
     const std::string value = util::trim(raw);
     if (value.empty()) return;
     const std::string_view el = current_;
-    if (el == "ID") {
+    if (current_depth_ == 1 && el == "ID") {
+      if (!document_id_) document_id_ = value;
+    } else if (current_depth_ == 1 && (el == "InvoiceTypeCode" || el == "CreditNoteTypeCode")) {
+      credit_ = credit_ || value == "381";
+    } else if (el == "ID") {
       if (category_ > 0 && !sub_.category) sub_.category = value;
     } else if (el == "Percent") {
       if (category_ > 0) {
@@ -193,7 +200,20 @@ class Reader {
       out_.exchange_rate = rate_;
     } else if (out_.currency != "RON" && first_total_ && second_total_ &&
                !first_total_->is_zero()) {
-      if (auto q = second_total_->checked_div(*first_total_)) out_.exchange_rate = q->to_double();
+      // Both totals are rounded to the bani: only the bank's four decimals are meaningful.
+      if (auto q = second_total_->checked_div(*first_total_))
+        out_.exchange_rate = q->round_dp(4, RoundingMode::HalfAwayFromZero).to_double();
+    }
+    if (document_id_) std::tie(out_.series, out_.number) = split_document_id(*document_id_);
+    if (credit_) {
+      out_.credit_note = true;
+      negate(out_.total_amount);
+      for (auto* amount : {&out_.net_amount, &out_.vat_amount, &out_.vat_amount_document})
+        if (*amount) negate(**amount);
+      for (auto& line : out_.vat_lines) {
+        negate(line.base_amount);
+        negate(line.vat_amount);
+      }
     }
     if (tax_scheme_cui_) {
       out_.issuer_cui = *tax_scheme_cui_;
@@ -208,6 +228,11 @@ class Reader {
   static void drop(int& counter) {
     if (counter > 0) --counter;
   }
+  // Zero stays unsigned; a text that is no number is left as it is.
+  static void negate(std::string& amount) {
+    const auto d = Decimal::parse(amount);
+    if (d && !d->is_zero()) amount = (-*d).to_string();
+  }
   static std::string two(const Decimal& d) {
     return d.round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
   }
@@ -218,7 +243,8 @@ class Reader {
   int supplier_ = 0, tax_scheme_ = 0, legal_entity_ = 0, tax_total_ = 0, tax_total_count_ = 0;
   int subtotal_ = 0, category_ = 0, monetary_ = 0, tax_rate_ = 0, pricing_rate_ = 0;
   Subtotal sub_;
-  std::optional<std::string> tax_scheme_cui_, legal_entity_cui_, name_, issue_date_;
+  std::optional<std::string> tax_scheme_cui_, legal_entity_cui_, name_, issue_date_, document_id_;
+  bool credit_ = false;
   std::optional<Decimal> first_total_, second_total_;
   std::optional<double> rate_;
   bool payable_seen_ = false;
@@ -251,6 +277,20 @@ void first_error_line(void* arg, const char*, xmlParserSeverities severity,
 }
 
 }  // namespace
+
+std::pair<std::optional<std::string>, std::optional<std::string>> split_document_id(
+    std::string_view id) {
+  const std::string text = util::trim(id);
+  if (text.empty()) return {};
+  const auto digit = text.find_first_of("0123456789");
+  if (digit == std::string::npos || digit == 0) return {std::nullopt, text};
+  std::string series = text.substr(0, digit);
+  while (!series.empty() &&
+         std::string_view(" -/._#").find(series.back()) != std::string_view::npos)
+    series.pop_back();
+  if (series.empty()) return {std::nullopt, text.substr(digit)};
+  return {series, text.substr(digit)};
+}
 
 std::optional<std::string> normalize_amount_text(std::string_view text, unsigned decimals) {
   auto d = parse_amount(text);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tovanel::ubl {
@@ -26,6 +27,13 @@ struct ParsedVatLine {
 };
 
 struct ParsedReceivedInvoice {
+  // The document's own ID (a child of the root), split where its number starts: "FCT-0012"
+  // gives series "FCT" and number "0012"; an ID without letters in front is all number.
+  std::optional<std::string> series;
+  std::optional<std::string> number;
+  // A CreditNote root or type code 381: every amount below is read with its sign turned,
+  // so that the credit lowers purchases, VAT and the supplier's balance.
+  bool credit_note = false;
   // The supplier's fiscal code: CompanyID of its PartyTaxScheme, else (a supplier that is
   // not a VAT payer) of its PartyLegalEntity; "NECUNOSCUT" when neither is there.
   std::string issuer_cui = "NECUNOSCUT";
@@ -46,8 +54,14 @@ struct ParsedReceivedInvoice {
   // The first TaxTotal's amount: the VAT in the document currency, beside the RON total,
   // so that no consumer has to convert vat_amount back.
   std::optional<std::string> vat_amount_document;
+  // The document's stated rate (TaxExchangeRate, else PricingExchangeRate); without one,
+  // the quotient of the two VAT totals rounded to the national bank's four decimals.
   std::optional<double> exchange_rate;
 };
+
+// Series and number of a document ID (see ParsedReceivedInvoice); both empty for a blank ID.
+std::pair<std::optional<std::string>, std::optional<std::string>> split_document_id(
+    std::string_view id);
 
 // Reads the XML bytes (UTF-8; invalid sequences become U+FFFD, leading byte-order marks
 // are dropped). `today` is the default issue date (YYYY-MM-DD); empty takes the local date.

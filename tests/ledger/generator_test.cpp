@@ -8,6 +8,7 @@
 #include "db/gl/cash_vat.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/period_locks.hpp"
+#include "db/vat/period_totals.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "ledger/support/refusal.hpp"
@@ -224,6 +225,109 @@ TEST(CashVat, PaymentsMoveTheDeferredVatAndAStornoSplitsIt) {
            "INVOICE cv3 2025-03-10 VANZARI #1 4111 0.00 121.00\n",
            "INVOICE cv3 2025-03-10 VANZARI #3 4427 8.68 0.00\n",
            "INVOICE cv3 2025-03-10 VANZARI #4 4428 12.32 0.00\n",
+       })
+    EXPECT_NE(j.find(expected), std::string::npos) << expected << "\n" << j;
+}
+
+// A reverse-charge or intra-community purchase carries no VAT on the supplier's document:
+// the buyer self-assesses it on the base, at the line's rate when it names one, else at
+// the standard rate of the document's date.
+TEST(ReceivedSelfAssessment, VatOfTheDateOnBothSides) {
+  struct Case {
+    const char *date, *category, *rate, *base, *vat, *percent;
+  };
+  const Case cases[] = {
+      {"2025-09-10", "K", "0", "1000.00", "210.00", "21.00"},
+      {"2025-07-31", "AE", "0", "1000.00", "190.00", "19.00"},
+      {"2025-09-10", "AE", "11", "1000.00", "110.00", "11.00"},
+      {"2025-09-10", "K", "0", "-200.00", "-42.00", "21.00"},  // a credit note
+      {"2016-06-30", "K", "0", "333.33", "66.67", "20.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.category + " " + c.rate + " " + c.base);
+    tovanel::testing::LedgerDb db;
+    db.received("rk", "FK", "1", c.date);
+    db.received_line("rk", c.category, c.rate, c.base, "0.00");
+    generate_gl_journal(*db.pool, "c1", "2016-01-01", "2025-12-31");
+    const std::string d = std::string(" ") + c.date + " CUMPARARI ";
+    EXPECT_EQ(db.journal(), "RECEIVED_INVOICE rk" + d + "#1 607 " + c.base + " 0.00\n" +
+                                "RECEIVED_INVOICE rk" + d + "#2 4426 " + c.vat + " 0.00\n" +
+                                "RECEIVED_INVOICE rk" + d + "#3 4427 0.00 " + c.vat + "\n" +
+                                "RECEIVED_INVOICE rk" + d + "#4 401 0.00 " + c.base + "\n");
+    EXPECT_EQ(db.text("SELECT tax_percentage || ' ' || tax_amount FROM gl_entry WHERE "
+                      "account_code = '607'"),
+              std::string(c.percent) + " " + c.vat);
+    const auto totals = vat::sum_issued_received_vat(*db.pool, "c1", "2016-01-01", "2025-12-31");
+    EXPECT_EQ(totals.vat_collected.to_string(), c.vat);
+    EXPECT_EQ(totals.vat_deductible.to_string(), c.vat);
+  }
+  // A date before every known standard rate is refused, naming the invoice.
+  tovanel::testing::LedgerDb db;
+  db.received("rk", "FK", "1", "2015-12-31");
+  db.received_line("rk", "K", "0", "100.00", "0.00");
+  EXPECT_EQ(refusal([&] { generate_gl_journal(*db.pool, "c1", "2015-01-01", "2015-12-31"); }),
+            "Validation: Cota standard de TVA pentru data 2015-12-31 nu este cunoscută — "
+            "autolichidarea TVA pentru factura primită FK1 nu poate fi calculată.");
+}
+
+// A foreign invoice without a rate is never posted as lei: it is listed as needing one,
+// and an earlier note it had is removed.
+TEST(ReceivedWithoutRate, KeptOutOfTheJournalAndListed) {
+  tovanel::testing::LedgerDb db;
+  db.received("re", "FE", "9", "2025-09-10", "DE123", "EUR", "5.0851");
+  db.received_line("re", "K", "0", "800.00", "0.00");
+  db.received("rr", "FR", "1", "2025-09-11");
+  db.received_line("rr", "S", "21", "100.00", "21.00");
+  generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  EXPECT_NE(db.journal().find("RECEIVED_INVOICE re 2025-09-10 CUMPARARI #1 607 4068.08 0.00"),
+            std::string::npos);
+  db.exec("UPDATE received_invoices SET exchange_rate = NULL WHERE id = 're'");
+  const auto result = generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  EXPECT_EQ(result.unrated_received_refs, std::vector<std::string>{"FE9"});
+  EXPECT_TRUE(result.skipped_received_refs.empty());
+  EXPECT_EQ(db.journal().find("RECEIVED_INVOICE re "), std::string::npos);
+  EXPECT_NE(db.journal().find("RECEIVED_INVOICE rr "), std::string::npos);
+  const auto totals = vat::sum_issued_received_vat(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  EXPECT_EQ(totals.vat_deductible.to_string(), "21.00");
+  EXPECT_EQ(totals.vat_collected.to_string(), "0.00");
+}
+
+// The invoice converts each VAT group (or line), two payments convert parts of the total:
+// the payment that settles the foreign balance takes the bani left between them.
+TEST(ForeignPaymentsInTwoParts, LeaveNothingOnThePartnerAccount) {
+  tovanel::testing::LedgerDb db;
+  db.invoice("ie", "F2", "2025-09-05", "VALIDATED", "EUR", "5.0923");
+  db.exec("UPDATE invoices SET total_amount = '367.03' WHERE id = 'ie'");
+  db.line("ie", "S", "21", "101.11", "21.23", "product");
+  db.line("ie", "S", "21", "202.22", "42.47", "service");
+  db.payment("pe1", "ie", "150.00", "2025-09-15", "transfer", "5.10");
+  db.payment("pe2", "ie", "217.03", "2025-09-25", "transfer", "5.08");
+  db.received("re", "FE", "9", "2025-09-05", "DE123", "EUR", "5.0923");
+  db.exec("UPDATE received_invoices SET total_amount = '367.03' WHERE id = 're'");
+  db.received_line("re", "S", "21", "101.11", "21.23");
+  db.received_line("re", "S", "21", "202.22", "42.47");
+  db.exec(
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at, method, exchange_rate) VALUES "
+      "('rpe1', 're', 'c1', '150.00', '2025-09-15', 'transfer', 5.10),"
+      "('rpe2', 're', 'c1', '217.03', '2025-09-25', 'transfer', 5.08)");
+  generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  const auto balance = [&](const std::string& account) {
+    return db.text(
+        "SELECT printf('%.2f', SUM(CAST(debit AS REAL) - CAST(credit AS REAL))) FROM "
+        "gl_entry WHERE account_code = '" +
+        account + "'");
+  };
+  // 514.88 + 108.11 + 1029.76 + 216.27 = 1869.02 posted; 367.03 × 5.0923 would be 1869.03.
+  EXPECT_EQ(balance("4111"), "0.00");
+  EXPECT_EQ(balance("401"), "0.00");
+  const std::string j = db.journal();
+  for (const char* expected : {
+           "PAYMENT pe1 2025-09-15 BANCA #2 4111 0.00 763.85\n",
+           "PAYMENT pe2 2025-09-25 BANCA #2 4111 0.00 1105.17\n",
+           "PAYMENT pe2 2025-09-25 BANCA #3 665 2.66 0.00\n",
+           "RECEIVED_PAYMENT rpe2 2025-09-25 BANCA #1 401 1105.17 0.00\n",
+           "RECEIVED_PAYMENT rpe2 2025-09-25 BANCA #3 765 0.00 2.66\n",
        })
     EXPECT_NE(j.find(expected), std::string::npos) << expected << "\n" << j;
 }

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -60,6 +61,8 @@ TEST_F(ReceivedImport, StoresRowFilesAndVatLinesOfEachSample) {
     EXPECT_EQ(row.net_amount, r.parsed->net_amount);
     EXPECT_EQ(row.vat_amount, r.parsed->vat_amount);
     EXPECT_EQ(row.vat_amount_document, r.parsed->vat_amount_document);
+    EXPECT_EQ(row.series, r.parsed->series);
+    EXPECT_EQ(row.number, r.parsed->number);
     EXPECT_EQ(db::list_received_vat_lines(*db.pool, row.id).size(), r.parsed->vat_lines.size());
     const fs::path dir = root / "received" / "RO11223342" / "2025" / id;
     EXPECT_EQ(row.xml_path, (dir / "invoice.xml").string());
@@ -68,6 +71,37 @@ TEST_F(ReceivedImport, StoresRowFilesAndVatLinesOfEachSample) {
     EXPECT_EQ(fs::file_size(dir / "original.zip"), zip.size());
   }
   EXPECT_EQ(count("received_invoices"), 5);
+}
+
+// The document's own number is stored; a foreign invoice that gives no rate asks the bank
+// for the rate of its issue date, and one the bank has no rate for is stored without.
+TEST_F(ReceivedImport, StoresTheNumberAndTheBanksRateWhenTheDocumentGivesNone) {
+  std::vector<std::string> asked;
+  std::optional<double> answer = 4.9495;
+  const auto lookup = [&](const std::string& currency, const std::string& date) {
+    asked.push_back(currency + " " + date);
+    return answer;
+  };
+  const auto stored = [&](const std::string& message, const char* sample) {
+    const auto r = import_received_archive(*db.pool, root, "co-a", "RO11223342",
+                                           {message, std::nullopt, "2025-03-04"},
+                                           message_zip(read_sample(sample)), lookup);
+    EXPECT_EQ(r.outcome, ReceivedImportOutcome::Imported);
+    return db::fetch_received_invoice(*db.pool, r.received_invoice_id.value_or(""), "co-a");
+  };
+  auto lei = stored("m1", "ubl_b2g_example1.xml");
+  EXPECT_EQ(lei.number, "12115118");
+  EXPECT_FALSE(lei.series);
+  EXPECT_FALSE(lei.exchange_rate);
+  // Its rate derives from its two VAT totals.
+  EXPECT_TRUE(stored("m2", "ubl_b2g_example3.xml").exchange_rate);
+  EXPECT_TRUE(asked.empty());
+  auto euro = stored("m3", "ubl-tc434-creditnote1.xml");
+  EXPECT_EQ(asked, std::vector<std::string>{"EUR 2019-09-23"});
+  EXPECT_DOUBLE_EQ(euro.exchange_rate.value_or(0), 4.9495);
+  EXPECT_EQ(euro.total_amount, "-100.11");
+  answer.reset();
+  EXPECT_FALSE(stored("m4", "ubl-tc434-creditnote1.xml").exchange_rate);
 }
 
 TEST_F(ReceivedImport, SecondImportOfAMessageWritesNothing) {

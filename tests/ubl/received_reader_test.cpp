@@ -79,12 +79,13 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
       // A referenced invoice's IssueDate (2013-03-10) does not replace the document's own.
       {"ubl_b2g_example5.xml", "RO1111111111118", "2013-04-10", "DKK", "2337.50", "4000.00",
        "628.62", "675.00", 2},
-      {"exemple_Invoice_CreditNote/creditNote_ex.xml", "SE123451234501", "2018-07-31", "SEK", "500",
-       "400", "249", "100", 1},
+      // Credit notes are read with their amounts' signs turned.
+      {"exemple_Invoice_CreditNote/creditNote_ex.xml", "SE123451234501", "2018-07-31", "SEK",
+       "-500", "-400", "-249", "-100", 1},
       {"exemple_Invoice_CreditNote/eInvoice_ex.xml", "RO1234567890", "2022-05-31", "RON",
        "41340576.71", "34741984.11", "6598592.6", "6598592.6", 3},
-      {"ubl-tc434-creditnote1.xml", "BE0000000196", "2019-09-23", "EUR", "100.11", "100.11", "0.00",
-       "0.00", 1},
+      {"ubl-tc434-creditnote1.xml", "BE0000000196", "2019-09-23", "EUR", "-100.11", "-100.11",
+       "0.00", "0.00", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -103,7 +104,8 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
   const auto credit = read(sample("exemple_Invoice_CreditNote/creditNote_ex.xml"));
   EXPECT_EQ(credit.issuer_name, "Säljbolaget AB");
   ASSERT_EQ(credit.vat_lines.size(), 1u);
-  expect_line(credit.vat_lines[0], "25", "S", "400", "100");
+  expect_line(credit.vat_lines[0], "25", "S", "-400", "-100");
+  EXPECT_TRUE(credit.credit_note);
   ASSERT_TRUE(credit.exchange_rate);
   EXPECT_DOUBLE_EQ(*credit.exchange_rate, 2.49);
   EXPECT_FALSE(read(sample("ubl_b2g_example1.xml")).exchange_rate);
@@ -144,6 +146,78 @@ TEST(ReceivedReader, ForeignCurrencyRateFromTaxTotalsOrCalculationRate) {
                    .exchange_rate);
 }
 
+TEST(ReceivedReader, DerivedRateKeepsTheBanksFourDecimals) {
+  // 190.00 EUR of VAT stated as 967.54 lei: the quotient 5.0923157... is the rate 5.0923.
+  const std::string totals = tax_total("190.00") + tax_total("967.54");
+  auto r = read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" + totals));
+  EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 5.0923);
+  // A stated rate is taken as written.
+  r =
+      read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:TaxExchangeRate>"
+                   "<cbc:CalculationRate>5.092294</cbc:CalculationRate></cac:TaxExchangeRate>" +
+                   totals));
+  EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 5.092294);
+}
+
+TEST(ReceivedReader, CreditNoteByRootOrTypeCodeTurnsEverySign) {
+  const std::string body =
+      kSupplier +
+      tax_total("105.00",
+                subtotal("500.00", "105.00", "S", "21") + subtotal("-10.00", "0.00", "E", "0")) +
+      "<cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount>490.00</cbc:TaxExclusiveAmount>"
+      "<cbc:PayableAmount>595.00</cbc:PayableAmount></cac:LegalMonetaryTotal>";
+  const std::string invoice_381 = invoice("<cbc:InvoiceTypeCode>381</cbc:InvoiceTypeCode>" + body);
+  const std::string credit_root =
+      invoice("<cbc:CreditNoteTypeCode>381</cbc:CreditNoteTypeCode>" + body, "CreditNote");
+  for (const auto& xml : {invoice_381, credit_root}) {
+    const auto r = read(xml);
+    EXPECT_TRUE(r.credit_note);
+    EXPECT_EQ(r.total_amount, "-595.00");
+    EXPECT_EQ(r.net_amount, "-490.00");
+    EXPECT_EQ(r.vat_amount, "-105.00");
+    EXPECT_EQ(r.vat_amount_document, "-105.00");
+    ASSERT_EQ(r.vat_lines.size(), 2u);
+    expect_line(r.vat_lines[0], "21", "S", "-500.00", "-105.00");
+    // A negative line of a credit note adds back; a zero stays unsigned.
+    expect_line(r.vat_lines[1], "0", "E", "10.00", "0.00");
+  }
+  // An invoice (380), and a 381 that is only a line's or a reference's code, keep their signs.
+  for (const auto& xml :
+       {invoice("<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>" + body),
+        invoice("<cac:BillingReference><cbc:InvoiceTypeCode>381</cbc:InvoiceTypeCode>"
+                "</cac:BillingReference>" +
+                body)}) {
+    const auto r = read(xml);
+    EXPECT_FALSE(r.credit_note);
+    EXPECT_EQ(r.total_amount, "595.00");
+  }
+}
+
+TEST(ReceivedReader, DocumentIdGivesSeriesAndNumber) {
+  struct Case {
+    const char* id;
+    std::optional<std::string> series, number;
+  };
+  const Case cases[] = {
+      {"FCT-0012", "FCT", "0012"},      {"FA 12/2025", "FA", "12/2025"},
+      {"  AB123 ", "AB", "123"},        {"2025-0007", std::nullopt, "2025-0007"},
+      {"ABC", std::nullopt, "ABC"},     {"-12", std::nullopt, "12"},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto [series, number] = split_document_id(c.id);
+    EXPECT_EQ(series, c.series);
+    EXPECT_EQ(number, c.number);
+  }
+  // The root's ID only: a line's or a party's ID is not the document's.
+  const auto r = read(invoice(
+      "<cbc:ID>INV 77</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>" + kSupplier));
+  EXPECT_EQ(r.series, "INV");
+  EXPECT_EQ(r.number, "77");
+  EXPECT_FALSE(read(invoice(kSupplier)).number);
+}
+
 TEST(ReceivedReader, SupplierIdentity) {
   // A supplier that is not a VAT payer keeps its identity from PartyLegalEntity.
   const std::string no_vat =
@@ -175,11 +249,14 @@ TEST(ReceivedReader, CreditNoteTakesItsOwnIssueDate) {
               "<cac:InvoiceDocumentReference><cbc:ID>F-9</cbc:ID><cbc:IssueDate>2024-01-15"
               "</cbc:IssueDate></cac:InvoiceDocumentReference></cac:BillingReference>" +
                   kSupplier +
-                  "<cac:LegalMonetaryTotal><cbc:PayableAmount>-50.00</cbc:PayableAmount>"
+                  "<cac:LegalMonetaryTotal><cbc:PayableAmount>50.00</cbc:PayableAmount>"
                   "</cac:LegalMonetaryTotal>",
               "CreditNote"));
   EXPECT_EQ(r.issue_date, "2024-05-02");
   EXPECT_EQ(r.total_amount, "-50.00");
+  // Its own ID, never the referenced invoice's.
+  EXPECT_EQ(r.series, "CN");
+  EXPECT_EQ(r.number, "1");
   // No date of its own: today, never the referenced one; other date forms are kept as written.
   EXPECT_EQ(read(invoice("<cac:BillingReference><cbc:IssueDate>2024-01-15</cbc:IssueDate></"
                          "cac:BillingReference>"))

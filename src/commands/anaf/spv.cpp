@@ -12,6 +12,7 @@
 #include "anaf/messages.hpp"
 #include "anaf/token_guard.hpp"
 #include "anaf/token_store.hpp"
+#include "commands/bnr.hpp"
 #include "commands/received_import.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -54,6 +55,18 @@ constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
 constexpr std::uint32_t kSyncDays = 60;
 // The listing's filter for invoices that suppliers addressed to the company.
 constexpr std::string_view kReceivedType = "P";
+
+// The national bank's rate of the issue date; a failed download leaves the invoice
+// without a rate rather than failing the synchronisation.
+std::optional<double> bnr_rate_of(const std::string& currency, const std::string& date) {
+  try {
+    return fetch_bnr_rate({currency, date});
+  } catch (const AppError& e) {
+    log::warn(kTarget, "Cursul BNR al facturii primite nu a putut fi luat",
+              {{"currency", currency}, {"date", date}, {"error", e.text()}});
+    return std::nullopt;
+  }
+}
 
 constexpr const char* kInsertNotification =
     "INSERT OR IGNORE INTO notifications (id, notification_type, title, body, data, created_at) "
@@ -247,7 +260,7 @@ SpvSyncResult sync_spv_for_company(App& app, const AppState& state, const std::s
 
     const ReceivedMessage message{m.id, m.id_solicitare, m.data_creare};
     const auto imported =
-        import_received_archive(pool, root, company_id, company.cui, message, *zip);
+        import_received_archive(pool, root, company_id, company.cui, message, *zip, bnr_rate_of);
     switch (imported.outcome) {
       case ReceivedImportOutcome::Imported:
         clear_failure(pool, m.id);

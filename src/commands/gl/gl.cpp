@@ -18,7 +18,7 @@ TOVANEL_JSON_RECORD(PeriodLock, id, company_id, period, locked_at, source, locke
 
 namespace tovanel::db::gl {
 TOVANEL_JSON_RECORD(GlGenerationResult, journals_inserted, entries_inserted, journals_replaced,
-                    skipped_received, skipped_received_refs)
+                    skipped_received, skipped_received_refs, unrated_received_refs)
 TOVANEL_JSON_RECORD(TrialBalanceRow, account_code, account_name, opening_debit, opening_credit,
                     period_debit, period_credit, total_debit, total_credit, closing_debit,
                     closing_credit)

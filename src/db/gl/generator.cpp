@@ -1,5 +1,6 @@
 #include "db/gl/generator.hpp"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
+#include "db/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
@@ -192,6 +194,41 @@ struct IssuedInvoice {
 struct Group {
   Decimal rate, subtotal, vat;
 };
+using Groups = std::map<std::tuple<std::string, std::string, std::string>, Group>;
+
+// The invoice's lines summed by (category, rate, revenue kind), converted to lei per group:
+// the amounts its note posts.
+Groups issued_groups(Run& run, const std::string& invoice_id, const std::string& currency,
+                     const std::optional<Decimal>& rate, const std::string& label) {
+  Groups groups;
+  {
+    auto conn = run.pool.acquire();
+    auto st = conn->prepare(kInvoiceLines);
+    st.bind(1, invoice_id);
+    while (st.step()) {
+      const std::string category = st.is_null(0) ? "S" : st.text(0);
+      const std::string rate_text = st.text(1);
+      auto& g = groups[{category, rate_text, st.text(2)}];
+      g.rate = doc_rate(rate_text, label);
+      g.subtotal += doc_money(st.text(3), label);
+      g.vat += doc_money(st.text(4), label);
+    }
+  }
+  for (auto& [key, g] : groups) {
+    g.subtotal = lei_value(g.subtotal, currency, rate);
+    g.vat = lei_value(g.vat, currency, rate);
+  }
+  return groups;
+}
+
+// What an issued invoice's note carries on 4111.
+Decimal issued_lei_total(Run& run, const std::string& invoice_id, const std::string& currency,
+                         const std::optional<Decimal>& rate, const std::string& label) {
+  Decimal total;
+  for (const auto& [key, g] : issued_groups(run, invoice_id, currency, rate, label))
+    total += g.subtotal + g.vat;
+  return total;
+}
 
 void post_issued_invoices(Run& run) {
   std::vector<IssuedInvoice> invoices;
@@ -207,25 +244,8 @@ void post_issued_invoices(Run& run) {
   for (const auto& inv : invoices) {
     const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
     const std::string date = doc_date(inv.issue_date, label);
-    std::map<std::tuple<std::string, std::string, std::string>, Group> groups;
-    {
-      auto conn = run.pool.acquire();
-      auto st = conn->prepare(kInvoiceLines);
-      st.bind(1, inv.id);
-      while (st.step()) {
-        const std::string category = st.is_null(0) ? "S" : st.text(0);
-        const std::string rate_text = st.text(1);
-        auto& g = groups[{category, rate_text, st.text(2)}];
-        g.rate = doc_rate(rate_text, label);
-        g.subtotal += doc_money(st.text(3), label);
-        g.vat += doc_money(st.text(4), label);
-      }
-    }
+    const Groups groups = issued_groups(run, inv.id, inv.currency, inv.rate, label);
     if (groups.empty()) continue;  // the stale sweep removes an earlier note
-    for (auto& [key, g] : groups) {
-      g.subtotal = lei_value(g.subtotal, inv.currency, inv.rate);
-      g.vat = lei_value(g.vat, inv.currency, inv.rate);
-    }
     const bool advance = inv.kind == "advance";
     const bool storno = inv.storno_of.has_value();
     const bool cash_vat = !storno && inv.status != "STORNED" && run.company_cash_vat_on(date);
@@ -350,6 +370,38 @@ struct ReceivedLine {
   bool reverse_charge() const { return category == "K" || category == "AE"; }
 };
 
+// The invoice's VAT lines in lei; an AE or K line without VAT of its own gets the VAT the
+// company self-assesses, at the rate it applies.
+std::vector<ReceivedLine> received_lines(Run& run, const std::string& invoice_id,
+                                         const std::string& currency,
+                                         const std::optional<Decimal>& rate,
+                                         const std::string& date, const std::string& label) {
+  std::vector<ReceivedLine> lines;
+  auto conn = run.pool.acquire();
+  auto st = conn->prepare(kReceivedVatLines);
+  st.bind(1, invoice_id);
+  while (st.step()) {
+    ReceivedLine l;
+    l.category = st.is_null(0) ? "S" : util::trim(st.text(0));
+    l.rate = doc_rate(st.text(1), label);
+    l.base = lei_value(doc_money(st.text(2), label), currency, rate);
+    l.vat = lei_value(doc_money(st.text(3), label), currency, rate);
+    if (const auto own = vat::self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
+      l.rate = own->rate;
+      l.vat = own->vat;
+    }
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+// What a received invoice's note carries on 401: the supplier is owed no self-assessed VAT.
+Decimal received_note_total(const std::vector<ReceivedLine>& lines) {
+  Decimal total;
+  for (const auto& l : lines) total += l.reverse_charge() ? l.base : l.base + l.vat;
+  return total;
+}
+
 GlBuiltNote build_received(const Run& run, const std::string& id, const std::string& ref,
                            const std::string& date, const std::string& cui, const Decimal& total,
                            const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat) {
@@ -403,26 +455,18 @@ void post_received_invoices(Run& run) {
     const std::string ref = (r.series + r.number).empty() ? r.id : r.series + r.number;
     const std::string label = "factura primită " + ref;
     const std::string date = doc_date(r.date, label);
-    std::vector<ReceivedLine> lines;
-    {
-      auto conn = run.pool.acquire();
-      auto st = conn->prepare(kReceivedVatLines);
-      st.bind(1, r.id);
-      while (st.step()) {
-        ReceivedLine l;
-        l.category = st.is_null(0) ? "S" : util::trim(st.text(0));
-        l.rate = doc_rate(st.text(1), label);
-        l.base = lei_value(doc_money(st.text(2), label), r.currency, r.rate);
-        l.vat = lei_value(doc_money(st.text(3), label), r.currency, r.rate);
-        lines.push_back(std::move(l));
-      }
+    // A foreign amount is never posted as lei: the invoice waits for its rate.
+    if (!is_lei(r.currency) && !r.rate) {
+      run.result.unrated_received_refs.push_back(ref);
+      continue;
     }
+    const std::vector<ReceivedLine> lines =
+        received_lines(run, r.id, r.currency, r.rate, date, label);
     if (lines.empty()) {
       run.result.skipped_received_refs.push_back(ref);
       continue;
     }
-    Decimal total;
-    for (const auto& l : lines) total += l.reverse_charge() ? l.base : l.base + l.vat;
+    const Decimal total = received_note_total(lines);
     const bool cash_vat = run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui);
     post(run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance, cash_vat));
   }
@@ -502,12 +546,13 @@ struct Valued {
 };
 
 // Booked and cash values of one payment; the revaluation rule for a foreign invoice
-// with a rate.
+// with a rate. `posted_total` gives what the invoice's own note carries in lei.
 Valued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
                      const std::string& invoice_id, const std::string& payment_id,
                      const std::string& paid_at, const Decimal& amount, const std::string& currency,
                      const std::optional<Decimal>& inv_rate, const std::optional<Decimal>& pay_rate,
-                     const std::string& inv_total, const std::string& label) {
+                     const std::string& inv_total, const std::string& label,
+                     const std::function<Decimal()>& posted_total) {
   Valued v;
   v.at_invoice_rate = lei_value(amount, currency, inv_rate);
   const bool foreign = !is_lei(currency);
@@ -524,6 +569,13 @@ Valued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
     const Decimal ref =
         month_end_fx_rate(run.pool, run.company, invoice_id, kind, paid_at.substr(0, 7), *inv_rate);
     v.booked = round2(before * ref) - round2(after * ref);
+    // The invoice's note converts each VAT group, the payments the whole amount: the
+    // payment that settles the foreign balance also takes the bani between the two, so
+    // nothing is left on the partner's account.
+    if (after.is_zero()) {
+      const Decimal whole = doc_money(inv_total, label);
+      v.booked += posted_total() - round2(whole * *inv_rate);
+    }
   } else {
     v.booked = v.at_invoice_rate;
   }
@@ -573,8 +625,10 @@ void post_customer_payments(Run& run) {
     const std::string date = doc_date(r.paid_at, label);
     const Decimal amount = doc_money(r.amount, label);
     const bool foreign = !is_lei(r.currency);
-    const Valued v = value_payment(run, kEarlierPayments, "ISSUED", r.invoice_id, r.id, r.paid_at,
-                                   amount, r.currency, r.inv_rate, r.pay_rate, r.total, label);
+    const Valued v = value_payment(
+        run, kEarlierPayments, "ISSUED", r.invoice_id, r.id, r.paid_at, amount, r.currency,
+        r.inv_rate, r.pay_rate, r.total, label,
+        [&] { return issued_lei_total(run, r.invoice_id, r.currency, r.inv_rate, label); });
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
     if (!r.storno_ref && r.status != "STORNED" && r.kind != "advance" &&
@@ -702,7 +756,10 @@ void post_supplier_payments(Run& run) {
     const bool foreign = !is_lei(r.currency);
     const Valued v =
         value_payment(run, kEarlierReceivedPayments, "RECEIVED", r.invoice_id, r.id, r.paid_at,
-                      amount, r.currency, r.inv_rate, r.pay_rate, r.total, label);
+                      amount, r.currency, r.inv_rate, r.pay_rate, r.total, label, [&] {
+                        return received_note_total(received_lines(run, r.invoice_id, r.currency,
+                                                                  r.inv_rate, r.issue_date, label));
+                      });
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
     if (!r.advance &&

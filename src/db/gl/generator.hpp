@@ -27,6 +27,9 @@ struct GlGenerationResult {
   std::uint64_t journals_replaced = 0;
   std::uint64_t skipped_received = 0;
   std::vector<std::string> skipped_received_refs;
+  // Received invoices in a foreign currency without an exchange rate: kept out of the
+  // journal until a rate is given.
+  std::vector<std::string> unrated_received_refs;
 };
 
 GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,

@@ -7,6 +7,7 @@
 
 #include "db/gl/amounts.hpp"
 #include "db/gl/cash_vat.hpp"
+#include "db/vat/self_assessment.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::db::vat {
@@ -41,7 +42,8 @@ constexpr const char* kIssued =
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3";
 constexpr const char* kReceived =
     "SELECT vl.vat_amount, vl.vat_category, COALESCE(ri.currency,'RON') as currency, "
-    "ri.exchange_rate FROM received_invoice_vat_lines vl JOIN received_invoices ri ON ri.id = "
+    "ri.exchange_rate, vl.base_amount, vl.vat_rate, ri.issue_date, ri.id "
+    "FROM received_invoice_vat_lines vl JOIN received_invoices ri ON ri.id = "
     "vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
 constexpr const char* kIssuedCandidates =
@@ -220,9 +222,14 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (applies) st.bind(4, w.enabled).bind(5, w.start).bind(6, w.end);
     while (st.step()) {
-      const Decimal vat = to_lei(st, 0, 2, 3);
-      deductible += vat;
+      // A foreign invoice without its rate has no lei value yet; the journal waits too.
+      if (!gl::is_lei(st.text(2)) && !gl::usable_rate(st, 3)) continue;
+      Decimal vat = to_lei(st, 0, 2, 3);
       const std::string category = st.text(1);
+      if (const auto own = self_assess_vat(category, amount_of(st, 5), to_lei(st, 4, 2, 3), vat,
+                                           st.text(6), "factura primită " + st.text(7)))
+        vat = own->vat;
+      deductible += vat;
       if (category == "K" || category == "AE") collected += vat;
     }
   }

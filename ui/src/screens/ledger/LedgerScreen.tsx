@@ -65,6 +65,11 @@ function Ledger({ companyId }: { companyId: string }) {
         const refs = r.skippedReceivedRefs.slice(0, 5).join(", ") + (r.skippedReceivedRefs.length > 5 ? " …" : "");
         toast.warn(t("gl.generate.skipped", { count: r.skippedReceived, refs }));
       }
+      const unrated = r.unratedReceivedRefs ?? [];
+      if (unrated.length > 0) {
+        const refs = unrated.slice(0, 5).join(", ") + (unrated.length > 5 ? " …" : "");
+        toast.warn(t("gl.generate.unrated", { count: unrated.length, refs }));
+      }
       await qc.invalidateQueries({ queryKey: ["gl"] });
     } catch (err) {
       toast.fail(err, t("gl.generate.failed"));

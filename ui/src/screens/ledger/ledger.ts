@@ -6,6 +6,7 @@ export interface GenerationResult {
   journalsReplaced: number;
   skippedReceived: number;
   skippedReceivedRefs: string[];
+  unratedReceivedRefs: string[];
 }
 
 export interface JournalRegister {
