@@ -1,9 +1,12 @@
 // The trial balance over 500,000 ledger lines of one company (two years, among five
-// companies in one file) side by side with Debian's `ledger` reading the same postings,
-// and the journal generator over a year of 50,000 issued invoices.
+// companies in one file) side by side with Debian's `ledger` reading the same postings;
+// the journal generator over a year of 50,000 issued invoices, first and again; a month's
+// account cards, journal register and manual notes through the commands; and resident
+// memory after 30 cards of a whole year.
 //
 //   build/bench/ledger_bench                 (needs /usr/bin/ledger for the comparison)
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_backend.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reports.hpp"
 #include "db/pool/migrate.hpp"
@@ -132,31 +136,33 @@ void BM_LedgerProgramBalance(benchmark::State& state) {
 }
 BENCHMARK(BM_LedgerProgramBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void add_invoices(Pool& pool) {
+  auto conn = pool.acquire();
+  conn->exec("BEGIN");
+  conn->exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
+      "('k1', 'c0', 'customer', 'RO12345678', 'Client')");
+  conn->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(kInvoices) +
+      ") INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+      "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status) SELECT "
+      "'i' || i, 'c0', 'k1', 'F', i, 'F' || i, date('2025-01-01', '+' || (i % 365) || ' days'), "
+      "'2025-12-31', '0', '0', '0', 'VALIDATED' FROM n");
+  conn->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(kInvoices) +
+      ") INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
+      "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+      "revenue_kind) SELECT 'l' || i || '-' || p, 'i' || i, p, 'x', '1', 'buc', '100.00', '21', "
+      "'S', '100.00', '21.00', '121.00', CASE p WHEN 1 THEN 'goods' ELSE 'service' END "
+      "FROM n, (SELECT 1 AS p UNION ALL SELECT 2)");
+  conn->exec("COMMIT");
+}
+
 void BM_GenerateYearOfInvoices(benchmark::State& state) {
   auto pool = fresh_pool("invoices.db");
-  {
-    auto conn = pool->acquire();
-    conn->exec("BEGIN");
-    conn->exec(
-        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
-        "('k1', 'c0', 'customer', 'RO12345678', 'Client')");
-    conn->exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        std::to_string(kInvoices) +
-        ") INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
-        "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status) SELECT "
-        "'i' || i, 'c0', 'k1', 'F', i, 'F' || i, date('2025-01-01', '+' || (i % 365) || ' days'), "
-        "'2025-12-31', '0', '0', '0', 'VALIDATED' FROM n");
-    conn->exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        std::to_string(kInvoices) +
-        ") INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
-        "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
-        "revenue_kind) SELECT 'l' || i || '-' || p, 'i' || i, p, 'x', '1', 'buc', '100.00', '21', "
-        "'S', '100.00', '21.00', '121.00', CASE p WHEN 1 THEN 'goods' ELSE 'service' END "
-        "FROM n, (SELECT 1 AS p UNION ALL SELECT 2)");
-    conn->exec("COMMIT");
-  }
+  add_invoices(*pool);
   std::uint64_t notes = 0;
   for (auto _ : state) {
     auto r = tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
@@ -165,5 +171,101 @@ void BM_GenerateYearOfInvoices(benchmark::State& state) {
   state.counters["notes"] = static_cast<double>(notes);
 }
 BENCHMARK(BM_GenerateYearOfInvoices)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same year generated again: every note replaces the one before.
+void BM_RegenerateYearOfInvoices(benchmark::State& state) {
+  auto pool = fresh_pool("invoices-again.db");
+  add_invoices(*pool);
+  tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+  std::uint64_t replaced = 0;
+  for (auto _ : state) {
+    auto r = tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+    replaced = r.journals_replaced;
+  }
+  state.counters["replaced"] = static_cast<double>(replaced);
+}
+BENCHMARK(BM_RegenerateYearOfInvoices)->Unit(benchmark::kSecond)->Iterations(2);
+
+// December again, once the year is there.
+void BM_RegenerateMonth(benchmark::State& state) {
+  auto pool = fresh_pool("invoices-month.db");
+  add_invoices(*pool);
+  tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+  for (auto _ : state)
+    tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-12-01", "2025-12-31");
+}
+BENCHMARK(BM_RegenerateMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The books above behind the commands, as the screens ask for them.
+tovanel::bench::BenchBackend& backend() {
+  static tovanel::bench::BenchBackend b("ledger", [](Pool& pool) {
+    auto conn = pool.acquire();
+    for (int c = 0; c < 5; ++c)
+      conn->exec("INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES ('c" +
+                 std::to_string(c) + "', '1000000" + std::to_string(c) +
+                 "', 'Firma', 'Str', 'Cluj', 'CJ')");
+    add_notes(pool, "c0", kLines);
+    for (int c = 1; c < 5; ++c) add_notes(pool, "c" + std::to_string(c), kOtherLines);
+    conn->exec("ANALYZE");
+  });
+  return b;
+}
+
+void command(benchmark::State& state, const char* name, const char* from, const char* to) {
+  auto& b = backend();
+  const tovanel::util::Json args = {{"companyId", "c0"}, {"periodFrom", from}, {"periodTo", to}};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto a = b.invoker->invoke(name, args);
+    if (!a.ok) state.SkipWithError(a.json.c_str());
+    bytes = a.json.size();
+  }
+  state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_AccountCardsOfMonth(benchmark::State& state) {
+  command(state, "general_ledger", "2025-12-01", "2025-12-31");
+}
+BENCHMARK(BM_AccountCardsOfMonth)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_JournalRegisterOfMonth(benchmark::State& state) {
+  command(state, "journal_register", "2025-12-01", "2025-12-31");
+}
+BENCHMARK(BM_JournalRegisterOfMonth)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ManualNotesOfMonth(benchmark::State& state) {
+  command(state, "list_manual_journals", "2025-12-01", "2025-12-31");
+}
+BENCHMARK(BM_ManualNotesOfMonth)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+double resident_mb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Resident memory after 30 cards of a year, above what the process held before them.
+void BM_ResidentAfterYearCards(benchmark::State& state) {
+  auto& b = backend();
+  const tovanel::util::Json args = {
+      {"companyId", "c0"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
+  ::malloc_trim(0);
+  const double idle = resident_mb();
+  double after = idle;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 30; ++i) {
+      auto a = b.invoker->invoke("general_ledger", args);
+      if (!a.ok) state.SkipWithError("general_ledger failed");
+      bytes = a.json.size();
+    }
+    after = resident_mb();
+  }
+  state.counters["idle_MB"] = idle;
+  state.counters["above_idle_MB"] = after - idle;
+  state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_ResidentAfterYearCards)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -68,7 +68,8 @@ std::optional<PeriodLock> remove_period_lock(Pool& pool, std::string_view compan
 }
 
 bool check_period_lock(Connection& conn, std::string_view company_id, std::string_view period) {
-  auto st = conn.prepare(kCheck);
+  // Cached: a journal generation asks once per note.
+  auto st = conn.cached(kCheck);
   st.bind(1, company_id).bind(2, period);
   return st.step();
 }

@@ -327,19 +327,34 @@ bool Connection::ping() {
   return sqlite3_exec(db_, "SELECT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+namespace {
+thread_local int t_write_transactions = 0;
+}  // namespace
+
+int write_transactions_held() { return t_write_transactions; }
+
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(conn) {
   conn_.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (mode == Mode::Immediate) {
+    writing_ = true;
+    ++t_write_transactions;
+  }
 }
 
 Transaction::~Transaction() {
   if (!done_ && conn_.in_transaction()) {
     sqlite3_exec(conn_.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  if (writing_) --t_write_transactions;
 }
 
 void Transaction::commit() {
   conn_.exec("COMMIT");
   done_ = true;
+  if (writing_) {
+    writing_ = false;
+    --t_write_transactions;
+  }
 }
 
 }  // namespace tovanel::db

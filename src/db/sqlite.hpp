@@ -125,7 +125,12 @@ class Transaction {
  private:
   Connection& conn_;
   bool done_ = false;
+  bool writing_ = false;  // counted in write_transactions_held()
 };
+
+// The write transactions this thread holds open now. A thread holding one must not wait
+// for another pooled connection: the writers queued on its lock hold the rest.
+int write_transactions_held();
 
 // Builds a Database error from SQLite's state of `db` and a context.
 [[noreturn]] void throw_sqlite(sqlite3* db, int rc, std::string_view context = {});

@@ -1,5 +1,7 @@
 #include "ipc/dispatcher.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -18,6 +20,8 @@ constexpr std::size_t kMinNameLength = 6;
 constexpr std::size_t kMaxNameLength = 34;
 
 constexpr std::string_view kTarget = "zelvoran_desktop_lib::dispatcher";
+
+constexpr std::size_t kLargeAnswer = 4u << 20;
 
 }  // namespace
 
@@ -168,12 +172,16 @@ bool Dispatcher::dispatch(App& app, std::string_view name, Payload payload, Resp
   asio::post(pool_->pool,
              [entry, &app, payload = std::move(payload), respond = std::move(respond)] {
                Answer answer = entry->body(app, entry->manifest->name, payload);
+               const bool large = answer.json.size() >= kLargeAnswer;
                try {
                  respond(std::move(answer));
                } catch (const std::exception& e) {
                  log::error(kTarget, "responder failed",
                             {{"command", entry->manifest->name}, {"err", e.what()}});
                }
+               // The working set of a large answer was freed into this worker's arena, which
+               // would keep it: every worker would come to hold its largest call's memory.
+               if (large) ::malloc_trim(0);
              });
   return true;
 }

@@ -188,4 +188,10 @@ void JsonTextWriter::null() {
   written_to(at + 4);
 }
 
+void JsonTextWriter::boolean(bool value) {
+  char* at = separate(room(6));
+  std::memcpy(at, value ? "true" : "false", value ? 4 : 5);
+  written_to(at + (value ? 4 : 5));
+}
+
 }  // namespace tovanel

@@ -47,6 +47,7 @@ class JsonTextWriter {
   void string(std::string_view value);
   void optional_string(const std::optional<std::string_view>& value);
   void integer(std::int64_t value);
+  void boolean(bool value);
   void null();
 
   // Writes what `values` wrote at its top level (values one after another, no enclosing

@@ -92,5 +92,41 @@ TEST(Pool, AnOpenTransactionIsRolledBackOnReturn) {
   EXPECT_EQ(st.int64(0), 0);
 }
 
+// A holder of the write lock asking for a second connection is counted, and refused when the
+// pool is told to; a committed, rolled-back or deferred transaction holds nothing.
+TEST(Pool, AHolderOfTheWriteLockGetsNoSecondConnection) {
+  TempDir dir;
+  for (bool refuse : {false, true}) {
+    PoolOptions options;
+    options.refuse_acquire_while_writing = refuse;
+    auto pool = Pool::open(dir.path() / ("data" + std::to_string(refuse) + ".db"), options);
+    auto conn = pool->acquire();
+    {
+      Transaction tx(*conn);
+      EXPECT_EQ(write_transactions_held(), 1);
+      if (refuse) {
+        try {
+          pool->acquire();
+          FAIL() << "a second connection was lent";
+        } catch (const AppError& e) {
+          EXPECT_EQ(e.kind(), ErrorKind::Database);
+        }
+      } else {
+        pool->acquire();
+      }
+      EXPECT_EQ(pool->acquires_while_writing(), 1u);
+      // Another thread is not the holder.
+      std::thread([&] { pool->acquire(); }).join();
+      EXPECT_EQ(pool->acquires_while_writing(), 1u);
+      tx.commit();
+    }
+    { Transaction rolled_back(*conn); }
+    { Transaction deferred(*conn, Transaction::Mode::Deferred); }
+    EXPECT_EQ(write_transactions_held(), 0);
+    pool->acquire();
+    EXPECT_EQ(pool->acquires_while_writing(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace tovanel::db

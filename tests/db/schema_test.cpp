@@ -66,15 +66,16 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion109WithNinetyOneTablesAndOnlyTheLedgerTotalsTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 109);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 107);
+TEST_F(FreshSchema, ReachesVersion160WithNinetyOneTablesAndOnlyTheLedgerTotalsTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 160);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 108);
   EXPECT_EQ(table_names(*db->pool).size(), 91u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
-  // The day totals of the ledger lines are kept by triggers on the two ledger tables.
+  // The day totals of the ledger lines are kept by triggers on the two ledger tables; a
+  // note's delete trigger hands its lines to theirs.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
                        "('gl_entry', 'gl_journal') AND sql LIKE '%gl_day_totals%'"),
-            6);
+            5);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 6);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});

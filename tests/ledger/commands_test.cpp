@@ -1,6 +1,22 @@
 #include <gtest/gtest.h>
 
+#include "db/gl/manual_notes.hpp"
+#include "db/gl/reports.hpp"
 #include "support/command_fixture.hpp"
+#include "util/json_record.hpp"
+
+namespace tovanel::db::gl {
+TOVANEL_JSON_RECORD(AccountLedgerEntry, date, document, explanation, contra, debit, credit, balance,
+                    balance_side, amount_fx_foreign, currency_code)
+TOVANEL_JSON_RECORD(AccountLedger, account_code, account_name, opening_debit, opening_credit,
+                    entries, total_debit, total_credit, closing_debit, closing_credit)
+TOVANEL_JSON_RECORD(JournalRegisterRow, nr_crt, date, document, explanation, debit_account,
+                    credit_account, debit, credit)
+TOVANEL_JSON_RECORD(JournalRegister, rows, total_debit, total_credit, balanced)
+TOVANEL_JSON_RECORD(ManualJournalLine, account_code, account_name, debit, credit)
+TOVANEL_JSON_RECORD(ManualJournal, source_id, journal_id, date, description, lines, total_debit,
+                    total_credit)
+}  // namespace tovanel::db::gl
 
 namespace tovanel::testing {
 namespace {
@@ -105,6 +121,54 @@ TEST_F(LedgerCommands, CardEntriesCarryTheCurrencyOnlyWhenTheLineHasOne) {
   EXPECT_FALSE(cards[0]["entries"][0].contains("currencyCode"));
   EXPECT_EQ(cards[1]["entries"][0]["currencyCode"], "EUR");
   EXPECT_EQ(cards[1]["entries"][0]["document"], "BANCA p1");
+}
+
+// The cards, the register and the manual notes are written as text: byte for byte what the
+// tree of their records writes (an absent foreign amount left out of a card entry).
+TEST_F(LedgerCommands, LargeAnswersAreWrittenAsTheirRecordsWouldBe) {
+  db.exec(
+      "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
+      "('a1', 'c1', '5311', 'Casa în lei'), ('a2', 'c1', '4111', 'Clienți \"interni\"');"
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, description, source_type, source_id) VALUES "
+      "('j0', 'c1', 'NC', 'MANUAL', 'm0', '2024-12-31', 'Sold\ninițial\t\\', 'MANUAL', 'm0'), "
+      "('j1', 'c1', 'BANCA', 'PAYMENT', 'p1', '2025-05-20', NULL, 'PAYMENT', 'p1'), "
+      "('j2', 'c1', 'NC', 'MANUAL', 'm2', '2025-05-21', 'Corecție €', 'MANUAL', 'm2');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, "
+      "partner_cui, amount_fx_foreign, currency_code) VALUES "
+      "('e1', 'j0', 1, '5311', '100.00', '0.00', NULL, NULL, NULL), "
+      "('e2', 'j0', 2, '1012', '0.00', '100.00', NULL, NULL, NULL), "
+      "('e3', 'j1', 1, '5124', '1988.00', '0.00', NULL, '400.00', 'EUR'), "
+      "('e4', 'j1', 2, '4111', '0.00', '1988.00', 'RO1', NULL, NULL), "
+      "('e5', 'j2', 1, '4111', '5.5', '0.00', 'RO1', NULL, NULL), "
+      "('e6', 'j2', 2, '5311', '0.00', '5.50', NULL, NULL, NULL)");
+  const util::Json range = {
+      {"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
+  auto cards_tree = [](const std::vector<db::gl::AccountLedger>& cards) {
+    util::Json out = cards;
+    for (auto& card : out)
+      for (auto& entry : card["entries"])
+        for (const char* key : {"amountFxForeign", "currencyCode"})
+          if (entry[key].is_null()) entry.erase(key);
+    return out.dump();
+  };
+  EXPECT_EQ(
+      backend.call("general_ledger", range).json,
+      cards_tree(db::gl::account_ledger(*db.pool, "c1", "2025-01-01", "2025-12-31", std::nullopt)));
+  util::Json partner = range;
+  partner["partnerCui"] = " RO1 ";
+  EXPECT_EQ(backend.call("partner_ledger", partner).json,
+            cards_tree(db::gl::account_ledger(*db.pool, "c1", "2025-01-01", "2025-12-31", "RO1")));
+  for (const char* from : {"2024-01-01", "2026-01-01"}) {
+    util::Json r = range;
+    r["periodFrom"] = from;
+    EXPECT_EQ(
+        backend.call("journal_register", r).json,
+        util::encode_json(db::gl::journal_register(*db.pool, "c1", from, "2025-12-31")).dump());
+    EXPECT_EQ(
+        backend.call("list_manual_journals", r).json,
+        util::encode_json(db::gl::list_manual_journals(*db.pool, "c1", from, "2025-12-31")).dump());
+  }
 }
 
 }  // namespace

@@ -272,6 +272,36 @@ TEST(AccountCard, NamesTheContraAccountAndRunsTheBalance) {
   EXPECT_EQ(partner[0].closing_debit, "690.00");
 }
 
+// A card's opening is what the earlier lines' texts sum to: from the day totals where they
+// are exact, from the texts where a day holds an odd amount or a total left the integers.
+TEST(AccountCard, OpeningsAreTheSumOfEveryEarlierLine) {
+  const struct {
+    const char* text;
+    int copies;
+    const char* opening;
+  } cases[] = {
+      {"2.50", 1, "12.50"},
+      {"1e3", 1, "1010.00"},
+      {" 12.5 ", 1, "22.50"},
+      {"999999999999999.99", 100, "100000000000000009.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    tovanel::testing::LedgerDb db;
+    raw_line(db, "n0", "2024-06-30", 1, "6022", "10.00", "0.00");
+    for (int i = 0; i < c.copies; ++i)
+      raw_line(db, "n1", "2025-01-05", 1 + i, "6022", c.text, "0.00");
+    raw_line(db, "n2", "2025-02-01", 1, "6022", "1.00", "0.00");
+    raw_line(db, "n3", "2025-02-01", 1, "5121", "0.00", "1.00");
+    const auto cards = account_ledger(*db.pool, "c1", "2025-02-01", "2025-02-28", std::nullopt);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[1].account_code, "6022");
+    EXPECT_EQ(cards[1].opening_debit, c.opening);
+    EXPECT_EQ(cards[0].opening_debit, "0.00");
+    EXPECT_EQ(cards[0].closing_credit, "1.00");
+  }
+}
+
 TEST(JournalRegister, ListsEveryLineInDateAndNoteOrder) {
   tovanel::testing::LedgerDb db;
   raw_line(db, "NC-9", "2025-01-05", 1, "4111", "1190.00", "0.00");

@@ -55,9 +55,17 @@ struct MigratedDb {
   TempDir dir;
   std::shared_ptr<db::Pool> pool;
 
-  MigratedDb() {
+  explicit MigratedDb(db::PoolOptions options = {}) {
     std::filesystem::copy_file(migrated_template(), dir.path() / "data.db");
-    pool = db::Pool::open(dir.path() / "data.db");
+    pool = db::Pool::open(dir.path() / "data.db", options);
+  }
+
+  // A pool that refuses a second connection to a thread holding the write lock: a code path
+  // of that shape fails its test instead of stalling other writers in use.
+  static db::PoolOptions strict() {
+    db::PoolOptions options;
+    options.refuse_acquire_while_writing = true;
+    return options;
   }
 
   // Runs a statement and answers the first column of its first row as an integer.

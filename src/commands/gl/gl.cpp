@@ -7,6 +7,7 @@
 #include "db/gl/reports.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
+#include "ipc/json_text.hpp"
 #include "state/app_state.hpp"
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
@@ -110,18 +111,110 @@ util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
   return out;
 }
 
-util::Json general_ledger(const AppState& state, const RangeArgs& args) {
-  return cards_json(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
+// A year's cards or register runs to tens of megabytes: written straight as text, as the
+// tree would write it, instead of through a tree several times the answer's size.
+JsonText cards_text(const std::vector<db::gl::AccountLedger>& cards) {
+  std::size_t bytes = 2;
+  for (const auto& c : cards) bytes += 256 + c.entries.size() * 240;
+  JsonTextWriter w;
+  w.reserve(bytes);
+  w.begin_array();
+  for (const auto& c : cards) {
+    w.begin_object();
+    w.key("accountCode");
+    w.string(c.account_code);
+    w.key("accountName");
+    w.string(c.account_name);
+    w.key("openingDebit");
+    w.string(c.opening_debit);
+    w.key("openingCredit");
+    w.string(c.opening_credit);
+    w.key("entries");
+    w.begin_array();
+    for (const auto& e : c.entries) {
+      w.begin_object();
+      for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"date", &e.date},
+                                       {"document", &e.document},
+                                       {"explanation", &e.explanation},
+                                       {"contra", &e.contra},
+                                       {"debit", &e.debit},
+                                       {"credit", &e.credit},
+                                       {"balance", &e.balance},
+                                       {"balanceSide", &e.balance_side}}) {
+        w.key(key);
+        w.string(*value);
+      }
+      if (e.amount_fx_foreign) {
+        w.key("amountFxForeign");
+        w.string(*e.amount_fx_foreign);
+      }
+      if (e.currency_code) {
+        w.key("currencyCode");
+        w.string(*e.currency_code);
+      }
+      w.end_object();
+    }
+    w.end_array();
+    w.key("totalDebit");
+    w.string(c.total_debit);
+    w.key("totalCredit");
+    w.string(c.total_credit);
+    w.key("closingDebit");
+    w.string(c.closing_debit);
+    w.key("closingCredit");
+    w.string(c.closing_credit);
+    w.end_object();
+  }
+  w.end_array();
+  // A text the tree refuses to write: answered through the tree, so the refusal is its own.
+  if (!w.ok()) return JsonText::of_tree(cards_json(cards));
+  return JsonText::written(w.take());
+}
+
+JsonText general_ledger(const AppState& state, const RangeArgs& args) {
+  return cards_text(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
                                            args.period_to, std::nullopt));
 }
 
-util::Json partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
-  return cards_json(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
+JsonText partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
+  return cards_text(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
                                            args.period_to, util::trim(args.partner_cui)));
 }
 
-db::gl::JournalRegister journal_register(const AppState& state, const RangeArgs& args) {
-  return db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to);
+JsonText journal_register(const AppState& state, const RangeArgs& args) {
+  const auto reg =
+      db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to);
+  JsonTextWriter w;
+  w.reserve(128 + reg.rows.size() * 200);
+  w.begin_object();
+  w.key("rows");
+  w.begin_array();
+  for (const auto& r : reg.rows) {
+    w.begin_object();
+    w.key("nrCrt");
+    w.integer(r.nr_crt);
+    for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"date", &r.date},
+                                     {"document", &r.document},
+                                     {"explanation", &r.explanation},
+                                     {"debitAccount", &r.debit_account},
+                                     {"creditAccount", &r.credit_account},
+                                     {"debit", &r.debit},
+                                     {"credit", &r.credit}}) {
+      w.key(key);
+      w.string(*value);
+    }
+    w.end_object();
+  }
+  w.end_array();
+  w.key("totalDebit");
+  w.string(reg.total_debit);
+  w.key("totalCredit");
+  w.string(reg.total_credit);
+  w.key("balanced");
+  w.boolean(reg.balanced);
+  w.end_object();
+  if (!w.ok()) return JsonText::of_tree(util::encode_json(reg));
+  return JsonText::written(w.take());
 }
 
 void lock_period(const AppState& state, const LockArgs& args) {

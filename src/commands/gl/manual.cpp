@@ -9,6 +9,7 @@
 #include "db/gl/manual_notes.hpp"
 #include "db/gl/posting.hpp"
 #include "error/app_error.hpp"
+#include "ipc/json_text.hpp"
 #include "state/app_state.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
@@ -136,16 +137,55 @@ std::string create_manual_journal(const AppState& state, const CreateArgs& args)
   return source_id;
 }
 
-std::vector<db::gl::ManualJournal> list_manual_journals(const AppState& state,
-                                                        const ListArgs& args) {
+JsonText list_manual_journals(const AppState& state, const ListArgs& args) {
   if (!real_date(args.period_from))
     throw AppError::validation(
         fmt::format(fmt::runtime(kBadRangeDate), "Data de început", args.period_from));
   if (!real_date(args.period_to))
     throw AppError::validation(
         fmt::format(fmt::runtime(kBadRangeDate), "Data de sfârșit", args.period_to));
-  return db::gl::list_manual_journals(state.pool(), args.company_id, args.period_from,
-                                      args.period_to);
+  const auto notes =
+      db::gl::list_manual_journals(state.pool(), args.company_id, args.period_from, args.period_to);
+  // Written straight as text, as the tree would write it: a month's notes make megabytes.
+  std::size_t bytes = 2;
+  for (const auto& n : notes) bytes += 200 + n.lines.size() * 110;
+  JsonTextWriter w;
+  w.reserve(bytes);
+  w.begin_array();
+  for (const auto& n : notes) {
+    w.begin_object();
+    w.key("sourceId");
+    w.string(n.source_id);
+    w.key("journalId");
+    w.string(n.journal_id);
+    w.key("date");
+    w.string(n.date);
+    w.key("description");
+    w.string(n.description);
+    w.key("lines");
+    w.begin_array();
+    for (const auto& l : n.lines) {
+      w.begin_object();
+      w.key("accountCode");
+      w.string(l.account_code);
+      w.key("accountName");
+      w.optional_string(l.account_name);
+      w.key("debit");
+      w.string(l.debit);
+      w.key("credit");
+      w.string(l.credit);
+      w.end_object();
+    }
+    w.end_array();
+    w.key("totalDebit");
+    w.string(n.total_debit);
+    w.key("totalCredit");
+    w.string(n.total_credit);
+    w.end_object();
+  }
+  w.end_array();
+  if (!w.ok()) return JsonText::of_tree(util::encode_json(notes));
+  return JsonText::written(w.take());
 }
 
 bool delete_manual_journal(const AppState& state, const DeleteArgs& args) {

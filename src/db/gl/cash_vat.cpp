@@ -73,12 +73,11 @@ std::vector<PaidShare> allocate_paid_share(std::int64_t total, const std::vector
   return out;
 }
 
-std::map<std::int64_t, Decimal> invoice_vat_by_rate(Pool& pool, std::string_view invoice_id,
+std::map<std::int64_t, Decimal> invoice_vat_by_rate(Connection& conn, std::string_view invoice_id,
                                                     std::string_view currency,
                                                     const std::optional<Decimal>& rate) {
   const std::string label = invoice_label(invoice_id);
-  auto conn = pool.acquire();
-  auto st = conn->prepare(kVatByRate);
+  auto st = conn.cached(kVatByRate);
   st.bind(1, invoice_id);
   std::map<std::int64_t, Decimal> out;
   while (st.step()) {
@@ -89,7 +88,7 @@ std::map<std::int64_t, Decimal> invoice_vat_by_rate(Pool& pool, std::string_view
   return out;
 }
 
-std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
+std::vector<VatShare> invoice_vat_lines(Connection& conn, std::string_view invoice_id,
                                         std::string_view payment_id, std::string_view paid_at,
                                         std::string_view currency,
                                         const std::optional<Decimal>& rate,
@@ -98,8 +97,7 @@ std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
   std::int64_t total = 0;
   std::map<std::int64_t, std::pair<Decimal, RateLine>> keys;
   {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kVatLines);
+    auto st = conn.cached(kVatLines);
     st.bind(1, invoice_id);
     while (st.step()) {
       const std::string category = category_of(st, 0);
@@ -119,8 +117,7 @@ std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
   for (const auto& [key, entry] : keys) lines.push_back(entry.second);
   std::int64_t prior = 0;
   {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kPriorPayments);
+    auto st = conn.cached(kPriorPayments);
     st.bind(1, invoice_id).bind(2, paid_at).bind(3, payment_id);
     while (st.step()) {
       const auto b = bani(lei_value(doc_money(st.text(0), label), currency, rate));
@@ -136,34 +133,32 @@ std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
 }
 
 std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
-    Pool& pool, std::string_view company_id, std::string_view storno_id,
+    Connection& conn, std::string_view company_id, std::string_view storno_id,
     std::string_view storno_date, std::string_view storno_currency, std::string_view storned_id,
     std::string_view period_from, std::string_view period_to,
-    const std::optional<Decimal>& storno_rate, Connection* ledger) {
+    const std::optional<Decimal>& storno_rate) {
   std::string currency;
   std::optional<Decimal> rate;
   {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kStorned);
+    auto st = conn.prepare(kStorned);
     st.bind(1, storned_id);
     if (!st.step()) return {};
     const std::string issue = st.text(0);
     if (st.text(1) == "STORNED" && issue >= period_from && issue <= period_to) return {};
     currency = st.is_null(2) ? "RON" : st.text(2);
     rate = usable_rate(st, 3);
-    auto count = (ledger ? *ledger : *conn).prepare(kDeferredPosted);
+    auto count = conn.prepare(kDeferredPosted);
     count.bind(1, company_id).bind(2, storned_id);
     count.step();
     if (count.int64(0) == 0) return {};
   }
-  const auto due_by_rate = invoice_vat_by_rate(pool, storned_id, currency, rate);
+  const auto due_by_rate = invoice_vat_by_rate(conn, storned_id, currency, rate);
   struct Payment {
     std::string id, paid_at, amount;
   };
   std::vector<Payment> payments;
   {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kPaymentsUpTo);
+    auto st = conn.prepare(kPaymentsUpTo);
     st.bind(1, storned_id).bind(2, storno_date);
     while (st.step()) payments.push_back({st.text(0), st.text(1), st.text(2)});
   }
@@ -172,12 +167,12 @@ std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
     const Decimal lei = lei_value(doc_money(p.amount, "plata " + p.id), currency, rate);
     if (!(lei > 0)) continue;
     for (const auto& share :
-         invoice_vat_lines(pool, storned_id, p.id, p.paid_at, currency, rate, lei))
+         invoice_vat_lines(conn, storned_id, p.id, p.paid_at, currency, rate, lei))
       paid[rate_key(share.rate)] += share.vat;
   }
   std::map<std::int64_t, CashVatSplit> out;
   for (const auto& [key, vat] :
-       invoice_vat_by_rate(pool, storno_id, storno_currency, storno_rate)) {
+       invoice_vat_by_rate(conn, storno_id, storno_currency, storno_rate)) {
     if (vat.is_zero()) continue;
     auto a = due_by_rate.find(key);
     if (a == due_by_rate.end() || a->second.is_zero()) continue;
@@ -188,6 +183,16 @@ std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
     out[key] = {whole - deferred, deferred};
   }
   return out;
+}
+
+std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
+    Pool& pool, std::string_view company_id, std::string_view storno_id,
+    std::string_view storno_date, std::string_view storno_currency, std::string_view storned_id,
+    std::string_view period_from, std::string_view period_to,
+    const std::optional<Decimal>& storno_rate) {
+  auto conn = pool.acquire();
+  return compute_cash_vat_exigibility(*conn, company_id, storno_id, storno_date, storno_currency,
+                                      storned_id, period_from, period_to, storno_rate);
 }
 
 }  // namespace tovanel::db::gl

@@ -46,14 +46,14 @@ std::vector<PaidShare> allocate_paid_share(std::int64_t total, const std::vector
                                            std::int64_t prior, std::int64_t paid);
 
 // VAT in lei of the invoice's standard-rated lines, per rate key.
-std::map<std::int64_t, Decimal> invoice_vat_by_rate(Pool& pool, std::string_view invoice_id,
+std::map<std::int64_t, Decimal> invoice_vat_by_rate(Connection& conn, std::string_view invoice_id,
                                                     std::string_view currency,
                                                     const std::optional<Decimal>& rate);
 
 // The VAT that one payment (its amount already in lei) of an issued invoice makes due,
 // per rate in ascending key order, zero shares left out. Earlier payments are those of
 // an earlier day, or of the same day with a smaller id.
-std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
+std::vector<VatShare> invoice_vat_lines(Connection& conn, std::string_view invoice_id,
                                         std::string_view payment_id, std::string_view paid_at,
                                         std::string_view currency,
                                         const std::optional<Decimal>& rate,
@@ -61,13 +61,19 @@ std::vector<VatShare> invoice_vat_lines(Pool& pool, std::string_view invoice_id,
 
 // For a storno of an invoice posted with deferred VAT: per rate key, how much of the
 // storno's VAT reverses VAT already due and how much VAT still deferred. Empty when no
-// split applies. Whether the storned invoice's note deferred VAT is read on `ledger` when
-// given (the generator's own transaction, so a note written earlier in the same run
-// counts and the split does not depend on which run posted the original).
+// split applies. Everything is read on `conn`: the generator passes its own transaction, so
+// a note written earlier in the same run counts and the split does not depend on which run
+// posted the original.
+std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
+    Connection& conn, std::string_view company_id, std::string_view storno_id,
+    std::string_view storno_date, std::string_view storno_currency, std::string_view storned_id,
+    std::string_view period_from, std::string_view period_to,
+    const std::optional<Decimal>& storno_rate);
+// The same on a connection of the pool.
 std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
     Pool& pool, std::string_view company_id, std::string_view storno_id,
     std::string_view storno_date, std::string_view storno_currency, std::string_view storned_id,
     std::string_view period_from, std::string_view period_to,
-    const std::optional<Decimal>& storno_rate, Connection* ledger = nullptr);
+    const std::optional<Decimal>& storno_rate);
 
 }  // namespace tovanel::db::gl

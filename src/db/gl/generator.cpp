@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -117,8 +118,9 @@ constexpr const char* kDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
 
 using Key = std::pair<std::string, std::string>;  // source type, source id
 
+// Everything is read on `tx`, the run's own write transaction: waiting for a second pooled
+// connection while holding the write lock would stall every writer queued behind it.
 struct Run {
-  Pool& pool;
   Connection& tx;
   std::string company;
   std::string from, to;
@@ -202,8 +204,7 @@ Groups issued_groups(Run& run, const std::string& invoice_id, const std::string&
                      const std::optional<Decimal>& rate, const std::string& label) {
   Groups groups;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kInvoiceLines);
+    auto st = run.tx.cached(kInvoiceLines);
     st.bind(1, invoice_id);
     while (st.step()) {
       const std::string category = st.is_null(0) ? "S" : st.text(0);
@@ -233,8 +234,7 @@ Decimal issued_lei_total(Run& run, const std::string& invoice_id, const std::str
 void post_issued_invoices(Run& run) {
   std::vector<IssuedInvoice> invoices;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kInvoices);
+    auto st = run.tx.prepare(kInvoices);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       invoices.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(5), st.text(7),
@@ -251,8 +251,8 @@ void post_issued_invoices(Run& run) {
     const bool cash_vat = !storno && inv.status != "STORNED" && run.company_cash_vat_on(date);
     std::map<std::int64_t, CashVatSplit> split;
     if (storno && run.cash_vat) {
-      split = compute_cash_vat_exigibility(run.pool, run.company, inv.id, date, inv.currency,
-                                           *inv.storno_of, run.from, run.to, inv.rate, &run.tx);
+      split = compute_cash_vat_exigibility(run.tx, run.company, inv.id, date, inv.currency,
+                                           *inv.storno_of, run.from, run.to, inv.rate);
     }
     const std::string partner =
         util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
@@ -326,8 +326,7 @@ void post_advance_settlements(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kAdvanceSettlements);
+    auto st = run.tx.prepare(kAdvanceSettlements);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
@@ -377,8 +376,7 @@ std::vector<ReceivedLine> received_lines(Run& run, const std::string& invoice_id
                                          const std::optional<Decimal>& rate,
                                          const std::string& date, const std::string& label) {
   std::vector<ReceivedLine> lines;
-  auto conn = run.pool.acquire();
-  auto st = conn->prepare(kReceivedVatLines);
+  auto st = run.tx.cached(kReceivedVatLines);
   st.bind(1, invoice_id);
   while (st.step()) {
     ReceivedLine l;
@@ -441,13 +439,12 @@ void post_received_invoices(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kReceived);
+    auto st = run.tx.prepare(kReceived);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(3), st.text(4), st.text(5), st.text(6),
                       usable_rate(st, 7), !st.is_null(8) && st.int64(8) != 0});
-    auto skipped = conn->prepare(kSkippedReceived);
+    auto skipped = run.tx.prepare(kSkippedReceived);
     skipped.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (skipped.step()) run.result.skipped_received_refs.push_back(skipped.text(0));
   }
@@ -481,8 +478,7 @@ void post_received_settlements(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kReceivedSettlements);
+    auto st = run.tx.prepare(kReceivedSettlements);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
@@ -559,15 +555,14 @@ Valued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
   if (foreign && inv_rate) {
     Decimal prior;
     {
-      auto conn = run.pool.acquire();
-      auto st = conn->prepare(earlier_sql);
+      auto st = run.tx.cached(earlier_sql);
       st.bind(1, invoice_id).bind(2, paid_at).bind(3, payment_id);
       while (st.step()) prior += doc_money(st.text(0), label);
     }
     const Decimal before = doc_money(inv_total, label) - prior;
     const Decimal after = before - amount;
     const Decimal ref =
-        month_end_fx_rate(run.pool, run.company, invoice_id, kind, paid_at.substr(0, 7), *inv_rate);
+        month_end_fx_rate(run.tx, run.company, invoice_id, kind, paid_at.substr(0, 7), *inv_rate);
     v.booked = round2(before * ref) - round2(after * ref);
     // The invoice's note converts each VAT group, the payments the whole amount: the
     // payment that settles the foreign balance also takes the bani between the two, so
@@ -597,8 +592,7 @@ void post_customer_payments(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kPayments);
+    auto st = run.tx.prepare(kPayments);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       Row r;
@@ -633,7 +627,7 @@ void post_customer_payments(Run& run) {
     std::vector<VatShare> shares;
     if (!r.storno_ref && r.status != "STORNED" && r.kind != "advance" &&
         run.company_cash_vat_on(r.issue_date)) {
-      shares = invoice_vat_lines(run.pool, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
+      shares = invoice_vat_lines(run.tx, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
                                  v.at_invoice_rate);
     }
     const Treasury t = treasury(r.method, foreign);
@@ -684,8 +678,7 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
   std::int64_t total = 0;
   std::map<std::int64_t, std::pair<Decimal, RateLine>> keys;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kReceivedVatLines);
+    auto st = run.tx.cached(kReceivedVatLines);
     st.bind(1, invoice_id);
     while (st.step()) {
       const std::string category = st.is_null(0) ? "S" : util::trim(st.text(0));
@@ -705,8 +698,7 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
     for (const auto& [key, entry] : keys) lines.push_back(entry.second);
   std::int64_t prior = 0;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kEarlierReceivedPayments);
+    auto st = run.tx.cached(kEarlierReceivedPayments);
     st.bind(1, invoice_id).bind(2, paid_at).bind(3, payment_id);
     while (st.step()) {
       const auto b = bani(lei_value(doc_money(st.text(0), label), currency, rate));
@@ -729,8 +721,7 @@ void post_supplier_payments(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto conn = run.pool.acquire();
-    auto st = conn->prepare(kReceivedPayments);
+    auto st = run.tx.prepare(kReceivedPayments);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       Row r;
@@ -823,11 +814,10 @@ void sweep_stale_notes(Run& run, const std::set<Key>& also_kept) {
 
 }  // namespace
 
-util::Decimal month_end_fx_rate(Pool& pool, std::string_view company_id,
+util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
                                 std::string_view invoice_id, std::string_view invoice_kind,
                                 std::string_view month, const util::Decimal& fallback) {
-  auto conn = pool.acquire();
-  auto st = conn->prepare(kMonthEndRate);
+  auto st = conn.cached(kMonthEndRate);
   st.bind(1, company_id).bind(2, invoice_id).bind(3, invoice_kind).bind(4, month);
   if (!st.step()) return fallback;
   const std::string text = st.text(0);
@@ -841,9 +831,14 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   if (!locked.empty())
     throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), locked.front()));
 
+  // Generations queue here, one at a time, holding no connection: each holds the write lock
+  // for its whole run, and queued on SQLite's lock instead they would spend the pool and
+  // the busy timeout of every other writer.
+  static std::mutex one_at_a_time;
+  std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  Run run{pool, *conn, std::string(company_id), std::string(from), std::string(to)};
+  Run run{*conn, std::string(company_id), std::string(from), std::string(to)};
   // Locks are read again on the writer's connection: a month locked meanwhile cannot
   // slip past.
   {
@@ -852,15 +847,14 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     if (st.step()) throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), st.text(0)));
   }
   {
-    auto read = pool.acquire();
-    auto st = read->prepare(kCompany);
+    auto st = conn->prepare(kCompany);
     st.bind(1, company_id);
     if (st.step()) {
       run.cash_vat = !st.is_null(0) && st.int64(0) != 0;
       run.cash_vat_start = st.optional_text(1);
       run.cash_vat_end = st.optional_text(2);
     }
-    auto partners = read->prepare(kCashVatPartners);
+    auto partners = conn->prepare(kCashVatPartners);
     partners.bind(1, company_id);
     while (partners.step()) {
       auto n = partners.optional_text(0);
@@ -877,8 +871,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   std::vector<std::string> reports;
   std::set<Key> kept;
   {
-    auto read = pool.acquire();
-    auto st = read->prepare(kPostedZ);
+    auto st = conn->prepare(kPostedZ);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       reports.push_back(st.text(0));
@@ -887,6 +880,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   }
   sweep_stale_notes(run, kept);
   tx.commit();
+  queue.unlock();
 
   for (const auto& id : reports) {
     post_fiscal_receipt_gl(pool, company_id, id);

@@ -38,7 +38,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
 // The latest month-end revaluation rate of an invoice in a month before `month`, or
 // `fallback` when there is none. A failing query or an unreadable stored rate is an
 // error naming the invoice.
-util::Decimal month_end_fx_rate(Pool& pool, std::string_view company_id,
+util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
                                 std::string_view invoice_id, std::string_view invoice_kind,
                                 std::string_view month, const util::Decimal& fallback);
 

@@ -56,7 +56,7 @@ bool has_prefix(std::string_view code, std::span<const std::string_view> prefixe
 std::optional<std::string> earlier_note_date(Connection& conn, std::string_view company_id,
                                              std::string_view source_type,
                                              std::string_view source_id) {
-  auto st = conn.prepare(kDateBySource);
+  auto st = conn.cached(kDateBySource);
   st.bind(1, company_id).bind(2, source_type).bind(3, source_id);
   if (!st.step()) return std::nullopt;
   return st.text(0);

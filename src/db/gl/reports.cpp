@@ -34,6 +34,11 @@ constexpr const char* kOpeningAll =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
     "GROUP BY e.account_code ORDER BY e.account_code";
+// The day totals before a date; the last column is 0 where a sum is no longer an integer.
+constexpr const char* kOpeningDayTotals =
+    "SELECT account_code, odd_lines, debit_bani, credit_bani, "
+    "typeof(debit_bani) = 'integer' AND typeof(credit_bani) = 'integer' FROM gl_day_totals "
+    "WHERE company_id = ?1 AND transaction_date < ?2 ORDER BY account_code";
 constexpr const char* kOpeningPartner =
     "SELECT e.account_code, gl_sum(e.debit) AS debit, gl_sum(e.credit) AS credit "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
@@ -82,6 +87,41 @@ std::string document_of(const std::string& journal, const std::string& number) {
 
 bool less_than_ban(const Decimal& a, const Decimal& b) {
   return (a - b).abs() < Decimal::from_scaled(1, 2);
+}
+
+// Net openings (debit minus credit) per account before `from`, from the day totals when
+// they are exact there, else by summing the lines' texts.
+std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::string_view company_id,
+                                                      std::string_view from) {
+  std::unordered_map<std::string, Decimal> opening;
+  {
+    struct Bani {
+      std::int64_t debit = 0, credit = 0;
+    };
+    std::unordered_map<std::string, Bani> bani;
+    auto st = conn.prepare(kOpeningDayTotals);
+    st.bind(1, company_id).bind(2, from);
+    bool exact = true;
+    while (exact && st.step()) {
+      if (st.int64(1) != 0 || st.int64(4) == 0) {
+        exact = false;
+        break;
+      }
+      Bani& b = bani[st.text(0)];
+      exact = !__builtin_add_overflow(b.debit, st.int64(2), &b.debit) &&
+              !__builtin_add_overflow(b.credit, st.int64(3), &b.credit);
+    }
+    if (exact) {
+      for (const auto& [code, b] : bani)
+        opening[code] = Decimal::from_scaled(b.debit, 2) - Decimal::from_scaled(b.credit, 2);
+      return opening;
+    }
+  }
+  opening.clear();
+  auto st = conn.prepare(kOpeningAll);
+  st.bind(1, company_id).bind(2, from);
+  while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
+  return opening;
 }
 
 }  // namespace
@@ -171,12 +211,14 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
                                           const std::optional<std::string>& partner) {
   const auto names = account_names(pool, company_id);
   std::unordered_map<std::string, Decimal> opening;
-  {
+  if (partner) {
     auto conn = pool.acquire();
-    auto st = conn->prepare(partner ? kOpeningPartner : kOpeningAll);
-    st.bind(1, company_id).bind(2, from);
-    if (partner) st.bind(3, *partner);
+    auto st = conn->prepare(kOpeningPartner);
+    st.bind(1, company_id).bind(2, from).bind(3, *partner);
     while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
+  } else {
+    auto conn = pool.acquire();
+    opening = net_openings(*conn, company_id, from);
   }
   struct Line {
     std::string note, date, journal, number, description, account;

@@ -52,6 +52,17 @@ PooledConnection Pool::acquire() {
   auto deadline = start + options_.acquire_timeout;
   std::unique_lock lock(mutex_);
   if (closed_) throw AppError::database("pool closed");
+  if (write_transactions_held() > 0) {
+    // The other connections may all be lent to writers waiting for this thread's lock:
+    // waiting here would stall them until their busy timeout.
+    ++acquires_while_writing_;
+    lock.unlock();
+    log::warn(kTargetPool, "acquire while holding a write transaction", {});
+    if (options_.refuse_acquire_while_writing)
+      throw AppError::database("pool refused a second connection to a holder of the write lock");
+    lock.lock();
+    if (closed_) throw AppError::database("pool closed");
+  }
   std::uint64_t ticket = next_ticket_++;
   waiters_.push_back(ticket);
 
@@ -149,6 +160,11 @@ void Pool::close() {
 std::size_t Pool::size() const {
   std::lock_guard lock(mutex_);
   return open_count_;
+}
+
+std::size_t Pool::acquires_while_writing() const {
+  std::lock_guard lock(mutex_);
+  return acquires_while_writing_;
 }
 
 std::size_t Pool::waiting() const {

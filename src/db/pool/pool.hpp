@@ -21,6 +21,9 @@ struct PoolOptions {
   std::chrono::seconds max_lifetime{1800};
   bool test_before_acquire = true;
   std::chrono::milliseconds slow_acquire_warning{2'000};
+  // An acquire by a thread that holds a write transaction is always counted and logged;
+  // set, it is refused (Database error), so tests catch the shape before it stalls writers.
+  bool refuse_acquire_while_writing = false;
 };
 
 class Pool;
@@ -62,6 +65,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   std::size_t size() const;     // open connections, lent or idle
   std::size_t waiting() const;  // callers queued for a connection
+  // Acquires asked for by a thread holding a write transaction, since the pool opened.
+  std::size_t acquires_while_writing() const;
   const ConnectionOptions& connection_options() const { return connection_; }
 
   Pool(ConnectionOptions connection, PoolOptions options);
@@ -86,6 +91,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::deque<std::uint64_t> waiters_;
   std::uint64_t next_ticket_ = 0;
   bool closed_ = false;
+  std::size_t acquires_while_writing_ = 0;
 };
 
 }  // namespace tovanel::db

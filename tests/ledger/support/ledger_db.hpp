@@ -11,7 +11,7 @@
 namespace tovanel::testing {
 
 struct LedgerDb : MigratedDb {
-  LedgerDb() {
+  LedgerDb() : MigratedDb(strict()) {
     exec(
         "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
         "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ'), "
