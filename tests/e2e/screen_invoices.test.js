@@ -284,7 +284,8 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await expectText(deduction.locator("td").nth(5), /^-400,50$/);
     await detail.getByTestId("detail-totals").getByText(`Total ${lowered} RON`).waitFor();
     const pdfPath = await invoke(page, "generate_invoice_pdf", { invoiceId: final.id, companyId });
-    const pdf = execFileSync("pdftotext", ["-enc", "UTF-8", pdfPath, "-"], { encoding: "utf8" });
+    // A long line name wraps inside its column: read the text with its breaks as spaces.
+    const pdf = execFileSync("pdftotext", ["-enc", "UTF-8", pdfPath, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
     for (const expected of [`Regularizare avans factura ${advance.fullNumber}`, "-400,50 RON", `TOTAL: ${lowered} RON`]) {
       assert.ok(pdf.includes(expected), `${expected}\n${pdf}`);
     }
