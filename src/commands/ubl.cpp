@@ -9,6 +9,7 @@
 #include "db/companies.hpp"
 #include "db/contacts.hpp"
 #include "db/invoice_files.hpp"
+#include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/invoices.hpp"
 #include "db/period_locks.hpp"
 #include "db/settings.hpp"
@@ -77,7 +78,11 @@ ubl::UblInvoiceData load_document(db::Pool& pool, const db::InvoiceDetail& detai
   const db::Company company = db::fetch_company(pool, invoice.company_id);
   const db::Contact customer = db::fetch_contact(pool, invoice.contact_id, invoice.company_id);
   const std::optional<std::string> reference = db::load_company_invoice(pool, invoice);
-  return ubl::document_from_records(invoice, detail.lines, company, customer, reference);
+  ubl::UblInvoiceData data =
+      ubl::document_from_records(invoice, detail.lines, company, customer, reference);
+  ubl::add_advance_deductions(data,
+                              db::list_settled_advances(pool, invoice.company_id, invoice.id));
+  return data;
 }
 
 std::string path_text(const fs::path& path, ErrorKind kind) {
@@ -109,12 +114,6 @@ std::string generate_invoice_xml(const AppState& state, const InvoiceIdArgs& arg
   return text;
 }
 
-void append_unique(std::vector<std::string>& list, const std::vector<std::string>& more) {
-  for (const std::string& text : more) {
-    if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
-  }
-}
-
 XmlReport validate_invoice_xml(const AppState& state, const InvoiceIdArgs& args) {
   db::Pool& pool = state.pool();
   const db::InvoiceDetail detail =
@@ -128,13 +127,9 @@ XmlReport validate_invoice_xml(const AppState& state, const InvoiceIdArgs& args)
   buffer << in.rdbuf();
   const std::string xml = buffer.str();
   if (!util::is_valid_utf8(xml)) throw AppError::io("invoice XML is not UTF-8");
-  const ubl::ValidationReport structure = ubl::validate_ubl_structure(xml);
-  const ubl::CiusRoReport rules = ubl::validate_cius_ro(load_document(pool, detail));
-  XmlReport report{true, structure.errors, structure.warnings};
-  append_unique(report.errors, rules.errors);
-  append_unique(report.warnings, rules.warnings);
-  report.valid = report.errors.empty();
-  return report;
+  const ubl::ValidationReport checked =
+      ubl::check_invoice_document(xml, load_document(pool, detail));
+  return XmlReport{checked.valid, checked.errors, checked.warnings};
 }
 
 InvoiceCheck validate_invoice_draft(const AppState& state, const IdArgs& args) {
@@ -218,10 +213,7 @@ std::string generate_invoice_pdf(const AppState& state, const InvoiceIdArgs& arg
   const db::InvoiceDetail detail =
       db::fetch_invoice_with_lines(pool, args.invoice_id, args.company_id);
   const db::Invoice& invoice = detail.invoice;
-  const db::Company company = db::fetch_company(pool, args.company_id);
-  const db::Contact customer = db::fetch_contact(pool, invoice.contact_id, args.company_id);
-  const ubl::UblInvoiceData data =
-      ubl::document_from_records(invoice, detail.lines, company, customer, std::nullopt);
+  const ubl::UblInvoiceData data = load_document(pool, detail);
   const ubl::InvoiceTemplateOptions options = template_options(pool);
   const fs::path dir = ubl::invoice_output_dir(invoice.company_id);
   std::error_code ec;

@@ -24,6 +24,14 @@ struct InvoiceDocLine {
   std::string vat_category;
   std::string subtotal_amount;
   std::string vat_amount;
+  // A line's own remark; the deduction of a settled advance names the advance invoice here.
+  std::optional<std::string> note;
+};
+
+// An advance invoice settled by the invoice: its number and issue date.
+struct AdvanceReference {
+  std::string full_number;
+  std::string issue_date;
 };
 
 struct InvoiceDocHeader {
@@ -48,6 +56,8 @@ struct UblInvoiceData {
   db::Company company;
   // Present only for a storno: the full number of the corrected invoice.
   std::optional<std::string> billing_reference;
+  // The advances a final invoice settles; each also has its deduction line among `lines`.
+  std::vector<AdvanceReference> advances;
 };
 
 }  // namespace tovanel::ubl

@@ -1,5 +1,6 @@
 #include "ubl/generator.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -201,10 +202,17 @@ Decimal write_tax_total(Doc& doc, const std::vector<InvoiceDocLine>& lines,
   return total;
 }
 
+// At least two decimals, and every further one the stored price has.
+std::string price_text(std::string_view stored) {
+  const Decimal price = decimal_or_zero(stored).normalize();
+  return fixed(price, std::max(2u, price.scale()));
+}
+
 void write_line(Doc& doc, const InvoiceDocLine& line, bool credit_note) {
   const std::string_view element = credit_note ? "cac:CreditNoteLine" : "cac:InvoiceLine";
   doc.start(element);
   doc.text("cbc:ID", std::to_string(line.position));
+  if (line.note && !line.note->empty()) doc.text("cbc:Note", *line.note);
   const Decimal quantity = decimal_or_zero(line.quantity);
   doc.start(credit_note ? "cbc:CreditedQuantity" : "cbc:InvoicedQuantity",
             {{"unitCode", map_unit_code(line.unit)}});
@@ -218,8 +226,9 @@ void write_line(Doc& doc, const InvoiceDocLine& line, bool credit_note) {
                      format_amount_2dp(line.vat_rate));
   doc.end("cac:Item");
   doc.start("cac:Price");
-  // Prices stay as stored: a storno carries its sign in the quantities.
-  doc.amount_plain("cbc:PriceAmount", format_amount_2dp(line.unit_price));
+  // Prices stay as stored, with all their decimals, so quantity × price still gives the
+  // line amount; a storno carries its sign in the quantities.
+  doc.amount_plain("cbc:PriceAmount", price_text(line.unit_price));
   doc.end("cac:Price");
   doc.end(element);
 }
@@ -272,6 +281,15 @@ std::string write_document(const UblInvoiceData& data) {
     doc.start("cac:BillingReference");
     doc.start("cac:InvoiceDocumentReference");
     doc.text("cbc:ID", *data.billing_reference);
+    doc.end("cac:InvoiceDocumentReference");
+    doc.end("cac:BillingReference");
+  }
+  // The advance invoices a final invoice settles are its preceding invoices.
+  for (const AdvanceReference& advance : data.advances) {
+    doc.start("cac:BillingReference");
+    doc.start("cac:InvoiceDocumentReference");
+    doc.text("cbc:ID", advance.full_number);
+    if (!advance.issue_date.empty()) doc.text("cbc:IssueDate", advance.issue_date);
     doc.end("cac:InvoiceDocumentReference");
     doc.end("cac:BillingReference");
   }

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <csetjmp>
@@ -402,6 +403,32 @@ std::optional<std::string> logo_path_problem(std::string_view path) {
 
 // ---- drawing ----
 
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(start, end - start);
+    if (part.ends_with('\r')) part.remove_suffix(1);
+    out.emplace_back(part);
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t space = text.find_first_of(" \t", start);
+    const std::size_t end = space == std::string_view::npos ? text.size() : space;
+    if (end > start) out.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 class Page {
  public:
   explicit Page(std::string* out) {
@@ -424,6 +451,49 @@ class Page {
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
     cairo_move_to(cr_, x_mm * kPtPerMm, kPageHeightPt - y_mm * kPtPerMm);
     cairo_show_text(cr_, owned.c_str());
+  }
+  // The printed width of a text, in millimetres.
+  double width_mm(std::string_view text, bool bold, double size) {
+    if (text.empty() || !util::is_valid_utf8(text)) return 0;
+    const std::string owned(text);
+    cairo_set_font_face(cr_, bold ? fonts().bold : fonts().regular);
+    cairo_set_font_size(cr_, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, owned.c_str(), &extents);
+    return extents.x_advance / kPtPerMm;
+  }
+  // The text broken at spaces (and inside a word too long for a line) so that no line is
+  // wider than the column; line feeds are kept as breaks.
+  std::vector<std::string> wrap(std::string_view text, double width, bool bold, double size) {
+    std::vector<std::string> out;
+    for (const std::string& paragraph : split_lines(text)) {
+      std::string current;
+      auto flush = [&]() {
+        if (!current.empty()) out.push_back(std::move(current));
+        current.clear();
+      };
+      for (const std::string& word : split_words(paragraph)) {
+        const std::string joined = current.empty() ? word : current + " " + word;
+        if (width_mm(joined, bold, size) <= width) {
+          current = joined;
+          continue;
+        }
+        flush();
+        // A word wider than the column is cut between characters.
+        std::string_view rest = word;
+        while (!rest.empty()) {
+          const auto cp = util::decode_code_point(rest);
+          const std::size_t n = cp ? cp->size : 1;
+          const std::string next = current + std::string(rest.substr(0, n));
+          if (!current.empty() && width_mm(next, bold, size) > width) flush();
+          current += std::string(rest.substr(0, n));
+          rest.remove_prefix(n);
+        }
+      }
+      flush();
+    }
+    if (out.empty()) out.emplace_back();
+    return out;
   }
   void line(double x1_mm, double x2_mm, double y_mm) {
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
@@ -463,20 +533,6 @@ class Page {
   Rgb colour_;
 };
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view part = text.substr(start, end - start);
-    if (part.ends_with('\r')) part.remove_suffix(1);
-    out.emplace_back(part);
-    start = end + 1;
-  }
-  return out;
-}
-
 Decimal parse_or_zero(std::string_view text) { return Decimal::parse(text).value_or(0); }
 
 std::string rate_percent(std::string_view rate) {
@@ -484,8 +540,33 @@ std::string rate_percent(std::string_view rate) {
                      static_cast<long long>(std::nearbyint(parse_or_zero(rate).to_double())));
 }
 
-std::string two_decimals_cut(const Decimal& d) {
-  return d.to_string_fixed(2, RoundingMode::TowardZero);
+// The Romanian display form: points between thousands, a decimal comma.
+std::string ro_number(const Decimal& value, unsigned decimals) {
+  const std::string fixed = value.to_string_fixed(decimals, RoundingMode::HalfAwayFromZero);
+  const std::size_t point = fixed.find('.');
+  std::string whole = fixed.substr(0, point);
+  std::string sign;
+  if (!whole.empty() && whole.front() == '-') {
+    sign = "-";
+    whole.erase(0, 1);
+  }
+  std::string grouped;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
+    grouped += whole[i];
+  }
+  if (point == std::string::npos) return sign + grouped;
+  return sign + grouped + "," + fixed.substr(point + 1);
+}
+
+// Money always with two decimals.
+std::string money(const Decimal& value) { return ro_number(value, 2); }
+std::string money(std::string_view stored) { return money(parse_or_zero(util::trim(stored))); }
+
+// A price or quantity with the decimals it carries, at least `least` of them.
+std::string exact(std::string_view stored, unsigned least) {
+  const Decimal value = parse_or_zero(util::trim(stored)).normalize();
+  return ro_number(value, std::max(least, value.scale()));
 }
 
 }  // namespace
@@ -531,13 +612,30 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     }
   }
 
+  // A storno is a correcting invoice and says so in its title.
+  const bool storno =
+      data.billing_reference.has_value() || (inv.notes && inv.notes->starts_with("STORNO_OF:"));
   if (accent_title) page.set_colour(accent);
-  page.text(15, 274, "FACTURA Nr. " + inv.full_number, true, 16);
+  page.text(15, 274, (storno ? "FACTURA STORNO Nr. " : "FACTURA Nr. ") + inv.full_number, true, 16);
   page.black();
   page.text(15, 268,
             fmt::format("Data emiterii: {}   Scadenta: {}   Moneda: {}", inv.issue_date,
                         inv.due_date, inv.currency),
             false, 9);
+  // A foreign-currency invoice states its rate and, as the law asks, its VAT in lei.
+  const std::string currency = util::to_upper(util::trim(inv.currency));
+  std::optional<Decimal> rate;
+  if (currency != "RON" && inv.exchange_rate && std::isfinite(*inv.exchange_rate) &&
+      *inv.exchange_rate > 0) {
+    rate = Decimal::from_double(*inv.exchange_rate);
+  }
+  if (rate) {
+    const Decimal shown = rate->normalize();
+    page.text(105, 268,
+              fmt::format("Curs de schimb: 1 {} = {} RON", currency,
+                          ro_number(shown, std::max(4u, shown.scale()))),
+              false, 9);
+  }
 
   double y = 260;
   const std::string header = util::trim(options.header_note);
@@ -566,47 +664,44 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
   page.text(110, y0, "CUMPARATOR", true, 11);
   page.black();
 
+  // Each block keeps to its own column: a long text wraps instead of running into the next.
+  constexpr double kSupplierWidth = 92;
+  constexpr double kCustomerWidth = 85;
+  auto block_line = [&](double x, double& at, double width, std::string_view text, bool bold,
+                        double size) {
+    for (const std::string& part : page.wrap(text, width, bold, size)) {
+      page.text(x, at, part, bold, size);
+      at -= 5;
+    }
+  };
   double ys = y0 - 5;
-  page.text(15, ys, company.legal_name, true, 9);
-  ys -= 5;
-  page.text(15, ys, "CUI: " + company.cui, false, 9);
-  ys -= 5;
+  block_line(15, ys, kSupplierWidth, company.legal_name, true, 9);
+  block_line(15, ys, kSupplierWidth, "CUI: " + company.cui, false, 9);
   if (company.registry_number) {
-    page.text(15, ys, "Reg. Com.: " + *company.registry_number, false, 9);
-    ys -= 5;
+    block_line(15, ys, kSupplierWidth, "Reg. Com.: " + *company.registry_number, false, 9);
   }
-  page.text(15, ys, company.address, false, 9);
-  ys -= 5;
-  page.text(15, ys, fmt::format("{}, {}, {}", company.city, company.county, company.country), false,
-            9);
-  ys -= 5;
+  block_line(15, ys, kSupplierWidth, company.address, false, 9);
+  block_line(15, ys, kSupplierWidth,
+             fmt::format("{}, {}, {}", company.city, company.county, company.country), false, 9);
   if (company.iban) {
-    page.text(15, ys,
-              company.bank_name ? fmt::format("IBAN: {} ({})", *company.iban, *company.bank_name)
-                                : "IBAN: " + *company.iban,
-              false, 8);
-    ys -= 5;
+    block_line(15, ys, kSupplierWidth,
+               company.bank_name ? fmt::format("IBAN: {} ({})", *company.iban, *company.bank_name)
+                                 : "IBAN: " + *company.iban,
+               false, 8);
   }
 
   double yc = y0 - 5;
-  page.text(110, yc, customer.legal_name, false, 9);
-  yc -= 5;
-  if (customer.cui) {
-    page.text(110, yc, "CUI: " + *customer.cui, false, 9);
-    yc -= 5;
-  }
-  if (customer.address) {
-    page.text(110, yc, *customer.address, false, 9);
-    yc -= 5;
-  }
+  block_line(110, yc, kCustomerWidth, customer.legal_name, false, 9);
+  if (customer.cui) block_line(110, yc, kCustomerWidth, "CUI: " + *customer.cui, false, 9);
+  if (customer.address) block_line(110, yc, kCustomerWidth, *customer.address, false, 9);
   {
     const std::string place =
         fmt::format("{}, {}", customer.city.value_or(""), customer.county.value_or(""));
     const auto first = place.find_first_not_of(", ");
-    if (first != std::string::npos) page.text(110, yc, place, false, 9);
+    if (first != std::string::npos) block_line(110, yc, kCustomerWidth, place, false, 9);
   }
 
-  const double top = std::min(y0 - 30, ys - 4);
+  const double top = std::min({y0 - 30, ys - 4, yc - 4});
   if (modern) page.set_colour(accent);
   page.line(15, 195, top);
   page.black();
@@ -619,24 +714,44 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     page.text(135, at, "TVA%", true, 8);
     page.text(150, at, "Valoare", true, 8);
   };
+  auto next_page_with_headers = [&]() {
+    page.new_page();
+    column_headers(282);
+    page.line(15, 195, 278);
+    y = 272;
+  };
   column_headers(top - 5);
   page.line(15, 195, top - 9);
   y = top - 10;
+  constexpr double kNameWidth = 55;
   for (const InvoiceDocLine& l : data.lines) {
     y -= 5;
-    if (y < 24) {
-      page.new_page();
-      column_headers(282);
-      page.line(15, 195, 278);
-      y = 272;
-    }
+    if (y < 24) next_page_with_headers();
+    const std::vector<std::string> names = page.wrap(l.name, kNameWidth, false, 8);
     page.text(15, y, std::to_string(l.position), false, 8);
-    page.text(23, y, truncate_with_ellipsis(l.name, 28), false, 8);
+    page.text(23, y, names.front(), false, 8);
     page.text(80, y, l.unit, false, 8);
-    page.text(90, y, l.quantity, false, 8);
-    page.text(105, y, fmt::format("{} {}", l.unit_price, inv.currency), false, 8);
+    page.text(90, y, exact(l.quantity, 0), false, 8);
+    page.text(105, y, fmt::format("{} {}", exact(l.unit_price, 2), inv.currency), false, 8);
     page.text(135, y, rate_percent(l.vat_rate), false, 8);
-    page.text(150, y, fmt::format("{} {}", l.subtotal_amount, inv.currency), false, 8);
+    page.text(150, y, fmt::format("{} {}", money(l.subtotal_amount), inv.currency), false, 8);
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      y -= 4;
+      if (y < 24) next_page_with_headers();
+      page.text(23, y, names[i], false, 8);
+    }
+    std::vector<std::string> notes;
+    if (l.description && !util::trim(*l.description).empty())
+      notes = page.wrap(*l.description, kNameWidth, false, 7);
+    if (l.note && !l.note->empty()) {
+      for (std::string& part : page.wrap(*l.note, kNameWidth, false, 7))
+        notes.push_back(std::move(part));
+    }
+    for (const std::string& part : notes) {
+      y -= 3.5;
+      if (y < 24) next_page_with_headers();
+      page.text(23, y, part, false, 7);
+    }
   }
   y -= 2;
   page.line(15, 195, y);
@@ -662,8 +777,9 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     page.text(15, y, "Cotă", true, 7.5);
     page.text(37, y, "Bază impozabilă", true, 7.5);
     page.text(69, y, "TVA", true, 7.5);
-    y -= 4;
-    page.line(15, 94, y + 1);
+    // The rule sits between the headers and the first row, clear of both.
+    page.line(15, 94, y - 1.5);
+    y -= 5;
     for (const auto& [key, sums] : groups) {
       if (y < 20) {
         page.new_page();
@@ -689,8 +805,8 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
       else
         label = fmt::format("{}% ({})", whole, cat);
       page.text(15, y, label, false, 8);
-      page.text(37, y, fmt::format("{} {}", two_decimals_cut(sums.base), inv.currency), false, 8);
-      page.text(69, y, fmt::format("{} {}", two_decimals_cut(sums.vat), inv.currency), false, 8);
+      page.text(37, y, fmt::format("{} {}", money(sums.base), inv.currency), false, 8);
+      page.text(69, y, fmt::format("{} {}", money(sums.vat), inv.currency), false, 8);
       y -= 4;
     }
   }
@@ -699,14 +815,29 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     page.new_page();
     y = 282;
   }
-  page.text(125, y, fmt::format("Subtotal: {} {}", inv.subtotal_amount, inv.currency), false, 9);
+  page.text(125, y, fmt::format("Subtotal: {} {}", money(inv.subtotal_amount), inv.currency), false,
+            9);
   y -= 5;
-  page.text(125, y, fmt::format("TVA: {} {}", inv.vat_amount, inv.currency), false, 9);
+  page.text(125, y, fmt::format("TVA: {} {}", money(inv.vat_amount), inv.currency), false, 9);
   y -= 5;
-  page.text(125, y, fmt::format("TOTAL: {} {}", inv.total_amount, inv.currency), true, 11);
+  if (rate) {
+    const Decimal vat = parse_or_zero(util::trim(inv.vat_amount));
+    if (const auto in_lei = vat.checked_mul(*rate)) {
+      page.text(125, y, fmt::format("TVA în lei: {} RON", money(*in_lei)), false, 9);
+      y -= 5;
+    }
+  }
+  page.text(125, y, fmt::format("TOTAL: {} {}", money(inv.total_amount), inv.currency), true, 11);
   y -= 5;
   if (options.show_words) {
-    page.text(125, y, "(" + amount_in_words(parse_or_zero(inv.total_amount)) + ")", false, 8);
+    // Large totals spell long: the words wrap within the totals column.
+    const std::string words =
+        "(" + amount_in_currency_words(parse_or_zero(util::trim(inv.total_amount)), currency) + ")";
+    const std::vector<std::string> parts = page.wrap(words, 70, false, 8);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) y -= 4;
+      page.text(125, y, parts[i], false, 8);
+    }
   }
 
   if (inv.notes && !inv.notes->empty()) {

@@ -1,13 +1,35 @@
 #include "ubl/records.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "core/paths.hpp"
 #include "error/app_error.hpp"
+#include "util/decimal.hpp"
 #include "util/hash.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::ubl {
+namespace {
+
+using util::Decimal;
+
+Decimal stored(std::string_view text) { return Decimal::parse(util::trim(text)).value_or(0); }
+
+std::string money_text(const Decimal& value) {
+  return value.to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+}
+
+// 2026-03-05 -> 05.03.2026; any other text as it is.
+std::string ro_date(const std::string& iso) {
+  if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return iso;
+  return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
+}
+
+}  // namespace
 
 UblInvoiceData document_from_records(const db::Invoice& invoice,
                                      const std::vector<db::InvoiceLine>& lines,
@@ -35,6 +57,40 @@ UblInvoiceData document_from_records(const db::Invoice& invoice,
   data.customer = customer;
   data.billing_reference = billing_reference;
   return data;
+}
+
+void add_advance_deductions(UblInvoiceData& data, const std::vector<db::SettledAdvance>& advances) {
+  std::int64_t position = 0;
+  for (const InvoiceDocLine& line : data.lines) position = std::max(position, line.position);
+  Decimal subtotal = stored(data.invoice.subtotal_amount);
+  Decimal vat = stored(data.invoice.vat_amount);
+  Decimal total = stored(data.invoice.total_amount);
+  for (const db::SettledAdvance& advance : advances) {
+    const Decimal base = stored(advance.base);
+    const Decimal tax = stored(advance.vat);
+    const std::string category = advance.vat_category.empty() ? "S" : advance.vat_category;
+    InvoiceDocLine line;
+    line.position = ++position;
+    line.name = "Regularizare avans factura " + advance.full_number;
+    line.note =
+        fmt::format("Avans factura {} din {}", advance.full_number, ro_date(advance.issue_date));
+    line.quantity = "-1";
+    line.unit = "buc";
+    line.unit_price = money_text(base);
+    line.vat_rate = category == "S" ? util::trim(advance.vat_rate) : "0";
+    line.vat_category = category;
+    line.subtotal_amount = money_text(-base);
+    line.vat_amount = money_text(-tax);
+    data.lines.push_back(std::move(line));
+    data.advances.push_back({advance.full_number, advance.issue_date});
+    subtotal -= base;
+    vat -= tax;
+    total -= base + tax;
+  }
+  if (advances.empty()) return;
+  data.invoice.subtotal_amount = money_text(subtotal);
+  data.invoice.vat_amount = money_text(vat);
+  data.invoice.total_amount = money_text(total);
 }
 
 std::optional<Fingerprint> fingerprint_file(const std::filesystem::path& path) {

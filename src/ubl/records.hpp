@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/records.hpp"
 #include "ubl/document.hpp"
 
@@ -15,6 +16,11 @@ UblInvoiceData document_from_records(const db::Invoice& invoice,
                                      const std::vector<db::InvoiceLine>& lines,
                                      const db::Company& company, const db::Contact& customer,
                                      const std::optional<std::string>& billing_reference);
+
+// Each settled advance becomes a line of quantity -1 at the advance's rate and category,
+// naming the advance invoice, and the invoice totals are lowered by it, so the document
+// asks only what remains to pay and collects the advance's VAT once.
+void add_advance_deductions(UblInvoiceData& data, const std::vector<db::SettledAdvance>& advances);
 
 struct Fingerprint {
   std::string sha256;  // 64 lower-case hex digits

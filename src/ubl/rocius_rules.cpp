@@ -92,37 +92,68 @@ std::string line_list(const std::vector<std::size_t>& numbers) {
   return join(parts, ", ");
 }
 
-// The limits the authority enforces on text lengths, checked ahead so the pre-check does
-// not pass a document the authority refuses. Own codes, since these are warnings here.
-void length_warnings(const UblInvoiceData& in, std::vector<std::string>& warnings) {
-  std::vector<std::string> found;
-  auto check = [&](std::string_view field, std::string_view text, std::size_t limit) {
-    const std::size_t count = util::count_code_points(text);
-    if (count > limit) {
-      found.push_back(fmt::format("{} are {} caractere (maximum {})", field, count, limit));
-    }
+// The authority refuses a document whose texts exceed these lengths, so each is an error
+// under the code the authority's refusal names. Measured on the texts as written.
+void length_errors(const UblInvoiceData& in, std::vector<std::string>& errors) {
+  auto check = [&](std::string_view code, std::string_view field, std::string_view text,
+                   std::size_t limit) {
+    const std::size_t count = normalized_text_length(text);
+    if (count > limit) errors.push_back(length_error_text(code, field, count, limit));
   };
-  check("denumirea furnizorului", in.company.legal_name, 200);
-  check("adresa furnizorului", in.company.address, 150);
-  check("localitatea furnizorului", in.company.city, 50);
-  check("denumirea cumpărătorului", in.customer.legal_name, 200);
-  check("adresa cumpărătorului", in.customer.address.value_or(""), 150);
-  check("localitatea cumpărătorului", in.customer.city.value_or(""), 50);
-  check("numărul facturii", in.invoice.full_number, 200);
+  const db::Company& company = in.company;
+  const db::Contact& customer = in.customer;
+  check("BR-RO-L200", "Numărul facturii", in.invoice.full_number, 200);
+  check("BR-RO-L200", "Denumirea furnizorului", company.legal_name, 200);
+  check("BR-RO-L150", "Adresa furnizorului", company.address, 150);
+  const std::string company_code = county_iso_code(company.county);
+  check("BR-RO-L050", "Localitatea furnizorului",
+        ubl_city_name(company.county, company.city, company.address, company_code), 50);
+  check("BR-RO-L200", "Denumirea cumpărătorului", customer.legal_name, 200);
+  check("BR-RO-L150", "Adresa cumpărătorului", customer.address.value_or(""), 150);
+  if (customer.city) {
+    const std::string city = customer.county ? ubl_city_name(*customer.county, *customer.city,
+                                                             customer.address.value_or(""),
+                                                             county_iso_code(*customer.county))
+                                             : *customer.city;
+    check("BR-RO-L050", "Localitatea cumpărătorului", city, 50);
+  }
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const InvoiceDocLine& line = in.lines[i];
-    check(fmt::format("denumirea liniei {}", i + 1), line.name, 100);
-    check(fmt::format("descrierea liniei {}", i + 1), line.description.value_or(line.name), 200);
-  }
-  if (!found.empty()) {
-    warnings.push_back(
-        fmt::format("[W06] Texte prea lungi pentru e-Factura: {}. ANAF respinge factura — "
-                    "scurtați textele înainte de trimitere.",
-                    join(found, "; ")));
+    check("BR-RO-L100", fmt::format("Denumirea liniei {}", i + 1), line.name, 100);
+    check("BR-RO-L200", fmt::format("Descrierea liniei {}", i + 1),
+          line.description.value_or(line.name), 200);
+    if (line.note) check("BR-RO-L300", fmt::format("Nota liniei {}", i + 1), *line.note, 300);
   }
 }
 
 }  // namespace
+
+std::size_t normalized_text_length(std::string_view text) {
+  std::size_t count = 0;
+  bool pending_space = false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto cp = util::decode_code_point(rest);
+    const std::size_t size = cp ? cp->size : 1;
+    const char32_t c = cp ? cp->value : U'?';
+    rest.remove_prefix(size);
+    if (c == U' ' || c == U'\t' || c == U'\n' || c == U'\r') {
+      pending_space = count > 0;
+      continue;
+    }
+    if (pending_space) ++count;
+    pending_space = false;
+    ++count;
+  }
+  return count;
+}
+
+std::string length_error_text(std::string_view code, std::string_view field, std::size_t count,
+                              std::size_t limit) {
+  return fmt::format(
+      "[{}] {} are {} caractere (maximum {}). ANAF respinge factura — scurtați textul.", code,
+      field, count, limit);
+}
 
 CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
   CiusRoReport report;
@@ -474,6 +505,11 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
         "TVA al cumpărătorului (BT-48) — completați codul de TVA al clientului sau folosiți "
         "categoria corectă (o vânzare B2C în UE este în mod normal taxabilă, categoria 'S').");
 
+  // The delivery place of an intra-community supply is the customer's address, which
+  // then needs its region as well.
+  if (any_category("K") && blank(contact.county.value_or("")))
+    errors.push_back(std::string(kDeliveryRegionMissing));
+
   // Bucharest sector.
   auto has_sector = [](std::string_view a, std::string_view b, std::string_view c) {
     return bucharest_sector_name(a) || bucharest_sector_name(b) || bucharest_sector_name(c);
@@ -490,6 +526,8 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
         "[BR-RO-101] Adresa cumpărătorului din București necesită sectorul (ex. «Sector 3») pentru "
         "e-Factura. Completați sectorul în câmpul județ, localitate sau adresă.");
   }
+
+  length_errors(in, errors);
 
   // Warnings.
   if (issue_ok && due_ok) {
@@ -535,7 +573,7 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
           "locuință ≤ 120 mp utili, valoare ≤ 600.000 lei fără TVA, către persoane fizice, cu "
           "antecontract anterior datei de 01.08.2025. Confirmați înainte de emitere.");
   }
-  length_warnings(in, warnings);
+
   return report;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ubl/document.hpp"
+
 namespace tovanel::ubl {
 
 struct ValidationReport {
@@ -17,5 +19,9 @@ struct ValidationReport {
 // Reads the document with no DTD and no external entities; a malformed document gives an
 // "XML parse error: ..." text first, followed by what the part read before the fault lacks.
 ValidationReport validate_ubl_structure(std::string_view xml);
+
+// The verdict on an invoice's stored XML: the structural check of the text and the national
+// rules on the invoice's records, merged, a text both find listed once.
+ValidationReport check_invoice_document(std::string_view xml, const UblInvoiceData& data);
 
 }  // namespace tovanel::ubl

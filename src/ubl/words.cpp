@@ -74,25 +74,56 @@ std::string number_to_words(std::uint64_t n) {
   return std::to_string(n);
 }
 
-std::string amount_in_words(const util::Decimal& amount) {
+namespace {
+
+struct CurrencyWords {
+  std::string_view code, unit, cents;
+};
+
+// The currencies invoices are usually written in; any other is named by its code.
+constexpr CurrencyWords kCurrencyWords[] = {
+    {"RON", "lei", "bani"},       {"EUR", "euro", "cenți"},
+    {"USD", "dolari", "cenți"},   {"GBP", "lire sterline", "penny"},
+    {"CHF", "franci", "centime"}, {"HUF", "forinți", "filleri"},
+};
+
+std::string spelled(const util::Decimal& amount, std::string_view unit, std::string_view cents) {
   const util::Decimal value = amount.abs().rescale(2, util::RoundingMode::HalfAwayFromZero);
   const util::Decimal whole = value.round_dp(0, util::RoundingMode::TowardZero);
-  const std::int64_t lei = whole.to_int64().value_or(0);
-  const std::int64_t bani = ((value - whole) * 100).to_int64().value_or(0);
+  const std::int64_t units = whole.to_int64().value_or(0);
+  const std::int64_t hundredths = ((value - whole) * 100).to_int64().value_or(0);
 
   std::string text;
-  if (lei == 0) {
-    text = "zero lei";
+  if (units == 0) {
+    text = fmt::format("zero {}", unit);
   } else {
-    const std::string words = number_to_words(static_cast<std::uint64_t>(lei));
+    const std::string words = number_to_words(static_cast<std::uint64_t>(units));
     // Only the first character is raised; it may be a two-byte letter such as ș.
     const auto first = util::decode_code_point(words);
     const std::size_t first_len = first ? first->size : 1;
     text = util::to_upper(std::string_view(words).substr(0, first_len)) + words.substr(first_len) +
-           " lei";
+           " " + std::string(unit);
   }
-  if (bani == 0) return text;
-  return fmt::format("{} și {} bani", text, bani);
+  if (hundredths == 0) return text;
+  return fmt::format("{} și {} {}", text, hundredths, cents);
+}
+
+}  // namespace
+
+std::string amount_in_words(const util::Decimal& amount) { return spelled(amount, "lei", "bani"); }
+
+std::string amount_in_currency_words(const util::Decimal& amount, std::string_view currency) {
+  const std::string code = util::to_upper(util::trim(currency));
+  std::string unit = code, cents = "sutimi";
+  for (const CurrencyWords& row : kCurrencyWords) {
+    if (row.code == code) {
+      unit = row.unit;
+      cents = row.cents;
+    }
+  }
+  const std::string text = spelled(amount, unit, cents);
+  const util::Decimal shown = amount.rescale(2, util::RoundingMode::HalfAwayFromZero);
+  return shown.is_negative() && !shown.is_zero() ? "minus " + text : text;
 }
 
 }  // namespace tovanel::ubl

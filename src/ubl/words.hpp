@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "util/decimal.hpp"
 
@@ -15,5 +16,9 @@ std::string number_to_words(std::uint64_t n);
 // "O mie două sute zece lei și 5 bani": the absolute value in lei and bani, whatever the
 // currency of the document.
 std::string amount_in_words(const util::Decimal& amount);
+
+// The amount in the words of its own currency ("Două mii euro și 5 cenți"), with "minus "
+// before a negative amount; a currency without its own words is named by its code.
+std::string amount_in_currency_words(const util::Decimal& amount, std::string_view currency);
 
 }  // namespace tovanel::ubl

@@ -4,6 +4,7 @@
 // template created, paused and resumed, and an advance settled on a final invoice.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 
 import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
@@ -267,6 +268,27 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await card.getByText("Bază 400,50 · TVA 84,11 (21.00%)").waitFor();
     const [settlement] = await invoke(page, "list_advance_settlements", { companyId, finalInvoiceId: final.id });
     assert.deepEqual([settlement.advanceBase, settlement.advanceVat, settlement.advanceVatRate], ["400.50", "84.11", "21.00"]);
+    // The final invoice shows the deduction line and asks only what remains, on screen and
+    // in its PDF.
+    const bani = (text) => Math.round(Number(text) * 100);
+    const ro = (cents) => {
+      const sign = cents < 0 ? "-" : "";
+      const abs = Math.abs(cents);
+      const whole = String(Math.floor(abs / 100)).replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+      return `${sign}${whole},${String(abs % 100).padStart(2, "0")}`;
+    };
+    const stored = (await invoke(page, "get_invoice", { id: final.id, companyId })).invoice;
+    const lowered = ro(bani(stored.totalAmount) - bani("400.50") - bani("84.11"));
+    const deduction = detail.getByTestId("deduction-line");
+    await deduction.getByText(`Regularizare avans factura ${advance.fullNumber}`).waitFor();
+    await expectText(deduction.locator("td").nth(5), /^-400,50$/);
+    await detail.getByTestId("detail-totals").getByText(`Total ${lowered} RON`).waitFor();
+    const pdfPath = await invoke(page, "generate_invoice_pdf", { invoiceId: final.id, companyId });
+    // A long line name wraps inside its column: read the text with its breaks as spaces.
+    const pdf = execFileSync("pdftotext", ["-enc", "UTF-8", pdfPath, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+    for (const expected of [`Regularizare avans factura ${advance.fullNumber}`, "-400,50 RON", `TOTAL: ${lowered} RON`]) {
+      assert.ok(pdf.includes(expected), `${expected}\n${pdf}`);
+    }
     await shot(page, "advance");
     await card.getByRole("button", { name: "Anulează regularizarea" }).click();
     await page.getByText("Regularizare anulată.").waitFor();

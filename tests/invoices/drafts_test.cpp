@@ -134,7 +134,7 @@ TEST_F(Drafts, RefusedCreationsWriteNothingAndKeepTheCounter) {
        validation("Cota TVA 5% nu mai este validă pentru facturi emise de la 01.08.2025 "
                   "(Legea 141/2025) — folosiți 21% sau 11%.")},
       {input(Json::array({line("X", 1, 1, 9)}), "2026-08-01"),
-       validation("Cota TVA 9% nu mai este validă pentru facturi emise de la 01.08.2025 "
+       validation("Cota TVA 9% nu mai este validă pentru facturi emise de la 01.08.2026 "
                   "(Legea 141/2025) — folosiți 21% sau 11%.")},
       {input(Json::array({line("Bun", 1, 1, 21), line("Rău", -1, -1, 21)})),
        validation("Cantitate negativă pe linia 'Rău' — pentru corecții folosiți stornarea.")},

@@ -4,6 +4,7 @@
 
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
+#include "db/gl/generator.hpp"
 #include "db/gl/posting.hpp"
 #include "db/vat/period_totals.hpp"
 #include "error/app_error.hpp"
@@ -56,6 +57,25 @@ TEST_F(Reconcile, VatTotalsCountTheDocumentsAsTheReturnDoes) {
   db.exec("UPDATE received_invoices SET status = 'REJECTED' WHERE id = 'r2'");
   EXPECT_EQ(vat("2025-03-01", "2025-03-31"), "322.55 / 98.00");
   EXPECT_EQ(vat("2025-04-01", "2025-04-30"), "19.00 / 0.00");
+}
+
+TEST_F(Reconcile, SettledAdvanceVatIsCollectedOnce) {
+  db.invoice("a1", "AV1", "2025-02-10", "VALIDATED");
+  db.exec("UPDATE invoices SET invoice_kind = 'advance' WHERE id = 'a1'");
+  db.line("a1", "S", "19", "5000.00", "950.00");
+  db.invoice("f1", "F1", "2025-03-12", "VALIDATED");
+  db.line("f1", "S", "19", "12000.00", "2280.00");
+  db.exec(
+      "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+      "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('s1', 'c1', 'f1', 'a1', '5000.00', '950.00', '19.00')");
+  // The advance's VAT in its month; the final invoice's month only what remains.
+  EXPECT_EQ(vat("2025-02-01", "2025-02-28"), "950.00 / 0.00");
+  EXPECT_EQ(vat("2025-03-01", "2025-03-31"), "1330.00 / 0.00");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  const GlReconciliation r = march();
+  EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300) << figures(r);
+  EXPECT_TRUE(r.discrepancies.empty()) << figures(r);
 }
 
 TEST_F(Reconcile, CashVatCountsWhenPaid) {

@@ -64,9 +64,11 @@ TEST(UblStructure, FindsWhatIsMissing) {
       "<Invoice><cbc:CustomizationID> urn:x </cbc:CustomizationID><cbc:ID></cbc:ID>"
       "<cbc:IssueDate>2026-01-01</cbc:IssueDate><cbc:DueDate>2026-01-02</cbc:DueDate>"
       "<cac:InvoiceLine/><cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine></Invoice>");
+  // The document's own number counts, not a line's.
   EXPECT_EQ(wrong.errors, (Texts{std::string("CustomizationID nu corespunde CIUS-RO. Valoarea "
                                              "aşteptată: ") +
-                                 std::string(ubl::kCiusRoCustomizationId)}));
+                                     std::string(ubl::kCiusRoCustomizationId),
+                                 "Lipseşte elementul ID (numărul facturii)"}));
   const auto broken = ubl::validate_ubl_structure(
       "<Invoice><cbc:ID>F1</cbc:ID><cbc:IssueDate>2026-01-01</cbc:Wrong></Invoice>");
   ASSERT_GE(broken.errors.size(), 2u);
@@ -245,14 +247,14 @@ TEST(CiusRo, StornoNonPayerAndWarnings) {
   w.invoice.due_date = "2026-08-01";
   w.lines[0].name = std::string(101, 'x');
   const auto warned = rules(w);
-  EXPECT_EQ(warned.errors, Texts{});
-  ASSERT_EQ(warned.warnings.size(), 4u);
+  // The authority refuses an over-long text, so it is an error, not a warning.
+  EXPECT_EQ(warned.errors,
+            Texts{"[BR-RO-L100] Denumirea liniei 1 are 101 caractere (maximum 100). ANAF respinge "
+                  "factura — scurtați textul."});
+  ASSERT_EQ(warned.warnings.size(), 3u);
   EXPECT_TRUE(warned.warnings[0].starts_with("[W03] "));
   EXPECT_TRUE(warned.warnings[1].starts_with("[W04] "));
   EXPECT_TRUE(warned.warnings[2].starts_with("[W05] "));
-  EXPECT_EQ(warned.warnings[3],
-            "[W06] Texte prea lungi pentru e-Factura: denumirea liniei 1 are 101 caractere "
-            "(maximum 100). ANAF respinge factura — scurtați textele înainte de trimitere.");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/command_output.hpp"
@@ -74,7 +75,7 @@ TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
   for (const char* expected :
        {"Tehnoplast Construcții SRL", "Mobilier Țară & Stil SRL", "Brașov", "FACTURA Nr. FACT-0001",
-        "TVA la încasare", "Detaliu TVA:", "TOTAL: 393.25 RON",
+        "TVA la încasare", "Detaliu TVA:", "TOTAL: 393,25 RON",
         "(Trei sute nouăzeci și trei lei și 25 bani)", "Mulțumim pentru comandă!", "Linia 3"}) {
     EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
   }
@@ -123,9 +124,8 @@ TEST_F(InvoicePdf, LongInvoiceRepeatsTheColumnHeaders) {
   const std::string page2 = run("pdftotext -f 2 -l 2 -enc UTF-8 " + pdf.string() + " -");
   EXPECT_TRUE(contains(page2, "Denumire")) << page2;
   EXPECT_TRUE(contains(page2, "Pret unitar")) << page2;
-  // 28 characters at most: 27 and the ellipsis.
   const std::string page1 = run("pdftotext -f 1 -l 1 -enc UTF-8 " + pdf.string() + " -");
-  EXPECT_TRUE(contains(page1, "Articol cu un nume destul d…")) << page1;
+  EXPECT_TRUE(contains(page1, "Articol cu un nume destul de lung nr 1")) << page1;
 }
 
 TEST_F(InvoicePdf, LogoIsPlacedAt300DpiAndAtMost32MmWide) {
@@ -177,9 +177,84 @@ TEST_F(InvoicePdf, StornoNotesAndSwitches) {
   EXPECT_FALSE(contains(text, "Detaliu TVA")) << text;
   options.show_words = true;
   const fs::path words = write("storno2.pdf", ubl::render_invoice_pdf(data, options));
-  // A negative total is spelled by its absolute value.
-  EXPECT_TRUE(contains(run("pdftotext -enc UTF-8 " + words.string() + " -"),
-                       "(O sută cincizeci și unu lei și 25 bani)"));
+  const std::string spelled = run("pdftotext -enc UTF-8 " + words.string() + " -");
+  // A storno is titled as one and its negative total stays negative, in figures and words.
+  for (const char* expected : {"FACTURA STORNO Nr. FACT-0005", "TOTAL: -151,25 RON",
+                               "(minus O sută cincizeci și unu lei și 25 bani)"}) {
+    EXPECT_TRUE(contains(spelled, expected)) << expected << "\n" << spelled;
+  }
+}
+
+TEST_F(InvoicePdf, ForeignInvoiceSpellsItsCurrencyAndGivesRateAndVatInLei) {
+  const ubl::UblInvoiceData data = test::ubl_fixtures()[1].data;  // 57.68 EUR at 4.5
+  const fs::path pdf = write("eur.pdf", ubl::render_invoice_pdf(data, {}));
+  const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
+  for (const char* expected :
+       {"Curs de schimb: 1 EUR = 4,5000 RON", "TVA: 10,01 EUR", "TVA în lei: 45,05 RON",
+        "TOTAL: 57,68 EUR", "(Cincizeci și șapte euro și 68 cenți)", "47,67 EUR"}) {
+    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+  }
+  EXPECT_FALSE(contains(text, "lei)")) << text;
+}
+
+// The words of a page with their boxes, in millimetres from the left edge.
+struct Word {
+  std::string text;
+  double x_min = 0, x_max = 0;
+};
+
+std::vector<Word> words_of(const std::string& bbox) {
+  std::vector<Word> out;
+  std::size_t at = 0;
+  while ((at = bbox.find("<word xMin=\"", at)) != std::string::npos) {
+    Word w;
+    w.x_min = std::stod(bbox.substr(at + 12)) / 72.0 * 25.4;
+    const auto max_at = bbox.find("xMax=\"", at);
+    w.x_max = std::stod(bbox.substr(max_at + 6)) / 72.0 * 25.4;
+    const auto open = bbox.find('>', at) + 1;
+    w.text = bbox.substr(open, bbox.find('<', open) - open);
+    out.push_back(w);
+    at = open;
+  }
+  return out;
+}
+
+TEST_F(InvoicePdf, LongTextsWrapInsideTheirColumnsAndNothingIsCut) {
+  ubl::UblInvoiceData data = test::base_invoice();
+  std::string name;
+  for (int i = 1; name.size() < 150; ++i) name += fmt::format("Articol{:02} ", i);
+  name.resize(150);
+  data.lines[0].name = name;
+  data.lines[1].description = "Montaj la sediul clientului, cu materiale incluse";
+  data.company.address =
+      "Str. Memorandumului nr. 28, bloc A, scara 2, etaj 3, apartament 14, "
+      "cartier Centru, lângă Piața Unirii";
+  data.invoice.subtotal_amount = "642791552.37";
+  data.invoice.vat_amount = "134986225.40";
+  data.invoice.total_amount = "777777777.77";
+  data.lines[0].subtotal_amount = "1400";
+  data.lines[1].subtotal_amount = "1028.5";
+  const fs::path pdf = write("long.pdf", ubl::render_invoice_pdf(data, {}));
+  const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
+  for (int i = 1; i <= 15; ++i) {
+    const std::string word = fmt::format("Articol{:02}", i);
+    EXPECT_TRUE(contains(text, word)) << word << "\n" << text;
+  }
+  EXPECT_FALSE(contains(text, "…")) << text;
+  for (const char* expected :
+       {"Montaj la sediul clientului,", "cu materiale incluse", "1.400,00 RON", "1.028,50 RON",
+        "TOTAL: 777.777.777,77 RON", "Șapte sute șaptezeci și șapte milioane"}) {
+    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+  }
+  const std::vector<Word> words = words_of(run("pdftotext -bbox " + pdf.string() + " -"));
+  ASSERT_FALSE(words.empty());
+  for (const Word& w : words) {
+    // Nothing runs past the right margin, the spelled total included.
+    EXPECT_LE(w.x_max, 196.0) << w.text;
+    // The supplier's address keeps to its column, clear of the buyer's at 110 mm.
+    if (w.x_min < 100 && (w.text == "Piața" || w.text == "Unirii" || w.text == "Centru,"))
+      EXPECT_LT(w.x_max, 109.0) << w.text;
+  }
 }
 
 TEST(TruncateWithEllipsis, CountsCharacters) {

@@ -19,6 +19,7 @@
 #include "db/audit.hpp"
 #include "db/companies.hpp"
 #include "db/contacts.hpp"
+#include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/invoices.hpp"
 #include "db/invoices/marks.hpp"
 #include "db/invoices/submission.hpp"
@@ -123,8 +124,9 @@ Prepared prepare(App& app, const AppState& state, const std::string& company_id,
   const db::Company company = db::fetch_company(pool, company_id);
   const db::Contact customer = db::fetch_contact(pool, invoice.contact_id, invoice.company_id);
   const std::optional<std::string> reversed = db::load_company_invoice(pool, invoice);
-  const ubl::UblInvoiceData data =
+  ubl::UblInvoiceData data =
       ubl::document_from_records(invoice, detail.lines, company, customer, reversed);
+  ubl::add_advance_deductions(data, db::list_settled_advances(pool, company_id, invoice.id));
   std::string xml = ubl::write_ubl_invoice(data);
   const ubl::CiusRoReport rules = ubl::validate_cius_ro(data);
   if (!rules.errors.empty()) {

@@ -59,6 +59,15 @@ constexpr const char* kSelectFinal =
     "SELECT id, company_id, final_invoice_id, advance_invoice_id, advance_base, advance_vat, "
     "advance_vat_rate, created_at FROM advance_invoice_settlements WHERE company_id = ?1 AND "
     "final_invoice_id = ?2 ORDER BY created_at";
+// Each settlement of a final invoice with the advance's number, date and the VAT category
+// of its lines at the settled rate (the advance's first line when none has that rate).
+constexpr const char* kSettledAdvances =
+    "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, a.full_number, a.issue_date, "
+    "COALESCE((SELECT l.vat_category FROM invoice_line_items l WHERE l.invoice_id = a.id "
+    "ORDER BY CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) DESC, l.position "
+    "LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
+    "s.advance_invoice_id AND a.company_id = s.company_id WHERE s.company_id = ?1 AND "
+    "s.final_invoice_id = ?2 ORDER BY s.created_at, s.id";
 constexpr const char* kAdvanceInvoice =
     "SELECT invoice_kind, contact_id, subtotal_amount FROM invoices WHERE id = ?1 AND "
     "company_id = ?2";
@@ -314,6 +323,25 @@ std::vector<AdvanceSettlement> list_advance_settlements(Pool& pool, const std::s
   st.bind(1, company_id).bind(2, final_invoice_id);
   std::vector<AdvanceSettlement> out;
   while (st.step()) out.push_back(read_settlement(st));
+  return out;
+}
+
+std::vector<SettledAdvance> list_settled_advances(Pool& pool, const std::string& company_id,
+                                                  const std::string& final_invoice_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kSettledAdvances);
+  st.bind(1, company_id).bind(2, final_invoice_id);
+  std::vector<SettledAdvance> out;
+  while (st.step()) {
+    SettledAdvance a;
+    a.base = row::text(st, 0, "advance_base");
+    a.vat = row::text(st, 1, "advance_vat");
+    a.vat_rate = row::text(st, 2, "advance_vat_rate");
+    a.full_number = row::text(st, 3, "full_number");
+    a.issue_date = row::text(st, 4, "issue_date");
+    a.vat_category = util::trim(row::text(st, 5, "vat_category"));
+    out.push_back(std::move(a));
+  }
   return out;
 }
 

@@ -60,6 +60,18 @@ AdvanceSettlement fetch_advance_settlement(Pool& pool, const std::string& id,
                                            const std::string& company_id);
 std::vector<AdvanceSettlement> list_advance_settlements(Pool& pool, const std::string& company_id,
                                                         const std::string& final_invoice_id);
+// What a final invoice's documents print of each advance it settles: the settled base and
+// VAT as stored, the advance's rate, number, issue date and VAT category.
+struct SettledAdvance {
+  std::string base;
+  std::string vat;
+  std::string vat_rate;
+  std::string full_number;
+  std::string issue_date;
+  std::string vat_category;
+};
+std::vector<SettledAdvance> list_settled_advances(Pool& pool, const std::string& company_id,
+                                                  const std::string& final_invoice_id);
 // Refused when a ledger note of the settlement lies in a locked month; removes the
 // settlement and its notes in one transaction.
 void delete_advance_settlement(Pool& pool, const std::string& id, const std::string& company_id);

@@ -20,6 +20,10 @@ constexpr std::string_view kRateNotAllowed =
 constexpr std::string_view kRateAbolished =
     "Cota TVA {}% nu mai este validă pentru facturi emise de la 01.08.2025 (Legea 141/2025) — "
     "folosiți 21% sau 11%.";
+// The 9 % rate for dwellings ran a year longer than the repealed 19 % and 5 %.
+constexpr std::string_view kNineEnded =
+    "Cota TVA {}% nu mai este validă pentru facturi emise de la 01.08.2026 (Legea 141/2025) — "
+    "folosiți 21% sau 11%.";
 constexpr std::string_view kNegativeQuantity =
     "Cantitate negativă pe linia '{}' — pentru corecții folosiți stornarea.";
 constexpr std::string_view kNegativePrice =
@@ -57,7 +61,8 @@ bool check_vat_rate_for_date(std::string_view issue_date, double rate) {
 }
 
 std::string abolished_rate_message(double rate) {
-  return fmt::format(fmt::runtime(kRateAbolished), format_rate(rate));
+  const std::string_view text = near(decimal_of(rate), 9) ? kNineEnded : kRateAbolished;
+  return fmt::format(fmt::runtime(text), format_rate(rate));
 }
 
 InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,

@@ -40,6 +40,12 @@ constexpr const char* kIssued =
     "SELECT l.vat_amount, COALESCE(i.currency,'RON') as currency, i.exchange_rate "
     "FROM invoice_line_items l JOIN invoices i ON i.id = l.invoice_id WHERE i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3";
+// The advance VAT a final invoice of the period settles: collected on the advance, it is
+// taken back here, as the ledger's settlement note does.
+constexpr const char* kSettledAdvanceVat =
+    "SELECT s.advance_vat FROM advance_invoice_settlements s JOIN invoices i ON i.id = "
+    "s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
+    "AND i.status IN ('VALIDATED','STORNED')";
 constexpr const char* kReceived =
     "SELECT vl.vat_amount, vl.vat_category, COALESCE(ri.currency,'RON') as currency, "
     "ri.exchange_rate, vl.base_amount, vl.vat_rate, ri.issue_date, ri.id "
@@ -179,6 +185,12 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (w.enabled) st.bind(4, w.start).bind(5, w.end);
     while (st.step()) collected += to_lei(st, 0, 1, 2);
+  }
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kSettledAdvanceVat);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) collected -= amount_of(st, 0);
   }
   if (w.enabled) {
     std::vector<Candidate> candidates;

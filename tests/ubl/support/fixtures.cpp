@@ -1,5 +1,7 @@
 #include "ubl/support/fixtures.hpp"
 
+#include "ubl/records.hpp"
+
 namespace tovanel::test {
 namespace {
 
@@ -137,6 +139,30 @@ std::vector<UblFixture> ubl_fixtures() {
   buc.invoice.vat_amount = "69.60";
   buc.invoice.total_amount = "429.60";
   out.push_back({"bucharest_sector", buc});
+
+  // Prices with four and three decimals stay exact, so quantity × price is the line amount.
+  ubl::UblInvoiceData fine = base_invoice();
+  fine.invoice.full_number = "FACT-0007";
+  fine.invoice.number = 7;
+  fine.lines = {line(1, "Șurub inox M4", "1000", "buc", "0.1234", "21", "S", "123.40", "25.91"),
+                line(2, "Garnitură", "4", "m", "10.125", "21", "S", "40.50", "8.51")};
+  fine.invoice.subtotal_amount = "163.90";
+  fine.invoice.vat_amount = "34.42";
+  fine.invoice.total_amount = "198.32";
+  out.push_back({"four_decimal_price", fine});
+
+  // A final invoice of 12,000 + 21 % settling an advance of 5,000 + 1,050.
+  ubl::UblInvoiceData final_invoice = base_invoice();
+  final_invoice.invoice.full_number = "FACT-0008";
+  final_invoice.invoice.number = 8;
+  final_invoice.lines = {
+      line(1, "Tâmplărie PVC montată", "1", "buc", "12000", "21", "S", "12000.00", "2520.00")};
+  final_invoice.invoice.subtotal_amount = "12000.00";
+  final_invoice.invoice.vat_amount = "2520.00";
+  final_invoice.invoice.total_amount = "14520.00";
+  ubl::add_advance_deductions(final_invoice,
+                              {{"5000.00", "1050.00", "21", "AV-0003", "2026-02-12", "S"}});
+  out.push_back({"final_with_advance", final_invoice});
   return out;
 }
 

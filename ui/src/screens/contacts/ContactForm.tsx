@@ -27,6 +27,37 @@ type Status =
   | { kind: "anaf"; active: boolean; efactura: boolean; cashVat: boolean }
   | { kind: "vies"; valid: boolean; masked: boolean };
 
+// Member states other than Romania: an intra-community supply to them names the region.
+const EU_COUNTRIES = new Set([
+  "AT",
+  "BE",
+  "BG",
+  "CY",
+  "CZ",
+  "DE",
+  "DK",
+  "EE",
+  "ES",
+  "FI",
+  "FR",
+  "GR",
+  "EL",
+  "HR",
+  "HU",
+  "IE",
+  "IT",
+  "LT",
+  "LU",
+  "LV",
+  "MT",
+  "NL",
+  "PL",
+  "PT",
+  "SE",
+  "SI",
+  "SK",
+]);
+
 export function ContactForm({
   companyId,
   contact,
@@ -214,7 +245,9 @@ export function ContactForm({
           {field("address", t("contacts.form.address"), { placeholder: "Str. Exemplu nr. 1", wide: true })}
           {field("city", t("contacts.form.city"), { placeholder: "Cluj-Napoca" })}
           {foreign ? (
-            field("county", t("contacts.form.region"))
+            field("county", t("contacts.form.region"), {
+              hint: EU_COUNTRIES.has(values.country.trim().toUpperCase()) ? t("contacts.form.regionHint") : undefined,
+            })
           ) : (
             <div className="field">
               <span>{t("contacts.form.county")}</span>

@@ -8,7 +8,7 @@ import { Chip, Modal, PageHead } from "../../components/ui";
 import { copyText, failureText, readTextFile } from "../../components/viewers/files";
 import { openPdfViewer, openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog } from "../../lib/dialog";
-import { formatDec, formatMoneyText, parseDec, ZERO } from "../../lib/decimal";
+import { add, type Dec, formatDec, formatMoneyText, parseDec, sub, ZERO } from "../../lib/decimal";
 import { formatDateList, formatDateShort, localToday } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -42,6 +42,7 @@ type Dialog = "none" | "storno" | "devalidate" | "advance" | "template" | "payme
 interface Settlement {
   id: string;
   createdAt: number;
+  advanceInvoiceId: string;
   advanceBase: string;
   advanceVat: string;
   advanceVatRate: string;
@@ -115,6 +116,29 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
     enabled: inv.invoiceKind === "standard",
     retry: false,
   });
+
+  // The advances a final invoice settles: their numbers for the deduction lines.
+  const settled = settlements.data ?? [];
+  const advances = useQuery<Record<string, { fullNumber: string; issueDate: string }>>({
+    queryKey: ["advance_settlements", companyId, inv.id, "advances", settled.map((s) => s.advanceInvoiceId)],
+    queryFn: async () => {
+      const found = await Promise.all(
+        settled.map((s) => api.invoices.get(s.advanceInvoiceId, companyId) as Promise<InvoiceDetail>),
+      );
+      return Object.fromEntries(
+        found.map((d) => [d.invoice.id, { fullNumber: d.invoice.fullNumber, issueDate: d.invoice.issueDate }]),
+      );
+    },
+    enabled: settled.length > 0,
+    retry: false,
+  });
+  const deducted = (text: string, pick: (s: Settlement) => Dec) =>
+    settled.reduce((acc, s) => sub(acc, pick(s)), parseDec(text) ?? ZERO);
+  const baseOf = (s: Settlement) => parseDec(s.advanceBase) ?? ZERO;
+  const vatOf = (s: Settlement) => parseDec(s.advanceVat) ?? ZERO;
+  const shownSubtotal = formatDec(deducted(inv.subtotalAmount, baseOf));
+  const shownVat = formatDec(deducted(inv.vatAmount, vatOf));
+  const shownTotal = formatDec(deducted(inv.totalAmount, (s) => add(baseOf(s), vatOf(s))));
 
   useEffect(() => {
     if (!menuOpen) return;
@@ -479,16 +503,35 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                       <td className="num">{formatMoneyText(l.subtotalAmount)}</td>
                     </tr>
                   ))}
+                  {settled.map((s) => {
+                    const advance = advances.data?.[s.advanceInvoiceId];
+                    const number = advance?.fullNumber ?? "…";
+                    return (
+                      <tr key={s.id} data-testid="deduction-line">
+                        <td>
+                          {t("detail.deductionLine", { number })}
+                          <div className="muted small">
+                            {t("detail.deductionNote", { number, date: formatDateShort(advance?.issueDate) })}
+                          </div>
+                        </td>
+                        <td className="num">-1</td>
+                        <td>buc</td>
+                        <td className="num">{formatMoneyText(s.advanceBase)}</td>
+                        <td>{num(s.advanceVatRate)}%</td>
+                        <td className="num">{formatDec(sub(ZERO, baseOf(s)))}</td>
+                      </tr>
+                    );
+                  })}
                 </tbody>
               </table>
             )}
             <div className="list-foot" data-testid="detail-totals">
               <span>
-                {t("detail.subtotal")} {formatMoneyText(inv.subtotalAmount)} · {t("detail.vat")}{" "}
-                {formatMoneyText(inv.vatAmount)}
+                {t("detail.subtotal")} {shownSubtotal} · {t("detail.vat")} {shownVat}
+                {settled.length > 0 ? <span className="muted small"> ({t("detail.afterAdvance")})</span> : null}
               </span>
               <b>
-                {t("detail.total")} {formatMoneyText(inv.totalAmount)} {inv.currency}
+                {t("detail.total")} {shownTotal} {inv.currency}
               </b>
             </div>
           </section>
