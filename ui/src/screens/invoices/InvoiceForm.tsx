@@ -27,6 +27,8 @@ import {
   newLineFaults,
   padNumber,
   parsedRate,
+  seriesOrderBreak,
+  type Invoice,
   type InvoiceDetail,
 } from "./rules";
 import "./invoices.css";
@@ -162,6 +164,21 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
   const vatPayer = company.data ? company.data.vatPayer !== false : true;
   const effectiveSeries = isEdit ? (inv?.series ?? "") : f.series.trim() || company.data?.invoiceSeries || "";
   const number = isEdit ? (inv?.number ?? 0) : nextNumber(next.data, company.data);
+  // Invoices dated after this one: one of its series with a lower number breaks the order.
+  const later = useQuery<{ items: Invoice[] }>({
+    queryKey: ["invoices", "later", companyId, f.issueDate],
+    queryFn: () =>
+      api.invoices.list({
+        companyId,
+        dateFrom: addDays(f.issueDate, 1),
+        page: { offset: 0, limit: 10000 },
+      }) as Promise<{ items: Invoice[] }>,
+    enabled: filled && /^\d{4}-\d{2}-\d{2}$/.test(f.issueDate),
+  });
+  const orderBreak =
+    effectiveSeries && number > 0
+      ? seriesOrderBreak(later.data?.items ?? [], effectiveSeries, number, f.issueDate, inv?.id)
+      : null;
 
   // The first line follows the company's VAT status until the user changes anything.
   useEffect(() => {
@@ -389,6 +406,16 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
       {error ? (
         <div className="banner danger pre" role="alert" data-testid="form-error">
           {error}
+        </div>
+      ) : null}
+      {orderBreak ? (
+        <div className="banner warn" data-testid="series-order-warning">
+          {t("invoiceForm.seriesOrder", {
+            number: fullIdentifier(effectiveSeries, number),
+            series: effectiveSeries,
+            previous: orderBreak.fullNumber,
+            date: formatDateList(orderBreak.issueDate),
+          })}
         </div>
       ) : null}
       <div className="invoice-grid">
