@@ -10,7 +10,10 @@ import { ContactCombobox, DateField, type PickedContact } from "../../components
 import { CompanyScreen } from "../../components/register";
 import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatDateList, localToday } from "../../lib/format";
+import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
+import type { Company } from "../../lib/types";
+import type { Contract } from "../contracts/ContractsPage";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import { clampDay, initialsOf, linesFromJson, nextIssueDate, type RecurringInvoice } from "../invoices/rules";
 import "../invoices/invoices.css";
@@ -219,6 +222,7 @@ function updateArgs(r: RecurringInvoice, patch: Partial<RecurringInvoice>) {
     series: v.series,
     linesJson: v.linesJson,
     notes: v.notes ?? null,
+    contractId: v.contractId ?? null,
   };
 }
 
@@ -241,7 +245,17 @@ function TemplateDialog({
   const [frequency, setFrequency] = useState(template?.frequency ?? "monthly");
   const [day, setDay] = useState(String(template?.dayOfMonth ?? 1));
   const [next, setNext] = useState(template?.nextIssueDate ?? localToday());
-  const [series, setSeries] = useState(template?.series ?? "FCT");
+  const company = useQuery<Company>({ queryKey: keys.company(companyId), queryFn: () => api.companies.get(companyId) });
+  const contracts = useQuery<Contract[]>({
+    queryKey: ["contracts", companyId],
+    queryFn: () => api.contracts.list(companyId),
+  });
+  // Blank until typed: the company's own series is used.
+  const [seriesTyped, setSeries] = useState(template?.series ?? "");
+  const series = seriesTyped || company.data?.invoiceSeries || "";
+  const [contractId, setContractId] = useState(template?.contractId ?? "");
+  const clientId = template?.clientId ?? client?.id ?? "";
+  const clientContracts = (contracts.data ?? []).filter((c) => c.contactId === clientId || c.id === contractId);
   const [auto, setAuto] = useState(template?.autoSubmitAnaf ?? false);
   const [notes, setNotes] = useState(template?.notes ?? "");
   const [lines, setLines] = useState<EditorLine[]>(
@@ -280,6 +294,7 @@ function TemplateDialog({
       autoSubmitAnaf: auto,
       series: series.trim(),
       linesJson: JSON.stringify(lines.map(sentLine)),
+      contractId: contractId || null,
     };
     setSaving(true);
     try {
@@ -376,10 +391,21 @@ function TemplateDialog({
           {t("recurring.form.series")} *
           <input
             name="series"
-            placeholder={t("recurring.form.seriesPlaceholder")}
-            value={series}
+            placeholder={company.data?.invoiceSeries || t("recurring.form.seriesPlaceholder")}
+            value={seriesTyped}
             onChange={(e) => setSeries(e.target.value.toUpperCase())}
           />
+        </label>
+        <label className="field">
+          {t("recurring.form.contract")}
+          <select name="contractId" value={contractId} onChange={(e) => setContractId(e.target.value)}>
+            <option value="">{t("recurring.form.noContract")}</option>
+            {clientContracts.map((c) => (
+              <option key={c.id} value={c.id}>
+                {[c.number, c.title].filter(Boolean).join(" · ")}
+              </option>
+            ))}
+          </select>
         </label>
         <label className="field check wide">
           <span>
