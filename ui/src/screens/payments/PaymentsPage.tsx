@@ -9,8 +9,9 @@ import { api } from "../../api";
 import { Tabs, useDebounced } from "../../components/list";
 import { DateField } from "../../components/pickers";
 import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
-import { add, compare, formatDec, formatMoneyText, ZERO, type Dec } from "../../lib/decimal";
+import { compare, formatDec, formatMoneyText, ZERO, type Dec } from "../../lib/decimal";
 import { formatDateList, localToday } from "../../lib/format";
+import { formatPerCurrency, sumPerCurrency } from "../../lib/perCurrency";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
@@ -116,11 +117,14 @@ function Tracking({ companyId }: { companyId: string }) {
   const shown = rows.slice(0, SHOWN_MAX);
 
   const count = (f: (r: Row) => boolean) => full.filter(f).length;
-  const sum = (list: Row[], f: (r: Row) => Dec) => list.reduce((acc, r) => add(acc, f(r)), ZERO);
-  const open = full.filter((r) => r.status !== "PAID");
-  const overdue = full.filter((r) => r.overdue);
-  const collected = (summaries.data ?? []).reduce((acc, s) => add(acc, dec(s.paidAmount)), ZERO);
-  const overdueSum = sum(overdue, (r) => r.remaining);
+  // Drafts are not owed yet; each currency is summed on its own.
+  const owed = full.filter((r) => r.invoice.status !== "DRAFT");
+  const open = owed.filter((r) => r.status !== "PAID");
+  const overdue = owed.filter((r) => r.overdue);
+  const byCurrency = (list: Row[], f: (r: Row) => Dec) => sumPerCurrency(list, (r) => r.invoice.currency, f);
+  const openSums = byCurrency(open, (r) => r.remaining);
+  const overdueSums = byCurrency(overdue, (r) => r.remaining);
+  const collectedSums = byCurrency(owed, (r) => r.paid);
   const tabs: [Tab, string, number][] = [
     ["all", t("payments.tabAll"), full.length],
     ["unpaid", t("payments.tabUnpaid"), count((r) => r.status === "UNPAID")],
@@ -145,17 +149,19 @@ function Tracking({ companyId }: { companyId: string }) {
       <div className="cards" data-testid="payment-figures">
         <section className="card" data-figure="open">
           <div className="muted small">{t("payments.figureOpen")}</div>
-          <b>{formatDec(sum(open, (r) => r.remaining))} RON</b>
+          <b>{formatPerCurrency(openSums)}</b>
           <div className="muted small">{t("payments.figureOpenLine", { n: open.length })}</div>
         </section>
         <section className="card" data-figure="overdue">
           <div className="muted small">{t("payments.figureOverdue")}</div>
-          <b className={compare(overdueSum, ZERO) > 0 ? "danger" : undefined}>{formatDec(overdueSum)} RON</b>
+          <b className={overdueSums.some((x) => compare(x.amount, ZERO) > 0) ? "danger" : undefined}>
+            {formatPerCurrency(overdueSums)}
+          </b>
           <div className="muted small">{t("payments.figureOverdueLine", { n: overdue.length })}</div>
         </section>
         <section className="card" data-figure="collected">
           <div className="muted small">{t("payments.figureCollected")}</div>
-          <b>{formatDec(collected)} RON</b>
+          <b>{formatPerCurrency(collectedSums)}</b>
           <div className="muted small">
             {t("payments.figureCollectedLine", { n: count((r) => r.status === "PAID") })}
           </div>
