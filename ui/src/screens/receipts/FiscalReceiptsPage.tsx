@@ -1,7 +1,7 @@
 // Z reports of the cash registers: the daily list, the report form, and a side panel with
 // the VAT breakdown, the invoices collected through the register, posting and printing.
 import { useEffect, useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateField } from "../../components/pickers";
@@ -13,7 +13,7 @@ import { ZERO, add, sub } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
 import { useCompanyName } from "../invoices/InvoicesPage";
 import { utcToday } from "./ReceiptsPage";
-import { amountText, decOf, fixed2, vatSum, withinBan, zTotal } from "./zreport";
+import { amountText, decOf, fixed2, vatOfRate, vatSum, withinBan, zTotal } from "./zreport";
 import "../invoices/invoices.css";
 import "./zreports.css";
 
@@ -29,9 +29,6 @@ export interface ZReport {
   tichete: string;
   status: string;
   notes: string | null;
-  tva21?: string;
-  tva11?: string;
-  tva9?: string;
 }
 
 interface VatLine {
@@ -96,6 +93,18 @@ function ZList({ companyId }: { companyId: string }) {
   const companyName = useCompanyName(companyId) ?? "";
   const all = list.data ?? [];
   const invalidate = () => qc.invalidateQueries({ queryKey: ["fiscal-receipts", companyId] });
+  // The VAT per rate lives in each report's own lines, read with the report.
+  const details = useQueries({
+    queries: all.map((z) => ({
+      queryKey: ["fiscal-receipts", companyId, "detail", z.id],
+      queryFn: () => api.fiscalReceipts.get(z.id, companyId) as Promise<Detail>,
+    })),
+  });
+  const vatLinesOf = new Map(all.map((z, i) => [z.id, details[i]?.data?.vatLines ?? []]));
+  const vatCell = (z: ZReport, rate: number) => {
+    const v = vatOfRate(vatLinesOf.get(z.id) ?? [], rate);
+    return v === null ? "—" : money(v);
+  };
 
   const remove = async (z: ZReport) => {
     if (!(await confirmDialog(t("zreports.confirmDelete"), t("zreports.confirmTitle")))) return;
@@ -155,9 +164,9 @@ function ZList({ companyId }: { companyId: string }) {
                 <td className="num">
                   <b>{money(z.total)}</b>
                 </td>
-                <td className="num">{z.tva21 ? money(z.tva21) : "—"}</td>
-                <td className="num">{z.tva11 ? money(z.tva11) : "—"}</td>
-                <td className="num">{z.tva9 ? money(z.tva9) : "—"}</td>
+                <td className="num">{vatCell(z, 21)}</td>
+                <td className="num">{vatCell(z, 11)}</td>
+                <td className="num">{vatCell(z, 9)}</td>
                 <td className="num">{money(z.numerar)}</td>
                 <td className="num">{money(z.card)}</td>
                 <td>
