@@ -7,6 +7,7 @@ import { api, errorText } from "../../api";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newLine, sentLine, type EditorLine } from "../../components/lineItems";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
+import { useCan } from "../../components/useCan";
 import { Chip, PageHead } from "../../components/ui";
 import { formatDec } from "../../lib/decimal";
 import { formatDateList, localToday } from "../../lib/format";
@@ -149,6 +150,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
     queryFn: () => api.companies.getNextInvoiceNumber(companyId),
     enabled: !isEdit,
   });
+  const can = useCan();
   const testSetting = useQuery<unknown>({
     queryKey: keys.setting("use_anaf_test_env"),
     queryFn: () => api.settings.get("use_anaf_test_env"),
@@ -325,6 +327,8 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
   };
 
   const latestSave = useRef(save);
+  const canSend = useRef(false);
+  canSend.current = can("anaf_submit_invoice");
   latestSave.current = save;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -332,7 +336,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
       if (e.key === "s" || e.key === "S") {
         e.preventDefault();
         void latestSave.current(false);
-      } else if (e.key === "Enter" && !isEdit) {
+      } else if (e.key === "Enter" && !isEdit && canSend.current) {
         e.preventDefault();
         void latestSave.current(true);
       } else if ((e.key === "p" || e.key === "P") && !isEdit) {
@@ -382,7 +386,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
             <button className="btn" disabled title={t("invoiceForm.soon")}>
               {t("invoiceForm.previewPdf")}
             </button>
-            {!isEdit ? (
+            {!isEdit && can("anaf_submit_invoice") ? (
               <button
                 className="btn"
                 disabled={saving}

@@ -7,6 +7,7 @@ import { Link } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Tabs, useDebounced } from "../../components/list";
+import { useCan } from "../../components/useCan";
 import { DateField } from "../../components/pickers";
 import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { compare, formatDec, formatMoneyText, ZERO, type Dec } from "../../lib/decimal";
@@ -70,6 +71,7 @@ export function PaymentsPage() {
 
 function Tracking({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const [tab, setTab] = useState<Tab>("all");
   const [text, setText] = useState("");
   const query = useDebounced(text, 250);
@@ -141,7 +143,7 @@ function Tracking({ companyId }: { companyId: string }) {
         title={t("payments.title")}
         line={[t("payments.line"), companyName].filter(Boolean).join(" · ")}
         actions={
-          <button className="btn primary" onClick={() => setDialog({ invoice: null })}>
+          <button className="btn primary" hidden={!can("add_payment")} onClick={() => setDialog({ invoice: null })}>
             {t("payments.add")}
           </button>
         }
@@ -248,7 +250,7 @@ function Tracking({ companyId }: { companyId: string }) {
                   </td>
                   <td>
                     <button className="btn small" onClick={() => setDialog({ invoice: inv })}>
-                      {r.status === "PAID" ? t("payments.viewPayments") : t("payments.add")}
+                      {r.status === "PAID" || !can("add_payment") ? t("payments.viewPayments") : t("payments.add")}
                     </button>
                   </td>
                 </tr>
@@ -344,6 +346,7 @@ function PaymentDialog({
   onClose: () => void;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [invoice, setInvoice] = useState<Invoice | null>(initial);
   const row = invoice ? rowOf(invoice) : null;
@@ -455,7 +458,7 @@ function PaymentDialog({
                     {formatDateList(p.paidAt)} · {t(`payments.methods.${p.method}`, { defaultValue: p.method })}
                     {p.reference ? ` · #${p.reference}` : ""} · {formatMoneyText(p.amount)} {p.currency}
                   </span>
-                  <button className="btn small" onClick={() => void remove(p.id)}>
+                  <button className="btn small" hidden={!can("delete_payment")} onClick={() => void remove(p.id)}>
                     {t("payments.deletePayment")}
                   </button>
                 </li>
@@ -551,6 +554,7 @@ function PaymentDialog({
           </button>
           <button
             className="btn primary"
+            hidden={!can("add_payment")}
             disabled={saving || !amount || !paidAt || !invoice}
             onClick={() => void save()}
           >

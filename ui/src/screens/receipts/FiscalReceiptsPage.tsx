@@ -6,6 +6,7 @@ import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateField } from "../../components/pickers";
 import { CompanyScreen, ListNotices } from "../../components/register";
+import { useCan } from "../../components/useCan";
 import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDateList, formatAmount } from "../../lib/format";
@@ -83,6 +84,7 @@ export function FiscalReceiptsPage() {
 
 function ZList({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [editing, setEditing] = useState<ZReport | "new" | null>(null);
   const [open, setOpen] = useState<string | null>(null);
@@ -126,7 +128,7 @@ function ZList({ companyId }: { companyId: string }) {
           company: companyName,
         })}
         actions={
-          <button className="btn primary" onClick={() => setEditing("new")}>
+          <button className="btn primary" hidden={!can("create_fiscal_receipt")} onClick={() => setEditing("new")}>
             {t("zreports.new")}
           </button>
         }
@@ -173,7 +175,7 @@ function ZList({ companyId }: { companyId: string }) {
                   <StatusBadge status={z.status} />
                 </td>
                 <td className="row-actions">
-                  {z.status === "DRAFT" ? (
+                  {z.status === "DRAFT" && can("delete_fiscal_receipt") ? (
                     <button
                       className="btn small danger"
                       onClick={(e) => {
@@ -342,6 +344,7 @@ function ZPanel({
   onChanged: () => Promise<unknown>;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const detailKey = ["fiscal-receipts", companyId, "detail", id];
   const detail = useQuery<Detail>({ queryKey: detailKey, queryFn: () => api.fiscalReceipts.get(id, companyId) });
   const z = detail.data?.receipt;
@@ -383,7 +386,7 @@ function ZPanel({
             </div>
             <div className="row">
               <StatusBadge status={z.status} />
-              {z.status === "DRAFT" ? (
+              {z.status === "DRAFT" && can("update_fiscal_receipt") ? (
                 <button className="btn small" onClick={() => onEdit(z)}>
                   {t("zreports.edit")}
                 </button>
@@ -425,12 +428,12 @@ function ZPanel({
               onChanged={() => detail.refetch()}
             />
             <div className="row end">
-              {z.status === "DRAFT" ? (
+              {z.status === "DRAFT" && can("set_fiscal_receipt_status") ? (
                 <button className="btn primary" onClick={() => void move("POSTED").then(() => detail.refetch())}>
                   {t("zreports.post")}
                 </button>
               ) : null}
-              {z.status === "POSTED" ? (
+              {z.status === "POSTED" && can("set_fiscal_receipt_status") ? (
                 <button className="btn danger" onClick={() => void move("STORNAT").then(() => detail.refetch())}>
                   {t("zreports.reverse")}
                 </button>
@@ -462,7 +465,8 @@ function VatEditor({
   onSaved: () => Promise<unknown>;
 }) {
   const { t } = useTranslation();
-  const editable = report.status === "DRAFT";
+  const can = useCan();
+  const editable = report.status === "DRAFT" && can("set_fiscal_receipt_vat_lines");
   const rates = useQuery<Rate[]>({ queryKey: ["vat-rates", "active"], queryFn: () => api.vatRates.list(true) });
   const [lines, setLines] = useState<EditLine[]>(() => stored.map(withKey));
   const [saving, setSaving] = useState(false);
@@ -611,7 +615,8 @@ function LinkedInvoices({
   onChanged: () => Promise<unknown>;
 }) {
   const { t } = useTranslation();
-  const editable = report.status === "DRAFT";
+  const can = useCan();
+  const editable = report.status === "DRAFT" && can("add_fiscal_receipt_invoice_link");
   const [means, setMeans] = useState<Record<string, string>>({});
   const invoices = useQuery<{ items: InvoiceRow[] }>({
     queryKey: ["fiscal-receipts", companyId, "same-day", report.reportDate],

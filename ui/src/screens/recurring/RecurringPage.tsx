@@ -8,6 +8,7 @@ import { newKey, sentLine, type EditorLine } from "../../components/lineItems";
 import { Switch, Tabs, useDebounced } from "../../components/list";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
 import { CompanyScreen } from "../../components/register";
+import { useCan } from "../../components/useCan";
 import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatDateList, localToday } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
@@ -36,6 +37,7 @@ export function RecurringPage() {
 
 function RecurringList({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [tab, setTab] = useState<Tab>("all");
   const [text, setText] = useState("");
@@ -111,7 +113,7 @@ function RecurringList({ companyId }: { companyId: string }) {
         title={t("recurring.title")}
         line={[line, companyName].filter(Boolean).join(" · ")}
         actions={
-          <button className="btn primary" onClick={() => setEditing("new")}>
+          <button className="btn primary" hidden={!can("create_recurring_invoice")} onClick={() => setEditing("new")}>
             {t("recurring.new")}
           </button>
         }
@@ -163,10 +165,20 @@ function RecurringList({ companyId }: { companyId: string }) {
                 <td>{r.active ? formatDateList(r.nextIssueDate) : t("recurring.inactive")}</td>
                 <td className="mono">{r.series}</td>
                 <td>
-                  <Switch on={r.autoSubmitAnaf} label={t("recurring.colAuto")} onToggle={() => toggleAuto(r)} />
+                  <Switch
+                    on={r.autoSubmitAnaf}
+                    label={t("recurring.colAuto")}
+                    disabled={!can("update_recurring_invoice")}
+                    onToggle={() => toggleAuto(r)}
+                  />
                 </td>
                 <td>
-                  <Switch on={r.active} label={t("recurring.colActive")} onToggle={() => toggleActive(r)} />
+                  <Switch
+                    on={r.active}
+                    label={t("recurring.colActive")}
+                    disabled={!can("toggle_recurring_active")}
+                    onToggle={() => toggleActive(r)}
+                  />
                 </td>
                 <td className="row-actions">
                   {confirming === r.id ? (
@@ -181,10 +193,18 @@ function RecurringList({ companyId }: { companyId: string }) {
                     </>
                   ) : (
                     <>
-                      <button className="btn small" onClick={() => setEditing(r)}>
+                      <button
+                        className="btn small"
+                        hidden={!can("update_recurring_invoice")}
+                        onClick={() => setEditing(r)}
+                      >
                         {t("recurring.edit")}
                       </button>
-                      <button className="btn small danger" onClick={() => setConfirming(r.id)}>
+                      <button
+                        className="btn small danger"
+                        hidden={!can("delete_recurring_invoice")}
+                        onClick={() => setConfirming(r.id)}
+                      >
                         {t("recurring.delete")}
                       </button>
                     </>
