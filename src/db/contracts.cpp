@@ -189,7 +189,10 @@ std::vector<RecurringInvoice> list_contract_recurring(Pool& pool, const std::str
   auto st = conn->prepare(kSelectTemplates);
   st.bind(1, contract_id).bind(2, company_id);
   std::vector<RecurringInvoice> out;
-  while (st.step()) out.push_back(read_template(st));
+  while (st.step()) {
+    out.push_back(read_template(st));
+    out.back().contract_id = contract_id;
+  }
   return out;
 }
 

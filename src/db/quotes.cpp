@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/companies.hpp"
 #include "db/invoices/invoices.hpp"
 #include "db/invoices/lines.hpp"
 #include "db/row.hpp"
@@ -560,12 +561,12 @@ double read_number(const std::string& text, const std::string& line_name) {
 }
 
 template <class Doc, class Line>
-CreateInvoiceInput invoice_input(const std::string& company_id, const Doc& doc,
-                                 const std::vector<Line>& lines) {
+CreateInvoiceInput invoice_input(const std::string& company_id, const std::string& series,
+                                 const Doc& doc, const std::vector<Line>& lines) {
   CreateInvoiceInput in;
   in.company_id = company_id;
   in.contact_id = doc.contact_id.value_or("");
-  in.series = "FACT";
+  in.series = series;
   // The user's calendar day, not UTC: shortly after local midnight it is already today.
   in.issue_date = util::today_local_iso();
   in.due_date = in.issue_date;
@@ -629,7 +630,9 @@ Invoice convert_doc(Pool& pool, const std::string& company_id, const std::string
   Invoice invoice;
   try {
     const auto [doc, lines] = fetch_doc_with_lines<Doc, Line>(pool, id, company_id);
-    invoice = insert_invoice_draft(pool, invoice_input(company_id, doc, lines));
+    // The company's own series, as its other invoices carry.
+    const std::string series = fetch_company(pool, company_id).invoice_series;
+    invoice = insert_invoice_draft(pool, invoice_input(company_id, series, doc, lines));
   } catch (...) {
     release_latch(pool, tw, id, company_id);
     throw;

@@ -215,7 +215,7 @@ void delete_order(Pool& pool, const std::string& id, const std::string& company_
 // A latch older than this many seconds counts as abandoned.
 inline constexpr std::int64_t kConversionLatchSeconds = 300;
 
-// Turns an accepted document into a DRAFT invoice of series FACT dated today (local
+// Turns an accepted document into a DRAFT invoice of the company's series dated today (local
 // date), in the document's currency and exchange rate, and marks the document invoiced.
 // Of two conversions of one document only one claims it; the other is refused.
 Invoice convert_quote_to_invoice(Pool& pool, const std::string& company_id,

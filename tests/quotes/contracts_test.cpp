@@ -131,6 +131,53 @@ TEST_F(Contracts, StatusChangesFollowTheTable) {
             not_found());
 }
 
+TEST_F(Contracts, ATemplateIsAttachedToAContractOfItsOwnClient) {
+  const std::string id = create({{"contactId", kCustomerA}})["id"];
+  const Json base = {{"companyId", kA},
+                     {"templateName", "Abonament"},
+                     {"clientId", kCustomerA},
+                     {"frequency", "monthly"},
+                     {"nextIssueDate", "2026-02-01"},
+                     {"dayOfMonth", 1},
+                     {"series", "FACT"},
+                     {"linesJson", "[]"}};
+  Json args = base;
+  args["contractId"] = id;
+  const Json t = ok("create_recurring_invoice", {{"args", args}});
+  EXPECT_EQ(t["contractId"], id);
+  EXPECT_EQ(ok("list_contract_recurring", {{"contractId", id}, {"companyId", kA}}).size(), 1u);
+
+  // A contract of another company, or with another client, is refused and nothing is stored.
+  const std::string other_client = create()["id"];
+  const std::string other_company =
+      ok("create_contract",
+         {{"args", {{"companyId", kB}, {"title", "B"}, {"startDate", "2026-01-01"}}}})["id"];
+  for (const auto& [contract, text] :
+       {std::pair{other_company, "Contractul ales nu aparține companiei."},
+        std::pair{other_client,
+                  "Contractul ales este încheiat cu alt client decât clientul "
+                  "șablonului."}}) {
+    Json bad = base;
+    bad["contractId"] = contract;
+    EXPECT_EQ(fails("create_recurring_invoice", {{"args", bad}}), validation(text));
+    Json upd = base;
+    upd.erase("clientId");
+    upd["id"] = t["id"];
+    upd["active"] = true;
+    upd["contractId"] = contract;
+    EXPECT_EQ(fails("update_recurring_invoice", {{"args", upd}}), validation(text));
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM recurring_invoices"), 1);
+
+  // Saving without a contract detaches the template.
+  Json upd = base;
+  upd.erase("clientId");
+  upd["id"] = t["id"];
+  upd["active"] = true;
+  ok("update_recurring_invoice", {{"args", upd}});
+  EXPECT_EQ(ok("list_contract_recurring", {{"contractId", id}, {"companyId", kA}}), Json::array());
+}
+
 TEST_F(Contracts, DeletionReleasesOnlyTheCompanysTemplatesAndOnlyWhenItDeletes) {
   const std::string id = create()["id"];
   add_template("t1", kA, kCustomerA, id, "2026-03-01");
@@ -139,7 +186,7 @@ TEST_F(Contracts, DeletionReleasesOnlyTheCompanysTemplatesAndOnlyWhenItDeletes) 
   const Json linked = ok("list_contract_recurring", {{"contractId", id}, {"companyId", kA}});
   ASSERT_EQ(linked.size(), 3u);
   EXPECT_EQ(linked[0]["id"], "t2") << "paused templates too, nearest date first";
-  EXPECT_FALSE(linked[0].contains("contractId"));
+  EXPECT_EQ(linked[0]["contractId"], id);
   EXPECT_EQ(ok("list_contract_recurring", {{"contractId", id}, {"companyId", kB}}), Json::array());
 
   // Another company's id for the contract: nothing is released, nothing deleted.

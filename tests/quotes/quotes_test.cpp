@@ -247,6 +247,7 @@ TEST_F(Quotes, DeletionOnlyInTheStatusesThatAllowIt) {
 }
 
 TEST_F(Quotes, AcceptedDocumentsConvertOnceIntoADraftInvoice) {
+  db.exec("UPDATE companies SET invoice_series = 'ALF' WHERE id = 'co-a'");
   const Json q = quote({{"currency", "EUR"}, {"exchangeRate", "4.9750"}, {"notes", "Ofertă"}});
   const std::string id = q["id"];
   EXPECT_EQ(fails("convert_quote_to_invoice", {{"companyId", kA}, {"quoteId", id}}),
@@ -257,7 +258,7 @@ TEST_F(Quotes, AcceptedDocumentsConvertOnceIntoADraftInvoice) {
 
   const Json inv = ok("convert_quote_to_invoice", {{"companyId", kA}, {"quoteId", id}});
   EXPECT_EQ(inv["status"], "DRAFT");
-  EXPECT_EQ(inv["series"], "FACT");
+  EXPECT_EQ(inv["series"], "ALF") << "the company's own series";
   EXPECT_EQ(inv["issueDate"], today());
   EXPECT_EQ(inv["dueDate"], today());
   EXPECT_EQ(inv["currency"], "EUR");
@@ -274,6 +275,7 @@ TEST_F(Quotes, AcceptedDocumentsConvertOnceIntoADraftInvoice) {
   const std::string oid = order()["id"];
   ok("set_order_status", {{"id", oid}, {"companyId", kA}, {"status", "accepted"}});
   const Json oinv = ok("convert_order_to_invoice", {{"companyId", kA}, {"orderId", oid}});
+  EXPECT_EQ(oinv["series"], "ALF");
   EXPECT_EQ(ok("get_order", {{"id", oid}, {"companyId", kA}})["order"]["convertedInvoiceId"],
             oinv["id"]);
   EXPECT_EQ(fails("convert_order_to_invoice", {{"companyId", kA}, {"orderId", oid}}),

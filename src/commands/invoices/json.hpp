@@ -34,7 +34,7 @@ TOVANEL_JSON_RECORD(InvoiceFilter, company_id, statuses, date_from, date_to, que
 TOVANEL_JSON_RECORD(InvoicePage, items, total, offset, limit)
 TOVANEL_JSON_RECORD(RecurringInvoice, id, company_id, template_name, client_id, frequency,
                     next_issue_date, day_of_month, auto_submit_anaf, active, series, lines_json,
-                    notes, created_at, updated_at)
+                    notes, created_at, updated_at, contract_id)
 TOVANEL_JSON_RECORD(AdvanceSettlement, id, company_id, final_invoice_id, advance_invoice_id,
                     advance_base, advance_vat, advance_vat_rate, created_at)
 TOVANEL_JSON_RECORD(CreateAdvanceSettlementInput, company_id, final_invoice_id, advance_invoice_id,

@@ -18,9 +18,11 @@ struct CreateRecurringArgs {
   std::string series;
   std::string lines_json;
   std::optional<std::string> notes;
+  std::optional<std::string> contract_id;
 };
 TOVANEL_JSON_RECORD(CreateRecurringArgs, company_id, template_name, client_id, frequency,
-                    next_issue_date, day_of_month, auto_submit_anaf, series, lines_json, notes)
+                    next_issue_date, day_of_month, auto_submit_anaf, series, lines_json, notes,
+                    contract_id)
 
 struct UpdateRecurringArgs {
   std::string id;
@@ -34,9 +36,11 @@ struct UpdateRecurringArgs {
   std::string series;
   std::string lines_json;
   std::optional<std::string> notes;
+  // Absent or null detaches the template from its contract.
+  std::optional<std::string> contract_id;
 };
 TOVANEL_JSON_RECORD(UpdateRecurringArgs, id, company_id, template_name, frequency, next_issue_date,
-                    day_of_month, auto_submit_anaf, active, series, lines_json, notes)
+                    day_of_month, auto_submit_anaf, active, series, lines_json, notes, contract_id)
 
 struct CreateArgs {
   CreateRecurringArgs args;
@@ -68,8 +72,15 @@ TOVANEL_JSON_RECORD(TemplateKey, id, company_id)
 
 template <class A>
 db::RecurringTemplateInput template_input(const A& a) {
-  return {a.template_name,    a.frequency, a.next_issue_date, a.day_of_month,
-          a.auto_submit_anaf, a.series,    a.lines_json,      a.notes};
+  return {a.template_name,
+          a.frequency,
+          a.next_issue_date,
+          a.day_of_month,
+          a.auto_submit_anaf,
+          a.series,
+          a.lines_json,
+          a.notes,
+          a.contract_id && !a.contract_id->empty() ? a.contract_id : std::nullopt};
 }
 
 db::RecurringInvoice create_recurring_invoice(const AppState& state, const CreateArgs& in) {

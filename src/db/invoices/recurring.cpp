@@ -15,10 +15,13 @@ namespace {
 constexpr std::string_view kBadFrequency =
     "Frecvență invalidă. Valori acceptate: monthly, quarterly, annual";
 constexpr std::string_view kBadDay = "Ziua lunii trebuie să fie între 1 și 28";
+constexpr std::string_view kForeignContract = "Contractul ales nu aparține companiei.";
+constexpr std::string_view kContractOtherClient =
+    "Contractul ales este încheiat cu alt client decât clientul șablonului.";
 
 #define RECURRING_COLUMNS                                                                \
   "id, company_id, template_name, client_id, frequency, next_issue_date, day_of_month, " \
-  "auto_submit_anaf, active, series, lines_json, notes, created_at, updated_at"
+  "auto_submit_anaf, active, series, lines_json, notes, created_at, updated_at, contract_id"
 
 constexpr const char* kSelectOne =
     "SELECT " RECURRING_COLUMNS " FROM recurring_invoices WHERE id = ?1 AND company_id = ?2";
@@ -27,14 +30,18 @@ constexpr const char* kSelectCompany =
     " FROM recurring_invoices WHERE company_id = ?1 ORDER BY next_issue_date";
 constexpr const char* kContactOfCompany =
     "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kContractClient =
+    "SELECT contact_id FROM contracts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kTemplateClient =
+    "SELECT client_id FROM recurring_invoices WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kInsert =
     "INSERT INTO recurring_invoices (id, company_id, template_name, client_id, frequency, "
-    "next_issue_date, day_of_month, auto_submit_anaf, series, lines_json, notes) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+    "next_issue_date, day_of_month, auto_submit_anaf, series, lines_json, notes, contract_id) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
 constexpr const char* kUpdate =
     "UPDATE recurring_invoices SET template_name = ?3, frequency = ?4, next_issue_date = ?5, "
     "day_of_month = ?6, auto_submit_anaf = ?7, active = ?8, series = ?9, lines_json = ?10, "
-    "notes = ?11, updated_at = unixepoch() WHERE id = ?1 AND company_id = ?2";
+    "notes = ?11, contract_id = ?12, updated_at = unixepoch() WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kSetActive =
     "UPDATE recurring_invoices SET active = ?3, updated_at = unixepoch() "
     "WHERE id = ?1 AND company_id = ?2";
@@ -56,7 +63,20 @@ RecurringInvoice read_template(const Statement& st) {
   r.notes = st.optional_text(11);
   r.created_at = row::int64(st, 12, "created_at");
   r.updated_at = row::int64(st, 13, "updated_at");
+  r.contract_id = st.optional_text(14);
   return r;
+}
+
+// A contract named by a template is one of the company's, made with the template's client.
+void check_contract(Connection& conn, const std::string& company_id, const std::string& client_id,
+                    const std::optional<std::string>& contract_id) {
+  if (!contract_id) return;
+  auto st = conn.prepare(kContractClient);
+  st.bind(1, *contract_id).bind(2, company_id);
+  if (!st.step()) throw AppError::validation(std::string(kForeignContract));
+  if (st.optional_text(0).value_or("") != client_id) {
+    throw AppError::validation(std::string(kContractOtherClient));
+  }
 }
 
 }  // namespace
@@ -107,6 +127,7 @@ RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company
     st.bind(1, client_id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
   }
+  check_contract(*conn, company_id, client_id, input.contract_id);
   conn->prepare(kInsert)
       .bind(1, id)
       .bind(2, company_id)
@@ -119,6 +140,7 @@ RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company
       .bind(9, input.series)
       .bind(10, input.lines_json)
       .bind(11, input.notes)
+      .bind(12, input.contract_id)
       .exec();
   RecurringInvoice stored;
   {
@@ -144,19 +166,31 @@ bool update_recurring_invoice(Pool& pool, const std::string& id, const std::stri
                               const RecurringTemplateInput& input, bool active) {
   check_recurring_schedule(input.frequency, input.day_of_month);
   auto conn = pool.acquire();
-  return conn->prepare(kUpdate)
-             .bind(1, id)
-             .bind(2, company_id)
-             .bind(3, input.template_name)
-             .bind(4, input.frequency)
-             .bind(5, input.next_issue_date)
-             .bind(6, input.day_of_month)
-             .bind(7, input.auto_submit_anaf)
-             .bind(8, active)
-             .bind(9, input.series)
-             .bind(10, input.lines_json)
-             .bind(11, input.notes)
-             .exec() > 0;
+  Transaction tx(*conn);
+  std::string client_id;
+  {
+    auto st = conn->prepare(kTemplateClient);
+    st.bind(1, id).bind(2, company_id);
+    if (!st.step()) return false;
+    client_id = st.optional_text(0).value_or("");
+  }
+  check_contract(*conn, company_id, client_id, input.contract_id);
+  const bool changed = conn->prepare(kUpdate)
+                           .bind(1, id)
+                           .bind(2, company_id)
+                           .bind(3, input.template_name)
+                           .bind(4, input.frequency)
+                           .bind(5, input.next_issue_date)
+                           .bind(6, input.day_of_month)
+                           .bind(7, input.auto_submit_anaf)
+                           .bind(8, active)
+                           .bind(9, input.series)
+                           .bind(10, input.lines_json)
+                           .bind(11, input.notes)
+                           .bind(12, input.contract_id)
+                           .exec() > 0;
+  tx.commit();
+  return changed;
 }
 
 bool set_recurring_active(Pool& pool, const std::string& id, const std::string& company_id,

@@ -13,7 +13,7 @@
 
 namespace tovanel::db {
 
-// One `recurring_invoices` row, without the contract link.
+// One `recurring_invoices` row.
 struct RecurringInvoice {
   std::string id;
   std::string company_id;
@@ -29,6 +29,9 @@ struct RecurringInvoice {
   std::optional<std::string> notes;
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
+  // The contract the template invoices under; while set, the generation follows the
+  // contract's status and end date.
+  std::optional<std::string> contract_id;
 };
 
 struct RecurringTemplateInput {
@@ -40,6 +43,7 @@ struct RecurringTemplateInput {
   std::string series;
   std::string lines_json;
   std::optional<std::string> notes;
+  std::optional<std::string> contract_id;
 };
 
 // The date after `date` (YYYY-MM-DD; today when it does not parse) for "monthly",
@@ -52,13 +56,15 @@ std::string next_recurring_date(std::string_view date, std::string_view frequenc
 void check_recurring_schedule(std::string_view frequency, std::int64_t day_of_month);
 
 // Creates an active template for a customer of the company (NotFound for a contact
-// missing or of another company).
+// missing or of another company). A contract named must be the company's and made with
+// the same customer (Validation otherwise).
 RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company_id,
                                           const std::string& client_id,
                                           const RecurringTemplateInput& input);
 // The company's templates by next date ascending.
 std::vector<RecurringInvoice> list_recurring_invoices(Pool& pool, const std::string& company_id);
-// Rewrites a template (the customer stays); false when no row of the company has the id.
+// Rewrites a template (the customer stays), its contract link included; false when no row
+// of the company has the id. The contract is checked as on insert.
 bool update_recurring_invoice(Pool& pool, const std::string& id, const std::string& company_id,
                               const RecurringTemplateInput& input, bool active);
 bool set_recurring_active(Pool& pool, const std::string& id, const std::string& company_id,

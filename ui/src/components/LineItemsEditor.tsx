@@ -200,7 +200,7 @@ export function LineItemsEditor({
                   value={String(l.vatRate)}
                   onChange={(e) => set(i, "vatRate", Number(e.target.value))}
                 >
-                  {offeredRates(catalogue, l.vatRate).map((r) => (
+                  {offeredRates(catalogue, l.vatRate, issueDate).map((r) => (
                     <option key={r} value={String(r)}>
                       {r}%
                     </option>

@@ -107,10 +107,17 @@ export function sentLine({ key: _key, ...rest }: EditorLine): SentLine {
   return out;
 }
 
-/** The rates of the select: the catalogue's (or the fallback), with the line's own added. */
-export function offeredRates(catalogue: number[], current: number): number[] {
+/** The last day the reduced 9 % applies (housing); later issue dates no longer offer it. */
+export const NINE_LAST_DAY = "2026-07-31";
+
+/**
+ * The rates of the select: the catalogue's (or the fallback), without 9 % on an issue date
+ * after its last day, with the line's own added so an existing line still shows its rate.
+ */
+export function offeredRates(catalogue: number[], current: number, issueDate?: string): number[] {
   const base = catalogue.length > 0 ? catalogue : FALLBACK_RATES;
-  const set = new Set(base);
+  const nineOver = !!issueDate && issueDate > NINE_LAST_DAY;
+  const set = new Set(base.filter((r) => !(nineOver && r === 9)));
   set.add(current);
   return [...set].sort((a, b) => a - b);
 }
@@ -156,7 +163,7 @@ export function withProduct(line: EditorLine, p: PickedProduct): EditorLine {
 export function lineWarnings(lines: EditorLine[], issueDate: string | undefined, sellerVatPayer: boolean): string[] {
   const out: string[] = [];
   if (lines.some((l) => l.vatRate === 19 || l.vatRate === 5)) out.push("abolished");
-  if (issueDate && issueDate > "2026-07-31" && lines.some((l) => l.vatRate === 9)) out.push("nineExpired");
+  if (issueDate && issueDate > NINE_LAST_DAY && lines.some((l) => l.vatRate === 9)) out.push("nineExpired");
   if (!sellerVatPayer && lines.some((l) => l.vatCategory === "S" || l.vatCategory === "Z" || l.vatRate > 0))
     out.push("nonPayer");
   return out;

@@ -6,6 +6,7 @@ export interface Company {
   tradeName?: string | null;
   registryNumber?: string | null;
   vatPayer: boolean;
+  cashVat?: boolean;
   address: string;
   city: string;
   county: string;

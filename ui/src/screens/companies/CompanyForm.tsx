@@ -19,6 +19,7 @@ interface Values {
   legalName: string;
   tradeName: string;
   vatPayer: boolean;
+  cashVat: boolean;
   address: string;
   city: string;
   county: string;
@@ -37,6 +38,7 @@ const EMPTY: Values = {
   legalName: "",
   tradeName: "",
   vatPayer: false,
+  cashVat: false,
   address: "",
   city: "",
   county: "",
@@ -71,6 +73,7 @@ function fromCompany(c: Company): Values {
     legalName: c.legalName,
     tradeName: s(c.tradeName),
     vatPayer: c.vatPayer,
+    cashVat: !!c.cashVat,
     address: c.address,
     city: c.city,
     county: c.county,
@@ -102,7 +105,9 @@ function toInput(v: Values, withCui: boolean): Record<string, unknown> {
     invoiceSeries: v.invoiceSeries.trim(),
     taxRegime: v.taxRegime || "micro",
   };
+  // Creation takes no cash-VAT flag: it is set by the update that follows.
   if (withCui) input.cui = v.cui.trim();
+  else input.cashVat = v.vatPayer && v.cashVat;
   return input;
 }
 
@@ -202,6 +207,19 @@ function Fields({
             <option value="nu">{t("shared.common.no")}</option>
           </select>
         </label>
+        {values.vatPayer ? (
+          <label className="field">
+            {t("companies.form.cashVat")}
+            <select
+              name="cashVat"
+              value={values.cashVat ? "da" : "nu"}
+              onChange={(e) => set("cashVat", e.target.value === "da")}
+            >
+              <option value="nu">{t("shared.common.no")}</option>
+              <option value="da">{t("shared.common.yes")}</option>
+            </select>
+          </label>
+        ) : null}
       </fieldset>
       <fieldset>
         <legend>{t("companies.form.sectionAddress")}</legend>
@@ -281,6 +299,7 @@ export function CompanyNew() {
         ...withRegisterAddress(s, a),
         registryNumber: a.registryNumber || s.registryNumber,
         vatPayer: !!a.vatPayer,
+        cashVat: !!a.cashVat,
       }));
       setLookupState({ running: false, found: true, failed: false });
       toast.success(t("companies.form.lookupToast"));
@@ -299,6 +318,7 @@ export function CompanyNew() {
     setError("");
     try {
       const created = (await api.companies.create(toInput(values, true))) as Company;
+      if (values.vatPayer && values.cashVat) await api.companies.update(created.id, { cashVat: true });
       await qc.invalidateQueries({ queryKey: keys.companies });
       release();
       void navigate({ to: "/companies/$id", params: { id: created.id } });
@@ -522,6 +542,8 @@ export function CompanyDetail() {
             <dd>{dash(c.registryNumber)}</dd>
             <dt>{t("companies.form.vatPayer")}</dt>
             <dd>{c.vatPayer ? `✓ ${t("shared.common.yes")}` : t("shared.common.no")}</dd>
+            <dt>{t("companies.form.cashVat")}</dt>
+            <dd>{c.cashVat ? `✓ ${t("shared.common.yes")}` : t("shared.common.no")}</dd>
             <dt>{t("companies.form.taxRegime")}</dt>
             <dd>{regime}</dd>
           </dl>

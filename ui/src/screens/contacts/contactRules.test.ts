@@ -104,6 +104,9 @@ describe("the VIES request", () => {
     ["ATU12345678", "AT", { countryCode: "AT", vatNumber: "U12345678" }],
     ["EL123456789", "GR", { countryCode: "GR", vatNumber: "123456789" }],
     ["", "IT", null],
+    ["123456789", "US", null],
+    ["US123456789", "RO", null],
+    ["CHE123456789", "CH", null],
   ])("%j with country %s asks %j", (cui, country, want) => {
     expect(viesQuery(cui, country)).toEqual(want);
   });

@@ -2,6 +2,7 @@
 import type { CompanyLookup } from "../../lib/types";
 import { isCuiFormat, isForeignVatFormat, vatPrefix } from "../../lib/validate";
 import { isCountyCode } from "../../lib/counties";
+import { EU_COUNTRIES } from "../../components/lineItems";
 
 export type ContactType = "CUSTOMER" | "SUPPLIER" | "BOTH";
 export const CONTACT_TYPES: ContactType[] = ["CUSTOMER", "SUPPLIER", "BOTH"];
@@ -150,11 +151,16 @@ export function cuiKey(cui: string): string {
   return upper.startsWith("RO") ? upper.slice(2) : upper;
 }
 
-/** What VIES is asked: the form's country, or a two-letter prefix of the CUI for a Romanian form. */
+/**
+ * What VIES is asked: the form's country, or a two-letter prefix of the CUI for a Romanian
+ * form. VIES knows only the member states, so a number of any other country asks nothing.
+ */
 export function viesQuery(cui: string, country: string): { countryCode: string; vatNumber: string } | null {
   const code = cui.toUpperCase().replace(/\s+/g, "");
-  const countryCode = country && country !== "RO" ? country : /^[A-Z]{2}/.test(code) ? code.slice(0, 2) : "";
+  const prefixed = /^[A-Z]{2}/.test(code) ? code.slice(0, 2) : "";
+  const countryCode = country && country !== "RO" ? country : prefixed === "EL" ? "GR" : prefixed;
   if (!countryCode || countryCode === "RO") return null;
+  if (!(EU_COUNTRIES as readonly string[]).includes(countryCode)) return null;
   const prefix = vatPrefix(countryCode);
   const vatNumber = code.startsWith(prefix) || code.startsWith(countryCode) ? code.slice(2) : code;
   return vatNumber ? { countryCode, vatNumber } : null;

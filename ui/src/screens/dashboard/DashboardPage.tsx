@@ -7,6 +7,7 @@ import { type ReactNode, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { PageHead, QueryErrorBanner } from "../../components/ui";
+import { formatDec, formatMoneyText, fromNumber } from "../../lib/decimal";
 import { formatInteger, formatUnixTime, MONTH_ABBR, MONTH_NAMES, toNumber } from "../../lib/format";
 import { initials } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
@@ -31,8 +32,12 @@ import {
   runway,
   turnoverChange,
   vatPosition,
+  availableCash,
 } from "./dashboard";
 import "./dashboard.css";
+
+/** An amount in lei with its bani, never rounded to whole lei. */
+const lei = (value: number) => formatDec(fromNumber(value));
 
 const FIVE_MINUTES = 5 * 60_000;
 
@@ -43,6 +48,7 @@ interface InvoiceItem {
   issueDate: string;
   dueDate: string | null;
   totalAmount: string;
+  currency?: string;
   status: string;
   rejectionReason?: string | null;
 }
@@ -145,11 +151,6 @@ function Dashboard({ companyId }: { companyId: string }) {
     retry: false,
   });
   const ledger = { staleTime: FIVE_MINUTES, retry: false } as const;
-  const cash = useQuery<{ cashBank: string }>({
-    queryKey: ["gl", "bilant", companyId, from, to],
-    queryFn: () => api.gl.bilant(companyId, from, to),
-    ...ledger,
-  });
   const aging = (direction: "RECEIVABLE" | "PAYABLE") => ({
     queryKey: ["aging", companyId, direction, to],
     queryFn: () => api.reports.aging(companyId, direction, to),
@@ -177,8 +178,8 @@ function Dashboard({ companyId }: { companyId: string }) {
     queries: six.map((m) => {
       const r = rangeOf(m);
       return {
-        queryKey: ["gl", "bilant", companyId, r.from, r.to],
-        queryFn: () => api.gl.bilant(companyId, r.from, r.to) as Promise<{ cashBank: string }>,
+        queryKey: ["gl", "balance", companyId, r.from, r.to],
+        queryFn: () => api.gl.trialBalance(companyId, r.from, r.to) as Promise<{ rows: BalanceRow[] }>,
         ...ledger,
       };
     }),
@@ -201,7 +202,7 @@ function Dashboard({ companyId }: { companyId: string }) {
     .join(" · ");
   const rejected = invoices.data?.items.find((i) => i.status === "REJECTED");
   const expenses = series.map((q) => toNumber((q.data as Pnl | undefined)?.totalExpense));
-  const cashNow = cash.data ? toNumber(cash.data.cashBank) : null;
+  const cashNow = balance.data ? toNumber(availableCash(balance.data.rows)) : null;
   const months = i18n.language === "en" ? null : MONTH_NAMES;
 
   return (
@@ -254,8 +255,8 @@ function Dashboard({ companyId }: { companyId: string }) {
         }
       />
       <div className="dash-figures">
-        <Figure id="cash" label={t("dashboard.cash.label")} query={cash} value={cashNow}>
-          <CashBars values={cashSeries.map((q) => (q.data ? toNumber(q.data.cashBank) : 0))} />
+        <Figure id="cash" label={t("dashboard.cash.label")} query={balance} value={cashNow}>
+          <CashBars values={cashSeries.map((q) => (q.data ? toNumber(availableCash(q.data.rows)) : 0))} />
           <span className="muted">
             {(() => {
               const r = runway(cashNow, expenses);
@@ -279,7 +280,7 @@ function Dashboard({ companyId }: { companyId: string }) {
                   const x = receivable.data.totals;
                   const late = toNumber(x.d3160) + toNumber(x.d6190) + toNumber(x.over90);
                   return late > 0
-                    ? t("dashboard.receivables.late", { amount: formatInteger(late) })
+                    ? t("dashboard.receivables.late", { amount: lei(late) })
                     : t("dashboard.receivables.onTime");
                 })()}
               </span>
@@ -299,9 +300,7 @@ function Dashboard({ companyId }: { companyId: string }) {
                 {(() => {
                   const x = payable.data.totals;
                   const soon = toNumber(x.current) + toNumber(x.d130);
-                  return soon > 0
-                    ? t("dashboard.payables.soon", { amount: formatInteger(soon) })
-                    : t("dashboard.payables.none");
+                  return soon > 0 ? t("dashboard.payables.soon", { amount: lei(soon) }) : t("dashboard.payables.none");
                 })()}
               </span>
             </>
@@ -316,8 +315,8 @@ function Dashboard({ companyId }: { companyId: string }) {
                   <span data-vat-kind={p.kind}>{t(`dashboard.vat.${p.kind}`)}</span>
                   <span className="muted">
                     {t("dashboard.vat.detail", {
-                      col: formatInteger(p.collected),
-                      ded: formatInteger(p.deductible),
+                      col: lei(p.collected),
+                      ded: lei(p.deductible),
                     })}
                   </span>
                 </>
@@ -340,7 +339,7 @@ function Dashboard({ companyId }: { companyId: string }) {
                   : ""}
               </span>
               <span className="muted">
-                {t("dashboard.result.gross", { amount: formatInteger(toNumber(pnl.data.grossResult)) })}
+                {t("dashboard.result.gross", { amount: lei(toNumber(pnl.data.grossResult)) })}
               </span>
             </>
           ) : null}
@@ -454,7 +453,7 @@ function Figure({
         <p className="muted">{t("dashboard.later")}</p>
       ) : (
         <>
-          <strong className="dash-number">{shown === null ? "—" : `${formatInteger(Math.round(shown))} RON`}</strong>
+          <strong className="dash-number">{shown === null ? "—" : `${lei(shown)} RON`}</strong>
           {children}
         </>
       )}
@@ -793,7 +792,9 @@ function RecentInvoices({ items, names }: { items: InvoiceItem[]; names: Map<str
                   {show("date") ? <td>{short(i.issueDate)}</td> : null}
                   {show("due") ? <td>{short(i.dueDate)}</td> : null}
                   {show("amount") ? (
-                    <td className="num">{formatInteger(Math.round(toNumber(i.totalAmount)))} RON</td>
+                    <td className="num">
+                      {formatMoneyText(i.totalAmount)} {i.currency || "RON"}
+                    </td>
                   ) : null}
                   <td>
                     <span className={`chip ${STATUS_TONE[i.status] ?? "muted"}`}>

@@ -8,6 +8,7 @@ import {
   runway,
   turnoverChange,
   vatPosition,
+  availableCash,
 } from "./dashboard";
 
 const row = (accountCode: string, periodDebit: string, periodCredit: string) => ({
@@ -71,5 +72,26 @@ describe("overview figures", () => {
   it("knows a command the back end lacks", () => {
     expect(isMissingCommand("Command bilant not found")).toBe(true);
     expect(isMissingCommand({ kind: "Validation", message: "x" })).toBe(false);
+  });
+});
+
+describe("money at hand", () => {
+  const row = (accountCode: string, closingDebit: string, closingCredit: string) => ({
+    accountCode,
+    periodDebit: "0",
+    periodCredit: "0",
+    closingDebit,
+    closingCredit,
+  });
+  it("takes an overdrawn bank account off the cash, leaves investments and other classes out", () => {
+    const rows = [
+      row("5311", "1200.50", "0"),
+      row("5121", "0", "300.25"),
+      row("5124", "100", "0"),
+      row("5081", "5000", "0"),
+      row("4111", "999", "0"),
+    ];
+    expect(availableCash(rows)).toBe("1000.25");
+    expect(availableCash([row("5121", "0", "300")])).toBe("-300");
   });
 });

@@ -1,5 +1,6 @@
 // The arithmetic of the overview: figures combined from the ledger and the other
 // back-end answers, and the calendar of the month button.
+import { ZERO, add, parseDec, sub, toText } from "../../lib/decimal";
 import { toNumber } from "../../lib/format";
 
 /** A command the back end of this version does not have yet. */
@@ -11,6 +12,25 @@ export interface BalanceRow {
   accountCode: string;
   periodDebit: string;
   periodCredit: string;
+  closingDebit?: string;
+  closingCredit?: string;
+}
+
+/**
+ * The money at hand: the closing balances of the treasury accounts (class 5 without the
+ * short-term investments 50x and their adjustments 59x), an overdrawn bank account (a credit
+ * balance of 5121) taken off the rest rather than left out.
+ */
+export function availableCash(rows: BalanceRow[]): string {
+  let total = ZERO;
+  for (const r of rows) {
+    const code = r.accountCode;
+    if (!code.startsWith("5") || code.startsWith("50") || code.startsWith("59")) continue;
+    const debit = parseDec(r.closingDebit ?? "0") ?? ZERO;
+    const credit = parseDec(r.closingCredit ?? "0") ?? ZERO;
+    total = add(total, sub(debit, credit));
+  }
+  return toText(total);
 }
 
 export interface VatPosition {

@@ -7,6 +7,7 @@ import { api, errorText } from "../../api";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newLine, sentLine, type EditorLine } from "../../components/lineItems";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
+import { useCan } from "../../components/useCan";
 import { Chip, PageHead } from "../../components/ui";
 import { formatDec } from "../../lib/decimal";
 import { formatDateList, localToday } from "../../lib/format";
@@ -27,6 +28,8 @@ import {
   newLineFaults,
   padNumber,
   parsedRate,
+  seriesOrderBreak,
+  type Invoice,
   type InvoiceDetail,
 } from "./rules";
 import "./invoices.css";
@@ -147,6 +150,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
     queryFn: () => api.companies.getNextInvoiceNumber(companyId),
     enabled: !isEdit,
   });
+  const can = useCan();
   const testSetting = useQuery<unknown>({
     queryKey: keys.setting("use_anaf_test_env"),
     queryFn: () => api.settings.get("use_anaf_test_env"),
@@ -162,6 +166,21 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
   const vatPayer = company.data ? company.data.vatPayer !== false : true;
   const effectiveSeries = isEdit ? (inv?.series ?? "") : f.series.trim() || company.data?.invoiceSeries || "";
   const number = isEdit ? (inv?.number ?? 0) : nextNumber(next.data, company.data);
+  // Invoices dated after this one: one of its series with a lower number breaks the order.
+  const later = useQuery<{ items: Invoice[] }>({
+    queryKey: ["invoices", "later", companyId, f.issueDate],
+    queryFn: () =>
+      api.invoices.list({
+        companyId,
+        dateFrom: addDays(f.issueDate, 1),
+        page: { offset: 0, limit: 10000 },
+      }) as Promise<{ items: Invoice[] }>,
+    enabled: filled && /^\d{4}-\d{2}-\d{2}$/.test(f.issueDate),
+  });
+  const orderBreak =
+    effectiveSeries && number > 0
+      ? seriesOrderBreak(later.data?.items ?? [], effectiveSeries, number, f.issueDate, inv?.id)
+      : null;
 
   // The first line follows the company's VAT status until the user changes anything.
   useEffect(() => {
@@ -308,6 +327,8 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
   };
 
   const latestSave = useRef(save);
+  const canSend = useRef(false);
+  canSend.current = can("anaf_submit_invoice");
   latestSave.current = save;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -315,7 +336,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
       if (e.key === "s" || e.key === "S") {
         e.preventDefault();
         void latestSave.current(false);
-      } else if (e.key === "Enter" && !isEdit) {
+      } else if (e.key === "Enter" && !isEdit && canSend.current) {
         e.preventDefault();
         void latestSave.current(true);
       } else if ((e.key === "p" || e.key === "P") && !isEdit) {
@@ -365,7 +386,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
             <button className="btn" disabled title={t("invoiceForm.soon")}>
               {t("invoiceForm.previewPdf")}
             </button>
-            {!isEdit ? (
+            {!isEdit && can("anaf_submit_invoice") ? (
               <button
                 className="btn"
                 disabled={saving}
@@ -389,6 +410,16 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
       {error ? (
         <div className="banner danger pre" role="alert" data-testid="form-error">
           {error}
+        </div>
+      ) : null}
+      {orderBreak ? (
+        <div className="banner warn" data-testid="series-order-warning">
+          {t("invoiceForm.seriesOrder", {
+            number: fullIdentifier(effectiveSeries, number),
+            series: effectiveSeries,
+            previous: orderBreak.fullNumber,
+            date: formatDateList(orderBreak.issueDate),
+          })}
         </div>
       ) : null}
       <div className="invoice-grid">

@@ -17,6 +17,7 @@ import {
   newLineFaults,
   nextIssueDate,
   notesShown,
+  seriesOrderBreak,
   submissionDeadline,
   type Invoice,
 } from "./rules";
@@ -54,6 +55,9 @@ describe("line editor rules", () => {
   it("offers a line's own rate that the catalogue lacks, and sends lines without their key", () => {
     expect(offeredRates([0, 11, 21], 19)).toEqual([0, 11, 19, 21]);
     expect(offeredRates([], 21)).toEqual([0, 9, 11, 21]);
+    expect(offeredRates([0, 9, 11, 21], 21, "2026-07-31")).toEqual([0, 9, 11, 21]);
+    expect(offeredRates([0, 9, 11, 21], 21, "2026-08-01")).toEqual([0, 11, 21]);
+    expect(offeredRates([], 9, "2026-08-01")).toEqual([0, 9, 11, 21]);
     const sent = sentLine({ ...line(), cpvCode: "", description: "d" });
     expect(sent).not.toHaveProperty("key");
     expect(sent).not.toHaveProperty("cpvCode");
@@ -171,5 +175,29 @@ describe("advance regularisation", () => {
       vat: "0.00",
       rate: "0.00",
     });
+  });
+});
+
+describe("series date order", () => {
+  const inv = (id: string, series: string, number: number, issueDate: string) => ({
+    id,
+    series,
+    number,
+    fullNumber: `${series}-${String(number).padStart(4, "0")}`,
+    issueDate,
+  });
+  const others = [
+    inv("a", "FACT", 7, "2026-03-10"),
+    inv("b", "FACT", 8, "2026-03-20"),
+    inv("c", "ALT", 9, "2026-04-01"),
+    inv("d", "FACT", 12, "2026-04-05"),
+  ];
+  it.each([
+    ["after the last issued", 13, "2026-04-05", undefined, null],
+    ["before the last of its series", 13, "2026-03-15", undefined, "FACT-0012"],
+    ["other series are not its neighbours", 10, "2026-03-25", undefined, null],
+    ["its own row does not count", 12, "2026-03-01", "d", "FACT-0008"],
+  ])("%s", (_name, number, date, self, expected) => {
+    expect(seriesOrderBreak(others, "FACT", number, date, self)?.fullNumber ?? null).toBe(expected);
   });
 });

@@ -388,6 +388,7 @@ export interface RecurringInvoice {
   notes: string | null;
   createdAt: number;
   updatedAt: number;
+  contractId?: string | null;
 }
 
 /** A template's stored lines as editor lines; null when the text is not a list of lines. */
@@ -433,4 +434,21 @@ export function advanceFigures(advance: Pick<Invoice, "subtotalAmount" | "vatAmo
     return toText({ digits: r.digits * 10n ** BigInt(2 - r.scale), scale: 2 });
   };
   return { base: two2(base), vat: two2(v), rate: rate.toFixed(2) };
+}
+
+// The invoice of the same series that already carries a lower number but a later date than
+// `issueDate` (the latest such), when the draft would break the date order of its series.
+export function seriesOrderBreak(
+  others: Pick<Invoice, "id" | "series" | "number" | "fullNumber" | "issueDate">[],
+  series: string,
+  number: number,
+  issueDate: string,
+  selfId?: string,
+): { fullNumber: string; issueDate: string } | null {
+  let worst: { fullNumber: string; issueDate: string } | null = null;
+  for (const o of others) {
+    if (o.id === selfId || o.series !== series || o.number >= number || o.issueDate <= issueDate) continue;
+    if (!worst || o.issueDate > worst.issueDate) worst = { fullNumber: o.fullNumber, issueDate: o.issueDate };
+  }
+  return worst;
 }

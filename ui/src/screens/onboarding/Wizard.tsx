@@ -7,6 +7,7 @@ import { isCountyCode, withRegisterAddress } from "../../lib/counties";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { DEFAULT_SERIES, type CompanyLookup } from "../../lib/types";
+import { isValidIban } from "../../lib/validate";
 import { useAppState } from "../../state/appState";
 
 const STEPS = ["welcome", "company", "anafSpv", "numbering", "done"] as const;
@@ -22,6 +23,7 @@ interface Form {
   iban: string;
   bankName: string;
   vatPayer: boolean;
+  cashVat: boolean;
   taxRegime: "micro" | "profit";
 }
 
@@ -36,8 +38,11 @@ const EMPTY: Form = {
   iban: "",
   bankName: "",
   vatPayer: false,
+  cashVat: false,
   taxRegime: "micro",
 };
+
+const pad4 = (n: number) => String(n).padStart(4, "0");
 
 /** The next invoice number is a whole number from 1, written with at most 9 digits. */
 export function isNextNumber(text: string): boolean {
@@ -60,6 +65,8 @@ export function Wizard() {
   const [spvConnected, setSpvConnected] = useState(false);
   const [series, setSeries] = useState(DEFAULT_SERIES);
   const [nextNo, setNextNo] = useState("0001");
+  // The number the company's counter gives next: a company taken back continues from it.
+  const [counterNext, setCounterNext] = useState(1);
   const [withYear, setWithYear] = useState(false);
   const [errors, setErrors] = useState<string[]>(["", "", "", "", ""]);
   const [searching, setSearching] = useState(false);
@@ -81,7 +88,7 @@ export function Wizard() {
     try {
       const answer = (await api.companies.fetchAnafData(cui)) as CompanyLookup;
       setLookup(answer);
-      setForm((f) => ({ ...withRegisterAddress(f, answer), vatPayer: !!answer.vatPayer }));
+      setForm((f) => ({ ...withRegisterAddress(f, answer), vatPayer: !!answer.vatPayer, cashVat: !!answer.cashVat }));
     } catch {
       setLookup(null);
       setError(1, t("onboarding.errors.cuiNotFound"));
@@ -101,6 +108,10 @@ export function Wizard() {
     ];
     for (const [value, key] of checks) if (!value.trim()) return setError(1, t(`onboarding.errors.${key}`));
     if (!isCountyCode(form.county)) return setError(1, t("onboarding.errors.countyUnknown"));
+    if (!isValidIban(form.iban)) {
+      setOptional(true);
+      return setError(1, t("companies.form.errIban"));
+    }
     const optionalText = (v: string) => (v.trim() ? v.trim() : undefined);
     const input = {
       cui: form.cui.trim(),
@@ -122,6 +133,12 @@ export function Wizard() {
     setError(1, "");
     try {
       const company = (await api.companies.create(input)) as { id: string; legalName: string };
+      if (form.vatPayer && form.cashVat) await api.companies.update(company.id, { cashVat: true });
+      const next = Number(await api.companies.getNextInvoiceNumber(company.id));
+      if (Number.isInteger(next) && next >= 1) {
+        setCounterNext(next);
+        setNextNo(pad4(next));
+      }
       setActiveCompany(company.id);
       setCreated({ id: company.id, legalName: company.legalName });
       setStep(2);
@@ -154,9 +171,10 @@ export function Wizard() {
     setSaving(true);
     setError(3, "");
     try {
+      const changed = Number(nextNo.trim()) !== counterNext;
       await api.companies.update(created.id, {
         invoiceSeries: series.trim().toUpperCase() || DEFAULT_SERIES,
-        nextInvoiceNumber: nextNo.trim(),
+        ...(changed ? { nextInvoiceNumber: nextNo.trim() } : {}),
       });
       setStep(4);
     } catch (err) {
@@ -265,6 +283,19 @@ export function Wizard() {
                   <option value="da">{t("shared.common.yes")}</option>
                 </select>
               </label>
+              {form.vatPayer ? (
+                <label>
+                  {t("onboarding.company.cashVat")}
+                  <select
+                    name="cashVat"
+                    value={form.cashVat ? "da" : "nu"}
+                    onChange={(e) => setForm((f) => ({ ...f, cashVat: e.target.value === "da" }))}
+                  >
+                    <option value="nu">{t("shared.common.no")}</option>
+                    <option value="da">{t("shared.common.yes")}</option>
+                  </select>
+                </label>
+              ) : null}
               <label>
                 {t("onboarding.company.regime")}
                 <select name="taxRegime" value={form.taxRegime} onChange={field("taxRegime")}>
@@ -346,7 +377,8 @@ export function Wizard() {
                     if (!isNextNumber(nextNo)) setError(3, t("onboarding.errors.nextNumber"));
                     else {
                       setError(3, "");
-                      if (nextNo.trim() !== "0001") toast.info(t("onboarding.notify.customStartNo"));
+                      if (Number(nextNo.trim()) !== counterNext)
+                        toast.info(t("onboarding.notify.customStartNo", { number: nextNo.trim() }));
                     }
                   }}
                 />
@@ -366,6 +398,11 @@ export function Wizard() {
                 </select>
               </label>
             </div>
+            {counterNext > 1 ? (
+              <p className="muted" data-testid="counter-continues">
+                {t("onboarding.serie.continues", { number: pad4(counterNext) })}
+              </p>
+            ) : null}
             <p>
               {t("onboarding.serie.preview")}:{" "}
               <strong data-testid="series-preview">{seriesPreview(series, withYear, nextNo, year)}</strong>

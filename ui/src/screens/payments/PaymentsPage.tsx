@@ -7,10 +7,12 @@ import { Link } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Tabs, useDebounced } from "../../components/list";
+import { useCan } from "../../components/useCan";
 import { DateField } from "../../components/pickers";
 import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
-import { add, compare, formatDec, formatMoneyText, ZERO, type Dec } from "../../lib/decimal";
+import { compare, formatDec, formatMoneyText, ZERO, type Dec } from "../../lib/decimal";
 import { formatDateList, localToday } from "../../lib/format";
+import { formatPerCurrency, sumPerCurrency } from "../../lib/perCurrency";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
@@ -69,6 +71,7 @@ export function PaymentsPage() {
 
 function Tracking({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const [tab, setTab] = useState<Tab>("all");
   const [text, setText] = useState("");
   const query = useDebounced(text, 250);
@@ -116,11 +119,14 @@ function Tracking({ companyId }: { companyId: string }) {
   const shown = rows.slice(0, SHOWN_MAX);
 
   const count = (f: (r: Row) => boolean) => full.filter(f).length;
-  const sum = (list: Row[], f: (r: Row) => Dec) => list.reduce((acc, r) => add(acc, f(r)), ZERO);
-  const open = full.filter((r) => r.status !== "PAID");
-  const overdue = full.filter((r) => r.overdue);
-  const collected = (summaries.data ?? []).reduce((acc, s) => add(acc, dec(s.paidAmount)), ZERO);
-  const overdueSum = sum(overdue, (r) => r.remaining);
+  // Drafts are not owed yet; each currency is summed on its own.
+  const owed = full.filter((r) => r.invoice.status !== "DRAFT");
+  const open = owed.filter((r) => r.status !== "PAID");
+  const overdue = owed.filter((r) => r.overdue);
+  const byCurrency = (list: Row[], f: (r: Row) => Dec) => sumPerCurrency(list, (r) => r.invoice.currency, f);
+  const openSums = byCurrency(open, (r) => r.remaining);
+  const overdueSums = byCurrency(overdue, (r) => r.remaining);
+  const collectedSums = byCurrency(owed, (r) => r.paid);
   const tabs: [Tab, string, number][] = [
     ["all", t("payments.tabAll"), full.length],
     ["unpaid", t("payments.tabUnpaid"), count((r) => r.status === "UNPAID")],
@@ -137,7 +143,7 @@ function Tracking({ companyId }: { companyId: string }) {
         title={t("payments.title")}
         line={[t("payments.line"), companyName].filter(Boolean).join(" · ")}
         actions={
-          <button className="btn primary" onClick={() => setDialog({ invoice: null })}>
+          <button className="btn primary" hidden={!can("add_payment")} onClick={() => setDialog({ invoice: null })}>
             {t("payments.add")}
           </button>
         }
@@ -145,17 +151,19 @@ function Tracking({ companyId }: { companyId: string }) {
       <div className="cards" data-testid="payment-figures">
         <section className="card" data-figure="open">
           <div className="muted small">{t("payments.figureOpen")}</div>
-          <b>{formatDec(sum(open, (r) => r.remaining))} RON</b>
+          <b>{formatPerCurrency(openSums)}</b>
           <div className="muted small">{t("payments.figureOpenLine", { n: open.length })}</div>
         </section>
         <section className="card" data-figure="overdue">
           <div className="muted small">{t("payments.figureOverdue")}</div>
-          <b className={compare(overdueSum, ZERO) > 0 ? "danger" : undefined}>{formatDec(overdueSum)} RON</b>
+          <b className={overdueSums.some((x) => compare(x.amount, ZERO) > 0) ? "danger" : undefined}>
+            {formatPerCurrency(overdueSums)}
+          </b>
           <div className="muted small">{t("payments.figureOverdueLine", { n: overdue.length })}</div>
         </section>
         <section className="card" data-figure="collected">
           <div className="muted small">{t("payments.figureCollected")}</div>
-          <b>{formatDec(collected)} RON</b>
+          <b>{formatPerCurrency(collectedSums)}</b>
           <div className="muted small">
             {t("payments.figureCollectedLine", { n: count((r) => r.status === "PAID") })}
           </div>
@@ -242,7 +250,7 @@ function Tracking({ companyId }: { companyId: string }) {
                   </td>
                   <td>
                     <button className="btn small" onClick={() => setDialog({ invoice: inv })}>
-                      {r.status === "PAID" ? t("payments.viewPayments") : t("payments.add")}
+                      {r.status === "PAID" || !can("add_payment") ? t("payments.viewPayments") : t("payments.add")}
                     </button>
                   </td>
                 </tr>
@@ -338,6 +346,7 @@ function PaymentDialog({
   onClose: () => void;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [invoice, setInvoice] = useState<Invoice | null>(initial);
   const row = invoice ? rowOf(invoice) : null;
@@ -449,7 +458,7 @@ function PaymentDialog({
                     {formatDateList(p.paidAt)} · {t(`payments.methods.${p.method}`, { defaultValue: p.method })}
                     {p.reference ? ` · #${p.reference}` : ""} · {formatMoneyText(p.amount)} {p.currency}
                   </span>
-                  <button className="btn small" onClick={() => void remove(p.id)}>
+                  <button className="btn small" hidden={!can("delete_payment")} onClick={() => void remove(p.id)}>
                     {t("payments.deletePayment")}
                   </button>
                 </li>
@@ -545,6 +554,7 @@ function PaymentDialog({
           </button>
           <button
             className="btn primary"
+            hidden={!can("add_payment")}
             disabled={saving || !amount || !paidAt || !invoice}
             onClick={() => void save()}
           >

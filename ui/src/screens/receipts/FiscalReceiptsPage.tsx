@@ -1,11 +1,12 @@
 // Z reports of the cash registers: the daily list, the report form, and a side panel with
 // the VAT breakdown, the invoices collected through the register, posting and printing.
 import { useEffect, useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateField } from "../../components/pickers";
 import { CompanyScreen, ListNotices } from "../../components/register";
+import { useCan } from "../../components/useCan";
 import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDateList, formatAmount } from "../../lib/format";
@@ -13,7 +14,7 @@ import { ZERO, add, sub } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
 import { useCompanyName } from "../invoices/InvoicesPage";
 import { utcToday } from "./ReceiptsPage";
-import { amountText, decOf, fixed2, vatSum, withinBan, zTotal } from "./zreport";
+import { amountText, decOf, fixed2, vatOfRate, vatSum, withinBan, zTotal } from "./zreport";
 import "../invoices/invoices.css";
 import "./zreports.css";
 
@@ -29,9 +30,6 @@ export interface ZReport {
   tichete: string;
   status: string;
   notes: string | null;
-  tva21?: string;
-  tva11?: string;
-  tva9?: string;
 }
 
 interface VatLine {
@@ -86,6 +84,7 @@ export function FiscalReceiptsPage() {
 
 function ZList({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [editing, setEditing] = useState<ZReport | "new" | null>(null);
   const [open, setOpen] = useState<string | null>(null);
@@ -96,6 +95,18 @@ function ZList({ companyId }: { companyId: string }) {
   const companyName = useCompanyName(companyId) ?? "";
   const all = list.data ?? [];
   const invalidate = () => qc.invalidateQueries({ queryKey: ["fiscal-receipts", companyId] });
+  // The VAT per rate lives in each report's own lines, read with the report.
+  const details = useQueries({
+    queries: all.map((z) => ({
+      queryKey: ["fiscal-receipts", companyId, "detail", z.id],
+      queryFn: () => api.fiscalReceipts.get(z.id, companyId) as Promise<Detail>,
+    })),
+  });
+  const vatLinesOf = new Map(all.map((z, i) => [z.id, details[i]?.data?.vatLines ?? []]));
+  const vatCell = (z: ZReport, rate: number) => {
+    const v = vatOfRate(vatLinesOf.get(z.id) ?? [], rate);
+    return v === null ? "—" : money(v);
+  };
 
   const remove = async (z: ZReport) => {
     if (!(await confirmDialog(t("zreports.confirmDelete"), t("zreports.confirmTitle")))) return;
@@ -117,7 +128,7 @@ function ZList({ companyId }: { companyId: string }) {
           company: companyName,
         })}
         actions={
-          <button className="btn primary" onClick={() => setEditing("new")}>
+          <button className="btn primary" hidden={!can("create_fiscal_receipt")} onClick={() => setEditing("new")}>
             {t("zreports.new")}
           </button>
         }
@@ -155,16 +166,16 @@ function ZList({ companyId }: { companyId: string }) {
                 <td className="num">
                   <b>{money(z.total)}</b>
                 </td>
-                <td className="num">{z.tva21 ? money(z.tva21) : "—"}</td>
-                <td className="num">{z.tva11 ? money(z.tva11) : "—"}</td>
-                <td className="num">{z.tva9 ? money(z.tva9) : "—"}</td>
+                <td className="num">{vatCell(z, 21)}</td>
+                <td className="num">{vatCell(z, 11)}</td>
+                <td className="num">{vatCell(z, 9)}</td>
                 <td className="num">{money(z.numerar)}</td>
                 <td className="num">{money(z.card)}</td>
                 <td>
                   <StatusBadge status={z.status} />
                 </td>
                 <td className="row-actions">
-                  {z.status === "DRAFT" ? (
+                  {z.status === "DRAFT" && can("delete_fiscal_receipt") ? (
                     <button
                       className="btn small danger"
                       onClick={(e) => {
@@ -333,6 +344,7 @@ function ZPanel({
   onChanged: () => Promise<unknown>;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const detailKey = ["fiscal-receipts", companyId, "detail", id];
   const detail = useQuery<Detail>({ queryKey: detailKey, queryFn: () => api.fiscalReceipts.get(id, companyId) });
   const z = detail.data?.receipt;
@@ -374,7 +386,7 @@ function ZPanel({
             </div>
             <div className="row">
               <StatusBadge status={z.status} />
-              {z.status === "DRAFT" ? (
+              {z.status === "DRAFT" && can("update_fiscal_receipt") ? (
                 <button className="btn small" onClick={() => onEdit(z)}>
                   {t("zreports.edit")}
                 </button>
@@ -416,12 +428,12 @@ function ZPanel({
               onChanged={() => detail.refetch()}
             />
             <div className="row end">
-              {z.status === "DRAFT" ? (
+              {z.status === "DRAFT" && can("set_fiscal_receipt_status") ? (
                 <button className="btn primary" onClick={() => void move("POSTED").then(() => detail.refetch())}>
                   {t("zreports.post")}
                 </button>
               ) : null}
-              {z.status === "POSTED" ? (
+              {z.status === "POSTED" && can("set_fiscal_receipt_status") ? (
                 <button className="btn danger" onClick={() => void move("STORNAT").then(() => detail.refetch())}>
                   {t("zreports.reverse")}
                 </button>
@@ -453,7 +465,8 @@ function VatEditor({
   onSaved: () => Promise<unknown>;
 }) {
   const { t } = useTranslation();
-  const editable = report.status === "DRAFT";
+  const can = useCan();
+  const editable = report.status === "DRAFT" && can("set_fiscal_receipt_vat_lines");
   const rates = useQuery<Rate[]>({ queryKey: ["vat-rates", "active"], queryFn: () => api.vatRates.list(true) });
   const [lines, setLines] = useState<EditLine[]>(() => stored.map(withKey));
   const [saving, setSaving] = useState(false);
@@ -602,7 +615,8 @@ function LinkedInvoices({
   onChanged: () => Promise<unknown>;
 }) {
   const { t } = useTranslation();
-  const editable = report.status === "DRAFT";
+  const can = useCan();
+  const editable = report.status === "DRAFT" && can("add_fiscal_receipt_invoice_link");
   const [means, setMeans] = useState<Record<string, string>>({});
   const invoices = useQuery<{ items: InvoiceRow[] }>({
     queryKey: ["fiscal-receipts", companyId, "same-day", report.reportDate],

@@ -51,3 +51,9 @@ export function withinBan(a: Dec, b: Dec): boolean {
 export function decOf(text: string | null | undefined): Dec {
   return dec(text);
 }
+
+/** The VAT of the lines at one rate ("21" matches "21.00"), two decimals; null when none has it. */
+export function vatOfRate(lines: VatRow[], rate: number): string | null {
+  const at = lines.filter((l) => Number.parseFloat(l.rate) === rate);
+  return at.length === 0 ? null : fixed2(at.reduce((s, l) => add(s, dec(l.tva)), ZERO));
+}

@@ -246,7 +246,16 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             <dt>{t("received.detail.vat.base")}</dt>
             <dd>{money(inv.netAmount)}</dd>
             <dt>{t("received.detail.vat.vat")}</dt>
-            <dd>{money(inv.vatAmount)}</dd>
+            <dd>
+              {inv.currency && inv.currency !== "RON" && inv.vatAmount != null ? (
+                <>
+                  {inv.vatAmountDocument != null ? `${money(inv.vatAmountDocument)} · ` : ""}
+                  {formatMoneyText(inv.vatAmount)} RON
+                </>
+              ) : (
+                money(inv.vatAmount)
+              )}
+            </dd>
             <dt>{t("received.detail.vat.total")}</dt>
             <dd>{money(inv.totalAmount)}</dd>
           </dl>

@@ -13,7 +13,9 @@ export interface ReceivedInvoice {
   issuerCui: string;
   issueDate: string;
   netAmount?: string | null;
+  /** In lei for an invoice in another currency; `vatAmountDocument` is the same tax in its own. */
   vatAmount?: string | null;
+  vatAmountDocument?: string | null;
   totalAmount: string;
   currency: string;
   exchangeRate?: number | null;

@@ -8,9 +8,13 @@ import { newKey, sentLine, type EditorLine } from "../../components/lineItems";
 import { Switch, Tabs, useDebounced } from "../../components/list";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
 import { CompanyScreen } from "../../components/register";
+import { useCan } from "../../components/useCan";
 import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatDateList, localToday } from "../../lib/format";
+import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
+import type { Company } from "../../lib/types";
+import type { Contract } from "../contracts/ContractsPage";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import { clampDay, initialsOf, linesFromJson, nextIssueDate, type RecurringInvoice } from "../invoices/rules";
 import "../invoices/invoices.css";
@@ -33,6 +37,7 @@ export function RecurringPage() {
 
 function RecurringList({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [tab, setTab] = useState<Tab>("all");
   const [text, setText] = useState("");
@@ -108,7 +113,7 @@ function RecurringList({ companyId }: { companyId: string }) {
         title={t("recurring.title")}
         line={[line, companyName].filter(Boolean).join(" · ")}
         actions={
-          <button className="btn primary" onClick={() => setEditing("new")}>
+          <button className="btn primary" hidden={!can("create_recurring_invoice")} onClick={() => setEditing("new")}>
             {t("recurring.new")}
           </button>
         }
@@ -160,10 +165,20 @@ function RecurringList({ companyId }: { companyId: string }) {
                 <td>{r.active ? formatDateList(r.nextIssueDate) : t("recurring.inactive")}</td>
                 <td className="mono">{r.series}</td>
                 <td>
-                  <Switch on={r.autoSubmitAnaf} label={t("recurring.colAuto")} onToggle={() => toggleAuto(r)} />
+                  <Switch
+                    on={r.autoSubmitAnaf}
+                    label={t("recurring.colAuto")}
+                    disabled={!can("update_recurring_invoice")}
+                    onToggle={() => toggleAuto(r)}
+                  />
                 </td>
                 <td>
-                  <Switch on={r.active} label={t("recurring.colActive")} onToggle={() => toggleActive(r)} />
+                  <Switch
+                    on={r.active}
+                    label={t("recurring.colActive")}
+                    disabled={!can("toggle_recurring_active")}
+                    onToggle={() => toggleActive(r)}
+                  />
                 </td>
                 <td className="row-actions">
                   {confirming === r.id ? (
@@ -178,10 +193,18 @@ function RecurringList({ companyId }: { companyId: string }) {
                     </>
                   ) : (
                     <>
-                      <button className="btn small" onClick={() => setEditing(r)}>
+                      <button
+                        className="btn small"
+                        hidden={!can("update_recurring_invoice")}
+                        onClick={() => setEditing(r)}
+                      >
                         {t("recurring.edit")}
                       </button>
-                      <button className="btn small danger" onClick={() => setConfirming(r.id)}>
+                      <button
+                        className="btn small danger"
+                        hidden={!can("delete_recurring_invoice")}
+                        onClick={() => setConfirming(r.id)}
+                      >
                         {t("recurring.delete")}
                       </button>
                     </>
@@ -219,6 +242,7 @@ function updateArgs(r: RecurringInvoice, patch: Partial<RecurringInvoice>) {
     series: v.series,
     linesJson: v.linesJson,
     notes: v.notes ?? null,
+    contractId: v.contractId ?? null,
   };
 }
 
@@ -241,7 +265,17 @@ function TemplateDialog({
   const [frequency, setFrequency] = useState(template?.frequency ?? "monthly");
   const [day, setDay] = useState(String(template?.dayOfMonth ?? 1));
   const [next, setNext] = useState(template?.nextIssueDate ?? localToday());
-  const [series, setSeries] = useState(template?.series ?? "FCT");
+  const company = useQuery<Company>({ queryKey: keys.company(companyId), queryFn: () => api.companies.get(companyId) });
+  const contracts = useQuery<Contract[]>({
+    queryKey: ["contracts", companyId],
+    queryFn: () => api.contracts.list(companyId),
+  });
+  // Blank until typed: the company's own series is used.
+  const [seriesTyped, setSeries] = useState(template?.series ?? "");
+  const series = seriesTyped || company.data?.invoiceSeries || "";
+  const [contractId, setContractId] = useState(template?.contractId ?? "");
+  const clientId = template?.clientId ?? client?.id ?? "";
+  const clientContracts = (contracts.data ?? []).filter((c) => c.contactId === clientId || c.id === contractId);
   const [auto, setAuto] = useState(template?.autoSubmitAnaf ?? false);
   const [notes, setNotes] = useState(template?.notes ?? "");
   const [lines, setLines] = useState<EditorLine[]>(
@@ -280,6 +314,7 @@ function TemplateDialog({
       autoSubmitAnaf: auto,
       series: series.trim(),
       linesJson: JSON.stringify(lines.map(sentLine)),
+      contractId: contractId || null,
     };
     setSaving(true);
     try {
@@ -376,10 +411,21 @@ function TemplateDialog({
           {t("recurring.form.series")} *
           <input
             name="series"
-            placeholder={t("recurring.form.seriesPlaceholder")}
-            value={series}
+            placeholder={company.data?.invoiceSeries || t("recurring.form.seriesPlaceholder")}
+            value={seriesTyped}
             onChange={(e) => setSeries(e.target.value.toUpperCase())}
           />
+        </label>
+        <label className="field">
+          {t("recurring.form.contract")}
+          <select name="contractId" value={contractId} onChange={(e) => setContractId(e.target.value)}>
+            <option value="">{t("recurring.form.noContract")}</option>
+            {clientContracts.map((c) => (
+              <option key={c.id} value={c.id}>
+                {[c.number, c.title].filter(Boolean).join(" · ")}
+              </option>
+            ))}
+          </select>
         </label>
         <label className="field check wide">
           <span>

@@ -2,6 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, asPoll } from "../../api";
 import { saveDialog, writeTextFile } from "../../lib/dialog";
+import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SettingsCard } from "./parts";
@@ -23,6 +24,29 @@ export function ActivityCard() {
     refetchInterval: 30_000,
   });
   const rows = (q.data ?? []).slice(0, 20);
+  // The entries name their subject by id: shown by the invoice's number, the company's or the
+  // template's name, the id itself only when nothing of the company carries it any more.
+  const named = { enabled: !!companyId && rows.length > 0, staleTime: 60_000 };
+  const invoices = useQuery<{ items: { id: string; fullNumber: string }[] }>({
+    queryKey: ["invoices", "list", companyId, "activity"],
+    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: 10000 } }),
+    ...named,
+  });
+  const companies = useQuery<{ id: string; legalName: string }[]>({
+    queryKey: keys.companies,
+    queryFn: () => api.companies.list(),
+    ...named,
+  });
+  const templates = useQuery<{ id: string; templateName: string }[]>({
+    queryKey: ["recurring", companyId],
+    queryFn: () => api.recurring.list(companyId),
+    ...named,
+  });
+  const names = new Map<string, string>([
+    ...(invoices.data?.items ?? []).map((i) => [i.id, i.fullNumber] as [string, string]),
+    ...(companies.data ?? []).map((c) => [c.id, c.legalName] as [string, string]),
+    ...(templates.data ?? []).map((r) => [r.id, r.templateName] as [string, string]),
+  ]);
   const when = (seconds: number) =>
     new Date(seconds * 1000).toLocaleString(i18n.language.startsWith("en") ? "en-GB" : "ro-RO");
 
@@ -67,7 +91,7 @@ export function ActivityCard() {
               <tr key={r.id}>
                 <td className="nowrap">{when(r.createdAt)}</td>
                 <td className="cut" title={r.entityId || undefined}>
-                  {r.entityId || "—"}
+                  {names.get(r.entityId) ?? (r.entityId || "—")}
                 </td>
                 <td className="cut" title={r.metadata || undefined}>
                   {r.metadata || "—"}

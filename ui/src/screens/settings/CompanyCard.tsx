@@ -1,8 +1,11 @@
 import { useNavigate } from "@tanstack/react-router";
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
+import { Switch } from "../../components/list";
+import { useCan } from "../../components/useCan";
 import { keys } from "../../lib/queryClient";
+import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import { Chip, SettingsCard, SettingsRow } from "./parts";
@@ -17,6 +20,16 @@ export function CompanyCard() {
   const q = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   const companies = q.data ?? [];
   const active = companies.find((c) => c.id === activeId);
+  const qc = useQueryClient();
+  const can = useCan();
+  const toggleCashVat = async (c: Company) => {
+    try {
+      await api.companies.update(c.id, { cashVat: !c.cashVat });
+      await qc.invalidateQueries({ queryKey: keys.companies });
+    } catch (err) {
+      toast.fail(err, t("settings.company.cashVat.failed"));
+    }
+  };
   return (
     <SettingsCard
       id="company"
@@ -67,6 +80,16 @@ export function CompanyCard() {
             title={t("settings.company.cui")}
             desc={`${active.cui} · ${active.vatPayer ? t("settings.company.vatPayer") : t("settings.company.nonVatPayer")}`}
           />
+          {active.vatPayer ? (
+            <SettingsRow title={t("settings.company.cashVat.title")} desc={t("settings.company.cashVat.desc")}>
+              <Switch
+                on={!!active.cashVat}
+                label={t("settings.company.cashVat.title")}
+                disabled={!can("update_company")}
+                onToggle={() => toggleCashVat(active)}
+              />
+            </SettingsRow>
+          ) : null}
           <SettingsRow title={t("settings.company.spv.title")}>
             {active.spvEnabled ? (
               <Chip tone="ok">{t("settings.company.spv.yes")}</Chip>
