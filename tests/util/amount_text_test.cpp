@@ -64,7 +64,7 @@ TEST(AmountText, TooLargeNamesTheLine) {
     FAIL();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
-    EXPECT_EQ(std::string(e.what()),
+    EXPECT_EQ(e.text(),
               "Valori prea mari pe linia 3 ('Marfă') — suma depășește domeniul de calcul.");
   }
 }
