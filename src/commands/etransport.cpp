@@ -14,6 +14,7 @@
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "ubl/codes.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
@@ -345,6 +346,14 @@ std::vector<std::string> validate_declaration(const Declaration& d) {
       }
       if (blank(g.cod_scop_operatiune)) {
         out.push_back(fmt::format("Marfa {}: codul scop operațiune este obligatoriu.", n));
+      }
+      // Beyond the decimal range the declaration would carry a number hundreds of digits long.
+      const auto fits = [](const std::optional<double>& v) {
+        return !v || util::amount_of_double(*v).has_value();
+      };
+      if (!fits(g.cantitate) || !fits(g.greutate_neta) || !fits(g.greutate_bruta) ||
+          !fits(g.valoare_lei_fara_tva)) {
+        out.push_back(util::too_large_text(n, g.denumire_marfa));
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include "db/instruments.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
@@ -244,6 +245,17 @@ constexpr Move kPay{"Data plății",
                     "5121",
                     Side::Credit};
 
+// A discount or commission as typed: canonical decimal text, within the decimal range.
+Decimal entered_amount(std::string_view label, const std::string& text) {
+  const auto read = util::read_amount_text(text);
+  if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, label);
+  if (!read.ok()) {
+    throw AppError::validation(
+        fmt::format("{} invalid: '{}'. Folosiți format zecimal (ex: 1234.56).", label, text));
+  }
+  return read.value;
+}
+
 void refuse_direction(std::string_view label, std::string_view required) {
   throw AppError::validation(
       fmt::format("Operația '{}' este disponibilă doar pentru instrumente cu direction='{}'.",
@@ -304,9 +316,9 @@ db::PaymentInstrument discount(const AppState& state, const DiscountCall& call) 
   }
   if (p.direction != "received") refuse_direction("scontare", "received");
   const Decimal amount = db::parse_stored_amount(p.amount);
-  const Decimal disc = db::parse_stored_amount(a.discount_amount);
+  const Decimal disc = entered_amount("Scont", a.discount_amount);
   const Decimal commission =
-      a.commission_amount ? db::parse_stored_amount(*a.commission_amount) : Decimal();
+      a.commission_amount ? entered_amount("Comision", *a.commission_amount) : Decimal();
   // A negative discount or commission would leave the settlement out of balance after the
   // first notes were posted; refused before anything is written.
   if (disc < Decimal() || commission < Decimal()) {

@@ -4,6 +4,7 @@
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
@@ -20,6 +21,8 @@ constexpr std::string_view kChangedMeanwhile =
     "Statusul contractului s-a schimbat între timp ({} → {}). Reîncărcați contractul și "
     "reîncercați.";
 constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
+constexpr std::string_view kBadValue =
+    "Valoarea contractului este invalidă: '{}' — folosiți formatul 1234.56.";
 
 #define CONTRACT_COLUMNS                                                                       \
   "id, company_id, contact_id, number, title, object, value, currency, start_date, end_date, " \
@@ -112,6 +115,15 @@ ContractFields normalised(const ContractFields& in) {
     f.end_date = checked_date("Data de sfârșit", *in.end_date);
   } else {
     f.end_date.reset();
+  }
+  // Stored as canonical text, so that "18.000,00" can never be kept and read back as 18.
+  if (in.value && !util::trim(*in.value).empty()) {
+    const auto read = util::read_amount_text(*in.value);
+    if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, "Valoare");
+    if (!read.ok()) throw AppError::validation(fmt::format(fmt::runtime(kBadValue), *in.value));
+    f.value = read.value.to_string();
+  } else {
+    f.value.reset();
   }
   if (!f.currency) f.currency = "RON";
   if (!f.auto_renew) f.auto_renew = false;

@@ -8,6 +8,7 @@
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/posting.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -159,9 +160,10 @@ std::string checked_date(std::string_view label, const std::string& value) {
 // An amount must be a plain decimal ("12.50"); "12,50" and "abc" are refused, never read
 // as zero.
 Decimal checked_amount(std::string_view label, const std::string& value) {
-  auto parsed = Decimal::parse(util::trim(value));
-  if (!parsed) refuse(kBadAmount, label, value);
-  return *parsed;
+  const auto read = util::read_amount_text(value);
+  if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, label);
+  if (!read.ok()) refuse(kBadAmount, label, value);
+  return read.value;
 }
 
 Decimal add(const Decimal& a, const Decimal& b) {

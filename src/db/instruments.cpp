@@ -5,6 +5,7 @@
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -177,11 +178,10 @@ void delete_payment_instrument(Pool& pool, const std::string& id, const std::str
 }
 
 util::Decimal parse_instrument_amount(std::string_view text) {
-  const std::string t = util::trim(text);
-  auto value = util::Decimal::parse(t);
-  if (!value && t.find_first_of("eE") != std::string::npos) {
-    value = util::Decimal::parse_with_exponent(t);
-  }
+  const auto read = util::read_amount_text(text);
+  if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, "Sumă");
+  const std::optional<util::Decimal> value =
+      read.ok() ? std::optional<util::Decimal>(read.value) : std::nullopt;
   if (!value) {
     throw AppError::validation(
         fmt::format("Suma invalidă: '{}'. Folosiți format zecimal (ex: 1234.56).", text));

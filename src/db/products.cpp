@@ -7,6 +7,7 @@
 #include "db/like.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -250,7 +251,10 @@ void delete_account_mapping(Pool& pool, const std::string& company_id, const std
 void validate_unit_price(const std::optional<std::string>& unit_price,
                          const std::optional<std::string>& vat_rate) {
   if (unit_price) {
-    const auto price = util::Decimal::parse_with_exponent(util::trim(*unit_price));
+    const auto read = util::read_amount_text(*unit_price);
+    if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, "Preț unitar");
+    const std::optional<util::Decimal> price =
+        read.ok() ? std::optional<util::Decimal>(read.value) : std::nullopt;
     if (!price) throw AppError::validation(std::string(kBadPrice));
     if (price->is_negative()) throw AppError::validation(std::string(kNegativePrice));
   }
@@ -279,7 +283,7 @@ void check_vat_pair(const std::string& category, const std::string& rate) {
 }
 
 std::string canonical_unit_price(const std::string& unit_price) {
-  const auto price = util::Decimal::parse_with_exponent(util::trim(unit_price));
+  const auto price = util::parse_amount_text(unit_price);
   return price ? price->to_string() : unit_price;
 }
 

@@ -8,6 +8,7 @@
 #include "db/invoices/lines.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -375,6 +376,14 @@ void price_lines(Prepared& p, const std::vector<LineInput>& lines) {
     }
   }
   p.totals = validate_invoice_lines(checked, "");
+  if constexpr (std::is_same_v<LineInput, CreateOrderLineInput>) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& reserved = lines[i].qty_reserved;
+      if (reserved && !util::amount_of_double(*reserved)) {
+        util::refuse_too_large(i + 1, lines[i].name);
+      }
+    }
+  }
   for (const auto& l : lines) p.lines.push_back(values_of(l));
 }
 
@@ -499,6 +508,13 @@ void take_content(Prepared& p, const Content& input, const std::string& date,
   p.second_date = trimmed_date(second_date);
   p.currency = input.currency.value_or(currency_fallback);
   p.exchange_rate = input.exchange_rate;
+  if (p.exchange_rate && !util::trim(*p.exchange_rate).empty()) {
+    const auto rate = util::parse_amount_text(*p.exchange_rate);
+    if (!rate || rate->is_negative() || rate->is_zero()) {
+      throw AppError::validation(fmt::format(fmt::runtime(kBadExchangeRate), *p.exchange_rate));
+    }
+    p.exchange_rate = rate->to_string();
+  }
   p.notes = input.notes;
 }
 

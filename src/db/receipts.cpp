@@ -2,6 +2,7 @@
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -14,6 +15,7 @@ using util::Decimal;
 
 constexpr std::string_view kBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
 constexpr std::string_view kNotPositive = "Suma trebuie să fie pozitivă.";
+constexpr std::string_view kAmountLabel = "Sumă";
 constexpr std::string_view kNoDate = "Data emiterii este obligatorie.";
 constexpr std::string_view kNoPayer = "Specificați plătitorul (contact sau nume).";
 constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
@@ -63,12 +65,10 @@ Receipt read_receipt(const Statement& st) {
 }
 
 Decimal checked_amount(const std::string& text) {
-  const std::string trimmed = util::trim(text);
-  auto value = Decimal::parse(trimmed);
-  if (!value && trimmed.find_first_of("eE") != std::string::npos) {
-    value = Decimal::parse_with_exponent(trimmed);
-  }
-  if (!value) throw AppError::validation(std::string(kBadAmount));
+  const auto read = util::read_amount_text(text);
+  if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, kAmountLabel);
+  if (!read.ok()) throw AppError::validation(std::string(kBadAmount));
+  const std::optional<Decimal> value = read.value;
   if (value->is_zero() || value->is_negative()) {
     throw AppError::validation(std::string(kNotPositive));
   }

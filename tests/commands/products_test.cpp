@@ -66,8 +66,14 @@ TEST_F(Products, PriceAndRateChecksAndTheStoredText) {
   const Case cases[] = {
       {{{"unitPrice", " 12.50 "}}, "", "12.50", "21"},
       {{{"unitPrice", "0"}}, "", "0", "21"},
-      {{{"unitPrice", "1.5e2"}}, "", "150", "21"},
+      // Only canonical decimal text: an exponent could be read differently elsewhere.
+      {{{"unitPrice", "1.5e2"}}, kBadPrice, nullptr, nullptr},
       {{{"unitPrice", "12,50"}}, kBadPrice, nullptr, nullptr},
+      {{{"unitPrice", "1e29"}}, kBadPrice, nullptr, nullptr},
+      {{{"unitPrice", "100000000000000000000000000000"}},
+       "Valori prea mari pe linia 1 ('Preț unitar') — suma depășește domeniul de calcul.",
+       nullptr,
+       nullptr},
       {{{"unitPrice", ""}}, kBadPrice, nullptr, nullptr},
       {{{"unitPrice", "-1"}}, kNegativePrice, nullptr, nullptr},
       {{{"vatRate", " 9 "}}, "", "0.00", "9"},
@@ -91,7 +97,7 @@ TEST_F(Products, PriceAndRateChecksAndTheStoredText) {
                 validation(c.refusal));
     }
   }
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM products"), 5);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM products"), 4);
 }
 
 // A VAT category goes with its rate as e-invoices require: S above 0 %, the others at 0 %.

@@ -102,6 +102,15 @@ TEST(EtransportChecks, OperationGoodsAndLocations) {
   EXPECT_EQ(validate_declaration(decode(j)),
             (std::vector<std::string>{"Marfa 2: cantitatea trebuie să fie > 0.",
                                       "Marfa 2: greutatea brută trebuie să fie > 0."}));
+  // 1e308 used to be written out as a 309-digit quantity.
+  j = minimal_declaration();
+  j["goods"][0]["cantitate"] = 1e308;
+  EXPECT_EQ(validate_declaration(decode(j)),
+            std::vector<std::string>{
+                "Valori prea mari pe linia 1 ('Mere') — suma depășește domeniul de calcul."});
+  j = minimal_declaration();
+  j["goods"][0]["greutateBruta"] = 1e29;
+  EXPECT_EQ(validate_declaration(decode(j)).size(), 1u);
 
   struct Case {
     Json loc;

@@ -143,6 +143,13 @@ TEST_F(Drafts, RefusedCreationsWriteNothingAndKeepTheCounter) {
       // Amounts beyond the exact decimal range are refused, naming the line.
       {input(Json::array({line("Mic", 1, 1, 21), line("Uriaș", huge, huge, 21)})),
        validation("Valori prea mari pe linia 2 ('Uriaș') — suma depășește domeniul de calcul.")},
+      // Beyond what the decimal type holds, a value used to be read as 0 (a 0.00 invoice).
+      {input(Json::array({line("Mic", 1, 1, 21), line("Q", 1e29, 1, 21)})),
+       validation("Valori prea mari pe linia 2 ('Q') — suma depășește domeniul de calcul.")},
+      {input(Json::array({line("P", 1, 1e308, 21)})),
+       validation("Valori prea mari pe linia 1 ('P') — suma depășește domeniul de calcul.")},
+      {input(Json::array({line("Z", 1, 12345678901234567890123456789012345678901234567890.0, 21)})),
+       validation("Valori prea mari pe linia 1 ('Z') — suma depășește domeniul de calcul.")},
       {with(input(one), "paymentMeansCode", "031"), validation("Cod mod de plată invalid: 031")},
       {with(input(one), "paymentMeansCode", "1"), validation("Cod mod de plată invalid: 1")},
       {with(input(one), "invoiceKind", "Advance"),

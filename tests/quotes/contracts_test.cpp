@@ -44,6 +44,8 @@ TEST_F(Contracts, CreationAppliesDefaultsAndStoresTrimmedDates) {
   EXPECT_EQ(create({{"endDate", " 2024-01-01"}, {"status", "terminated"}})["endDate"],
             "2024-01-01");
   EXPECT_EQ(audits("contract_created"), 0);
+  // The value is kept as canonical text: "18.000,00" was stored raw and shown as 18,00.
+  EXPECT_EQ(create({{"value", " 18000.50 "}})["value"], "18000.50");
 
   struct Refusal {
     Json extra;
@@ -60,13 +62,19 @@ TEST_F(Contracts, CreationAppliesDefaultsAndStoresTrimmedDates) {
       {{{"status", " active"}},
        "Status invalid: ' active'. Valori acceptate: draft, active, expired, terminated"},
       {{{"contactId", kCustomerB}}, "Partenerul ales nu aparține companiei."},
+      {{{"value", "18.000,00"}},
+       "Valoarea contractului este invalidă: '18.000,00' — folosiți formatul 1234.56."},
+      {{{"value", "1e29"}},
+       "Valoarea contractului este invalidă: '1e29' — folosiți formatul 1234.56."},
+      {{{"value", "123456789012345678901234567890123456789012345678901"}},
+       "Valori prea mari pe linia 1 ('Valoare') — suma depășește domeniul de calcul."},
   };
   for (const Refusal& r : refusals) {
     Json a = {{"companyId", kA}, {"title", "T"}, {"startDate", "2026-01-01"}};
     for (auto& [k, v] : r.extra.items()) a[k] = v;
     EXPECT_EQ(fails("create_contract", {{"args", a}}), validation(r.text)) << r.extra.dump();
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM contracts"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contracts"), 3);
 }
 
 TEST_F(Contracts, UpdateRewritesEveryFieldOfTheCompanysContractOnly) {

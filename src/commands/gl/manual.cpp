@@ -11,6 +11,7 @@
 #include "error/app_error.hpp"
 #include "ipc/json_text.hpp"
 #include "state/app_state.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
@@ -81,9 +82,7 @@ std::optional<Decimal> normalize_manual_amount(std::string_view text) {
   std::string t = util::trim(text);
   std::replace(t.begin(), t.end(), ',', '.');
   if (t.empty()) return Decimal();
-  if (auto d = Decimal::parse(t)) return d;
-  if (t.find_first_of("eE") != std::string::npos) return Decimal::parse_with_exponent(t);
-  return std::nullopt;
+  return util::parse_amount_text(t);
 }
 
 bool real_date(const std::string& text) {

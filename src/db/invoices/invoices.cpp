@@ -7,6 +7,7 @@
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/uuid.hpp"
@@ -58,6 +59,7 @@ constexpr std::string_view kOnlyRejected = "Doar o factură respinsă de ANAF po
 constexpr std::string_view kReopenedMessage =
     "Factură respinsă redeschisă pentru corectare — număr fiscal păstrat.";
 constexpr std::string_view kBadDueDate = "Data scadență invalidă: {}";
+constexpr std::string_view kBadExchangeRate = "Cursul de schimb trebuie să fie un număr pozitiv.";
 constexpr std::string_view kStornoOfStorno =
     "Nu se poate storna o factură care este deja un storno.";
 constexpr std::string_view kSourceNotValidated =
@@ -589,10 +591,24 @@ std::string format_full_number(std::string_view series, std::int64_t number) {
   return fmt::format("{}-{:04}", series, number);
 }
 
+namespace {
+
+// A rate beyond the decimal range would be stored as given and read as 0 by every total.
+void check_exchange_rate(const std::optional<double>& rate) {
+  if (!rate) return;
+  const auto value = util::amount_of_double(*rate);
+  if (!value || value->is_negative() || value->is_zero()) {
+    throw AppError::validation(std::string(kBadExchangeRate));
+  }
+}
+
+}  // namespace
+
 // ---- drafts ------------------------------------------------------------------------------
 
 Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool audit_created) {
   const InvoiceTotals totals = validate_invoice_lines(input.lines, input.issue_date);
+  check_exchange_rate(input.exchange_rate);
   const std::string payment_means = checked_payment_means(input.payment_means_code);
   const std::string kind = checked_kind(input.invoice_kind);
   NewInvoice n;
@@ -644,6 +660,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
   }
   // The same line rules as a new draft, negative prices included.
   const InvoiceTotals totals = validate_invoice_lines(input.lines, input.issue_date);
+  check_exchange_rate(input.exchange_rate);
   const std::string payment_means = checked_payment_means(input.payment_means_code);
   const auto lines = stored_lines(input.lines, totals);
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -28,8 +29,6 @@ constexpr std::string_view kNegativeQuantity =
     "Cantitate negativă pe linia '{}' — pentru corecții folosiți stornarea.";
 constexpr std::string_view kNegativePrice =
     "Preț unitar negativ pe linia '{}' — pentru corecții folosiți stornarea.";
-constexpr std::string_view kOutOfRange =
-    "Valori prea mari pe linia {} ('{}') — suma depășește domeniul de calcul.";
 
 constexpr int kAllowedRates[] = {0, 5, 9, 11, 19, 21};
 
@@ -45,7 +44,7 @@ bool near(const Decimal& a, std::int64_t b) {
 std::string format_rate(double rate) { return fmt::format("{}", rate); }
 
 [[noreturn]] void out_of_range(std::size_t index, const std::string& name) {
-  throw AppError::validation(fmt::format(fmt::runtime(kOutOfRange), index + 1, name));
+  util::refuse_too_large(index + 1, name);
 }
 
 }  // namespace
@@ -88,6 +87,13 @@ InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
     }
     if (line.unit_price < 0) {
       throw AppError::validation(fmt::format(fmt::runtime(kNegativePrice), line.name));
+    }
+  }
+  // A value beyond the decimal range would otherwise be read as 0 and give a zero total.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!util::amount_of_double(lines[i].quantity) ||
+        !util::amount_of_double(lines[i].unit_price)) {
+      out_of_range(i, lines[i].name);
     }
   }
 

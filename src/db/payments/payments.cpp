@@ -6,6 +6,7 @@
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -18,6 +19,7 @@ using util::Decimal;
 
 constexpr std::string_view kBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
 constexpr std::string_view kNotPositive = "Suma plății trebuie să fie pozitivă.";
+constexpr std::string_view kAmountLabel = "Sumă";
 constexpr std::string_view kBadDate = "Data plății {} este invalidă (aștept formatul YYYY-MM-DD).";
 constexpr std::string_view kInsertLocked =
     "Perioada {} este blocată (declarație depusă) — plata nu poate fi înregistrată. Înregistrați "
@@ -191,8 +193,10 @@ std::optional<std::string> stored_period(std::string_view paid_at) {
 Row insert(Pool& pool, const Side& side, const NewPayment& in) {
   auto conn = pool.acquire();
 
-  const auto amount = Decimal::parse(util::trim(in.amount));
-  if (!amount) throw AppError::validation(std::string(kBadAmount));
+  const auto read = util::read_amount_text(in.amount);
+  if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, kAmountLabel);
+  if (!read.ok()) throw AppError::validation(std::string(kBadAmount));
+  const std::optional<Decimal> amount = read.value;
   if (amount->is_zero() || amount->is_negative()) {
     throw AppError::validation(std::string(kNotPositive));
   }

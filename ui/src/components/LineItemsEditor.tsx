@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Trans, useTranslation } from "react-i18next";
 import { api } from "../api";
+import { NumberInput, numberOfCanonical } from "./NumberInput";
 import { formatDec } from "../lib/decimal";
 import { invoiceTotals } from "../lib/invoiceTotals";
 import { keys } from "../lib/queryClient";
@@ -13,34 +14,12 @@ import {
   lineWarnings,
   newLine,
   offeredRates,
-  parseTyped,
   withProduct,
   type EditorLine,
 } from "./lineItems";
 import { ProductCombobox } from "./pickers";
 import "./lineItems.css";
-
-/** A numeric cell that keeps the text as typed while it reads as the same number. */
-function NumberCell({ value, onChange, label }: { value: number; onChange: (n: number) => void; label: string }) {
-  const [text, setText] = useState(String(value));
-  useEffect(() => {
-    if (parseTyped(text) !== value) setText(String(value));
-    // Only an outside change of the value resets the text.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [value]);
-  return (
-    <input
-      className="num"
-      inputMode="decimal"
-      aria-label={label}
-      value={text}
-      onChange={(e) => {
-        setText(e.target.value);
-        onChange(parseTyped(e.target.value));
-      }}
-    />
-  );
-}
+import { formatRate } from "../lib/numbers";
 
 export function LineItemsEditor({
   lines,
@@ -161,6 +140,7 @@ export function LineItemsEditor({
                       <button
                         type="button"
                         className="icon-btn"
+                        tabIndex={-1}
                         title={t("shared.lineItems.pick")}
                         aria-label={t("shared.lineItems.pick")}
                         onClick={() => setPicking(l.key)}
@@ -172,10 +152,12 @@ export function LineItemsEditor({
                 )}
               </td>
               <td>
-                <NumberCell
+                <NumberInput
+                  className="num"
+                  name="lineQty"
+                  aria-label={t("shared.lineItems.qty")}
                   value={l.quantity}
-                  label={t("shared.lineItems.qty")}
-                  onChange={(n) => set(i, "quantity", n)}
+                  onChange={(v) => set(i, "quantity", numberOfCanonical(v))}
                 />
               </td>
               <td>
@@ -187,10 +169,12 @@ export function LineItemsEditor({
                 />
               </td>
               <td>
-                <NumberCell
+                <NumberInput
+                  className="num"
+                  name="linePrice"
+                  aria-label={t("shared.lineItems.unitPrice")}
                   value={l.unitPrice}
-                  label={t("shared.lineItems.unitPrice")}
-                  onChange={(n) => set(i, "unitPrice", n)}
+                  onChange={(v) => set(i, "unitPrice", numberOfCanonical(v))}
                 />
               </td>
               <td>
@@ -202,7 +186,7 @@ export function LineItemsEditor({
                 >
                   {offeredRates(catalogue, l.vatRate, issueDate).map((r) => (
                     <option key={r} value={String(r)}>
-                      {r}%
+                      {formatRate(r)}%
                     </option>
                   ))}
                 </select>

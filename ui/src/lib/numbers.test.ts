@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatStoredDecimal, parseRoNumber } from "./numbers";
+import { formatRate, formatStoredDecimal, parseRoNumber } from "./numbers";
 
 describe("parseRoNumber", () => {
   it.each([
@@ -37,5 +37,22 @@ describe("formatStoredDecimal", () => {
     ["0.00", "0,00"],
   ])("%s shows as %s", (stored, shown) => {
     expect(formatStoredDecimal(stored)).toBe(shown);
+  });
+});
+
+describe("formatRate", () => {
+  it.each([
+    ["24.5", undefined, "24,5"],
+    ["21.00", undefined, "21"],
+    ["1500", undefined, "1.500"],
+    ["2.000000", undefined, "2"],
+    ["5.0912", 4, "5,0912"],
+    ["4.97505", 4, "4,9751"],
+    ["0.99995", 4, "1,0000"],
+    [21, 2, "21,00"],
+    ["-1234.5", undefined, "-1.234,5"],
+    ["abc", undefined, "abc"],
+  ] as const)("%s (%s decimals) shows as %s", (value, decimals, shown) => {
+    expect(formatRate(value, decimals)).toBe(shown);
   });
 });

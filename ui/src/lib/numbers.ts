@@ -60,3 +60,35 @@ export function formatStoredDecimal(text: string | null | undefined, min = 2): s
   const frac = (m[3] ?? "").padEnd(min, "0");
   return `${m[1]}${grouped}${frac ? `,${frac}` : ""}`;
 }
+
+/**
+ * A quantity or a rate the Romanian way, with the decimals it has and no trailing zeros:
+ * "24.5" → "24,5", "21.00" → "21", "1500" → "1.500". With `decimals`, exactly that many
+ * ("5.0912" at 4 → "5,0912"). Values that are no number are shown as they are.
+ */
+export function formatRate(value: string | number | null | undefined, decimals?: number): string {
+  if (value === null || value === undefined) return "";
+  const raw = typeof value === "number" ? (Number.isFinite(value) ? String(value) : "") : value.trim();
+  const m = /^(-?)(\d+)(?:\.(\d+))?$/.exec(raw);
+  if (!m) return raw;
+  let frac = m[3] ?? "";
+  let whole = m[2];
+  if (decimals !== undefined) {
+    if (frac.length > decimals) {
+      // Halves away from zero, on the digits as written.
+      const digits = BigInt(whole + frac.slice(0, decimals)) + (Number(frac[decimals]) >= 5 ? 1n : 0n);
+      const text = digits.toString().padStart(decimals + 1, "0");
+      whole = text.slice(0, text.length - decimals);
+      frac = text.slice(text.length - decimals);
+    } else {
+      frac = frac.padEnd(decimals, "0");
+    }
+  } else {
+    frac = frac.replace(/0+$/, "");
+  }
+  const grouped = whole.replace(/^0+(?=\d)/, "").replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+  return `${m[1]}${grouped}${frac ? `,${frac}` : ""}`;
+}
+
+/** The same form for quantities. */
+export const formatQuantity = formatRate;

@@ -20,6 +20,8 @@ import {
   type PaymentInstrument,
   type Tab,
 } from "./instruments";
+import { NumberInput } from "../../components/NumberInput";
+import { formatStoredDecimal } from "../../lib/numbers";
 
 const TABS: Tab[] = ["all", "received", "issued", "active", "settled"];
 const CHIP: Record<string, "ok" | "danger" | "muted"> = {
@@ -149,7 +151,7 @@ function Instruments({ companyId }: { companyId: string }) {
                 <td>{p.number || "—"}</td>
                 <td>{p.partnerCui || "—"}</td>
                 <td className="num">
-                  {p.amount} {p.currency}
+                  {formatStoredDecimal(p.amount)} {p.currency}
                 </td>
                 <td>{formatDateList(p.issueDate)}</td>
                 <td>{formatDateList(p.scadenta)}</td>
@@ -288,13 +290,13 @@ function DiscountDialog({
       <p className="muted">{t("bank.pi.discount.line")}</p>
       <DateRow label={t("bank.pi.discount.date")} name="discountDate" value={date} onChange={setDate} />
       <Field label={t("bank.pi.discount.amount")}>
-        <AmountInput name="discountAmount" min="0.01" placeholder="ex: 50.00" value={discount} onChange={setDiscount} />
+        <AmountInput name="discountAmount" min="0.01" placeholder="ex: 50,00" value={discount} onChange={setDiscount} />
       </Field>
       <Field label={t("bank.pi.discount.commission")}>
         <AmountInput
           name="commissionAmount"
           min="0"
-          placeholder="ex: 10.00"
+          placeholder="ex: 10,00"
           value={commission}
           onChange={setCommission}
         />
@@ -399,7 +401,7 @@ function InstrumentDialog({
         />
       </Field>
       <Field label={`${t("bank.pi.f.amount")} *`}>
-        <AmountInput name="amount" min="0.01" placeholder="ex: 5000.00" value={amount} onChange={setAmount} />
+        <AmountInput name="amount" min="0.01" placeholder="ex: 5.000,00" value={amount} onChange={setAmount} />
         {err("amount")}
       </Field>
       <Field label={t("bank.pi.f.currency")}>
@@ -520,17 +522,7 @@ function AmountInput({
   value: string;
   onChange: (v: string) => void;
 }) {
-  return (
-    <input
-      type="number"
-      name={name}
-      step="0.01"
-      min={min}
-      placeholder={placeholder}
-      value={value}
-      onChange={(e) => onChange(e.target.value)}
-    />
-  );
+  return <NumberInput name={name} data-min={min} placeholder={placeholder} value={value} onChange={onChange} />;
 }
 
 function DialogButtons({

@@ -12,6 +12,7 @@ import { formatAmount, formatDateList, localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import "../invoices/invoices.css";
+import { NumberInput } from "../../components/NumberInput";
 
 export interface Contract {
   id: string;
@@ -351,13 +352,7 @@ function ContractDialog({
         </label>
         <label className="field">
           {t("contracts.form.value")}
-          <input
-            name="value"
-            inputMode="decimal"
-            placeholder="ex: 12000.00"
-            value={value}
-            onChange={(e) => setValue(e.target.value)}
-          />
+          <NumberInput name="value" placeholder="ex: 12.000,00" value={value} onChange={setValue} />
         </label>
         <label className="field">
           {t("contracts.form.currency")}

@@ -29,6 +29,7 @@ import {
   type TransportDocument,
 } from "./rules";
 import "./etransport.css";
+import { NumberInput } from "../../components/NumberInput";
 
 interface RegistryRow {
   id: string;
@@ -222,12 +223,11 @@ function Etransport({ companyId }: { companyId: string }) {
               value={g.codTarifar}
               onChange={(e) => setGood(i, { codTarifar: e.target.value })}
             />
-            <input
+            <NumberInput
               name="cantitate"
-              inputMode="decimal"
               placeholder={t("etransport.form.quantity")}
               value={g.cantitate}
-              onChange={(e) => setGood(i, { cantitate: e.target.value })}
+              onChange={(v) => setGood(i, { cantitate: v })}
             />
             <input
               name="codUnitateMasura"
@@ -235,12 +235,11 @@ function Etransport({ companyId }: { companyId: string }) {
               value={g.codUnitateMasura}
               onChange={(e) => setGood(i, { codUnitateMasura: e.target.value })}
             />
-            <input
+            <NumberInput
               name="greutateBruta"
-              inputMode="decimal"
               placeholder={t("etransport.form.weight")}
               value={g.greutateBruta}
-              onChange={(e) => setGood(i, { greutateBruta: e.target.value })}
+              onChange={(v) => setGood(i, { greutateBruta: v })}
             />
             <button
               className="btn small"

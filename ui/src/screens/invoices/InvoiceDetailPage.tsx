@@ -36,6 +36,7 @@ import {
   type InvoicePage,
 } from "./rules";
 import "./invoices.css";
+import { formatRate } from "../../lib/numbers";
 
 type Dialog = "none" | "storno" | "devalidate" | "advance" | "template" | "payment";
 
@@ -494,11 +495,11 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                         {l.name}
                         {l.description ? <div className="muted small">{l.description}</div> : null}
                       </td>
-                      <td className="num">{l.quantity}</td>
+                      <td className="num">{formatRate(l.quantity)}</td>
                       <td>{l.unit}</td>
                       <td className="num">{formatMoneyText(l.unitPrice)}</td>
                       <td>
-                        {num(l.vatRate)}% · {l.vatCategory}
+                        {formatRate(l.vatRate)}% · {l.vatCategory}
                       </td>
                       <td className="num">{formatMoneyText(l.subtotalAmount)}</td>
                     </tr>
@@ -548,7 +549,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                       {t("detail.settlementRow", {
                         base: formatMoneyText(s.advanceBase),
                         vat: formatMoneyText(s.advanceVat),
-                        rate: s.advanceVatRate,
+                        rate: formatRate(s.advanceVatRate),
                       })}
                     </b>
                     <small className="muted">{timeText(s.createdAt)}</small>
@@ -605,7 +606,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               {inv.exchangeRate ? (
                 <>
                   <dt>{t("detail.rate")}</dt>
-                  <dd>{inv.exchangeRate}</dd>
+                  <dd>{formatRate(inv.exchangeRate, 4)}</dd>
                 </>
               ) : null}
               <dt>{t("detail.attachments")}</dt>

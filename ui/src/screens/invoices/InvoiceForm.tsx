@@ -9,7 +9,7 @@ import { newLine, sentLine, type EditorLine } from "../../components/lineItems";
 import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
 import { useCan } from "../../components/useCan";
 import { Chip, PageHead } from "../../components/ui";
-import { formatDec } from "../../lib/decimal";
+import { formatDec, toText } from "../../lib/decimal";
 import { formatDateList, localToday } from "../../lib/format";
 import { inLei, invoiceTotals } from "../../lib/invoiceTotals";
 import { keys } from "../../lib/queryClient";
@@ -33,6 +33,8 @@ import {
   type InvoiceDetail,
 } from "./rules";
 import "./invoices.css";
+import { NumberInput } from "../../components/NumberInput";
+import { formatRate as formatRoRate } from "../../lib/numbers";
 
 const mac = typeof navigator !== "undefined" && /Mac/i.test(navigator.platform);
 const MOD = mac ? "⌘" : "Ctrl";
@@ -479,14 +481,11 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
                 <label className="field">
                   {t("invoiceForm.rate")}
                   <span className="row">
-                    <input
+                    <NumberInput
                       name="exchangeRate"
-                      type="number"
-                      min="0.0001"
-                      step="0.0001"
                       placeholder="0,0000"
                       value={f.rate}
-                      onChange={(e) => change({ rate: e.target.value })}
+                      onChange={(v) => change({ rate: v })}
                     />
                     <button
                       type="button"
@@ -538,7 +537,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
             />
             {rate !== null ? (
               <p className="muted small">
-                {t("invoiceForm.ronEquivalent", { rate: rate.toFixed(4) })} {t("invoiceForm.net")}{" "}
+                {t("invoiceForm.ronEquivalent", { rate: formatRoRate(rate, 4) })} {t("invoiceForm.net")}{" "}
                 {formatDec(inLei(totals.subtotal, rate))} · {t("invoiceForm.vat")} {formatDec(inLei(totals.vat, rate))}{" "}
                 · {t("invoiceForm.total")} {formatDec(inLei(totals.total, rate))} RON
               </p>
@@ -628,7 +627,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
               </dd>
               {rate !== null ? (
                 <>
-                  <dt>{t("invoiceForm.ronEquivalentRow", { rate: rate.toFixed(4) })}</dt>
+                  <dt>{t("invoiceForm.ronEquivalentRow", { rate: formatRoRate(rate, 4) })}</dt>
                   <dd>{formatDec(inLei(totals.total, rate))}</dd>
                 </>
               ) : null}
@@ -649,7 +648,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
 }
 
 function formatRate(rate: { digits: bigint; scale: number }): string {
-  return String(Number(rate.digits) / 10 ** rate.scale);
+  return formatRoRate(toText(rate));
 }
 
 function nextNumber(answer: unknown, company: Company | undefined): number {

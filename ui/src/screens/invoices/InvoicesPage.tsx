@@ -37,6 +37,7 @@ import {
   type InvoicePage,
 } from "./rules";
 import "./invoices.css";
+import { renderKeys } from "../../lib/platform";
 
 type Tab = "all" | "VALIDATED" | "SUBMITTED" | "QUEUED" | "REJECTED" | "DRAFT" | "STORNED";
 const TABS: Tab[] = ["all", "VALIDATED", "SUBMITTED", "QUEUED", "REJECTED", "DRAFT", "STORNED"];
@@ -195,7 +196,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
               ) : null}
             </span>
             <button className="btn primary" onClick={() => void navigate({ to: "/invoices/new" })}>
-              {t("invoices.list.new")} <kbd>⌘ N</kbd>
+              {t("invoices.list.new")} <kbd>{renderKeys("Ctrl+N")}</kbd>
             </button>
           </>
         }

@@ -134,7 +134,7 @@ export function newLineFaults(lines: EditorLine[], t: Translate): string[] {
     const n = i + 1;
     if (!l.name.trim()) out.push(t("invoiceForm.err.lineName", { n }));
     if (!(l.quantity > 0)) out.push(t("invoiceForm.err.lineQty", { n }));
-    if (l.unitPrice < 0) out.push(t("invoiceForm.err.linePrice", { n }));
+    if (!(l.unitPrice >= 0)) out.push(t("invoiceForm.err.linePrice", { n }));
     if (!VALID_RATES.includes(l.vatRate)) out.push(t("invoiceForm.err.lineRate", { n }));
   });
   return out;

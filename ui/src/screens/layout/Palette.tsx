@@ -8,7 +8,7 @@ import { useDebounced } from "../../components/list";
 import { formatDateShort } from "../../lib/format";
 import { isMac, renderKeys } from "../../lib/platform";
 import { useAppState } from "../../state/appState";
-import { filterPalette } from "./nav";
+import { NAV, filterPalette } from "./nav";
 
 interface Item {
   id: string;
@@ -55,6 +55,13 @@ export function CommandPalette() {
     enabled: open && !!companyId && needle.length >= 2,
     retry: false,
   });
+  // An invoice is found by its number as well as among the recent ones.
+  const invoices = useQuery<{ items?: { id: string; fullNumber?: string; issueDate?: string }[] }>({
+    queryKey: ["invoices", "palette", companyId, needle],
+    queryFn: () => api.invoices.list({ companyId, query: needle, page: { offset: 0, limit: 5 } }),
+    enabled: open && !!companyId && needle.length >= 2,
+    retry: false,
+  });
   const products = useQuery<{ id: string; name: string; code: string | null }[]>({
     queryKey: ["products", companyId, "palette", needle],
     queryFn: () => api.products.search(companyId, needle),
@@ -96,6 +103,13 @@ export function CommandPalette() {
       ["shell.palette.settings", "/settings"],
     ];
     for (const [k, to, hint] of navItems) list.push({ id: k, label: t(k), section: nav, hint, run: go(to) });
+    // Every screen of the side bar, so "Plan de conturi" is found as it is named there.
+    const listed = new Set(navItems.map(([, to]) => to));
+    for (const entry of NAV.flatMap((g) => g.entries)) {
+      if (listed.has(entry.path)) continue;
+      listed.add(entry.path);
+      list.push({ id: `nav-${entry.key}`, label: t(entry.label), section: nav, run: go(entry.path) });
+    }
     list.push({
       id: "new-invoice",
       label: t("shell.palette.newInvoice"),
@@ -118,7 +132,16 @@ export function CommandPalette() {
     if (needle.length < 2) return [];
     const contactSec = t("shell.palette.sections.contacts");
     const productSec = t("shell.palette.sections.products");
+    const invoiceSec = t("shell.palette.sections.invoices");
     const out: Item[] = [];
+    for (const inv of (Array.isArray(invoices.data?.items) ? invoices.data.items : []).slice(0, 5))
+      out.push({
+        id: `found-inv-${inv.id}`,
+        label: t("shell.palette.invoiceItem", { n: inv.fullNumber ?? inv.id }),
+        section: invoiceSec,
+        hint: formatDateShort(inv.issueDate ?? ""),
+        run: () => void navigate({ to: `/invoices/${inv.id}` }),
+      });
     for (const c of (Array.isArray(contacts.data) ? contacts.data : []).slice(0, 5))
       out.push({
         id: `contact-${c.id}`,
@@ -136,7 +159,7 @@ export function CommandPalette() {
         run: () => void navigate({ to: "/products" }),
       });
     return out;
-  }, [needle, contacts.data, products.data, t, navigate]);
+  }, [needle, contacts.data, products.data, invoices.data, t, navigate]);
 
   const shown = [...found, ...filterPalette(items, query)];
   if (!open) return null;
@@ -219,25 +242,8 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
         ["Esc", "cancel"],
       ],
     ],
-    [
-      "navigation",
-      [
-        ["Ctrl+Shift+N", "newReceived"],
-        ["Ctrl+Alt+C", "newContact"],
-        ["Ctrl+Shift+S", "saveAs"],
-        [mac ? "Cmd+Q" : "Alt+F4", "quit"],
-      ],
-    ],
-    [
-      "anaf",
-      [
-        ["F9", "sendInvoice"],
-        ["F10", "checkStatus"],
-        ["Ctrl+F9", "storno"],
-        ["Ctrl+D", "download"],
-      ],
-    ],
-    ["company", [["Ctrl+Shift+D", "theme"]]],
+    // Only the keys the program answers to are listed.
+    ["navigation", [[mac ? "Cmd+Q" : "Alt+F4", "quit"]]],
   ];
   return (
     <Modal title={t("shared.shortcuts.title")} onClose={onClose} width={560}>

@@ -11,6 +11,7 @@ import { formatAmount, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import "./manualNotes.css";
 import { type EditorLine, editorProblem, editorTotals, type ManualJournal, readAmount } from "./manualNotes";
+import { NumberInput } from "../../components/NumberInput";
 
 interface Account {
   accountCode: string;
@@ -203,21 +204,21 @@ function NoteEditor({ companyId, accounts, onClose }: { companyId: string; accou
                     </select>
                   </td>
                   <td>
-                    <input
+                    <NumberInput
                       aria-label={t("ledger_more.editor.debit")}
-                      placeholder="0.00"
+                      placeholder="0,00"
                       value={l.debit}
                       disabled={readAmount(l.credit) > 0}
-                      onChange={(e) => setSide(i, "debit", e.target.value)}
+                      onChange={(v) => setSide(i, "debit", v)}
                     />
                   </td>
                   <td>
-                    <input
+                    <NumberInput
                       aria-label={t("ledger_more.editor.credit")}
-                      placeholder="0.00"
+                      placeholder="0,00"
                       value={l.credit}
                       disabled={readAmount(l.debit) > 0}
-                      onChange={(e) => setSide(i, "credit", e.target.value)}
+                      onChange={(v) => setSide(i, "credit", v)}
                     />
                   </td>
                   <td>

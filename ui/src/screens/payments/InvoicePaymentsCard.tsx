@@ -13,6 +13,7 @@ import {
   leftAfter,
   METHODS,
   optionalText,
+  exceedsRemaining,
   positive,
   proposedAmount,
   rateArg,
@@ -21,6 +22,8 @@ import {
   utcToday,
   type PaymentSummary,
 } from "./rules";
+import { NumberInput } from "../../components/NumberInput";
+import { confirmDialog } from "../../lib/dialog";
 
 export interface IssuedInvoiceRef {
   id: string;
@@ -133,6 +136,13 @@ export function RecordPaymentDialog({
   const cur = invoice.currency;
 
   const save = async () => {
+    if (exceedsRemaining(amount, remaining)) {
+      const yes = await confirmDialog(
+        t("payments.overConfirm", { amount: money(amount), remaining: formatDec(remaining), currency: cur }),
+        t("payments.overTitle"),
+      );
+      if (!yes) return;
+    }
     setSaving(true);
     try {
       await api.payments.add({
@@ -163,15 +173,7 @@ export function RecordPaymentDialog({
       <div className="form-grid" data-testid="record-payment">
         <label className="field">
           {t("payments.card.amount", { currency: cur })}
-          <input
-            name="paymentAmount"
-            type="number"
-            step="0.01"
-            min="0.01"
-            placeholder="0.00"
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-          />
+          <NumberInput name="paymentAmount" placeholder="0,00" value={amount} onChange={setAmount} />
         </label>
         <div className="field" role="group">
           {t("payments.card.date")}
@@ -180,14 +182,7 @@ export function RecordPaymentDialog({
         {cur !== "RON" ? (
           <label className="field">
             {t("payments.rateLabel")}
-            <input
-              name="paymentRate"
-              type="number"
-              step="0.0001"
-              placeholder="ex. 4.9750"
-              value={rate}
-              onChange={(e) => setRate(e.target.value)}
-            />
+            <NumberInput name="paymentRate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
           </label>
         ) : null}
         <label className="field">

@@ -31,11 +31,14 @@ import {
   remainingOf,
   ronEquivalent,
   settles,
+  exceedsRemaining,
   trackingChip,
   utcToday,
   type PaymentSummary,
 } from "./rules";
 import "../invoices/invoices.css";
+import { NumberInput } from "../../components/NumberInput";
+import { confirmDialog } from "../../lib/dialog";
 
 type Tab = "all" | "unpaid" | "partial" | "paid" | "overdue";
 const SHOWN_MAX = 1000;
@@ -376,6 +379,17 @@ function PaymentDialog({
   };
   const save = async () => {
     if (!invoice) return;
+    if (row && exceedsRemaining(amount, row.remaining)) {
+      const yes = await confirmDialog(
+        t("payments.overConfirm", {
+          amount: formatMoneyText(amount),
+          remaining: formatDec(row.remaining),
+          currency: cur,
+        }),
+        t("payments.overTitle"),
+      );
+      if (!yes) return;
+    }
     setSaving(true);
     try {
       await api.payments.add({
@@ -469,15 +483,7 @@ function PaymentDialog({
         <div className="form-grid">
           <label className="field">
             {t("payments.amount", { cur })}
-            <input
-              name="amount"
-              type="number"
-              step="0.01"
-              min="0.01"
-              placeholder="0.00"
-              value={amount}
-              onChange={(e) => setAmount(e.target.value)}
-            />
+            <NumberInput name="amount" placeholder="0,00" value={amount} onChange={setAmount} />
           </label>
           <div className="field" role="group">
             {t("payments.date")}
@@ -487,14 +493,7 @@ function PaymentDialog({
             <>
               <label className="field">
                 {t("payments.rateLabel")}
-                <input
-                  name="rate"
-                  type="number"
-                  step="0.0001"
-                  placeholder="ex. 4.9750"
-                  value={rate}
-                  onChange={(e) => setRate(e.target.value)}
-                />
+                <NumberInput name="rate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
                 <span className="muted small">
                   {t("payments.rateHint", { date: formatDateList(paidAt) })} ·{" "}
                   <button className="link" disabled={fetching} onClick={() => void fetchRate()}>

@@ -9,7 +9,7 @@ import { Chip } from "../../components/ui";
 import { formatDateList } from "../../lib/format";
 import { formatMoneyText, formatDec } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
-import { remainingOf, SUPPLIER_METHODS, utcToday, type PaymentSummary } from "./rules";
+import { exceedsRemaining, remainingOf, SUPPLIER_METHODS, utcToday, type PaymentSummary } from "./rules";
 import {
   paymentOrderFragment,
   printablePage,
@@ -17,6 +17,8 @@ import {
   receivedPaymentArgs,
   type PaymentOrderData,
 } from "./supplierPayments";
+import { NumberInput } from "../../components/NumberInput";
+import { confirmDialog } from "../../lib/dialog";
 
 export interface ReceivedInvoiceRef {
   id: string;
@@ -58,6 +60,17 @@ export function SupplierPaymentsCard({
 
   const add = async () => {
     if (!companyId) return needCompany();
+    if (exceedsRemaining(amount, rest)) {
+      const yes = await confirmDialog(
+        t("payments.overConfirm", {
+          amount: formatMoneyText(amount),
+          remaining: formatDec(rest),
+          currency: invoice.currency,
+        }),
+        t("payments.overTitle"),
+      );
+      if (!yes) return;
+    }
     setSaving(true);
     try {
       await api.receivedPayments.add(receivedPaymentArgs(invoice.id, companyId, { amount, paidAt, method, rate }));
@@ -142,13 +155,7 @@ export function SupplierPaymentsCard({
       <div className="form-grid">
         <label className="field">
           {t("payments.supplier.amount")}
-          <input
-            name="supplierAmount"
-            inputMode="decimal"
-            placeholder="0.00"
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-          />
+          <NumberInput name="supplierAmount" placeholder="0,00" value={amount} onChange={setAmount} />
         </label>
         <div className="field" role="group">
           {t("payments.supplier.date")}
@@ -167,14 +174,7 @@ export function SupplierPaymentsCard({
         {invoice.currency !== "RON" ? (
           <label className="field">
             {t("payments.supplier.rate")}
-            <input
-              name="supplierRate"
-              type="number"
-              step="0.0001"
-              placeholder="ex. 4.9750"
-              value={rate}
-              onChange={(e) => setRate(e.target.value)}
-            />
+            <NumberInput name="supplierRate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
           </label>
         ) : null}
       </div>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { formatDec, toText } from "../../lib/decimal";
 import {
+  exceedsRemaining,
   exchangeDifference,
   isOverdue,
   leftAfter,
@@ -53,6 +54,13 @@ describe("settling hint", () => {
     expect(settles("abc", left)).toBe(null);
     expect(formatDec(leftAfter("40", left))).toBe("60,00");
     expect(formatDec(leftAfter("500", left))).toBe("0,00");
+  });
+
+  it("asks before a payment above what remains, not at it", () => {
+    const left = remainingOf("1000.50", "0");
+    expect(exceedsRemaining("1000.50", left)).toBe(false);
+    expect(exceedsRemaining("1000.51", left)).toBe(true);
+    expect(exceedsRemaining("abc", left)).toBe(false);
   });
 });
 

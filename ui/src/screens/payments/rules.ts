@@ -80,6 +80,12 @@ export function settles(amount: string, remaining: Dec, tolerance = true): boole
   return compare(a, tolerance ? sub(remaining, HALF_CENT) : remaining) >= 0;
 }
 
+/** Whether a payment is more than what is left unpaid; false while it is not a number. */
+export function exceedsRemaining(amount: string, remaining: Dec): boolean {
+  const a = parseDec(amount);
+  return !!a && compare(a, remaining) > 0;
+}
+
 /** What is left after a payment, never below zero. */
 export function leftAfter(amount: string, remaining: Dec): Dec {
   const left = sub(remaining, dec(amount));

@@ -23,6 +23,7 @@ import {
   type ProductGroup,
   type ProductValues,
 } from "./rules";
+import { NumberInput } from "../../components/NumberInput";
 
 /** The new-product dialog, or the edit dialog of `product`. */
 export function ProductDialog({
@@ -105,13 +106,13 @@ export function ProductDialog({
         {/* A text field: a number field would drop a price typed with a comma. */}
         <label className={fieldClass("unitPrice")}>
           {t("products.form.price")}
-          <input
+          <NumberInput
             name="unitPrice"
-            inputMode="decimal"
             placeholder="0,00"
+            ownError={false}
             aria-invalid={invalid?.field === "unitPrice"}
             value={v.unitPrice}
-            onChange={(e) => set("unitPrice", e.target.value)}
+            onChange={(x) => set("unitPrice", x)}
           />
           {faultOf("unitPrice")}
         </label>
@@ -183,12 +184,12 @@ export function ProductDialog({
         {!service && (
           <label className={fieldClass("stockQty")}>
             {t("products.form.stock")}
-            <input
+            <NumberInput
               name="stockQty"
-              inputMode="decimal"
+              ownError={false}
               aria-invalid={invalid?.field === "stockQty"}
               value={v.stockQty}
-              onChange={(e) => set("stockQty", e.target.value)}
+              onChange={(x) => set("stockQty", x)}
             />
             {faultOf("stockQty") ?? <small className="muted">{t("products.form.stockHint")}</small>}
           </label>

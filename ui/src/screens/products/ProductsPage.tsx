@@ -28,6 +28,7 @@ import {
   type Product,
   type ProductGroup,
 } from "./rules";
+import { formatRate } from "../../lib/numbers";
 
 type Tab = "all" | "active";
 
@@ -228,7 +229,7 @@ function ProductRow({
       <td className="mono">{p.code || "—"}</td>
       <td>{p.unit}</td>
       <td className="num">{formatStoredDecimal(p.unitPrice)}</td>
-      <td className="num">{p.vatRate}</td>
+      <td className="num">{formatRate(p.vatRate)}</td>
       <td>{tracked ? <Chip tone="accent">{methodOf(p)}</Chip> : "—"}</td>
       <td className="mono">{tracked ? stockAccountOf(p) : "—"}</td>
       <td className="num">

@@ -17,6 +17,8 @@ import { utcToday } from "./ReceiptsPage";
 import { amountText, decOf, fixed2, vatOfRate, vatSum, withinBan, zTotal } from "./zreport";
 import "../invoices/invoices.css";
 import "./zreports.css";
+import { NumberInput } from "../../components/NumberInput";
+import { formatRate } from "../../lib/numbers";
 
 export interface ZReport {
   id: string;
@@ -275,7 +277,7 @@ function ZForm({
   const amount = (name: string, label: string, value: string, set: (v: string) => void) => (
     <label className="field">
       {label}
-      <input name={name} inputMode="decimal" value={value} onChange={(e) => set(e.target.value)} />
+      <NumberInput name={name} value={value} onChange={set} />
     </label>
   );
 
@@ -348,6 +350,15 @@ function ZPanel({
   const detailKey = ["fiscal-receipts", companyId, "detail", id];
   const detail = useQuery<Detail>({ queryKey: detailKey, queryFn: () => api.fiscalReceipts.get(id, companyId) });
   const z = detail.data?.receipt;
+  // Esc closes the panel as it closes a dialog, unless a dialog above it takes the key.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape" && !e.defaultPrevented && !document.querySelector(".modal-backdrop, [role='dialog']"))
+        onClose();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
 
   const move = async (status: "POSTED" | "STORNAT") => {
     const [question, title] =
@@ -525,24 +536,25 @@ function VatEditor({
                       value={l.rate}
                       onChange={(e) => set(i, { rate: e.target.value })}
                     >
-                      {rateOptions.some((r) => r.rate === l.rate) ? null : <option value={l.rate}>{l.rate}%</option>}
+                      {rateOptions.some((r) => r.rate === l.rate) ? null : (
+                        <option value={l.rate}>{formatRate(l.rate)}%</option>
+                      )}
                       {rateOptions.map((r) => (
                         <option key={r.rate} value={r.rate}>
-                          {r.rate}% — {r.label}
+                          {formatRate(r.rate)}% — {r.label}
                         </option>
                       ))}
                     </select>
                   ) : (
-                    `${l.rate}%`
+                    `${formatRate(l.rate)}%`
                   )}
                 </td>
                 <td className="num">
                   {editable ? (
-                    <input
+                    <NumberInput
                       aria-label={t("zreports.vatBase")}
-                      inputMode="decimal"
                       value={l.baza}
-                      onChange={(e) => set(i, { baza: e.target.value })}
+                      onChange={(v) => set(i, { baza: v })}
                     />
                   ) : (
                     money(l.baza)
@@ -550,12 +562,7 @@ function VatEditor({
                 </td>
                 <td className="num">
                   {editable ? (
-                    <input
-                      aria-label={t("zreports.vatVat")}
-                      inputMode="decimal"
-                      value={l.tva}
-                      onChange={(e) => set(i, { tva: e.target.value })}
-                    />
+                    <NumberInput aria-label={t("zreports.vatVat")} value={l.tva} onChange={(v) => set(i, { tva: v })} />
                   ) : (
                     money(l.tva)
                   )}

@@ -25,6 +25,7 @@ export function InvoicePicker({
   const { t } = useTranslation();
   const [text, setText] = useState("");
   const [open, setOpen] = useState(false);
+  const [active, setActive] = useState(0);
   const query = useDebounced(text.trim(), 250);
   const found = useQuery<{ items: PickedInvoice[] }>({
     queryKey: ["receipts", companyId, "invoice-search", query],
@@ -46,6 +47,11 @@ export function InvoicePicker({
     );
   }
   const rows = found.data?.items ?? [];
+  const pick = (i: PickedInvoice) => {
+    onChange({ id: i.id, fullNumber: i.fullNumber, issueDate: i.issueDate });
+    setText("");
+    setOpen(false);
+  };
   let body: ReactNode;
   if (found.isFetching && !found.data)
     body = <div className="picker-note">{t("zreports.invoicePicker.searching")}</div>;
@@ -56,18 +62,17 @@ export function InvoicePicker({
       </div>
     );
   else
-    body = rows.map((i) => (
+    body = rows.map((i, k) => (
       <div
         key={i.id}
         role="option"
-        aria-selected={false}
+        aria-selected={k === active}
         tabIndex={-1}
-        className="picker-row"
+        className={k === active ? "picker-row active" : "picker-row"}
+        onMouseEnter={() => setActive(k)}
         onMouseDown={(e) => {
           e.preventDefault();
-          onChange({ id: i.id, fullNumber: i.fullNumber, issueDate: i.issueDate });
-          setText("");
-          setOpen(false);
+          pick(i);
         }}
       >
         <div>{i.fullNumber}</div>
@@ -86,11 +91,22 @@ export function InvoicePicker({
         onChange={(e) => {
           setText(e.target.value);
           setOpen(true);
+          setActive(0);
         }}
         onKeyDown={(e) => {
           if (e.key === "Escape" && open) {
             e.stopPropagation();
             setOpen(false);
+          } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+            e.preventDefault();
+            if (!open) setOpen(true);
+            else if (rows.length > 0) {
+              const step = e.key === "ArrowDown" ? 1 : rows.length - 1;
+              setActive((a) => (Math.min(a, rows.length - 1) + step) % rows.length);
+            }
+          } else if (e.key === "Enter" && open && rows.length > 0) {
+            e.preventDefault();
+            pick(rows[Math.min(active, rows.length - 1)]);
           }
         }}
       />

@@ -14,6 +14,7 @@ import { toast } from "../../lib/toast";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import { InvoicePicker, type PickedInvoice } from "./InvoicePicker";
 import "../invoices/invoices.css";
+import { NumberInput } from "../../components/NumberInput";
 
 export interface Receipt {
   id: string;
@@ -263,15 +264,7 @@ function ReceiptDialog({
         </div>
         <label className="field">
           {t("receipts.form.amount")}
-          <input
-            name="amount"
-            type="number"
-            step="0.01"
-            min="0.01"
-            placeholder="0,00"
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-          />
+          <NumberInput name="amount" placeholder="0,00" value={amount} onChange={setAmount} />
         </label>
         <label className="field">
           {t("receipts.form.currency")}

@@ -17,6 +17,8 @@ import { useAppState } from "../../state/appState";
 import { SupplierPaymentsCard } from "../payments/SupplierPaymentsCard";
 import { advanceSettlement, detailLabel, statusChip, type ReceivedInvoice } from "./rules";
 import "./received.css";
+import { NumberInput } from "../../components/NumberInput";
+import { formatRate } from "../../lib/numbers";
 
 interface Settlement {
   id: string;
@@ -393,7 +395,7 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             {inv.exchangeRate != null ? (
               <>
                 <dt>{t("received.detail.doc.rate")}</dt>
-                <dd>{inv.exchangeRate}</dd>
+                <dd>{formatRate(inv.exchangeRate, 4)}</dd>
               </>
             ) : null}
             <dt>{t("received.detail.doc.anafIndex")}</dt>
@@ -495,13 +497,7 @@ function AdvanceSettlement({
           </label>
           <label className="field">
             {t("received.detail.advance.base")}
-            <input
-              name="advanceBase"
-              inputMode="decimal"
-              placeholder="0,00"
-              value={base}
-              onChange={(e) => setBase(e.target.value)}
-            />
+            <NumberInput name="advanceBase" placeholder="0,00" value={base} onChange={setBase} />
             <span className="muted small">{t("received.detail.advance.baseHint")}</span>
           </label>
         </>

@@ -10,6 +10,7 @@ import { useAppState } from "../../state/appState";
 import { isMissingCommand } from "../dashboard/dashboard";
 import { Chip, SettingsCard } from "./parts";
 import { PAYROLL_FIELDS, type PayrollValues, payrollInput, payrollValuesOf } from "./payrollConfig";
+import { NumberInput } from "../../components/NumberInput";
 
 const RATES = [
   ["cas", "25%", "25%"],
@@ -77,17 +78,31 @@ export function PayrollConfigCard() {
             <td>{t(`ledger_more.payrollConfig.${f.label}`)}</td>
             {group === "account" ? <td className="muted">{f.fallback}</td> : null}
             <td>
-              <input
-                aria-label={t(`ledger_more.payrollConfig.${f.label}`)}
-                placeholder={f.fallback}
-                style={values[f.read].trim() !== f.fallback ? { borderColor: "var(--accent)" } : undefined}
-                value={values[f.read]}
-                disabled={missing || !can("set_payroll_config_cmd")}
-                onChange={(e) => {
-                  setValues((v) => ({ ...v, [f.read]: e.target.value }));
-                  setDirty(true);
-                }}
-              />
+              {group === "diurna" ? (
+                <NumberInput
+                  aria-label={t(`ledger_more.payrollConfig.${f.label}`)}
+                  placeholder={f.fallback.replace(".", ",")}
+                  style={values[f.read].trim() !== f.fallback ? { borderColor: "var(--accent)" } : undefined}
+                  value={values[f.read]}
+                  disabled={missing || !can("set_payroll_config_cmd")}
+                  onChange={(x) => {
+                    setValues((v) => ({ ...v, [f.read]: x }));
+                    setDirty(true);
+                  }}
+                />
+              ) : (
+                <input
+                  aria-label={t(`ledger_more.payrollConfig.${f.label}`)}
+                  placeholder={f.fallback}
+                  style={values[f.read].trim() !== f.fallback ? { borderColor: "var(--accent)" } : undefined}
+                  value={values[f.read]}
+                  disabled={missing || !can("set_payroll_config_cmd")}
+                  onChange={(e) => {
+                    setValues((v) => ({ ...v, [f.read]: e.target.value }));
+                    setDirty(true);
+                  }}
+                />
+              )}
             </td>
           </tr>
         ))}

@@ -10,6 +10,8 @@ import { formatInteger } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { sortVatRates, valuesOf, vatRateError, vatRateInput, type VatRate, type VatRateValues } from "./vatRateRules";
+import { NumberInput } from "../../components/NumberInput";
+import { formatRate } from "../../lib/numbers";
 
 export function VatRatesScreen() {
   const can = useCan();
@@ -87,7 +89,7 @@ export function VatRatesScreen() {
           <tbody>
             {rows.map((r) => (
               <tr key={r.id} data-rate={r.rate} className={r.active ? undefined : "dimmed"}>
-                <td className="mono">{r.active ? <b>{r.rate}%</b> : `${r.rate}%`}</td>
+                <td className="mono">{r.active ? <b>{formatRate(r.rate)}%</b> : `${formatRate(r.rate)}%`}</td>
                 <td>{r.label}</td>
                 <td>
                   <Switch
@@ -166,15 +168,7 @@ function VatRateDialog({
       <form className="form-grid" noValidate onSubmit={submit}>
         <label className="field">
           {t("vatRates.form.rate")} *
-          <input
-            name="rate"
-            type="number"
-            min={0}
-            max={100}
-            step={0.01}
-            value={values.rate}
-            onChange={(e) => set("rate", e.target.value)}
-          />
+          <NumberInput name="rate" value={values.rate} onChange={(v) => set("rate", v)} />
         </label>
         <label className="field">
           {t("vatRates.form.sortOrder")}
