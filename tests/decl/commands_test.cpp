@@ -159,5 +159,23 @@ TEST_F(DeclarationCommands, ValidationCommandAndPreflight) {
   EXPECT_EQ(codes("c1", "saft"), "CUI_FIRMA CUI_CLIENTI CUI_FURNIZORI ");
 }
 
+TEST_F(DeclarationCommands, SummaryExtractWithATypedDeductibleVat) {
+  const fs::path file = out.path() / "extras.xml";
+  util::Json args = {{"companyId", "c1"},
+                     {"periodFrom", "2026-03-01"},
+                     {"periodTo", "2026-03-31"},
+                     {"destPath", file.string()},
+                     {"manualDeductibleVat", " 100.565 "}};
+  EXPECT_EQ(call("export_d300", args), file.string());
+  std::ifstream in(file);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(text.find("<TotalTVADeductibil>100.57</TotalTVADeductibil>"), std::string::npos);
+  EXPECT_NE(text.find("<TVADePlata>109.44</TVADePlata>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<CotaTVA>21</CotaTVA>"), std::string::npos);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings"), 0);
+  args["manualDeductibleVat"] = "1.500,45";
+  EXPECT_NE(refusal("export_d300", args).find("„1.500,45” nu este un număr"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tovanel::testing

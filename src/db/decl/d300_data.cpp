@@ -78,6 +78,31 @@ constexpr const char* kBreakdown =
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' AND "
     "ri.vat_amount IS NOT NULL AND TRIM(ri.vat_amount) != '' ORDER BY ri.id";
 
+// Stornos of the period whose cancelled invoice has no ledger note: the split of their
+// VAT between due and deferred reads that note.
+constexpr const char* kStornoWithoutNote =
+    "SELECT s.full_number, o.full_number FROM invoices s JOIN invoices o ON o.id = "
+    "s.storno_of_invoice_id WHERE s.company_id = ?1 AND s.status IN ('VALIDATED','STORNED') AND "
+    "s.issue_date >= ?2 AND s.issue_date <= ?3 AND CAST(s.total_amount AS REAL) < 0 AND NOT "
+    "EXISTS (SELECT 1 FROM gl_journal j WHERE j.company_id = ?1 AND j.source_type = 'INVOICE' "
+    "AND j.source_id = o.id) ORDER BY s.issue_date, s.full_number";
+// Cash-VAT invoices of the memo's months without a ledger note: their deferred VAT is
+// missing from account 4428.
+constexpr const char* kDeferredWithoutNote =
+    "SELECT i.full_number FROM invoices i WHERE i.company_id = ?1 AND i.status IN "
+    "('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND "
+    "CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR i.issue_date >= ?4) AND (?5 IS NULL OR "
+    "i.issue_date <= ?5) AND EXISTS (SELECT 1 FROM invoice_line_items l WHERE l.invoice_id = "
+    "i.id AND TRIM(l.vat_category) = 'S') AND NOT EXISTS (SELECT 1 FROM gl_journal j WHERE "
+    "j.company_id = ?1 AND j.source_type = 'INVOICE' AND j.source_id = i.id) ORDER BY "
+    "i.issue_date, i.full_number";
+constexpr std::string_view kStornoNoNote =
+    "Stornarea {} a facturii {} nu poate fi împărțită între TVA exigibilă și TVA neexigibilă: "
+    "factura stornată nu are notă contabilă. Generați jurnalul înainte de decont.";
+constexpr std::string_view kMemoNoNote =
+    "Factura {} (TVA la încasare) nu are notă contabilă, deci TVA neexigibilă din contul 4428 "
+    "este incompletă. Generați jurnalul înainte de decont.";
+
 struct Sums {
   Decimal rate, base, vat;
 };
@@ -316,6 +341,19 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
         (sales_side ? sb1 : pb1) += base;
       }
     }
+  }
+  if (window.enabled) {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kStornoWithoutNote);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) data.warnings.push_back(fmt::format(kStornoNoNote, st.text(0), st.text(1)));
+    auto memo = conn->prepare(kDeferredWithoutNote);
+    memo.bind(1, company_id)
+        .bind(2, window_start)
+        .bind(3, to)
+        .bind(4, window.start)
+        .bind(5, window.end);
+    while (memo.step()) data.warnings.push_back(fmt::format(kMemoNoNote, memo.text(0)));
   }
   data.cash_vat_memo = {whole_memo(sb), whole_memo(sv), whole_memo(sb1), whole_memo(sv1),
                         whole_memo(pb), whole_memo(pv), whole_memo(pb1), whole_memo(pv1)};

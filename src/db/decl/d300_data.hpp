@@ -49,6 +49,8 @@ struct D300Data {
   std::string reg_dedusa_baza;
   std::string reg_dedusa_tva;
   CashVatMemo cash_vat_memo;
+  // Cash-VAT documents whose figures depend on a ledger note that is missing, by name.
+  std::vector<std::string> warnings;
 };
 
 // `from` and `to` are the first and last day (YYYY-MM-DD); queries compare them as text.
