@@ -104,7 +104,7 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
     std::map<std::int64_t, Decimal> group_rates;
     std::int64_t total = 0;
     {
-      auto st = conn->prepare(lines_sql);
+      auto st = conn->cached(lines_sql);
       st.bind(1, c.id);
       while (st.step()) {
         const std::string category = st.is_null(0) ? "S" : util::trim(st.text(0));
@@ -125,7 +125,7 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
     if (groups.empty() || total <= 0) continue;
     std::vector<gl::RateLine> lines;
     for (const auto& [key, g] : groups) lines.push_back(g);
-    auto st = conn->prepare(payments_sql);
+    auto st = conn->cached(payments_sql);
     st.bind(1, c.id).bind(2, to);
     std::int64_t prior = 0;
     while (st.step()) {
