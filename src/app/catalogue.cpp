@@ -11,6 +11,7 @@
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
+#include "commands/declarations/declarations.hpp"
 #include "commands/documents.hpp"
 #include "commands/etransport.hpp"
 #include "commands/fiscal_receipts.hpp"
@@ -65,6 +66,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_document_commands(registry);
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
+  register_declaration_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -7,6 +7,7 @@
 
 #include "db/gl/amounts.hpp"
 #include "db/gl/cash_vat.hpp"
+#include "db/vat/declared_amounts.hpp"
 #include "db/vat/self_assessment.hpp"
 #include "util/text.hpp"
 
@@ -14,11 +15,6 @@ namespace tovanel::db::vat {
 namespace {
 
 using util::Decimal;
-
-struct Window {
-  bool enabled = false;
-  std::optional<std::string> start, end;
-};
 
 // An invoice counts as deferrable while VALIDATED, or STORNED only by a storno after the
 // period end (?3).
@@ -37,8 +33,9 @@ constexpr const char* kWindow =
 constexpr const char* kSupplierCashVat =
     "SELECT EXISTS(SELECT 1 FROM contacts WHERE company_id = ?1 AND cash_vat = 1)";
 constexpr const char* kIssued =
-    "SELECT l.vat_amount, COALESCE(i.currency,'RON') as currency, i.exchange_rate "
-    "FROM invoice_line_items l JOIN invoices i ON i.id = l.invoice_id WHERE i.company_id = ?1 "
+    "SELECT l.vat_amount, COALESCE(i.currency,'RON') as currency, i.exchange_rate, "
+    "i.full_number FROM invoice_line_items l JOIN invoices i ON i.id = l.invoice_id WHERE "
+    "i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3";
 // The advance VAT a final invoice of the period settles: collected on the advance, it is
 // taken back here, as the ledger's settlement note does.
@@ -48,13 +45,15 @@ constexpr const char* kSettledAdvanceVat =
     "AND i.status IN ('VALIDATED','STORNED')";
 constexpr const char* kReceived =
     "SELECT vl.vat_amount, vl.vat_category, COALESCE(ri.currency,'RON') as currency, "
-    "ri.exchange_rate, vl.base_amount, vl.vat_rate, ri.issue_date, ri.id "
+    "ri.exchange_rate, vl.base_amount, vl.vat_rate, ri.issue_date, ri.id, "
+    "COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id) "
     "FROM received_invoice_vat_lines vl JOIN received_invoices ri ON ri.id = "
     "vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
 constexpr const char* kIssuedCandidates =
-    "SELECT DISTINCT i.id, COALESCE(i.currency,'RON') AS currency, i.exchange_rate FROM payments "
-    "p JOIN invoices i ON i.id = p.invoice_id WHERE p.company_id = ?1 AND substr(p.paid_at,1,10) "
+    "SELECT DISTINCT i.id, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
+    "i.full_number FROM payments p JOIN invoices i ON i.id = p.invoice_id WHERE p.company_id = ?1 "
+    "AND substr(p.paid_at,1,10) "
     ">= ?2 AND substr(p.paid_at,1,10) <= ?3 AND ";
 constexpr const char* kIssuedLines =
     "SELECT vat_category, vat_rate, subtotal_amount, vat_amount FROM invoice_line_items WHERE "
@@ -63,8 +62,9 @@ constexpr const char* kIssuedPayments =
     "SELECT amount, paid_at FROM payments WHERE invoice_id = ?1 AND substr(paid_at,1,10) <= ?2 "
     "ORDER BY paid_at, id";
 constexpr const char* kReceivedCandidates =
-    "SELECT DISTINCT ri.id, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate FROM "
-    "received_invoice_payments rp JOIN received_invoices ri ON ri.id = rp.received_invoice_id "
+    "SELECT DISTINCT ri.id, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
+    "COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id) FROM received_invoice_payments "
+    "rp JOIN received_invoices ri ON ri.id = rp.received_invoice_id "
     "WHERE rp.company_id = ?1 AND substr(rp.paid_at,1,10) >= ?2 AND substr(rp.paid_at,1,10) <= "
     "?3 AND ri.status != 'REJECTED' AND ";
 constexpr const char* kReceivedLines =
@@ -75,24 +75,104 @@ constexpr const char* kReceivedPayments =
     "substr(paid_at,1,10) <= ?2 ORDER BY paid_at, id";
 constexpr const char* kStornos =
     "SELECT id, storno_of_invoice_id, COALESCE(currency,'RON') AS currency, exchange_rate, "
-    "issue_date FROM invoices WHERE company_id = ?1 AND storno_of_invoice_id IS NOT NULL AND "
+    "issue_date, full_number FROM invoices WHERE company_id = ?1 AND storno_of_invoice_id IS NOT "
+    "NULL AND "
     "status IN ('VALIDATED','STORNED') AND issue_date >= ?2 AND issue_date <= ?3 AND "
     "CAST(total_amount AS REAL) < 0";
 
-// Unreadable amounts count as 0 here, as the VAT return counts them.
-Decimal amount_of(const Statement& st, int column) {
-  const std::string t = util::trim(st.text(column));
-  if (t.empty()) return {};
-  return Decimal::parse_with_exponent(t).value_or(Decimal());
+Decimal to_lei(const Statement& st, int amount_column, int currency_column, int rate_column,
+               const std::string& document) {
+  return declared_lei(declared_money(st.text(amount_column), document), st.text(currency_column),
+                      gl::usable_rate(st, rate_column), document);
 }
 
-Decimal to_lei(const Statement& st, int amount_column, int currency_column, int rate_column) {
-  return gl::lei_value(amount_of(st, amount_column), st.text(currency_column),
-                       gl::usable_rate(st, rate_column));
+struct Candidate {
+  std::string id, currency;
+  std::optional<Decimal> rate;
+  std::string label;
+};
+
+Decimal to_lei_value(const Decimal& amount, const Candidate& c) {
+  return declared_lei(amount, c.currency, c.rate, c.label);
 }
 
-Window load_window(Pool& pool, std::string_view company_id) {
-  Window w;
+// The base and VAT that the payments of the period make due (or deductible) on the
+// candidates' standard-rated lines, shared out by the cumulative cash-VAT allocation.
+CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates,
+                            const char* lines_sql, const char* payments_sql, std::string_view from,
+                            std::string_view to) {
+  struct Cents {
+    Decimal rate;
+    std::int64_t base = 0, vat = 0;
+  };
+  std::map<std::int64_t, Cents> sums;
+  auto conn = pool.acquire();
+  for (const auto& c : candidates) {
+    std::map<std::int64_t, gl::RateLine> groups;
+    std::map<std::int64_t, Decimal> group_rates;
+    std::int64_t total = 0;
+    {
+      auto st = conn->cached(lines_sql);
+      st.bind(1, c.id);
+      while (st.step()) {
+        const std::string category = st.is_null(0) ? "S" : util::trim(st.text(0));
+        const Decimal base = to_lei_value(declared_money(st.text(2), c.label), c);
+        const Decimal vat = to_lei_value(declared_money(st.text(3), c.label), c);
+        total += gl::bani(base);
+        if (category != "K" && category != "AE") total += gl::bani(vat);
+        if (category != "S") continue;
+        const Decimal rate = declared_money(st.text(1), c.label);
+        const std::int64_t key = gl::rate_key(rate);
+        auto& g = groups[key];
+        g.rate_key = key;
+        g.base += gl::bani(base);
+        g.vat += gl::bani(vat);
+        group_rates.emplace(key, rate);
+      }
+    }
+    if (groups.empty() || total <= 0) continue;
+    std::vector<gl::RateLine> lines;
+    for (const auto& [key, g] : groups) lines.push_back(g);
+    auto st = conn->cached(payments_sql);
+    st.bind(1, c.id).bind(2, to);
+    std::int64_t prior = 0;
+    while (st.step()) {
+      const std::int64_t paid = gl::bani(to_lei_value(declared_money(st.text(0), c.label), c));
+      if (paid <= 0) continue;
+      const std::string paid_at = st.text(1);
+      const std::string date = paid_at.substr(0, 10);
+      if (date >= from && date <= to)
+        for (const auto& share : gl::allocate_paid_share(total, lines, prior, paid)) {
+          auto [it, fresh] = sums.try_emplace(share.rate_key);
+          if (fresh) it->second.rate = group_rates[share.rate_key];
+          it->second.base += share.base;
+          it->second.vat += share.vat;
+        }
+      prior += paid;
+    }
+  }
+  CashVatRows out;
+  for (const auto& [key, s] : sums)
+    out[{key, "S"}] = {s.rate, Decimal::from_scaled(s.base, 2), Decimal::from_scaled(s.vat, 2)};
+  return out;
+}
+
+std::vector<Candidate> candidates_of(Statement& st) {
+  std::vector<Candidate> out;
+  while (st.step()) out.push_back({st.text(0), st.text(1), gl::usable_rate(st, 2), st.text(3)});
+  return out;
+}
+
+Decimal vat_of(const CashVatRows& rows) {
+  Decimal sum;
+  for (const auto& [key, row] : rows) sum += row.vat;
+  return sum;
+}
+
+}  // namespace
+
+CashVatWindow load_cash_vat_window(Pool& pool, std::string_view company_id) {
+  CashVatWindow w;
   auto conn = pool.acquire();
   auto st = conn->prepare(kWindow);
   st.bind(1, company_id);
@@ -104,76 +184,83 @@ Window load_window(Pool& pool, std::string_view company_id) {
   return w;
 }
 
-bool cash_vat_applies(Pool& pool, std::string_view company_id, bool enabled) {
-  if (enabled) return true;
+bool cash_vat_applies(Pool& pool, std::string_view company_id, bool company_enabled) {
+  if (company_enabled) return true;
   auto conn = pool.acquire();
   auto st = conn->prepare(kSupplierCashVat);
   st.bind(1, company_id);
   return st.step() && st.int64(0) != 0;
 }
 
-struct Candidate {
-  std::string id, currency;
-  std::optional<Decimal> rate;
-};
-
-// The VAT that the payments of the period make due (or deductible) on the candidates'
-// standard-rated lines, shared out by the cumulative cash-VAT allocation.
-Decimal vat_at_payment(Pool& pool, std::vector<Candidate> candidates, const char* lines_sql,
-                       const char* payments_sql, std::string_view from, std::string_view to) {
-  std::int64_t vat_cents = 0;
-  auto conn = pool.acquire();
-  for (const auto& c : candidates) {
-    std::map<std::int64_t, gl::RateLine> groups;
-    std::int64_t total = 0;
-    {
-      auto st = conn->prepare(lines_sql);
-      st.bind(1, c.id);
-      while (st.step()) {
-        const std::string category = st.is_null(0) ? "S" : util::trim(st.text(0));
-        const Decimal base = gl::lei_value(amount_of(st, 2), c.currency, c.rate);
-        const Decimal vat = gl::lei_value(amount_of(st, 3), c.currency, c.rate);
-        total += gl::bani(base);
-        if (category != "K" && category != "AE") total += gl::bani(vat);
-        if (category != "S") continue;
-        const std::int64_t key = gl::rate_key(amount_of(st, 1));
-        auto& g = groups[key];
-        g.rate_key = key;
-        g.base += gl::bani(base);
-        g.vat += gl::bani(vat);
-      }
-    }
-    if (groups.empty() || total <= 0) continue;
-    std::vector<gl::RateLine> lines;
-    for (const auto& [key, g] : groups) lines.push_back(g);
-    auto st = conn->prepare(payments_sql);
-    st.bind(1, c.id).bind(2, to);
-    std::int64_t prior = 0;
-    while (st.step()) {
-      const std::int64_t paid = gl::bani(gl::lei_value(amount_of(st, 0), c.currency, c.rate));
-      if (paid <= 0) continue;
-      const std::string paid_at = st.text(1);
-      const std::string date = paid_at.substr(0, 10);
-      if (date >= from && date <= to)
-        for (const auto& share : gl::allocate_paid_share(total, lines, prior, paid))
-          vat_cents += share.vat;
-      prior += paid;
-    }
+CashVatRows issued_vat_due_at_payment(Pool& pool, std::string_view company_id,
+                                      std::string_view from, std::string_view to,
+                                      const CashVatWindow& w) {
+  std::vector<Candidate> candidates;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(std::string(kIssuedCandidates) + kCountedStatus +
+                            " AND CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR "
+                            "i.issue_date >= ?4) AND (?5 IS NULL OR i.issue_date <= ?5)");
+    st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, w.start).bind(5, w.end);
+    candidates = candidates_of(st);
+    for (auto& c : candidates) c.label = issued_label(c.label);
   }
-  return Decimal::from_scaled(vat_cents, 2);
+  return rows_at_payment(pool, candidates, kIssuedLines, kIssuedPayments, from, to);
 }
 
-std::vector<Candidate> candidates_of(Statement& st) {
-  std::vector<Candidate> out;
-  while (st.step()) out.push_back({st.text(0), st.text(1), gl::usable_rate(st, 2)});
+CashVatRows received_vat_deductible_at_payment(Pool& pool, std::string_view company_id,
+                                               std::string_view from, std::string_view to,
+                                               const CashVatWindow& w) {
+  std::vector<Candidate> candidates;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(std::string(kReceivedCandidates) + kReceivedCashVat);
+    st.bind(1, company_id)
+        .bind(2, from)
+        .bind(3, to)
+        .bind(4, w.enabled)
+        .bind(5, w.start)
+        .bind(6, w.end);
+    candidates = candidates_of(st);
+    for (auto& c : candidates) c.label = received_label(c.label);
+  }
+  return rows_at_payment(pool, candidates, kReceivedLines, kReceivedPayments, from, to);
+}
+
+std::map<std::int64_t, Decimal> storno_cash_vat_corrections(Pool& pool, std::string_view company_id,
+                                                            std::string_view from,
+                                                            std::string_view to) {
+  struct Storno {
+    std::string id, storned, currency, date, number;
+    std::optional<Decimal> rate;
+  };
+  std::vector<Storno> stornos;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kStornos);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      if (st.is_null(1)) continue;
+      stornos.push_back(
+          {st.text(0), st.text(1), st.text(2), st.text(4), st.text(5), gl::usable_rate(st, 3)});
+    }
+  }
+  std::map<std::int64_t, Decimal> out;
+  for (const auto& s : stornos) {
+    if (!gl::is_lei(s.currency) && !s.rate)
+      declared_lei(Decimal(), s.currency, s.rate, issued_label(s.number));
+    const auto splits = gl::compute_cash_vat_exigibility(pool, company_id, s.id, s.date, s.currency,
+                                                         s.storned, from, to, s.rate);
+    for (const auto& [key, split] : splits)
+      if (!split.deferred.is_zero()) out[key] += split.deferred;
+  }
+  for (auto it = out.begin(); it != out.end();) it = it->second.is_zero() ? out.erase(it) : ++it;
   return out;
 }
 
-}  // namespace
-
 PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
                                         std::string_view from, std::string_view to) {
-  const Window w = load_window(pool, company_id);
+  const CashVatWindow w = load_cash_vat_window(pool, company_id);
   const std::string deferred_issued =
       std::string(" AND NOT (TRIM(l.vat_category) = 'S' AND ") + kCountedStatus +
       " AND CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR i.issue_date >= ?4) AND "
@@ -184,46 +271,19 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     auto st = conn->prepare(w.enabled ? std::string(kIssued) + deferred_issued : kIssued);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (w.enabled) st.bind(4, w.start).bind(5, w.end);
-    while (st.step()) collected += to_lei(st, 0, 1, 2);
+    while (st.step()) collected += to_lei(st, 0, 1, 2, issued_label(st.text(3)));
   }
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(kSettledAdvanceVat);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) collected -= amount_of(st, 0);
+    while (st.step()) collected -= declared_money(st.text(0), "decontarea avansului");
   }
   if (w.enabled) {
-    std::vector<Candidate> candidates;
-    {
-      auto conn = pool.acquire();
-      auto st = conn->prepare(std::string(kIssuedCandidates) + kCountedStatus +
-                              " AND CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR "
-                              "i.issue_date >= ?4) AND (?5 IS NULL OR i.issue_date <= ?5)");
-      st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, w.start).bind(5, w.end);
-      candidates = candidates_of(st);
-    }
-    collected +=
-        vat_at_payment(pool, std::move(candidates), kIssuedLines, kIssuedPayments, from, to);
+    collected += vat_of(issued_vat_due_at_payment(pool, company_id, from, to, w));
     // A storno of a cash-VAT invoice takes back only the VAT that had become due.
-    struct Storno {
-      std::string id, storned, currency, date;
-      std::optional<Decimal> rate;
-    };
-    std::vector<Storno> stornos;
-    {
-      auto conn = pool.acquire();
-      auto st = conn->prepare(kStornos);
-      st.bind(1, company_id).bind(2, from).bind(3, to);
-      while (st.step()) {
-        if (st.is_null(1)) continue;
-        stornos.push_back({st.text(0), st.text(1), st.text(2), st.text(4), gl::usable_rate(st, 3)});
-      }
-    }
-    for (const auto& s : stornos) {
-      const auto splits = gl::compute_cash_vat_exigibility(pool, company_id, s.id, s.date,
-                                                           s.currency, s.storned, from, to, s.rate);
-      for (const auto& [key, split] : splits) collected += split.deferred;
-    }
+    for (const auto& [key, v] : storno_cash_vat_corrections(pool, company_id, from, to))
+      collected += v;
   }
   const bool applies = cash_vat_applies(pool, company_id, w.enabled);
   const std::string deferred_received =
@@ -234,33 +294,18 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (applies) st.bind(4, w.enabled).bind(5, w.start).bind(6, w.end);
     while (st.step()) {
-      // A foreign invoice without its rate has no lei value yet; the journal waits too.
-      if (!gl::is_lei(st.text(2)) && !gl::usable_rate(st, 3)) continue;
-      Decimal vat = to_lei(st, 0, 2, 3);
+      const std::string label = received_label(st.text(8));
+      Decimal vat = to_lei(st, 0, 2, 3, label);
       const std::string category = st.text(1);
-      if (const auto own = self_assess_vat(category, amount_of(st, 5), to_lei(st, 4, 2, 3), vat,
-                                           st.text(6), "factura primită " + st.text(7)))
+      if (const auto own = self_assess_vat(category, gl::doc_rate(st.text(5), label),
+                                           to_lei(st, 4, 2, 3, label), vat, st.text(6), label))
         vat = own->vat;
       deductible += vat;
       if (category == "K" || category == "AE") collected += vat;
     }
   }
-  if (applies) {
-    std::vector<Candidate> candidates;
-    {
-      auto conn = pool.acquire();
-      auto st = conn->prepare(std::string(kReceivedCandidates) + kReceivedCashVat);
-      st.bind(1, company_id)
-          .bind(2, from)
-          .bind(3, to)
-          .bind(4, w.enabled)
-          .bind(5, w.start)
-          .bind(6, w.end);
-      candidates = candidates_of(st);
-    }
-    deductible +=
-        vat_at_payment(pool, std::move(candidates), kReceivedLines, kReceivedPayments, from, to);
-  }
+  if (applies)
+    deductible += vat_of(received_vat_deductible_at_payment(pool, company_id, from, to, w));
   // Two decimals always, 0.00 included: the figures are read as lei and bani.
   const auto lei = [](const Decimal& d) {
     return d.rescale(2, util::RoundingMode::HalfAwayFromZero);

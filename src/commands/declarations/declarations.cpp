@@ -1,0 +1,360 @@
+#include "commands/declarations/declarations.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "db/companies.hpp"
+#include "db/decl/d300_data.hpp"
+#include "db/decl/filings.hpp"
+#include "decl/d300.hpp"
+#include "decl/duk.hpp"
+#include "decl/export.hpp"
+#include "decl/preflight.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/export_path.hpp"
+#include "util/json_record.hpp"
+#include "util/text.hpp"
+#include "util/xml.hpp"
+
+namespace tovanel::db::decl {
+TOVANEL_JSON_RECORD(DeclarationFiling, id, company_id, kind, period, is_rectificative, file_path,
+                    anaf_status, filed_at)
+TOVANEL_JSON_RECORD(D300VatGroup, vat_rate, vat_category, base, vat, intra_eu_kind)
+TOVANEL_JSON_RECORD(CashVatMemo, a_base, a_vat, a1_base, a1_vat, b_base, b_vat, b1_base, b1_vat)
+TOVANEL_JSON_RECORD(D300Data, company_cui, period_from, period_to, groups, total_base, total_vat,
+                    invoice_count, purchase_groups, total_deductible_base, total_deductible_vat,
+                    purchase_invoice_count, purchase_unparsed_count, net_vat, reg_colectata_baza,
+                    reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings)
+}  // namespace tovanel::db::decl
+
+namespace tovanel::decl {
+TOVANEL_JSON_RECORD(ValidationIssue, severity, code, message, hint)
+TOVANEL_JSON_RECORD(DukOutcome, available, passed, issues)
+TOVANEL_JSON_RECORD(ExportResult, path, written, duk_available, duk_passed, issues)
+TOVANEL_JSON_RECORD(D300Submission, nume_declar, prenume_declar, functie_declar, caen, banca, cont,
+                    tip_decont, temei, depus_reprezentant, bifa_interne, bifa_cereale, bifa_mob,
+                    bifa_disp, bifa_cons, solicit_ramb, nr_evid, pro_rata, reg_sold_anterior_plata,
+                    reg_regularizari_plata, reg_sold_anterior_negativ, reg_regularizari_negativ,
+                    reg_colectata_baza, reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva)
+}  // namespace tovanel::decl
+
+namespace tovanel {
+namespace {
+
+constexpr std::string_view kBadStatus = "Stare ANAF invalidă: '{}'. Valori permise: {}.";
+constexpr std::string_view kStatuses = "EXPORTED, SUBMITTED, ACCEPTED, REJECTED";
+constexpr std::string_view kUnknownKind = "Tip de declarație necunoscut pentru validare DUK: {}";
+
+constexpr std::string_view kBadPeriodFrom = "period_from '{}' nu este în formatul YYYY-MM-DD.";
+constexpr std::string_view kBreakdown =
+    "{} factură(i) primită(e) au defalcarea TVA incompletă (diferență ~{} lei față de totalul "
+    "facturii). TVA deductibilă din D300 poate fi sub-raportată.";
+constexpr std::string_view kBreakdownHint =
+    "Verificați facturile primite din perioadă — re-descărcați-le din SPV sau completați "
+    "liniile de TVA lipsă.";
+
+constexpr std::string_view kNoNoteHint =
+    "Deschideți Jurnal contabil și generați notele lunii documentului.";
+constexpr std::string_view kBadManualVat =
+    "TVA deductibilă introdusă manual „{}” nu este un număr — scrieți suma în lei, de exemplu "
+    "1500.45.";
+
+struct CompanyArgs {
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+
+struct FilingKey {
+  std::string id;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(FilingKey, id, company_id)
+
+struct SetStatusArgs {
+  std::string id;
+  std::string company_id;
+  std::string new_status;
+};
+TOVANEL_JSON_RECORD(SetStatusArgs, id, company_id, new_status)
+
+struct PreflightArgs {
+  std::string company_id;
+  std::string kind;
+  std::string period_from;
+  std::string period_to;
+};
+TOVANEL_JSON_RECORD(PreflightArgs, company_id, kind, period_from, period_to)
+
+struct ValidateXmlArgs {
+  std::string decl_kind;
+  std::string xml;
+};
+TOVANEL_JSON_RECORD(ValidateXmlArgs, decl_kind, xml)
+
+struct PeriodArgs {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+};
+TOVANEL_JSON_RECORD(PeriodArgs, company_id, period_from, period_to)
+
+struct PreviewD300Args {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  decl::D300Submission submission;
+};
+TOVANEL_JSON_RECORD(PreviewD300Args, company_id, period_from, period_to, submission)
+
+struct ExportD300Args {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  decl::D300Submission submission;
+  std::string dest_path;
+  bool skip_duk_override = false;
+};
+TOVANEL_JSON_RECORD(ExportD300Args, company_id, period_from, period_to, submission, dest_path,
+                    skip_duk_override)
+
+// The first seven characters (YYYY-MM) of a date, or the whole text when shorter.
+std::string month_of(const std::string& date) { return date.size() > 7 ? date.substr(0, 7) : date; }
+
+std::string period_date(const std::string& from) {
+  if (from.size() != 10 || !util::parse_iso_date(from))
+    throw AppError::validation(fmt::format(kBadPeriodFrom, from));
+  return from;
+}
+
+decl::D300Company d300_company(const AppState& state, const std::string& company_id) {
+  const db::Company c = db::fetch_company(state.pool(), company_id);
+  return {c.cui, c.legal_name, c.address, c.city, c.county};
+}
+
+// Figures, rows and XML of a period, as the preview and the export both build them.
+std::string build_d300(const AppState& state, const std::string& company_id,
+                       const std::string& from, const std::string& to,
+                       const decl::D300Submission& submission, const decl::FormVersion& version,
+                       const decl::D300Company& company,
+                       std::vector<decl::ValidationIssue>* warnings = nullptr) {
+  const std::int64_t capital = db::decl::sum_capital_good_adjustments(state.pool(), company_id,
+                                                                      month_of(from), month_of(to));
+  const db::decl::D300Data data = db::decl::compute_d300_return(state.pool(), company_id, from, to);
+  if (warnings)
+    for (const auto& w : data.warnings)
+      warnings->push_back({"warning", "D300_FARA_NOTA", w, std::string(kNoNoteHint)});
+  const decl::D300Rows rows = decl::compute_d300_rows(data, submission, company, from, capital);
+  return decl::write_d300_xml(rows, version);
+}
+
+struct SummaryD300Args {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  std::string dest_path;
+  std::optional<std::string> manual_deductible_vat;
+};
+TOVANEL_JSON_RECORD(SummaryD300Args, company_id, period_from, period_to, dest_path,
+                    manual_deductible_vat)
+
+std::string text2(const util::Decimal& d) {
+  return d.round_dp(2, util::RoundingMode::HalfAwayFromZero).to_string();
+}
+
+// Groups of the highest rate first; equal rates keep their order.
+std::vector<db::decl::D300VatGroup> highest_rate_first(std::vector<db::decl::D300VatGroup> g) {
+  const auto key = [](const db::decl::D300VatGroup& x) {
+    const auto r = util::Decimal::parse_with_exponent(x.vat_rate).value_or(util::Decimal());
+    return r.checked_mul(100).value_or(util::Decimal()).round_dp(0, util::RoundingMode::HalfEven);
+  };
+  std::stable_sort(g.begin(), g.end(), [&](auto& a, auto& b) { return key(a) > key(b); });
+  return g;
+}
+
+std::string d300_summary(const db::decl::D300Data& d) {
+  std::string out;
+  out.reserve(8192);
+  const auto line = [&](std::string_view text) {
+    out += text;
+    out += '\n';
+  };
+  const auto esc = [](const std::string& t) { return util::xml_escape(t); };
+  line(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+  line("<!-- D300 Decont TVA — Extras vânzări + achiziții generat de Tovanel -->");
+  line("<!-- Schema oficială ANAF D300 necesită depunere prin e-Formulare.      -->");
+  line("<D300>");
+  line("  <Header>");
+  line("    <TipDeclaratie>D300</TipDeclaratie>");
+  line("    <CUI>" + esc(d.company_cui) + "</CUI>");
+  line("    <PerioadaDeLa>" + esc(d.period_from) + "</PerioadaDeLa>");
+  line("    <PerioadaPanaLa>" + esc(d.period_to) + "</PerioadaPanaLa>");
+  line("    <GeneratLa>" + fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(std::time(nullptr))) +
+       "</GeneratLa>");
+  line("    <NrFacturiValidate>" + std::to_string(d.invoice_count) + "</NrFacturiValidate>");
+  line("  </Header>");
+  line("  <VanzariTVAColectat>");
+  line("    <!-- Grupuri TVA sortate descrescător după cotă -->");
+  for (const auto& g : highest_rate_first(d.groups)) {
+    line("    <Grupa>");
+    line("      <CotaTVA>" + esc(g.vat_rate) + "</CotaTVA>");
+    line("      <CategorieTVA>" + esc(g.vat_category) + "</CategorieTVA>");
+    line("      <BazaImpozabila>" + esc(g.base) + "</BazaImpozabila>");
+    line("      <TVAColectat>" + esc(g.vat) + "</TVAColectat>");
+    line("    </Grupa>");
+  }
+  line("    <TotalBazaImpozabila>" + esc(d.total_base) + "</TotalBazaImpozabila>");
+  line("    <TotalTVAColectat>" + esc(d.total_vat) + "</TotalTVAColectat>");
+  line("  </VanzariTVAColectat>");
+  line("  <AchizitiiTVADeductibil>");
+  line("    <!-- TVA deductibilă din received_invoice_vat_lines (Wave B) -->");
+  if (d.purchase_unparsed_count > 0)
+    line("    <!-- ATENȚIE: " + std::to_string(d.purchase_unparsed_count) +
+         " facturi primite nu au defalcare TVA (net_amount IS NULL) — cifrele de mai jos sunt "
+         "parțiale. -->");
+  for (const auto& g : d.purchase_groups) {
+    line("    <Grupa>");
+    line("      <CotaTVA>" + esc(g.vat_rate) + "</CotaTVA>");
+    line("      <CategorieTVA>" + esc(g.vat_category) + "</CategorieTVA>");
+    line("      <BazaImpozabila>" + esc(g.base) + "</BazaImpozabila>");
+    line("      <TVADeductibil>" + esc(g.vat) + "</TVADeductibil>");
+    line("    </Grupa>");
+  }
+  line("    <TotalBazaImpozabila>" + esc(d.total_deductible_base) + "</TotalBazaImpozabila>");
+  line("    <TotalTVADeductibil>" + esc(d.total_deductible_vat) + "</TotalTVADeductibil>");
+  line("  </AchizitiiTVADeductibil>");
+  line("  <!-- TVADePlata = TVA colectată − TVA deductibilă; negativ înseamnă de recuperat -->");
+  line("  <TVADePlata>" + esc(d.net_vat) + "</TVADePlata>");
+  line("</D300>");
+  return out;
+}
+
+// A readable extract of the period's figures, not the return: no validator, no filing.
+std::string export_d300(const AppState& state, const SummaryD300Args& a) {
+  util::validate_export_path(a.dest_path);
+  db::decl::D300Data d =
+      db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  if (a.manual_deductible_vat) {
+    // A typed figure that is no number is refused, never silently replaced by the books'.
+    const std::string t = util::trim(*a.manual_deductible_vat);
+    const auto m = util::Decimal::parse_with_exponent(t);
+    if (!m) throw AppError::validation(fmt::format(kBadManualVat, *a.manual_deductible_vat));
+    d.total_deductible_vat = text2(*m);
+    const auto total_vat =
+        util::Decimal::parse_with_exponent(d.total_vat).value_or(util::Decimal());
+    d.net_vat = text2(total_vat - *m);
+  }
+  const std::string text = d300_summary(d);
+  const auto path = util::validate_export_path(a.dest_path);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out.flush()) throw AppError::other(std::strerror(errno));
+  return a.dest_path;
+}
+
+db::decl::D300Data compute_d300(const AppState& state, const PeriodArgs& a) {
+  return db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+}
+
+std::string preview_d300_xml(const AppState& state, const PreviewD300Args& a) {
+  const std::string date = period_date(a.period_from);
+  decl::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
+  const decl::FormVersion version = decl::lookup_form_version(decl::DeclKind::D300, date);
+  const decl::D300Company company = d300_company(state, a.company_id);
+  return build_d300(state, a.company_id, a.period_from, a.period_to, a.submission, version,
+                    company);
+}
+
+decl::ExportResult export_d300_official(const AppState& state, const ExportD300Args& a) {
+  util::validate_export_path(a.dest_path);
+  const std::string date = period_date(a.period_from);
+  const auto months = decl::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
+  const decl::FormVersion version = decl::lookup_form_version(decl::DeclKind::D300, date);
+  const decl::D300Company company = d300_company(state, a.company_id);
+  decl::DeclarationExport request;
+  request.company_id = a.company_id;
+  request.validator_kind = decl::DeclKind::D300;
+  request.kind = "D300";
+  request.period = months.front();
+  if (months.size() > 1) request.last_period = months.back();
+  request.dest_path = a.dest_path;
+  request.skip_duk_override = a.skip_duk_override;
+  request.months = months;
+  return decl::export_declaration(
+      state.pool(), decl::installed_duk_kit(), request, [&](auto& warnings) {
+        const auto gap = db::decl::received_vat_breakdown_gap(state.pool(), a.company_id,
+                                                              a.period_from, a.period_to);
+        std::optional<decl::ValidationIssue> breakdown;
+        if (gap.count >= 1)
+          breakdown = decl::ValidationIssue{
+              "warning", "D300_RECV_VAT_BREAKDOWN",
+              fmt::format(
+                  kBreakdown, gap.count,
+                  gap.difference.round_dp(0, util::RoundingMode::HalfAwayFromZero).to_string()),
+              std::string(kBreakdownHint)};
+        auto storno = decl::count_storno_draft_credit_notes(state.pool(), a.company_id,
+                                                            a.period_from, a.period_to);
+        std::vector<decl::ValidationIssue> ledger;
+        std::string xml = build_d300(state, a.company_id, a.period_from, a.period_to, a.submission,
+                                     version, company, &ledger);
+        if (breakdown) warnings.push_back(std::move(*breakdown));
+        if (storno) warnings.push_back(std::move(*storno));
+        warnings.insert(warnings.end(), ledger.begin(), ledger.end());
+        return xml;
+      });
+}
+
+std::vector<db::decl::DeclarationFiling> list_declaration_filings(const AppState& state,
+                                                                  const CompanyArgs& a) {
+  return db::decl::list_declaration_filings(state.pool(), a.company_id);
+}
+
+void set_declaration_filing_status(const AppState& state, const SetStatusArgs& a) {
+  static constexpr std::array<std::string_view, 4> kAllowed = {"EXPORTED", "SUBMITTED", "ACCEPTED",
+                                                               "REJECTED"};
+  if (std::find(kAllowed.begin(), kAllowed.end(), a.new_status) == kAllowed.end())
+    throw AppError::validation(fmt::format(kBadStatus, a.new_status, kStatuses));
+  if (!db::decl::set_declaration_filing_status(state.pool(), a.id, a.company_id, a.new_status))
+    throw AppError::not_found();
+}
+
+void delete_declaration_filing(const AppState& state, const FilingKey& a) {
+  db::decl::delete_declaration_filing(state.pool(), a.id, a.company_id);
+}
+
+std::vector<decl::ValidationIssue> preflight_declaration(const AppState& state,
+                                                         const PreflightArgs& a) {
+  return decl::preflight_declaration(state.pool(), a.company_id, a.kind, a.period_from,
+                                     a.period_to);
+}
+
+decl::DukOutcome validate_declaration_xml(const AppState&, const ValidateXmlArgs& a) {
+  // Exact codes only: the validator is named by them on its command line.
+  const auto kind = decl::parse_decl_kind(a.decl_kind);
+  if (!kind || decl::decl_kind_code(*kind) != a.decl_kind)
+    throw AppError::validation(fmt::format(kUnknownKind, a.decl_kind));
+  const decl::DukKit kit = decl::installed_duk_kit();
+  return decl::run_duk_validation(kit.root, *kind, a.xml, kit.time_limit);
+}
+
+}  // namespace
+
+void register_declaration_commands(CommandRegistry& registry) {
+  registry.add("list_declaration_filings", list_declaration_filings);
+  registry.add("set_declaration_filing_status", set_declaration_filing_status);
+  registry.add("delete_declaration_filing", delete_declaration_filing);
+  registry.add("preflight_declaration", preflight_declaration);
+  registry.add("validate_declaration_xml", validate_declaration_xml);
+  registry.add("compute_d300", compute_d300);
+  registry.add("preview_d300_xml", preview_d300_xml);
+  registry.add("export_d300_official", export_d300_official);
+  registry.add("export_d300", export_d300);
+}
+
+}  // namespace tovanel

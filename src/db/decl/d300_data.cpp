@@ -1,0 +1,409 @@
+#include "db/decl/d300_data.hpp"
+
+#include <map>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "db/gl/amounts.hpp"
+#include "db/vat/declared_amounts.hpp"
+#include "db/vat/period_totals.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db::decl {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr std::string_view kBadDate =
+    "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+constexpr std::string_view kBadAdjustment =
+    "Ajustarea de bun de capital {} are suma „{}”, care nu poate fi citită — corectați-o.";
+
+constexpr const char* kCompany = "SELECT cui FROM companies WHERE id = ?1 LIMIT 1";
+constexpr const char* kInvoiceCount =
+    "SELECT COUNT(*) as cnt FROM invoices WHERE status IN ('VALIDATED','STORNED') AND "
+    "issue_date >= ?1 AND issue_date <= ?2 AND company_id = ?3";
+constexpr const char* kSales =
+    "SELECT l.vat_rate, l.vat_category, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
+    "l.subtotal_amount, l.vat_amount, COALESCE(i.currency, 'RON') AS currency, "
+    "i.exchange_rate, i.full_number FROM invoice_line_items l JOIN invoices i ON i.id = "
+    "l.invoice_id WHERE i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?1 AND "
+    "i.issue_date <= ?2 AND i.company_id = ?3";
+// Standard-rated lines whose VAT is due only when paid (?2 the period end).
+constexpr const char* kSalesDeferred =
+    " AND NOT (TRIM(l.vat_category) = 'S' AND (i.status = 'VALIDATED' OR (i.status = "
+    "'STORNED' AND COALESCE((SELECT MIN(s.issue_date) FROM invoices s WHERE "
+    "s.storno_of_invoice_id = i.id AND s.status IN ('VALIDATED','STORNED')) > ?2, 0))) AND "
+    "CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR i.issue_date >= ?4) AND (?5 IS NULL "
+    "OR i.issue_date <= ?5))";
+constexpr const char* kReceivedCount =
+    "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
+    "AND issue_date <= ?3 AND status != 'REJECTED'";
+constexpr const char* kReceivedUnparsed = " AND net_amount IS NULL";
+constexpr const char* kPurchases =
+    "SELECT vl.vat_rate, vl.vat_category, vl.base_amount, vl.vat_amount, COALESCE(ri.currency, "
+    "'RON') AS currency, ri.exchange_rate, ri.intra_eu_kind, COALESCE(ri.series || ' ', '') || "
+    "COALESCE(ri.number, ri.id) FROM received_invoice_vat_lines vl JOIN received_invoices ri ON "
+    "ri.id = vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
+    "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
+constexpr const char* kPurchasesDeferred =
+    " AND NOT (TRIM(vl.vat_category) = 'S' AND ( (?4 = 1 AND (?5 IS NULL OR ri.issue_date >= "
+    "?5) AND (?6 IS NULL OR ri.issue_date <= ?6)) OR EXISTS (SELECT 1 FROM contacts c WHERE "
+    "c.company_id = ri.company_id AND REPLACE(UPPER(TRIM(c.cui)),'RO','') = "
+    "REPLACE(UPPER(TRIM(ri.issuer_cui)),'RO','') AND c.cash_vat = 1) ))";
+constexpr const char* kLedger4428 =
+    "SELECT j.journal_type, j.customer_id, j.supplier_id, COALESCE(si.issue_date, "
+    "pi.issue_date, ri.issue_date, rpi.issue_date, j.transaction_date) AS src_date, e.debit, "
+    "e.credit, e.tax_percentage FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk LEFT "
+    "JOIN invoices si ON j.source_type = 'INVOICE' AND si.id = j.source_id LEFT JOIN payments p "
+    "ON j.source_type = 'PAYMENT' AND p.id = j.source_id LEFT JOIN invoices pi ON pi.id = "
+    "p.invoice_id LEFT JOIN received_invoices ri ON j.source_type = 'RECEIVED_INVOICE' AND "
+    "ri.id = j.source_id LEFT JOIN received_invoice_payments rp ON j.source_type = "
+    "'RECEIVED_PAYMENT' AND rp.id = j.source_id LEFT JOIN received_invoices rpi ON rpi.id = "
+    "rp.received_invoice_id WHERE j.company_id = ?1 AND e.account_code = '4428' AND "
+    "j.transaction_date <= ?2";
+constexpr const char* kCapitalGoods =
+    "SELECT id, adjustment_amount FROM capital_good_adjustments WHERE company_id=?1 AND period "
+    ">= ?2 AND period <= ?3";
+// Received invoices of the period with a VAT total, beside their VAT lines.
+constexpr const char* kBreakdown =
+    "SELECT ri.id, COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id), "
+    "ri.vat_amount, vl.vat_amount FROM received_invoices ri LEFT JOIN "
+    "received_invoice_vat_lines vl ON vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 "
+    "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' AND "
+    "ri.vat_amount IS NOT NULL AND TRIM(ri.vat_amount) != '' ORDER BY ri.id";
+
+// Stornos of the period whose cancelled invoice has no ledger note: the split of their
+// VAT between due and deferred reads that note.
+constexpr const char* kStornoWithoutNote =
+    "SELECT s.full_number, o.full_number FROM invoices s JOIN invoices o ON o.id = "
+    "s.storno_of_invoice_id WHERE s.company_id = ?1 AND s.status IN ('VALIDATED','STORNED') AND "
+    "s.issue_date >= ?2 AND s.issue_date <= ?3 AND CAST(s.total_amount AS REAL) < 0 AND NOT "
+    "EXISTS (SELECT 1 FROM gl_journal j WHERE j.company_id = ?1 AND j.source_type = 'INVOICE' "
+    "AND j.source_id = o.id) ORDER BY s.issue_date, s.full_number";
+// Cash-VAT invoices of the memo's months without a ledger note: their deferred VAT is
+// missing from account 4428.
+constexpr const char* kDeferredWithoutNote =
+    "SELECT i.full_number FROM invoices i WHERE i.company_id = ?1 AND i.status IN "
+    "('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND "
+    "CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR i.issue_date >= ?4) AND (?5 IS NULL OR "
+    "i.issue_date <= ?5) AND EXISTS (SELECT 1 FROM invoice_line_items l WHERE l.invoice_id = "
+    "i.id AND TRIM(l.vat_category) = 'S') AND NOT EXISTS (SELECT 1 FROM gl_journal j WHERE "
+    "j.company_id = ?1 AND j.source_type = 'INVOICE' AND j.source_id = i.id) ORDER BY "
+    "i.issue_date, i.full_number";
+constexpr std::string_view kStornoNoNote =
+    "Stornarea {} a facturii {} nu poate fi împărțită între TVA exigibilă și TVA neexigibilă: "
+    "factura stornată nu are notă contabilă. Generați jurnalul înainte de decont.";
+constexpr std::string_view kMemoNoNote =
+    "Factura {} (TVA la încasare) nu are notă contabilă, deci TVA neexigibilă din contul 4428 "
+    "este incompletă. Generați jurnalul înainte de decont.";
+
+struct Sums {
+  Decimal rate, base, vat;
+};
+using GroupKey = std::tuple<std::int64_t, std::string, std::string>;
+using GroupMap = std::map<GroupKey, Sums>;
+
+void add(GroupMap& map, GroupKey key, const Decimal& rate, const Decimal& base,
+         const Decimal& vat) {
+  auto [it, fresh] = map.try_emplace(std::move(key));
+  if (fresh) it->second.rate = rate;
+  it->second.base += base;
+  it->second.vat += vat;
+}
+
+std::string text2(const Decimal& d) {
+  return d.round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
+}
+
+struct Output {
+  std::vector<D300VatGroup> groups;
+  Decimal base, vat;
+};
+
+Output output(const GroupMap& map, bool purchases) {
+  Output out;
+  for (const auto& [key, s] : map) {
+    const auto& [rate_key, category, kind] = key;
+    out.base += s.base;
+    out.vat += s.vat;
+    std::optional<std::string> intra;
+    if (category == "K")
+      intra = kind.empty() ? std::string("goods") : kind;
+    else if (purchases && (category == "E" || category == "Z") && !kind.empty())
+      intra = kind;
+    out.groups.push_back({text2(s.rate), category, text2(s.base), text2(s.vat), intra});
+  }
+  return out;
+}
+
+Decimal read_decimal(const std::string& text) {
+  return Decimal::parse_with_exponent(util::trim(text)).value_or(Decimal());
+}
+
+std::int64_t whole_rate(const std::string& text) {
+  Decimal r = read_decimal(text);
+  if (!(r > 1)) r = r * 100;
+  return r.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
+}
+
+std::int64_t whole_memo(const Decimal& d) {
+  const auto v = d.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64();
+  return v && *v > 0 ? *v : 0;
+}
+
+void check_date(std::string_view label, std::string_view value) {
+  if (!util::parse_iso_date(util::trim(value)))
+    throw AppError::validation(fmt::format(kBadDate, label, value));
+}
+
+std::string memo_window_start(std::string_view to) {
+  int year = 2026, month = 1;
+  auto num = [](std::string_view s, int& out) {
+    if (s.empty()) return false;
+    int v = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+  };
+  int y = 0, m = 0;
+  if (to.size() >= 7 && num(to.substr(0, 4), y) && num(to.substr(5, 2), m)) {
+    year = y;
+    month = m;
+  }
+  const int n = year * 12 + month - 1 - 5;
+  return fmt::format("{:04}-{:02}-01", n / 12, n % 12 + 1);
+}
+
+}  // namespace
+
+D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::string_view from,
+                             std::string_view to) {
+  check_date("Data de început", from);
+  check_date("Data de sfârșit", to);
+  D300Data data;
+  data.period_from = std::string(from);
+  data.period_to = std::string(to);
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kCompany);
+    st.bind(1, company_id);
+    if (!st.step()) throw AppError::not_found();
+    data.company_cui = st.text(0);
+  }
+  const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kInvoiceCount);
+    st.bind(1, from).bind(2, to).bind(3, company_id);
+    if (st.step()) data.invoice_count = st.int64(0);
+  }
+  GroupMap sales;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(window.enabled ? std::string(kSales) + kSalesDeferred : kSales);
+    st.bind(1, from).bind(2, to).bind(3, company_id);
+    if (window.enabled) st.bind(4, window.start).bind(5, window.end);
+    while (st.step()) {
+      const std::string label = vat::issued_label(st.text(7));
+      const Decimal rate = vat::declared_money(st.text(0), label);
+      const std::string currency = st.text(5);
+      const auto fx = gl::usable_rate(st, 6);
+      const Decimal base =
+          vat::declared_lei(vat::declared_money(st.text(3), label), currency, fx, label);
+      const Decimal vat =
+          vat::declared_lei(vat::declared_money(st.text(4), label), currency, fx, label);
+      const std::string category = st.text(1);
+      std::string kind;
+      if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
+      add(sales, {gl::rate_key(rate), category, kind}, rate, base, vat);
+    }
+  }
+  if (window.enabled) {
+    for (const auto& [key, row] :
+         vat::issued_vat_due_at_payment(pool, company_id, from, to, window))
+      add(sales, {key.first, "S", ""}, row.rate, row.base, row.vat);
+    for (const auto& [key, v] : vat::storno_cash_vat_corrections(pool, company_id, from, to)) {
+      const Decimal base = key == 0 ? Decimal() : v * 10000 / Decimal(key);
+      add(sales, {key, "S", ""}, Decimal(key) / 100, base, v);
+    }
+  }
+  const Output sales_out = output(sales, false);
+  data.groups = sales_out.groups;
+  data.total_base = text2(sales_out.base);
+  data.total_vat = text2(sales_out.vat);
+  {
+    auto conn = pool.acquire();
+    for (int pass = 0; pass < 2; ++pass) {
+      auto st = conn->prepare(pass == 0 ? std::string(kReceivedCount)
+                                        : std::string(kReceivedCount) + kReceivedUnparsed);
+      st.bind(1, company_id).bind(2, from).bind(3, to);
+      const std::int64_t n = st.step() ? st.int64(0) : 0;
+      (pass == 0 ? data.purchase_invoice_count : data.purchase_unparsed_count) = n;
+    }
+  }
+  const bool deferral = vat::cash_vat_applies(pool, company_id, window.enabled);
+  GroupMap purchases;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(deferral ? std::string(kPurchases) + kPurchasesDeferred : kPurchases);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    if (deferral) st.bind(4, window.enabled).bind(5, window.start).bind(6, window.end);
+    while (st.step()) {
+      const std::string label = vat::received_label(st.text(7));
+      const Decimal rate = vat::declared_money(st.text(0), label);
+      const std::string currency = st.text(4);
+      const auto fx = gl::usable_rate(st, 5);
+      const Decimal base =
+          vat::declared_lei(vat::declared_money(st.text(2), label), currency, fx, label);
+      const Decimal vat =
+          vat::declared_lei(vat::declared_money(st.text(3), label), currency, fx, label);
+      const std::string category = st.text(1);
+      const std::string stored_kind = st.text(6);
+      std::string kind;
+      if (category == "K")
+        kind = stored_kind;
+      else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services")
+        kind = stored_kind;
+      add(purchases, {gl::rate_key(rate), category, kind}, rate, base, vat);
+    }
+  }
+  if (deferral)
+    for (const auto& [key, row] :
+         vat::received_vat_deductible_at_payment(pool, company_id, from, to, window))
+      add(purchases, {key.first, key.second, ""}, row.rate, row.base, row.vat);
+  const Output purchase_out = output(purchases, true);
+  data.purchase_groups = purchase_out.groups;
+  data.total_deductible_base = text2(purchase_out.base);
+  data.total_deductible_vat = text2(purchase_out.vat);
+  data.net_vat = text2(sales_out.vat - purchase_out.vat);
+
+  Decimal cb, cv, db_, dv;
+  for (const auto& g : data.groups)
+    if (g.vat_category == "S") {
+      const auto r = whole_rate(g.vat_rate);
+      if (r == 19 || r == 5) {
+        cb += read_decimal(g.base);
+        cv += read_decimal(g.vat);
+      }
+    }
+  for (const auto& g : data.purchase_groups)
+    if (g.vat_category == "S") {
+      const auto r = whole_rate(g.vat_rate);
+      if (r == 19 || r == 9 || r == 5) {
+        db_ += read_decimal(g.base);
+        dv += read_decimal(g.vat);
+      }
+    }
+  data.reg_colectata_baza = cb.to_string();
+  data.reg_colectata_tva = cv.to_string();
+  data.reg_dedusa_baza = db_.to_string();
+  data.reg_dedusa_tva = dv.to_string();
+
+  // 4428: VAT not yet due (sales) or not yet deductible (purchases) at the period end.
+  const std::string window_start = memo_window_start(to);
+  Decimal sv, sb, sv1, sb1, pv, pb, pv1, pb1;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kLedger4428);
+    st.bind(1, company_id).bind(2, to);
+    while (st.step()) {
+      const Decimal pct = read_decimal(st.text(6));
+      if (!(pct > 0)) continue;
+      const Decimal debit = read_decimal(st.text(4)), credit = read_decimal(st.text(5));
+      const std::string type = st.text(0);
+      bool sales_side;
+      if (type == "SALES")
+        sales_side = true;
+      else if (type == "PURCHASE")
+        sales_side = false;
+      else if (type == "PAYMENT" && !st.is_null(1))
+        sales_side = true;
+      else if (type == "PAYMENT" && !st.is_null(2))
+        sales_side = false;
+      else
+        continue;
+      const Decimal amount = sales_side ? credit - debit : debit - credit;
+      const Decimal base = amount * 100 / pct;
+      const bool in_window = !(st.text(3) < window_start);
+      (sales_side ? sv : pv) += amount;
+      (sales_side ? sb : pb) += base;
+      if (in_window) {
+        (sales_side ? sv1 : pv1) += amount;
+        (sales_side ? sb1 : pb1) += base;
+      }
+    }
+  }
+  if (window.enabled) {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kStornoWithoutNote);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) data.warnings.push_back(fmt::format(kStornoNoNote, st.text(0), st.text(1)));
+    auto memo = conn->prepare(kDeferredWithoutNote);
+    memo.bind(1, company_id)
+        .bind(2, window_start)
+        .bind(3, to)
+        .bind(4, window.start)
+        .bind(5, window.end);
+    while (memo.step()) data.warnings.push_back(fmt::format(kMemoNoNote, memo.text(0)));
+  }
+  data.cash_vat_memo = {whole_memo(sb), whole_memo(sv), whole_memo(sb1), whole_memo(sv1),
+                        whole_memo(pb), whole_memo(pv), whole_memo(pb1), whole_memo(pv1)};
+  return data;
+}
+
+std::int64_t sum_capital_good_adjustments(Pool& pool, std::string_view company_id,
+                                          std::string_view first_month,
+                                          std::string_view last_month) {
+  Decimal sum;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kCapitalGoods);
+  st.bind(1, company_id).bind(2, first_month).bind(3, last_month);
+  while (st.step()) {
+    const std::string text = st.text(1);
+    const auto v = Decimal::parse_with_exponent(text);
+    if (!v) throw AppError::validation(fmt::format(kBadAdjustment, st.text(0), text));
+    sum += *v;
+  }
+  return sum.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
+}
+
+BreakdownGap received_vat_breakdown_gap(Pool& pool, std::string_view company_id,
+                                        std::string_view from, std::string_view to) {
+  BreakdownGap gap;
+  std::string current;
+  Decimal total, lines;
+  auto close = [&] {
+    if (current.empty()) return;
+    const Decimal d = total > lines ? total - lines : lines - total;
+    if (d > 1) {
+      ++gap.count;
+      gap.difference += d;
+    }
+  };
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kBreakdown);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  while (st.step()) {
+    const std::string label = vat::received_label(st.text(1));
+    if (st.text(0) != current) {
+      close();
+      current = st.text(0);
+      total = vat::declared_money(st.text(2), label);
+      lines = Decimal();
+    }
+    lines += vat::declared_money(st.text(3), label);
+  }
+  close();
+  return gap;
+}
+
+}  // namespace tovanel::db::decl

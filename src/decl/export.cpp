@@ -1,0 +1,91 @@
+#include "decl/export.hpp"
+
+#include <cstring>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "db/decl/filings.hpp"
+#include "error/app_error.hpp"
+#include "util/export_path.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::decl {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFilingFailed =
+    "Fișierul a fost scris, dar depunerea nu a putut fi înregistrată și lunile declarate pot "
+    "să nu fie blocate: {}";
+constexpr std::string_view kFilingFailedHint =
+    "Verificați lista declarațiilor depuse și blocați manual perioada dacă lipsește.";
+
+void write_whole(const fs::path& dest, const std::string& text) {
+  fs::path staged = dest;
+  staged += ".tmp-" + util::uuid_v7();
+  {
+    std::ofstream out(staged, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out.flush()) {
+      std::error_code ignored;
+      fs::remove(staged, ignored);
+      throw AppError::other(std::strerror(errno));
+    }
+  }
+  std::error_code ec;
+  fs::rename(staged, dest, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(staged, ignored);
+    throw AppError::other(ec.message());
+  }
+}
+
+}  // namespace
+
+DukKit installed_duk_kit() { return {default_duk_root(), kDukTimeLimit}; }
+
+ValidationIssue filing_failed_issue(std::string_view detail) {
+  return {"error", "FILING", fmt::format(kFilingFailed, detail), std::string(kFilingFailedHint)};
+}
+
+ExportResult export_declaration(db::Pool& pool, const DukKit& kit, const DeclarationExport& request,
+                                const BuildDeclaration& build) {
+  const fs::path dest = util::validate_export_path(request.dest_path);
+  const db::decl::ExportLocks locks =
+      db::decl::take_declaration_locks(pool, request.company_id, request.kind, request.months);
+  ExportResult result;
+  try {
+    std::vector<ValidationIssue> warnings;
+    const std::string xml = build(warnings);
+    DukOutcome outcome;
+    if (request.validator_kind)
+      outcome = run_duk_validation(kit.root, *request.validator_kind, xml, kit.time_limit);
+    result.duk_available = outcome.available;
+    result.duk_passed = outcome.passed;
+    result.issues = std::move(outcome.issues);
+    if (request.validator_kind && !outcome.available)
+      result.issues.push_back(duk_not_validated_issue());
+    result.issues.insert(result.issues.end(), warnings.begin(), warnings.end());
+    if (outcome.available && !outcome.passed && !request.skip_duk_override) {
+      db::decl::release_declaration_locks(pool, request.company_id, locks);
+      return result;
+    }
+    write_whole(dest, xml);
+  } catch (...) {
+    db::decl::release_declaration_locks(pool, request.company_id, locks);
+    throw;
+  }
+  result.path = dest.string();
+  result.written = true;
+  try {
+    db::decl::record_declaration_filing(pool, request.company_id, request.kind, request.period,
+                                        request.last_period, request.is_rectificative, result.path);
+  } catch (const AppError& e) {
+    result.issues.push_back(filing_failed_issue(e.what()));
+  }
+  return result;
+}
+
+}  // namespace tovanel::decl

@@ -1,0 +1,74 @@
+#pragma once
+// The one write path of every official declaration export. Each export command fills a
+// DeclarationExport and hands over the function that reads the books and builds the XML;
+// nothing else writes a declaration file or a filing record.
+//
+//   ExportResult r = decl::export_declaration(pool, kit, {company, DeclKind::D300, "D300",
+//       "2026-03", std::nullopt, false, dest, override}, [&](auto& warnings) { return xml(); });
+//
+// Order, each step only after the one before succeeded:
+//   1. the destination passes validate_export_path (its Validation error ends the call);
+//   2. the declared months are checked (real months, last not before first) and locked,
+//      before the books are read, so no dated write can land while the file is built;
+//   3. `build` reads the books and answers the XML (its error ends the call);
+//   4. the validator runs; a missing kit goes on with `dukAvailable` false and a
+//      "not validated" warning issue, never as a pass;
+//   5. a run that did not pass writes nothing unless `skip_duk_override` is set;
+//   6. the file is written whole (a temporary beside it, then renamed over the target);
+//   7. the filing row and the month locks are recorded in one transaction; a failure
+//      there is an error issue in the answer (the file stays written).
+// When nothing is written (blocked, or any error after step 2) the locks this export took
+// are given back; locks that were there before stay.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+#include "decl/duk.hpp"
+
+namespace tovanel::decl {
+
+struct ExportResult {
+  std::string path;  // empty when nothing was written
+  bool written = false;
+  bool duk_available = false;
+  bool duk_passed = false;
+  std::vector<ValidationIssue> issues;
+};
+
+struct DeclarationExport {
+  std::string company_id;
+  std::optional<DeclKind> validator_kind;  // none: the declaration has no validator
+  std::string kind;                        // the filing's kind text ("D300", "SAFT")
+  std::string period;                      // "YYYY-MM", or "YYYY" for a year
+  std::optional<std::string> last_period;  // the last month of a longer period
+  bool is_rectificative = false;
+  std::string dest_path;
+  bool skip_duk_override = false;
+  // The months locked before the books are read; empty for an annual declaration.
+  std::vector<std::string> months;
+};
+
+// How the validator is found and how long it may run.
+struct DukKit {
+  std::filesystem::path root;
+  std::chrono::milliseconds time_limit = kDukTimeLimit;
+};
+
+// The kit of this program (default_duk_root, default time limit).
+DukKit installed_duk_kit();
+
+// Reads the books and answers the XML; may add warnings, which follow the validator's
+// issues in the answer and never block.
+using BuildDeclaration = std::function<std::string(std::vector<ValidationIssue>& warnings)>;
+
+ExportResult export_declaration(db::Pool& pool, const DukKit& kit, const DeclarationExport& request,
+                                const BuildDeclaration& build);
+
+// The error issue of a filing that could not be recorded.
+ValidationIssue filing_failed_issue(std::string_view detail);
+
+}  // namespace tovanel::decl

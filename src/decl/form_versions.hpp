@@ -1,0 +1,37 @@
+#pragma once
+// The declaration kinds with an official schema and the dated table of their schema
+// versions. A writer asks the table for the version of the day that stands for its period
+// and writes the namespace and root it answers; a day the table lacks is refused.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovanel::decl {
+
+enum class DeclKind { D300, D394, D406, D112, D205, D301, D700, D710, D100, D101 };
+
+// The four-character code ("D300"), also the kind's display text.
+std::string_view decl_kind_code(DeclKind kind);
+// The kind of a code given in any letter case; none for an unknown code.
+std::optional<DeclKind> parse_decl_kind(std::string_view code);
+
+struct FormVersion {
+  std::string namespace_uri;
+  std::string root;
+  std::string label;
+  std::string code;
+  std::string valid_from;               // YYYY-MM-DD, inclusive
+  std::optional<std::string> valid_to;  // inclusive; none is open-ended
+  DeclKind kind = DeclKind::D300;
+};
+
+// The whole table in lookup order.
+const std::vector<FormVersion>& form_version_table();
+
+// The first row of the kind whose range holds `date` (YYYY-MM-DD); Validation naming the
+// kind and the date when none does.
+FormVersion lookup_form_version(DeclKind kind, std::string_view date);
+
+}  // namespace tovanel::decl
