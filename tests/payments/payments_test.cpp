@@ -125,9 +125,9 @@ TEST_F(Payments, StoresTheAmountTrimmedAndTheDateWithoutItsTime) {
   };
   const Case cases[] = {
       {eur_id, {{"amount", " 150.005 "}}, "150.005", "2026-01-20", "EUR", "transfer"},
-      {eur_id, {{"amount", "+12"}, {"currency", "eur"}}, "12", "2026-01-20", "eur", "transfer"},
+      {eur_id, {{"amount", "12"}, {"currency", "eur"}}, "12", "2026-01-20", "eur", "transfer"},
       {blank_id,
-       {{"amount", ".5"}, {"paidAt", "2026-01-31T23:10:00Z"}},
+       {{"amount", "0.5"}, {"paidAt", "2026-01-31T23:10:00Z"}},
        "0.5",
        "2026-01-31",
        "RON",

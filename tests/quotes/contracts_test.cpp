@@ -147,6 +147,7 @@ TEST_F(Contracts, ATemplateIsAttachedToAContractOfItsOwnClient) {
                      {"frequency", "monthly"},
                      {"nextIssueDate", "2026-02-01"},
                      {"dayOfMonth", 1},
+                     {"autoSubmitAnaf", false},
                      {"series", "FACT"},
                      {"linesJson", "[]"}};
   Json args = base;

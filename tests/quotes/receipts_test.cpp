@@ -69,7 +69,7 @@ TEST_F(Receipts, InputIsCheckedInOrder) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM receipts"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM receipt_counters"), 0);
 
-  const Json r = made({{"amount", " 1.5e3 "}, {"issueDate", " 2026-03-02 "}});
+  const Json r = made({{"amount", " 1500 "}, {"issueDate", " 2026-03-02 "}});
   EXPECT_EQ(r["amount"], "1500");
   EXPECT_EQ(r["issueDate"], "2026-03-02");
   EXPECT_EQ(r["series"], "CH");

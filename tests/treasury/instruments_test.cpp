@@ -241,7 +241,7 @@ TEST_F(Instruments, DiscountOfAPromissoryNote) {
   EXPECT_EQ(discount(bo, {{"discountAmount", "990"}, {"commissionAmount", "10"}}).value(),
             validation(limit));
   EXPECT_EQ(discount(bo, {{"discountAmount", "x"}}).value(),
-            validation("Suma stocată invalidă: 'x'."));
+            validation("Scont invalid: 'x'. Folosiți format zecimal (ex: 1234.56)."));
   EXPECT_FALSE(discount(bo, {{"discountAmount", "10"}, {"commissionAmount", "-20"}}).ok);
   EXPECT_EQ(notes(bo).size(), 2u);  // refusals posted nothing
 

@@ -63,9 +63,10 @@ constexpr const char* kSelectFinal =
 // of its lines at the settled rate (the advance's first line when none has that rate).
 constexpr const char* kSettledAdvances =
     "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, a.full_number, a.issue_date, "
-    "COALESCE((SELECT l.vat_category FROM invoice_line_items l WHERE l.invoice_id = a.id "
-    "ORDER BY CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) DESC, l.position "
-    "LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
+    "COALESCE((SELECT l.vat_category FROM invoice_line_items l WHERE l.invoice_id = a.id AND "
+    "CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT 1), "
+    "(SELECT l.vat_category FROM invoice_line_items l WHERE l.invoice_id = a.id ORDER BY "
+    "l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
     "s.advance_invoice_id AND a.company_id = s.company_id WHERE s.company_id = ?1 AND "
     "s.final_invoice_id = ?2 ORDER BY s.created_at, s.id";
 constexpr const char* kAdvanceInvoice =

@@ -294,6 +294,9 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (applies) st.bind(4, w.enabled).bind(5, w.start).bind(6, w.end);
     while (st.step()) {
+      // A foreign invoice without its rate has no lei value yet: the journal keeps it out
+      // and lists it, and so do these totals; the returns refuse it by name.
+      if (!gl::is_lei(st.text(2)) && !gl::usable_rate(st, 3)) continue;
       const std::string label = received_label(st.text(8));
       Decimal vat = to_lei(st, 0, 2, 3, label);
       const std::string category = st.text(1);
