@@ -235,17 +235,16 @@ TEST_F(SeptemberMonth, LedgerVatAndPartnersAgreeWithTheDocuments) {
   EXPECT_EQ(aging.rows[0].total_outstanding, "4000.00");
 }
 
-// The advance of 5,000 + 1,050 VAT and its final invoice of 12,000 + 2,520 that deducts it
-// as a negative line at the advance's rate: the final invoice is 8,470 with VAT 1,470.
+// The advance of 5,000 + 1,050 VAT and its final invoice of 12,000 + 2,520 whose settlement
+// deducts it (a negative line at the advance's rate on the e-invoice): the final invoice is
+// 8,470 with VAT 1,470.
 TEST_F(SeptemberMonth, AFinalInvoiceDeductsItsAdvanceOnce) {
-  GTEST_SKIP() << "the final invoice's deduction of its advance is mended on another branch";
   db.invoice("a1", "F6", "2025-09-03", "VALIDATED");
   db.exec("UPDATE invoices SET invoice_kind = 'advance' WHERE id = 'a1'");
   db.line("a1", "S", "21", "5000.00", "1050.00");
   db.payment("pa", "a1", "6050.00", "2025-09-04");
   db.invoice("a2", "F7", "2025-09-20", "VALIDATED");
   db.line("a2", "S", "21", "12000.00", "2520.00");
-  db.line("a2", "S", "21", "-5000.00", "-1050.00");
   db.exec(
       "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
       "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
