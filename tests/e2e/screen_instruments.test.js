@@ -30,7 +30,7 @@ test("instruments: a promissory note registered, deposited, then collected", asy
 
     const row = screen.locator('tr[data-instrument="BO-0042"]');
     await row.getByText("Înregistrat", { exact: true }).waitFor();
-    await expectText(row, /Bilet la ordin.*Primit.*RO18547290.*2500\.00 RON.*31 mar 2027/, "textContent");
+    await expectText(row, /Bilet la ordin.*Primit.*RO18547290.*2\.500,00 RON.*31 mar 2027/, "textContent");
 
     await row.getByRole("button", { name: "Depune la bancă" }).click();
     const deposit = page.getByRole("dialog", { name: "Depunere la bancă" });

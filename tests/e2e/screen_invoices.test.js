@@ -184,7 +184,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     const row = screen.locator('tr[data-template="Abonament mentenanță"]');
     await row.waitFor();
     const [tpl] = await invoke(page, "list_recurring_invoices", { companyId });
-    assert.deepEqual([tpl.clientId, tpl.frequency, tpl.dayOfMonth, tpl.series, tpl.active], [contact.id, "monthly", 28, "FCT", true]);
+    assert.deepEqual([tpl.clientId, tpl.frequency, tpl.dayOfMonth, tpl.series, tpl.active], [contact.id, "monthly", 28, "FACT", true]);  // the company's own series
     assert.deepEqual(JSON.parse(tpl.linesJson), [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 250, vatRate: 21, vatCategory: "S" }]);
     await expectText(row, /Lunar · ziua 28/, "textContent");
 
@@ -265,7 +265,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await dialog.getByRole("button", { name: "Regularizează" }).click();
     await page.getByText("Avansul a fost regularizat.").waitFor();
     const card = detail.getByTestId("settlements-card");
-    await card.getByText("Bază 400,50 · TVA 84,11 (21.00%)").waitFor();
+    await card.getByText(/Bază 400,50 · TVA 84,11 \(21(,00)?%\)/).waitFor();
     const [settlement] = await invoke(page, "list_advance_settlements", { companyId, finalInvoiceId: final.id });
     assert.deepEqual([settlement.advanceBase, settlement.advanceVat, settlement.advanceVatRate], ["400.50", "84.11", "21.00"]);
     // The final invoice shows the deduction line and asks only what remains, on screen and

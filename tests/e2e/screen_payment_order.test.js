@@ -35,7 +35,7 @@ test("payment order: a transfer is printed with its number and the amount in wor
 
   await withFailureShot(page, "payment-order", async () => {
     await page.locator("[data-nav=facturi-primite]").click();
-    await page.getByTestId("received-table").locator('tr[data-received="3001001"]').click();
+    await page.getByTestId("received-table").locator('tr[data-received="6422451356"]').click();
     const card = page.getByTestId("received-detail").getByTestId("supplier-payments");
     const rows = card.getByTestId("supplier-payment-rows");
     const pay = async (amount, method) => {

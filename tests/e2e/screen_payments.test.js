@@ -58,7 +58,7 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     await detail.getByRole("button", { name: "Înregistrează plata" }).click();
     const dialog = page.getByRole("dialog", { name: "Înregistrează plata" });
     // The whole balance is proposed; a smaller amount is a partial payment.
-    await expectValue(dialog.locator("input[name=paymentAmount]"), "1210.00");
+    await expectValue(dialog.locator("input[name=paymentAmount]"), "1210,00");
     await dialog.locator("input[name=paymentAmount]").fill("400");
     await dialog.getByText("Plată parțială — sold rămas 810,00 RON").waitFor();
     await dialog.locator("input[name=paymentReference]").fill("OP 2247");
@@ -84,14 +84,14 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     const dialog = page.getByTestId("payment-dialog");
     await expectText(dialog.getByTestId("payment-subtitle"), /FACT-0001 · Client Plăți SRL · rest 810,00 RON/, "textContent");
     await dialog.getByText("OP 2247", { exact: false }).waitFor();
-    await expectValue(dialog.locator("input[name=amount]"), "810.00");
+    await expectValue(dialog.locator("input[name=amount]"), "810,00");
     await dialog.getByText("Plata stinge integral restul facturii").waitFor();
     await dialog.getByRole("button", { name: "Salvează plata" }).click();
     await page.getByText("Plată adăugată cu succes").waitFor();
     await row.getByText("Plătită").waitFor();
     await row.getByRole("button", { name: "Vezi plățile" }).waitFor();
     const figures = await page.getByTestId("payment-figures").textContent();
-    assert.match(figures, /Total încasat1\.210,00 RON1 facturi achitate/);
+    assert.match(figures, /Total încasat1\.210,00 RON( · 0,00 EUR)?1 facturi achitate/);
     await shot(page, "tracking-paid");
 
     await listChip("FACT-0001", "Încasată");

@@ -51,7 +51,7 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     await page.locator("[data-nav=facturi-primite]").click();
     await screen.getByText("3 documente sincronizate din SPV · Firma Test SRL").waitFor();
     await expectText(tab("Noi"), /3$/, "textContent");
-    const seller = row("3001001");
+    const seller = row("6422451356");
     await seller.getByText("Seller SRL").waitFor();
     await expectText(seller, /RO1234567890/, "textContent");
     await expectText(seller, /41\.340\.576,71/, "textContent");
@@ -69,15 +69,15 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     await seller.getByText("Aprobată").waitFor();
     await expectText(tab("Noi"), /2$/, "textContent");
     await tab("Aprobate").click();
-    await row("3001001").waitFor();
+    await row("6422451356").waitFor();
     assert.equal(await table.locator("tbody tr").count(), 1);
-    await row("3001001").getByRole("button", { name: "Arhivează" }).waitFor();
+    await row("6422451356").getByRole("button", { name: "Arhivează" }).waitFor();
     await page.screenshot({ path: join(artifacts, "received-approved.png"), fullPage: true });
 
     // The selection exported as CSV to the file the save dialog names.
     const csvPath = join(work, "facturi-primite-selectie.csv");
     const asked = await scriptDialogs(page, { saves: [csvPath] });
-    await row("3001001").getByRole("checkbox").check();
+    await row("6422451356").getByRole("checkbox").check();
     await screen.getByTestId("bulk-bar").getByRole("button", { name: "Export CSV" }).click();
     await page.getByText(`1 factură exportată: ${csvPath}`).waitFor();
     assert.equal(asked[0].options.defaultPath, "facturi-primite-selectie.csv");
@@ -100,7 +100,7 @@ test("received: filed archives listed, approved into its tab, paid from the deta
 
   await withFailureShot(page, "received-detail", async () => {
     await tab("Aprobate").click();
-    await row("3001001").click();
+    await row("6422451356").click();
     const detail = page.getByTestId("received-detail");
     await detail.getByTestId("received-label").getByText("3001001").waitFor();
     await detail.getByText("Seller SRL · CUI RO1234567890 · emisă 31 mai 2022").waitFor();

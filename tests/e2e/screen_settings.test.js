@@ -41,11 +41,11 @@ test("settings: company, application information, autostart, activity CSV, accou
     await card("system").locator('[role=switch][aria-checked="true"]').waitFor();
     assert.equal(await invoke(page, "get_autostart"), true);
 
-    // The activity log lists the company's creation; its CSV lands where the dialog said.
+    // The activity log lists the company's creation by name; its CSV lands where the dialog said.
     const log = card("activity").getByTestId("activity-log");
     await log.waitFor();
     assert.ok((await log.locator("tbody tr").count()) >= 1);
-    assert.match(await log.textContent(), new RegExp(companyId));
+    assert.match(await log.textContent(), /Firma Test SRL/);
     await card("activity").getByRole("button", { name: "Export CSV" }).click();
     await page.getByText(`Jurnal activitate salvat în ${csvPath}.`).waitFor();
     assert.equal(asked[0].options.defaultPath, "jurnal-activitate.csv");
