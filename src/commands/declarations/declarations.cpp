@@ -201,14 +201,16 @@ std::string d300_summary(const db::decl::D300Data& d) {
   line("  </Header>");
   line("  <VanzariTVAColectat>");
   line("    <!-- Grupuri TVA sortate descrescător după cotă -->");
-  for (const auto& g : highest_rate_first(d.groups)) {
+  // One VAT group; sales and purchases differ only in the VAT element's name.
+  const auto group = [&](const auto& g, const std::string& vat_tag) {
     line("    <Grupa>");
     line("      <CotaTVA>" + esc(g.vat_rate) + "</CotaTVA>");
     line("      <CategorieTVA>" + esc(g.vat_category) + "</CategorieTVA>");
     line("      <BazaImpozabila>" + esc(g.base) + "</BazaImpozabila>");
-    line("      <TVAColectat>" + esc(g.vat) + "</TVAColectat>");
+    line("      <" + vat_tag + ">" + esc(g.vat) + "</" + vat_tag + ">");
     line("    </Grupa>");
-  }
+  };
+  for (const auto& g : highest_rate_first(d.groups)) group(g, "TVAColectat");
   line("    <TotalBazaImpozabila>" + esc(d.total_base) + "</TotalBazaImpozabila>");
   line("    <TotalTVAColectat>" + esc(d.total_vat) + "</TotalTVAColectat>");
   line("  </VanzariTVAColectat>");
@@ -218,14 +220,7 @@ std::string d300_summary(const db::decl::D300Data& d) {
     line("    <!-- ATENȚIE: " + std::to_string(d.purchase_unparsed_count) +
          " facturi primite nu au defalcare TVA (net_amount IS NULL) — cifrele de mai jos sunt "
          "parțiale. -->");
-  for (const auto& g : d.purchase_groups) {
-    line("    <Grupa>");
-    line("      <CotaTVA>" + esc(g.vat_rate) + "</CotaTVA>");
-    line("      <CategorieTVA>" + esc(g.vat_category) + "</CategorieTVA>");
-    line("      <BazaImpozabila>" + esc(g.base) + "</BazaImpozabila>");
-    line("      <TVADeductibil>" + esc(g.vat) + "</TVADeductibil>");
-    line("    </Grupa>");
-  }
+  for (const auto& g : d.purchase_groups) group(g, "TVADeductibil");
   line("    <TotalBazaImpozabila>" + esc(d.total_deductible_base) + "</TotalBazaImpozabila>");
   line("    <TotalTVADeductibil>" + esc(d.total_deductible_vat) + "</TotalTVADeductibil>");
   line("  </AchizitiiTVADeductibil>");
