@@ -73,6 +73,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_payroll_monthly_item_commands(registry);
   register_payroll_run_commands(registry);
   register_payroll_d112_commands(registry);
+  register_payroll_register_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

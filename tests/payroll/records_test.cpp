@@ -1,3 +1,7 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "commands/support/partners_backend.hpp"
@@ -194,6 +198,52 @@ TEST_F(PayrollRecords, AdditionsAndDeductionsOfARealMonth) {
   EXPECT_EQ(list[0]["id"], child["id"]);
   EXPECT_EQ(fails("delete_spor", {{"id", night.value()["id"]}, {"companyId", kCompanyB}}),
             not_found());
+}
+
+TEST_F(PayrollRecords, SecondaryOfficesAndTheEmployeeRegister) {
+  EXPECT_EQ(
+      fails("create_secondary_office", {{"companyId", kCompanyA}, {"cif", "  "}, {"name", ""}}),
+      validation("CIF sediu secundar invalid — verificați cifra de control."));
+  EXPECT_EQ(
+      fails("create_secondary_office", {{"companyId", kCompanyA}, {"cif", "18"}, {"name", ""}}),
+      validation("CIF sediu secundar invalid — verificați cifra de control."));
+  const Json office = ok("create_secondary_office",
+                         {{"companyId", kCompanyA}, {"cif", " RO19 "}, {"name", " Depozit "}});
+  EXPECT_EQ(office["cif"], "RO19");
+  EXPECT_EQ(office["name"], "Depozit");
+  EXPECT_EQ(
+      fails("create_secondary_office", {{"companyId", kCompanyA}, {"cif", "RO19"}, {"name", ""}}),
+      validation("Există deja un sediu secundar cu CIF RO19."));
+  EXPECT_EQ(ok("list_secondary_offices", {{"companyId", kCompanyA}}).size(), 1u);
+
+  employee({{"fullName", "Zeta, Ion"},
+            {"functia", "=SUM(A1)"},
+            {"tipContract", "P2"},
+            {"oreNorma", 6},
+            {"employmentDate", "2026-01-05"},
+            {"contractEndDate", "2026-12-31"},
+            {"grossSalary", "3000.50"}});
+  employee({{"fullName", "Avram Ana"}, {"codCor", "251201"}});
+  testing::TempDir dir;
+  const auto csv = dir.path() / "registru.csv";
+  EXPECT_EQ(ok("export_reges_register", {{"companyId", kCompanyA}, {"destPath", csv.string()}}),
+            csv.string());
+  std::ifstream in(csv, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "Nume,CNP,Funcția,Cod COR,Tip contract,Durată contract,Data angajării,Data încetării,"
+            "Ore normă/zi,Salariu brut (RON)\n"
+            "Avram Ana,1800101221144,,251201,CIM normă întreagă,nedeterminată,,,8,4050\n"
+            "\"Zeta, Ion\",1800101221144,'=SUM(A1),,CIM part-time P2,determinată,2026-01-05,"
+            "2026-12-31,6,3000.50\n");
+  for (const char* name : {"registru.xlsx", "registru.zip"}) {
+    EXPECT_EQ(fails("export_reges_register",
+                    {{"companyId", kCompanyA}, {"destPath", (dir.path() / name).string()}}),
+              validation("Registrul salariaților se exportă ca fișier CSV: alegeți un nume cu "
+                         "extensia .csv."));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / name));
+  }
 }
 
 }  // namespace

@@ -11,5 +11,6 @@ void register_payroll_employee_commands(CommandRegistry& registry);
 void register_payroll_monthly_item_commands(CommandRegistry& registry);
 void register_payroll_run_commands(CommandRegistry& registry);
 void register_payroll_d112_commands(CommandRegistry& registry);
+void register_payroll_register_commands(CommandRegistry& registry);
 
 }  // namespace tovanel
