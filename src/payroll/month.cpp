@@ -1,8 +1,10 @@
 #include "payroll/month.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -75,11 +77,11 @@ std::uint32_t working_days_between(std::int32_t year, std::uint32_t month, const
 }
 
 struct Maps {
-  std::map<std::string, std::vector<const db::MedicalLeaveRow*>> leaves;
-  std::map<std::string, Decimal> extra;
-  std::map<std::string, Decimal> sporuri;
-  std::map<std::string, std::vector<Deduction>> retineri;
-  std::map<std::string, std::uint32_t> worked;
+  std::unordered_map<std::string, std::vector<const db::MedicalLeaveRow*>> leaves;
+  std::unordered_map<std::string, Decimal> extra;
+  std::unordered_map<std::string, Decimal> sporuri;
+  std::unordered_map<std::string, std::vector<Deduction>> retineri;
+  std::unordered_map<std::string, std::uint32_t> worked;
 };
 
 struct MonthContext {
@@ -88,6 +90,17 @@ struct MonthContext {
   std::uint32_t nzl;
   const PayrollRates& rates;
   const Maps& maps;
+  // Working days up to and including each day of the month, counted once for the month.
+  std::array<std::uint32_t, 32> through{};
+
+  std::uint32_t working_days(std::uint32_t first, std::uint32_t last) const {
+    if (last < first || first < 1) return 0;
+    return through[std::min<std::uint32_t>(last, 31)] - through[first - 1];
+  }
+  std::uint32_t working_days(const std::string& start, const std::string& end) const {
+    const auto range = employment_days(year, month, start, end);
+    return range ? working_days(range->first, range->last) : 0;
+  }
 };
 
 // Step X: the taxable per-diem excess on top of the salary's own contributions.
@@ -149,8 +162,7 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
           : Decimal();
   const Decimal deduction =
       total_personal_deduction(table, p.child_deduction, month_total, m.rates);
-  const std::uint32_t window =
-      count_working_days(m.year, m.month, window_range.first, window_range.last);
+  const std::uint32_t window = m.working_days(window_range.first, window_range.last);
   const auto found_worked = m.maps.worked.find(e.id);
   const bool has_timesheet = found_worked != m.maps.worked.end();
   const bool exempt = is_exempt(e);
@@ -203,7 +215,7 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
     }
     s.employer_amount = whole_lei(Decimal::parse(c->suma_angajator).value());
     s.fund_amount = whole_lei(Decimal::parse(c->suma_fnuass).value());
-    s.working_days = working_days_between(m.year, m.month, start, end);
+    s.working_days = m.working_days(start, end);
     leave_days += s.working_days;
     slices.push_back(s);
   }
@@ -386,7 +398,10 @@ PayrollMonth compute_payroll_month(const MonthInputs& in, std::int32_t year, std
         static_cast<std::uint32_t>(std::max<std::int64_t>(t.worked_days, 0));
   }
 
-  const MonthContext ctx{year, month, out.working_days, out.rates, maps};
+  MonthContext ctx{year, month, out.working_days, out.rates, maps};
+  for (std::uint32_t d = 1; d <= 31; ++d) {
+    ctx.through[d] = ctx.through[d - 1] + (is_working_day(year, month, d) ? 1 : 0);
+  }
   for (const auto& e : in.employees) {
     if (!e.active) continue;
     // Hired after the month or gone before it: not in this month's payroll.
