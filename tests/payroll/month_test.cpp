@@ -122,6 +122,65 @@ TEST(PayrollMonthPieces, NetDeductionCaps) {
   EXPECT_EQ(r.net_after, d("800"));
 }
 
+db::Employee worker(const char* id, const char* gross) {
+  db::Employee e;
+  e.id = id;
+  e.company_id = "co";
+  e.cnp = "1800101221144";
+  e.full_name = id;
+  e.gross_salary = gross;
+  e.personal_deduction = "0";
+  e.deducere_suplimentara_copii = "0";
+  e.employment_date = "2024-01-01";
+  return e;
+}
+
+TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
+  // January 2026: an attested minimum-wage employee with 100 lei of taxable per-diem excess.
+  payroll::MonthInputs jan;
+  jan.employees.push_back(worker("ana", "4050"));
+  jan.employees.back().beneficiar_suma_netaxabila = true;
+  jan.extra_income.push_back({"x1", "ana", "100"});
+  const auto a = payroll::compute_payroll_month(jan, 2026, 1).employees.at(0);
+  EXPECT_EQ(a.carve_out, d("300"));
+  EXPECT_EQ(a.cas, d("938"));
+  EXPECT_EQ(a.income_tax, d("244"));
+  EXPECT_EQ(a.net, d("2493"));
+  EXPECT_EQ(a.cas_with_extra, d("963"));
+  EXPECT_EQ(a.cass_with_extra, d("385"));
+  EXPECT_EQ(a.taxable_base_with_extra, d("2502"));
+  EXPECT_EQ(a.tax_with_extra, d("250"));
+  EXPECT_EQ(a.extra_withholding, d("41"));
+  EXPECT_EQ(a.cam_base, d("3850"));
+
+  // June 2026 (21 working days): one certificate coded 01 of five working days.
+  payroll::MonthInputs june;
+  june.employees.push_back(worker("ion", "5000"));
+  db::MedicalLeaveRow leave;
+  leave.id = "m1";
+  leave.employee_id = "ion";
+  leave.cod_indemnizatie = "01";
+  leave.data_inceput = "2026-06-08";
+  leave.data_sfarsit = "2026-06-12";
+  leave.suma_angajator = "200";
+  leave.suma_fnuass = "0";
+  june.leaves.push_back(leave);
+  const auto m = payroll::compute_payroll_month(june, 2026, 6);
+  const auto& p = m.employees.at(0);
+  EXPECT_EQ(m.working_days, 21u);
+  EXPECT_EQ(p.leave.salary_gross, d("3810"));
+  EXPECT_EQ(p.leave.total_cas, d("1003"));
+  EXPECT_EQ(p.leave.total_cass, d("401"));
+  EXPECT_EQ(p.leave.total_income_tax, d("261"));
+  EXPECT_EQ(p.leave.total_net, d("2345"));
+  EXPECT_EQ(p.leave.salary_income_tax, d("248"));
+  EXPECT_EQ(p.leave.indemnity_taxable_base, d("130"));
+  EXPECT_EQ(p.paid_days, 16u);
+  EXPECT_EQ(m.total_leave_cas, d("50"));
+  EXPECT_EQ(m.total_leave_cass, d("20"));
+  EXPECT_EQ(m.total_leave_tax, d("13"));
+}
+
 // Four employees of March 2026 (22 working days): an attested minimum-wage employee, one with
 // an addition and a deduction, a part-time P4 below the minimum base, one with a certificate;
 // and two outside the month.
