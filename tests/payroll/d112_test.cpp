@@ -182,13 +182,21 @@ TEST_F(D112, ExportThroughTheValidatorRun) {
     EXPECT_TRUE(warned) << forced;
   }
   {
+    testing::FakeKit kit("echo ok > \"$7\"", "D112");
+    testing::ScopedEnv env(std::string(decl::kDukKitVariable), kit.root().string());
+    db.exec("DELETE FROM period_locks");
+    const Json passed = ok("export_d112_xml", export_args(false));
+    EXPECT_EQ(passed["written"], true);
+    EXPECT_EQ(passed["dukPassed"], true);
+  }
+  {
     testing::ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
     db.exec("DELETE FROM period_locks");
     const Json unchecked = ok("export_d112_xml", export_args(false));
     EXPECT_EQ(unchecked["written"], true);
     EXPECT_EQ(unchecked["dukAvailable"], false);
   }
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D112'"), 2);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D112'"), 3);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE period = '2026-07'"), 1);
 }
 
