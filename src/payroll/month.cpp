@@ -398,6 +398,7 @@ PayrollMonth compute_payroll_month(const MonthInputs& in, std::int32_t year, std
         static_cast<std::uint32_t>(std::max<std::int64_t>(t.worked_days, 0));
   }
 
+  out.employees.reserve(in.employees.size());
   MonthContext ctx{year, month, out.working_days, out.rates, maps};
   for (std::uint32_t d = 1; d <= 31; ++d) {
     ctx.through[d] = ctx.through[d - 1] + (is_working_day(year, month, d) ? 1 : 0);
