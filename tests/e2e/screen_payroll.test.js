@@ -3,13 +3,19 @@
 // simulator both ways and the D112 preview.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 test("payroll: employees, the month's run, the simulator and the D112 preview", async () => {
   const { page, companyId } = await startWithCompany();
   await invoke(page, "seed_standard_accounts", { companyId });
+  const out = mkdtempSync(join(tmpdir(), "tovanel-payroll-"));
+  const regesPath = join(out, "registru-salariati-reges.csv");
+  const d112Path = join(out, "d112-2026-07.xml");
+  await scriptDialogs(page, { saves: [d112Path, regesPath] });
   await page.locator("[data-nav=salarizare]").click();
   const screen = page.getByTestId("payroll");
   await screen.getByText("Niciun angajat — adăugați angajați pentru a calcula salariile.").waitFor();
@@ -105,5 +111,16 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await viewer.getByText("d112-2026-07.xml").first().waitFor();
     await viewer.getByText(/declaratieUnica/).first().waitFor();
     await page.screenshot({ path: join(artifacts, "payroll-d112-preview.png"), fullPage: true });
+    await viewer.getByRole("button", { name: "Închide" }).click();
+    await dialog.getByRole("button", { name: "Exportă", exact: true }).click();
+    await page.getByText("D112 (XML) exportat.").waitFor();
+    assert.match(readFileSync(d112Path, "utf8"), /<asigurat idAsig="2"/);
+  });
+
+  await withFailureShot(page, "payroll-reges", async () => {
+    await screen.getByRole("button", { name: "Export Registru Salariați (REGES)" }).click();
+    await page.getByText("Registru Salariați exportat (REGES-Online).").waitFor();
+    assert.ok(existsSync(regesPath));
+    assert.match(readFileSync(regesPath, "utf8"), /Marin Maria,2850203400122,,,CIM part-time P4/);
   });
 });

@@ -3,12 +3,13 @@
 // preview.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
+import i18next from "i18next";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { useCan } from "../../components/useCan";
 import { Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
-import { confirmDialog } from "../../lib/dialog";
+import { confirmDialog, saveDialog } from "../../lib/dialog";
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
@@ -102,6 +103,9 @@ export function PayrollPage() {
             <button className="btn primary" hidden={!can("create_employee")} onClick={() => setEditing("new")}>
               {t("payroll.newEmployee")}
             </button>
+            <button className="btn" hidden={!can("export_reges_register")} onClick={() => void exportReges(companyId)}>
+              {t("payroll.reges.button")}
+            </button>
             <button className="btn" onClick={() => setD112Open(true)}>
               {t("payroll.d112.open")}
             </button>
@@ -135,6 +139,22 @@ export function PayrollPage() {
       {d112Open && <D112Dialog companyId={companyId} year={year} month={month} onClose={() => setD112Open(false)} />}
     </div>
   );
+}
+
+async function exportReges(companyId: string) {
+  const t = i18next.t.bind(i18next);
+  try {
+    const path = await saveDialog({
+      title: t("payroll.reges.dialog"),
+      defaultPath: "registru-salariati-reges.csv",
+      filters: [{ name: "CSV", extensions: ["csv"] }],
+    });
+    if (!path) return;
+    await api.payroll.exportRegesRegister(companyId, path);
+    toast.success(t("payroll.reges.done"));
+  } catch (err) {
+    toast.fail(err, t("payroll.reges.failed"));
+  }
 }
 
 function EmployeesTab({
@@ -629,14 +649,53 @@ function D112Dialog({
   const [caen, setCaen] = useState("");
   const [rect, setRect] = useState(false);
   const [error, setError] = useState("");
-  const preview = async () => {
-    if (!/^[0-9]{4}$/.test(caen.trim())) {
-      setError(t("payroll.d112.badCaen"));
-      return;
+  const [issues, setIssues] = useState<{ severity: string; message: string }[]>([]);
+  const name = `d112-${year}-${String(month).padStart(2, "0")}.xml`;
+  const caenOk = () => {
+    if (/^[0-9]{4}$/.test(caen.trim())) return true;
+    setError(t("payroll.d112.badCaen"));
+    return false;
+  };
+  const exportXml = async (skipDukOverride: boolean) => {
+    if (!caenOk()) return;
+    setError("");
+    try {
+      if (year > 2026 || (year === 2026 && month >= 7))
+        toast.info(t("payroll.d112.newRules", { month: t(`payroll.months.${month}`), year }));
+      const destPath = await saveDialog({
+        title: t("payroll.d112.saveTitle"),
+        defaultPath: name,
+        filters: [{ name: "XML", extensions: ["xml"] }],
+      });
+      if (!destPath) return;
+      const r = (await api.payroll.exportD112Xml(
+        companyId,
+        year,
+        month,
+        caen.trim(),
+        destPath,
+        rect,
+        skipDukOverride,
+      )) as {
+        written: boolean;
+        issues: { severity: string; message: string }[];
+      };
+      if (!r.written) {
+        setIssues(r.issues);
+        setError(t("payroll.d112.dukErrors"));
+        return;
+      }
+      toast.success(t("payroll.d112.exported"));
+      onClose();
+    } catch (err) {
+      setError(errorText(err, t("payroll.d112.exportFailed")));
     }
+  };
+  const preview = async () => {
+    if (!caenOk()) return;
     try {
       const xml = (await api.payroll.previewD112Xml(companyId, year, month, caen.trim(), rect)) as string;
-      openXmlViewer({ xml, name: `d112-${year}-${String(month).padStart(2, "0")}.xml`, docKey: "D112" });
+      openXmlViewer({ xml, name, docKey: "D112" });
     } catch (err) {
       setError(errorText(err, t("payroll.d112.previewFailed")));
     }
@@ -652,6 +711,13 @@ function D112Dialog({
         <input type="checkbox" checked={rect} onChange={(e) => setRect(e.target.checked)} />
         {t("payroll.d112.rectificative")}
       </label>
+      {issues.length > 0 ? (
+        <ul data-testid="d112-issues">
+          {issues.map((i) => (
+            <li key={`${i.severity}-${i.message}`}>{i.message}</li>
+          ))}
+        </ul>
+      ) : null}
       {error ? (
         <div className="banner danger" role="alert">
           {error}
@@ -661,8 +727,16 @@ function D112Dialog({
         <button className="btn" onClick={onClose}>
           {t("payroll.cancel")}
         </button>
-        <button className="btn primary" onClick={() => void preview()}>
+        <button className="btn" onClick={() => void preview()}>
           {t("payroll.d112.preview")}
+        </button>
+        {issues.length > 0 ? (
+          <button className="btn danger" onClick={() => void exportXml(true)}>
+            {t("payroll.d112.exportAnyway")}
+          </button>
+        ) : null}
+        <button className="btn primary" onClick={() => void exportXml(false)}>
+          {t("payroll.d112.export")}
         </button>
       </div>
     </Modal>
