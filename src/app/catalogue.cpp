@@ -22,6 +22,7 @@
 #include "commands/invoices/invoices.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
+#include "commands/payroll/payroll.hpp"
 #include "commands/products.hpp"
 #include "commands/quotes.hpp"
 #include "commands/receipts.hpp"
@@ -67,6 +68,12 @@ void register_all_commands(CommandRegistry& registry) {
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
   register_declaration_commands(registry);
+  register_payroll_simulation_commands(registry);
+  register_payroll_employee_commands(registry);
+  register_payroll_monthly_item_commands(registry);
+  register_payroll_run_commands(registry);
+  register_payroll_d112_commands(registry);
+  register_payroll_register_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -39,6 +39,8 @@ const std::vector<FormVersion>& form_version_table() {
        DeclKind::D394},
       {"mfp:anaf:dgti:d406:declaratie:v1", "AuditFile", "SAF-T RO v2.4.9 (d406:v1)", "D406",
        "2022-01-01", std::nullopt, DeclKind::D406},
+      {"mfp:anaf:dgti:declaratie_unica:declaratie:v6", "declaratieUnica", "D112 v6 (2025)", "D112",
+       "2025-01-01", "2025-12-31", DeclKind::D112},
       {"mfp:anaf:dgti:declaratie_unica:declaratie:v7", "declaratieUnica", "D112 v7 (≤2026-06)",
        "D112", "2026-01-01", "2026-06-30", DeclKind::D112},
       {"mfp:anaf:dgti:declaratie_unica:declaratie:v7", "declaratieUnica",

@@ -17,6 +17,8 @@ TEST(FormVersions, PicksTheRowOfTheDayAndRefusesADayItLacks) {
       {DeclKind::D300, "2025-12-31", "D300 v11 (≤2025-12)"},
       {DeclKind::D300, "2026-01-01", "D300 v12 (≥2026-01)"},
       {DeclKind::D300, "2022-12-31", nullptr},
+      {DeclKind::D112, "2025-12-31", "D112 v6 (2025)"},
+      {DeclKind::D112, "2024-12-31", nullptr},
       {DeclKind::D112, "2026-06-30", "D112 v7 (≤2026-06)"},
       {DeclKind::D112, "2026-07-01", "D112 v7 (≥2026-07, model Ordin 605/2026)"},
       {DeclKind::D101, "2023-12-31", "D101 v9 (2012–2023, DUK-confirmed)"},

@@ -85,7 +85,7 @@ const routes = [
   lazy("/received/$id", () => import("./screens/received/ReceivedDetailPage"), "ReceivedDetailPage"),
   lazy("/notifications", () => import("./screens/notifications/NotificationsPage"), "NotificationsPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/contacts", component: ContactsScreen }),
-  later("/payroll", "shell.nav.payroll"),
+  lazy("/payroll", () => import("./screens/payroll/PayrollPage"), "PayrollPage"),
   later("/assets", "shell.nav.assets"),
   later("/dividends", "shell.nav.dividends"),
   createRoute({

@@ -1,0 +1,106 @@
+// preview_d112_xml and export_d112_xml: the month's D112 declaration, shown or exported
+// through the declaration export flow.
+
+#include "payroll/d112.hpp"
+
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "commands/payroll/payroll.hpp"
+#include "db/companies.hpp"
+#include "decl/export.hpp"
+#include "util/json_record.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::decl {
+TOVANEL_JSON_RECORD(ValidationIssue, severity, code, message, hint)
+TOVANEL_JSON_RECORD(ExportResult, path, written, duk_available, duk_passed, issues)
+}  // namespace tovanel::decl
+
+namespace tovanel {
+namespace {
+
+using util::Json;
+
+struct PreviewD112Args {
+  std::string company_id;
+  std::int32_t year = 0;
+  std::uint32_t month = 0;
+  std::string caen;
+  bool is_rectificative = false;
+};
+TOVANEL_JSON_RECORD(PreviewD112Args, company_id, year, month, caen, is_rectificative)
+
+struct D112ExportParams {
+  std::string company_id;
+  std::int32_t year = 0;
+  std::uint32_t month = 0;
+  std::string caen;
+  std::string dest_path;
+  bool is_rectificative = false;
+};
+TOVANEL_JSON_RECORD(D112ExportParams, company_id, year, month, caen, dest_path, is_rectificative)
+
+// The parameters as an object or as an array of the six values in field order.
+struct D112ExportParamsArg {
+  D112ExportParams params;
+};
+void to_json(Json& j, const D112ExportParamsArg& a) { j = a.params; }
+void from_json(const Json& j, D112ExportParamsArg& a) {
+  if (!j.is_array()) {
+    a.params = j.get<D112ExportParams>();
+    return;
+  }
+  static constexpr const char* kKeys[] = {"companyId", "year",     "month",
+                                          "caen",      "destPath", "isRectificative"};
+  if (j.size() != 6) throw util::JsonFieldError::bad_value("six values");
+  Json object = Json::object();
+  for (std::size_t i = 0; i < 6; ++i) object[kKeys[i]] = j[i];
+  a.params = object.get<D112ExportParams>();
+}
+
+struct ExportD112Args {
+  D112ExportParamsArg params;
+  bool skip_duk_override = false;
+};
+TOVANEL_JSON_RECORD(ExportD112Args, params, skip_duk_override)
+
+std::string preview_d112_xml(const AppState& state, const PreviewD112Args& a) {
+  const db::Company company = db::fetch_company(state.pool(), a.company_id);
+  std::vector<decl::ValidationIssue> warnings;
+  return payroll::build_d112(state.pool(), company, a.year, a.month, util::trim(a.caen),
+                             a.is_rectificative, warnings);
+}
+
+decl::ExportResult export_d112_xml(const AppState& state, const ExportD112Args& a) {
+  const D112ExportParams& p = a.params.params;
+  const db::Company company = db::fetch_company(state.pool(), p.company_id);
+  const std::string caen = util::trim(p.caen);
+  const std::string period = fmt::format("{:04}-{:02}", p.year, p.month);
+  decl::DeclarationExport request;
+  request.company_id = p.company_id;
+  request.validator_kind = decl::DeclKind::D112;
+  request.kind = "D112";
+  request.period = period;
+  request.is_rectificative = p.is_rectificative;
+  request.dest_path = p.dest_path;
+  request.skip_duk_override = a.skip_duk_override;
+  request.months = {period};
+  return decl::export_declaration(state.pool(), decl::installed_duk_kit(), request,
+                                  [&](std::vector<decl::ValidationIssue>& warnings) {
+                                    return payroll::build_d112(state.pool(), company, p.year,
+                                                               p.month, caen, p.is_rectificative,
+                                                               warnings);
+                                  });
+}
+
+}  // namespace
+
+void register_payroll_d112_commands(CommandRegistry& registry) {
+  registry.add("preview_d112_xml", preview_d112_xml);
+  registry.add("export_d112_xml", export_d112_xml);
+}
+
+}  // namespace tovanel

@@ -1,0 +1,54 @@
+#include "payroll/rates.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+
+namespace tovanel::payroll {
+namespace {
+
+constexpr std::string_view kMonthNotTabulated =
+    "Parametrii salariali (salariul minim, suma netaxabilă) nu sunt tabelați pentru luna {}.";
+
+using util::Decimal;
+
+// 2025: HG 1506/2024 and OUG 156/2024. 2026: the first half keeps the 2025 values; from
+// July the new minimum wage with a smaller non-taxable amount and a higher ceiling.
+const std::array<PayrollRates, 3> kTable = {{
+    {"2025-01", "2025-12", Decimal(4050), Decimal(300), Decimal(4300)},
+    {"2026-01", "2026-06", Decimal(4050), Decimal(300), Decimal(4300)},
+    {"2026-07", "2026-12", Decimal(4325), Decimal(200), Decimal(4600)},
+}};
+
+}  // namespace
+
+std::string month_key(std::int32_t year, std::uint32_t month) {
+  return fmt::format("{:04}-{:02}", year, month);
+}
+
+std::optional<PayrollRates> payroll_rates(std::int32_t year, std::uint32_t month) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
+  const std::string key = month_key(year, month);
+  for (const auto& row : kTable) {
+    if (key >= row.first_month && key <= row.last_month) return row;
+  }
+  return std::nullopt;
+}
+
+PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month) {
+  if (auto row = payroll_rates(year, month)) return *row;
+  throw AppError::validation(fmt::format(fmt::runtime(kMonthNotTabulated), month_key(year, month)));
+}
+
+NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month) {
+  if (auto row = payroll_rates(year, month)) return {*row, month_key(year, month)};
+  const std::string key = month_key(year, month);
+  if (key < kTable.front().first_month) {
+    return {kTable.front(), std::string(kTable.front().first_month)};
+  }
+  return {kTable.back(), std::string(kTable.back().last_month)};
+}
+
+}  // namespace tovanel::payroll

@@ -1,0 +1,49 @@
+#pragma once
+// The legal parameters of salary taxation, one row per run of months they apply to.
+//
+// Every caller that computes a salary takes its row from here: the simulator, the month's
+// computation, its posting and the D112 declaration therefore use the same figures. A month
+// the table lacks has no row: the month's computation and the declaration refuse it
+// (require_payroll_rates), the simulator falls back to the nearest row and says so.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/decimal.hpp"
+
+namespace tovanel::payroll {
+
+// Fixed by law for every month of the table.
+inline const util::Decimal kCasRate = util::Decimal::from_scaled(25, 2);
+inline const util::Decimal kCassRate = util::Decimal::from_scaled(10, 2);
+inline const util::Decimal kIncomeTaxRate = util::Decimal::from_scaled(10, 2);
+inline const util::Decimal kCamRate = util::Decimal::from_scaled(225, 4);
+
+struct PayrollRates {
+  std::string_view first_month;           // YYYY-MM, inclusive
+  std::string_view last_month;            // YYYY-MM, inclusive
+  util::Decimal min_wage;                 // minimum gross wage, whole lei
+  util::Decimal carve_out;                // non-taxable amount of the minimum wage
+  util::Decimal carve_out_gross_ceiling;  // highest gross that still receives it
+};
+
+// The row of year/month, nullopt when the table has none (month outside 1..12 included).
+std::optional<PayrollRates> payroll_rates(std::int32_t year, std::uint32_t month);
+
+// The row of a month, or Validation naming the month as YYYY-MM when the table lacks it.
+PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month);
+
+// The row nearest to a month the table lacks (the first row before the table, the last
+// after it) and the month whose values it gives, as YYYY-MM.
+struct NearestRates {
+  PayrollRates rates;
+  std::string month_used;
+};
+NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month);
+
+// "YYYY-MM" of year and month.
+std::string month_key(std::int32_t year, std::uint32_t month);
+
+}  // namespace tovanel::payroll

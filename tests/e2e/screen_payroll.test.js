@@ -1,0 +1,126 @@
+// The payroll screen: two employees added through the dialog (an attested minimum-wage one
+// and a part-time one), an addition, the month run with its totals and posted note, the
+// simulator both ways and the D112 preview.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+
+test("payroll: employees, the month's run, the simulator and the D112 preview", async () => {
+  const { page, companyId } = await startWithCompany();
+  await invoke(page, "seed_standard_accounts", { companyId });
+  const out = mkdtempSync(join(tmpdir(), "tovanel-payroll-"));
+  const regesPath = join(out, "registru-salariati-reges.csv");
+  const d112Path = join(out, "d112-2026-07.xml");
+  await scriptDialogs(page, { saves: [d112Path, regesPath] });
+  await page.locator("[data-nav=salarizare]").click();
+  const screen = page.getByTestId("payroll");
+  await screen.getByText("Niciun angajat — adăugați angajați pentru a calcula salariile.").waitFor();
+  // A month of the rate table, whatever today is.
+  await screen.getByLabel("Luna").selectOption("7");
+  await screen.getByLabel("Anul").selectOption("2026");
+
+  const addEmployee = async (fields, contract, attested) => {
+    await screen.getByRole("button", { name: "Angajat nou" }).click();
+    const dialog = page.getByRole("dialog", { name: "Angajat nou" });
+    for (const [label, value] of Object.entries(fields)) await dialog.getByLabel(label).fill(value);
+    await dialog.getByLabel("Tip contract").selectOption(contract);
+    if (attested) await dialog.getByLabel(/Beneficiar sumă netaxabilă/).check();
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.waitFor({ state: "detached" });
+  };
+
+  await withFailureShot(page, "payroll-employees", async () => {
+    // A name left blank is refused in the dialog before anything is sent.
+    await screen.getByRole("button", { name: "Angajat nou" }).click();
+    const dialog = page.getByRole("dialog", { name: "Angajat nou" });
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.getByText("Numele e obligatoriu.").waitFor();
+    await dialog.getByRole("button", { name: "Renunță" }).click();
+
+    await addEmployee(
+      { "Nume complet *": "Pop Ana", CNP: "1800101221144", "Salariu brut *": "4325", "Data angajării": "2025-01-15" },
+      "N",
+      true,
+    );
+    await addEmployee(
+      { "Nume complet *": "Marin Maria", CNP: "2850203400122", "Salariu brut *": "2000", "Data angajării": "2025-03-01" },
+      "P4",
+      false,
+    );
+    const rows = screen.getByTestId("payroll-employees").locator("tbody tr");
+    await rows.nth(1).waitFor();
+    assert.equal(await rows.count(), 2);
+    await screen.getByTestId("payroll-employees").getByText(/P4 · 8h · bază minimă CAS\/CASS/).waitFor();
+    await page.screenshot({ path: join(artifacts, "payroll-employees.png"), fullPage: true });
+  });
+
+  await withFailureShot(page, "payroll-statement", async () => {
+    await screen.getByRole("tab", { name: "Stat de salarii" }).click();
+    const items = screen.getByTestId("payroll-items");
+    await items.getByLabel("Angajat").selectOption({ label: "Pop Ana" });
+    await items.getByLabel("Suma").fill("500");
+    await items.getByLabel("Fel").fill("vechime");
+    await items.getByRole("button", { name: "Adaugă" }).click();
+    await items.getByText("vechime").waitFor();
+
+    await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
+    await page.getByText(/Stat de salarii postat — net total/).waitFor();
+    const states = screen.getByTestId("payroll-states");
+    // Pop Ana: 4825 with the addition, so no non-taxable amount; Marin Maria: 2000.
+    await states.locator("tr", { hasText: "Pop Ana" }).getByText("4.825,00").waitFor();
+    const total = states.getByTestId("payroll-total");
+    await total.getByText("6.825,00").waitFor();
+    await screen.getByText(/Nota contabilă agregată .* a fost postată în jurnal la 2026-07-31/).waitFor();
+    await page.screenshot({ path: join(artifacts, "payroll-statement.png"), fullPage: true });
+  });
+
+  await withFailureShot(page, "payroll-simulator", async () => {
+    await screen.getByRole("tab", { name: "Simulator salariu" }).click();
+    const sim = screen.getByTestId("payroll-simulator");
+    await sim.getByLabel("Salariu brut (lei)").fill("4325");
+    await sim.getByLabel("Beneficiar sumă netaxabilă").check();
+    await sim.getByRole("button", { name: "Calculează" }).click();
+    const result = sim.getByTestId("payroll-sim-result");
+    await result.locator("tr", { hasText: "Sumă netaxabilă" }).getByText("200,00 RON").waitFor();
+    await result.locator("tr", { hasText: "Salariu NET" }).getByText("2.699,00 RON").waitFor();
+    await sim.getByRole("tab", { name: "Net → Brut" }).click();
+    await sim.getByLabel("Net dorit (lei)").fill("3000,5");
+    await sim.getByLabel("Beneficiar sumă netaxabilă").uncheck();
+    await sim.getByRole("button", { name: "Calculează" }).click();
+    await result.getByText("Salariu brut (calculat)").waitFor();
+    await sim.getByLabel("Net dorit (lei)").fill("30 00");
+    await sim.getByRole("button", { name: "Calculează" }).click();
+    await sim.getByText("Valoare invalidă — ex. 5000 sau 4050.50").waitFor();
+    await page.screenshot({ path: join(artifacts, "payroll-simulator.png"), fullPage: true });
+  });
+
+  await withFailureShot(page, "payroll-d112", async () => {
+    await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
+    const dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
+    await dialog.getByLabel("Cod CAEN *").fill("62");
+    await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
+    await dialog.getByText("Cod CAEN invalid — 4 cifre (ex. 6201).").waitFor();
+    await dialog.getByLabel("Cod CAEN *").fill("6201");
+    await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
+    const viewer = page.getByTestId("xml-viewer");
+    await viewer.waitFor();
+    await viewer.getByText("d112-2026-07.xml").first().waitFor();
+    await viewer.getByText(/declaratieUnica/).first().waitFor();
+    await page.screenshot({ path: join(artifacts, "payroll-d112-preview.png"), fullPage: true });
+    await viewer.getByRole("button", { name: "Închide" }).click();
+    await dialog.getByRole("button", { name: "Exportă", exact: true }).click();
+    await page.getByText("D112 (XML) exportat.").waitFor();
+    assert.match(readFileSync(d112Path, "utf8"), /<asigurat idAsig="2"/);
+  });
+
+  await withFailureShot(page, "payroll-reges", async () => {
+    await screen.getByRole("button", { name: "Export Registru Salariați (REGES)" }).click();
+    await page.getByText("Registru Salariați exportat (REGES-Online).").waitFor();
+    assert.ok(existsSync(regesPath));
+    assert.match(readFileSync(regesPath, "utf8"), /Marin Maria,2850203400122,,,CIM part-time P4/);
+  });
+});

@@ -1,0 +1,744 @@
+// The payroll of the active company for one month: employees, the pay statement with its
+// posting and the month's additions and deductions, the gross-net simulator and the D112
+// preview.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
+import i18next from "i18next";
+import { useTranslation } from "react-i18next";
+import { api, errorText } from "../../api";
+import { useCan } from "../../components/useCan";
+import { Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
+import { openXmlViewer } from "../../components/viewers/store";
+import { confirmDialog, saveDialog } from "../../lib/dialog";
+import { formatAmount } from "../../lib/format";
+import { toast } from "../../lib/toast";
+import { useAppState } from "../../state/appState";
+import {
+  EMPTY_EMPLOYEE,
+  type Employee,
+  type EmployeeValues,
+  employeeInput,
+  monthBounds,
+  simulatorAmount,
+} from "./payrollRules";
+
+type Tab = "employees" | "statement" | "simulator";
+
+const MONTHS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12];
+
+interface RunRow {
+  employeeId: string;
+  fullName: string;
+  gross: string;
+  cas: string;
+  cass: string;
+  incomeTax: string;
+  net: string;
+  cam: string;
+  spor: string;
+  totalRetinut: string;
+  netEmployee: string;
+}
+interface RunResult {
+  states: RunRow[];
+  totalGross: string;
+  totalCas: string;
+  totalCass: string;
+  totalIncomeTax: string;
+  totalNet: string;
+  totalCam: string;
+  totalRetinut: string;
+  posted: boolean;
+  entryDate: string;
+}
+interface MonthItem {
+  id: string;
+  employeeId: string;
+  amount: string;
+  kind: string;
+}
+
+export function PayrollPage() {
+  const { t } = useTranslation();
+  const companyId = useAppState((s) => s.activeCompanyId);
+  const now = new Date();
+  const [year, setYear] = useState(now.getFullYear());
+  const [month, setMonth] = useState(now.getMonth() + 1);
+  const [tab, setTab] = useState<Tab>("employees");
+  const [editing, setEditing] = useState<Employee | "new" | null>(null);
+  const [d112Open, setD112Open] = useState(false);
+  const can = useCan();
+  const employees = useQuery<Employee[]>({
+    queryKey: ["payroll", "employees", companyId],
+    queryFn: () => api.payroll.list(companyId!),
+    enabled: !!companyId,
+  });
+  if (!companyId) return <NeedsCompany title={t("payroll.title")} />;
+  const list = employees.data ?? [];
+  const active = list.filter((e) => e.active);
+  const fund = active.reduce((sum, e) => sum + Number(e.grossSalary || 0), 0);
+  const tabs: Tab[] = ["employees", "statement", "simulator"];
+
+  return (
+    <div className="page" data-testid="payroll">
+      <PageHead
+        title={t("payroll.title")}
+        line={`${t(`payroll.months.${month}`)} ${year} · ${t("payroll.activeCount", { count: active.length })} · ${t("payroll.fund", { amount: formatAmount(fund) })}`}
+        actions={
+          <>
+            <select aria-label={t("payroll.month")} value={month} onChange={(e) => setMonth(Number(e.target.value))}>
+              {MONTHS.map((m) => (
+                <option key={m} value={m}>
+                  {t(`payroll.months.${m}`)}
+                </option>
+              ))}
+            </select>
+            <select aria-label={t("payroll.year")} value={year} onChange={(e) => setYear(Number(e.target.value))}>
+              {[2025, 2026, 2027].map((y) => (
+                <option key={y} value={y}>
+                  {y}
+                </option>
+              ))}
+            </select>
+            <button className="btn primary" hidden={!can("create_employee")} onClick={() => setEditing("new")}>
+              {t("payroll.newEmployee")}
+            </button>
+            <button className="btn" hidden={!can("export_reges_register")} onClick={() => void exportReges(companyId)}>
+              {t("payroll.reges.button")}
+            </button>
+            <button className="btn" onClick={() => setD112Open(true)}>
+              {t("payroll.d112.open")}
+            </button>
+          </>
+        }
+      />
+      <div className="tabs" role="tablist">
+        {tabs.map((key) => (
+          <button
+            key={key}
+            role="tab"
+            aria-selected={tab === key}
+            className={tab === key ? "tab active" : "tab"}
+            onClick={() => setTab(key)}
+          >
+            {t(`payroll.tabs.${key}`)}
+          </button>
+        ))}
+      </div>
+      {employees.isError ? <QueryErrorBanner error={employees.error} onRetry={() => void employees.refetch()} /> : null}
+      {tab === "employees" && <EmployeesTab companyId={companyId} list={list} onEdit={setEditing} />}
+      {tab === "statement" && <StatementTab companyId={companyId} year={year} month={month} employees={active} />}
+      {tab === "simulator" && <SimulatorTab year={year} month={month} />}
+      {editing && (
+        <EmployeeDialog
+          companyId={companyId}
+          employee={editing === "new" ? null : editing}
+          onClose={() => setEditing(null)}
+        />
+      )}
+      {d112Open && <D112Dialog companyId={companyId} year={year} month={month} onClose={() => setD112Open(false)} />}
+    </div>
+  );
+}
+
+async function exportReges(companyId: string) {
+  const t = i18next.t.bind(i18next);
+  try {
+    const path = await saveDialog({
+      title: t("payroll.reges.dialog"),
+      defaultPath: "registru-salariati-reges.csv",
+      filters: [{ name: "CSV", extensions: ["csv"] }],
+    });
+    if (!path) return;
+    await api.payroll.exportRegesRegister(companyId, path);
+    toast.success(t("payroll.reges.done"));
+  } catch (err) {
+    toast.fail(err, t("payroll.reges.failed"));
+  }
+}
+
+function EmployeesTab({
+  companyId,
+  list,
+  onEdit,
+}: {
+  companyId: string;
+  list: Employee[];
+  onEdit: (e: Employee) => void;
+}) {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const can = useCan();
+  const remove = async (e: Employee) => {
+    if (!(await confirmDialog(t("payroll.confirmDelete", { name: e.fullName }), t("payroll.title")))) return;
+    try {
+      await api.payroll.delete(e.id, companyId);
+      await qc.invalidateQueries({ queryKey: ["payroll", "employees", companyId] });
+    } catch (err) {
+      toast.fail(err, t("payroll.deleteFailed"));
+    }
+  };
+  if (list.length === 0) return <p className="muted">{t("payroll.empty")}</p>;
+  return (
+    <table className="table" data-testid="payroll-employees">
+      <thead>
+        <tr>
+          <th>{t("payroll.col.name")}</th>
+          <th>{t("payroll.col.cnp")}</th>
+          <th>{t("payroll.col.gross")}</th>
+          <th>{t("payroll.col.contract")}</th>
+          <th />
+        </tr>
+      </thead>
+      <tbody>
+        {list.map((e) => (
+          <tr key={e.id} className={e.active ? undefined : "dimmed"}>
+            <td>{e.fullName}</td>
+            <td className="mono">{e.cnp || "—"}</td>
+            <td className="num">{formatAmount(e.grossSalary)}</td>
+            <td>
+              {e.tipContract} · {e.oreNorma}h{e.tipContract !== "N" ? ` · ${t("payroll.minimumBase")}` : ""}
+            </td>
+            <td>
+              <div className="row-actions">
+                {can("update_employee") && (
+                  <button className="btn small" onClick={() => onEdit(e)}>
+                    {t("payroll.edit")}
+                  </button>
+                )}
+                {can("delete_employee") && (
+                  <button className="btn small danger" onClick={() => void remove(e)}>
+                    {t("payroll.delete")}
+                  </button>
+                )}
+              </div>
+            </td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+function EmployeeDialog({
+  companyId,
+  employee,
+  onClose,
+}: {
+  companyId: string;
+  employee: Employee | null;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const [v, setV] = useState<EmployeeValues>(() =>
+    employee
+      ? {
+          fullName: employee.fullName,
+          cnp: employee.cnp,
+          grossSalary: employee.grossSalary,
+          tipContract: employee.tipContract,
+          oreNorma: String(employee.oreNorma),
+          employmentDate: employee.employmentDate ?? "",
+          dependants: String(employee.persoaneIntretinere ?? 0),
+          beneficiar: employee.beneficiarSumaNetaxabila,
+        }
+      : EMPTY_EMPLOYEE,
+  );
+  const [error, setError] = useState("");
+  const [busy, setBusy] = useState(false);
+  const set = (patch: Partial<EmployeeValues>) => setV((old) => ({ ...old, ...patch }));
+  const save = async () => {
+    if (v.fullName.trim() === "") {
+      setError(t("payroll.nameRequired"));
+      return;
+    }
+    setBusy(true);
+    try {
+      const input = employeeInput(v);
+      if (employee) await api.payroll.update(employee.id, companyId, input);
+      else await api.payroll.create({ ...input, companyId });
+      await qc.invalidateQueries({ queryKey: ["payroll", "employees", companyId] });
+      onClose();
+    } catch (err) {
+      setError(errorText(err, t("payroll.saveFailed")));
+    } finally {
+      setBusy(false);
+    }
+  };
+  const field = (key: keyof EmployeeValues, label: string) => (
+    <label className="field">
+      <span>{label}</span>
+      <input value={String(v[key])} onChange={(e) => set({ [key]: e.target.value } as Partial<EmployeeValues>)} />
+    </label>
+  );
+  return (
+    <Modal
+      title={employee ? t("payroll.dialog.editTitle", { name: employee.fullName }) : t("payroll.newEmployee")}
+      onClose={onClose}
+    >
+      <p className="muted">{t("payroll.dialog.sub")}</p>
+      {field("fullName", t("payroll.dialog.fullName"))}
+      {field("cnp", t("payroll.dialog.cnp"))}
+      {field("grossSalary", t("payroll.dialog.gross"))}
+      <label className="field">
+        <span>{t("payroll.dialog.contract")}</span>
+        <select value={v.tipContract} onChange={(e) => set({ tipContract: e.target.value })}>
+          <option value="N">{t("payroll.dialog.fullTime")}</option>
+          {[1, 2, 3, 4, 5, 6, 7].map((n) => (
+            <option key={n} value={`P${n}`}>
+              {t("payroll.dialog.partTime", { n })}
+            </option>
+          ))}
+        </select>
+      </label>
+      {field("oreNorma", t("payroll.dialog.hours"))}
+      {field("employmentDate", t("payroll.dialog.hired"))}
+      {field("dependants", t("payroll.dialog.dependants"))}
+      <label className="check">
+        <input type="checkbox" checked={v.beneficiar} onChange={(e) => set({ beneficiar: e.target.checked })} />
+        {t("payroll.dialog.beneficiar")}
+      </label>
+      {error ? (
+        <div className="banner danger" role="alert">
+          {error}
+        </div>
+      ) : null}
+      <div className="row end">
+        <button className="btn" onClick={onClose} disabled={busy}>
+          {t("payroll.cancel")}
+        </button>
+        <button className="btn primary" onClick={() => void save()} disabled={busy}>
+          {t("payroll.save")}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+function StatementTab({
+  companyId,
+  year,
+  month,
+  employees,
+}: {
+  companyId: string;
+  year: number;
+  month: number;
+  employees: Employee[];
+}) {
+  const { t } = useTranslation();
+  const bounds = monthBounds(year, month);
+  const [result, setResult] = useState<RunResult | null>(null);
+  const [busy, setBusy] = useState(false);
+  const run = async () => {
+    setBusy(true);
+    try {
+      const r = (await api.payroll.run(companyId, bounds.from, bounds.to)) as RunResult;
+      setResult(r);
+      if (r.posted) toast.success(t("payroll.run.posted", { net: r.totalNet }));
+      else toast.info(t("payroll.run.nothing"));
+    } catch (err) {
+      toast.fail(err, t("payroll.run.failed"));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <section data-testid="payroll-statement">
+      <h3>{t("payroll.run.title", { period: bounds.period })}</h3>
+      <button className="btn primary" disabled={busy} onClick={() => void run()}>
+        {busy ? t("payroll.run.running") : t("payroll.run.button")}
+      </button>
+      {!result ? <p className="muted">{t("payroll.run.before")}</p> : null}
+      {result && result.states.length > 0 && (
+        <table className="table" data-testid="payroll-states">
+          <thead>
+            <tr>
+              <th>{t("payroll.col.employee")}</th>
+              <th>{t("payroll.col.gross")}</th>
+              <th>{t("payroll.col.cas")}</th>
+              <th>{t("payroll.col.cass")}</th>
+              <th>{t("payroll.col.tax")}</th>
+              <th>{t("payroll.col.net")}</th>
+              <th>{t("payroll.col.cam")}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {result.states.map((r) => (
+              <tr key={r.employeeId}>
+                <td>{r.fullName}</td>
+                <td className="num">{formatAmount(r.gross)}</td>
+                <td className="num">{formatAmount(r.cas)}</td>
+                <td className="num">{formatAmount(r.cass)}</td>
+                <td className="num">{formatAmount(r.incomeTax)}</td>
+                <td className="num">
+                  <b>{formatAmount(r.net)}</b>
+                </td>
+                <td className="num">{formatAmount(r.cam)}</td>
+              </tr>
+            ))}
+            <tr data-testid="payroll-total">
+              <td>
+                <b>{t("payroll.col.total")}</b>
+              </td>
+              <td className="num">{formatAmount(result.totalGross)}</td>
+              <td className="num">{formatAmount(result.totalCas)}</td>
+              <td className="num">{formatAmount(result.totalCass)}</td>
+              <td className="num">{formatAmount(result.totalIncomeTax)}</td>
+              <td className="num">
+                <b>{formatAmount(result.totalNet)}</b>
+              </td>
+              <td className="num">{formatAmount(result.totalCam)}</td>
+            </tr>
+          </tbody>
+        </table>
+      )}
+      {result?.posted ? <p className="muted">{t("payroll.run.note", { date: result.entryDate })}</p> : null}
+      <MonthItems companyId={companyId} period={bounds.period} employees={employees} />
+    </section>
+  );
+}
+
+// The month's additions and deductions of one employee, kept beside the statement they feed.
+function MonthItems({ companyId, period, employees }: { companyId: string; period: string; employees: Employee[] }) {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const [employeeId, setEmployeeId] = useState("");
+  const [what, setWhat] = useState<"spor" | "retinere">("spor");
+  const [amount, setAmount] = useState("");
+  const [kind, setKind] = useState("");
+  const key = ["payroll", "items", companyId, period];
+  const items = useQuery<{ sporuri: MonthItem[]; retineri: MonthItem[] }>({
+    queryKey: key,
+    queryFn: async () => ({
+      sporuri: (await api.payroll.listSporuri(companyId, period)) as MonthItem[],
+      retineri: (await api.payroll.listRetineri(companyId, period)) as MonthItem[],
+    }),
+  });
+  const nameOf = (id: string) => employees.find((e) => e.id === id)?.fullName ?? id;
+  const add = async () => {
+    try {
+      const input: Record<string, unknown> = { companyId, employeeId, period, amount: amount.trim() };
+      if (kind.trim() !== "") input.kind = kind.trim();
+      if (what === "spor") await api.payroll.createSpor(input);
+      else await api.payroll.createRetinere(input);
+      setAmount("");
+      await qc.invalidateQueries({ queryKey: key });
+    } catch (err) {
+      toast.fail(err, t("payroll.items.failed"));
+    }
+  };
+  const remove = async (item: MonthItem, spor: boolean) => {
+    try {
+      if (spor) await api.payroll.deleteSpor(item.id, companyId);
+      else await api.payroll.deleteRetinere(item.id, companyId);
+      await qc.invalidateQueries({ queryKey: key });
+    } catch (err) {
+      toast.fail(err, t("payroll.items.failed"));
+    }
+  };
+  const rows = [
+    ...(items.data?.sporuri ?? []).map((i) => ({ ...i, spor: true })),
+    ...(items.data?.retineri ?? []).map((i) => ({ ...i, spor: false })),
+  ];
+  return (
+    <div className="card" data-testid="payroll-items">
+      <h4>{t("payroll.items.title", { period })}</h4>
+      <div className="row">
+        <select
+          aria-label={t("payroll.items.employee")}
+          value={employeeId}
+          onChange={(e) => setEmployeeId(e.target.value)}
+        >
+          <option value="">{t("payroll.items.pick")}</option>
+          {employees.map((e) => (
+            <option key={e.id} value={e.id}>
+              {e.fullName}
+            </option>
+          ))}
+        </select>
+        <select
+          aria-label={t("payroll.items.what")}
+          value={what}
+          onChange={(e) => setWhat(e.target.value as "spor" | "retinere")}
+        >
+          <option value="spor">{t("payroll.items.spor")}</option>
+          <option value="retinere">{t("payroll.items.retinere")}</option>
+        </select>
+        <input
+          aria-label={t("payroll.items.amount")}
+          placeholder="1234.56"
+          value={amount}
+          onChange={(e) => setAmount(e.target.value)}
+        />
+        <input
+          aria-label={t("payroll.items.kind")}
+          placeholder={t("payroll.items.kindHint")}
+          value={kind}
+          onChange={(e) => setKind(e.target.value)}
+        />
+        <button className="btn" disabled={employeeId === ""} onClick={() => void add()}>
+          {t("payroll.items.add")}
+        </button>
+      </div>
+      {rows.length === 0 ? <p className="muted">{t("payroll.items.empty")}</p> : null}
+      {rows.length > 0 && (
+        <table className="table compact">
+          <tbody>
+            {rows.map((r) => (
+              <tr key={r.id}>
+                <td>{nameOf(r.employeeId)}</td>
+                <td>{r.spor ? t("payroll.items.spor") : t("payroll.items.retinere")}</td>
+                <td>{r.kind}</td>
+                <td className="num">{formatAmount(r.amount)}</td>
+                <td>
+                  <button className="btn small danger" onClick={() => void remove(r, r.spor)}>
+                    {t("payroll.delete")}
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+    </div>
+  );
+}
+
+interface SimResult {
+  gross: string;
+  cas: string;
+  cass: string;
+  nonTaxable: string;
+  deducereEfectiva: string;
+  impozitBase: string;
+  impozit: string;
+  net: string;
+  cam: string;
+  totalEmployerCost: string;
+  warning: string | null;
+}
+
+function SimulatorTab({ year, month }: { year: number; month: number }) {
+  const { t } = useTranslation();
+  const [mode, setMode] = useState<"gross" | "net">("gross");
+  const [amount, setAmount] = useState("");
+  const [dependents, setDependents] = useState(0);
+  const [beneficiar, setBeneficiar] = useState(false);
+  const [result, setResult] = useState<SimResult | null>(null);
+  const [error, setError] = useState("");
+  const run = async () => {
+    const check = simulatorAmount(amount);
+    if (!check.ok) {
+      setError(t(`payroll.sim.${check.error}`));
+      return;
+    }
+    setError("");
+    const opts = { dependents, beneficiarSumaNetaxabila: beneficiar, month, year };
+    try {
+      const r =
+        mode === "gross"
+          ? await api.payroll.simulateSalary(check.text, opts)
+          : await api.payroll.simulateSalaryFromNet(check.text, opts);
+      setResult(r as SimResult);
+    } catch (err) {
+      setError(errorText(err));
+    }
+  };
+  const line = (label: string, value: string, sign = "") => (
+    <tr>
+      <td>{label}</td>
+      <td className="num">
+        {sign}
+        {formatAmount(value)} RON
+      </td>
+    </tr>
+  );
+  return (
+    <section data-testid="payroll-simulator">
+      <h3>{t("payroll.sim.title")}</h3>
+      <div className="tabs" role="tablist">
+        {(["gross", "net"] as const).map((m) => (
+          <button
+            key={m}
+            role="tab"
+            aria-selected={mode === m}
+            className={mode === m ? "tab active" : "tab"}
+            onClick={() => {
+              setMode(m);
+              setResult(null);
+            }}
+          >
+            {t(`payroll.sim.mode.${m}`)}
+          </button>
+        ))}
+      </div>
+      <div className="row">
+        <label className="field">
+          <span>{mode === "gross" ? t("payroll.sim.grossLabel") : t("payroll.sim.netLabel")}</span>
+          <input
+            value={amount}
+            onChange={(e) => setAmount(e.target.value)}
+            onKeyDown={(e) => e.key === "Enter" && void run()}
+          />
+        </label>
+        <label className="field">
+          <span>{t("payroll.sim.dependents")}</span>
+          <select value={dependents} onChange={(e) => setDependents(Number(e.target.value))}>
+            {[0, 1, 2, 3, 4].map((n) => (
+              <option key={n} value={n}>
+                {n === 4 ? "≥4" : n}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="check">
+          <input type="checkbox" checked={beneficiar} onChange={(e) => setBeneficiar(e.target.checked)} />
+          {t("payroll.sim.beneficiar")}
+        </label>
+        <button className="btn primary" onClick={() => void run()}>
+          {t("payroll.sim.run")}
+        </button>
+      </div>
+      {error ? (
+        <div className="banner danger" role="alert">
+          {error}
+        </div>
+      ) : null}
+      {result && (
+        <>
+          {result.warning ? <div className="banner warn">{result.warning}</div> : null}
+          <table className="table compact" data-testid="payroll-sim-result">
+            <tbody>
+              {line(
+                mode === "net" ? `${t("payroll.sim.gross")} ${t("payroll.sim.computed")}` : t("payroll.sim.gross"),
+                result.gross,
+              )}
+              {line(t("payroll.col.cas"), result.cas, "− ")}
+              {line(t("payroll.col.cass"), result.cass, "− ")}
+              {Number(result.nonTaxable) > 0 ? line(t("payroll.sim.nonTaxable"), result.nonTaxable) : null}
+              {Number(result.deducereEfectiva) > 0
+                ? line(t("payroll.sim.deduction"), result.deducereEfectiva, "− ")
+                : null}
+              {line(t("payroll.sim.taxBase"), result.impozitBase)}
+              {line(t("payroll.col.tax"), result.impozit, "− ")}
+              {line(t("payroll.sim.net"), result.net)}
+              {line(t("payroll.sim.cam"), result.cam, "+ ")}
+              {line(t("payroll.sim.cost"), result.totalEmployerCost)}
+            </tbody>
+          </table>
+        </>
+      )}
+    </section>
+  );
+}
+
+function D112Dialog({
+  companyId,
+  year,
+  month,
+  onClose,
+}: {
+  companyId: string;
+  year: number;
+  month: number;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const [caen, setCaen] = useState("");
+  const [rect, setRect] = useState(false);
+  const [error, setError] = useState("");
+  const [issues, setIssues] = useState<{ severity: string; message: string }[]>([]);
+  const name = `d112-${year}-${String(month).padStart(2, "0")}.xml`;
+  const caenOk = () => {
+    if (/^[0-9]{4}$/.test(caen.trim())) return true;
+    setError(t("payroll.d112.badCaen"));
+    return false;
+  };
+  const exportXml = async (skipDukOverride: boolean) => {
+    if (!caenOk()) return;
+    setError("");
+    try {
+      if (year > 2026 || (year === 2026 && month >= 7))
+        toast.info(t("payroll.d112.newRules", { month: t(`payroll.months.${month}`), year }));
+      const destPath = await saveDialog({
+        title: t("payroll.d112.saveTitle"),
+        defaultPath: name,
+        filters: [{ name: "XML", extensions: ["xml"] }],
+      });
+      if (!destPath) return;
+      const r = (await api.payroll.exportD112Xml(
+        companyId,
+        year,
+        month,
+        caen.trim(),
+        destPath,
+        rect,
+        skipDukOverride,
+      )) as {
+        written: boolean;
+        issues: { severity: string; message: string }[];
+      };
+      if (!r.written) {
+        setIssues(r.issues);
+        setError(t("payroll.d112.dukErrors"));
+        return;
+      }
+      toast.success(t("payroll.d112.exported"));
+      onClose();
+    } catch (err) {
+      setError(errorText(err, t("payroll.d112.exportFailed")));
+    }
+  };
+  const preview = async () => {
+    if (!caenOk()) return;
+    try {
+      const xml = (await api.payroll.previewD112Xml(companyId, year, month, caen.trim(), rect)) as string;
+      openXmlViewer({ xml, name, docKey: "D112" });
+    } catch (err) {
+      setError(errorText(err, t("payroll.d112.previewFailed")));
+    }
+  };
+  return (
+    <Modal title={t("payroll.d112.open")} onClose={onClose}>
+      <label className="field">
+        <span>{t("payroll.d112.caen")}</span>
+        <input value={caen} onChange={(e) => setCaen(e.target.value)} />
+        <small className="muted">{t("payroll.d112.caenHint")}</small>
+      </label>
+      <label className="check">
+        <input type="checkbox" checked={rect} onChange={(e) => setRect(e.target.checked)} />
+        {t("payroll.d112.rectificative")}
+      </label>
+      {issues.length > 0 ? (
+        <ul data-testid="d112-issues">
+          {issues.map((i) => (
+            <li key={`${i.severity}-${i.message}`}>{i.message}</li>
+          ))}
+        </ul>
+      ) : null}
+      {error ? (
+        <div className="banner danger" role="alert">
+          {error}
+        </div>
+      ) : null}
+      <div className="row end">
+        <button className="btn" onClick={onClose}>
+          {t("payroll.cancel")}
+        </button>
+        <button className="btn" onClick={() => void preview()}>
+          {t("payroll.d112.preview")}
+        </button>
+        {issues.length > 0 ? (
+          <button className="btn danger" onClick={() => void exportXml(true)}>
+            {t("payroll.d112.exportAnyway")}
+          </button>
+        ) : null}
+        <button className="btn primary" onClick={() => void exportXml(false)}>
+          {t("payroll.d112.export")}
+        </button>
+      </div>
+    </Modal>
+  );
+}
