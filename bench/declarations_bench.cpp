@@ -1,6 +1,6 @@
 // The VAT return of one month over a company with 8,000 issued invoices (24,000 lines),
 // 3,000 received invoices (9,000 VAT lines), 1,500 cash-VAT invoices paid in three parts
-// and 200,000 ledger lines: compute_d300_return (p50_ms, p99_ms).
+// and 200,000 ledger lines: compute_d300_return and collect_d390_data (p50_ms, p99_ms).
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -12,6 +12,7 @@
 
 #include "bench_backend.hpp"
 #include "db/decl/d300_data.hpp"
+#include "db/decl/d390_data.hpp"
 
 namespace {
 
@@ -146,9 +147,38 @@ struct Backend : tovanel::bench::BenchBackend {
   }
 };
 
-void BM_ComputeD300(benchmark::State& state) {
+Backend& backend() {
   static Backend b;
-  auto& pool = *b.pool;
+  return b;
+}
+
+template <class F>
+void measure(benchmark::State& state, F&& run) {
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto data = run();
+    millis.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+    benchmark::DoNotOptimize(data);
+  }
+  std::sort(millis.begin(), millis.end());
+  state.counters["p50_ms"] = millis[millis.size() / 2];
+  state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+}
+
+// The intra-EU statement of the same month: the K lines of the sales and the purchases.
+void BM_ComputeD390(benchmark::State& state) {
+  auto& pool = *backend().pool;
+  measure(state, [&] {
+    return tovanel::db::decl::collect_d390_data(pool, "d-co", "2026-03-01", "2026-03-31");
+  });
+}
+BENCHMARK(BM_ComputeD390)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeD300(benchmark::State& state) {
+  auto& pool = *backend().pool;
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

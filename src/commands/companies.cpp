@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "db/audit.hpp"
+#include "decl/thresholds.hpp"
 #include "error/app_error.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/gate.hpp"
@@ -565,7 +566,7 @@ TaxRegimeStatus tax_regime_levels(const db::Company& company, const Decimal& tur
   if (!ceiling) throw AppError::validation(kEurRonOutOfRange);
   out.ceiling_ron = ceiling->to_string();
 
-  const std::int64_t cash_ceiling = today < std::string_view("2027-01-01") ? 5000000 : 5500000;
+  const std::int64_t cash_ceiling = decl::threshold_on(decl::Threshold::CashVatCeiling, today);
   out.cash_vat_plafon_ron = fmt::format("{}.00", cash_ceiling);
   if (!company.cash_vat) {
     out.cash_vat_level = "na";

@@ -3,6 +3,7 @@
 #include <array>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "error/app_error.hpp"
 #include "util/text.hpp"
@@ -14,8 +15,12 @@ constexpr std::string_view kNoVersion =
     "Nu există o versiune de schemă înregistrată pentru {} în perioada {} — actualizați "
     "anaf_decl::version.";
 
-constexpr std::array<std::string_view, 10> kCodes = {"D300", "D394", "D406", "D112", "D205",
-                                                     "D301", "D700", "D710", "D100", "D101"};
+constexpr std::array<std::string_view, 11> kCodes = {"D300", "D394", "D406", "D112", "D205", "D301",
+                                                     "D700", "D710", "D100", "D101", "D390"};
+
+// The forms whose version the published catalogue lists, in the order they are reported.
+constexpr std::array<DeclKind, 4> kCataloguedForms = {DeclKind::D300, DeclKind::D394,
+                                                      DeclKind::D406, DeclKind::D112};
 
 }  // namespace
 
@@ -61,6 +66,8 @@ const std::vector<FormVersion>& form_version_table() {
       {"mfp:anaf:dgti:d101:declaratie:v10", "declaratie101",
        "D101 v10 (≥2024, OPANAF 206/2025, DUK-confirmed)", "D101", "2024-01-01", std::nullopt,
        DeclKind::D101},
+      {"mfp:anaf:dgti:d390:declaratie:v3", "declaratie390", "D390 v3 (≥2020)", "D390", "2020-01-01",
+       std::nullopt, DeclKind::D390},
   };
   return table;
 }
@@ -72,6 +79,27 @@ FormVersion lookup_form_version(DeclKind kind, std::string_view date) {
     return row;
   }
   throw AppError::validation(fmt::format(kNoVersion, decl_kind_code(kind), date));
+}
+
+std::optional<std::vector<FormVersionCheck>> compare_form_catalogue(std::string_view body,
+                                                                    std::string_view today) {
+  // A repeated member keeps its last value, as the plain parser does.
+  const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  for (const auto& [code, value] : doc.items())
+    if (!value.is_string()) return std::nullopt;
+  std::vector<FormVersionCheck> out;
+  for (const DeclKind kind : kCataloguedForms) {
+    const std::string code(decl_kind_code(kind));
+    const auto it = doc.find(code);
+    if (it == doc.end()) continue;
+    // The version is the namespace's last segment ("...:v12").
+    const std::string ns = lookup_form_version(kind, today).namespace_uri;
+    const std::string bundled = ns.substr(ns.rfind(':') + 1);
+    const std::string latest = it->get<std::string>();
+    if (latest != bundled) out.push_back({code, bundled, latest});
+  }
+  return out;
 }
 
 }  // namespace tovanel::decl

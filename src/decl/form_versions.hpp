@@ -10,7 +10,7 @@
 
 namespace tovanel::decl {
 
-enum class DeclKind { D300, D394, D406, D112, D205, D301, D700, D710, D100, D101 };
+enum class DeclKind { D300, D394, D406, D112, D205, D301, D700, D710, D100, D101, D390 };
 
 // The four-character code ("D300"), also the kind's display text.
 std::string_view decl_kind_code(DeclKind kind);
@@ -33,5 +33,26 @@ const std::vector<FormVersion>& form_version_table();
 // The first row of the kind whose range holds `date` (YYYY-MM-DD); Validation naming the
 // kind and the date when none does.
 FormVersion lookup_form_version(DeclKind kind, std::string_view date);
+
+// A form whose published version differs from the one this build writes.
+struct FormVersionCheck {
+  std::string form;
+  std::string bundled;
+  std::string latest;
+};
+
+// How the published forms catalogue was found: read ("ok"), not reached ("unreachable"),
+// or reached but not a catalogue ("unreadable"). Only a read catalogue can say the
+// built-in forms are current.
+struct FormVersionStatus {
+  std::string status;
+  std::vector<FormVersionCheck> forms;
+};
+
+// The catalogue file (a JSON object of form code -> version text) against the versions
+// the table gives for `today`; none when the body is no such object. Codes are matched
+// exactly and versions compared as text; forms the catalogue omits are not reported.
+std::optional<std::vector<FormVersionCheck>> compare_form_catalogue(std::string_view body,
+                                                                    std::string_view today);
 
 }  // namespace tovanel::decl

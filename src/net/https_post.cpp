@@ -76,8 +76,11 @@ bool is_permitted_base_url(std::string_view url) {
   return dots == 3;
 }
 
-PostResponse post_json(const std::string& url, const std::string& json_body,
-                       const PostOptions& options) {
+namespace {
+
+// One request: a POST of `json_body`, or a GET when there is none.
+PostResponse perform(const std::string& url, const std::string* json_body,
+                     const PostOptions& options) {
   if (!is_permitted_base_url(url)) throw std::invalid_argument("address refused: " + url);
   ensure_global_init();
   CURL* curl = curl_easy_init();
@@ -93,7 +96,8 @@ PostResponse post_json(const std::string& url, const std::string& json_body,
 
   Transfer transfer;
   char errbuf[CURL_ERROR_SIZE] = {};
-  cleanup.headers = curl_slist_append(cleanup.headers, "Content-Type: application/json");
+  if (json_body != nullptr)
+    cleanup.headers = curl_slist_append(cleanup.headers, "Content-Type: application/json");
   cleanup.headers = curl_slist_append(cleanup.headers, "Accept: application/json");
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -101,9 +105,11 @@ PostResponse post_json(const std::string& url, const std::string& json_body,
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cleanup.headers);
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json_body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body.size()));
+  if (json_body != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json_body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body->size()));
+  }
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -119,6 +125,17 @@ PostResponse post_json(const std::string& url, const std::string& json_body,
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(transfer.body);
   return response;
+}
+
+}  // namespace
+
+PostResponse post_json(const std::string& url, const std::string& json_body,
+                       const PostOptions& options) {
+  return perform(url, &json_body, options);
+}
+
+PostResponse get(const std::string& url, const PostOptions& options) {
+  return perform(url, nullptr, options);
 }
 
 }  // namespace tovanel::net

@@ -1,5 +1,5 @@
 #pragma once
-// A one-shot JSON POST over libcurl, for the public look-up services. Each call makes its
+// A one-shot JSON POST or GET over libcurl, for the public look-up services. Each call makes its
 // own client; nothing is kept between calls.
 
 #include <chrono>
@@ -44,5 +44,8 @@ bool is_permitted_base_url(std::string_view url);
 // refuses.
 PostResponse post_json(const std::string& url, const std::string& json_body,
                        const PostOptions& options);
+
+// GETs `url` with Accept application/json, under the same rules as post_json.
+PostResponse get(const std::string& url, const PostOptions& options);
 
 }  // namespace tovanel::net

@@ -132,6 +132,9 @@ export async function startAnafFake({ clientId, clientSecret }) {
   const grants = [];
   const accessTokens = new Set();
   const uploads = [];
+  // The pre-filled VAT returns by "cui/an/luna" (a ZIP Buffer each), and what was asked.
+  const etvaArchives = new Map();
+  const etvaRequests = [];
   let serial = 0;
   const server = createServer(
     { key: readFileSync(join(dir, "key.pem")), cert: readFileSync(join(dir, "cert.pem")) },
@@ -169,6 +172,24 @@ export async function startAnafFake({ clientId, clientSecret }) {
             .end(JSON.stringify({ access_token: `at-${n}`, refresh_token: `rt-${n}`, expires_in: 3600 }));
           return;
         }
+        const etva = /^\/(test|prod)\/decont\/ws\/v1\/info$/.exec(url.pathname);
+        if (req.method === "GET" && etva) {
+          const token = (req.headers.authorization ?? "").replace(/^Bearer /, "");
+          if (!accessTokens.has(token)) {
+            res.writeHead(401, { "Content-Type": "application/json" }).end(JSON.stringify({ error: "invalid_token" }));
+            return;
+          }
+          const q = url.searchParams;
+          etvaRequests.push({ env: etva[1], cui: q.get("cui"), an: q.get("an"), luna: q.get("luna") });
+          const zip = etvaArchives.get(`${q.get("cui")}/${q.get("an")}/${q.get("luna")}`);
+          if (!zip) {
+            res.writeHead(200, { "Content-Type": "application/json" })
+              .end(JSON.stringify({ eroare: "Nu exista decont precompletat pentru perioada" }));
+            return;
+          }
+          res.writeHead(200, { "Content-Type": "application/zip" }).end(zip);
+          return;
+        }
         const upload = /^\/(test|prod)\/ETRANSPORT\/ws\/v1\/upload\/ETRANSP\/([^/]+)\/2$/.exec(url.pathname);
         if (req.method === "POST" && upload) {
           const token = (req.headers.authorization ?? "").replace(/^Bearer /, "");
@@ -193,6 +214,8 @@ export async function startAnafFake({ clientId, clientSecret }) {
     caFile: join(dir, "cert.pem"),
     grants,
     uploads,
+    etvaArchives,
+    etvaRequests,
     close: () => new Promise((r) => server.close(() => { rmSync(dir, { recursive: true, force: true }); r(); })),
   };
 }

@@ -5,7 +5,7 @@
 // token checks Basic credentials and the PKCE verifier; refresh; revoke), the e-Factura
 // upload, status, message lists (listaMesajePaginatieFactura, listaMesajeFactura) and
 // download answers of the public interface description, with its parameter checks and
-// refusals, and per-route scripts.
+// refusals, the pre-filled VAT return (decont/ws/v1/info), and per-route scripts.
 //
 //   testing::AnafFake fake;
 //   fake.use();                                      // point the client here, trust its CA
@@ -295,6 +295,13 @@ class AnafFake {
     messages_.push_back(std::move(message));
   }
 
+  // ---- e-TVA -----------------------------------------------------------------------------
+  // The archive the pre-filled return answers for a fiscal code (digits) and month.
+  void set_etva_archive(const std::string& cif, int year, int month, std::string zip) {
+    std::lock_guard lock(mutex_);
+    etva_[cif + "/" + std::to_string(year) + "/" + std::to_string(month)] = std::move(zip);
+  }
+
   // ---- what was received ----------------------------------------------------------------
   std::vector<FakeRequest> requests() const {
     std::lock_guard lock(mutex_);
@@ -369,6 +376,12 @@ class AnafFake {
     if (req.method == "GET" && path == "/anaf-oauth2/v1/authorize") return authorize(req, res);
     if (req.method == "POST" && path == "/anaf-oauth2/v1/token") return token(req, res);
     if (req.method == "POST" && path == "/anaf-oauth2/v1/revoke") return json(res, 200, "{}");
+    for (const char* env : {"/test", "/prod"}) {
+      if (req.method == "GET" && path == std::string(env) + "/decont/ws/v1/info") {
+        if (!bearer_ok(seen)) return json(res, 401, R"({"error":"invalid_token"})");
+        return etva(req, res);
+      }
+    }
     for (const char* env : {"/test", "/prod"}) {
       const std::string prefix = std::string(env) + "/FCTEL/rest/";
       if (path.rfind(prefix, 0) != 0) continue;
@@ -604,6 +617,22 @@ class AnafFake {
          body + ",\"serial\":\"1234AA456\",\"cui\":\"" + cif + "\",\"titlu\":\"Lista Mesaje\"}");
   }
 
+  // The pre-filled return: cui, an and luna are required; a period without one is refused
+  // as the authority does, with a JSON error document.
+  void etva(const httplib::Request& req, httplib::Response& res) {
+    const std::string cui = req.get_param_value("cui");
+    const std::string an = req.get_param_value("an");
+    const std::string luna = req.get_param_value("luna");
+    if (cui.empty() || an.empty() || luna.empty())
+      return json(res, 400, R"({"eroare":"Parametrii cui, an si luna sunt obligatorii"})");
+    std::lock_guard lock(mutex_);
+    auto it = etva_.find(cui + "/" + an + "/" + luna);
+    if (it == etva_.end())
+      return json(res, 200, R"({"eroare":"Nu exista decont precompletat pentru perioada"})");
+    res.status = 200;
+    res.set_content(it->second, "application/zip");
+  }
+
   void download(const httplib::Request& req, httplib::Response& res) {
     if (!req.has_param("id"))
       return json(
@@ -644,6 +673,7 @@ class AnafFake {
   std::map<std::string, int> grants_;
   std::map<std::string, std::string> states_;
   std::vector<FakeMessage> messages_;
+  std::map<std::string, std::string> etva_;
   bool accept_any_ = false;
   int serial_ = 0;
 };

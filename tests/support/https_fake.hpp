@@ -78,7 +78,7 @@ class HttpsFake {
     write_self_signed_certificate(dir_.path());
     server_ = std::make_unique<httplib::SSLServer>((dir_.path() / "cert.pem").c_str(),
                                                    (dir_.path() / "key.pem").c_str());
-    server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    const auto answer = [this](const httplib::Request& req, httplib::Response& res) {
       CannedReply reply;
       {
         std::lock_guard lock(mutex_);
@@ -89,7 +89,9 @@ class HttpsFake {
       if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
       res.status = reply.status;
       res.set_content(reply.body, reply.content_type.c_str());
-    });
+    };
+    server_->Post(".*", answer);
+    server_->Get(".*", answer);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("https fake: cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -9,6 +9,11 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "commands/declarations/d301.hpp"
+#include "commands/declarations/d390.hpp"
+#include "commands/declarations/etva.hpp"
+#include "commands/declarations/export_records.hpp"
+#include "commands/declarations/indicators.hpp"
 #include "db/companies.hpp"
 #include "db/decl/d300_data.hpp"
 #include "db/decl/filings.hpp"
@@ -35,9 +40,6 @@ TOVANEL_JSON_RECORD(D300Data, company_cui, period_from, period_to, groups, total
 }  // namespace tovanel::db::decl
 
 namespace tovanel::decl {
-TOVANEL_JSON_RECORD(ValidationIssue, severity, code, message, hint)
-TOVANEL_JSON_RECORD(DukOutcome, available, passed, issues)
-TOVANEL_JSON_RECORD(ExportResult, path, written, duk_available, duk_passed, issues)
 TOVANEL_JSON_RECORD(D300Submission, nume_declar, prenume_declar, functie_declar, caen, banca, cont,
                     tip_decont, temei, depus_reprezentant, bifa_interne, bifa_cereale, bifa_mob,
                     bifa_disp, bifa_cons, solicit_ramb, nr_evid, pro_rata, reg_sold_anterior_plata,
@@ -350,6 +352,10 @@ void register_declaration_commands(CommandRegistry& registry) {
   registry.add("preview_d300_xml", preview_d300_xml);
   registry.add("export_d300_official", export_d300_official);
   registry.add("export_d300", export_d300);
+  register_etva_commands(registry);
+  register_d390_commands(registry);
+  register_d301_commands(registry);
+  register_indicator_commands(registry);
 }
 
 }  // namespace tovanel

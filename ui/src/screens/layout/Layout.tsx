@@ -367,10 +367,10 @@ function StaleFormBanner() {
     queryKey: ["system", "formVersions"],
     queryFn: async () => {
       try {
-        const answer = await asPoll(() => api.system.checkFormVersions());
-        return Array.isArray(answer)
-          ? answer.map((f: any) => (typeof f === "string" ? f : (f?.name ?? String(f))))
-          : [];
+        // {status, forms}: only a catalogue that was read ("ok") names stale forms.
+        const answer: any = await asPoll(() => api.system.checkFormVersions());
+        const forms = Array.isArray(answer?.forms) ? answer.forms : [];
+        return forms.map((f: any) => String(f?.form ?? f));
       } catch {
         return [];
       }

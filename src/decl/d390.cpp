@@ -1,0 +1,92 @@
+#include "decl/d390.hpp"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "util/text.hpp"
+#include "util/xml.hpp"
+
+namespace tovanel::decl {
+namespace {
+
+std::string or_default(const std::string& typed, std::string fallback) {
+  return util::trim(typed).empty() ? std::move(fallback) : typed;
+}
+
+std::string without_ro(const std::string& cui) {
+  std::string t = util::trim(cui);
+  if (util::ascii_upper(t).rfind("RO", 0) == 0) t = util::trim(t.substr(2));
+  return t;
+}
+
+}  // namespace
+
+std::string write_d390_xml(const db::decl::D390Data& data, const D390Submission& submission,
+                           const D390Company& company, const FormVersion& version) {
+  // The six type sums, in the order of the summary's attributes.
+  constexpr std::array<char, 6> kTypes = {'L', 'T', 'A', 'P', 'S', 'R'};
+  std::array<std::int64_t, 6> sums{};
+  std::int64_t total = 0;
+  for (const auto& op : data.operations) {
+    total += op.baza;
+    for (std::size_t i = 0; i < kTypes.size(); ++i)
+      if (op.tip.size() == 1 && op.tip[0] == kTypes[i]) sums[i] += op.baza;
+  }
+  const auto count = static_cast<std::int64_t>(data.operations.size());
+  std::int64_t control = count;
+  for (const auto s : sums) control += s;
+
+  std::string adresa;
+  for (const std::string* part : {&company.address, &company.city, &company.county}) {
+    if (part->empty()) continue;
+    if (!adresa.empty()) adresa += ", ";
+    adresa += *part;
+  }
+  std::vector<std::pair<std::string, std::string>> root = {
+      {"xmlns", version.namespace_uri},
+      {"luna", std::to_string(data.luna)},
+      {"an", std::to_string(data.an)},
+      {"d_rec", submission.d_rec ? "1" : "0"},
+      {"nume_declar",
+       util::sanitize_xml_text(or_default(submission.nume_declar, company.legal_name), 75)},
+      {"prenume_declar", util::sanitize_xml_text(or_default(submission.prenume_declar, "-"), 75)},
+      {"functie_declar",
+       util::sanitize_xml_text(or_default(submission.functie_declar, "Administrator"), 50)},
+      {"cui", without_ro(company.cui)},
+      {"den", util::sanitize_xml_text(company.legal_name, 200)},
+      {"adresa", util::sanitize_xml_text(adresa, 1000)},
+  };
+  if (company.phone) root.emplace_back("telefon", util::sanitize_xml_text(*company.phone, 15));
+  if (company.email) root.emplace_back("mail", util::sanitize_xml_text(*company.email, 200));
+  root.emplace_back("totalPlata_A", std::to_string(control));
+
+  const auto attributes = [](const std::vector<std::pair<std::string, std::string>>& list) {
+    std::vector<util::XmlAttribute> out;
+    out.reserve(list.size());
+    for (const auto& [n, v] : list) out.push_back({n, v});
+    return out;
+  };
+  util::XmlWriter w = util::new_xml_writer();
+  util::write_xml_start(w, version.root, attributes(root));
+  std::vector<std::pair<std::string, std::string>> summary = {{"nr_pag", "1"},
+                                                              {"nrOPI", std::to_string(count)}};
+  for (std::size_t i = 0; i < kTypes.size(); ++i)
+    summary.emplace_back(std::string("baza") + kTypes[i], std::to_string(sums[i]));
+  summary.emplace_back("total_baza", std::to_string(total));
+  util::write_xml_empty(w, "rezumat", attributes(summary));
+  for (const auto& op : data.operations)
+    util::write_xml_empty(w, "operatie",
+                          attributes({{"tip", op.tip},
+                                      {"tara", op.tara},
+                                      {"codO", op.cod_o},
+                                      {"denO", util::sanitize_xml_text(op.den_o, 200)},
+                                      {"baza", std::to_string(op.baza)}}));
+  util::write_xml_end(w, version.root);
+  std::string text = util::xml_pretty_print(util::finish_xml_writer(std::move(w)));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace tovanel::decl
