@@ -39,6 +39,7 @@ import {
   officialFileName,
   type Overrides,
   preflightLine,
+  rateText,
   submissionOf,
   type ValidationIssue,
   wholeText,
@@ -75,6 +76,8 @@ function Desk({ companyId }: { companyId: string }) {
   const [overrides, setOverrides] = useState<Overrides | null>(null);
   const [issues, setIssues] = useState<ValidationIssue[]>([]);
   const [lastHeader, setLastHeader] = useState<D300Header | null>(null);
+  // What the dialog was last filled with, offered again when it reopens.
+  const [typedHeader, setTypedHeader] = useState<D300Header | null>(null);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [busy, setBusy] = useState<"compute" | "all" | "extract" | "official" | "preview" | null>(null);
 
@@ -441,16 +444,18 @@ function Desk({ companyId }: { companyId: string }) {
       {dialogOpen && company.data ? (
         <ExportDialog
           company={company.data}
-          initial={lastHeader}
+          initial={typedHeader}
           year={year}
           month={month}
           busy={busy !== null}
           onClose={() => setDialogOpen(false)}
           onPreview={(h) => {
+            setTypedHeader(h);
             setDialogOpen(false);
             void preview(h);
           }}
           onExport={(h) => {
+            setTypedHeader(h);
             setDialogOpen(false);
             void official(h, false);
           }}
@@ -623,7 +628,7 @@ function GroupsTable({ groups, foot, testId }: { groups: D300Result["groups"]; f
       <tbody>
         {groups.map((g, i) => (
           <tr key={`${g.vatRate}-${g.vatCategory}-${i}`}>
-            <td>{g.vatRate}%</td>
+            <td>{rateText(g.vatRate)}%</td>
             <td title={categoryName(t, g.vatCategory)}>{g.vatCategory}</td>
             <td className="num">{formatMoneyText(g.base)}</td>
             <td className="num">{formatMoneyText(g.vat)}</td>

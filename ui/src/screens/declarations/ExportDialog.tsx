@@ -59,6 +59,9 @@ export function ExportDialog({
   return (
     <Modal title={t("declarations.dialog.title")} onClose={onClose} width={640}>
       <div data-testid="d300-export-dialog">
+        <button className="btn small modal-x" aria-label={t("declarations.dialog.close")} onClick={onClose}>
+          ×
+        </button>
         <p className="muted">{t("declarations.dialog.subtitle")}</p>
         <p>
           <b>

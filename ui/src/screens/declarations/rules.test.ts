@@ -10,6 +10,7 @@ import {
   officialFileName,
   overrideValue,
   preflightLine,
+  rateText,
   writtenOutcome,
 } from "./rules";
 
@@ -93,5 +94,16 @@ describe("summaries", () => {
     expect(writtenOutcome({ ...base, dukAvailable: true, dukPassed: true })).toBe("valid");
     expect(writtenOutcome({ ...base, dukAvailable: true, dukPassed: false })).toBe("overridden");
     expect(writtenOutcome({ ...base, dukAvailable: false, dukPassed: false })).toBe("unvalidated");
+  });
+});
+
+describe("rates", () => {
+  it.each([
+    ["21.00", "21"],
+    ["5.50", "5,5"],
+    ["0.00", "0"],
+    ["", ""],
+  ])("%j shows as %j", (rate, shown) => {
+    expect(rateText(rate)).toBe(shown);
   });
 });

@@ -283,3 +283,11 @@ export function writtenOutcome(r: ExportResult): "valid" | "overridden" | "unval
   if (!r.dukAvailable) return "unvalidated";
   return r.dukPassed ? "valid" : "overridden";
 }
+
+/** A rate as the screen shows it: "21.00" as 21, "5.50" as 5,5. */
+export function rateText(rate: string): string {
+  const d = parseDec(rate.trim());
+  if (!d) return rate;
+  const text = toText(d);
+  return (text.includes(".") ? text.replace(/\.?0+$/, "") : text).replace(".", ",");
+}
