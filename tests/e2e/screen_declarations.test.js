@@ -1,6 +1,6 @@
 // The declarations desk: March's VAT return computed, its official export refused by the
-// validator and written anyway, the filing found and its month locked (a draft of March can
-// no longer be saved), the filing's status kept by hand.
+// validator and written anyway, the filing found and its month locked (March's invoice can no
+// longer be reopened), the filing's status kept by hand.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -22,18 +22,15 @@ function refusingKit() {
   return root;
 }
 
-async function invoiceOfMarch(page, companyId, contactId, validated) {
+async function invoiceOfMarch(page, companyId, contactId) {
   const draft = await invoke(page, "create_invoice_draft", {
     input: {
       companyId, contactId, series: "FACT", issueDate: "2026-03-10", dueDate: "2026-03-20",
       lines: [{ name: "Consultanță", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
     },
   });
-  if (validated) {
-    await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
-    await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
-  }
-  return draft.id;
+  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
+  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
 }
 
 test("declarations: compute March, export refused then anyway, filing locks the month, status by hand", async () => {
@@ -42,11 +39,7 @@ test("declarations: compute March, export refused then anyway, filing locks the 
   const alfa = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
   });
-  const beta = await invoke(page, "create_contact", {
-    input: { companyId, contactType: "CUSTOMER", legalName: "Client Beta SRL", cui: "RO14399840", country: "RO" },
-  });
-  await invoiceOfMarch(page, companyId, alfa.id, true);
-  await invoiceOfMarch(page, companyId, beta.id, false);
+  await invoiceOfMarch(page, companyId, alfa.id);
   const out = mkdtempSync(join(tmpdir(), "d300-out-"));
   const refusedPath = join(out, "refused.xml");
   const writtenPath = join(out, "d300-2026-03.xml");
@@ -80,8 +73,8 @@ test("declarations: compute March, export refused then anyway, filing locks the 
     await dialog.getByText("Perioada declarată: 01.03.2026 – 31.03.2026").waitFor();
     const preview = dialog.getByRole("button", { name: "Vizualizează / Editează XML" });
     assert.equal(await preview.isDisabled(), true);
-    await dialog.getByLabel("Nume declarant").fill("Popescu");
-    await dialog.getByLabel("Prenume declarant").fill("Ana");
+    await dialog.getByLabel("Nume declarant", { exact: true }).fill("Popescu");
+    await dialog.getByLabel("Prenume declarant", { exact: true }).fill("Ana");
     await dialog.getByLabel("Cod CAEN principal").fill("620");
     await dialog.getByText("Codul CAEN trebuie să aibă exact 4 cifre.").waitFor();
     assert.equal(await preview.isDisabled(), true);
@@ -105,7 +98,7 @@ test("declarations: compute March, export refused then anyway, filing locks the 
     await screen.getByTestId("d300-card").getByRole("button", { name: "Export XML oficial" }).click();
     const dialog = page.getByTestId("d300-export-dialog");
     // The header typed for the preview is offered again.
-    assert.equal(await dialog.getByLabel("Nume declarant").inputValue(), "Popescu");
+    assert.equal(await dialog.getByLabel("Nume declarant", { exact: true }).inputValue(), "Popescu");
     await dialog.getByRole("button", { name: "Exportă XML oficial" }).click();
 
     await page.getByText("DUKIntegrator a găsit erori. Corectați-le sau exportați oricum.").waitFor();
@@ -143,15 +136,13 @@ test("declarations: compute March, export refused then anyway, filing locks the 
   });
 
   await withFailureShot(page, "declarations-locked", async () => {
-    // The month is locked by the filing: March's draft can no longer be saved.
+    // The filing locked March: its invoice can no longer be reopened for editing.
     await page.locator("[data-nav=facturi-emise]").click();
-    await page.locator("tr.clickable", { hasText: "Client Beta SRL" }).click();
+    await page.locator("tr.clickable", { hasText: "Client Alfa SRL" }).click();
     const detail = page.getByTestId("invoice-detail");
-    await detail.getByRole("button", { name: "Mai multe acțiuni" }).click();
-    await detail.getByTestId("detail-menu").getByRole("button", { name: "Editează" }).click();
-    const form = page.getByTestId("invoice-form");
-    await form.getByTestId("contact-chosen").getByText("Client Beta SRL").waitFor();
-    await form.getByRole("button", { name: "Salvează modificările" }).click();
-    await expectText(form.getByTestId("form-error"), /perioadă blocată \(2026-03\)/);
+    await detail.getByRole("button", { name: "Devalidează" }).click();
+    await page.getByRole("dialog", { name: "Devalidare factură" }).getByRole("button", { name: "Devalidează" }).click();
+    await page.getByText(/Perioada 2026-03 este blocată .* devalidarea este interzisă/).waitFor();
+    assert.equal((await invoke(page, "list_invoices", { filter: { companyId } })).items[0].status, "VALIDATED");
   });
 });
