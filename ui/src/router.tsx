@@ -100,7 +100,7 @@ const routes = [
     getParentRoute: () => rootRoute,
     path: "/reports",
     validateSearch: keepView(REPORT_VIEWS),
-    component: () => <Later titleKey="shell.nav.reports" />,
+    component: lazyRouteComponent(() => import("./screens/reports/ReportsPage"), "ReportsPage"),
   }),
   createRoute({
     getParentRoute: () => rootRoute,
@@ -114,7 +114,7 @@ const routes = [
   lazy("/contracts", () => import("./screens/contracts/ContractsPage"), "ContractsPage"),
   lazy("/quotes", () => import("./screens/quotes/QuotesPage"), "QuotesPage"),
   lazy("/orders", () => import("./screens/quotes/QuotesPage"), "OrdersPage"),
-  later("/declarations", "shell.nav.declarations"),
+  lazy("/declarations", () => import("./screens/declarations/DeclarationsPage"), "DeclarationsPage"),
   lazy("/ledger", () => import("./screens/ledger/LedgerScreen"), "LedgerScreen"),
   lazy("/bank", () => import("./screens/bank/CashRegisterPage"), "CashRegisterPage"),
   lazy("/bank-import", () => import("./screens/bank/BankImportPage"), "BankImportPage"),

@@ -1,8 +1,9 @@
 // The XML viewer: an e-invoice as its summary, anything else as the generic tree; the text
-// can be copied or saved.
-import { useMemo } from "react";
+// can be copied or saved, and a declaration run again through the validator.
+import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { saveDialog, writeTextFile } from "../../lib/dialog";
+import { api } from "../../api";
 import { toast } from "../../lib/toast";
 import { copyText, failureText } from "./files";
 import type { XmlPayload } from "./store";
@@ -10,8 +11,23 @@ import { ViewerFrame } from "./ViewerFrame";
 import { withXmlExtension } from "./viewerRules";
 import { descriptionFor, type InvoiceSummary, invoiceSummary, parseXml, type TreeBlock, treeOf } from "./xmlDocument";
 
+interface DukIssue {
+  severity: string;
+  code: string;
+  message: string;
+}
+interface DukOutcome {
+  available: boolean;
+  passed: boolean;
+  issues: DukIssue[];
+}
+
+const MAX_SHOWN_ISSUES = 30;
+
 export default function XmlViewerModal({ payload, onClose }: { payload: XmlPayload; onClose: () => void }) {
   const { t } = useTranslation();
+  const [validating, setValidating] = useState(false);
+  const [outcome, setOutcome] = useState<DukOutcome | null>(null);
   const view = useMemo(() => {
     const doc = parseXml(payload.xml);
     if (!doc) return null;
@@ -42,12 +58,29 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
     }
   };
 
+  const revalidate = async () => {
+    if (!payload.declKind) return;
+    setValidating(true);
+    try {
+      setOutcome((await api.declarations.validateDeclarationXml(payload.declKind, payload.xml)) as DukOutcome);
+    } catch (err) {
+      toast.error(t("viewers.xml.validateFailed", { error: failureText(err) }));
+    } finally {
+      setValidating(false);
+    }
+  };
+
   const bar = (
     <>
       <b className="viewer-name" title={payload.name}>
         {payload.name}
       </b>
       <span className="viewer-actions">
+        {payload.declKind ? (
+          <button className="btn" disabled={validating} onClick={() => void revalidate()}>
+            {validating ? t("viewers.xml.validating") : t("viewers.xml.revalidate")}
+          </button>
+        ) : null}
         <button className="btn" onClick={() => void copy()}>
           {t("viewers.xml.copy")}
         </button>
@@ -63,6 +96,7 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
   return (
     <ViewerFrame name={payload.name} testId="xml-viewer" onClose={onClose} bar={bar}>
       <div className="xml-doc">
+        {outcome ? <DukAnswer outcome={outcome} kind={payload.declKind ?? ""} /> : null}
         {!view ? (
           <p className="viewer-note error">{t("viewers.xml.unreadable")}</p>
         ) : view.summary ? (
@@ -72,6 +106,34 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
         )}
       </div>
     </ViewerFrame>
+  );
+}
+
+function DukAnswer({ outcome, kind }: { outcome: DukOutcome; kind: string }) {
+  const { t } = useTranslation();
+  if (!outcome.available)
+    return (
+      <p className="viewer-note" data-testid="duk-answer">
+        {t("viewers.xml.dukUnavailable")}
+      </p>
+    );
+  if (outcome.passed)
+    return (
+      <p className="viewer-note ok" data-testid="duk-answer">
+        {t("viewers.xml.dukPassed", { kind })}
+      </p>
+    );
+  return (
+    <div className="viewer-note error" data-testid="duk-answer">
+      <p>{t("viewers.xml.dukFailed", { count: outcome.issues.length })}</p>
+      <ul>
+        {outcome.issues.slice(0, MAX_SHOWN_ISSUES).map((i, n) => (
+          <li key={n} data-severity={i.severity}>
+            <b>{i.code}</b> {i.message}
+          </li>
+        ))}
+      </ul>
+    </div>
   );
 }
 

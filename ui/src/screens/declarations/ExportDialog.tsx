@@ -1,0 +1,162 @@
+// The header of the official VAT return: the declarant, the bank and the return's flags;
+// both actions wait until the header is complete.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { NumberInput } from "../../components/NumberInput";
+import { Modal } from "../../components/ui";
+import { formatDateShort } from "../../lib/format";
+import type { Company } from "../../lib/types";
+import { caenValid, type D300Header, declaredRange, defaultHeader, headerValid, type TipDecont } from "./rules";
+
+const FLAGS = [
+  "depusReprezentant",
+  "solicitRamb",
+  "bifaInterne",
+  "bifaCereale",
+  "bifaMob",
+  "bifaDisp",
+  "bifaCons",
+] as const;
+
+export function ExportDialog({
+  company,
+  initial,
+  year,
+  month,
+  busy,
+  onClose,
+  onPreview,
+  onExport,
+}: {
+  company: Company;
+  initial: D300Header | null;
+  year: number;
+  month: number;
+  busy: boolean;
+  onClose: () => void;
+  onPreview: (h: D300Header) => void;
+  onExport: (h: D300Header) => void;
+}) {
+  const { t } = useTranslation();
+  const [h, setH] = useState<D300Header>(() => initial ?? defaultHeader(company));
+  const set = <K extends keyof D300Header>(key: K, value: D300Header[K]) => setH((old) => ({ ...old, [key]: value }));
+  const range = declaredRange(h.tipDecont, year, month);
+  const valid = headerValid(h);
+  const text = (key: keyof D300Header, label: string, required = false, maxLength?: number) => (
+    <label className="field">
+      <span>
+        {label}
+        {required ? " *" : ""}
+      </span>
+      <input
+        value={h[key] as string}
+        maxLength={maxLength}
+        aria-label={label}
+        onChange={(e) => set(key, e.target.value as never)}
+      />
+    </label>
+  );
+  return (
+    <Modal title={t("declarations.dialog.title")} onClose={onClose} width={640}>
+      <div data-testid="d300-export-dialog">
+        <button className="btn small modal-x" aria-label={t("declarations.dialog.close")} onClick={onClose}>
+          ×
+        </button>
+        <p className="muted">{t("declarations.dialog.subtitle")}</p>
+        <p>
+          <b>
+            {t("declarations.dialog.declared", {
+              from: formatDateShort(range.from),
+              to: formatDateShort(range.to),
+            })}
+          </b>
+        </p>
+        <div className="form-grid">
+          {text("numeDeclar", t("declarations.dialog.nume"), true)}
+          {text("prenumeDeclar", t("declarations.dialog.prenume"), true)}
+          {text("functieDeclar", t("declarations.dialog.functie"))}
+          <label className="field">
+            <span>{t("declarations.dialog.caen")} *</span>
+            <input
+              value={h.caen}
+              maxLength={4}
+              aria-label={t("declarations.dialog.caen")}
+              onChange={(e) => set("caen", e.target.value)}
+            />
+            {h.caen.trim() !== "" && !caenValid(h.caen) ? (
+              <small className="field-error" role="alert">
+                {t("declarations.dialog.caenInvalid")}
+              </small>
+            ) : null}
+          </label>
+          <label className="field">
+            <span>{t("declarations.dialog.tipDecont")}</span>
+            <select
+              value={h.tipDecont}
+              aria-label={t("declarations.dialog.tipDecont")}
+              onChange={(e) => set("tipDecont", e.target.value as TipDecont)}
+            >
+              {(["L", "T", "S", "A"] as const).map((k) => (
+                <option key={k} value={k}>
+                  {t(`declarations.dialog.tip${k}`)}
+                </option>
+              ))}
+            </select>
+          </label>
+          {text("banca", t("declarations.dialog.banca"))}
+          {text("cont", t("declarations.dialog.cont"))}
+          <label className="field">
+            <span>{t("declarations.dialog.temei")}</span>
+            <select
+              value={h.temei}
+              aria-label={t("declarations.dialog.temei")}
+              onChange={(e) => set("temei", Number(e.target.value))}
+            >
+              <option value={0}>{t("declarations.dialog.temei0")}</option>
+              <option value={2}>{t("declarations.dialog.temei2")}</option>
+            </select>
+          </label>
+          <label className="field">
+            <span>{t("declarations.dialog.proRata")}</span>
+            <NumberInput
+              value={h.proRata}
+              aria-label={t("declarations.dialog.proRata")}
+              onChange={(v) => set("proRata", v)}
+            />
+            <small className="muted">{t("declarations.dialog.proRataHint")}</small>
+          </label>
+          <label className="field">
+            <span>{t("declarations.dialog.nrEvid")}</span>
+            <input
+              value={h.nrEvid}
+              aria-label={t("declarations.dialog.nrEvid")}
+              onChange={(e) => set("nrEvid", e.target.value)}
+            />
+            <small className="muted">{t("declarations.dialog.nrEvidHint")}</small>
+          </label>
+        </div>
+        <fieldset>
+          <legend>{t("declarations.dialog.options")}</legend>
+          {FLAGS.map((k) => (
+            <label key={k} className="check">
+              <input type="checkbox" checked={h[k]} onChange={(e) => set(k, e.target.checked)} />{" "}
+              {t(`declarations.dialog.${k}`)}
+            </label>
+          ))}
+        </fieldset>
+        <p className="muted small">{t("declarations.dialog.noCorrective")}</p>
+        <div className="row end">
+          <button className="btn" onClick={onClose}>
+            {t("declarations.dialog.cancel")}
+          </button>
+          <button className="btn" disabled={!valid || busy} onClick={() => onPreview(h)}>
+            {t("declarations.dialog.preview")}
+          </button>
+          <button className="btn primary" disabled={!valid || busy} onClick={() => onExport(h)}>
+            {t("declarations.dialog.export")}
+          </button>
+        </div>
+      </div>
+    </Modal>
+  );
+}

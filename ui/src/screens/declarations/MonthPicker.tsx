@@ -1,0 +1,74 @@
+// The month of a declaration desk: a year with its arrows over twelve month buttons.
+import { useEffect, useRef } from "react";
+import { useTranslation } from "react-i18next";
+import { MONTH_NAMES } from "../../lib/format";
+
+export function MonthPicker({
+  year,
+  month,
+  open,
+  setOpen,
+  onYear,
+  onPick,
+}: {
+  year: number;
+  month: number;
+  open: boolean;
+  setOpen: (open: boolean) => void;
+  onYear: (year: number) => void;
+  onPick: (month: number) => void;
+}) {
+  const { t } = useTranslation();
+  const anchor = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const outside = (e: MouseEvent) => {
+      if (anchor.current && !anchor.current.contains(e.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", outside);
+    return () => document.removeEventListener("mousedown", outside);
+  }, [open, setOpen]);
+  return (
+    <div className="pop-anchor decl-month" ref={anchor}>
+      <button
+        className="btn"
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        aria-label={t("declarations.period")}
+        data-testid="decl-month"
+        onClick={() => setOpen(!open)}
+      >
+        {`${MONTH_NAMES[month - 1]} ${year}`} <span aria-hidden="true">▾</span>
+      </button>
+      {open ? (
+        <div className="popover right" role="dialog" aria-label={t("declarations.period")}>
+          <div className="pop-head">
+            <button className="btn small" aria-label={t("declarations.prevYear")} onClick={() => onYear(year - 1)}>
+              ‹
+            </button>
+            <strong>{year}</strong>
+            <button className="btn small" aria-label={t("declarations.nextYear")} onClick={() => onYear(year + 1)}>
+              ›
+            </button>
+          </div>
+          <div className="decl-month-grid">
+            {MONTH_NAMES.map((name, i) => {
+              const chosen = i + 1 === month;
+              return (
+                <button
+                  key={name}
+                  className={chosen ? "pop-item selected" : "pop-item"}
+                  aria-pressed={chosen}
+                  title={`${name} ${year}`}
+                  onClick={() => onPick(i + 1)}
+                >
+                  {name.slice(0, 3)}
+                </button>
+              );
+            })}
+          </div>
+        </div>
+      ) : null}
+    </div>
+  );
+}

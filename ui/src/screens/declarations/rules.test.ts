@@ -1,0 +1,109 @@
+import { describe, expect, it } from "vitest";
+import { toText } from "../../lib/decimal";
+import {
+  d101Due,
+  d300Balance,
+  declaredRange,
+  defaultHeader,
+  headerValid,
+  monthlyDue,
+  officialFileName,
+  overrideValue,
+  preflightLine,
+  rateText,
+  writtenOutcome,
+} from "./rules";
+
+describe("declared period of the official return", () => {
+  it.each([
+    ["L", 3, "2026-03-01", "2026-03-31", "d300-2026-03.xml"],
+    ["T", 12, "2026-10-01", "2026-12-31", "d300-2026-12.xml"],
+    ["T", 2, "2026-01-01", "2026-03-31", "d300-2026-03.xml"],
+    ["S", 5, "2026-01-01", "2026-06-30", "d300-2026-06.xml"],
+    ["S", 7, "2026-07-01", "2026-12-31", "d300-2026-12.xml"],
+    ["A", 4, "2026-01-01", "2026-12-31", "d300-2026-12.xml"],
+  ] as const)("%s for month %i", (tip, month, from, to, name) => {
+    const r = declaredRange(tip, 2026, month);
+    expect(r).toEqual({ from, to });
+    expect(officialFileName(r)).toBe(name);
+  });
+
+  it("a leap February ends on the 29th", () => {
+    expect(declaredRange("L", 2028, 2).to).toBe("2028-02-29");
+  });
+});
+
+describe("due dates", () => {
+  it("December's returns fall due in January of the next year", () => {
+    expect(monthlyDue(2026, 12)).toBe("2027-01-25");
+    expect(monthlyDue(2026, 12, true)).toBe("2027-01-31");
+    expect(monthlyDue(2026, 1, true)).toBe("2026-02-28");
+  });
+  it("the yearly profit tax moves from June to March after 2025", () => {
+    expect(d101Due(2026)).toEqual({ year: 2025, due: "2026-06-25" });
+    expect(d101Due(2027)).toEqual({ year: 2026, due: "2027-03-25" });
+  });
+});
+
+describe("overrides sent with the return", () => {
+  it.each([
+    ["0", false, 0], // a 0 typed over a computed row must replace it
+    ["0", true, null],
+    ["", false, null],
+    ["12.6", false, 13],
+    ["-12.5", true, -13],
+    ["1500", true, 1500],
+  ] as const)("%j (zero as null: %s) is sent as %j", (text, zeroAsNull, sent) => {
+    expect(overrideValue(text, zeroAsNull)).toBe(sent);
+  });
+});
+
+describe("balance of the return", () => {
+  it("is exact and turns negative when the deduction exceeds the collected VAT", () => {
+    expect(toText(d300Balance("0.3", "0.1"))).toBe("0.2");
+    expect(toText(d300Balance("210.00", "250.50"))).toBe("-40.50");
+    expect(toText(d300Balance("210.00", ""))).toBe("210.00");
+  });
+});
+
+describe("header of the official export", () => {
+  const ok = { ...defaultHeader(undefined), numeDeclar: "Pop", prenumeDeclar: "Ana" };
+  it.each([
+    [{}, true],
+    [{ caen: "620" }, false],
+    [{ caen: "" }, false],
+    [{ numeDeclar: "  " }, false],
+    [{ proRata: "100.01" }, false],
+    [{ proRata: "0" }, true],
+    [{ proRata: "abc" }, false],
+  ])("%j valid: %s", (change, valid) => {
+    expect(headerValid({ ...ok, ...change })).toBe(valid);
+  });
+});
+
+describe("summaries", () => {
+  it("counts errors before warnings", () => {
+    expect(preflightLine([])).toEqual({ kind: "clean" });
+    const w = { severity: "warning", code: "W", message: "m" };
+    const e = { severity: "error", code: "E", message: "m" };
+    expect(preflightLine([w, e, e])).toEqual({ kind: "errors", count: 2 });
+    expect(preflightLine([w, w])).toEqual({ kind: "warnings", count: 2 });
+  });
+  it("says valid only of a file the validator passed", () => {
+    const base = { path: "p", written: true, issues: [] };
+    expect(writtenOutcome({ ...base, dukAvailable: true, dukPassed: true })).toBe("valid");
+    expect(writtenOutcome({ ...base, dukAvailable: true, dukPassed: false })).toBe("overridden");
+    expect(writtenOutcome({ ...base, dukAvailable: false, dukPassed: false })).toBe("unvalidated");
+  });
+});
+
+describe("rates", () => {
+  it.each([
+    ["21.00", "21"],
+    ["5.50", "5,5"],
+    ["0.00", "0"],
+    ["", ""],
+  ])("%j shows as %j", (rate, shown) => {
+    expect(rateText(rate)).toBe(shown);
+  });
+});

@@ -1,0 +1,31 @@
+import { describe, expect, it } from "vitest";
+import { toText } from "../../lib/decimal";
+import { partnerChecks, sumOf } from "./rules";
+
+const op = (tara: string, codO: string, denO = "Partner GmbH") => ({ tip: "L", tara, codO, denO, baza: 100 });
+
+describe("D390 partner code check", () => {
+  it.each([
+    [op("de", "123456789"), null],
+    [op("DE", "12 34 56"), null],
+    [op("EL", "094014201"), null],
+    [op("DE", "de123"), "format"],
+    [op("US", "123"), "format"],
+    [op("GR", "094014201"), "format"],
+    [op("DE", "  "), "missing"],
+    [op("", ""), "missing"],
+  ])("%j → %s", (o, problem) => {
+    const found = partnerChecks([o]);
+    expect(found.map((c) => c.problem)).toEqual(problem ? [problem] : []);
+  });
+
+  it("names each partner once", () => {
+    expect(partnerChecks([op("DE", "x1"), { ...op("DE", "x1"), tip: "S" }, op("DE", "x1", "Other")])).toHaveLength(2);
+  });
+});
+
+describe("sums of the views", () => {
+  it("add figures exactly whether answered as numbers or texts", () => {
+    expect(toText(sumOf([0.1, "0.2", "", null, "abc", 1]))).toBe("1.3");
+  });
+});
