@@ -189,7 +189,16 @@ export function EtvaView({ companyId, dateFrom, dateTo }: ViewProps) {
 interface D390Data {
   operations: D390Operation[];
   dropped: number;
-  warnings?: string[];
+  excluded?: D390Excluded[];
+}
+
+interface D390Excluded {
+  reason: string;
+  document?: string | null;
+  tip: string;
+  partner_code: string;
+  partner_name: string;
+  baza?: number | null;
 }
 
 const D390_TYPES = ["L", "T", "A", "P", "S", "R"];
@@ -280,10 +289,14 @@ export function D390View({ companyId, dateFrom, dateTo }: ViewProps) {
           <div>
             <b>{q.data.dropped}</b> {t("reports.d390.dropped", { count: q.data.dropped })}{" "}
             {t("reports.d390.droppedWhy")}
-            {q.data.warnings && q.data.warnings.length > 0 ? (
+            {q.data.excluded && q.data.excluded.length > 0 ? (
               <ul>
-                {q.data.warnings.map((w) => (
-                  <li key={w}>{w}</li>
+                {q.data.excluded.map((x, i) => (
+                  <li key={i}>
+                    {x.reason === "baza_negativa"
+                      ? t("reports.d390.excludedNegative", { name: x.partner_name, tip: x.tip, baza: x.baza ?? 0 })
+                      : t("reports.d390.excludedPartner", { document: x.document ?? "", name: x.partner_name })}
+                  </li>
                 ))}
               </ul>
             ) : null}
