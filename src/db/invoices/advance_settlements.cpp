@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "db/payments/summaries.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -69,6 +70,16 @@ constexpr const char* kSettledAdvances =
     "l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
     "s.advance_invoice_id AND a.company_id = s.company_id WHERE s.company_id = ?1 AND "
     "s.final_invoice_id = ?2 ORDER BY s.created_at, s.id";
+Decimal stored_amount(const Statement& st, int column, std::string_view name) {
+  return read_stored_money(name, st.text(column));
+}
+
+constexpr const char* kSettledOfFinal =
+    "SELECT advance_base, advance_vat FROM advance_invoice_settlements WHERE company_id = ?1 "
+    "AND final_invoice_id = ?2";
+constexpr const char* kSettledOfCompany =
+    "SELECT final_invoice_id, advance_base, advance_vat FROM advance_invoice_settlements WHERE "
+    "company_id = ?1";
 constexpr const char* kAdvanceInvoice =
     "SELECT invoice_kind, contact_id, subtotal_amount FROM invoices WHERE id = ?1 AND "
     "company_id = ?2";
@@ -343,6 +354,26 @@ std::vector<SettledAdvance> list_settled_advances(Pool& pool, const std::string&
     a.vat_category = util::trim(row::text(st, 5, "vat_category"));
     out.push_back(std::move(a));
   }
+  return out;
+}
+
+Decimal settled_advance_amount(Connection& conn, const std::string& company_id,
+                               const std::string& final_invoice_id) {
+  auto st = conn.cached(kSettledOfFinal);
+  st.bind(1, company_id).bind(2, final_invoice_id);
+  Decimal sum;
+  while (st.step())
+    sum += stored_amount(st, 0, "advance_base") + stored_amount(st, 1, "advance_vat");
+  return sum;
+}
+
+std::unordered_map<std::string, Decimal> settled_advance_amounts(Connection& conn,
+                                                                 const std::string& company_id) {
+  auto st = conn.prepare(kSettledOfCompany);
+  st.bind(1, company_id);
+  std::unordered_map<std::string, Decimal> out;
+  while (st.step())
+    out[st.text(0)] += stored_amount(st, 1, "advance_base") + stored_amount(st, 2, "advance_vat");
   return out;
 }
 
