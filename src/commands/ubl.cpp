@@ -154,10 +154,10 @@ InvoiceCheck validate_invoice_draft(const AppState& state, const IdArgs& args) {
     const std::string period = date.substr(0, 7);
     if (db::check_period_lock(pool, detail.invoice.company_id, period)) {
       check.warnings.push_back(fmt::format(
-          "Factura este datată în perioada {}, BLOCATĂ (declarație depusă). Înregistrarea în "
+          "Factura este datată în perioada {}, BLOCATĂ ({lock}). Înregistrarea în "
           "contabilitate nu se va posta până la deblocarea perioadei și depunerea unei declarații "
           "rectificative.",
-          period));
+          period, fmt::arg("lock", db::period_lock_kind(pool, detail.invoice.company_id, period))));
     }
   }
   check.is_valid = check.errors.empty();

@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::gl";
 constexpr std::string_view kLockedRange =
-    "Perioada {} este blocată (declarație depusă) — regenerarea ar modifica cifrele declarate. "
+    "Perioada {} este blocată ({lock}) — regenerarea ar modifica cifrele declarate. "
     "Deblocați perioada sau depuneți o declarație rectificativă.";
 constexpr std::string_view kBadFxRate =
     "Cursul de reevaluare „{}” al facturii {} nu poate fi citit — corectați reevaluarea și "
@@ -868,7 +868,9 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                                        std::string_view from, std::string_view to) {
   auto locked = list_locked_periods_in_range(pool, company_id, from, to);
   if (!locked.empty())
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), locked.front()));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLockedRange), locked.front(),
+                    fmt::arg("lock", period_lock_kind(pool, company_id, locked.front()))));
 
   // Generations queue here, one at a time, holding no connection: each holds the write lock
   // for its whole run, and queued on SQLite's lock instead they would spend the pool and
@@ -883,7 +885,10 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   {
     auto st = conn->prepare(kLockedInRange);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    if (st.step()) throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), st.text(0)));
+    if (st.step())
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kLockedRange), st.text(0),
+                      fmt::arg("lock", period_lock_kind(*conn, company_id, st.text(0)))));
   }
   {
     auto st = conn->prepare(kCompany);

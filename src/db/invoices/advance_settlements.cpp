@@ -33,7 +33,7 @@ constexpr std::string_view kOtherPartner =
 constexpr std::string_view kOverCap =
     "Regularizare peste valoarea avansului: deja regularizat {} + {} > baza avans {}.";
 constexpr std::string_view kDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — regularizarea avansului nu poate fi ștearsă.";
+    "Perioada {} este blocată ({lock}) — regularizarea avansului nu poate fi ștearsă.";
 constexpr std::string_view kPairExists =
     "Există deja o regularizare pentru aceste facturi, cu alte valori (bază {}, TVA {}, cotă "
     "{}%) — ștergeți-o pentru a o înlocui.";
@@ -49,7 +49,7 @@ constexpr std::string_view kRecvOtherSupplier =
 constexpr std::string_view kRecvOverCap =
     "Regularizare peste valoarea avansului primit: deja regularizat {} + {} > baza avans {}.";
 constexpr std::string_view kRecvDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — regularizarea avansului primit nu poate fi "
+    "Perioada {} este blocată ({lock}) — regularizarea avansului primit nu poate fi "
     "ștearsă.";
 
 constexpr const char* kSelectOne =
@@ -256,7 +256,9 @@ void delete_with_notes(Pool& pool, const std::string& id, const std::string& com
   }
   for (const auto& month : months) {
     if (check_period_lock(*conn, company_id, month)) {
-      throw AppError::validation(fmt::format(fmt::runtime(locked_message), month));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(locked_message), month,
+                      fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
     }
   }
   if (conn->prepare(delete_sql).bind(1, id).bind(2, company_id).exec() == 0) {

@@ -43,7 +43,7 @@ constexpr std::string_view kAlreadyUploaded =
     "Factura a fost deja transmisă la ANAF/SPV — nu poate fi devalidată. Corectați prin storno "
     "(notă de credit) sau rectificativă.";
 constexpr std::string_view kDevalidateLocked =
-    "Perioada {} este blocată (declarație depusă) — devalidarea este interzisă. Corectați prin "
+    "Perioada {} este blocată ({lock}) — devalidarea este interzisă. Corectați prin "
     "storno/rectificativă sau deblocați perioada mai întâi.";
 constexpr std::string_view kHasPayments =
     "Factura are {} plată/plăți înregistrată/înregistrate — ștergeți plățile înainte de "
@@ -53,7 +53,7 @@ constexpr std::string_view kNoLongerValidated =
 constexpr std::string_view kDevalidatedMessage =
     "Devalidată: GL anulat, factură redeschisă pentru corectare. Număr fiscal păstrat: {}.";
 constexpr std::string_view kReopenLocked =
-    "Perioada {} este blocată (declarație depusă) — factura respinsă nu poate fi redeschisă. "
+    "Perioada {} este blocată ({lock}) — factura respinsă nu poate fi redeschisă. "
     "Deblocați perioada sau folosiți Duplică (număr nou într-o perioadă deschisă).";
 constexpr std::string_view kOnlyRejected = "Doar o factură respinsă de ANAF poate fi redeschisă.";
 constexpr std::string_view kReopenedMessage =
@@ -776,7 +776,9 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   if (current.anaf_upload_id) throw AppError::validation(std::string(kAlreadyUploaded));
   const std::string period = period_or_refuse(current.issue_date);
   if (check_period_lock(pool, company_id, period)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kDevalidateLocked), period));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kDevalidateLocked), period,
+                    fmt::arg("lock", period_lock_kind(pool, company_id, period))));
   }
   auto conn = pool.acquire();
   {
@@ -809,7 +811,9 @@ void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::strin
     if (st.step()) {
       const std::string period = period_or_refuse(row::text(st, 0, "issue_date"));
       if (check_period_lock(*conn, company_id, period)) {
-        throw AppError::validation(fmt::format(fmt::runtime(kReopenLocked), period));
+        throw AppError::validation(
+            fmt::format(fmt::runtime(kReopenLocked), period,
+                        fmt::arg("lock", period_lock_kind(*conn, company_id, period))));
       }
     }
   }
