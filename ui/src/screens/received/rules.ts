@@ -41,9 +41,9 @@ export function documentLabel(r: Pick<ReceivedInvoice, "number" | "anafDownloadI
   return r.number || r.anafDownloadId;
 }
 
-/** The detail's label: the same as the list's. */
-export function detailLabel(r: Pick<ReceivedInvoice, "number" | "anafDownloadId">): string {
-  return documentLabel(r);
+/** The detail's label: the number when it carries a series, else the download id. */
+export function detailLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anafDownloadId">): string {
+  return r.series && r.number ? r.number : r.anafDownloadId;
 }
 
 export function lacksVat(r: Pick<ReceivedInvoice, "netAmount" | "vatAmount">): boolean {
