@@ -25,6 +25,10 @@ constexpr std::string_view kBadKind =
     "Tip factură invalid: '{}'. Valori permise: standard, advance.";
 constexpr std::string_view kBadIssueDate =
     "Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).";
+constexpr const char* kLaterIssuedInSeries =
+    "SELECT full_number, issue_date FROM invoices WHERE company_id = ?1 AND series = ?2 AND "
+    "issue_date > ?3 AND id <> ?4 AND status NOT IN ('DRAFT', 'REJECTED') "
+    "ORDER BY issue_date DESC, number DESC LIMIT 1";
 constexpr std::string_view kLockedPeriod =
     "Factura are data într-o perioadă blocată ({}) — modificarea necesită declarație "
     "rectificativă. Deblocați perioada pentru a continua.";
@@ -589,6 +593,17 @@ std::int64_t allocate_invoice_number(Connection& conn, const std::string& compan
 
 std::string format_full_number(std::string_view series, std::int64_t number) {
   return fmt::format("{}-{:04}", series, number);
+}
+
+std::optional<SeriesDateBreak> later_issued_in_series(Pool& pool, const std::string& company_id,
+                                                      const std::string& series,
+                                                      const std::string& date,
+                                                      const std::string& id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kLaterIssuedInSeries);
+  st.bind(1, company_id).bind(2, series).bind(3, date).bind(4, id);
+  if (!st.step()) return std::nullopt;
+  return SeriesDateBreak{st.text(0), st.text(1)};
 }
 
 namespace {
