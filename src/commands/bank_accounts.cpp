@@ -116,8 +116,7 @@ OrdinPlataData get_ordin_plata_data(const AppState& state, const OrdinArgs& a) {
     const auto value = util::Decimal::parse(util::trim(s.amount));
     d.amount_words = ubl::amount_in_words(value.value_or(util::Decimal()));
   }
-  const std::string label = std::string(
-      util::trim(std::string(util::trim(s.series)) + " " + std::string(util::trim(s.number))));
+  const std::string label(util::trim(s.number));
   if (s.reference && !util::trim(*s.reference).empty()) {
     d.reference = *s.reference;
   } else if (!label.empty()) {

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -59,6 +60,12 @@ constexpr const char* kMicroApproaching =
 
 constexpr const char* kViesCountryInvalid =
     "Cod de țară invalid: '{}' — trebuie să fie exact 2 litere (ex: DE, FR, IT).";
+constexpr const char* kViesNotEu =
+    "Țara '{}' nu este stat membru al UE — VIES verifică doar coduri de TVA din statele membre.";
+// The member states VIES answers for, by their VIES prefix (Greece EL, Northern Ireland XI).
+constexpr std::string_view kViesCountries[] = {
+    "AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "EL", "ES", "FI", "FR", "HR", "HU",
+    "IE", "IT", "LT", "LU", "LV", "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK", "XI"};
 constexpr const char* kViesRequestFailed = "VIES request failed: {}";
 constexpr const char* kViesParseError = "VIES response parse error: {}";
 constexpr const char* kViesTemporary =
@@ -469,6 +476,9 @@ ViesCheck validate_vies(const ViesArgs& args) {
     throw AppError::validation(fmt::format(kViesCountryInvalid, args.country_code));
   }
   if (country == "GR") country = "EL";
+  if (std::find(std::begin(kViesCountries), std::end(kViesCountries), country) ==
+      std::end(kViesCountries))
+    throw AppError::validation(fmt::format(kViesNotEu, country));
 
   std::string kept;
   std::string_view rest = args.vat_number;

@@ -248,11 +248,11 @@ std::string received_csv(const std::vector<db::ReceivedCsvRow>& rows,
       "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n";
   for (const auto& r : rows) {
     if (!wanted.contains(r.id)) continue;
-    const std::string doc = r.series.empty() ? r.number : r.series + "-" + r.number;
-    out += fmt::format("{},{},{},{},{},{},{},{},{}\r\n", text_cell(r.issuer_name),
-                       text_cell(r.issuer_cui), text_cell(doc), text_cell(r.issue_date),
-                       amount_cell(r.net_amount), amount_cell(r.vat_amount),
-                       amount_cell(r.total_amount), text_cell(r.currency), text_cell(r.status));
+    out +=
+        fmt::format("{},{},{},{},{},{},{},{},{}\r\n", text_cell(r.issuer_name),
+                    text_cell(r.issuer_cui), text_cell(r.number.empty() ? r.series : r.number),
+                    text_cell(r.issue_date), amount_cell(r.net_amount), amount_cell(r.vat_amount),
+                    amount_cell(r.total_amount), text_cell(r.currency), text_cell(r.status));
   }
   return out;
 }

@@ -154,11 +154,22 @@ InvoiceCheck validate_invoice_draft(const AppState& state, const IdArgs& args) {
     const std::string period = date.substr(0, 7);
     if (db::check_period_lock(pool, detail.invoice.company_id, period)) {
       check.warnings.push_back(fmt::format(
-          "Factura este datată în perioada {}, BLOCATĂ (declarație depusă). Înregistrarea în "
+          "Factura este datată în perioada {}, BLOCATĂ ({lock}). Înregistrarea în "
           "contabilitate nu se va posta până la deblocarea perioadei și depunerea unei declarații "
           "rectificative.",
-          period));
+          period, fmt::arg("lock", db::period_lock_kind(pool, detail.invoice.company_id, period))));
     }
+  }
+  // One counter numbers every series, so a draft dated before the series' last issued
+  // invoice would get a larger number with an earlier date.
+  if (detail.invoice.status == "DRAFT") {
+    if (const auto later = db::later_issued_in_series(
+            pool, detail.invoice.company_id, detail.invoice.series, date, detail.invoice.id))
+      check.warnings.push_back(fmt::format(
+          "Factura este datată {}, înaintea facturii {} din {}, emisă deja în seria {}: numărul "
+          "ei nu ar mai urma ordinea datelor din serie. Verificați data facturii.",
+          util::iso_to_ro_dot_date(date), later->full_number,
+          util::iso_to_ro_dot_date(later->issue_date), detail.invoice.series));
   }
   check.is_valid = check.errors.empty();
   return check;

@@ -61,7 +61,7 @@ constexpr const char* kIssuedCandidates =
     "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'SUBMITTED', 'QUEUED') "
     "ORDER BY i.issue_date DESC, i.rowid DESC LIMIT 500";
 constexpr const char* kReceivedCandidates =
-    "SELECT r.id, TRIM(COALESCE(r.series, '') || ' ' || COALESCE(r.number, '')), r.total_amount, "
+    "SELECT r.id, TRIM(COALESCE(r.number, '')), r.total_amount, "
     "COALESCE(NULLIF(TRIM(r.currency), ''), 'RON'), COALESCE(r.issuer_name, ''), "
     "COALESCE(r.issuer_cui, '') FROM received_invoices r "
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "

@@ -44,13 +44,13 @@ constexpr std::string_view kNoVatLines =
 constexpr std::string_view kBadReportDate =
     "Data bonului fiscal este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kLockedReverse =
-    "Perioada {} este blocată (declarație depusă) — bonul fiscal nu poate fi stornat. "
+    "Perioada {} este blocată ({lock}) — bonul fiscal nu poate fi stornat. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kSettleNotPosted = "Decontul POS se poate posta doar pe un bon POSTED.";
 constexpr std::string_view kSettleBadDate =
     "Data decontului POS este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kSettleLocked =
-    "Perioada {} este blocată (declarație depusă) — decontul POS nu poate fi postat. "
+    "Perioada {} este blocată ({lock}) — decontul POS nu poate fi postat. "
     "Deblocați perioada pentru a înregistra o corecție.";
 
 #define Z_COLUMNS                                                                    \

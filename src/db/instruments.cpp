@@ -36,7 +36,7 @@ constexpr const char* kNoteMonths =
 constexpr const char* kDeleteRow =
     "DELETE FROM payment_instruments WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kLockedMonth =
-    "Perioada {} este blocată (declarație depusă) — instrumentul de plată nu poate fi șters. "
+    "Perioada {} este blocată ({lock}) — instrumentul de plată nu poate fi șters. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kWords[] = {"receive",        "deposit",         "collect",  "discount",
                                        "discount_remit", "deposit_reverse", "dishonor", "pay"};
@@ -167,7 +167,9 @@ void delete_payment_instrument(Pool& pool, const std::string& id, const std::str
   }
   for (const auto& month : months) {
     if (check_period_lock(pool, company_id, month)) {
-      throw AppError::validation(fmt::format(fmt::runtime(kLockedMonth), month));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kLockedMonth), month,
+                      fmt::arg("lock", period_lock_kind(pool, company_id, month))));
     }
   }
   for (auto word : kWords) {

@@ -19,6 +19,10 @@ constexpr const char* kFetch =
 constexpr const char* kFetchOne =
     "SELECT id, company_id, period, locked_at, source, locked_by, note FROM period_locks "
     "WHERE company_id = ?1 AND period = ?2";
+constexpr const char* kSource =
+    "SELECT source FROM period_locks WHERE company_id = ?1 AND period = ?2 LIMIT 1";
+constexpr const char* kManualLock = "blocare manuală";
+constexpr const char* kFiledLock = "declarație depusă";
 constexpr const char* kRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
@@ -77,6 +81,18 @@ bool check_period_lock(Connection& conn, std::string_view company_id, std::strin
 bool check_period_lock(Pool& pool, std::string_view company_id, std::string_view period) {
   auto conn = pool.acquire();
   return check_period_lock(*conn, company_id, period);
+}
+
+std::string period_lock_kind(Connection& conn, std::string_view company_id,
+                             std::string_view period) {
+  auto st = conn.cached(kSource);
+  st.bind(1, company_id).bind(2, period);
+  return st.step() && st.text(0) == "manual" ? kManualLock : kFiledLock;
+}
+
+std::string period_lock_kind(Pool& pool, std::string_view company_id, std::string_view period) {
+  auto conn = pool.acquire();
+  return period_lock_kind(*conn, company_id, period);
 }
 
 std::vector<PeriodLock> fetch_period_locks(Pool& pool, std::string_view company_id) {

@@ -42,6 +42,13 @@ bool check_period_lock(Pool& pool, std::string_view company_id, std::string_view
 // transaction and a lock taken meanwhile cannot be slipped past.
 bool check_period_lock(Connection& conn, std::string_view company_id, std::string_view period);
 
+// What holds a locked month, as refusals name it in their "{lock}" field: "blocare manuală"
+// for a lock made by hand, "declarație depusă" for one a filed declaration took (and for
+// any other kind); the latter also for a month no longer locked.
+std::string period_lock_kind(Connection& conn, std::string_view company_id,
+                             std::string_view period);
+std::string period_lock_kind(Pool& pool, std::string_view company_id, std::string_view period);
+
 // The company's locks, latest month first.
 std::vector<PeriodLock> fetch_period_locks(Pool& pool, std::string_view company_id);
 

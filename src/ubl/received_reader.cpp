@@ -282,14 +282,16 @@ std::pair<std::optional<std::string>, std::optional<std::string>> split_document
     std::string_view id) {
   const std::string text = util::trim(id);
   if (text.empty()) return {};
+  // The number stays as the supplier wrote it ("TOSL108", "FCT-0012"): it is what the
+  // supplier's own records, statements and reminders show.
   const auto digit = text.find_first_of("0123456789");
   if (digit == std::string::npos || digit == 0) return {std::nullopt, text};
   std::string series = text.substr(0, digit);
   while (!series.empty() &&
          std::string_view(" -/._#").find(series.back()) != std::string_view::npos)
     series.pop_back();
-  if (series.empty()) return {std::nullopt, text.substr(digit)};
-  return {series, text.substr(digit)};
+  if (series.empty()) return {std::nullopt, text};
+  return {series, text};
 }
 
 std::optional<std::string> normalize_amount_text(std::string_view text, unsigned decimals) {

@@ -27,8 +27,9 @@ struct ParsedVatLine {
 };
 
 struct ParsedReceivedInvoice {
-  // The document's own ID (a child of the root), split where its number starts: "FCT-0012"
-  // gives series "FCT" and number "0012"; an ID without letters in front is all number.
+  // The document's own ID (a child of the root): the number is the whole ID as written, the
+  // series the letters in front of its first digit: "FCT-0012" gives series "FCT" and number
+  // "FCT-0012"; an ID without letters in front has no series.
   std::optional<std::string> series;
   std::optional<std::string> number;
   // A CreditNote root or type code 381: every amount below is read with its sign turned,

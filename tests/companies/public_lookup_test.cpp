@@ -5,6 +5,7 @@
 #include "support/command_fixture.hpp"
 #include "support/https_fake.hpp"
 #include "util/dates.hpp"
+#include "util/text.hpp"
 
 namespace tovanel {
 namespace {
@@ -150,6 +151,15 @@ TEST_F(PublicLookups, ViesRequestBodies) {
               std::string("Validation: Date invalide: Cod de țară invalid: '") + code +
                   "' — trebuie să fie exact 2 litere (ex: DE, FR, IT).");
   }
+  // A country outside the union is refused without asking VIES.
+  const std::string asked = fake.last_request().body;
+  for (const char* code : {"US", "ch", "GB"}) {
+    EXPECT_EQ(refusal("validate_vies", {{"countryCode", code}, {"vatNumber", "123456789"}}),
+              "Validation: Date invalide: Țara '" + util::to_upper(code) +
+                  "' nu este stat membru al UE — VIES verifică doar coduri de TVA din statele "
+                  "membre.");
+  }
+  EXPECT_EQ(fake.last_request().body, asked);
 }
 
 TEST_F(PublicLookups, ViesServiceErrorsAndFailures) {

@@ -74,6 +74,11 @@ INSERT INTO recurring_invoices (id, company_id, template_name, client_id, freque
 INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, issuer_name, total_amount,
     currency, issue_date, xml_path)
   VALUES ('ri1', 'c1', 'dl-1', 'RO123', 'Gama SRL', 1190.5, 'RON', '2024-01-05', '/arhiva/ri1.xml');
+INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, issuer_name, series,
+    number, total_amount, currency, issue_date, xml_path)
+  VALUES ('ri2', 'c1', 'dl-2', 'RO123', 'Gama SRL', 'TOSL', '108', 10, 'RON', '2024-01-06', '/a/2.xml'),
+         ('ri3', 'c1', 'dl-3', 'RO123', 'Gama SRL', 'FA', 'FA 9', 10, 'RON', '2024-01-07', '/a/3.xml'),
+         ('ri4', 'c1', 'dl-4', 'RO123', 'Gama SRL', NULL, '2024-7', 10, 'RON', '2024-01-08', '/a/4.xml');
 INSERT INTO notifications (id, notification_type, title, body, data)
   VALUES ('n1', 'SPV_MESSAGE', 't', 'b', 'spv_msg_7'), ('n2', 'SPV_MESSAGE', 't', 'b', 'spv_msg_7'),
          ('n3', 'SPV_MESSAGE', 't', 'b', ''), ('n4', 'SPV_MESSAGE', 't', 'b', ''),
@@ -108,7 +113,7 @@ TEST_F(SchemaUpgrade, KeepsEveryRowOfTheRebuiltTablesAndTheirChildren) {
   EXPECT_EQ(column(p, "SELECT id || ' ' || client_id FROM recurring_invoices ORDER BY id"),
             (std::vector<std::string>{"r1 k1"}));
   EXPECT_EQ(column(p, "SELECT id FROM received_invoices ORDER BY id"),
-            (std::vector<std::string>{"ri1"}));
+            (std::vector<std::string>{"ri1", "ri2", "ri3", "ri4"}));
   EXPECT_EQ(scalar(p, "SELECT count(*) FROM pragma_foreign_key_check"), "0");
   EXPECT_EQ(scalar(p, "PRAGMA integrity_check"), "ok");
 }
@@ -200,6 +205,9 @@ TEST_F(SchemaUpgrade, RepairsDataLeftByOlderVersions) {
             (std::vector<std::string>{"n1", "n3", "n4", "n5"}));
   EXPECT_EQ(column(p, "SELECT key FROM settings ORDER BY key"),
             (std::vector<std::string>{"quiet_hours", "smartbill_user_c1"}));
+  // A received number kept without its series gets it back in front; a whole one stays.
+  EXPECT_EQ(column(p, "SELECT coalesce(number, '<null>') FROM received_invoices ORDER BY id"),
+            (std::vector<std::string>{"<null>", "TOSL108", "FA 9", "2024-7"}));
 }
 
 TEST(SchemaFresh, VatRateCatalogueEndsInLegalOrderWithRepealedRatesInactive) {

@@ -221,7 +221,7 @@ TEST(D300Data, UnreadableAmountsAndMissingRatesAreRefusedByName) {
          db.received("r1", "B", "44", "2026-03-10", "RO9000001", "EUR");
          db.received_line("r1", "S", "21", "100.00", "21.00");
        },
-       "factura primită B 44", false},  // the totals keep it out, as the journal does
+       "factura primită B44", false},  // the totals keep it out, as the journal does
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,6 +58,6 @@ test("ledger closings: reconcile, settle VAT, post the tax, close the month, ref
     await invoke(page, "lock_period", { companyId, period: month, note: "D300" });
     await screen.getByRole("tab", { name: "Închideri" }).click();
     await screen.getByTestId("gl-result-close").getByRole("button", { name: "Închide perioada" }).click();
-    await page.getByText(`Perioada ${month} este blocată (declarație depusă) — închiderea de perioadă`, { exact: false }).waitFor();
+    await page.getByText(`Perioada ${month} este blocată (blocare manuală) — închiderea de perioadă`, { exact: false }).waitFor();
   });
 });

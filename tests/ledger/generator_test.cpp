@@ -169,7 +169,7 @@ TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
        "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
        "('l1', 'c1', '2025-03', 0, 'manual'), ('l2', 'c1', '2025-05', 0, 'manual')",
        "DELETE FROM period_locks",
-       "Validation: Perioada 2025-03 este blocată (declarație depusă) — regenerarea ar modifica "
+       "Validation: Perioada 2025-03 este blocată (blocare manuală) — regenerarea ar modifica "
        "cifrele declarate."},
   };
   for (const auto& c : cases) {

@@ -172,11 +172,11 @@ TEST_F(SeptemberMonth, LedgerVatAndPartnersAgreeWithTheDocuments) {
   // The documents' own numbers are the notes' references; the credit note is negative.
   const auto credit = db::fetch_received_invoice(*db.pool, r4, "c1");
   EXPECT_EQ(credit.series, "FA");
-  EXPECT_EQ(credit.number, "102");
+  EXPECT_EQ(credit.number, "FA 102");
   EXPECT_EQ(credit.total_amount, "-605.00");
   EXPECT_EQ(db.text("SELECT group_concat(transaction_id, ',') FROM (SELECT transaction_id FROM "
                     "gl_journal WHERE source_type = 'RECEIVED_INVOICE' ORDER BY transaction_date)"),
-            "FA101,FB55,EU778,FA102");
+            "FA 101,FB-55,EU778,FA 102");
 
   const std::map<std::string, std::string> expected = {
       // Customers: F3 5,000.00 + F4 2,000 × 5.09 = 10,180.00 open; F1, F5 and F2 settled.

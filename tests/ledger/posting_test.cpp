@@ -52,7 +52,7 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
       {"locked month",
        manual("n1", "2025-04-02"),
        {{"6022", d("1"), 0}, {"401", 0, d("1")}},
-       "Validation: Perioada 2025-04 este blocată (declarație depusă) — nota contabilă nu poate fi "
+       "Validation: Perioada 2025-04 este blocată (blocare manuală) — nota contabilă nu poate fi "
        "postată."},
   };
   for (const auto& c : cases) {
@@ -74,7 +74,7 @@ TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
   EXPECT_NE(refusal([&] {
               post_gl_note(*db.pool, manual("n1", "2025-02-01"),
                            {{"6022", d("5"), 0}, {"401", 0, d("5")}});
-            }).find("Perioada 2025-01 este blocată"),
+            }).find("Perioada 2025-01 este blocată (declarație depusă)"),
             std::string::npos);
   EXPECT_NE(
       refusal([&] { delete_gl_note(*db.pool, "c1", "MANUAL", "n1"); }).find("nu poate fi ștearsă"),

@@ -229,7 +229,7 @@ TEST_F(ReceivedCommands, CsvExportGuardsEveryCell) {
   EXPECT_EQ(csv,
             "\xEF\xBB\xBF"
             "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n"
-            "\"Furnizor, \"\"Mare\"\"\",RO1,F-,2025-01-01,,,-100.00,RON,'-ODD\r\n"
+            "\"Furnizor, \"\"Mare\"\"\",RO1,F,2025-01-01,,,-100.00,RON,'-ODD\r\n"
             "\"'=HYPERLINK(\"\"x\"\")\",RO1,123,2025-02-01,100.00,21.00,121.00,RON,NEW\r\n");
   // A stored amount that is not a number cannot start a formula either.
   db.exec("UPDATE received_invoices SET total_amount = '=1+2', net_amount = '+3' WHERE id = 'a'");

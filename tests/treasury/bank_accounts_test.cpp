@@ -66,7 +66,7 @@ class PaymentOrder : public testing::PartnersBackend {
         "UPDATE companies SET iban = 'RO11PAYER', bank_name = 'Banca A' WHERE id = 'co-a';"
         "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
         "issuer_name, series, number, total_amount, currency, issue_date, xml_path) VALUES "
-        "('ri1', 'co-a', 'd1', '445566', 'Furnizor SRL', ' FA ', '123', 100, 'RON', "
+        "('ri1', 'co-a', 'd1', '445566', 'Furnizor SRL', ' FA ', 'FA 123', 100, 'RON', "
         "'2025-03-01', 'x.xml');"
         "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, iban, bank_name) "
         "VALUES ('c1', 'co-a', 'supplier', ' 445566 ', 'Alt nume', 'RO22SUP', 'Banca S');");
@@ -124,8 +124,8 @@ TEST_F(PaymentOrder, GathersTheFormFields) {
     EXPECT_EQ(r["reference"], c.explanation) << c.amount;
     EXPECT_EQ(r["currency"], c.currency);
   }
-  db.exec("UPDATE received_invoices SET series = NULL");
-  EXPECT_EQ(order()["reference"], "Plată factură 123");
+  db.exec("UPDATE received_invoices SET series = NULL");  // the number keeps its own
+  EXPECT_EQ(order()["reference"], "Plată factură FA 123");
   db.exec("UPDATE received_invoices SET number = NULL");
   EXPECT_EQ(order()["reference"], "");
   db.exec("DELETE FROM contacts");

@@ -92,6 +92,34 @@ TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {
   EXPECT_EQ(fails("validate_invoice_draft", id_key(id, kB)), not_found());
 }
 
+// One counter numbers every series: a draft dated before an invoice its series already
+// issued would carry a larger number with an earlier date.
+TEST_F(DocumentCommands, PreCheckWarnsWhenADraftBreaksTheDateOrderOfItsSeries) {
+  db.exec("UPDATE companies SET iban = 'RO49AAAA1B31007593840000' WHERE id = 'co-a'");
+  make_invoice();
+  const std::string issued = create_simple("2026-02-10")["id"].get<std::string>();
+  set_status(issued, "VALIDATED");
+  const std::string other = create_simple("2026-03-01")["id"].get<std::string>();
+  db.exec("UPDATE invoices SET series = 'ALT', status = 'VALIDATED' WHERE id = '" + other + "'");
+  const std::string draft = create_simple("2026-01-20")["id"].get<std::string>();
+  const std::string number = text("SELECT full_number FROM invoices WHERE id = '" + issued + "'");
+
+  const util::Json check = ok("validate_invoice_draft", id_key(draft));
+  EXPECT_TRUE(check["isValid"].get<bool>()) << check;
+  ASSERT_EQ(check["warnings"].size(), 1u) << check;
+  EXPECT_EQ(
+      check["warnings"][0].get<std::string>().rfind(
+          "Factura este datată 20.01.2026, înaintea facturii " + number + " din 10.02.2026", 0),
+      0u)
+      << check;
+  // Dated after it (an edited draft), or once issued itself, it warns no more.
+  db.exec("UPDATE invoices SET issue_date = '2026-02-12' WHERE id = '" + draft + "'");
+  EXPECT_TRUE(ok("validate_invoice_draft", id_key(draft))["warnings"].empty());
+  db.exec("UPDATE invoices SET issue_date = '2026-01-20' WHERE id = '" + draft + "'");
+  set_status(draft, "VALIDATED");
+  EXPECT_TRUE(ok("validate_invoice_draft", id_key(draft))["warnings"].empty());
+}
+
 TEST_F(DocumentCommands, PdfReadsTheTemplateSettings) {
   const std::string id = make_invoice();
   db.exec(

@@ -199,9 +199,13 @@ TEST(ReceivedReader, DocumentIdGivesSeriesAndNumber) {
     std::optional<std::string> series, number;
   };
   const Case cases[] = {
-      {"FCT-0012", "FCT", "0012"},      {"FA 12/2025", "FA", "12/2025"},
-      {"  AB123 ", "AB", "123"},        {"2025-0007", std::nullopt, "2025-0007"},
-      {"ABC", std::nullopt, "ABC"},     {"-12", std::nullopt, "12"},
+      {"FCT-0012", "FCT", "FCT-0012"},
+      {"FA 12/2025", "FA", "FA 12/2025"},
+      {"  AB123 ", "AB", "AB123"},
+      {"TOSL108", "TOSL", "TOSL108"},
+      {"2025-0007", std::nullopt, "2025-0007"},
+      {"ABC", std::nullopt, "ABC"},
+      {"-12", std::nullopt, "-12"},
       {"", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -214,7 +218,7 @@ TEST(ReceivedReader, DocumentIdGivesSeriesAndNumber) {
   const auto r = read(invoice(
       "<cbc:ID>INV 77</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>" + kSupplier));
   EXPECT_EQ(r.series, "INV");
-  EXPECT_EQ(r.number, "77");
+  EXPECT_EQ(r.number, "INV 77");
   EXPECT_FALSE(read(invoice(kSupplier)).number);
 }
 
@@ -256,7 +260,7 @@ TEST(ReceivedReader, CreditNoteTakesItsOwnIssueDate) {
   EXPECT_EQ(r.total_amount, "-50.00");
   // Its own ID, never the referenced invoice's.
   EXPECT_EQ(r.series, "CN");
-  EXPECT_EQ(r.number, "1");
+  EXPECT_EQ(r.number, "CN-1");
   // No date of its own: today, never the referenced one; other date forms are kept as written.
   EXPECT_EQ(read(invoice("<cac:BillingReference><cbc:IssueDate>2024-01-15</cbc:IssueDate></"
                          "cac:BillingReference>"))

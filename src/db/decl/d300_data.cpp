@@ -47,7 +47,7 @@ constexpr const char* kReceivedCount =
 constexpr const char* kReceivedUnparsed = " AND net_amount IS NULL";
 constexpr const char* kPurchases =
     "SELECT vl.vat_rate, vl.vat_category, vl.base_amount, vl.vat_amount, COALESCE(ri.currency, "
-    "'RON') AS currency, ri.exchange_rate, ri.intra_eu_kind, COALESCE(ri.series || ' ', '') || "
+    "'RON') AS currency, ri.exchange_rate, ri.intra_eu_kind, "
     "COALESCE(ri.number, ri.id) FROM received_invoice_vat_lines vl JOIN received_invoices ri ON "
     "ri.id = vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
@@ -72,7 +72,7 @@ constexpr const char* kCapitalGoods =
     ">= ?2 AND period <= ?3";
 // Received invoices of the period with a VAT total, beside their VAT lines.
 constexpr const char* kBreakdown =
-    "SELECT ri.id, COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id), "
+    "SELECT ri.id, COALESCE(ri.number, ri.id), "
     "ri.vat_amount, vl.vat_amount FROM received_invoices ri LEFT JOIN "
     "received_invoice_vat_lines vl ON vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' AND "

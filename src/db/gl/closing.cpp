@@ -16,19 +16,19 @@ namespace tovanel::db::gl {
 namespace {
 
 constexpr std::string_view kLockedClose =
-    "Perioada {} este blocată (declarație depusă) — închiderea de perioadă nu poate fi "
+    "Perioada {} este blocată ({lock}) — închiderea de perioadă nu poate fi "
     "repostată. Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLockedTax =
-    "Perioada {} este blocată (declarație depusă) — impozitul pe venit/profit nu poate fi "
+    "Perioada {} este blocată ({lock}) — impozitul pe venit/profit nu poate fi "
     "repostat. Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLockedAnnual =
-    "Perioada {} este blocată (declarație depusă) — închiderea anuală nu poate fi repostată. "
+    "Perioada {} este blocată ({lock}) — închiderea anuală nu poate fi repostată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLockedAnnualEntry =
-    "Perioada {} este blocată (declarație depusă) — închiderea anuală {} nu poate fi "
+    "Perioada {} este blocată ({lock}) — închiderea anuală {} nu poate fi "
     "(re)postată. Deblocați perioada pentru a continua.";
 constexpr std::string_view kLockedVat =
-    "Perioada {} este blocată (declarație depusă) — închiderea TVA ar modifica cifrele "
+    "Perioada {} este blocată ({lock}) — închiderea TVA ar modifica cifrele "
     "declarate. Deblocați perioada.";
 constexpr std::string_view kBadRangeDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
@@ -76,7 +76,9 @@ void refuse_locked_range(Pool& pool, std::string_view company_id, std::string_vi
                          std::string_view to, std::string_view message) {
   const auto locked = list_locked_periods_in_range(pool, company_id, from, to);
   if (!locked.empty())
-    throw AppError::validation(fmt::format(fmt::runtime(message), locked.front()));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(message), locked.front(),
+                    fmt::arg("lock", period_lock_kind(pool, company_id, locked.front()))));
 }
 
 // Closing January and then the quarter would close January twice (and the quarter's
@@ -319,7 +321,9 @@ AnnualCloseResult post_annual_close(Pool& pool, std::string_view company_id, std
   const std::string next_month = fmt::format("{}-01", year + 1);
   refuse_locked_range(pool, company_id, first, last, kLockedAnnual);
   if (check_period_lock(pool, company_id, next_month))
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedAnnualEntry), next_month, year));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLockedAnnualEntry), next_month, year,
+                    fmt::arg("lock", period_lock_kind(pool, company_id, next_month))));
   Decimal result;
   {
     auto conn = pool.acquire();

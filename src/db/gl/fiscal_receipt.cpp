@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kBadDate =
     "Data bonului fiscal este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kLocked =
-    "Perioada {} este blocată (declarație depusă) — bonul fiscal nu poate fi postat. "
+    "Perioada {} este blocată ({lock}) — bonul fiscal nu poate fi postat. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLinkedAbove =
     "Facturile legate depășesc Z pe cota {}%: baza_z={} net_facturat={} rest={}";

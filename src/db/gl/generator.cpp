@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::gl";
 constexpr std::string_view kLockedRange =
-    "Perioada {} este blocată (declarație depusă) — regenerarea ar modifica cifrele declarate. "
+    "Perioada {} este blocată ({lock}) — regenerarea ar modifica cifrele declarate. "
     "Deblocați perioada sau depuneți o declarație rectificativă.";
 constexpr std::string_view kBadFxRate =
     "Cursul de reevaluare „{}” al facturii {} nu poate fi citit — corectați reevaluarea și "
@@ -48,10 +48,14 @@ constexpr const char* kInvoiceLines =
     "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
     "ORDER BY position, id";
+// The settled amounts are in the advance's currency and go to lei at the advance's own rate,
+// so the storno takes back exactly what the advance put on 419 and 4427.
 constexpr const char* kAdvanceSettlements =
     "SELECT s.id AS settlement_id, s.advance_invoice_id, s.advance_base, s.advance_vat, "
-    "s.advance_vat_rate, i.issue_date AS final_date, i.contact_id, c.cui AS contact_cui "
+    "s.advance_vat_rate, i.issue_date AS final_date, i.contact_id, c.cui AS contact_cui, "
+    "i.full_number, COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate "
     "FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
+    "JOIN invoices a ON a.id = s.advance_invoice_id "
     "LEFT JOIN contacts c ON c.id = i.contact_id WHERE s.company_id = ?1 "
     "AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED') "
     "ORDER BY i.issue_date, s.id";
@@ -62,7 +66,7 @@ constexpr const char* kReceived =
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "AND ri.net_amount IS NOT NULL ORDER BY ri.issue_date, ri.id";
 constexpr const char* kSkippedReceived =
-    "SELECT COALESCE(NULLIF(COALESCE(series,'') || COALESCE(number,''), ''), id) AS doc_ref "
+    "SELECT COALESCE(NULLIF(COALESCE(number,''), ''), id) AS doc_ref "
     "FROM received_invoices WHERE company_id=?1 AND issue_date>=?2 AND issue_date<=?3 "
     "AND status != 'REJECTED' AND net_amount IS NULL ORDER BY issue_date, id";
 constexpr const char* kReceivedVatLines =
@@ -72,8 +76,11 @@ constexpr const char* kReceivedSettlements =
     "SELECT s.id AS settlement_id, s.advance_received_id, s.advance_base, s.advance_vat, "
     "s.advance_vat_rate, ri.issue_date AS final_date, ri.issuer_cui, EXISTS(SELECT 1 FROM "
     "received_invoice_vat_lines vl WHERE vl.received_invoice_id = s.advance_received_id AND "
-    "vl.vat_category IN ('AE','K')) AS adv_is_reverse_charge FROM advance_received_settlements s "
-    "JOIN received_invoices ri ON ri.id = s.final_received_id WHERE s.company_id = ?1 "
+    "vl.vat_category IN ('AE','K')) AS adv_is_reverse_charge, COALESCE(NULLIF(ri.number,''), "
+    "ri.id), COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate "
+    "FROM advance_received_settlements s "
+    "JOIN received_invoices ri ON ri.id = s.final_received_id "
+    "JOIN received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "ORDER BY ri.issue_date, s.id";
 constexpr const char* kPayments =
@@ -81,10 +88,16 @@ constexpr const char* kPayments =
     "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, c.cui AS contact_cui, "
     "i.exchange_rate, i.total_amount AS inv_total, i.issue_date AS inv_issue_date, "
     "i.status AS inv_status, i.storno_of_invoice_id AS inv_storno_ref, "
-    "COALESCE(i.invoice_kind,'standard') AS inv_kind FROM payments p "
+    "COALESCE(i.invoice_kind,'standard') AS inv_kind, i.full_number FROM payments p "
     "JOIN invoices i ON i.id = p.invoice_id LEFT JOIN contacts c ON c.id = i.contact_id "
     "WHERE p.company_id = ?1 AND substr(p.paid_at,1,10) >= ?2 AND substr(p.paid_at,1,10) <= ?3 "
     "AND i.status NOT IN ('DRAFT','REJECTED') ORDER BY substr(p.paid_at,1,10), p.id";
+// What a final invoice's settled advances take off its balance: in its currency, and in lei
+// at each advance's rate as the storno notes carry it.
+constexpr const char* kSettledOfFinal =
+    "SELECT s.advance_base, s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate FROM "
+    "advance_invoice_settlements s JOIN invoices a ON a.id = s.advance_invoice_id WHERE "
+    "s.final_invoice_id = ?1";
 constexpr const char* kEarlierPayments =
     "SELECT pp.amount FROM payments pp WHERE pp.invoice_id = ?1 AND (substr(pp.paid_at,1,10) < "
     "substr(?2,1,10) OR (substr(pp.paid_at,1,10) = substr(?2,1,10) AND pp.id < ?3)) ORDER BY pp.id";
@@ -92,7 +105,8 @@ constexpr const char* kReceivedPayments =
     "SELECT rp.id, rp.received_invoice_id, rp.paid_at, rp.amount, rp.method, "
     "rp.exchange_rate AS pay_rate, ri.issuer_cui, ri.issue_date AS inv_issue_date, "
     "ri.exchange_rate, ri.total_amount AS inv_total, COALESCE(ri.is_advance,0) AS is_advance, "
-    "COALESCE(ri.currency,'RON') AS inv_currency FROM received_invoice_payments rp "
+    "COALESCE(ri.currency,'RON') AS inv_currency, COALESCE(NULLIF(ri.number,''), ri.id) "
+    "FROM received_invoice_payments rp "
     "JOIN received_invoices ri ON ri.id = rp.received_invoice_id WHERE rp.company_id = ?1 "
     "AND substr(rp.paid_at,1,10) >= ?2 AND substr(rp.paid_at,1,10) <= ?3 "
     "AND ri.status != 'REJECTED' ORDER BY substr(rp.paid_at,1,10), rp.id";
@@ -323,6 +337,8 @@ void post_advance_settlements(Run& run) {
   struct Row {
     std::string id, base, vat, rate, date, contact_id;
     std::optional<std::string> cui;
+    std::string final_number, currency;
+    std::optional<Decimal> fx;
   };
   std::vector<Row> rows;
   {
@@ -330,11 +346,12 @@ void post_advance_settlements(Run& run) {
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
-                      opt_text(st, 7)});
+                      opt_text(st, 7), st.text(8), st.text(9), usable_rate(st, 10)});
   }
   for (const auto& r : rows) {
     const std::string label = "regularizarea de avans " + r.id;
-    const Decimal base = doc_money(r.base, label), vat = doc_money(r.vat, label);
+    const Decimal base = lei_value(doc_money(r.base, label), r.currency, r.fx);
+    const Decimal vat = lei_value(doc_money(r.vat, label), r.currency, r.fx);
     if (base.is_zero() && vat.is_zero()) continue;
     const Decimal rate = doc_rate(r.rate, label);
     const std::string date = doc_date(r.date, label);
@@ -342,7 +359,7 @@ void post_advance_settlements(Run& run) {
     const std::string code = util::map_saft_tax_code("S", rate, false);
     GlBuiltNote note;
     note.header = header(run, "VANZARI", "SALES", r.id, date, "ADVANCE_STORNO", r.id,
-                         "Storno avans regularizare " + r.id);
+                         "Storno avans regularizare " + r.final_number);
     note.header.customer_id = partner;
     const Decimal gross = base + vat;
     auto [cd, cc] = credit_side(gross);
@@ -449,7 +466,7 @@ void post_received_invoices(Run& run) {
     while (skipped.step()) run.result.skipped_received_refs.push_back(skipped.text(0));
   }
   for (const auto& r : rows) {
-    const std::string ref = (r.series + r.number).empty() ? r.id : r.series + r.number;
+    const std::string ref = r.number.empty() ? r.id : r.number;
     const std::string label = "factura primită " + ref;
     const std::string date = doc_date(r.date, label);
     // A foreign amount is never posted as lei: the invoice waits for its rate.
@@ -475,6 +492,8 @@ void post_received_settlements(Run& run) {
   struct Row {
     std::string id, advance_id, base, vat, rate, date, cui;
     bool reverse_charge;
+    std::string final_number, currency;
+    std::optional<Decimal> fx;
   };
   std::vector<Row> rows;
   {
@@ -482,7 +501,8 @@ void post_received_settlements(Run& run) {
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
-                      st.text(6), !st.is_null(7) && st.int64(7) != 0});
+                      st.text(6), !st.is_null(7) && st.int64(7) != 0, st.text(8), st.text(9),
+                      usable_rate(st, 10)});
   }
   for (const auto& r : rows) {
     if (r.reverse_charge) {
@@ -494,7 +514,10 @@ void post_received_settlements(Run& run) {
       continue;
     }
     const std::string label = "regularizarea de avans primit " + r.id;
-    const Decimal base = doc_money(r.base, label), vat = doc_money(r.vat, label);
+    // Like the advance's own note, a foreign advance without its rate waits for it.
+    if (!is_lei(r.currency) && !r.fx) continue;
+    const Decimal base = lei_value(doc_money(r.base, label), r.currency, r.fx);
+    const Decimal vat = lei_value(doc_money(r.vat, label), r.currency, r.fx);
     if (base.is_zero() && vat.is_zero()) continue;
     const Decimal rate = doc_rate(r.rate, label);
     const std::string date = doc_date(r.date, label);
@@ -502,7 +525,7 @@ void post_received_settlements(Run& run) {
     const std::string code = util::map_saft_tax_code("S", rate, true);
     GlBuiltNote note;
     note.header = header(run, "CUMPARARI", "PURCHASE", r.id, date, "ADVANCE_RECV_STORNO", r.id,
-                         "Storno avans primit regularizare " + r.id);
+                         "Storno avans primit regularizare " + r.final_number);
     note.header.supplier_id = partner;
     std::int64_t n = 0;
     auto [bd, bc] = credit_side(base);
@@ -588,7 +611,7 @@ void post_customer_payments(Run& run) {
     std::string id, invoice_id, paid_at, amount, method, currency, contact_id;
     std::optional<Decimal> pay_rate, inv_rate;
     std::optional<std::string> cui, storno_ref;
-    std::string total, issue_date, status, kind;
+    std::string total, issue_date, status, kind, number;
   };
   std::vector<Row> rows;
   {
@@ -611,6 +634,7 @@ void post_customer_payments(Run& run) {
       r.status = st.text(12);
       r.storno_ref = opt_text(st, 13);
       r.kind = st.text(14);
+      r.number = st.text(15);
       rows.push_back(std::move(r));
     }
   }
@@ -619,10 +643,24 @@ void post_customer_payments(Run& run) {
     const std::string date = doc_date(r.paid_at, label);
     const Decimal amount = doc_money(r.amount, label);
     const bool foreign = !is_lei(r.currency);
+    Decimal settled, settled_lei;
+    {
+      auto st = run.tx.cached(kSettledOfFinal);
+      st.bind(1, r.invoice_id);
+      while (st.step()) {
+        const Decimal base = doc_money(st.text(0), label), vat = doc_money(st.text(1), label);
+        const std::string currency = st.text(2);
+        const auto fx = usable_rate(st, 3);
+        settled += base + vat;
+        settled_lei += lei_value(base, currency, fx) + lei_value(vat, currency, fx);
+      }
+    }
+    const std::string due = (doc_money(r.total, label) - settled).to_string();
     const Valued v = value_payment(
         run, kEarlierPayments, "ISSUED", r.invoice_id, r.id, r.paid_at, amount, r.currency,
-        r.inv_rate, r.pay_rate, r.total, label,
-        [&] { return issued_lei_total(run, r.invoice_id, r.currency, r.inv_rate, label); });
+        r.inv_rate, r.pay_rate, due, label, [&] {
+          return issued_lei_total(run, r.invoice_id, r.currency, r.inv_rate, label) - settled_lei;
+        });
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
     if (!r.storno_ref && r.status != "STORNED" && r.kind != "advance" &&
@@ -634,7 +672,7 @@ void post_customer_payments(Run& run) {
     const std::string partner = util::format_saft_partner_id(r.contact_id, r.cui.value_or(""));
     GlBuiltNote note;
     note.header = header(run, t.journal, "PAYMENT", r.id, date, "PAYMENT", r.id,
-                         "Incasare factura " + r.invoice_id);
+                         "Incasare factura " + r.number);
     note.header.customer_id = partner;
     std::int64_t n = 0;
     GlLine money = make_gl_line(++n, t.account, v.cash, 0);
@@ -715,7 +753,7 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
 
 void post_supplier_payments(Run& run) {
   struct Row {
-    std::string id, invoice_id, paid_at, amount, method, cui, issue_date, total, currency;
+    std::string id, invoice_id, paid_at, amount, method, cui, issue_date, total, currency, number;
     std::optional<Decimal> pay_rate, inv_rate;
     bool advance;
   };
@@ -737,6 +775,7 @@ void post_supplier_payments(Run& run) {
       r.total = st.text(9);
       r.advance = !st.is_null(10) && st.int64(10) != 0;
       r.currency = st.text(11);
+      r.number = st.text(12);
       rows.push_back(std::move(r));
     }
   }
@@ -762,7 +801,7 @@ void post_supplier_payments(Run& run) {
     const std::string partner = util::format_saft_partner_id(r.invoice_id, r.cui);
     GlBuiltNote note;
     note.header = header(run, t.journal, "PAYMENT", r.id, date, "RECEIVED_PAYMENT", r.id,
-                         "Plata furnizor factura " + r.invoice_id);
+                         "Plata furnizor factura " + r.number);
     note.header.supplier_id = partner;
     std::int64_t n = 0;
     GlLine payable = make_gl_line(++n, "401", v.booked, 0);
@@ -829,7 +868,9 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                                        std::string_view from, std::string_view to) {
   auto locked = list_locked_periods_in_range(pool, company_id, from, to);
   if (!locked.empty())
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), locked.front()));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLockedRange), locked.front(),
+                    fmt::arg("lock", period_lock_kind(pool, company_id, locked.front()))));
 
   // Generations queue here, one at a time, holding no connection: each holds the write lock
   // for its whole run, and queued on SQLite's lock instead they would spend the pool and
@@ -844,7 +885,10 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   {
     auto st = conn->prepare(kLockedInRange);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    if (st.step()) throw AppError::validation(fmt::format(fmt::runtime(kLockedRange), st.text(0)));
+    if (st.step())
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kLockedRange), st.text(0),
+                      fmt::arg("lock", period_lock_kind(*conn, company_id, st.text(0)))));
   }
   {
     auto st = conn->prepare(kCompany);

@@ -13,17 +13,17 @@ namespace {
 constexpr std::string_view kStockBadDate =
     "Data mișcării de stoc este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kStockLocked =
-    "Perioada {} este blocată (declarație depusă) — mișcarea de stoc nu poate fi postată. "
+    "Perioada {} este blocată ({lock}) — mișcarea de stoc nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kRevalBadDate =
     "Data reevaluării este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kRevalLocked =
-    "Perioada {} este blocată (declarație depusă) — reevaluarea mijlocului fix nu poate fi "
+    "Perioada {} este blocată ({lock}) — reevaluarea mijlocului fix nu poate fi "
     "postată. Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kNoteBadDate =
     "Data notei contabile este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kNoteLocked =
-    "Perioada {} este blocată (declarație depusă) — nota contabilă nu poate fi postată. "
+    "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 
 constexpr const char* kDeleteBySource =

@@ -19,10 +19,10 @@ constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::gl";
 constexpr std::string_view kBadDate =
     "Data notei contabile este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kLockedPost =
-    "Perioada {} este blocată (declarație depusă) — nota contabilă nu poate fi postată. "
+    "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLockedDelete =
-    "Perioada {} este blocată (declarație depusă) — nota contabilă nu poate fi ștearsă. "
+    "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi ștearsă. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kUnbalanced =
     "GL dezechilibrat pentru {}: Σdebit={} Σcredit={} diferenta={}";
@@ -110,7 +110,9 @@ void refuse_locked_month(Connection& conn, std::string_view company_id, std::str
                          std::string_view message_format) {
   const std::string_view month = date.substr(0, std::min<std::size_t>(7, date.size()));
   if (check_period_lock(conn, company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(message_format), month));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(message_format), month,
+                    fmt::arg("lock", period_lock_kind(conn, company_id, month))));
 }
 
 void post_gl_note(Connection& conn, const GlNote& note, const std::vector<GlNoteLine>& input) {

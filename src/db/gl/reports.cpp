@@ -6,6 +6,7 @@
 
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
+#include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::db::gl {
@@ -39,29 +40,56 @@ constexpr const char* kOpeningDayTotals =
     "SELECT account_code, odd_lines, debit_bani, credit_bani, "
     "typeof(debit_bani) = 'integer' AND typeof(credit_bani) = 'integer' FROM gl_day_totals "
     "WHERE company_id = ?1 AND transaction_date < ?2 ORDER BY account_code";
+// A partner's lines carry its fiscal code; an individual customer without one is known by
+// its partner id alone (?4, NULL for a partner with a code).
 constexpr const char* kOpeningPartner =
     "SELECT e.account_code, gl_sum(e.debit) AS debit, gl_sum(e.credit) AS credit "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
-    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 AND e.partner_cui = ?3 "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 AND (e.partner_cui = ?3 OR "
+    "(e.partner_cui IS NULL AND e.customer_id = ?4)) "
     "GROUP BY e.account_code ORDER BY e.account_code";
+// A customer of the company that has no fiscal code, by its id.
+constexpr const char* kUncodedCustomer =
+    "SELECT id FROM contacts WHERE company_id = ?1 AND id = ?2 AND (cui IS NULL OR TRIM(cui) = "
+    "'')";
+// The document a note shows: its own number, but for a payment or an advance settlement,
+// whose notes are keyed by their row, the number of the invoice they belong to.
+#define NOTE_DOCUMENT                                                                          \
+  "COALESCE(CASE j.source_type "                                                               \
+  "WHEN 'PAYMENT' THEN (SELECT i.full_number FROM payments p JOIN invoices i ON i.id = "       \
+  "p.invoice_id WHERE p.id = j.source_id) "                                                    \
+  "WHEN 'RECEIVED_PAYMENT' THEN (SELECT NULLIF(ri.number, '') FROM received_invoice_payments " \
+  "p JOIN received_invoices ri ON ri.id = p.received_invoice_id WHERE p.id = j.source_id) "    \
+  "WHEN 'ADVANCE_STORNO' THEN (SELECT i.full_number FROM advance_invoice_settlements s JOIN "  \
+  "invoices i ON i.id = s.final_invoice_id WHERE s.id = j.source_id) "                         \
+  "WHEN 'ADVANCE_RECV_STORNO' THEN (SELECT NULLIF(ri.number, '') FROM "                        \
+  "advance_received_settlements s JOIN received_invoices ri ON ri.id = s.final_received_id "   \
+  "WHERE s.id = j.source_id) END, j.transaction_id)"
+
 constexpr const char* kLinesAll =
-    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, j.transaction_id, j.description, "
+    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
+    ", j.description, "
     "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
     "e.amount_fx_foreign, e.currency_code FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
 constexpr const char* kLinesPartner =
-    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, j.transaction_id, j.description, "
+    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
+    ", j.description, "
     "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
-    "e.amount_fx_foreign, e.currency_code FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "e.amount_fx_foreign, e.currency_code, e.customer_id FROM gl_entry e JOIN gl_journal j ON "
+    "j.id = e.journal_pk "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "AND e.journal_pk IN (SELECT journal_pk FROM gl_entry WHERE partner_cui = ?4) "
+    "AND e.journal_pk IN (SELECT journal_pk FROM gl_entry WHERE partner_cui = ?4 OR "
+    "(partner_cui IS NULL AND customer_id = ?5)) "
     "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
 constexpr const char* kRegister =
-    "SELECT j.transaction_date AS d, j.journal_id, j.transaction_id, j.description, "
+    "SELECT j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
+    ", j.description, "
     "e.account_code, e.debit, e.credit FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
+#undef NOTE_DOCUMENT
 
 std::string money(const Decimal& d) { return gl_money_text(d); }
 
@@ -210,11 +238,18 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
                                           std::string_view from, std::string_view to,
                                           const std::optional<std::string>& partner) {
   const auto names = account_names(pool, company_id);
+  std::optional<std::string> uncoded;  // the partner id of an individual without a code
+  if (partner) {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kUncodedCustomer);
+    st.bind(1, company_id).bind(2, *partner);
+    if (st.step()) uncoded = util::format_saft_partner_id(st.text(0), "");
+  }
   std::unordered_map<std::string, Decimal> opening;
   if (partner) {
     auto conn = pool.acquire();
     auto st = conn->prepare(kOpeningPartner);
-    st.bind(1, company_id).bind(2, from).bind(3, *partner);
+    st.bind(1, company_id).bind(2, from).bind(3, *partner).bind(4, uncoded);
     while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
   } else {
     auto conn = pool.acquire();
@@ -223,18 +258,19 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
   struct Line {
     std::string note, date, journal, number, description, account;
     Decimal debit, credit;
-    std::optional<std::string> partner, fx, currency;
+    std::optional<std::string> partner, fx, currency, customer;
   };
   std::vector<Line> lines;
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    if (partner) st.bind(4, *partner);
+    if (partner) st.bind(4, *partner).bind(5, uncoded);
     while (st.step()) {
       lines.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
                        parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
-                       st.optional_text(10), st.optional_text(11)});
+                       st.optional_text(10), st.optional_text(11),
+                       partner ? st.optional_text(12) : std::nullopt});
     }
   }
   std::unordered_map<std::string, std::vector<std::string>> debit_side, credit_side;
@@ -262,7 +298,8 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
   };
   for (const auto& [code, net] : opening) card_of(code);
   for (const auto& l : lines) {
-    if (partner && (!l.partner || *l.partner != *partner)) continue;
+    if (partner && !(l.partner ? *l.partner == *partner : uncoded && l.customer == uncoded))
+      continue;
     Card& c = card_of(l.account);
     const auto& side = l.debit > 0 ? credit_side : debit_side;
     std::string contra;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "db/payments/summaries.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -32,7 +33,7 @@ constexpr std::string_view kOtherPartner =
 constexpr std::string_view kOverCap =
     "Regularizare peste valoarea avansului: deja regularizat {} + {} > baza avans {}.";
 constexpr std::string_view kDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — regularizarea avansului nu poate fi ștearsă.";
+    "Perioada {} este blocată ({lock}) — regularizarea avansului nu poate fi ștearsă.";
 constexpr std::string_view kPairExists =
     "Există deja o regularizare pentru aceste facturi, cu alte valori (bază {}, TVA {}, cotă "
     "{}%) — ștergeți-o pentru a o înlocui.";
@@ -48,7 +49,7 @@ constexpr std::string_view kRecvOtherSupplier =
 constexpr std::string_view kRecvOverCap =
     "Regularizare peste valoarea avansului primit: deja regularizat {} + {} > baza avans {}.";
 constexpr std::string_view kRecvDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — regularizarea avansului primit nu poate fi "
+    "Perioada {} este blocată ({lock}) — regularizarea avansului primit nu poate fi "
     "ștearsă.";
 
 constexpr const char* kSelectOne =
@@ -69,6 +70,16 @@ constexpr const char* kSettledAdvances =
     "l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
     "s.advance_invoice_id AND a.company_id = s.company_id WHERE s.company_id = ?1 AND "
     "s.final_invoice_id = ?2 ORDER BY s.created_at, s.id";
+Decimal stored_amount(const Statement& st, int column, std::string_view name) {
+  return read_stored_money(name, st.text(column));
+}
+
+constexpr const char* kSettledOfFinal =
+    "SELECT advance_base, advance_vat FROM advance_invoice_settlements WHERE company_id = ?1 "
+    "AND final_invoice_id = ?2";
+constexpr const char* kSettledOfCompany =
+    "SELECT final_invoice_id, advance_base, advance_vat FROM advance_invoice_settlements WHERE "
+    "company_id = ?1";
 constexpr const char* kAdvanceInvoice =
     "SELECT invoice_kind, contact_id, subtotal_amount FROM invoices WHERE id = ?1 AND "
     "company_id = ?2";
@@ -245,7 +256,9 @@ void delete_with_notes(Pool& pool, const std::string& id, const std::string& com
   }
   for (const auto& month : months) {
     if (check_period_lock(*conn, company_id, month)) {
-      throw AppError::validation(fmt::format(fmt::runtime(locked_message), month));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(locked_message), month,
+                      fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
     }
   }
   if (conn->prepare(delete_sql).bind(1, id).bind(2, company_id).exec() == 0) {
@@ -343,6 +356,26 @@ std::vector<SettledAdvance> list_settled_advances(Pool& pool, const std::string&
     a.vat_category = util::trim(row::text(st, 5, "vat_category"));
     out.push_back(std::move(a));
   }
+  return out;
+}
+
+Decimal settled_advance_amount(Connection& conn, const std::string& company_id,
+                               const std::string& final_invoice_id) {
+  auto st = conn.cached(kSettledOfFinal);
+  st.bind(1, company_id).bind(2, final_invoice_id);
+  Decimal sum;
+  while (st.step())
+    sum += stored_amount(st, 0, "advance_base") + stored_amount(st, 1, "advance_vat");
+  return sum;
+}
+
+std::unordered_map<std::string, Decimal> settled_advance_amounts(Connection& conn,
+                                                                 const std::string& company_id) {
+  auto st = conn.prepare(kSettledOfCompany);
+  st.bind(1, company_id);
+  std::unordered_map<std::string, Decimal> out;
+  while (st.step())
+    out[st.text(0)] += stored_amount(st, 1, "advance_base") + stored_amount(st, 2, "advance_vat");
   return out;
 }
 

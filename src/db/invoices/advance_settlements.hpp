@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/pool/pool.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel::db {
 
@@ -72,6 +74,13 @@ struct SettledAdvance {
 };
 std::vector<SettledAdvance> list_settled_advances(Pool& pool, const std::string& company_id,
                                                   const std::string& final_invoice_id);
+// What the settled advances take off what a final invoice's customer pays: the settled
+// bases and VAT, in the invoice's currency; 0 for an invoice that settles none. The map
+// holds every final invoice of the company that settles one.
+util::Decimal settled_advance_amount(Connection& conn, const std::string& company_id,
+                                     const std::string& final_invoice_id);
+std::unordered_map<std::string, util::Decimal> settled_advance_amounts(
+    Connection& conn, const std::string& company_id);
 // Refused when a ledger note of the settlement lies in a locked month; removes the
 // settlement and its notes in one transaction.
 void delete_advance_settlement(Pool& pool, const std::string& id, const std::string& company_id);

@@ -25,6 +25,10 @@ constexpr std::string_view kBadKind =
     "Tip factură invalid: '{}'. Valori permise: standard, advance.";
 constexpr std::string_view kBadIssueDate =
     "Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).";
+constexpr const char* kLaterIssuedInSeries =
+    "SELECT full_number, issue_date FROM invoices WHERE company_id = ?1 AND series = ?2 AND "
+    "issue_date > ?3 AND id <> ?4 AND status NOT IN ('DRAFT', 'REJECTED') "
+    "ORDER BY issue_date DESC, number DESC LIMIT 1";
 constexpr std::string_view kLockedPeriod =
     "Factura are data într-o perioadă blocată ({}) — modificarea necesită declarație "
     "rectificativă. Deblocați perioada pentru a continua.";
@@ -43,7 +47,7 @@ constexpr std::string_view kAlreadyUploaded =
     "Factura a fost deja transmisă la ANAF/SPV — nu poate fi devalidată. Corectați prin storno "
     "(notă de credit) sau rectificativă.";
 constexpr std::string_view kDevalidateLocked =
-    "Perioada {} este blocată (declarație depusă) — devalidarea este interzisă. Corectați prin "
+    "Perioada {} este blocată ({lock}) — devalidarea este interzisă. Corectați prin "
     "storno/rectificativă sau deblocați perioada mai întâi.";
 constexpr std::string_view kHasPayments =
     "Factura are {} plată/plăți înregistrată/înregistrate — ștergeți plățile înainte de "
@@ -53,7 +57,7 @@ constexpr std::string_view kNoLongerValidated =
 constexpr std::string_view kDevalidatedMessage =
     "Devalidată: GL anulat, factură redeschisă pentru corectare. Număr fiscal păstrat: {}.";
 constexpr std::string_view kReopenLocked =
-    "Perioada {} este blocată (declarație depusă) — factura respinsă nu poate fi redeschisă. "
+    "Perioada {} este blocată ({lock}) — factura respinsă nu poate fi redeschisă. "
     "Deblocați perioada sau folosiți Duplică (număr nou într-o perioadă deschisă).";
 constexpr std::string_view kOnlyRejected = "Doar o factură respinsă de ANAF poate fi redeschisă.";
 constexpr std::string_view kReopenedMessage =
@@ -591,6 +595,17 @@ std::string format_full_number(std::string_view series, std::int64_t number) {
   return fmt::format("{}-{:04}", series, number);
 }
 
+std::optional<SeriesDateBreak> later_issued_in_series(Pool& pool, const std::string& company_id,
+                                                      const std::string& series,
+                                                      const std::string& date,
+                                                      const std::string& id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kLaterIssuedInSeries);
+  st.bind(1, company_id).bind(2, series).bind(3, date).bind(4, id);
+  if (!st.step()) return std::nullopt;
+  return SeriesDateBreak{st.text(0), st.text(1)};
+}
+
 namespace {
 
 // A rate beyond the decimal range would be stored as given and read as 0 by every total.
@@ -776,7 +791,9 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   if (current.anaf_upload_id) throw AppError::validation(std::string(kAlreadyUploaded));
   const std::string period = period_or_refuse(current.issue_date);
   if (check_period_lock(pool, company_id, period)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kDevalidateLocked), period));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kDevalidateLocked), period,
+                    fmt::arg("lock", period_lock_kind(pool, company_id, period))));
   }
   auto conn = pool.acquire();
   {
@@ -809,7 +826,9 @@ void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::strin
     if (st.step()) {
       const std::string period = period_or_refuse(row::text(st, 0, "issue_date"));
       if (check_period_lock(*conn, company_id, period)) {
-        throw AppError::validation(fmt::format(fmt::runtime(kReopenLocked), period));
+        throw AppError::validation(
+            fmt::format(fmt::runtime(kReopenLocked), period,
+                        fmt::arg("lock", period_lock_kind(*conn, company_id, period))));
       }
     }
   }

@@ -80,6 +80,17 @@ std::int64_t allocate_invoice_number(Connection& conn, const std::string& compan
 // "FACT" and 7 -> "FACT-0007"; 12345 -> "FACT-12345".
 std::string format_full_number(std::string_view series, std::int64_t number);
 
+// The latest invoice of the company's series issued (past draft, not rejected) with a date
+// after `date`, other than invoice `id`: the full number and issue date of the one whose
+// order a later number dated `date` would break.
+struct SeriesDateBreak {
+  std::string full_number, issue_date;
+};
+std::optional<SeriesDateBreak> later_issued_in_series(Pool& pool, const std::string& company_id,
+                                                      const std::string& series,
+                                                      const std::string& date,
+                                                      const std::string& id);
+
 // ---- drafts ------------------------------------------------------------------------------
 
 // Checks the input (lines, payment means, kind, issue date, period lock, contact of the

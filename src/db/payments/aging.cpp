@@ -30,6 +30,12 @@ constexpr const char* kContact =
 constexpr const char* kReceivablePayments =
     "SELECT invoice_id, amount FROM payments WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= "
     "?2";
+// A settled advance is paid already: a final invoice's customer owes what it leaves.
+constexpr const char* kReceivableSettlements =
+    "SELECT s.final_invoice_id, s.advance_base FROM advance_invoice_settlements s JOIN invoices "
+    "i ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2 UNION ALL "
+    "SELECT s.final_invoice_id, s.advance_vat FROM advance_invoice_settlements s JOIN invoices i "
+    "ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2";
 constexpr const char* kPayables =
     "SELECT id, issuer_cui, issuer_name, total_amount, issue_date FROM received_invoices "
     "WHERE company_id = ?1 AND status <> 'REJECTED' AND issue_date <= ?2";
@@ -232,6 +238,8 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
       a.cancels = st.optional_text(4);
     }
     add_payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment", aged);
+    add_payments(*conn, kReceivableSettlements, company_id, as_of, "aging.receivable.settlement",
+                 aged);
     return group(as_of, AgingDirection::Receivable, aged);
   }
 }

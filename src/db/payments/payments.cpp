@@ -22,10 +22,10 @@ constexpr std::string_view kNotPositive = "Suma plății trebuie să fie pozitiv
 constexpr std::string_view kAmountLabel = "Sumă";
 constexpr std::string_view kBadDate = "Data plății {} este invalidă (aștept formatul YYYY-MM-DD).";
 constexpr std::string_view kInsertLocked =
-    "Perioada {} este blocată (declarație depusă) — plata nu poate fi înregistrată. Înregistrați "
+    "Perioada {} este blocată ({lock}) — plata nu poate fi înregistrată. Înregistrați "
     "plata într-o perioadă deschisă sau deblocați perioada și depuneți o declarație rectificativă.";
 constexpr std::string_view kDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — plata nu poate fi ștearsă. Deblocați perioada "
+    "Perioada {} este blocată ({lock}) — plata nu poate fi ștearsă. Deblocați perioada "
     "pentru a continua.";
 constexpr std::string_view kNotOwnInvoice = "Factura nu aparține companiei specificate.";
 constexpr std::string_view kNotOwnReceived = "Factura primită nu aparține companiei specificate.";
@@ -208,7 +208,9 @@ Row insert(Pool& pool, const Side& side, const NewPayment& in) {
   // cannot take a payment.
   Transaction tx(*conn);
   if (check_period_lock(*conn, in.company_id, period)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kInsertLocked), period));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kInsertLocked), period,
+                    fmt::arg("lock", period_lock_kind(*conn, in.company_id, period))));
   }
   std::string invoice_currency;
   {
@@ -261,7 +263,9 @@ void remove(Pool& pool, const Side& side, const std::string& payment_id,
   const auto period = stored_period(paid_at);
   if (!period) throw AppError::validation(fmt::format(fmt::runtime(kBadDate), paid_at));
   if (check_period_lock(*conn, company_id, *period)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kDeleteLocked), *period));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kDeleteLocked), *period,
+                    fmt::arg("lock", period_lock_kind(*conn, company_id, *period))));
   }
   if (conn->prepare(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/invoices/advance_settlements.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
@@ -108,7 +109,17 @@ PaymentSummary get_payment_summary(Pool& pool, const std::string& invoice_id,
   s.total_amount = read_total(pool, kInvoiceTotal, invoice_id, company_id);
   s.payments = list_invoice_payments(pool, invoice_id, company_id);
   const Decimal paid = cents(paid_sum(s.payments, "payments.amount"));
-  const Decimal total = cents(read_stored_money("invoices.total_amount", s.total_amount));
+  Decimal total = cents(read_stored_money("invoices.total_amount", s.total_amount));
+  // A final invoice asks only what its settled advances leave, as its document says.
+  if (const Decimal settled =
+          [&] {
+            auto conn = pool.acquire();
+            return settled_advance_amount(*conn, company_id, invoice_id);
+          }();
+      !settled.is_zero()) {
+    total = cents(total - settled);
+    s.total_amount = total.to_string();
+  }
   s.paid_amount = paid.to_string();
   s.payment_status = payment_status_word(paid, total);
   return s;
@@ -142,6 +153,7 @@ void for_each_payment_summary(Pool& pool, const std::string& company_id,
                               const std::function<void(const PaymentView&)>& payment,
                               const std::function<void(const PaymentSummaryHead&)>& summary) {
   auto conn = pool.acquire();
+  const auto settled = settled_advance_amounts(*conn, company_id);
   auto st = conn->prepare(kCompanySummaries);
   st.bind(1, company_id);
   auto required = [&](int column, const char* name) { return row::text_view(st, column, name); };
@@ -150,7 +162,11 @@ void for_each_payment_summary(Pool& pool, const std::string& company_id,
   bool open = false;
   auto close = [&] {
     const Decimal p = cents(paid);
-    const Decimal t = cents(read_stored_money("invoices.total_amount", total));
+    Decimal t = cents(read_stored_money("invoices.total_amount", total));
+    if (const auto it = settled.find(invoice_id); it != settled.end()) {
+      t = cents(t - it->second);
+      total = t.to_string();
+    }
     const std::string paid_text = p.to_string();
     summary({invoice_id, total, paid_text, payment_status_word(p, t)});
   };

@@ -25,7 +25,7 @@ namespace tovanel::db {
 
 struct PaymentSummary {
   std::string invoice_id;
-  std::string total_amount;  // as stored
+  std::string total_amount;  // as stored; what settled advances leave of a final invoice
   std::string paid_amount;   // the rounded sum, plain decimal text
   std::string payment_status;
   std::vector<Payment> payments;  // latest payment date first

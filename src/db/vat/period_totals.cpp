@@ -38,15 +38,26 @@ constexpr const char* kIssued =
     "i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3";
 // The advance VAT a final invoice of the period settles: collected on the advance, it is
-// taken back here, as the ledger's settlement note does.
+// taken back here, as the ledger's settlement note does, in lei at the advance's own rate.
 constexpr const char* kSettledAdvanceVat =
-    "SELECT s.advance_vat FROM advance_invoice_settlements s JOIN invoices i ON i.id = "
-    "s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
-    "AND i.status IN ('VALIDATED','STORNED')";
+    "SELECT s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate, a.full_number FROM "
+    "advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id JOIN invoices a "
+    "ON a.id = s.advance_invoice_id WHERE s.company_id = ?1 AND i.issue_date >= ?2 AND "
+    "i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED')";
+// The same on the purchase side: a supplier's final invoice of the period settling our
+// advance takes back the VAT deducted on the advance. Advances taxed by reverse charge close
+// on the final invoice and are left out, as the ledger leaves them.
+constexpr const char* kSettledReceivedAdvanceVat =
+    "SELECT s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate, "
+    "COALESCE(a.number, a.id) FROM advance_received_settlements s JOIN received_invoices ri ON "
+    "ri.id = s.final_received_id JOIN received_invoices a ON a.id = s.advance_received_id WHERE "
+    "s.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != "
+    "'REJECTED' AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines vl WHERE "
+    "vl.received_invoice_id = s.advance_received_id AND vl.vat_category IN ('AE','K'))";
 constexpr const char* kReceived =
     "SELECT vl.vat_amount, vl.vat_category, COALESCE(ri.currency,'RON') as currency, "
     "ri.exchange_rate, vl.base_amount, vl.vat_rate, ri.issue_date, ri.id, "
-    "COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id) "
+    "COALESCE(ri.number, ri.id) "
     "FROM received_invoice_vat_lines vl JOIN received_invoices ri ON ri.id = "
     "vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
@@ -63,7 +74,7 @@ constexpr const char* kIssuedPayments =
     "ORDER BY paid_at, id";
 constexpr const char* kReceivedCandidates =
     "SELECT DISTINCT ri.id, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
-    "COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id) FROM received_invoice_payments "
+    "COALESCE(ri.number, ri.id) FROM received_invoice_payments "
     "rp JOIN received_invoices ri ON ri.id = rp.received_invoice_id "
     "WHERE rp.company_id = ?1 AND substr(rp.paid_at,1,10) >= ?2 AND substr(rp.paid_at,1,10) <= "
     "?3 AND ri.status != 'REJECTED' AND ";
@@ -277,7 +288,7 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     auto conn = pool.acquire();
     auto st = conn->prepare(kSettledAdvanceVat);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) collected -= declared_money(st.text(0), "decontarea avansului");
+    while (st.step()) collected -= to_lei(st, 0, 1, 2, issued_label(st.text(3)));
   }
   if (w.enabled) {
     collected += vat_of(issued_vat_due_at_payment(pool, company_id, from, to, w));
@@ -309,6 +320,16 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
   }
   if (applies)
     deductible += vat_of(received_vat_deductible_at_payment(pool, company_id, from, to, w));
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kSettledReceivedAdvanceVat);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      // An advance still waiting for its rate is out of the journal, and so is its storno.
+      if (!gl::is_lei(st.text(1)) && !gl::usable_rate(st, 2)) continue;
+      deductible -= to_lei(st, 0, 1, 2, received_label(st.text(3)));
+    }
+  }
   // Two decimals always, 0.00 included: the figures are read as lei and bani.
   const auto lei = [](const Decimal& d) {
     return d.rescale(2, util::RoundingMode::HalfAwayFromZero);

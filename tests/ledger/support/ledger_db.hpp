@@ -57,6 +57,7 @@ struct LedgerDb : MigratedDb {
         "', " + rate + ")");
   }
 
+  // The number is stored whole, its series in front, as the reader stores a document ID.
   void received(const std::string& id, const std::string& series, const std::string& number,
                 const std::string& date, const std::string& cui = "RO9000001",
                 const std::string& currency = "RON", const std::string& rate = "NULL",
@@ -65,9 +66,9 @@ struct LedgerDb : MigratedDb {
         "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
         "issuer_name, series, number, total_amount, currency, issue_date, xml_path, status, "
         "net_amount, exchange_rate, is_advance) VALUES ('" +
-        id + "', 'c1', 'dl-" + id + "', '" + cui + "', 'Furnizor', '" + series + "', '" + number +
-        "', '0', '" + currency + "', '" + date + "', '/x.xml', 'NEW', " + net + ", " + rate + ", " +
-        std::to_string(advance) + ")");
+        id + "', 'c1', 'dl-" + id + "', '" + cui + "', 'Furnizor', '" + series + "', '" + series +
+        number + "', '0', '" + currency + "', '" + date + "', '/x.xml', 'NEW', " + net + ", " +
+        rate + ", " + std::to_string(advance) + ")");
   }
 
   void received_line(const std::string& invoice_id, const std::string& category,

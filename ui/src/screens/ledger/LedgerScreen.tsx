@@ -449,13 +449,12 @@ function PartnerTab({ companyId, from, to }: RangeProps) {
     <div data-testid="gl-partner">
       <select aria-label={t("gl.partner.pick")} value={cui} onChange={(e) => setCui(e.target.value)}>
         <option value="">{t("gl.partner.pick")}</option>
-        {(contacts.data ?? [])
-          .filter((c) => c.cui)
-          .map((c) => (
-            <option key={c.id} value={c.cui!}>
-              {c.legalName} ({c.cui})
-            </option>
-          ))}
+        {/* An individual without a fiscal code is asked for by its id. */}
+        {(contacts.data ?? []).map((c) => (
+          <option key={c.id} value={c.cui || c.id}>
+            {c.cui ? `${c.legalName} (${c.cui})` : c.legalName}
+          </option>
+        ))}
       </select>
       {cui === "" ? (
         <p className="muted">{t("gl.partner.none")}</p>

@@ -27,7 +27,8 @@ const row = (over: Partial<ReceivedInvoice>): ReceivedInvoice => ({
 
 describe("received rows", () => {
   it.each([
-    [{ series: "FX", number: "12" }, "FX-12"],
+    [{ series: "TOSL", number: "TOSL108" }, "TOSL108"],
+    [{ series: "FX", number: "FX-12" }, "FX-12"],
     [{ series: null, number: "12" }, "12"],
     [{ series: "FX", number: null }, "3001"],
   ])("labels %o as %s", (over, label) => {

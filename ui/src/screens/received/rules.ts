@@ -36,16 +36,14 @@ export interface ReceivedPage {
 export const STATUSES = ["NEW", "REVIEWED", "APPROVED", "REJECTED", "ARCHIVED"] as const;
 export type Status = (typeof STATUSES)[number];
 
-/** Series-number, else the number, else the download id. */
-export function documentLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anafDownloadId">): string {
-  if (r.series && r.number) return `${r.series}-${r.number}`;
-  if (r.number) return r.number;
-  return r.anafDownloadId;
+/** The number as the supplier wrote it (its series included), else the download id. */
+export function documentLabel(r: Pick<ReceivedInvoice, "number" | "anafDownloadId">): string {
+  return r.number || r.anafDownloadId;
 }
 
-/** The detail's label: series-number when both exist, else the download id. */
+/** The detail's label: the number when it carries a series, else the download id. */
 export function detailLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anafDownloadId">): string {
-  return r.series && r.number ? `${r.series}-${r.number}` : r.anafDownloadId;
+  return r.series && r.number ? r.number : r.anafDownloadId;
 }
 
 export function lacksVat(r: Pick<ReceivedInvoice, "netAmount" | "vatAmount">): boolean {

@@ -1,0 +1,198 @@
+// Advances settled by final invoices, issued and received, in lei and in a foreign
+// currency: what the books, the period VAT totals, the partner's balance and the journal's
+// documents show once the final invoice deducts its advance.
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "db/gl/generator.hpp"
+#include "db/gl/reconcile.hpp"
+#include "db/gl/reports.hpp"
+#include "db/payments/aging.hpp"
+#include "db/payments/summaries.hpp"
+#include "db/vat/period_totals.hpp"
+#include "ledger/support/ledger_db.hpp"
+#include "util/decimal.hpp"
+
+namespace tovanel {
+namespace {
+
+using util::Decimal;
+
+constexpr const char* kFrom = "2025-09-01";
+constexpr const char* kTo = "2025-09-30";
+
+// Closing balance (debit minus credit) of every account with one.
+std::map<std::string, std::string> balances(testing::LedgerDb& db) {
+  const auto tb = db::gl::load_account_balances(*db.pool, "c1", kFrom, kTo);
+  EXPECT_TRUE(tb.balanced);
+  std::map<std::string, std::string> out;
+  for (const auto& row : tb.rows)
+    out[row.account_code] =
+        (*Decimal::parse(row.closing_debit) - *Decimal::parse(row.closing_credit))
+            .to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+  return out;
+}
+
+std::string balance(const std::map<std::string, std::string>& b, const std::string& account) {
+  const auto it = b.find(account);
+  return it == b.end() ? "0.00" : it->second;
+}
+
+// An advance of 1,000 + 210 and a final invoice of 3,000 + 630 settling it, both in the
+// currency given; in EUR the advance is at 5.0000 and the final invoice at 5.1000.
+void issued_pair(testing::LedgerDb& db, const std::string& currency) {
+  const bool eur = currency == "EUR";
+  db.invoice("a1", "F6", "2025-09-03", "VALIDATED", currency, eur ? "5.0" : "NULL");
+  db.exec("UPDATE invoices SET invoice_kind = 'advance', total_amount = '1210.00' WHERE id = 'a1'");
+  db.line("a1", "S", "21", "1000.00", "210.00");
+  db.payment("pa", "a1", "1210.00", "2025-09-04", "transfer", eur ? "5.0" : "NULL");
+  db.invoice("a2", "F7", "2025-09-20", "VALIDATED", currency, eur ? "5.1" : "NULL");
+  db.exec(
+      "UPDATE invoices SET subtotal_amount = '3000.00', vat_amount = '630.00', "
+      "total_amount = '3630.00' WHERE id = 'a2'");
+  db.line("a2", "S", "21", "3000.00", "630.00");
+  db.exec(
+      "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+      "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('s1', 'c1', 'a2', 'a1', '1000.00', '210.00', '21.00')");
+}
+
+TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro) {
+  struct Case {
+    const char* currency;
+    const char* first;  // the two payments of the final invoice
+    const char* second;
+    const char* vat;      // collected: the advance's VAT once, at its own rate
+    const char* fx_gain;  // 765 of the payment that settles the balance
+  };
+  const Case cases[] = {
+      {"RON", "1000.00", "1420.00", "630.00", "0.00"},
+      // 2,420 EUR left after the advance; lei: 18,513 − 6,050 on 4111, paid at 5.1 and 5.2.
+      {"EUR", "1000.00", "1420.00", "3213.00", "-21.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.currency);
+    testing::LedgerDb db;
+    issued_pair(db, c.currency);
+    const bool eur = std::string(c.currency) == "EUR";
+    // Before any payment the customer owes what the document asks: 3,630 − 1,210.
+    const auto open = db::get_payment_summary(*db.pool, "a2", "c1");
+    EXPECT_EQ(open.total_amount, "2420.00");
+    const auto aging =
+        db::compute_aging_buckets(*db.pool, "c1", "2025-09-25", db::AgingDirection::Receivable);
+    ASSERT_EQ(aging.rows.size(), 1u);
+    EXPECT_EQ(aging.rows[0].total_outstanding, "2420.00");
+
+    db.payment("p1", "a2", c.first, "2025-09-22", "transfer", eur ? "5.1" : "NULL");
+    db.payment("p2", "a2", c.second, "2025-09-28", "transfer", eur ? "5.2" : "NULL");
+    db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+    const auto b = balances(db);
+    EXPECT_EQ(balance(b, "4111"), "0.00");
+    EXPECT_EQ(balance(b, "419"), "0.00");
+    EXPECT_EQ(balance(b, "4427"), "-" + std::string(c.vat));
+    EXPECT_EQ(balance(b, "765"), c.fx_gain);
+    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kFrom, kTo);
+    EXPECT_EQ(vat.vat_collected.to_string(), c.vat);
+    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kFrom, kTo).discrepancies.empty());
+
+    const auto paid = db::get_payment_summary(*db.pool, "a2", "c1");
+    EXPECT_EQ(paid.payment_status, "PAID");
+    std::string listed;
+    db::for_each_payment_summary(
+        *db.pool, "c1", [](const db::PaymentView&) {},
+        [&](const db::PaymentSummaryHead& s) {
+          if (s.invoice_id == "a2")
+            listed = std::string(s.total_amount) + " " + std::string(s.payment_status);
+        });
+    EXPECT_EQ(listed, "2420.00 PAID");
+    EXPECT_TRUE(
+        db::compute_aging_buckets(*db.pool, "c1", "2025-09-30", db::AgingDirection::Receivable)
+            .rows.empty());
+  }
+}
+
+// A supplier's final invoice settling our advance: the VAT deducted on the advance is taken
+// back in the period totals as in the ledger, at the advance's own rate.
+TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
+  struct Case {
+    const char* currency;
+    const char* advance_rate;
+    const char* final_rate;
+    const char* deductible;  // 4426 after the storno
+  };
+  const Case cases[] = {
+      {"RON", "NULL", "NULL", "630.00"}, {"EUR", "5.0", "5.1", "3213.00"},  // 1,050 + 3,213 − 1,050
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.currency);
+    testing::LedgerDb db;
+    db.received("ra", "AV", "1", "2025-09-02", "RO9000001", c.currency, c.advance_rate, "'1000'",
+                1);
+    db.received_line("ra", "S", "21", "1000.00", "210.00");
+    db.received("rf", "FF", "2", "2025-09-18", "RO9000001", c.currency, c.final_rate, "'3000'");
+    db.received_line("rf", "S", "21", "3000.00", "630.00");
+    db.exec(
+        "INSERT INTO advance_received_settlements (id, company_id, final_received_id, "
+        "advance_received_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+        "('rs1', 'c1', 'rf', 'ra', '1000.00', '210.00', '21.00')");
+    db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+    const auto b = balances(db);
+    EXPECT_EQ(balance(b, "4426"), c.deductible);
+    EXPECT_EQ(balance(b, "4091"), "0.00");
+    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kFrom, kTo);
+    EXPECT_EQ(vat.vat_deductible.to_string(), c.deductible);
+    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kFrom, kTo).discrepancies.empty());
+  }
+}
+
+// Payments and settlements are keyed by their rows; the journal shows the documents.
+TEST(JournalDocuments, PaymentsAndSettlementsShowTheirInvoiceNumbers) {
+  testing::LedgerDb db;
+  issued_pair(db, "RON");
+  db.received("rb", "TOSL", "108", "2025-09-10");
+  db.received_line("rb", "S", "21", "100.00", "21.00");
+  db.exec(
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at, method) VALUES ('rp1', 'rb', 'c1', '121.00', '2025-09-12', 'transfer')");
+  db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+  std::map<std::string, std::string> seen;  // explanation → document
+  for (const auto& row : db::gl::journal_register(*db.pool, "c1", kFrom, kTo).rows)
+    seen[row.explanation] = row.document;
+  EXPECT_EQ(seen["Incasare factura F6"], "BANCA F6");
+  EXPECT_EQ(seen["Storno avans regularizare F7"], "VANZARI F7");
+  EXPECT_EQ(seen["Plata furnizor factura TOSL108"], "BANCA TOSL108");
+  EXPECT_EQ(seen["Factura primita TOSL108"], "CUMPARARI TOSL108");
+  for (const auto& card : db::gl::account_ledger(*db.pool, "c1", kFrom, kTo, std::nullopt))
+    for (const auto& e : card.entries) {
+      SCOPED_TRACE(card.account_code + " " + e.explanation);
+      EXPECT_EQ(e.document.find("pa"), std::string::npos);
+      EXPECT_EQ(e.document.find("s1"), std::string::npos);
+      EXPECT_EQ(e.document.find("rp1"), std::string::npos);
+    }
+}
+
+// An individual customer without a fiscal code has a card of its own, asked for by its id;
+// it holds only that customer's lines.
+TEST(PartnerCard, IndividualWithoutFiscalCode) {
+  testing::LedgerDb db;
+  db.invoice("b1", "F1", "2025-09-05", "VALIDATED", "RON", "NULL", "k2");
+  db.line("b1", "S", "21", "100.00", "21.00");
+  db.payment("pb", "b1", "50.00", "2025-09-06", "cash");
+  db.invoice("c1i", "F2", "2025-09-07", "VALIDATED");
+  db.line("c1i", "S", "21", "900.00", "189.00");
+  db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+  const auto cards = db::gl::account_ledger(*db.pool, "c1", kFrom, kTo, std::string("k2"));
+  std::map<std::string, std::string> closing;
+  for (const auto& card : cards)
+    if (!card.entries.empty())
+      closing[card.account_code] = card.closing_debit + "/" + card.closing_credit;
+  EXPECT_EQ(closing, (std::map<std::string, std::string>{{"4111", "71.00/0.00"}}));
+  // A contact with a fiscal code is still asked for by it, not by its id.
+  EXPECT_TRUE(db::gl::account_ledger(*db.pool, "c1", kFrom, kTo, std::string("k1")).empty());
+}
+
+}  // namespace
+}  // namespace tovanel
