@@ -5,6 +5,7 @@
 #include "commands/anaf/efactura.hpp"
 #include "commands/anaf/spv.hpp"
 #include "commands/auth.hpp"
+#include "commands/avize.hpp"
 #include "commands/bank_accounts.hpp"
 #include "commands/bank_import.hpp"
 #include "commands/bnr.hpp"
@@ -20,6 +21,7 @@
 #include "commands/gl/manual.hpp"
 #include "commands/instruments.hpp"
 #include "commands/invoices/invoices.hpp"
+#include "commands/nir.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
 #include "commands/products.hpp"
@@ -27,6 +29,8 @@
 #include "commands/receipts.hpp"
 #include "commands/received.hpp"
 #include "commands/settings.hpp"
+#include "commands/stock.hpp"
+#include "commands/stock_transfer.hpp"
 #include "commands/system.hpp"
 #include "commands/ubl.hpp"
 #include "commands/vat_rates.hpp"
@@ -67,6 +71,10 @@ void register_all_commands(CommandRegistry& registry) {
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
   register_declaration_commands(registry);
+  register_stock_commands(registry);
+  register_stock_transfer_commands(registry);
+  register_nir_commands(registry);
+  register_aviz_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
