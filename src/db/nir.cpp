@@ -38,7 +38,6 @@ constexpr std::string_view kLineCost = "Linia {}: prețul unitar nu poate fi neg
 constexpr std::string_view kLineProduct =
     "Linia {}: produsul '{}' nu există sau nu aparține companiei.";
 constexpr std::string_view kVatInactive = "Cotă TVA invalidă sau inactivă: '{}'";
-constexpr std::string_view kVatBad = "Cotă TVA invalidă: '{}'";
 constexpr std::string_view kAlreadyFinal = "NIR-ul este deja finalizat.";
 constexpr std::string_view kFinalBadDate =
     "Data NIR-ului este invalidă (aștept formatul AAAA-LL-ZZ).";
@@ -57,7 +56,7 @@ constexpr const char* kLines =
     "SELECT id, nir_id, product_id, denumire, um, qty, unit_cost, vat_rate, adaos_pct, "
     "value_cost, value_adaos, value_tva_neex, pret_amanunt, line_no FROM nir_lines "
     "WHERE nir_id = ?1 ORDER BY line_no, rowid";
-constexpr const char* kVatRate = "SELECT rate FROM vat_rates WHERE rate = ?1 AND active = 1";
+constexpr const char* kVatRates = "SELECT rate FROM vat_rates WHERE active = 1";
 constexpr const char* kProductOfCompany =
     "SELECT COALESCE(product_type, 'marfa'), COALESCE(stock_account, '371') FROM products "
     "WHERE id = ?1 AND company_id = ?2";
@@ -300,12 +299,20 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
     const Decimal cost =
         parse_decimal_field(in.unit_cost, fmt::format("Linia {} preț unitar", pos));
     if (cost < Decimal()) throw AppError::validation(fmt::format(fmt::runtime(kLineCost), pos));
-    auto vat_st = conn->prepare(kVatRate);
-    vat_st.bind(1, in.vat_rate);
-    if (!vat_st.step())
-      throw AppError::validation(fmt::format(fmt::runtime(kVatInactive), in.vat_rate));
-    const auto rate = Decimal::parse(util::trim(vat_st.text(0)));
-    if (!rate) throw AppError::validation(fmt::format(fmt::runtime(kVatBad), in.vat_rate));
+    // The rate as a number, so a received invoice's "19.00" finds the catalogue's "19".
+    const auto typed = Decimal::parse(util::trim(in.vat_rate));
+    std::optional<Decimal> rate;
+    if (typed) {
+      auto vat_st = conn->cached(kVatRates);
+      while (vat_st.step()) {
+        const auto r = Decimal::parse(util::trim(vat_st.text(0)));
+        if (r && *r == *typed) {
+          rate = r;
+          break;
+        }
+      }
+    }
+    if (!rate) throw AppError::validation(fmt::format(fmt::runtime(kVatInactive), in.vat_rate));
     std::optional<Decimal> markup;
     if (!blank(in.adaos_pct))
       markup = parse_decimal_field(*in.adaos_pct, fmt::format("Linia {} adaos %", pos));

@@ -1,10 +1,23 @@
 // The stock screens in Debian chromium against `tovanel --headless`: a warehouse made in
 // its dialog, receipts on the stock card, the card after a method change, and part of the
 // stock transferred into the new warehouse with its printable note.
-import { test } from "node:test";
+import { test, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
 
-import { expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { exe, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+
+const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
+const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
+const ZIP = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
+    z.write(sys.argv[3], sys.argv[2] + ".xml")
+`;
 
 test("stock: warehouse, stock card, method change and a transfer", async () => {
   const { page, companyId } = await startWithCompany();
@@ -89,3 +102,53 @@ test("stock: warehouse, stock card, method change and a transfer", async () => {
   });
 });
 
+
+test("stock: a goods-received note filled from a received invoice and finalized", async () => {
+  const work = mkdtempSync(join(tmpdir(), "nir-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const { page, companyId, database } = await startWithCompany();
+  const zip = join(work, "3001002.zip");
+  execFileSync("python3", ["-c", ZIP, zip, "3001002", join(samples, "exemple_Invoice_CreditNote/eInvoice_ex.xml")]);
+  const seeded = execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001002", zip], {
+    encoding: "utf8",
+  });
+  const receivedId = seeded.trim().split(/\s+/)[2];
+  const product = await invoke(page, "create_product", {
+    companyId,
+    input: { name: "Marfă A", unit: "buc", unitPrice: "1.00", vatRate: "21", stockQty: "0" },
+  });
+  const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
+
+  await withFailureShot(page, "stock-nir", async () => {
+    await page.locator("[data-nav=nir]").click();
+    const screen = page.getByTestId("nir");
+    await screen.getByText("Niciun NIR înregistrat.").waitFor();
+    await page.getByRole("button", { name: "NIR nou" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.locator("input[name=receivedInvoiceId]").fill(receivedId);
+    await dialog.getByRole("button", { name: "Precompletează" }).click();
+    const lines = dialog.getByTestId("nir-lines").locator("tbody tr");
+    await expectText(lines.first().locator("input[name=denumire]"), /Marfă recepție \(TVA/, "inputValue");
+    assert.equal(await lines.count(), 3);
+    // The sample's 19 % is no longer an active rate: the lines take today's.
+    for (let i = 0; i < 3; i++) await lines.nth(i).locator("input[name=vatRate]").fill("21");
+    await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await lines.first().locator("select[name=productId]").selectOption(product.id);
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await page.getByText("NIR salvat.").waitFor();
+
+    const detail = page.getByTestId("nir-detail");
+    await detail.getByText("NOTĂ DE INTRARE-RECEPȚIE nr. 1").waitFor();
+    await expectText(detail.getByTestId("nir-status"), /^Draft$/, "textContent");
+    await detail.getByRole("button", { name: "Finalizează" }).click();
+    await page.getByText("NIR finalizat cu succes.").waitFor();
+    await expectText(detail.getByTestId("nir-status"), /^Finalizat$/, "textContent");
+    assert.equal(await detail.getByRole("button", { name: "Finalizează" }).count(), 0);
+  });
+  // Only the line linked to a product entered stock, at the invoice's base for its rate.
+  const [{ document, lines }] = [await invoke(page, "get_nir", { companyId, nirId: (await invoke(page, "list_nir", { companyId }))[0].id })];
+  assert.equal(document.receivedInvoiceId, receivedId);
+  const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
+  assert.equal(qty, "1.000000");
+  assert.equal(value, Number.parseFloat(lines[0].valueCost).toFixed(2));
+});

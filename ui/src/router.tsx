@@ -122,7 +122,7 @@ const routes = [
   lazy("/gestiuni", () => import("./screens/stock/GestiuniPage"), "GestiuniPage"),
   later("/inventory", "shell.nav.inventory"),
   later("/inventory-register", "shell.nav.inventoryRegister"),
-  later("/nir", "shell.nav.nir"),
+  lazy("/nir", () => import("./screens/stock/NirPage"), "NirPage"),
   lazy("/stock-transfer", () => import("./screens/stock/StockTransferPage"), "StockTransferPage"),
   later("/productie", "shell.nav.productie"),
   lazy("/fiscal-receipts", () => import("./screens/receipts/FiscalReceiptsPage"), "FiscalReceiptsPage"),
