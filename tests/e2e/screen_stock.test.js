@@ -152,3 +152,51 @@ test("stock: a goods-received note filled from a received invoice and finalized"
   assert.equal(qty, "1.000000");
   assert.equal(value, Number.parseFloat(lines[0].valueCost).toFixed(2));
 });
+
+test("stock: a delivery note issued from stock and tied to its invoice", async () => {
+  const { page, companyId } = await startWithCompany();
+  const today = new Date().toISOString().slice(0, 10);
+  const contact = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
+  });
+  const product = await invoke(page, "create_product", {
+    companyId,
+    input: { name: "Ciment", unit: "sac", unitPrice: "50.00", vatRate: "21", stockQty: "0" },
+  });
+  const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
+  await invoke(page, "record_stock_receipt", {
+    input: { companyId, productId: product.id, entryDate: today, qty: "10", unitCost: "30.00" },
+  });
+  const invoice = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: contact.id, series: "FACT", issueDate: today, dueDate: today,
+      lines: [{ name: "Ciment", quantity: 2, unit: "sac", unitPrice: 50, vatRate: 21, vatCategory: "S" }],
+    },
+  });
+
+  await withFailureShot(page, "stock-avize", async () => {
+    await page.locator("[data-nav=avize]").click();
+    await page.getByTestId("avize").getByText("Niciun aviz înregistrat.").waitFor();
+    await page.getByRole("button", { name: "Aviz nou" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.locator("select[name=contactId]").selectOption(contact.id);
+    await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await dialog.locator("select[name=productId]").selectOption(product.id);
+    await dialog.locator("input[name=quantity]").fill("2");
+    await dialog.locator("input[name=unitPrice]").fill("50");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await page.getByText("Aviz salvat.").waitFor();
+
+    const detail = page.getByTestId("aviz-detail");
+    await detail.getByText("AVIZ DE ÎNSOȚIRE A MĂRFII nr. AV-0001").waitFor();
+    await detail.getByRole("button", { name: "Emite avizul" }).click();
+    await page.getByText("Aviz emis — marfa a ieșit din gestiune.").waitFor();
+    await expectText(detail.getByTestId("aviz-status"), /^ISSUED$/, "textContent");
+    await detail.locator("input[name=invoiceId]").fill(invoice.id);
+    await detail.getByRole("button", { name: "Leagă de factură" }).click();
+    await page.getByText("Avizul a fost legat de factură.").waitFor();
+    await expectText(detail.getByTestId("aviz-status"), /^INVOICED$/, "textContent");
+  });
+  const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
+  assert.deepEqual([qty, value], ["8.000000", "240.00"]);
+});

@@ -129,7 +129,7 @@ const routes = [
   createRoute({ getParentRoute: () => rootRoute, path: "/users", component: UsersScreen }),
   lazy("/payment-instruments", () => import("./screens/bank/PaymentInstrumentsPage"), "PaymentInstrumentsPage"),
   later("/deconturi", "shell.nav.deconturi"),
-  later("/avize", "shell.nav.avize"),
+  lazy("/avize", () => import("./screens/stock/AvizePage"), "AvizePage"),
   later("/dezmembrari", "shell.nav.dezmembrari"),
   later("/accruals", "shell.nav.accruals"),
   later("/provisions", "shell.nav.provisions"),
