@@ -5,6 +5,7 @@
 #include "commands/anaf/efactura.hpp"
 #include "commands/anaf/spv.hpp"
 #include "commands/auth.hpp"
+#include "commands/avize.hpp"
 #include "commands/bank_accounts.hpp"
 #include "commands/bank_import.hpp"
 #include "commands/bnr.hpp"
@@ -20,6 +21,7 @@
 #include "commands/gl/manual.hpp"
 #include "commands/instruments.hpp"
 #include "commands/invoices/invoices.hpp"
+#include "commands/nir.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
 #include "commands/payroll/payroll.hpp"
@@ -28,6 +30,8 @@
 #include "commands/receipts.hpp"
 #include "commands/received.hpp"
 #include "commands/settings.hpp"
+#include "commands/stock.hpp"
+#include "commands/stock_transfer.hpp"
 #include "commands/system.hpp"
 #include "commands/ubl.hpp"
 #include "commands/vat_rates.hpp"
@@ -74,6 +78,10 @@ void register_all_commands(CommandRegistry& registry) {
   register_payroll_run_commands(registry);
   register_payroll_d112_commands(registry);
   register_payroll_register_commands(registry);
+  register_stock_commands(registry);
+  register_stock_transfer_commands(registry);
+  register_nir_commands(registry);
+  register_aviz_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -209,13 +209,18 @@ ProductAccounts default_product_accounts(std::string_view type) {
   return {"371", "607", "707", true, true};
 }
 
-ProductAccounts fetch_account_mapping(Pool& pool, const std::string& company_id,
+ProductAccounts fetch_account_mapping(Connection& conn, const std::string& company_id,
                                       const std::string& type) {
-  auto conn = pool.acquire();
-  auto st = conn->prepare(kMappingOne);
+  auto st = conn.prepare(kMappingOne);
   st.bind(1, company_id).bind(2, type);
   if (st.step()) return read_mapping(st).accounts;
   return default_product_accounts(type);
+}
+
+ProductAccounts fetch_account_mapping(Pool& pool, const std::string& company_id,
+                                      const std::string& type) {
+  auto conn = pool.acquire();
+  return fetch_account_mapping(*conn, company_id, type);
 }
 
 std::vector<AccountMapping> list_account_mapping_rows(Pool& pool, const std::string& company_id) {

@@ -39,6 +39,9 @@ ProductAccounts default_product_accounts(std::string_view type);
 // built-in defaults when there is none.
 ProductAccounts fetch_account_mapping(Pool& pool, const std::string& company_id,
                                       const std::string& type);
+// The same on the caller's connection (inside its write transaction).
+ProductAccounts fetch_account_mapping(Connection& conn, const std::string& company_id,
+                                      const std::string& type);
 
 struct AccountMapping {
   std::string id;

@@ -113,6 +113,7 @@ constexpr std::array kOperatorDenied = {
     "generate_gl_entries"sv,
     "import_backup"sv,
     "issue_aviz"sv,
+    "link_nir_received_invoice"sv,
     "lock_period"sv,
     "pay_payment_instrument"sv,
     "post_annual_close"sv,
@@ -182,7 +183,7 @@ constexpr std::array kReadOnlyCommands = {
     "verify_invoice_files"sv,
 };
 
-static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 124 &&
+static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 125 &&
               kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 26);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "db/pool/pool.hpp"
+#include "db/stock_transfer.hpp"
 
 namespace tovanel {
 namespace {
@@ -37,8 +38,8 @@ SyncServices SyncServices::defaults() {
 
 StartupServices StartupServices::defaults() {
   StartupServices s;
-  s.recover_incomplete_transfers = [](const AppState&, const std::string&) -> std::uint64_t {
-    return 0;
+  s.recover_incomplete_transfers = [](const AppState& state, const std::string& company) {
+    return db::find_orphan_transfer_refs(state.pool(), company);
   };
   s.spawn_supervised = [](std::string_view, const std::shared_ptr<App>&) {};
   s.spawn_startup_recovery = [](const std::shared_ptr<App>&) {};

@@ -70,7 +70,7 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     const card = page.getByTestId("stock-card");
     await card.getByText("Fișa de magazie (gestiune) — Cuie zincate 5 mm").waitFor();
     await expectText(card, /CMP · cont stoc 371/, "textContent");
-    await expectText(card, /va fi disponibil într-o versiune următoare/, "textContent");
+    await card.getByText("Nicio mișcare de stoc pentru acest articol.").waitFor();
 
     // Edit: ticking "Serviciu" hides the stock and makes the type serviciu.
     await row("Cuie zincate 5 mm").getByRole("button", { name: "Editează" }).click();

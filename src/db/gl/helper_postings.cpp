@@ -42,21 +42,25 @@ bool written_zero(const Decimal& value) {
 // The shared write: inside one transaction, refuse a locked month (the new date's and
 // the earlier note's), then replace the key's note, or only delete it when `note` has no
 // lines.
-void write(Pool& pool, const GlBuiltNote& note, std::string_view locked_message) {
+void write_on(Connection& conn, const GlBuiltNote& note, std::string_view locked_message) {
   const auto& h = note.header;
-  auto conn = pool.acquire();
-  Transaction tx(*conn);
-  refuse_locked_month(*conn, h.company_id, h.transaction_date, locked_message);
-  refuse_locked_source(*conn, h.company_id, h.source_type, h.source_id, locked_message);
+  refuse_locked_month(conn, h.company_id, h.transaction_date, locked_message);
+  refuse_locked_source(conn, h.company_id, h.source_type, h.source_id, locked_message);
   if (note.lines.empty()) {
-    conn->prepare(kDeleteBySource)
+    conn.cached(kDeleteBySource)
         .bind(1, h.company_id)
         .bind(2, h.source_type)
         .bind(3, h.source_id)
         .exec();
   } else {
-    replace_gl_note(*conn, note);
+    replace_gl_note(conn, note);
   }
+}
+
+void write(Pool& pool, const GlBuiltNote& note, std::string_view locked_message) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  write_on(*conn, note, locked_message);
   tx.commit();
 }
 
@@ -89,7 +93,9 @@ std::string stock_expense_account(std::string_view stock_account) {
   return "607";
 }
 
-void post_stock_movement(Pool& pool, const StockMovementPosting& m) {
+namespace {
+
+GlBuiltNote stock_note(const StockMovementPosting& m) {
   require_date(m.date, kStockBadDate);
   GlBuiltNote note{
       header(m.company_id, "STOCURI", "STOCK", "STK-" + m.source_id, m.date,
@@ -102,7 +108,17 @@ void post_stock_movement(Pool& pool, const StockMovementPosting& m) {
     note.lines.push_back(make_gl_line(1, debit, m.value, 0));
     note.lines.push_back(make_gl_line(2, credit, 0, m.value));
   }
-  write(pool, note, kStockLocked);
+  return note;
+}
+
+}  // namespace
+
+void post_stock_movement(Pool& pool, const StockMovementPosting& m) {
+  write(pool, stock_note(m), kStockLocked);
+}
+
+void post_stock_movement(Connection& conn, const StockMovementPosting& m) {
+  write_on(conn, stock_note(m), kStockLocked);
 }
 
 void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {

@@ -30,6 +30,9 @@ struct StockMovementPosting {
 // Source type STOCK, journal STOCURI, two lines between the stock account and its
 // counter account.
 void post_stock_movement(Pool& pool, const StockMovementPosting& movement);
+// The same inside the caller's open write transaction, so a document's stock rows and
+// their notes commit together.
+void post_stock_movement(Connection& conn, const StockMovementPosting& movement);
 
 // The counter account of a stock account, from its first three characters.
 std::string stock_expense_account(std::string_view stock_account);

@@ -281,6 +281,7 @@ export const catalogue = {
     list: ["list_nir", "companyId"],
     finalize: ["finalize_nir", "companyId", "nirId"],
     fromReceivedInvoice: ["nir_from_received_invoice", "companyId", "receivedInvoiceId"],
+    linkReceivedInvoice: ["link_nir_received_invoice", "companyId", "nirId", "receivedInvoiceId"],
   },
   notifications: {
     list: ["list_notifications", "onlyUnread=false"],

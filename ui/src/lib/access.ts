@@ -97,6 +97,7 @@ export const OPERATOR_DENIED: readonly string[] = [
   "generate_gl_entries",
   "import_backup",
   "issue_aviz",
+  "link_nir_received_invoice",
   "lock_period",
   "pay_payment_instrument",
   "post_annual_close",

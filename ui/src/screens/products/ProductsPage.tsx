@@ -15,6 +15,7 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { ProductDialog } from "./ProductDialog";
+import { StockCard } from "./StockCard";
 import {
   ART331_CODES,
   art331Shown,
@@ -176,7 +177,7 @@ function ProductsList({ companyId }: { companyId: string }) {
       )}
       <Pager page={current} total={rows.length} noun={t("products.list.noun")} onPage={setPage} />
       {cut ? <p className="muted">{t("products.list.capped", { max: formatInteger(LIST_MAX) })}</p> : null}
-      {card ? <StockCard key={card.id} product={card} /> : null}
+      {card ? <StockCard key={card.id} product={card} companyId={companyId} /> : null}
       {editing && (
         <ProductDialog
           companyId={companyId}
@@ -259,21 +260,5 @@ function ProductRow({
         </div>
       </td>
     </tr>
-  );
-}
-
-/** The stock card of one product; its ledger and movements come with the stock subsystem. */
-function StockCard({ product }: { product: Product }) {
-  const { t } = useTranslation();
-  return (
-    <section className="card stock-card" data-testid="stock-card">
-      <div className="card-head">
-        <h3>{t("products.card.title", { name: product.name })}</h3>
-        <Chip tone="accent">
-          {t("products.card.chip", { method: methodOf(product), account: stockAccountOf(product) })}
-        </Chip>
-      </div>
-      <p className="muted">{t("shared.comingSoon.line")}</p>
-    </section>
   );
 }

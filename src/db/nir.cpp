@@ -1,0 +1,485 @@
+#include "db/nir.hpp"
+
+#include <ctime>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "core/log.hpp"
+#include "db/gestiune.hpp"
+#include "db/gl/helper_postings.hpp"
+#include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
+#include "db/products.hpp"
+#include "db/row.hpp"
+#include "db/stock_valuation.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::db {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr std::string_view kBadNumber = "{}: valoare numerică invalidă: '{}'";
+constexpr std::string_view kBadDate =
+    "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+constexpr std::string_view kWarehouseRequired = "gestiune_id este obligatoriu.";
+constexpr std::string_view kWarehouseMissing = "Gestiunea nu există sau nu aparține companiei.";
+constexpr std::string_view kInvoiceMissing = "Factura primită nu există sau nu aparține companiei.";
+constexpr std::string_view kNoLines = "NIR-ul trebuie să aibă cel puțin o linie.";
+constexpr std::string_view kLineName = "Linia {}: denumirea este obligatorie.";
+constexpr std::string_view kLineQty = "Linia {}: cantitatea trebuie să fie > 0.";
+constexpr std::string_view kLineCost = "Linia {}: prețul unitar nu poate fi negativ.";
+constexpr std::string_view kLineProduct =
+    "Linia {}: produsul '{}' nu există sau nu aparține companiei.";
+constexpr std::string_view kVatInactive = "Cotă TVA invalidă sau inactivă: '{}'";
+constexpr std::string_view kAlreadyFinal = "NIR-ul este deja finalizat.";
+constexpr std::string_view kFinalBadDate =
+    "Data NIR-ului este invalidă (aștept formatul AAAA-LL-ZZ).";
+constexpr std::string_view kFinalLocked =
+    "Perioada este blocată — nu puteți finaliza un NIR datat într-o lună închisă fiscal. "
+    "Deblocați perioada pentru a înregistra o corecție.";
+constexpr std::string_view kAlreadyLinked = "NIR-ul este deja legat de o factură primită.";
+constexpr std::string_view kNoVatLines =
+    "Factura primită nu are linii TVA cu care să se prefill-uiască NIR-ul.";
+
+constexpr const char* kDocColumns =
+    "SELECT id, company_id, gestiune_id, received_invoice_id, supplier_name, supplier_cui, "
+    "nir_series, nir_number, nir_date, retail_mode, status, comisie_receptie, observatii, "
+    "created_at, finalized_at FROM nir_documents ";
+constexpr const char* kLines =
+    "SELECT id, nir_id, product_id, denumire, um, qty, unit_cost, vat_rate, adaos_pct, "
+    "value_cost, value_adaos, value_tva_neex, pret_amanunt, line_no FROM nir_lines "
+    "WHERE nir_id = ?1 ORDER BY line_no, rowid";
+constexpr const char* kVatRates = "SELECT rate FROM vat_rates WHERE active = 1";
+constexpr const char* kProductOfCompany =
+    "SELECT COALESCE(product_type, 'marfa'), COALESCE(stock_account, '371') FROM products "
+    "WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kReceivedOfCompany =
+    "SELECT 1 FROM received_invoices WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kCounter = "SELECT last_nir_number, nir_series FROM companies WHERE id = ?1";
+constexpr const char* kAdvanceCounter = "UPDATE companies SET last_nir_number = ?1 WHERE id = ?2";
+constexpr const char* kInsertDoc =
+    "INSERT INTO nir_documents (id, company_id, gestiune_id, received_invoice_id, supplier_name, "
+    "supplier_cui, nir_series, nir_number, nir_date, retail_mode, status, comisie_receptie, "
+    "observatii, created_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'draft', ?11, ?12, ?13)";
+constexpr const char* kInsertLine =
+    "INSERT INTO nir_lines (id, nir_id, product_id, denumire, um, qty, unit_cost, vat_rate, "
+    "adaos_pct, value_cost, value_adaos, value_tva_neex, pret_amanunt, line_no) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+constexpr const char* kFinalize =
+    "UPDATE nir_documents SET status = 'finalized', finalized_at = ?1 "
+    "WHERE id = ?2 AND company_id = ?3 AND status = 'draft'";
+constexpr const char* kLink =
+    "UPDATE nir_documents SET received_invoice_id = ?3 "
+    "WHERE id = ?1 AND company_id = ?2 AND received_invoice_id IS NULL";
+constexpr const char* kReceived =
+    "SELECT id, issuer_name, issuer_cui, issue_date FROM received_invoices "
+    "WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kReceivedVat =
+    "SELECT vat_rate, base_amount FROM received_invoice_vat_lines WHERE received_invoice_id = ?1 "
+    "ORDER BY vat_rate";
+
+std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+Decimal parse_decimal_field(std::string_view text, const std::string& label) {
+  const auto d = Decimal::parse_with_exponent(util::trim(text));
+  if (!d) throw AppError::validation(fmt::format(fmt::runtime(kBadNumber), label, text));
+  return *d;
+}
+
+Decimal round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
+
+Decimal loose_decimal(std::string_view text) {
+  return Decimal::parse(util::trim(text)).value_or(Decimal());
+}
+
+bool blank(const std::optional<std::string>& s) { return !s || util::trim(*s).empty(); }
+
+NirDocument read_doc(const Statement& st) {
+  NirDocument d;
+  d.id = row::text(st, 0, "id");
+  d.company_id = row::text(st, 1, "company_id");
+  d.gestiune_id = row::text(st, 2, "gestiune_id");
+  d.received_invoice_id = st.optional_text(3);
+  d.supplier_name = st.optional_text(4);
+  d.supplier_cui = st.optional_text(5);
+  d.nir_series = st.optional_text(6);
+  d.nir_number = row::int64(st, 7, "nir_number");
+  d.nir_date = row::text(st, 8, "nir_date");
+  d.retail_mode = row::int64(st, 9, "retail_mode") != 0;
+  d.status = row::text(st, 10, "status");
+  d.comisie_receptie = st.optional_text(11);
+  d.observatii = st.optional_text(12);
+  d.created_at = row::int64(st, 13, "created_at");
+  d.finalized_at = st.optional_int64(14);
+  return d;
+}
+
+struct ProductInfo {
+  std::string type;
+  std::string stock_account;
+};
+
+std::optional<ProductInfo> product_of_company(Connection& conn, std::string_view company_id,
+                                              std::string_view product_id) {
+  auto st = conn.cached(kProductOfCompany);
+  st.bind(1, product_id).bind(2, company_id);
+  if (!st.step()) return std::nullopt;
+  return ProductInfo{st.text(0), util::trim(st.text(1))};
+}
+
+// A line that enters stock, with its accounts and the amounts it brings to the note.
+struct StockedLine {
+  const NirLine* line;
+  std::string stock_account;
+  std::string counter_account;
+  Decimal value;
+  Decimal markup;
+  Decimal vat;
+};
+
+// The lines that enter stock: with a product of the company whose type keeps stock.
+std::vector<StockedLine> stocked_lines(Connection& conn, const NirDocument& doc,
+                                       const std::vector<NirLine>& lines) {
+  std::vector<StockedLine> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const NirLine& l = lines[i];
+    const std::size_t pos = i + 1;
+    if (blank(l.product_id)) {
+      log::debug(
+          "tovanel::db::nir",
+          fmt::format("NIR {}: linia '{}' fără product_id — omisă din stoc.", doc.id, l.denumire));
+      continue;
+    }
+    const auto product = product_of_company(conn, doc.company_id, *l.product_id);
+    if (!product) {
+      throw AppError::validation(fmt::format(fmt::runtime(kLineProduct), pos, *l.product_id));
+    }
+    parse_decimal_field(l.qty, fmt::format("Linia {} cantitate", pos));
+    parse_decimal_field(l.unit_cost, fmt::format("Linia {} cost unitar", pos));
+    if (!fetch_account_mapping(conn, doc.company_id, product->type).uses_stock) {
+      log::debug(
+          "tovanel::db::nir",
+          fmt::format("NIR {}: linia '{}' este serviciu — omisă din stoc.", doc.id, l.denumire));
+      continue;
+    }
+    const std::string account = product->stock_account.empty() ? "371" : product->stock_account;
+    out.push_back({&l, account, stock_expense_account(account), loose_decimal(l.value_cost),
+                   loose_decimal(l.value_adaos), loose_decimal(l.value_tva_neex)});
+  }
+  return out;
+}
+
+// The note that moves the stock entries' counter accounts to where the receipt belongs:
+// 408 without invoice, the invoice's 607 with one; in retail mode also markup and VAT.
+std::vector<GlNoteLine> nir_note_lines(const std::vector<StockedLine>& stocked, bool linked,
+                                       bool retail) {
+  std::map<std::string, Decimal> group;
+  Decimal total;
+  std::map<std::string, std::pair<Decimal, Decimal>> retail_group;
+  Decimal markup_total, vat_total;
+  for (const auto& s : stocked) {
+    if (!linked || s.counter_account != "607") {
+      group[s.counter_account] += s.value;
+      total += s.value;
+    }
+    if (retail) {
+      auto& r = retail_group[s.stock_account];
+      r.first += s.markup;
+      r.second += s.vat;
+      markup_total += s.markup;
+      vat_total += s.vat;
+    }
+  }
+  std::vector<GlNoteLine> out;
+  const Decimal zero;
+  if (total > zero) {
+    for (const auto& [account, amount] : group) {
+      if (amount > zero) out.push_back({account, amount, zero});
+    }
+    out.push_back({linked ? "607" : "408", zero, total});
+  }
+  if (retail && (markup_total > zero || vat_total > zero)) {
+    for (const auto& [account, amounts] : retail_group) {
+      const Decimal sum = amounts.first + amounts.second;
+      if (sum > zero) out.push_back({account, sum, zero});
+    }
+    if (markup_total > zero) out.push_back({"378", zero, markup_total});
+    if (vat_total > zero) out.push_back({"4428", zero, vat_total});
+  }
+  return out;
+}
+
+void post_nir_note(Connection& conn, const NirDocument& doc,
+                   const std::vector<StockedLine>& stocked) {
+  const auto lines = nir_note_lines(stocked, doc.received_invoice_id.has_value(), doc.retail_mode);
+  if (lines.empty()) {
+    delete_gl_note(conn, doc.company_id, "NIR", doc.id);
+    return;
+  }
+  post_gl_note(conn,
+               {doc.company_id, "NIR", "NIR", "NIR", doc.id, doc.nir_date,
+                fmt::format("Recepție NIR {}", doc.nir_number), std::nullopt, std::nullopt},
+               lines);
+}
+
+}  // namespace
+
+NirDocument fetch_nir_document(Connection& conn, std::string_view company_id,
+                               std::string_view nir_id) {
+  auto st = conn.prepare(std::string(kDocColumns) + "WHERE id = ?1 AND company_id = ?2");
+  st.bind(1, nir_id).bind(2, company_id);
+  if (!st.step()) throw AppError::not_found();
+  return read_doc(st);
+}
+
+std::vector<NirLine> fetch_nir_lines(Connection& conn, std::string_view nir_id) {
+  auto st = conn.prepare(kLines);
+  st.bind(1, nir_id);
+  std::vector<NirLine> out;
+  while (st.step()) {
+    NirLine l;
+    l.id = row::text(st, 0, "id");
+    l.nir_id = row::text(st, 1, "nir_id");
+    l.product_id = st.optional_text(2);
+    l.denumire = row::text(st, 3, "denumire");
+    l.um = st.optional_text(4);
+    l.qty = row::text(st, 5, "qty");
+    l.unit_cost = row::text(st, 6, "unit_cost");
+    l.vat_rate = row::text(st, 7, "vat_rate");
+    l.adaos_pct = st.optional_text(8);
+    l.value_cost = row::text(st, 9, "value_cost");
+    l.value_adaos = row::text(st, 10, "value_adaos");
+    l.value_tva_neex = row::text(st, 11, "value_tva_neex");
+    l.pret_amanunt = row::text(st, 12, "pret_amanunt");
+    l.line_no = row::int64(st, 13, "line_no");
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& input) {
+  const std::string date = util::trim(input.nir_date);
+  if (!util::parse_iso_date(date))
+    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), "Data NIR", input.nir_date));
+  if (util::trim(input.gestiune_id).empty())
+    throw AppError::validation(std::string(kWarehouseRequired));
+
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  if (!check_gestiune_exists(*conn, company_id, input.gestiune_id))
+    throw AppError::validation(std::string(kWarehouseMissing));
+  if (input.received_invoice_id && !conn->prepare(kReceivedOfCompany)
+                                        .bind(1, *input.received_invoice_id)
+                                        .bind(2, company_id)
+                                        .step())
+    throw AppError::validation(std::string(kInvoiceMissing));
+  if (input.lines.empty()) throw AppError::validation(std::string(kNoLines));
+  const bool retail = input.retail_mode.value_or(false);
+
+  const std::string nir_id = util::uuid_v7();
+  std::vector<NirLine> lines;
+  for (std::size_t i = 0; i < input.lines.size(); ++i) {
+    const NirLineInput& in = input.lines[i];
+    const std::size_t pos = i + 1;
+    NirLine l;
+    l.id = util::uuid_v7();
+    l.nir_id = nir_id;
+    l.denumire = util::trim(in.denumire);
+    if (l.denumire.empty()) throw AppError::validation(fmt::format(fmt::runtime(kLineName), pos));
+    const Decimal qty = parse_decimal_field(in.qty, fmt::format("Linia {} cantitate", pos));
+    if (qty <= Decimal()) throw AppError::validation(fmt::format(fmt::runtime(kLineQty), pos));
+    const Decimal cost =
+        parse_decimal_field(in.unit_cost, fmt::format("Linia {} preț unitar", pos));
+    if (cost < Decimal()) throw AppError::validation(fmt::format(fmt::runtime(kLineCost), pos));
+    // The rate as a number, so a received invoice's "19.00" finds the catalogue's "19".
+    const auto typed = Decimal::parse(util::trim(in.vat_rate));
+    std::optional<Decimal> rate;
+    if (typed) {
+      auto vat_st = conn->cached(kVatRates);
+      while (vat_st.step()) {
+        const auto r = Decimal::parse(util::trim(vat_st.text(0)));
+        if (r && *r == *typed) {
+          rate = r;
+          break;
+        }
+      }
+    }
+    if (!rate) throw AppError::validation(fmt::format(fmt::runtime(kVatInactive), in.vat_rate));
+    std::optional<Decimal> markup;
+    if (!blank(in.adaos_pct))
+      markup = parse_decimal_field(*in.adaos_pct, fmt::format("Linia {} adaos %", pos));
+    if (!blank(in.product_id)) {
+      l.product_id = *in.product_id;
+      if (!product_of_company(*conn, company_id, *l.product_id))
+        throw AppError::validation(fmt::format(fmt::runtime(kLineProduct), pos, *l.product_id));
+    }
+    if (!blank(in.um)) l.um = *in.um;
+    const Decimal value_cost = round2(qty * cost);
+    Decimal adaos, tva, retail_price;
+    if (retail && markup) {
+      adaos = round2(value_cost * *markup / Decimal(100));
+      tva = round2((value_cost + adaos) * *rate / Decimal(100));
+      retail_price = value_cost + adaos + tva;
+    }
+    l.qty = qty.to_string();
+    l.unit_cost = cost.to_string();
+    l.vat_rate = rate->to_string();
+    if (markup) l.adaos_pct = markup->to_string();
+    l.value_cost = value_cost.to_string();
+    l.value_adaos = adaos.to_string();
+    l.value_tva_neex = tva.to_string();
+    l.pret_amanunt = retail_price.to_string();
+    l.line_no = in.line_no;
+    lines.push_back(std::move(l));
+  }
+
+  auto counter = conn->prepare(kCounter);
+  counter.bind(1, company_id);
+  if (!counter.step()) throw AppError::not_found();
+  const std::int64_t number = counter.int64(0) + 1;
+  const auto series = counter.optional_text(1);
+  counter.reset();
+  conn->prepare(kAdvanceCounter).bind(1, number).bind(2, company_id).exec();
+  conn->prepare(kInsertDoc)
+      .bind(1, nir_id)
+      .bind(2, company_id)
+      .bind(3, input.gestiune_id)
+      .bind(4, input.received_invoice_id)
+      .bind(5, input.supplier_name)
+      .bind(6, input.supplier_cui)
+      .bind(7, series)
+      .bind(8, number)
+      .bind(9, date)
+      .bind(10, retail)
+      .bind(11, input.comisie_receptie)
+      .bind(12, input.observatii)
+      .bind(13, now_seconds())
+      .exec();
+  for (const auto& l : lines) {
+    conn->prepare(kInsertLine)
+        .bind(1, l.id)
+        .bind(2, l.nir_id)
+        .bind(3, l.product_id)
+        .bind(4, l.denumire)
+        .bind(5, l.um)
+        .bind(6, l.qty)
+        .bind(7, l.unit_cost)
+        .bind(8, l.vat_rate)
+        .bind(9, l.adaos_pct)
+        .bind(10, l.value_cost)
+        .bind(11, l.value_adaos)
+        .bind(12, l.value_tva_neex)
+        .bind(13, l.pret_amanunt)
+        .bind(14, l.line_no)
+        .exec();
+  }
+  NirDocument doc = fetch_nir_document(*conn, company_id, nir_id);
+  tx.commit();
+  return doc;
+}
+
+NirDocument finalize_nir(Pool& pool, std::string_view company_id, std::string_view nir_id) {
+  auto conn = pool.acquire();
+  // The write lock is taken first, so a second finalization waits and then finds the
+  // note finalized.
+  Transaction tx(*conn);
+  const NirDocument doc = fetch_nir_document(*conn, company_id, nir_id);
+  if (doc.status != "draft") throw AppError::validation(std::string(kAlreadyFinal));
+  if (!util::parse_iso_date(doc.nir_date)) throw AppError::validation(std::string(kFinalBadDate));
+  if (check_period_lock(*conn, company_id, doc.nir_date.substr(0, 7)))
+    throw AppError::validation(std::string(kFinalLocked));
+  // Rows an earlier version left for this note.
+  delete_ledger_rows_by_ref(*conn, company_id, "NIR", doc.id);
+
+  const auto lines = fetch_nir_lines(*conn, doc.id);
+  const auto stocked = stocked_lines(*conn, doc, lines);
+  for (const auto& s : stocked) {
+    // The line's value enters stock as stated, whatever its unit cost rounds to.
+    record_movement(*conn,
+                    {doc.company_id, *s.line->product_id, doc.nir_date, s.line->qty,
+                     s.line->unit_cost, "NIR", doc.id, doc.gestiune_id},
+                    Dir::In, {s.value, std::nullopt});
+  }
+  if (!stocked.empty()) post_nir_note(*conn, doc, stocked);
+  if (conn->prepare(kFinalize).bind(1, now_seconds()).bind(2, doc.id).bind(3, company_id).exec() !=
+      1)
+    throw AppError::validation(std::string(kAlreadyFinal));
+  NirDocument out = fetch_nir_document(*conn, company_id, nir_id);
+  tx.commit();
+  return out;
+}
+
+NirDocument link_nir_received_invoice(Pool& pool, std::string_view company_id,
+                                      std::string_view nir_id,
+                                      std::string_view received_invoice_id) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  fetch_nir_document(*conn, company_id, nir_id);
+  if (!conn->prepare(kReceivedOfCompany).bind(1, received_invoice_id).bind(2, company_id).step())
+    throw AppError::validation(std::string(kInvoiceMissing));
+  if (conn->prepare(kLink)
+          .bind(1, nir_id)
+          .bind(2, company_id)
+          .bind(3, received_invoice_id)
+          .exec() != 1)
+    throw AppError::validation(std::string(kAlreadyLinked));
+  const NirDocument doc = fetch_nir_document(*conn, company_id, nir_id);
+  if (doc.status == "finalized") {
+    const auto lines = fetch_nir_lines(*conn, doc.id);
+    post_nir_note(*conn, doc, stocked_lines(*conn, doc, lines));
+  }
+  tx.commit();
+  return doc;
+}
+
+NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
+                                   std::string_view received_invoice_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kReceived);
+  st.bind(1, received_invoice_id).bind(2, company_id);
+  if (!st.step()) throw AppError::not_found();
+  NirInput in;
+  in.received_invoice_id = std::string(received_invoice_id);
+  in.supplier_name = st.optional_text(1);
+  in.supplier_cui = st.optional_text(2);
+  in.nir_date = st.optional_text(3).value_or(util::today_local_iso());
+  in.retail_mode = false;
+  auto vat = conn->prepare(kReceivedVat);
+  vat.bind(1, received_invoice_id);
+  std::int64_t i = 0;
+  while (vat.step()) {
+    const std::string rate = vat.text(0);
+    in.lines.push_back({std::nullopt, fmt::format("Marfă recepție (TVA {}%)", rate), "buc",
+                        "1.000000", vat.text(1), rate, std::nullopt, ++i});
+  }
+  if (in.lines.empty()) throw AppError::validation(std::string(kNoVatLines));
+  return in;
+}
+
+std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(std::string(kDocColumns) +
+                          "WHERE company_id = ?1 ORDER BY nir_date DESC, nir_number DESC");
+  st.bind(1, company_id);
+  std::vector<NirDocument> out;
+  while (st.step()) out.push_back(read_doc(st));
+  return out;
+}
+
+NirDetail get_nir(Pool& pool, std::string_view company_id, std::string_view nir_id) {
+  auto conn = pool.acquire();
+  NirDetail d;
+  d.document = fetch_nir_document(*conn, company_id, nir_id);
+  d.lines = fetch_nir_lines(*conn, nir_id);
+  return d;
+}
+
+}  // namespace tovanel::db

@@ -1,0 +1,202 @@
+// The stock screens in Debian chromium against `tovanel --headless`: a warehouse made in
+// its dialog, receipts on the stock card, the card after a method change, and part of the
+// stock transferred into the new warehouse with its printable note.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+
+import { exe, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+
+const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
+const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
+const ZIP = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
+    z.write(sys.argv[3], sys.argv[2] + ".xml")
+`;
+
+test("stock: warehouse, stock card, method change and a transfer", async () => {
+  const { page, companyId } = await startWithCompany();
+  const product = await invoke(page, "create_product", {
+    companyId,
+    input: { name: "Ciment", unit: "sac", unitPrice: "30.00", vatRate: "21", stockQty: "0" },
+  });
+
+  await withFailureShot(page, "stock", async () => {
+    // A warehouse beside the default one.
+    await page.locator("[data-nav=gestiuni]").click();
+    const screen = page.getByTestId("gestiuni");
+    await screen.getByText("Nicio gestiune adăugată").waitFor();
+    await page.getByRole("button", { name: "Gestiune nouă" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.locator("input[name=cod]").fill(" DEP2 ");
+    await dialog.locator("input[name=denumire]").fill("Depozit Nord");
+    await dialog.getByRole("button", { name: "Adaugă" }).click();
+    await page.getByText("Gestiune adăugată.").waitFor();
+    await screen.locator("tr[data-cod=DEP2]").waitFor();
+    const defaultId = await invoke(page, "get_default_gestiune_id", { companyId });
+    const [, dep2] = await invoke(page, "list_gestiuni", { companyId });
+    assert.equal(dep2.cod, "DEP2");
+    await page.reload();
+    await page.getByTestId("layout").waitFor();
+    await page.locator("[data-nav=gestiuni]").click();
+    await screen.locator("tr[data-cod=PRINCIPALA]").getByText("Principală").waitFor();
+    assert.equal(await screen.locator("tr[data-cod=PRINCIPALA]").getByRole("button", { name: "Șterge" }).count(), 0);
+
+    // Two receipts into the default warehouse on the stock card.
+    await page.locator("[data-nav=articole]").click();
+    const card = page.getByTestId("stock-card");
+    await card.getByText("Fișa de magazie (gestiune) — Ciment").waitFor();
+    await card.getByText("Nicio mișcare de stoc pentru acest articol.").waitFor();
+    await card.locator("select[name=gestiune]").selectOption(defaultId);
+    const move = card.getByTestId("stock-move");
+    for (const [date, qty, cost] of [["2025-03-01", "10", "5.00"], ["2025-03-02", "10", "6.00"]]) {
+      await move.locator("input[name=entryDate]").fill(date);
+      await move.locator("input[name=qty]").fill(qty);
+      await move.locator("input[name=unitCost]").fill(cost);
+      await move.getByRole("button", { name: "Înregistrează" }).click();
+      await page.getByText("Recepție înregistrată.").first().waitFor();
+      await expectValue(move.locator("input[name=qty]"), "");
+    }
+    await move.getByRole("tab", { name: "Descărcare (ieșire)" }).click();
+    await move.locator("input[name=entryDate]").fill("2025-03-03");
+    await move.locator("input[name=qty]").fill("15");
+    await move.getByRole("button", { name: "Înregistrează" }).click();
+    await page.getByText("Descărcare gestiune înregistrată.").waitFor();
+    const issue = card.locator("[data-testid=stock-ledger] tr[data-row='2']");
+    await expectText(issue.locator("[data-col=value]"), /^82,50$/, "textContent");
+
+    // FIFO re-values the issue: 10 at 5.00 and 5 at 6.00.
+    await card.locator("select[name=valuationMethod]").selectOption("FIFO");
+    await page.getByText("Metodă de evaluare actualizată — stocul a fost reevaluat.").waitFor();
+    await expectText(issue.locator("[data-col=value]"), /^80,00$/, "textContent");
+    await expectText(issue.locator("[data-col=unitCost]"), /5,33 \(FIFO\)/, "textContent");
+    await expectText(card, /FIFO · cont stoc 371/, "textContent");
+
+    // Part of what is left moves to the new warehouse.
+    await page.locator("[data-nav=transfer]").click();
+    const transfers = page.getByTestId("stock-transfer");
+    await transfers.getByText("Niciun bon de transfer.").waitFor();
+    await page.getByRole("button", { name: "Transfer nou" }).click();
+    const form = page.getByRole("dialog");
+    await form.locator("select[name=productId]").selectOption(product.id);
+    await form.locator("select[name=fromGestiuneId]").selectOption(defaultId);
+    await expectText(form.getByTestId("on-hand"), /Stoc disponibil: 5\.000/, "textContent");
+    assert.equal(await form.locator(`select[name=toGestiuneId] option[value="${defaultId}"]`).count(), 0);
+    await form.locator("select[name=toGestiuneId]").selectOption(dep2.id);
+    await form.locator("input[name=qty]").fill("2");
+    await form.locator("input[name=transferDate]").fill("2025-03-04");
+    await form.getByRole("button", { name: "Efectuează transferul" }).click();
+    await page.getByText("Transfer efectuat cu succes.").waitFor();
+    const print = page.getByTestId("transfer-print");
+    await print.getByText(/BON DE TRANSFER nr\. [0-9A-F-]{8}/).waitFor();
+    await expectText(print.locator("[data-col=value]"), /^12,00$/, "textContent");
+    const [hand] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: dep2.id });
+    assert.equal(hand, "2.000000");
+    await print.getByRole("button", { name: /Înapoi la listă/ }).click();
+    await transfers.getByText("Depozit Nord").waitFor();
+  });
+});
+
+
+test("stock: a goods-received note filled from a received invoice and finalized", async () => {
+  const work = mkdtempSync(join(tmpdir(), "nir-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const { page, companyId, database } = await startWithCompany();
+  const zip = join(work, "3001002.zip");
+  execFileSync("python3", ["-c", ZIP, zip, "3001002", join(samples, "exemple_Invoice_CreditNote/eInvoice_ex.xml")]);
+  const seeded = execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001002", zip], {
+    encoding: "utf8",
+  });
+  const receivedId = seeded.trim().split(/\s+/)[2];
+  const product = await invoke(page, "create_product", {
+    companyId,
+    input: { name: "Marfă A", unit: "buc", unitPrice: "1.00", vatRate: "21", stockQty: "0" },
+  });
+  const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
+
+  await withFailureShot(page, "stock-nir", async () => {
+    await page.locator("[data-nav=nir]").click();
+    const screen = page.getByTestId("nir");
+    await screen.getByText("Niciun NIR înregistrat.").waitFor();
+    await page.getByRole("button", { name: "NIR nou" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.locator("input[name=receivedInvoiceId]").fill(receivedId);
+    await dialog.getByRole("button", { name: "Precompletează" }).click();
+    const lines = dialog.getByTestId("nir-lines").locator("tbody tr");
+    await expectText(lines.first().locator("input[name=denumire]"), /Marfă recepție \(TVA/, "inputValue");
+    assert.equal(await lines.count(), 3);
+    // The sample's 19 % is no longer an active rate: the lines take today's.
+    for (let i = 0; i < 3; i++) await lines.nth(i).locator("input[name=vatRate]").fill("21");
+    await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await lines.first().locator("select[name=productId]").selectOption(product.id);
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await page.getByText("NIR salvat.").waitFor();
+
+    const detail = page.getByTestId("nir-detail");
+    await detail.getByText("NOTĂ DE INTRARE-RECEPȚIE nr. 1").waitFor();
+    await expectText(detail.getByTestId("nir-status"), /^Draft$/, "textContent");
+    await detail.getByRole("button", { name: "Finalizează" }).click();
+    await page.getByText("NIR finalizat cu succes.").waitFor();
+    await expectText(detail.getByTestId("nir-status"), /^Finalizat$/, "textContent");
+    assert.equal(await detail.getByRole("button", { name: "Finalizează" }).count(), 0);
+  });
+  // Only the line linked to a product entered stock, at the invoice's base for its rate.
+  const [{ document, lines }] = [await invoke(page, "get_nir", { companyId, nirId: (await invoke(page, "list_nir", { companyId }))[0].id })];
+  assert.equal(document.receivedInvoiceId, receivedId);
+  const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
+  assert.equal(qty, "1.000000");
+  assert.equal(value, Number.parseFloat(lines[0].valueCost).toFixed(2));
+});
+
+test("stock: a delivery note issued from stock and tied to its invoice", async () => {
+  const { page, companyId } = await startWithCompany();
+  const today = new Date().toISOString().slice(0, 10);
+  const contact = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
+  });
+  const product = await invoke(page, "create_product", {
+    companyId,
+    input: { name: "Ciment", unit: "sac", unitPrice: "50.00", vatRate: "21", stockQty: "0" },
+  });
+  const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
+  await invoke(page, "record_stock_receipt", {
+    input: { companyId, productId: product.id, entryDate: today, qty: "10", unitCost: "30.00" },
+  });
+  const invoice = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: contact.id, series: "FACT", issueDate: today, dueDate: today,
+      lines: [{ name: "Ciment", quantity: 2, unit: "sac", unitPrice: 50, vatRate: 21, vatCategory: "S" }],
+    },
+  });
+
+  await withFailureShot(page, "stock-avize", async () => {
+    await page.locator("[data-nav=avize]").click();
+    await page.getByTestId("avize").getByText("Niciun aviz înregistrat.").waitFor();
+    await page.getByRole("button", { name: "Aviz nou" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.locator("select[name=contactId]").selectOption(contact.id);
+    await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await dialog.locator("select[name=productId]").selectOption(product.id);
+    await dialog.locator("input[name=quantity]").fill("2");
+    await dialog.locator("input[name=unitPrice]").fill("50");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await page.getByText("Aviz salvat.").waitFor();
+
+    const detail = page.getByTestId("aviz-detail");
+    await detail.getByText("AVIZ DE ÎNSOȚIRE A MĂRFII nr. AV-0001").waitFor();
+    await detail.getByRole("button", { name: "Emite avizul" }).click();
+    await page.getByText("Aviz emis — marfa a ieșit din gestiune.").waitFor();
+    await expectText(detail.getByTestId("aviz-status"), /^ISSUED$/, "textContent");
+    await detail.locator("input[name=invoiceId]").fill(invoice.id);
+    await detail.getByRole("button", { name: "Leagă de factură" }).click();
+    await page.getByText("Avizul a fost legat de factură.").waitFor();
+    await expectText(detail.getByTestId("aviz-status"), /^INVOICED$/, "textContent");
+  });
+  const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
+  assert.deepEqual([qty, value], ["8.000000", "240.00"]);
+});

@@ -1,0 +1,202 @@
+#include "db/avize.hpp"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "error/app_error.hpp"
+#include "stock/support/stock_db.hpp"
+
+namespace tovanel {
+namespace {
+
+class Avize : public testing::StockDb {
+ protected:
+  Avize() {
+    db.exec(
+        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
+        "('c1', 'co-a', 'customer', 'RO999', 'Client SRL'), "
+        "('c2', 'co-a', 'customer', NULL, 'Alt client'), "
+        "('cb', 'co-b', 'customer', NULL, 'Client B')");
+    product("p1");
+    in("p1", "2025-03-01", "10", "30.00");
+  }
+
+  db::CreateAvizInput note(const std::string& currency = "RON",
+                           std::optional<double> rate = std::nullopt) {
+    db::CreateAvizInput in;
+    in.company_id = kA;
+    in.contact_id = "c1";
+    in.series = "AV";
+    in.aviz_date = "2025-03-10";
+    in.currency = currency;
+    in.exchange_rate = rate;
+    in.lines.push_back({"p1", "Ciment", std::nullopt, 2, "buc", 50, 21, "S", "product"});
+    in.lines.push_back({std::nullopt, "Manopera", std::nullopt, 1, "buc", 50, 21, "S", {}});
+    return in;
+  }
+
+  void invoice(const std::string& id, const std::string& contact, const std::string& total,
+               const std::string& currency = "RON") {
+    db.exec(
+        "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+        "issue_date, due_date, currency, subtotal_amount, vat_amount, total_amount) VALUES ('" +
+        id + "', 'co-a', '" + contact + "', 'F', " + std::to_string(++invoices_) + ", 'F-" + id +
+        "', '2025-03-15', '2025-04-15', '" + currency + "', '0', '0', '" + total + "')");
+  }
+
+  int invoices_ = 0;
+
+  std::string refusal(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const AppError& e) {
+      return e.text();
+    }
+    return "<passed>";
+  }
+};
+
+TEST_F(Avize, IssuePostsRevenueOn418AndTheCostOnlyThroughTheStockRows) {
+  const auto created = db::create_aviz(pool, note());
+  EXPECT_EQ(created.aviz.full_number, "AV-0001");
+  EXPECT_EQ(created.aviz.total_amount, "181.50");
+  const auto issued = db::issue_aviz(pool, kA, created.aviz.id);
+  EXPECT_EQ(issued.aviz.status, "ISSUED");
+  EXPECT_FALSE(issued.warning);
+  EXPECT_EQ(balance("418", "AVIZ"), "181.50");
+  EXPECT_EQ(balance("701", "AVIZ"), "-100.00");
+  EXPECT_EQ(balance("707", "AVIZ"), "-50.00");
+  EXPECT_EQ(balance("4428", "AVIZ"), "-31.50");
+  EXPECT_EQ(balance("607"), "-240.00");  // 300.00 received, 60.00 issued: once
+  EXPECT_EQ(balance("371"), "240.00");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal WHERE source_type = 'AVIZ_COGS'"), 0);
+  EXPECT_EQ(text("SELECT aviz_id FROM stock_ledger WHERE direction = 'OUT'"), created.aviz.id);
+  EXPECT_EQ(refusal([&] { db::issue_aviz(pool, kA, created.aviz.id); }),
+            "Avizul are status 'ISSUED'; doar avizele DRAFT pot fi emise.");
+
+  // More than the stock holds: issued, and the warning is answered.
+  auto big = note();
+  big.lines[0].quantity = 20;
+  EXPECT_TRUE(db::issue_aviz(pool, kA, db::create_aviz(pool, big).aviz.id).warning);
+}
+
+TEST_F(Avize, AForeignCurrencyNotePostsLeiAtItsRate) {
+  const auto none = db::create_aviz(pool, note("EUR"));
+  EXPECT_EQ(refusal([&] { db::issue_aviz(pool, kA, none.aviz.id); }),
+            "Avizul este în EUR și nu are curs de schimb; completați cursul pentru a-l înregistra "
+            "în lei.");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stock_ledger WHERE direction = 'OUT'"), 0);
+  const auto eur = db::create_aviz(pool, note("EUR", 4.975));
+  db::issue_aviz(pool, kA, eur.aviz.id);
+  EXPECT_EQ(balance("701", "AVIZ"), "-497.50");
+  EXPECT_EQ(balance("707", "AVIZ"), "-248.75");
+  EXPECT_EQ(balance("4428", "AVIZ"), "-156.71");  // 31.50 EUR
+  EXPECT_EQ(balance("418", "AVIZ"), "902.96");
+}
+
+TEST_F(Avize, ParallelIssuesMoveTheStockOnceAndAFailureLeavesTheDraft) {
+  const auto a = db::create_aviz(pool, note());
+  db.exec(
+      "CREATE TRIGGER fail_issue BEFORE UPDATE OF status ON avize "
+      "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+  EXPECT_THROW(db::issue_aviz(pool, kA, a.aviz.id), AppError);
+  db.exec("DROP TRIGGER fail_issue");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stock_ledger WHERE direction = 'OUT'"), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal WHERE source_type = 'AVIZ'"), 0);
+
+  std::atomic<int> passed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      try {
+        db::issue_aviz(pool, kA, a.aviz.id);
+        ++passed;
+      } catch (const AppError&) {
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(passed, 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stock_ledger WHERE direction = 'OUT'"), 1);
+}
+
+TEST_F(Avize, ParallelCreationsTakeConsecutiveNumbers) {
+  std::vector<std::thread> threads;
+  std::mutex m;
+  std::set<std::int64_t> numbers;
+  for (int i = 0; i < 16; ++i) {
+    threads.emplace_back([&] {
+      const auto n = db::create_aviz(pool, note()).aviz.number;
+      std::lock_guard lock(m);
+      numbers.insert(n);
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(numbers.size(), 16u);
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), 16);
+}
+
+TEST_F(Avize, LinesKeepThePriceAsTypedAndNameOnlyTheCompanysRecords) {
+  auto in = note();
+  in.lines[0].quantity = 3;
+  in.lines[0].unit_price = 1.3333;
+  in.lines[1].unit_price = 0.125;
+  const auto a = db::create_aviz(pool, in);
+  EXPECT_EQ(a.lines[0].unit_price, "1.3333");
+  EXPECT_EQ(a.lines[0].subtotal_amount, "4.00");
+  EXPECT_EQ(a.lines[1].unit_price, "0.125");
+  EXPECT_EQ(a.lines[1].subtotal_amount, "0.13");
+  EXPECT_EQ(a.lines[0].vat_rate, "21.00");
+
+  in = note();
+  in.contact_id = "cb";
+  EXPECT_EQ(refusal([&] { db::create_aviz(pool, in); }),
+            "Clientul nu există sau nu aparține companiei.");
+  in = note();
+  in.gestiune_id = "nowhere";
+  EXPECT_EQ(refusal([&] { db::create_aviz(pool, in); }),
+            "Gestiunea nu există sau nu aparține companiei.");
+  in = note();
+  in.aviz_date = "2025-02-30";
+  EXPECT_EQ(refusal([&] { db::create_aviz(pool, in); }),
+            "Data avizului este invalidă (aștept formatul AAAA-LL-ZZ).");
+}
+
+TEST_F(Avize, ConversionNeedsTheCustomersInvoiceOfTheNotesTotal) {
+  const auto a = db::create_aviz(pool, note());
+  db::issue_aviz(pool, kA, a.aviz.id);
+  invoice("i-other", "c2", "181.50");
+  invoice("i-less", "c1", "181.00");
+  invoice("i1", "c1", "181.5");
+  EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i-other"); }),
+            "Factura nu este emisă clientului avizului.");
+  EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i-less"); }),
+            "Totalul facturii (181.00 RON) diferă de totalul avizului (181.50 RON).");
+  EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kB, a.aviz.id, "i1"); }), "");
+
+  const auto done = db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i1");
+  EXPECT_EQ(done.status, "INVOICED");
+  EXPECT_EQ(done.invoice_id, "i1");
+  EXPECT_EQ(text("SELECT aviz_id FROM invoices WHERE id = 'i1'"), a.aviz.id);
+  EXPECT_EQ(balance("418"), "0.00");
+  EXPECT_EQ(balance("4111"), "181.50");
+  EXPECT_EQ(balance("4428"), "0.00");
+  EXPECT_EQ(balance("4427"), "-31.50");
+  EXPECT_EQ(db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i1").status, "INVOICED");
+
+  // An invoice already tied to a note serves no second one.
+  const auto b = db::create_aviz(pool, note());
+  db::issue_aviz(pool, kA, b.aviz.id);
+  EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kA, b.aviz.id, "i1"); }),
+            "Factura este deja asociată altui aviz.");
+  EXPECT_EQ(text("SELECT status FROM avize WHERE id = '" + b.aviz.id + "'"), "ISSUED");
+}
+
+}  // namespace
+}  // namespace tovanel
