@@ -42,21 +42,25 @@ bool written_zero(const Decimal& value) {
 // The shared write: inside one transaction, refuse a locked month (the new date's and
 // the earlier note's), then replace the key's note, or only delete it when `note` has no
 // lines.
-void write(Pool& pool, const GlBuiltNote& note, std::string_view locked_message) {
+void write(Connection& conn, const GlBuiltNote& note, std::string_view locked_message) {
   const auto& h = note.header;
-  auto conn = pool.acquire();
-  Transaction tx(*conn);
-  refuse_locked_month(*conn, h.company_id, h.transaction_date, locked_message);
-  refuse_locked_source(*conn, h.company_id, h.source_type, h.source_id, locked_message);
+  refuse_locked_month(conn, h.company_id, h.transaction_date, locked_message);
+  refuse_locked_source(conn, h.company_id, h.source_type, h.source_id, locked_message);
   if (note.lines.empty()) {
-    conn->prepare(kDeleteBySource)
+    conn.prepare(kDeleteBySource)
         .bind(1, h.company_id)
         .bind(2, h.source_type)
         .bind(3, h.source_id)
         .exec();
   } else {
-    replace_gl_note(*conn, note);
+    replace_gl_note(conn, note);
   }
+}
+
+void write(Pool& pool, const GlBuiltNote& note, std::string_view locked_message) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  write(*conn, note, locked_message);
   tx.commit();
 }
 
@@ -105,7 +109,9 @@ void post_stock_movement(Pool& pool, const StockMovementPosting& m) {
   write(pool, note, kStockLocked);
 }
 
-void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
+namespace {
+
+GlBuiltNote revaluation_note(const AssetRevaluationPosting& r) {
   require_date(r.date, kRevalBadDate);
   const Decimal zero;
   std::vector<GlLine> lines;
@@ -135,14 +141,12 @@ void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
   }
   // Figures that do not add up are refused before anything is touched.
   compute_note_imbalance(lines, r.source_id);
-  write(pool,
-        {header(r.company_id, "REEVALUARE", "ASSET_REVAL", r.source_id, r.date,
-                "Reevaluare imobilizare " + r.source_id, "ASSET_REVAL", r.source_id),
-         std::move(lines)},
-        kRevalLocked);
+  return {header(r.company_id, "REEVALUARE", "ASSET_REVAL", r.source_id, r.date,
+                 "Reevaluare imobilizare " + r.source_id, "ASSET_REVAL", r.source_id),
+          std::move(lines)};
 }
 
-NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {
+GlBuiltNote pair_note(const PairNote& n) {
   require_date(n.date, kNoteBadDate);
   Decimal total;
   for (const auto& p : n.pairs) total += p.amount;
@@ -158,8 +162,35 @@ NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {
       note.lines.push_back(make_gl_line(++record, p.credit_account, 0, p.amount));
     }
   }
-  write(pool, note, kNoteLocked);
+  return note;
+}
+
+NotePostingResult pair_result(const PairNote& n, const GlBuiltNote& note) {
+  Decimal total;
+  for (const auto& p : n.pairs) total += p.amount;
   return {gl_money_text(total), n.date, !note.lines.empty()};
+}
+
+}  // namespace
+
+void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
+  write(pool, revaluation_note(r), kRevalLocked);
+}
+
+void post_asset_revaluation_gl(Connection& conn, const AssetRevaluationPosting& r) {
+  write(conn, revaluation_note(r), kRevalLocked);
+}
+
+NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {
+  const GlBuiltNote note = pair_note(n);
+  write(pool, note, kNoteLocked);
+  return pair_result(n, note);
+}
+
+NotePostingResult post_gl_note_from_pairs(Connection& conn, const PairNote& n) {
+  const GlBuiltNote note = pair_note(n);
+  write(conn, note, kNoteLocked);
+  return pair_result(n, note);
 }
 
 }  // namespace tovanel::db
