@@ -86,7 +86,7 @@ const routes = [
   lazy("/notifications", () => import("./screens/notifications/NotificationsPage"), "NotificationsPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/contacts", component: ContactsScreen }),
   later("/payroll", "shell.nav.payroll"),
-  later("/assets", "shell.nav.assets"),
+  lazy("/assets", () => import("./screens/assets/AssetsScreen"), "AssetsScreen"),
   later("/dividends", "shell.nav.dividends"),
   createRoute({
     getParentRoute: () => rootRoute,
