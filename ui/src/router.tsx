@@ -131,9 +131,9 @@ const routes = [
   later("/deconturi", "shell.nav.deconturi"),
   later("/avize", "shell.nav.avize"),
   later("/dezmembrari", "shell.nav.dezmembrari"),
-  later("/accruals", "shell.nav.accruals"),
-  later("/provisions", "shell.nav.provisions"),
-  later("/capital-goods", "shell.nav.capitalGoods"),
+  lazy("/accruals", () => import("./screens/accruals/AccrualsScreen"), "AccrualsScreen"),
+  lazy("/provisions", () => import("./screens/provisions/ProvisionsScreen"), "ProvisionsScreen"),
+  lazy("/capital-goods", () => import("./screens/capital-goods/CapitalGoodsScreen"), "CapitalGoodsScreen"),
 ];
 
 export function makeRouter() {
