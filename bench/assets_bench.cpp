@@ -11,6 +11,7 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "assets/support/rates_fake.hpp"
 #include "db/assets/postings.hpp"
@@ -79,6 +80,22 @@ void BM_MonthlyDepreciationRun(benchmark::State& state) {
   state.counters["assets"] = kAssets;
 }
 BENCHMARK(BM_MonthlyDepreciationRun)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Each iteration a month not run before (2025-01 to 2025-10): the register grows by a row
+// per asset.
+void BM_NewMonthDepreciationRun(benchmark::State& state) {
+  auto pool = asset_register();
+  int month = 0;
+  for (auto _ : state) {
+    ++month;
+    const std::string from = fmt::format("2025-{:02}-01", month);
+    const std::string to = fmt::format("2025-{:02}-28", month);
+    auto r = tovanel::db::run_depreciation(*pool, "c1", from, to);
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["assets"] = kAssets;
+}
+BENCHMARK(BM_NewMonthDepreciationRun)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 std::shared_ptr<Pool> open_invoices() {
   auto pool = fresh_pool("fx.db");

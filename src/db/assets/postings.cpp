@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -48,8 +49,11 @@ constexpr std::string_view kDisposeLocked =
 constexpr const char* kRevaluationsUpTo =
     "SELECT asset_id, fair_value, revaluation_date FROM asset_revaluations "
     "WHERE company_id = ?1 AND revaluation_date <= ?2 ORDER BY asset_id, revaluation_date";
-constexpr const char* kDeleteMonthRows =
-    "DELETE FROM asset_depreciation WHERE company_id = ?1 AND period = ?2";
+constexpr const char* kMonthAssets =
+    "SELECT asset_id FROM asset_depreciation WHERE company_id = ?1 AND period = ?2 ORDER BY "
+    "asset_id";
+constexpr const char* kDeleteAssetMonthRow =
+    "DELETE FROM asset_depreciation WHERE company_id = ?1 AND asset_id = ?2 AND period = ?3";
 constexpr const char* kUpsertRow =
     "INSERT INTO asset_depreciation (id, company_id, asset_id, period, amount, accumulated, "
     "book_value, expense_acct, amort_acct, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
@@ -240,7 +244,13 @@ DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
     st.bind(1, company_id).bind(2, from);
     while (st.step()) latest[st.text(0)] = {st.text(1), st.text(2)};
   }
-  conn->prepare(kDeleteMonthRows).bind(1, company_id).bind(2, run_month).exec();
+  // The month is rewritten in place: charged assets update their row, the others lose it.
+  std::unordered_set<std::string> stale;
+  {
+    auto st = conn->prepare(kMonthAssets);
+    st.bind(1, company_id).bind(2, run_month);
+    while (st.step()) stale.insert(st.text(0));
+  }
 
   const YearMonth ym = parse_ym(from);
   const std::string previous = ym.month == 1 ? fmt::format("{:04}-12-01", ym.year - 1)
@@ -286,9 +296,13 @@ DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
         .bind(9, account)
         .bind(10, now)
         .exec();
+    stale.erase(asset.id);
     result.states.push_back({asset.id, asset.asset_code, asset.description, money(charge),
                              money(accumulated), money(book), "6811", account});
   }
+
+  for (const auto& id : stale)
+    conn->cached(kDeleteAssetMonthRow).bind(1, company_id).bind(2, id).bind(3, run_month).exec();
 
   // One note per month: a run over another date pair of the month replaces it.
   for (const auto& key : month_note_keys(*conn, company_id, run_month))
