@@ -1,14 +1,17 @@
 #include "app/catalogue.hpp"
 
 #include "commands/accounts.hpp"
+#include "commands/accruals/accruals.hpp"
 #include "commands/anaf/auth.hpp"
 #include "commands/anaf/efactura.hpp"
 #include "commands/anaf/spv.hpp"
+#include "commands/assets/assets.hpp"
 #include "commands/auth.hpp"
 #include "commands/avize.hpp"
 #include "commands/bank_accounts.hpp"
 #include "commands/bank_import.hpp"
 #include "commands/bnr.hpp"
+#include "commands/capital_goods/capital_goods.hpp"
 #include "commands/companies.hpp"
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
@@ -16,6 +19,7 @@
 #include "commands/documents.hpp"
 #include "commands/etransport.hpp"
 #include "commands/fiscal_receipts.hpp"
+#include "commands/fx_revaluation/fx_revaluation.hpp"
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
@@ -26,6 +30,7 @@
 #include "commands/payments.hpp"
 #include "commands/payroll/payroll.hpp"
 #include "commands/products.hpp"
+#include "commands/provisions/provisions.hpp"
 #include "commands/quotes.hpp"
 #include "commands/receipts.hpp"
 #include "commands/received.hpp"
@@ -82,6 +87,11 @@ void register_all_commands(CommandRegistry& registry) {
   register_stock_transfer_commands(registry);
   register_nir_commands(registry);
   register_aviz_commands(registry);
+  register_fixed_asset_commands(registry);
+  register_capital_good_commands(registry);
+  register_fx_revaluation_commands(registry);
+  register_provision_commands(registry);
+  register_accrual_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -1,5 +1,6 @@
 #include "net/bnr_rates.hpp"
 
+#include <cstdlib>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -83,6 +84,23 @@ std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::stri
   }
   xmlFreeTextReader(reader);
   return best;
+}
+
+std::optional<std::string> latest_bnr_publication_date(std::string_view xml) {
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (reader == nullptr) return std::nullopt;
+  std::optional<std::string> latest;
+  while (xmlTextReaderRead(reader) == 1) {
+    if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+    if (text_of(xmlTextReaderConstLocalName(reader)) != "Cube") continue;
+    bool present = false;
+    std::string date = attribute(reader, "date", present);
+    if (present && (!latest || date > *latest)) latest = std::move(date);
+  }
+  xmlFreeTextReader(reader);
+  return latest;
 }
 
 // ---- download -----------------------------------------------------------------------------
@@ -208,8 +226,16 @@ std::optional<std::pair<std::string, std::string>> scheme_and_host(const std::st
 }  // namespace
 
 BnrSettings bnr_settings() {
-  std::lock_guard lock(g_settings_mutex);
-  return g_settings;
+  BnrSettings out;
+  {
+    std::lock_guard lock(g_settings_mutex);
+    out = g_settings;
+  }
+  if (const char* url = std::getenv("TOVANEL_BNR_URL"); url != nullptr && *url != '\0')
+    out.base_url = url;
+  if (const char* ca = std::getenv("TOVANEL_BNR_CA_FILE"); ca != nullptr && *ca != '\0')
+    out.ca_file = std::string(ca);
+  return out;
 }
 
 void set_bnr_settings(BnrSettings settings) {
@@ -279,6 +305,75 @@ std::string fetch_bnr_xml(const std::string& url, const BnrSettings& settings) {
       throw AppError::other(fmt::format(kNotUtf8, "secvență UTF-8 invalidă"));
     return std::move(transfer.body);
   }
+}
+
+// ---- rate of a date ---------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kRateDateFormat = "Data '{}' nu este în format YYYY-MM-DD";
+constexpr std::string_view kRateYearInvalid = "Anul '{}' din data '{}' nu este valid";
+constexpr std::string_view kRateNotFound = "Cursul BNR pentru {} la {} nu a fost găsit";
+constexpr std::string_view kNotPublished =
+    "Cursul BNR pentru {} la {} nu a fost încă publicat — reevaluarea lunii se poate face după "
+    "publicarea cursului zilei.";
+
+std::string joined_url(const std::string& base, const std::string& path) {
+  std::string url = base;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url + path;
+}
+
+std::string year_of(std::string_view date) {
+  if (date.size() < 4) throw AppError::validation(fmt::format(fmt::runtime(kRateDateFormat), date));
+  const std::string year(date.substr(0, 4));
+  for (char c : year)
+    if (c < '0' || c > '9')
+      throw AppError::validation(fmt::format(fmt::runtime(kRateYearInvalid), year, date));
+  return year;
+}
+
+bool is_ron(std::string_view currency) {
+  return currency.size() == 3 && util::ascii_lower(currency) == "ron";
+}
+
+// The rate from the daily file, else the archive; with `published`, a document whose latest
+// publication is older than the date means the day has not been published yet.
+util::Decimal lookup_rate(std::string_view currency, std::string_view date, bool published) {
+  if (is_ron(currency)) return util::Decimal(1);
+  const net::BnrSettings settings = net::bnr_settings();
+  std::optional<std::string> daily;
+  try {
+    daily = net::fetch_bnr_xml(joined_url(settings.base_url, settings.daily_path), settings);
+  } catch (const AppError&) {
+    // The archive of the year answers instead.
+  }
+  const auto unpublished = [&](const std::string& xml) {
+    const auto latest = net::latest_bnr_publication_date(xml);
+    return published && latest && std::string_view(*latest) < date;
+  };
+  if (daily) {
+    if (unpublished(*daily))
+      throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
+    if (auto rate = net::parse_bnr_rates_xml(*daily, currency, date)) return *rate;
+  }
+  const std::string year = year_of(date);
+  const std::string archive = net::fetch_bnr_xml(
+      joined_url(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
+  if (unpublished(archive))
+    throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
+  if (auto rate = net::parse_bnr_rates_xml(archive, currency, date)) return *rate;
+  throw AppError::validation(fmt::format(fmt::runtime(kRateNotFound), currency, date));
+}
+
+}  // namespace
+
+util::Decimal fetch_bnr_rate_for_date(std::string_view currency, std::string_view date) {
+  return lookup_rate(currency, date, false);
+}
+
+util::Decimal fetch_month_end_rate(std::string_view currency, std::string_view date) {
+  return lookup_rate(currency, date, true);
 }
 
 }  // namespace tovanel::net

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "error/app_error.hpp"
 #include "util/decimal.hpp"
 
 namespace tovanel::net {
@@ -17,6 +18,10 @@ namespace tovanel::net {
 // rounded to 4 decimals. A malformed document yields what was found before the fault.
 std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::string_view currency,
                                                  std::string_view date);
+
+// The greatest publication date (Cube date) the document holds, read as parse_bnr_rates_xml
+// reads it; nothing for a document without one.
+std::optional<std::string> latest_bnr_publication_date(std::string_view xml);
 
 // Where the files are fetched from. Tests point the base at a loopback server and name its
 // certificate as the trust anchor; plain http is accepted only for loopback addresses.
@@ -28,6 +33,8 @@ struct BnrSettings {
   std::optional<std::string> ca_file;
   std::chrono::milliseconds timeout{15'000};
 };
+// The settings in force; TOVANEL_BNR_URL (the base) and TOVANEL_BNR_CA_FILE (PEM trust
+// anchors instead of the system's), when set, take the place of theirs.
 BnrSettings bnr_settings();
 void set_bnr_settings(BnrSettings settings);
 
@@ -37,5 +44,20 @@ inline constexpr std::size_t kBnrMaxBodyBytes = 26'214'400;
 // GETs one file and returns its text. Redirects are followed only to https on the same
 // host. Throws AppError (Other) with the user's final message.
 std::string fetch_bnr_xml(const std::string& url, const BnrSettings& settings);
+
+// Refusal of a rate for a day the bank has published nothing for yet (Validation).
+class BnrNotPublished : public AppError {
+ public:
+  explicit BnrNotPublished(std::string text) : AppError(ErrorKind::Validation, std::move(text)) {}
+};
+
+// Lei for one unit of `currency` on `date`: the latest publication on or before it, from
+// the daily file, else the date's yearly archive; 1 for RON without a request. Validation
+// when neither has it; the archive's download failure (Other) as it is.
+util::Decimal fetch_bnr_rate_for_date(std::string_view currency, std::string_view date);
+
+// The same for a month's last bank day, refused with BnrNotPublished while the files hold
+// no publication of that day or later (an earlier day's rate would stand in for it).
+util::Decimal fetch_month_end_rate(std::string_view currency, std::string_view date);
 
 }  // namespace tovanel::net

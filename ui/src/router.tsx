@@ -86,7 +86,7 @@ const routes = [
   lazy("/notifications", () => import("./screens/notifications/NotificationsPage"), "NotificationsPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/contacts", component: ContactsScreen }),
   lazy("/payroll", () => import("./screens/payroll/PayrollPage"), "PayrollPage"),
-  later("/assets", "shell.nav.assets"),
+  lazy("/assets", () => import("./screens/assets/AssetsScreen"), "AssetsScreen"),
   later("/dividends", "shell.nav.dividends"),
   createRoute({
     getParentRoute: () => rootRoute,
@@ -131,9 +131,9 @@ const routes = [
   later("/deconturi", "shell.nav.deconturi"),
   lazy("/avize", () => import("./screens/stock/AvizePage"), "AvizePage"),
   later("/dezmembrari", "shell.nav.dezmembrari"),
-  later("/accruals", "shell.nav.accruals"),
-  later("/provisions", "shell.nav.provisions"),
-  later("/capital-goods", "shell.nav.capitalGoods"),
+  lazy("/accruals", () => import("./screens/accruals/AccrualsScreen"), "AccrualsScreen"),
+  lazy("/provisions", () => import("./screens/provisions/ProvisionsScreen"), "ProvisionsScreen"),
+  lazy("/capital-goods", () => import("./screens/capital-goods/CapitalGoodsScreen"), "CapitalGoodsScreen"),
 ];
 
 export function makeRouter() {

@@ -121,7 +121,9 @@ void post_stock_movement(Connection& conn, const StockMovementPosting& m) {
   write_on(conn, stock_note(m), kStockLocked);
 }
 
-void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
+namespace {
+
+GlBuiltNote revaluation_note(const AssetRevaluationPosting& r) {
   require_date(r.date, kRevalBadDate);
   const Decimal zero;
   std::vector<GlLine> lines;
@@ -151,14 +153,12 @@ void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
   }
   // Figures that do not add up are refused before anything is touched.
   compute_note_imbalance(lines, r.source_id);
-  write(pool,
-        {header(r.company_id, "REEVALUARE", "ASSET_REVAL", r.source_id, r.date,
-                "Reevaluare imobilizare " + r.source_id, "ASSET_REVAL", r.source_id),
-         std::move(lines)},
-        kRevalLocked);
+  return {header(r.company_id, "REEVALUARE", "ASSET_REVAL", r.source_id, r.date,
+                 "Reevaluare imobilizare " + r.source_id, "ASSET_REVAL", r.source_id),
+          std::move(lines)};
 }
 
-NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {
+GlBuiltNote pair_note(const PairNote& n) {
   require_date(n.date, kNoteBadDate);
   Decimal total;
   for (const auto& p : n.pairs) total += p.amount;
@@ -174,8 +174,35 @@ NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {
       note.lines.push_back(make_gl_line(++record, p.credit_account, 0, p.amount));
     }
   }
-  write(pool, note, kNoteLocked);
+  return note;
+}
+
+NotePostingResult pair_result(const PairNote& n, const GlBuiltNote& note) {
+  Decimal total;
+  for (const auto& p : n.pairs) total += p.amount;
   return {gl_money_text(total), n.date, !note.lines.empty()};
+}
+
+}  // namespace
+
+void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
+  write(pool, revaluation_note(r), kRevalLocked);
+}
+
+void post_asset_revaluation_gl(Connection& conn, const AssetRevaluationPosting& r) {
+  write_on(conn, revaluation_note(r), kRevalLocked);
+}
+
+NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {
+  const GlBuiltNote note = pair_note(n);
+  write(pool, note, kNoteLocked);
+  return pair_result(n, note);
+}
+
+NotePostingResult post_gl_note_from_pairs(Connection& conn, const PairNote& n) {
+  const GlBuiltNote note = pair_note(n);
+  write_on(conn, note, kNoteLocked);
+  return pair_result(n, note);
 }
 
 }  // namespace tovanel::db

@@ -55,6 +55,9 @@ struct AssetRevaluationPosting {
 // Source type ASSET_REVAL, journal REEVALUARE, net-value method. The caller's split of
 // the surplus or deficit must add up, or the note is refused as unbalanced.
 void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& revaluation);
+// The same inside the caller's open write transaction, so a writer's own rows and the note
+// commit together.
+void post_asset_revaluation_gl(Connection& conn, const AssetRevaluationPosting& revaluation);
 
 struct AccountPair {
   std::string debit_account;
@@ -81,5 +84,7 @@ struct NotePostingResult {
 // One debit and one credit line per pair of non-zero amount; numbered
 // "<source type>-<source id>".
 NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& note);
+// The same inside the caller's open write transaction.
+NotePostingResult post_gl_note_from_pairs(Connection& conn, const PairNote& note);
 
 }  // namespace tovanel::db

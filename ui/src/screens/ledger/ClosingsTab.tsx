@@ -17,6 +17,7 @@ import {
   type ProfitAndLoss,
   type VatCloseResult,
 } from "./closing";
+import { FxRevaluationCard } from "./FxRevaluationCard";
 
 interface Props {
   companyId: string;
@@ -52,6 +53,7 @@ export function ClosingsTab({ companyId, from, to, label }: Props) {
       </section>
       <VatCloseCard companyId={companyId} from={from} to={to} label={label} />
       <ResultAndTaxCards companyId={companyId} from={from} to={to} label={label} />
+      <FxRevaluationCard companyId={companyId} period={from.slice(0, 7)} />
     </div>
   );
 }

@@ -1,0 +1,70 @@
+// The month-end adjustment screens: a capital good with a VAT adjustment, an accrual with a
+// month recognised, and a provision constituted and reversed.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+
+test("capital goods, accruals and provisions", async () => {
+  const { page, companyId } = await startWithCompany();
+  const nav = (name) => page.locator(".nav-group").getByText(name, { exact: true }).click();
+  const month = new Date().toISOString().slice(0, 7);
+
+  await withFailureShot(page, "capital-goods", async () => {
+    await nav("Bunuri de capital");
+    const screen = page.getByTestId("capital-goods");
+    await screen.getByRole("button", { name: "Adaugă bun" }).click();
+    let dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Descriere *").fill("Hală producție");
+    await dialog.getByLabel("TVA dedusă (lei) *").fill("210000");
+    await dialog.getByRole("button", { name: "Adaugă" }).click();
+    await page.getByText("Bun de capital înregistrat.").waitFor();
+    await screen.getByRole("button", { name: /Hală producție/ }).click();
+    await screen.getByRole("button", { name: "Înregistrează ajustare" }).click();
+    dialog = page.getByRole("dialog");
+    await dialog.getByLabel("% deducere nou").fill("60");
+    // 210,000 over 20 years from 100 % to 60 %: a clawback of 4,200.00.
+    await dialog.getByTestId("capital-good-preview").getByText("-4.200,00").waitFor();
+    await dialog.getByText("Clawback — D 635 / C 4426 (TVA dedusă devine cost).").waitFor();
+    await dialog.getByRole("button", { name: "Înregistrează + postează" }).click();
+    await page.getByText("Ajustare înregistrată și postată în GL.").waitFor();
+    const row = screen.getByTestId("capital-good-adjustments").locator("tbody tr");
+    await row.getByText("postat").waitFor();
+    assert.match(await row.innerText(), /2\/20.*60%.*-4\.200,00/s);
+  });
+
+  await withFailureShot(page, "accruals", async () => {
+    await nav("Chelt./venit în avans");
+    const screen = page.getByTestId("accruals");
+    await screen.getByRole("button", { name: "Adaugă" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Cont cheltuială (6xx)").fill("613");
+    await dialog.getByLabel("Descriere").fill("Asigurare RCA");
+    await dialog.getByLabel("Sumă totală (lei)").fill("1200");
+    await dialog.getByRole("button", { name: "Înregistrează" }).click();
+    await page.getByText("Accrual înregistrat — constituirea a fost postată.").waitFor();
+    await screen.getByRole("button", { name: "Recunoaște luna" }).click();
+    await page.getByText(`Recunoaștere ${month}: 100,00 RON postați.`).waitFor();
+  });
+
+  await withFailureShot(page, "provisions", async () => {
+    await nav("Provizioane");
+    const screen = page.getByTestId("provisions");
+    await screen.getByRole("button", { name: "Constituie" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Sumă (lei)").fill("5000");
+    await dialog.getByLabel("Descriere").fill("Litigiu comercial");
+    await dialog.getByLabel("Obligație actuală dintr-un eveniment trecut").check();
+    await dialog.getByLabel("Ieșire probabilă de resurse").check();
+    const button = dialog.getByRole("button", { name: "Constituie" });
+    assert.equal(await button.isDisabled(), true);
+    await dialog.getByLabel("Estimare credibilă a valorii").check();
+    await button.click();
+    await page.getByText("Provizion constituit (D 6812 / C 15x).").waitFor();
+    await screen.getByRole("button", { name: `Reluare în ${month}` }).click();
+    await page.getByText("Provizion reluat (D 15x / C 7812).").waitFor();
+    await screen.getByText(`reluat ${month}`).waitFor();
+    const [p] = await invoke(page, "list_provisions", { companyId });
+    assert.equal(p.status, "reversed");
+  });
+});
