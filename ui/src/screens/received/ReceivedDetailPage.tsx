@@ -364,7 +364,7 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
                     {t("received.detail.settlements.line", {
                       base: formatMoneyText(s.advanceBase),
                       vat: formatMoneyText(s.advanceVat),
-                      rate: formatMoneyText(s.advanceVatRate),
+                      rate: formatRate(s.advanceVatRate),
                     })}
                   </span>
                   {can("delete_advance_received_settlement") ? (
