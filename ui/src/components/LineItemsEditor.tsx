@@ -20,6 +20,8 @@ import {
 import { ProductCombobox } from "./pickers";
 import "./lineItems.css";
 import { formatRate } from "../lib/numbers";
+import { TEXT_LIMITS } from "../lib/textLength";
+import { LengthHint } from "./LengthHint";
 
 export function LineItemsEditor({
   lines,
@@ -30,6 +32,7 @@ export function LineItemsEditor({
   companyId,
   currency = "RON",
   issueDate,
+  textLimits = false,
 }: {
   lines: EditorLine[];
   onChange: (lines: EditorLine[]) => void;
@@ -39,6 +42,8 @@ export function LineItemsEditor({
   companyId?: string | null;
   currency?: string;
   issueDate?: string;
+  /** Shows under each line name the length the e-invoice allows it. */
+  textLimits?: boolean;
 }) {
   const { t } = useTranslation();
   const [picking, setPicking] = useState<string | null>(null);
@@ -150,6 +155,7 @@ export function LineItemsEditor({
                     ) : null}
                   </div>
                 )}
+                {textLimits && picking !== l.key ? <LengthHint text={l.name} limit={TEXT_LIMITS.lineName} /> : null}
               </td>
               <td>
                 <NumberInput

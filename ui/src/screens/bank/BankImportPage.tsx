@@ -1,5 +1,6 @@
 // Bank statement import of the active company: import a file, list the statements and
 // match each statement line to an open invoice, undo a match or ignore a line.
+import { useCan } from "../../components/useCan";
 import { type ReactNode, useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
@@ -118,6 +119,7 @@ export function BankImportPage() {
 
 function ImportScreen({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [format, setFormat] = useState("MT940");
   const [accountId, setAccountId] = useState("");
@@ -197,9 +199,16 @@ function ImportScreen({ companyId }: { companyId: string }) {
                 </option>
               ))}
             </select>
-            <button type="button" className="btn primary" disabled={importing} onClick={() => fileRef.current?.click()}>
-              {pickText}
-            </button>
+            {can("import_bank_statement") ? (
+              <button
+                type="button"
+                className="btn primary"
+                disabled={importing}
+                onClick={() => fileRef.current?.click()}
+              >
+                {pickText}
+              </button>
+            ) : null}
             <input
               ref={fileRef}
               type="file"
@@ -294,6 +303,7 @@ function LineAction({
 
 function StatementView({ companyId, open, onBack }: { companyId: string; open: OpenStatement; onBack: () => void }) {
   const { t } = useTranslation();
+  const can = useCan();
   const s = open.statement;
   const [expanded, setExpanded] = useState<string | null>(null);
   const [busy, setBusy] = useState<string | null>(null);
@@ -388,7 +398,7 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
                       {r.status === "UNMATCHED" && r.suggestions.length > 0
                         ? ` ${r.suggestions.length} ${t("bank.import.suggestions")}`
                         : null}
-                      {r.status === "MATCHED" ? (
+                      {r.status === "MATCHED" && can("unmatch_bank_txn") ? (
                         <LineAction
                           className="btn"
                           busy={busy === r.id}
@@ -426,44 +436,48 @@ function StatementView({ companyId, open, onBack }: { companyId: string; open: O
                               <span className="muted">
                                 {t(`bank.import.confidence.${sg.confidence}`, { defaultValue: String(sg.confidence) })}
                               </span>
-                              <LineAction
-                                className="btn primary"
-                                busy={busy === r.id}
-                                run={() =>
-                                  act(
-                                    r.id,
-                                    () =>
-                                      api.bankImport.matchTxn({
-                                        txnId: r.id,
-                                        companyId,
-                                        invoiceId: sg.invoiceId,
-                                        direction: sg.direction,
-                                      }),
-                                    "bank.import.matchedOk",
-                                    "bank.import.matchError",
-                                  )
-                                }
-                              >
-                                {t("bank.import.confirm")}
-                              </LineAction>
+                              {can("match_bank_txn") ? (
+                                <LineAction
+                                  className="btn primary"
+                                  busy={busy === r.id}
+                                  run={() =>
+                                    act(
+                                      r.id,
+                                      () =>
+                                        api.bankImport.matchTxn({
+                                          txnId: r.id,
+                                          companyId,
+                                          invoiceId: sg.invoiceId,
+                                          direction: sg.direction,
+                                        }),
+                                      "bank.import.matchedOk",
+                                      "bank.import.matchError",
+                                    )
+                                  }
+                                >
+                                  {t("bank.import.confirm")}
+                                </LineAction>
+                              ) : null}
                             </div>
                           ))}
                         </>
                       )}
-                      <LineAction
-                        className="btn"
-                        busy={busy === r.id}
-                        run={() =>
-                          act(
-                            r.id,
-                            () => api.bankImport.ignoreTxn(r.id, companyId),
-                            "bank.import.ignoredOk",
-                            "bank.import.ignoreError",
-                          )
-                        }
-                      >
-                        ✕ {t("bank.import.ignore")}
-                      </LineAction>
+                      {can("ignore_bank_txn") ? (
+                        <LineAction
+                          className="btn"
+                          busy={busy === r.id}
+                          run={() =>
+                            act(
+                              r.id,
+                              () => api.bankImport.ignoreTxn(r.id, companyId),
+                              "bank.import.ignoredOk",
+                              "bank.import.ignoreError",
+                            )
+                          }
+                        >
+                          ✕ {t("bank.import.ignore")}
+                        </LineAction>
+                      ) : null}
                     </td>
                   </tr>,
                 ];

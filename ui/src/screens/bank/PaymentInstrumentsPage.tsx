@@ -21,6 +21,7 @@ import {
   type Tab,
 } from "./instruments";
 import { NumberInput } from "../../components/NumberInput";
+import { useCan } from "../../components/useCan";
 import { formatStoredDecimal } from "../../lib/numbers";
 
 const TABS: Tab[] = ["all", "received", "issued", "active", "settled"];
@@ -48,6 +49,7 @@ export function PaymentInstrumentsPage() {
 
 function Instruments({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const key = ["paymentInstruments", companyId];
   const [tab, setTab] = useState<Tab>("all");
@@ -90,9 +92,11 @@ function Instruments({ companyId }: { companyId: string }) {
         title={t("bank.pi.title")}
         line={`${all.length} ${t("bank.pi.tab.all").toLowerCase()}${legalName ? ` · ${legalName}` : ""}`}
         actions={
-          <button type="button" className="btn primary" onClick={() => setEditing("new")}>
-            {t("bank.pi.new")}
-          </button>
+          can("create_payment_instrument") ? (
+            <button type="button" className="btn primary" onClick={() => setEditing("new")}>
+              {t("bank.pi.new")}
+            </button>
+          ) : null
         }
       />
       <p className="banner info">{t("bank.pi.banner")}</p>
@@ -177,23 +181,27 @@ function Instruments({ companyId }: { companyId: string }) {
                     </>
                   ) : (
                     <>
-                      {rowActions(p).map((a) => (
-                        <button
-                          key={a}
-                          type="button"
-                          className="btn"
-                          onClick={() =>
-                            a === "edit"
-                              ? setEditing(p)
-                              : setOp(a === "discount" ? { type: a, item: p } : { type: a, item: p })
-                          }
-                        >
-                          {t(`bank.pi.action.${a}`)}
+                      {rowActions(p)
+                        .filter((a) => can(a === "edit" ? "update_payment_instrument" : `${a}_payment_instrument`))
+                        .map((a) => (
+                          <button
+                            key={a}
+                            type="button"
+                            className="btn"
+                            onClick={() =>
+                              a === "edit"
+                                ? setEditing(p)
+                                : setOp(a === "discount" ? { type: a, item: p } : { type: a, item: p })
+                            }
+                          >
+                            {t(`bank.pi.action.${a}`)}
+                          </button>
+                        ))}
+                      {can("delete_payment_instrument") ? (
+                        <button type="button" className="btn" onClick={() => setConfirmDelete(p.id)}>
+                          {t("bank.pi.action.delete")}
                         </button>
-                      ))}
-                      <button type="button" className="btn" onClick={() => setConfirmDelete(p.id)}>
-                        {t("bank.pi.action.delete")}
-                      </button>
+                      ) : null}
                     </>
                   )}
                 </td>

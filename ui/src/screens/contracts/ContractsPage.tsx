@@ -13,6 +13,7 @@ import { toast } from "../../lib/toast";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import "../invoices/invoices.css";
 import { NumberInput } from "../../components/NumberInput";
+import { useCan } from "../../components/useCan";
 
 export interface Contract {
   id: string;
@@ -74,6 +75,7 @@ function ContractList({ companyId }: { companyId: string }) {
   const query = useDebounced(text, 250).toLowerCase();
   const [editing, setEditing] = useState<Contract | "new" | null>(null);
   const [confirming, setConfirming] = useState<string | null>(null);
+  const can = useCan();
   const list = useQuery<Contract[]>({ queryKey: contractKey(companyId), queryFn: () => api.contracts.list(companyId) });
   const names = useContactNames(companyId);
   const companyName = useCompanyName(companyId);
@@ -120,9 +122,11 @@ function ContractList({ companyId }: { companyId: string }) {
         title={t("contracts.title")}
         line={[t("contracts.count", { count: all.length }), companyName].filter(Boolean).join(" · ")}
         actions={
-          <button className="btn primary" onClick={() => setEditing("new")}>
-            {t("contracts.new")}
-          </button>
+          can("create_contract") ? (
+            <button className="btn primary" onClick={() => setEditing("new")}>
+              {t("contracts.new")}
+            </button>
+          ) : null
         }
       />
       <div className="banner">{t("contracts.banner")}</div>
@@ -174,20 +178,22 @@ function ContractList({ companyId }: { companyId: string }) {
                   </Chip>
                 </td>
                 <td className="row-actions">
-                  {c.status === "active" ? (
+                  {c.status === "active" && can("set_contract_status") ? (
                     <button className="btn small" onClick={() => void setStatus(c, "terminated")}>
                       {t("contracts.terminate")}
                     </button>
                   ) : null}
-                  {c.status === "draft" ? (
+                  {c.status === "draft" && can("set_contract_status") ? (
                     <button className="btn small" onClick={() => void setStatus(c, "active")}>
                       {t("contracts.activate")}
                     </button>
                   ) : null}
-                  <button className="btn small" onClick={() => setEditing(c)}>
-                    {t("contracts.edit")}
-                  </button>
-                  {confirming === c.id ? (
+                  {can("update_contract") ? (
+                    <button className="btn small" onClick={() => setEditing(c)}>
+                      {t("contracts.edit")}
+                    </button>
+                  ) : null}
+                  {!can("delete_contract") ? null : confirming === c.id ? (
                     <>
                       <button className="btn small danger" onClick={() => void remove(c)}>
                         {t("contracts.confirmDelete")}

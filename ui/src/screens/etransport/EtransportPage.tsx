@@ -30,6 +30,7 @@ import {
 } from "./rules";
 import "./etransport.css";
 import { NumberInput } from "../../components/NumberInput";
+import { useCan } from "../../components/useCan";
 
 interface RegistryRow {
   id: string;
@@ -70,6 +71,7 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
 
 function Etransport({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [form, setForm] = useState<EtransportForm>(newForm);
   const [issues, setIssues] = useState<string[]>([]);
@@ -392,21 +394,29 @@ function Etransport({ companyId }: { companyId: string }) {
           </div>
         ) : null}
         <div className="row end">
-          <button className="btn" disabled={running.validate} onClick={() => void validate()}>
-            {t("etransport.actions.validate")}
-          </button>
-          <button className="btn" disabled={running.generate} onClick={() => void generate()}>
-            {t("etransport.actions.generate")}
-          </button>
-          <button className="btn" disabled={running.preview} onClick={() => void preview()}>
-            {running.preview ? t("etransport.actions.previewing") : t("etransport.actions.preview")}
-          </button>
-          <button className="btn primary" disabled={running.submit} onClick={() => void submit()}>
-            <span key={launch} className="launch" aria-hidden>
-              ➤
-            </span>{" "}
-            {running.submit ? t("etransport.actions.submitting") : t("etransport.actions.submit")}
-          </button>
+          {can("etransport_validate") ? (
+            <button className="btn" disabled={running.validate} onClick={() => void validate()}>
+              {t("etransport.actions.validate")}
+            </button>
+          ) : null}
+          {can("etransport_generate_xml") ? (
+            <>
+              <button className="btn" disabled={running.generate} onClick={() => void generate()}>
+                {t("etransport.actions.generate")}
+              </button>
+              <button className="btn" disabled={running.preview} onClick={() => void preview()}>
+                {running.preview ? t("etransport.actions.previewing") : t("etransport.actions.preview")}
+              </button>
+            </>
+          ) : null}
+          {can("etransport_submit") ? (
+            <button className="btn primary" disabled={running.submit} onClick={() => void submit()}>
+              <span key={launch} className="launch" aria-hidden>
+                ➤
+              </span>{" "}
+              {running.submit ? t("etransport.actions.submitting") : t("etransport.actions.submit")}
+            </button>
+          ) : null}
         </div>
         {result ? (
           <div className="banner ok" role="status" data-testid="uit-banner">

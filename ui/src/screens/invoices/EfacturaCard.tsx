@@ -1,6 +1,7 @@
 // The invoice's e-Factura state: send, status check, what the authority said, the event
 // journal and whether the company is authorised with the authority.
 import { useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
@@ -20,6 +21,7 @@ type Busy = "none" | "authorizing" | "sending" | "checking" | "authLink";
 
 export function EfacturaCard({ companyId, detail, timeText, onError, onInfo }: Props) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const inv = detail.invoice;
   const [busy, setBusy] = useState<Busy>("none");
@@ -111,7 +113,7 @@ export function EfacturaCard({ companyId, detail, timeText, onError, onInfo }: P
         </span>
       </div>
       <div className="actions">
-        {canSend ? (
+        {canSend && can("anaf_submit_invoice") ? (
           <button
             className="btn primary"
             data-testid="efactura-send"
@@ -121,7 +123,7 @@ export function EfacturaCard({ companyId, detail, timeText, onError, onInfo }: P
             {sendLabel}
           </button>
         ) : null}
-        {canCheck ? (
+        {canCheck && can("anaf_check_invoice_status") ? (
           <button className="btn" data-testid="efactura-check" disabled={busy !== "none"} onClick={() => void check()}>
             {busy === "checking" ? t("efactura.checking") : t("efactura.check")}
           </button>
@@ -183,9 +185,11 @@ export function EfacturaCard({ companyId, detail, timeText, onError, onInfo }: P
         ) : (
           <span data-testid="efactura-auth">
             {t("efactura.notAuthenticated")}{" "}
-            <button className="link" disabled={busy !== "none"} onClick={() => void authorize()}>
-              {busy === "authLink" ? t("efactura.authorizingLink") : t("efactura.authorize")}
-            </button>
+            {can("anaf_authorize") ? (
+              <button className="link" disabled={busy !== "none"} onClick={() => void authorize()}>
+                {busy === "authLink" ? t("efactura.authorizingLink") : t("efactura.authorize")}
+              </button>
+            ) : null}
           </span>
         )}
         <span className="muted small">{t("efactura.archive")}</span>

@@ -36,6 +36,8 @@ import {
   type InvoicePage,
 } from "./rules";
 import "./invoices.css";
+import { NumberInput } from "../../components/NumberInput";
+import { useCan } from "../../components/useCan";
 import { formatRate } from "../../lib/numbers";
 
 type Dialog = "none" | "storno" | "devalidate" | "advance" | "template" | "payment";
@@ -103,6 +105,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
   const [dialog, setDialog] = useState<Dialog>("none");
   const [menuOpen, setMenuOpen] = useState(false);
   const [busy, setBusy] = useState<string | null>(null);
+  const can = useCan();
 
   const company = useQuery<Company>({ queryKey: keys.company(companyId), queryFn: () => api.companies.get(companyId) });
   const contact = useQuery<Contact>({
@@ -326,31 +329,37 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
           .join(" · ")}
         actions={
           <>
-            <button className="btn" disabled={busy === "pdf"} onClick={() => void generatePdf()}>
-              PDF
-            </button>
-            <button className="btn" disabled={busy === "xml"} onClick={() => void generateXml()}>
-              {inv.xmlPath ? "XML" : t("detail.generateXml")}
-            </button>
-            <button className="btn" disabled={busy === "viewXml"} onClick={() => void viewXml()}>
-              {t("documents.viewXml")}
-            </button>
-            {canStorno ? (
+            {can("generate_invoice_pdf") ? (
+              <button className="btn" disabled={busy === "pdf"} onClick={() => void generatePdf()}>
+                PDF
+              </button>
+            ) : null}
+            {can("generate_invoice_xml") ? (
+              <>
+                <button className="btn" disabled={busy === "xml"} onClick={() => void generateXml()}>
+                  {inv.xmlPath ? "XML" : t("detail.generateXml")}
+                </button>
+                <button className="btn" disabled={busy === "viewXml"} onClick={() => void viewXml()}>
+                  {t("documents.viewXml")}
+                </button>
+              </>
+            ) : null}
+            {canStorno && can("storno_invoice") ? (
               <button className="btn danger" onClick={() => setDialog("storno")}>
                 {t("detail.storno")}
               </button>
             ) : null}
-            {inv.status === "VALIDATED" && inv.invoiceKind === "standard" ? (
+            {inv.status === "VALIDATED" && inv.invoiceKind === "standard" && can("create_advance_settlement") ? (
               <button className="btn" onClick={() => setDialog("advance")}>
                 {t("detail.advance")}
               </button>
             ) : null}
-            {inv.status === "VALIDATED" && !inv.anafUploadId ? (
+            {inv.status === "VALIDATED" && !inv.anafUploadId && can("devalidate_invoice") ? (
               <button className="btn" disabled={busy === "devalidate"} onClick={() => setDialog("devalidate")}>
                 {busy === "devalidate" ? t("detail.devalidating") : t("detail.devalidate")}
               </button>
             ) : null}
-            {inv.status !== "DRAFT" && inv.status !== "STORNED" ? (
+            {inv.status !== "DRAFT" && inv.status !== "STORNED" && can("add_payment") ? (
               <button className="btn" onClick={() => setDialog("payment")}>
                 {t("detail.recordPayment")}
               </button>
@@ -362,30 +371,34 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               {menuOpen ? (
                 <div className="row-menu" role="menu" data-testid="detail-menu">
                   <div className="menu-title">{t("detail.menuActions")}</div>
-                  {inv.status === "DRAFT" ? (
+                  {inv.status === "DRAFT" && can("update_invoice_draft") ? (
                     <button onClick={() => void navigate({ to: "/invoices/$id/edit", params: { id: inv.id } })}>
                       {t("detail.edit")}
                     </button>
                   ) : null}
-                  <button
-                    onClick={() => {
-                      setMenuOpen(false);
-                      void duplicate();
-                    }}
-                  >
-                    {t("detail.duplicate")}
-                  </button>
+                  {can("duplicate_invoice") ? (
+                    <button
+                      onClick={() => {
+                        setMenuOpen(false);
+                        void duplicate();
+                      }}
+                    >
+                      {t("detail.duplicate")}
+                    </button>
+                  ) : null}
                   <button title={t("detail.printTitle")} onClick={() => window.print()}>
                     {t("detail.print")}
                   </button>
-                  <button
-                    onClick={() => {
-                      setMenuOpen(false);
-                      setDialog("template");
-                    }}
-                  >
-                    {t("detail.template")}
-                  </button>
+                  {can("create_recurring_invoice") ? (
+                    <button
+                      onClick={() => {
+                        setMenuOpen(false);
+                        setDialog("template");
+                      }}
+                    >
+                      {t("detail.template")}
+                    </button>
+                  ) : null}
                   {inv.xmlPath || inv.pdfPath ? (
                     <button
                       onClick={() => {
@@ -398,7 +411,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                   ) : null}
                   <div className="menu-title">{t("detail.menuSend")}</div>
                   <button onClick={soon}>{t("detail.emailClient")}</button>
-                  <button onClick={soon}>{t("detail.smartbill")}</button>
+                  {can("smartbill_push_invoice") ? <button onClick={soon}>{t("detail.smartbill")}</button> : null}
                   {inv.xmlPath ? (
                     <button onClick={() => void copyXml()}>
                       {copied ? t("documents.copied") : t("detail.copyXml")}
@@ -434,9 +447,11 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
         <div className="banner danger">
           <b>{t("detail.rejectedTitle")}</b> {t("detail.rejectedText")}
           {inv.rejectionReason ? ` ${t("detail.reason", { reason: inv.rejectionReason })}` : ""}{" "}
-          <button className="btn small" disabled={busy === "reopen"} onClick={() => void reopen()}>
-            {t("detail.reopen")}
-          </button>
+          {can("reopen_rejected_invoice") ? (
+            <button className="btn small" disabled={busy === "reopen"} onClick={() => void reopen()}>
+              {t("detail.reopen")}
+            </button>
+          ) : null}
         </div>
       ) : null}
       {deadline ? (
@@ -553,9 +568,11 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                       })}
                     </b>
                     <small className="muted">{timeText(s.createdAt)}</small>
-                    <button className="btn small" onClick={() => void undoSettlement(s)}>
-                      {t("detail.undo")}
-                    </button>
+                    {can("delete_advance_settlement") ? (
+                      <button className="btn small" onClick={() => void undoSettlement(s)}>
+                        {t("detail.undo")}
+                      </button>
+                    ) : null}
                   </li>
                 ))}
               </ul>
@@ -813,6 +830,7 @@ function AdvanceDialog({
   const save = async () => {
     if (!advance) return setError(t("detail.advanceNeedOne"));
     const f = advanceFigures(advance, base);
+    if (!f) return setError(t("shared.number.invalid"));
     try {
       await api.advanceSettlements.create({
         companyId,
@@ -855,7 +873,7 @@ function AdvanceDialog({
       </label>
       <label className="field">
         {t("detail.advanceBase")}
-        <input value={base} onChange={(e) => setBase(e.target.value)} />
+        <NumberInput name="advanceBase" value={base} onChange={setBase} />
         <small className="muted">{t("detail.advanceHint")}</small>
       </label>
       {error ? (

@@ -34,6 +34,8 @@ import {
 } from "./rules";
 import "./invoices.css";
 import { NumberInput } from "../../components/NumberInput";
+import { LengthHint } from "../../components/LengthHint";
+import { TEXT_LIMITS } from "../../lib/textLength";
 import { formatRate as formatRoRate } from "../../lib/numbers";
 
 const mac = typeof navigator !== "undefined" && /Mac/i.test(navigator.platform);
@@ -506,6 +508,10 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
               <label className="field wide">
                 {t("invoiceForm.notes")}
                 <textarea name="notes" rows={2} value={f.notes} onChange={(e) => change({ notes: e.target.value })} />
+                <LengthHint
+                  text={isEdit ? f.notes : composeNotes(f.notes, f.method, f.iban, f.reference)}
+                  limit={TEXT_LIMITS.notes}
+                />
               </label>
               {!isEdit ? (
                 <label className="field check wide">
@@ -534,6 +540,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
               companyId={companyId}
               currency={f.currency}
               issueDate={f.issueDate}
+              textLimits
             />
             {rate !== null ? (
               <p className="muted small">

@@ -37,6 +37,8 @@ import {
   type InvoicePage,
 } from "./rules";
 import "./invoices.css";
+import { NumberInput } from "../../components/NumberInput";
+import { useCan } from "../../components/useCan";
 import { renderKeys } from "../../lib/platform";
 
 type Tab = "all" | "VALIDATED" | "SUBMITTED" | "QUEUED" | "REJECTED" | "DRAFT" | "STORNED";
@@ -80,6 +82,7 @@ export function InvoicesPage() {
 
 function InvoicesList({ companyId }: { companyId: string }) {
   const { t, i18n } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const navigate = useNavigate();
   const search = useSearch({ strict: false }) as { view?: string };
@@ -195,9 +198,11 @@ function InvoicesList({ companyId }: { companyId: string }) {
                 </div>
               ) : null}
             </span>
-            <button className="btn primary" onClick={() => void navigate({ to: "/invoices/new" })}>
-              {t("invoices.list.new")} <kbd>{renderKeys("Ctrl+N")}</kbd>
-            </button>
+            {can("create_invoice_draft") ? (
+              <button className="btn primary" onClick={() => void navigate({ to: "/invoices/new" })}>
+                {t("invoices.list.new")} <kbd>{renderKeys("Ctrl+N")}</kbd>
+              </button>
+            ) : null}
           </>
         }
       />
@@ -257,11 +262,11 @@ function InvoicesList({ companyId }: { companyId: string }) {
               </label>
               <label className="field">
                 {t("invoices.list.min")}
-                <input name="min" value={min} onChange={(e) => setMin(e.target.value)} />
+                <NumberInput name="min" value={min} onChange={setMin} />
               </label>
               <label className="field">
                 {t("invoices.list.max")}
-                <input name="max" value={max} onChange={(e) => setMax(e.target.value)} />
+                <NumberInput name="max" value={max} onChange={setMax} />
               </label>
               <button
                 onClick={() => {
@@ -277,9 +282,11 @@ function InvoicesList({ companyId }: { companyId: string }) {
         </span>
       </div>
       <BulkBar texts="invoices" selection={selection}>
-        <button className="btn small" disabled={bulkBusy} onClick={() => void bulkSend()}>
-          {t("invoices.bulk.send")}
-        </button>
+        {can("anaf_submit_invoice") ? (
+          <button className="btn small" disabled={bulkBusy} onClick={() => void bulkSend()}>
+            {t("invoices.bulk.send")}
+          </button>
+        ) : null}
         <button className="btn small" onClick={() => window.print()}>
           {t("invoices.bulk.print")}
         </button>
@@ -394,6 +401,7 @@ function RowMenu({
   onChanged: () => Promise<unknown>;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const navigate = useNavigate();
   const [storno, setStorno] = useState(false);
   const [reason, setReason] = useState("");
@@ -463,12 +471,12 @@ function RowMenu({
   return (
     <div className="row-menu" style={style} role="menu" data-testid="row-menu">
       <button onClick={() => onOpen(inv.id)}>{t("invoices.menu.view")}</button>
-      {inv.status === "DRAFT" ? (
+      {inv.status === "DRAFT" && can("update_invoice_draft") ? (
         <button onClick={() => void navigate({ to: "/invoices/$id/edit", params: { id: inv.id } })}>
           {t("invoices.menu.edit")}
         </button>
       ) : null}
-      {(inv.status === "DRAFT" || inv.status === "VALIDATED") && hasXml ? (
+      {(inv.status === "DRAFT" || inv.status === "VALIDATED") && hasXml && can("anaf_submit_invoice") ? (
         <button
           onClick={() =>
             void run(async () => {
@@ -480,50 +488,56 @@ function RowMenu({
           {t("invoices.menu.send")}
         </button>
       ) : null}
-      <button
-        onClick={() =>
-          void run(async () => {
-            const path = String(await api.ubl.generatePdf(inv.id, companyId));
-            toast.success(t("invoices.menu.pdfDone"));
-            await openPath(path);
-          }, t("invoices.menu.pdfFailed"))
-        }
-      >
-        {t("invoices.menu.pdf")}
-      </button>
-      <button
-        onClick={() =>
-          void run(async () => {
-            const target = await saveDialog({
-              defaultPath: `${inv.id}.xml`,
-              filters: [{ name: "XML", extensions: ["xml"] }],
-            });
-            if (!target) return;
-            const generated = String(await api.ubl.generateXml(inv.id, companyId));
-            await writeTextFile(target, await readTextFile(generated));
-            toast.success(t("documents.xmlSaved", { path: target }));
-          }, t("invoices.menu.xmlFailed"))
-        }
-      >
-        {t("invoices.menu.xml")}
-      </button>
-      {inv.status === "VALIDATED" ? (
+      {can("generate_invoice_pdf") ? (
+        <button
+          onClick={() =>
+            void run(async () => {
+              const path = String(await api.ubl.generatePdf(inv.id, companyId));
+              toast.success(t("invoices.menu.pdfDone"));
+              await openPath(path);
+            }, t("invoices.menu.pdfFailed"))
+          }
+        >
+          {t("invoices.menu.pdf")}
+        </button>
+      ) : null}
+      {can("generate_invoice_xml") ? (
+        <button
+          onClick={() =>
+            void run(async () => {
+              const target = await saveDialog({
+                defaultPath: `${inv.id}.xml`,
+                filters: [{ name: "XML", extensions: ["xml"] }],
+              });
+              if (!target) return;
+              const generated = String(await api.ubl.generateXml(inv.id, companyId));
+              await writeTextFile(target, await readTextFile(generated));
+              toast.success(t("documents.xmlSaved", { path: target }));
+            }, t("invoices.menu.xmlFailed"))
+          }
+        >
+          {t("invoices.menu.xml")}
+        </button>
+      ) : null}
+      {inv.status === "VALIDATED" && can("storno_invoice") ? (
         <button className="danger" onClick={() => setStorno(true)}>
           {t("invoices.menu.storno")}
         </button>
       ) : null}
-      <button
-        onClick={() =>
-          void run(async () => {
-            const copy = (await api.invoices.duplicate(inv.id, companyId)) as Invoice | string;
-            toast.success(t("invoices.menu.duplicated"));
-            onOpen(typeof copy === "string" ? copy : copy.id);
-          }, t("invoices.menu.duplicateFailed"))
-        }
-      >
-        {t("invoices.menu.duplicate")}
-      </button>
-      {inv.status === "SUBMITTED" || inv.status === "QUEUED" ? (
+      {can("duplicate_invoice") ? (
+        <button
+          onClick={() =>
+            void run(async () => {
+              const copy = (await api.invoices.duplicate(inv.id, companyId)) as Invoice | string;
+              toast.success(t("invoices.menu.duplicated"));
+              onOpen(typeof copy === "string" ? copy : copy.id);
+            }, t("invoices.menu.duplicateFailed"))
+          }
+        >
+          {t("invoices.menu.duplicate")}
+        </button>
+      ) : null}
+      {(inv.status === "SUBMITTED" || inv.status === "QUEUED") && can("anaf_check_invoice_status") ? (
         <button
           onClick={() =>
             void run(async () => {

@@ -115,6 +115,8 @@ describe("list filters and footer", () => {
     [{ month: "2026-03", min: "", max: "" }, 2],
     [{ month: "all", min: "100", max: "50" }, 0],
     [{ month: "all", min: "50,5", max: "" }, 2],
+    [{ month: "all", min: "", max: "1.000,00" }, 3],
+    [{ month: "all", min: "", max: "50.50" }, 2],
   ])("%o keeps %i rows", (f, n) => {
     expect(filterRows(rows, f)).toHaveLength(n);
   });
@@ -170,6 +172,8 @@ describe("advance regularisation", () => {
       vat: "210.00",
       rate: "21.00",
     });
+    expect(advanceFigures({ subtotalAmount: "2000", vatAmount: "420" }, "1.234,56")?.base).toBe("1234.56");
+    expect(advanceFigures({ subtotalAmount: "1000", vatAmount: "210" }, "12,5,0")).toBeNull();
     expect(advanceFigures({ subtotalAmount: "0", vatAmount: "0" }, "")).toEqual({
       base: "0.00",
       vat: "0.00",

@@ -1,6 +1,7 @@
 // The invoice screens' rules, apart from the screens so they can be tested as tables.
 import { type Dec, ZERO, add, div100, mul, parseDec, round, toText } from "../../lib/decimal";
 import type { EditorLine } from "../../components/lineItems";
+import { parseRoNumber } from "../../lib/numbers";
 
 export type InvoiceStatus = "DRAFT" | "QUEUED" | "SUBMITTED" | "VALIDATED" | "REJECTED" | "STORNED";
 export const STATUSES: InvoiceStatus[] = ["DRAFT", "QUEUED", "SUBMITTED", "VALIDATED", "REJECTED", "STORNED"];
@@ -222,9 +223,8 @@ export interface RowFilter {
 }
 
 function readNumber(text: string): number | null {
-  if (text.trim() === "") return null;
-  const n = Number(text.trim().replace(",", "."));
-  return Number.isFinite(n) ? n : null;
+  const canonical = parseRoNumber(text);
+  return canonical === null ? null : Number(canonical);
 }
 
 export function filterRows(rows: Invoice[], f: RowFilter): Invoice[] {
@@ -425,8 +425,10 @@ export function advanceFigures(advance: Pick<Invoice, "subtotalAmount" | "vatAmo
   const subtotal = parseDec(advance.subtotalAmount) ?? ZERO;
   const s = num(advance.subtotalAmount);
   const rate = s > 0 ? Math.round((num(advance.vatAmount) / s) * 10000) / 100 : 0;
-  const typed = typedBase.replace(",", ".").trim();
-  const base = typed ? (parseDec(typed) ?? ZERO) : subtotal;
+  // A base that is no number is refused, never read as zero.
+  const typed = typedBase.trim() ? parseRoNumber(typedBase) : null;
+  if (typedBase.trim() && typed === null) return null;
+  const base = typed !== null ? (parseDec(typed) ?? ZERO) : subtotal;
   const rateDec = parseDec(rate.toFixed(2)) ?? ZERO;
   const v = round(div100(mul(base, rateDec)), 2);
   const two2 = (d: Dec) => {

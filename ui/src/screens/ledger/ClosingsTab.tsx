@@ -1,6 +1,7 @@
 // Month-end closings of the chosen month: the VAT settlement, the close of classes 6 and 7
 // into 121 (with the yearly carry to 117) and the income tax. Each action posts one note
 // and refreshes the ledger's registers.
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -60,6 +61,7 @@ export function ClosingsTab({ companyId, from, to, label }: Props) {
 
 function VatCloseCard({ companyId, from, to, label }: Props) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [busy, setBusy] = useState(false);
   const [r, setR] = useState<VatCloseResult | null>(null);
@@ -124,15 +126,22 @@ function VatCloseCard({ companyId, from, to, label }: Props) {
           )}
         </tbody>
       </table>
-      <button className="btn primary" disabled={busy} onClick={() => void run()}>
-        {busy ? t("ledger_close.vat.running") : r?.posted ? t("ledger_close.vat.again") : t("ledger_close.vat.button")}
-      </button>
+      {can("close_vat_period") ? (
+        <button className="btn primary" disabled={busy} onClick={() => void run()}>
+          {busy
+            ? t("ledger_close.vat.running")
+            : r?.posted
+              ? t("ledger_close.vat.again")
+              : t("ledger_close.vat.button")}
+        </button>
+      ) : null}
     </section>
   );
 }
 
 function ResultAndTaxCards({ companyId, from, to, label }: Props) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [busy, setBusy] = useState(false);
   const q = useQuery<ProfitAndLoss>({
@@ -256,12 +265,16 @@ function ResultAndTaxCards({ companyId, from, to, label }: Props) {
             />
           </tbody>
         </table>
-        <button className="btn primary" disabled={busy} onClick={() => void closePeriod()}>
-          {t("ledger_close.result.close")}
-        </button>{" "}
-        <button className="btn" disabled={busy} onClick={() => void annualClose()}>
-          {t("ledger_close.result.annual")}
-        </button>
+        {can("close_period") ? (
+          <button className="btn primary" disabled={busy} onClick={() => void closePeriod()}>
+            {t("ledger_close.result.close")}
+          </button>
+        ) : null}{" "}
+        {can("post_annual_close") ? (
+          <button className="btn" disabled={busy} onClick={() => void annualClose()}>
+            {t("ledger_close.result.annual")}
+          </button>
+        ) : null}
       </section>
       <section className="card" data-testid="gl-income-tax">
         <h2>
@@ -295,9 +308,11 @@ function ResultAndTaxCards({ companyId, from, to, label }: Props) {
             />
           </tbody>
         </table>
-        <button className="btn primary" disabled={busy} onClick={() => void postTax()}>
-          {t("ledger_close.tax.button")}
-        </button>
+        {can("post_income_tax") ? (
+          <button className="btn primary" disabled={busy} onClick={() => void postTax()}>
+            {t("ledger_close.tax.button")}
+          </button>
+        ) : null}
       </section>
     </>
   );

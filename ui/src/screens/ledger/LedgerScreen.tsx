@@ -1,5 +1,6 @@
 // The ledger workbench of the active company for one month: generation of the month's
 // notes and the registers built from them.
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -38,6 +39,7 @@ function Amount({ value }: { value: string }) {
 
 function Ledger({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const today = new Date();
   const [month, setMonth] = useState(`${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, "0")}`);
@@ -91,9 +93,11 @@ function Ledger({ companyId }: { companyId: string }) {
               value={month}
               onChange={(e) => e.target.value && setMonth(e.target.value)}
             />
-            <button className="btn primary" disabled={busy} onClick={() => void generate()}>
-              {busy ? t("gl.generate.running") : t("gl.generate.button", { month: lower })}
-            </button>
+            {can("generate_gl_entries") ? (
+              <button className="btn primary" disabled={busy} onClick={() => void generate()}>
+                {busy ? t("gl.generate.running") : t("gl.generate.button", { month: lower })}
+              </button>
+            ) : null}
           </>
         }
       />

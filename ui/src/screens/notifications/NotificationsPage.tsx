@@ -1,4 +1,5 @@
 // The application's notifications: read, open, delete and clear them, for every company.
+import { useCan } from "../../components/useCan";
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
@@ -37,6 +38,7 @@ export function NotificationsPage() {
   const [page, setPage] = useState(1);
   const [busy, setBusy] = useState<"markAll" | "deleteRead" | null>(null);
   const [deleting, setDeleting] = useState<string | null>(null);
+  const can = useCan();
 
   const list = useQuery<Notification[]>({ queryKey: keys.notifications, queryFn: () => api.notifications.list(false) });
   const unread = useQuery<number>({ queryKey: keys.unread, queryFn: () => api.notifications.unreadCount() });
@@ -143,16 +145,20 @@ export function NotificationsPage() {
         line={subtitle}
         actions={
           <>
-            <button className="btn" disabled={unreadCount === 0 || busy === "markAll"} onClick={() => void markAll()}>
-              {t("notifications.markAll")}
-            </button>
-            <button
-              className="btn"
-              disabled={readCount === 0 || busy === "deleteRead"}
-              onClick={() => void deleteRead()}
-            >
-              {t("notifications.deleteRead")}
-            </button>
+            {can("mark_all_notifications_read") ? (
+              <button className="btn" disabled={unreadCount === 0 || busy === "markAll"} onClick={() => void markAll()}>
+                {t("notifications.markAll")}
+              </button>
+            ) : null}
+            {can("delete_all_read_notifications") ? (
+              <button
+                className="btn"
+                disabled={readCount === 0 || busy === "deleteRead"}
+                onClick={() => void deleteRead()}
+              >
+                {t("notifications.deleteRead")}
+              </button>
+            ) : null}
             <button className="btn" onClick={() => void list.refetch()}>
               {t("notifications.refresh")}
             </button>
@@ -232,18 +238,20 @@ export function NotificationsPage() {
                     {ICONS[p.icon]} {t(`notifications.label.${p.label}`)}
                   </Chip>
                 </span>
-                <button
-                  className="icon-btn"
-                  aria-label={t("notifications.deleteOne")}
-                  title={t("notifications.deleteOne")}
-                  disabled={deleting === n.id}
-                  onClick={(e) => {
-                    e.stopPropagation();
-                    void deleteOne(n.id);
-                  }}
-                >
-                  ✕
-                </button>
+                {can("delete_notification") ? (
+                  <button
+                    className="icon-btn"
+                    aria-label={t("notifications.deleteOne")}
+                    title={t("notifications.deleteOne")}
+                    disabled={deleting === n.id}
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      void deleteOne(n.id);
+                    }}
+                  >
+                    ✕
+                  </button>
+                ) : null}
               </li>
             );
           })}

@@ -1,6 +1,7 @@
 // The customer payments of one issued invoice on its detail page: the card with what was
 // collected and what is left, and the dialog that records a payment.
 import { useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -54,6 +55,7 @@ const CHIP_TONE: Record<string, "ok" | "warn" | "muted"> = { PAID: "ok", PARTIAL
 
 export function InvoicePaymentsCard({ companyId, invoice }: { companyId: string; invoice: IssuedInvoiceRef }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const summary = usePaymentSummary(companyId, invoice.id);
   const s = summary.data;
@@ -86,9 +88,11 @@ export function InvoicePaymentsCard({ companyId, invoice }: { companyId: string;
                 {formatDateList(p.paidAt)}
                 {p.reference ? ` · ${t("payments.card.ref", { ref: p.reference })}` : ""}
               </small>
-              <button className="btn small" aria-label={t("payments.card.delete")} onClick={() => void remove(p.id)}>
-                ×
-              </button>
+              {can("delete_payment") ? (
+                <button className="btn small" aria-label={t("payments.card.delete")} onClick={() => void remove(p.id)}>
+                  ×
+                </button>
+              ) : null}
             </li>
           ))}
         </ul>

@@ -1,6 +1,7 @@
 // The supplier payments of one received invoice: what was paid, what is left, a form that
 // records a payment and, for bank transfers, the printable payment order.
 import { useState } from "react";
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Trans, useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
@@ -39,6 +40,7 @@ export function SupplierPaymentsCard({
   invoice: ReceivedInvoiceRef;
 }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [amount, setAmount] = useState("");
   const [paidAt, setPaidAt] = useState(utcToday());
@@ -135,9 +137,11 @@ export function SupplierPaymentsCard({
                     {t("payments.supplier.printOrder")}
                   </button>
                 ) : null}
-                <button className="btn small" onClick={() => void remove(p.id)}>
-                  {t("payments.supplier.delete")}
-                </button>
+                {can("delete_received_payment") ? (
+                  <button className="btn small" onClick={() => void remove(p.id)}>
+                    {t("payments.supplier.delete")}
+                  </button>
+                ) : null}
               </span>
             </li>
           ))}
@@ -152,37 +156,41 @@ export function SupplierPaymentsCard({
           {t("payments.supplier.rest")} {formatDec(rest)} {invoice.currency}
         </b>
       </div>
-      <div className="form-grid">
-        <label className="field">
-          {t("payments.supplier.amount")}
-          <NumberInput name="supplierAmount" placeholder="0,00" value={amount} onChange={setAmount} />
-        </label>
-        <div className="field" role="group">
-          {t("payments.supplier.date")}
-          <DateField name="supplierPaidAt" value={paidAt} onChange={setPaidAt} />
-        </div>
-        <label className="field">
-          {t("payments.supplier.method")}
-          <select name="supplierMethod" value={method} onChange={(e) => setMethod(e.target.value)}>
-            {SUPPLIER_METHODS.map((m) => (
-              <option key={m} value={m}>
-                {t(`payments.supplierMethods.${m}`)}
-              </option>
-            ))}
-          </select>
-        </label>
-        {invoice.currency !== "RON" ? (
-          <label className="field">
-            {t("payments.supplier.rate")}
-            <NumberInput name="supplierRate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
-          </label>
-        ) : null}
-      </div>
-      <div className="row end">
-        <button className="btn primary" disabled={saving || !amount.trim()} onClick={() => void add()}>
-          {saving ? t("payments.supplier.saving") : t("payments.supplier.add")}
-        </button>
-      </div>
+      {can("add_received_payment") ? (
+        <>
+          <div className="form-grid">
+            <label className="field">
+              {t("payments.supplier.amount")}
+              <NumberInput name="supplierAmount" placeholder="0,00" value={amount} onChange={setAmount} />
+            </label>
+            <div className="field" role="group">
+              {t("payments.supplier.date")}
+              <DateField name="supplierPaidAt" value={paidAt} onChange={setPaidAt} />
+            </div>
+            <label className="field">
+              {t("payments.supplier.method")}
+              <select name="supplierMethod" value={method} onChange={(e) => setMethod(e.target.value)}>
+                {SUPPLIER_METHODS.map((m) => (
+                  <option key={m} value={m}>
+                    {t(`payments.supplierMethods.${m}`)}
+                  </option>
+                ))}
+              </select>
+            </label>
+            {invoice.currency !== "RON" ? (
+              <label className="field">
+                {t("payments.supplier.rate")}
+                <NumberInput name="supplierRate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
+              </label>
+            ) : null}
+          </div>
+          <div className="row end">
+            <button className="btn primary" disabled={saving || !amount.trim()} onClick={() => void add()}>
+              {saving ? t("payments.supplier.saving") : t("payments.supplier.add")}
+            </button>
+          </div>
+        </>
+      ) : null}
     </section>
   );
 }

@@ -1,7 +1,7 @@
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { setupTexts } from "../../lib/i18n";
 import { receivedSummaryKey, SupplierPaymentsCard } from "./SupplierPaymentsCard";
 import {
@@ -12,6 +12,8 @@ import {
 } from "./supplierPayments";
 
 setupTexts(undefined);
+// Rendered as a role that may record payments (the form is hidden from the others).
+vi.mock("../../components/useCan", () => ({ useCan: () => () => true }));
 
 function render(summary: unknown, currency = "RON") {
   const qc = new QueryClient();

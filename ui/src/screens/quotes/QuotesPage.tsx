@@ -6,6 +6,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
+import { useCan } from "../../components/useCan";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newKey, type EditorLine } from "../../components/lineItems";
 import { Tabs, useDebounced } from "../../components/list";
@@ -128,6 +129,9 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
   const navigate = useNavigate();
   const isQuote = twin === "quotes";
   const ops = isQuote ? api.quotes : api.orders;
+  const can = useCan();
+  const may = (verb: string) => can(`${verb}_${isQuote ? "quote" : "order"}`);
+  const mayStatus = can(`set_${isQuote ? "quote" : "order"}_status`);
   const [tab, setTab] = useState<Tab>("all");
   const [text, setText] = useState("");
   const query = useDebounced(text, 250).toLowerCase();
@@ -204,9 +208,11 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
         title={t(`${twin}.title`)}
         line={[`${all.length} ${t(`${twin}.title`).toLowerCase()}`, companyName].filter(Boolean).join(" · ")}
         actions={
-          <button className="btn primary" onClick={() => setEditing("new")}>
-            {t(`${twin}.new`)}
-          </button>
+          may("create") ? (
+            <button className="btn primary" onClick={() => setEditing("new")}>
+              {t(`${twin}.new`)}
+            </button>
+          ) : null
         }
       />
       <div className="banner">{t(`${twin}.banner`)}</div>
@@ -272,54 +278,59 @@ function TwinList({ twin, companyId }: { twin: Twin; companyId: string }) {
                   </Chip>
                 </td>
                 <td className="menu-cell">
-                  <RowMenu
-                    open={menu === d.id}
-                    onToggle={() => setMenu(menu === d.id ? null : d.id)}
-                    onClose={() => setMenu(null)}
-                    label={t(`${twin}.actions`)}
-                  >
-                    {d.status === "draft" ? (
-                      <button role="menuitem" onClick={() => (setMenu(null), setEditing(d))}>
-                        {t(`${twin}.menu.edit`)}
-                      </button>
-                    ) : null}
-                    {d.status === "draft" ? (
-                      <button role="menuitem" onClick={() => void setStatus(d, "sent")}>
-                        {t(`${twin}.menu.sent`)}
-                      </button>
-                    ) : null}
-                    {d.status === "draft" || d.status === "sent" ? (
-                      <button role="menuitem" onClick={() => void setStatus(d, "accepted")}>
-                        {t(`${twin}.menu.accepted`)}
-                      </button>
-                    ) : null}
-                    {d.status === "accepted" ? (
-                      <button role="menuitem" onClick={() => void convert(d)}>
-                        {t(`${twin}.menu.convert`)}
-                      </button>
-                    ) : null}
-                    {isQuote && d.status === "sent" ? (
-                      <button role="menuitem" onClick={() => void setStatus(d, "expired")}>
-                        {t("quotes.menu.expired")}
-                      </button>
-                    ) : null}
-                    {["draft", "sent", "accepted"].includes(d.status) ? (
-                      <button role="menuitem" onClick={() => void setStatus(d, "cancelled")}>
-                        {t(`${twin}.menu.cancel`)}
-                      </button>
-                    ) : null}
-                    {deletable(d.status) ? (
-                      confirming === d.id ? (
-                        <button role="menuitem" className="danger" onClick={() => void remove(d)}>
-                          {t(`${twin}.menu.confirmDelete`)}
+                  {!may("update") &&
+                  !mayStatus &&
+                  !may("delete") &&
+                  !can(`convert_${isQuote ? "quote" : "order"}_to_invoice`) ? null : (
+                    <RowMenu
+                      open={menu === d.id}
+                      onToggle={() => setMenu(menu === d.id ? null : d.id)}
+                      onClose={() => setMenu(null)}
+                      label={t(`${twin}.actions`)}
+                    >
+                      {d.status === "draft" && may("update") ? (
+                        <button role="menuitem" onClick={() => (setMenu(null), setEditing(d))}>
+                          {t(`${twin}.menu.edit`)}
                         </button>
-                      ) : (
-                        <button role="menuitem" className="danger" onClick={() => setConfirming(d.id)}>
-                          {t(`${twin}.menu.delete`)}
+                      ) : null}
+                      {d.status === "draft" && mayStatus ? (
+                        <button role="menuitem" onClick={() => void setStatus(d, "sent")}>
+                          {t(`${twin}.menu.sent`)}
                         </button>
-                      )
-                    ) : null}
-                  </RowMenu>
+                      ) : null}
+                      {(d.status === "draft" || d.status === "sent") && mayStatus ? (
+                        <button role="menuitem" onClick={() => void setStatus(d, "accepted")}>
+                          {t(`${twin}.menu.accepted`)}
+                        </button>
+                      ) : null}
+                      {d.status === "accepted" && can(`convert_${isQuote ? "quote" : "order"}_to_invoice`) ? (
+                        <button role="menuitem" onClick={() => void convert(d)}>
+                          {t(`${twin}.menu.convert`)}
+                        </button>
+                      ) : null}
+                      {isQuote && d.status === "sent" && mayStatus ? (
+                        <button role="menuitem" onClick={() => void setStatus(d, "expired")}>
+                          {t("quotes.menu.expired")}
+                        </button>
+                      ) : null}
+                      {["draft", "sent", "accepted"].includes(d.status) && mayStatus ? (
+                        <button role="menuitem" onClick={() => void setStatus(d, "cancelled")}>
+                          {t(`${twin}.menu.cancel`)}
+                        </button>
+                      ) : null}
+                      {deletable(d.status) && may("delete") ? (
+                        confirming === d.id ? (
+                          <button role="menuitem" className="danger" onClick={() => void remove(d)}>
+                            {t(`${twin}.menu.confirmDelete`)}
+                          </button>
+                        ) : (
+                          <button role="menuitem" className="danger" onClick={() => setConfirming(d.id)}>
+                            {t(`${twin}.menu.delete`)}
+                          </button>
+                        )
+                      ) : null}
+                    </RowMenu>
+                  )}
                 </td>
               </tr>
             ))}

@@ -1,5 +1,6 @@
 // Cash receipts: numbered per series, issued from a dialog, printed as a one-page PDF that
 // the shell's opener shows.
+import { useCan } from "../../components/useCan";
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
@@ -54,6 +55,7 @@ export function ReceiptsPage() {
 
 function ReceiptList({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [creating, setCreating] = useState(false);
   const [page, setPage] = useState(1);
@@ -114,9 +116,11 @@ function ReceiptList({ companyId }: { companyId: string }) {
             <button className="btn" onClick={() => void list.refetch()}>
               {t("receipts.refresh")}
             </button>
-            <button className="btn primary" onClick={() => setCreating(true)}>
-              {t("receipts.new")}
-            </button>
+            {can("create_receipt") ? (
+              <button className="btn primary" onClick={() => setCreating(true)}>
+                {t("receipts.new")}
+              </button>
+            ) : null}
           </>
         }
       />
@@ -165,12 +169,16 @@ function ReceiptList({ companyId }: { companyId: string }) {
                   </td>
                   <td>{r.currency}</td>
                   <td className="row-actions">
-                    <button className="btn small" onClick={() => void print(r)}>
-                      {t("receipts.pdf")}
-                    </button>
-                    <button className="btn small danger" onClick={() => void remove(r)}>
-                      {t("receipts.delete")}
-                    </button>
+                    {can("generate_receipt_pdf") ? (
+                      <button className="btn small" onClick={() => void print(r)}>
+                        {t("receipts.pdf")}
+                      </button>
+                    ) : null}
+                    {can("delete_receipt") ? (
+                      <button className="btn small danger" onClick={() => void remove(r)}>
+                        {t("receipts.delete")}
+                      </button>
+                    ) : null}
                   </td>
                 </tr>
               );

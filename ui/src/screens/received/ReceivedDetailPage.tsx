@@ -18,6 +18,7 @@ import { SupplierPaymentsCard } from "../payments/SupplierPaymentsCard";
 import { advanceSettlement, detailLabel, statusChip, type ReceivedInvoice } from "./rules";
 import "./received.css";
 import { NumberInput } from "../../components/NumberInput";
+import { useCan } from "../../components/useCan";
 import { formatRate } from "../../lib/numbers";
 
 interface Settlement {
@@ -51,6 +52,7 @@ export function ReceivedDetailPage() {
 
 function Detail({ companyId, id }: { companyId: string; id: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const [banner, setBanner] = useState<string | null>(null);
   const [reparsing, setReparsing] = useState(false);
@@ -177,15 +179,17 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
                 {t("received.detail.openPdf")}
               </button>
             ) : null}
-            <button
-              className="btn"
-              title={t("received.detail.reparseTitle")}
-              disabled={reparsing}
-              onClick={() => void reparse()}
-            >
-              {reparsing ? t("received.detail.reparsing") : t("received.detail.reparse")}
-            </button>
-            {chip.key === "NEW" || chip.key === "REVIEWED" ? (
+            {can("reparse_received_vat") ? (
+              <button
+                className="btn"
+                title={t("received.detail.reparseTitle")}
+                disabled={reparsing}
+                onClick={() => void reparse()}
+              >
+                {reparsing ? t("received.detail.reparsing") : t("received.detail.reparse")}
+              </button>
+            ) : null}
+            {(chip.key === "NEW" || chip.key === "REVIEWED") && can("update_received_status") ? (
               <>
                 <button className="btn" title={statusTitle} onClick={() => void setStatus("REJECTED")}>
                   {t("received.detail.rejectLocal")}
@@ -197,22 +201,28 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             ) : null}
             {chip.key === "APPROVED" ? (
               <>
-                <button
-                  className="btn"
-                  title={t("received.detail.advanceTitle")}
-                  onClick={() => void setAdvance(!inv.isAdvance)}
-                >
-                  {inv.isAdvance ? t("received.detail.unmarkAdvance") : t("received.detail.markAdvance")}
-                </button>
-                <button className="btn" onClick={() => setSettling(true)}>
-                  {t("received.detail.settle")}
-                </button>
-                <button className="btn" title={statusTitle} onClick={() => void setStatus("ARCHIVED")}>
-                  {t("received.detail.archive")}
-                </button>
+                {can("set_received_advance_flag") ? (
+                  <button
+                    className="btn"
+                    title={t("received.detail.advanceTitle")}
+                    onClick={() => void setAdvance(!inv.isAdvance)}
+                  >
+                    {inv.isAdvance ? t("received.detail.unmarkAdvance") : t("received.detail.markAdvance")}
+                  </button>
+                ) : null}
+                {can("create_advance_received_settlement") ? (
+                  <button className="btn" onClick={() => setSettling(true)}>
+                    {t("received.detail.settle")}
+                  </button>
+                ) : null}
+                {can("update_received_status") ? (
+                  <button className="btn" title={statusTitle} onClick={() => void setStatus("ARCHIVED")}>
+                    {t("received.detail.archive")}
+                  </button>
+                ) : null}
               </>
             ) : null}
-            {chip.key === "REJECTED" ? (
+            {chip.key === "REJECTED" && can("update_received_status") ? (
               <button className="btn" title={statusTitle} onClick={() => void setStatus("REVIEWED")}>
                 {t("received.detail.reexamine")}
               </button>
@@ -279,7 +289,7 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
                 role="tab"
                 aria-selected={inv.intraEuKind === k}
                 className={inv.intraEuKind === k ? "tab active" : "tab"}
-                disabled={inv.intraEuKind === k}
+                disabled={inv.intraEuKind === k || !can("set_received_intra_eu_kind")}
                 onClick={() => void setKind(k)}
               >
                 {t(`received.detail.intraEu.${k}`)}
@@ -354,12 +364,14 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
                     {t("received.detail.settlements.line", {
                       base: formatMoneyText(s.advanceBase),
                       vat: formatMoneyText(s.advanceVat),
-                      rate: formatMoneyText(s.advanceVatRate),
+                      rate: formatRate(s.advanceVatRate),
                     })}
                   </span>
-                  <button className="btn small" onClick={() => void undo(s)}>
-                    {t("received.detail.settlements.undo")}
-                  </button>
+                  {can("delete_advance_received_settlement") ? (
+                    <button className="btn small" onClick={() => void undo(s)}>
+                      {t("received.detail.settlements.undo")}
+                    </button>
+                  ) : null}
                 </li>
               ))}
             </ul>

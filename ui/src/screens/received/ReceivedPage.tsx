@@ -1,5 +1,6 @@
 // The register of received e-invoices: status tabs, search, the local review one by one or
 // in bulk, CSV export of a selection, XML import, SPV synchronisation and the VAT re-read.
+import { useCan } from "../../components/useCan";
 import { lazy, Suspense, useState, type ComponentType } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
@@ -72,6 +73,7 @@ export function ReceivedPage() {
 
 function ReceivedList({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const navigate = useNavigate();
   const [tab, setTab] = useState<Tab>("all");
@@ -204,20 +206,26 @@ function ReceivedList({ companyId }: { companyId: string }) {
             <button className="btn" onClick={refresh}>
               {t("received.actions.refresh")}
             </button>
-            <button className="btn" disabled={busy === "import"} onClick={() => void importXml()}>
-              {t("received.actions.importXml")}
-            </button>
-            <button className="btn" disabled={busy === "reparse"} onClick={() => void reparse()}>
-              {busy === "reparse" ? t("received.actions.reparsing") : t("received.actions.reparse")}
-            </button>
-            <button
-              className="btn primary"
-              data-testid="spv-sync"
-              disabled={busy === "sync"}
-              onClick={() => void sync()}
-            >
-              {busy === "sync" ? t("received.actions.syncing") : t("received.actions.sync")}
-            </button>
+            {can("import_invoice_xml_from_file") ? (
+              <button className="btn" disabled={busy === "import"} onClick={() => void importXml()}>
+                {t("received.actions.importXml")}
+              </button>
+            ) : null}
+            {can("reparse_received_vat") ? (
+              <button className="btn" disabled={busy === "reparse"} onClick={() => void reparse()}>
+                {busy === "reparse" ? t("received.actions.reparsing") : t("received.actions.reparse")}
+              </button>
+            ) : null}
+            {can("anaf_sync_spv") ? (
+              <button
+                className="btn primary"
+                data-testid="spv-sync"
+                disabled={busy === "sync"}
+                onClick={() => void sync()}
+              >
+                {busy === "sync" ? t("received.actions.syncing") : t("received.actions.sync")}
+              </button>
+            ) : null}
           </>
         }
       />
@@ -259,15 +267,19 @@ function ReceivedList({ companyId }: { companyId: string }) {
       ) : (
         <>
           <BulkBar texts="received" selection={selection}>
-            <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("APPROVED")}>
-              {t("received.bulk.approve")}
-            </button>
-            <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("ARCHIVED")}>
-              {t("received.bulk.archive")}
-            </button>
-            <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("REJECTED")}>
-              {t("received.bulk.reject")}
-            </button>
+            {can("update_received_status") ? (
+              <>
+                <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("APPROVED")}>
+                  {t("received.bulk.approve")}
+                </button>
+                <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("ARCHIVED")}>
+                  {t("received.bulk.archive")}
+                </button>
+                <button className="btn small" disabled={busy === "bulk"} onClick={() => void bulk("REJECTED")}>
+                  {t("received.bulk.reject")}
+                </button>
+              </>
+            ) : null}
             <button className="btn small" onClick={() => void exportCsv()}>
               {t("received.bulk.export")}
             </button>
@@ -324,11 +336,13 @@ function ReceivedList({ companyId }: { companyId: string }) {
                       </td>
                       <td onClick={(e) => e.stopPropagation()}>
                         <div className="row-actions">
-                          {rowActions(r).map((a) => (
-                            <button key={a} className="btn small" onClick={() => act(r, a)}>
-                              {t(`received.row.${a}`)}
-                            </button>
-                          ))}
+                          {rowActions(r)
+                            .filter((a) => a === "reexamineVat" || can("update_received_status"))
+                            .map((a) => (
+                              <button key={a} className="btn small" onClick={() => act(r, a)}>
+                                {t(`received.row.${a}`)}
+                              </button>
+                            ))}
                           <button className="btn small" onClick={() => open(r.id)}>
                             {t("received.row.view")}
                           </button>

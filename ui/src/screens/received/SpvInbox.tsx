@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Chip } from "../../components/ui";
+import { useCan } from "../../components/useCan";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
@@ -22,6 +23,7 @@ function useTestMode(): boolean {
 /** "Sincronizează SPV": takes in the company's new received invoices. */
 export function SpvSyncButton() {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const companyId = useAppState((s) => s.activeCompanyId);
   const testMode = useTestMode();
@@ -46,6 +48,7 @@ export function SpvSyncButton() {
     }
   };
 
+  if (!can("anaf_sync_spv")) return null;
   return (
     <button className="btn" data-testid="spv-sync" disabled={running} onClick={() => void sync()}>
       {running ? t("spv.syncRunning") : t("spv.sync")}

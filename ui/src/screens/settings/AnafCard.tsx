@@ -1,6 +1,7 @@
 // The tax-authority connection: authorise or disconnect the active company, the OAuth
 // client secret (never shown), test or production, the qualified certificate and the
 // advanced OAuth configuration.
+import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -139,6 +140,7 @@ function AdvancedPanel({ onSaved }: { onSaved: () => void }) {
 
 export function AnafCard() {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const companyId = useAppState((s) => s.activeCompanyId);
   const requireCompany = useCompanyOrWarn();
@@ -216,7 +218,7 @@ export function AnafCard() {
         </div>
       )}
       <SettingsRow title={t("settings.anaf.oauth.title")} desc={t("settings.anaf.oauth.desc")}>
-        {connected ? (
+        {!can(connected ? "anaf_logout" : "anaf_authorize") ? null : connected ? (
           <button className="btn danger small" disabled={busy} onClick={() => void run((id) => api.anaf.logout(id))}>
             {t("settings.anaf.oauth.disconnect")}
           </button>
@@ -236,9 +238,11 @@ export function AnafCard() {
         ) : (
           <Chip tone="warn">{t("settings.anaf.secret.missing")}</Chip>
         )}
-        <button className="btn small" onClick={() => setAdvanced(true)}>
-          {t("settings.anaf.secret.change")}
-        </button>
+        {can("anaf_set_oauth_client_secret") ? (
+          <button className="btn small" onClick={() => setAdvanced(true)}>
+            {t("settings.anaf.secret.change")}
+          </button>
+        ) : null}
       </SettingsRow>
       <SettingsRow title={t("settings.anaf.env.title")} desc={`${API_HOST}/${env}/FCTEL/rest/`}>
         <div className="tabs segmented" role="tablist" aria-label={t("settings.anaf.env.title")}>
@@ -248,6 +252,7 @@ export function AnafCard() {
               role="tab"
               aria-selected={env === k}
               className={env === k ? "tab active" : "tab"}
+              disabled={!can("set_setting")}
               onClick={() => void chooseEnv(k === "test")}
             >
               {t(`settings.anaf.env.${k}`)}
@@ -286,9 +291,11 @@ export function AnafCard() {
         />
       </SettingsRow>
       <SettingsRow title={t("settings.anaf.advanced.title")} desc={t("settings.anaf.advanced.desc")}>
-        <button className="btn small" onClick={() => setAdvanced((v) => !v)}>
-          {advanced ? t("settings.anaf.advanced.hide") : t("settings.anaf.advanced.configure")}
-        </button>
+        {can("anaf_set_oauth_client_secret") ? (
+          <button className="btn small" onClick={() => setAdvanced((v) => !v)}>
+            {advanced ? t("settings.anaf.advanced.hide") : t("settings.anaf.advanced.configure")}
+          </button>
+        ) : null}
       </SettingsRow>
       {advanced && <AdvancedPanel onSaved={() => void qc.invalidateQueries({ queryKey: secretKey })} />}
     </SettingsCard>

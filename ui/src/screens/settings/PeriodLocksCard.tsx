@@ -1,4 +1,5 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCan } from "../../components/useCan";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
@@ -20,6 +21,7 @@ interface PeriodLock {
 /** The active company's locked months: listed, unlocked, and locked by hand. */
 export function PeriodLocksCard() {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const companyId = useAppState((s) => s.activeCompanyId) ?? "";
   const key = ["periodLocks", companyId];
@@ -80,9 +82,15 @@ export function PeriodLocksCard() {
                 <td>{source(l)}</td>
                 <td>{formatUnixShort(l.lockedAt)}</td>
                 <td>
-                  <button className="btn small" disabled={unlocking === l.period} onClick={() => void unlock(l.period)}>
-                    {unlocking === l.period ? t("settings.periodLocks.unlocking") : t("settings.periodLocks.unlock")}
-                  </button>
+                  {can("unlock_period") ? (
+                    <button
+                      className="btn small"
+                      disabled={unlocking === l.period}
+                      onClick={() => void unlock(l.period)}
+                    >
+                      {unlocking === l.period ? t("settings.periodLocks.unlocking") : t("settings.periodLocks.unlock")}
+                    </button>
+                  ) : null}
                 </td>
               </tr>
             ))}
@@ -96,9 +104,11 @@ export function PeriodLocksCard() {
           value={month}
           onChange={(e) => setMonth(e.target.value)}
         />
-        <button className="btn small" disabled={!month} onClick={() => void lock()}>
-          {t("settings.periodLocks.lock")}
-        </button>
+        {can("lock_period") ? (
+          <button className="btn small" disabled={!month} onClick={() => void lock()}>
+            {t("settings.periodLocks.lock")}
+          </button>
+        ) : null}
       </div>
     </SettingsCard>
   );

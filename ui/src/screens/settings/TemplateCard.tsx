@@ -1,5 +1,6 @@
 // The invoice PDF template: its six settings, a live preview sheet drawn in the page, and
 // the real PDF of the back end shown in the PDF viewer.
+import { useCan } from "../../components/useCan";
 import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
@@ -44,6 +45,7 @@ async function saveTemplate(o: TemplateOptions): Promise<void> {
 
 export function TemplateCard() {
   const { t } = useTranslation();
+  const can = useCan();
   const qc = useQueryClient();
   const stored = useQuery<TemplateOptions>({ queryKey: ["settings", "invoice_template"], queryFn: loadTemplate });
   const [o, setO] = useState<TemplateOptions>(DEFAULT_TEMPLATE);
@@ -89,9 +91,11 @@ export function TemplateCard() {
         <button className="btn" onClick={() => setPreview(true)}>
           {t("settings.template.preview")}
         </button>
-        <button className="btn primary" onClick={() => void save()}>
-          {t("settings.template.save")}
-        </button>
+        {can("set_setting") ? (
+          <button className="btn primary" onClick={() => void save()}>
+            {t("settings.template.save")}
+          </button>
+        ) : null}
       </div>
       {preview ? (
         <PreviewDialog

@@ -1,0 +1,132 @@
+// Numbers typed the Romanian way on the screens that store money: every form of the same
+// amount stores the same canonical value, a wrong form is refused under its field and saves
+// nothing, and a payment above what remains is only recorded after the user confirms it.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import { invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+
+const FORMS = [
+  ["1.234,56", "1234.56"],
+  ["1234,56", "1234.56"],
+  ["1234.56", "1234.56"],
+  ["12,5", "12.5"],
+];
+const same = (stored, canonical) => stored !== undefined && stored !== null && Number(stored) === Number(canonical);
+
+test("numbers: every form of an amount stores one value; a wrong form is refused under the field", async () => {
+  const { page, companyId } = await startWithCompany();
+  // Questions get the shell's own yes unless an answer is queued here.
+  const answers = [];
+  const asked = await scriptDialogs(page, { confirms: answers });
+  const contact = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
+  });
+  const draft = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: contact.id, series: "FACT", issueDate: "2026-03-02", dueDate: "2026-04-01",
+      lines: [{ name: "Consultanță", quantity: 1, unit: "buc", unitPrice: 10000, vatRate: 21, vatCategory: "S" }],
+    },
+  });
+  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
+  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
+
+  const nav = async (key) => {
+    const link = page.locator(`[data-nav=${key}]`);
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+  };
+  const dialog = page.getByRole("dialog");
+
+  // Each field: how its dialog opens, the field, how it saves, and what the back end then holds.
+  const fields = [
+    {
+      name: "contract value",
+      open: async (n) => {
+        await nav("contracte");
+        await page.getByRole("button", { name: "Contract nou" }).click();
+        await dialog.locator("input[name=title]").fill(`Contract ${n}`);
+      },
+      field: () => dialog.locator("input[name=value]"),
+      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
+      stored: async () => (await invoke(page, "list_contracts", { companyId })).map((c) => c.value),
+    },
+    {
+      name: "product price",
+      open: async (n) => {
+        await nav("articole");
+        await page.getByRole("button", { name: "Articol nou" }).click();
+        await dialog.locator("input[name=name]").fill(`Articol ${n}`);
+      },
+      field: () => dialog.locator("input[name=unitPrice]"),
+      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
+      stored: async () => (await invoke(page, "list_products", { companyId, query: null, limit: null, offset: null })).map((p) => p.unitPrice),
+    },
+    {
+      name: "cash receipt amount",
+      open: async () => {
+        await nav("chitante");
+        await page.getByRole("button", { name: "Chitanță nouă" }).click();
+        await dialog.locator("input[name=payerName]").fill("Ion Popescu");
+      },
+      field: () => dialog.locator("input[name=amount]"),
+      save: () => dialog.getByRole("button", { name: "Emite chitanță" }).click(),
+      stored: async () => (await invoke(page, "list_receipts", { companyId })).map((r) => r.amount),
+    },
+    {
+      name: "invoice payment",
+      open: async () => {
+        await nav("facturi-emise");
+        await page.getByTestId("invoices").locator("tbody tr", { hasText: "FACT-0001" }).getByTitle("Vizualizează").click();
+        await page.getByTestId("invoice-detail").getByRole("button", { name: "Înregistrează plata" }).click();
+      },
+      field: () => dialog.locator("input[name=paymentAmount]"),
+      save: () => dialog.getByRole("button", { name: "Salvează plata" }).click(),
+      stored: async () => (await invoke(page, "list_payments", { invoiceId: draft.id, companyId })).map((p) => p.amount),
+    },
+  ];
+
+  for (const f of fields) {
+    await withFailureShot(page, `numbers-${f.name.replace(/ /g, "-")}`, async () => {
+      // A wrong form: the message under the field, and nothing saved.
+      await f.open(0);
+      const before = (await f.stored()).length;
+      await f.field().fill("12,3,4");
+      await f.field().blur();
+      await f.save();
+      // The refusal stands under the field, in the field's own label.
+      const under = f.field().locator("xpath=ancestor::label[1]").locator(".field-error, .error, small[role=alert]");
+      await under.first().waitFor();
+      assert.match(await under.first().textContent(), /[a-zăâîșț]{4}/i);
+      await page.waitForTimeout(300);
+      assert.equal((await f.stored()).length, before, `${f.name}: a wrong form was saved`);
+      await f.field().press("Escape");
+      await dialog.waitFor({ state: "detached" });
+
+      for (const [i, [typed, canonical]] of FORMS.entries()) {
+        const had = (await f.stored()).length;
+        await f.open(i + 1);
+        await f.field().fill(typed);
+        await f.save();
+        await dialog.waitFor({ state: "detached" });
+        const values = await f.stored();
+        assert.equal(values.length, had + 1, `${f.name} "${typed}" not saved`);
+        assert.ok(values.some((v) => same(v, canonical)), `${f.name} "${typed}" stored as ${JSON.stringify(values)}`);
+      }
+    });
+  }
+
+  // 12.100,00 less the four payments remain: 20.000,00 asks first, and declined stores nothing.
+  const payment = fields.at(-1);
+  await withFailureShot(page, "numbers-payment-over", async () => {
+    const had = (await payment.stored()).length;
+    await payment.open();
+    await payment.field().fill("20.000,00");
+    answers.push(false);
+    await payment.save();
+    await page.waitForTimeout(500);
+    const over = asked.filter((a) => a.cmd === "plugin:dialog|message" && /depășește restul de plată/.test(a.message));
+    assert.equal(over.length, 1, JSON.stringify(asked));
+    assert.equal((await payment.stored()).length, had, "a declined payment above what remains was saved");
+  });
+});
