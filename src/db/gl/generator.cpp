@@ -115,36 +115,8 @@ constexpr const char* kLockedInRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
 constexpr const char* kDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
-constexpr const char* kCacheSize = "PRAGMA cache_size";
-// A year's notes change far more pages than a connection's usual cache holds: with that
-// cache, SQLite spills dirty pages into the log again and again within the one transaction
-// and reads them back. A run gets room for its working set, given back when it ends.
-constexpr std::int64_t kRunCacheKib = 64 * 1024;
 
 using Key = std::pair<std::string, std::string>;  // source type, source id
-
-class RunCache {
- public:
-  explicit RunCache(Connection& conn) : conn_(conn) {
-    auto st = conn_.prepare(kCacheSize);
-    if (st.step()) before_ = st.int64(0);
-    conn_.exec("PRAGMA cache_size = -" + std::to_string(kRunCacheKib));
-    conn_.exec("PRAGMA temp_store = MEMORY");
-  }
-  ~RunCache() {
-    try {
-      conn_.exec("PRAGMA temp_store = DEFAULT");
-      conn_.exec("PRAGMA cache_size = " + std::to_string(before_));
-    } catch (...) {
-    }
-  }
-  RunCache(const RunCache&) = delete;
-  RunCache& operator=(const RunCache&) = delete;
-
- private:
-  Connection& conn_;
-  std::int64_t before_ = -2000;
-};
 
 // Everything is read on `tx`, the run's own write transaction: waiting for a second pooled
 // connection while holding the write lock would stall every writer queued behind it.
@@ -865,7 +837,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   static std::mutex one_at_a_time;
   std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
-  RunCache cache(*conn);
+  BulkWriteRoom room(*conn);
   Transaction tx(*conn);
   Run run{*conn, std::string(company_id), std::string(from), std::string(to)};
   // Locks are read again on the writer's connection: a month locked meanwhile cannot
