@@ -1,5 +1,6 @@
 #include "db/sqlite.hpp"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <unordered_map>
@@ -332,6 +333,29 @@ thread_local int t_write_transactions = 0;
 }  // namespace
 
 int write_transactions_held() { return t_write_transactions; }
+
+namespace {
+constexpr const char* kCacheSize = "PRAGMA cache_size";
+constexpr std::int64_t kBulkCacheKib = 64 * 1024;
+}  // namespace
+
+BulkWriteRoom::BulkWriteRoom(Connection& conn) : conn_(conn) {
+  auto st = conn_.prepare(kCacheSize);
+  if (st.step()) cache_size_ = st.int64(0);
+  conn_.exec("PRAGMA cache_size = -" + std::to_string(kBulkCacheKib));
+  conn_.exec("PRAGMA temp_store = MEMORY");
+}
+
+BulkWriteRoom::~BulkWriteRoom() {
+  try {
+    conn_.exec("PRAGMA temp_store = DEFAULT");
+    conn_.exec("PRAGMA cache_size = " + std::to_string(cache_size_));
+    // The pages just freed would stay with this thread's arena, as after a large answer.
+    ::malloc_trim(0);
+  } catch (const std::exception&) {
+    // Left as it is, the connection only keeps the larger cache; a destructor must not throw.
+  }
+}
 
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(conn) {
   conn_.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");

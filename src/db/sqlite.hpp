@@ -128,6 +128,23 @@ class Transaction {
   bool writing_ = false;  // counted in write_transactions_held()
 };
 
+// For one transaction that writes far more pages than a connection's usual cache holds
+// (a year's journal, a statement of 100,000 lines): with that cache SQLite spills dirty
+// pages into the log again and again and reads them back, and keeps every statement's
+// journal in a temporary file. The connection gets room for its working set and keeps its
+// temporary data in memory until this ends; take it before the transaction begins.
+class BulkWriteRoom {
+ public:
+  explicit BulkWriteRoom(Connection& conn);
+  BulkWriteRoom(const BulkWriteRoom&) = delete;
+  BulkWriteRoom& operator=(const BulkWriteRoom&) = delete;
+  ~BulkWriteRoom();
+
+ private:
+  Connection& conn_;
+  std::int64_t cache_size_ = -2000;
+};
+
 // The write transactions this thread holds open now. A thread holding one must not wait
 // for another pooled connection: the writers queued on its lock hold the rest.
 int write_transactions_held();

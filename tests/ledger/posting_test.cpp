@@ -147,5 +147,33 @@ TEST_F(Posting, TheDatabaseSumsMoneyTextsExactly) {
   EXPECT_THROW(conn->prepare("SELECT gl_sum(v) FROM (SELECT 'x1' AS v)").step(), AppError);
 }
 
+// Lines are written several to a statement: a long note must keep every line, its order,
+// its partner columns and its day totals, then give them all back when replaced.
+TEST_F(Posting, LongNotesKeepEveryLineAndTheirDayTotals) {
+  std::vector<GlNoteLine> lines;
+  std::string expected;
+  for (int i = 1; i <= 19; ++i) {
+    const std::string account = i % 2 ? "4111" : "707";
+    lines.push_back({account, d("1.00") * Decimal(i), 0});
+    expected += "MANUAL n9 2025-05-05 NC #" + std::to_string(i) + " " + account + " " +
+                std::to_string(i) + ".00 0.00\n";
+  }
+  lines.push_back({"5121", 0, d("190.00")});
+  expected += "MANUAL n9 2025-05-05 NC #20 5121 0.00 190.00\n";
+  post_gl_note(*db.pool, manual("n9", "2025-05-05", "RO123"), lines);
+  EXPECT_EQ(db.journal(), expected);
+  EXPECT_EQ(db.text("SELECT COUNT(*) || ' ' || COUNT(partner_cui) || ' ' || COUNT(customer_id) "
+                    "FROM gl_entry"),
+            "20 10 10");
+  EXPECT_EQ(db.text("SELECT group_concat(account_code || ' ' || lines || ' ' || debit_bani || ' ' "
+                    "|| credit_bani, '; ') FROM (SELECT * FROM gl_day_totals ORDER BY "
+                    "account_code)"),
+            "4111 10 10000 0; 5121 1 0 19000; 707 9 9000 0");
+  post_gl_note(*db.pool, manual("n9", "2025-05-06"), {{"6022", d("3"), 0}, {"401", 0, d("3")}});
+  EXPECT_EQ(db.text("SELECT group_concat(account_code || ' ' || transaction_date || ' ' || lines, "
+                    "'; ') FROM (SELECT * FROM gl_day_totals ORDER BY account_code)"),
+            "401 2025-05-06 1; 6022 2025-05-06 1");
+}
+
 }  // namespace
 }  // namespace tovanel::db

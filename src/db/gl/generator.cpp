@@ -878,6 +878,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   static std::mutex one_at_a_time;
   std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
+  BulkWriteRoom room(*conn);
   Transaction tx(*conn);
   Run run{*conn, std::string(company_id), std::string(from), std::string(to)};
   // Locks are read again on the writer's connection: a month locked meanwhile cannot

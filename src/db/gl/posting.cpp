@@ -1,5 +1,6 @@
 #include "db/gl/posting.hpp"
 
+#include <array>
 #include <span>
 
 #include <fmt/format.h>
@@ -36,6 +37,15 @@ constexpr const char* kInsertEntry =
     "customer_id, supplier_id, tax_type, tax_code, tax_percentage, tax_base, tax_amount, "
     "amount_fx_foreign, currency_code) "
     "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)";
+// A note's lines go in as one statement of up to kBatchLines rows (parameters numbered on
+// from the first row's): each statement on a table with triggers takes its own statement
+// journal, which dominated a generation's writes.
+constexpr const char* kInsertEntryColumns =
+    "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, partner_cui, "
+    "customer_id, supplier_id, tax_type, tax_code, tax_percentage, tax_base, tax_amount, "
+    "amount_fx_foreign, currency_code) VALUES ";
+constexpr int kEntryColumns = 16;
+constexpr std::size_t kBatchLines = 8;
 constexpr const char* kDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 constexpr const char* kDateBySource =
@@ -60,6 +70,59 @@ std::optional<std::string> earlier_note_date(Connection& conn, std::string_view 
   st.bind(1, company_id).bind(2, source_type).bind(3, source_id);
   if (!st.step()) return std::nullopt;
   return st.text(0);
+}
+
+const std::string& batch_insert_sql(std::size_t rows) {
+  static const auto texts = [] {
+    std::array<std::string, kBatchLines + 1> out;
+    for (std::size_t n = 1; n <= kBatchLines; ++n) {
+      std::string sql = kInsertEntryColumns;
+      for (std::size_t r = 0; r < n; ++r) {
+        sql += r == 0 ? "(" : ",(";
+        for (int c = 1; c <= kEntryColumns; ++c) {
+          if (c > 1) sql += ',';
+          sql += '?';
+          sql += std::to_string(static_cast<int>(r) * kEntryColumns + c);
+        }
+        sql += ')';
+      }
+      out[n] = std::move(sql);
+    }
+    return out;
+  }();
+  return texts[rows];
+}
+
+void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlLine& line) {
+  std::optional<std::string> fx;
+  if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
+  st.bind(first + 0, line.id)
+      .bind(first + 1, journal_pk)
+      .bind(first + 2, line.record_id)
+      .bind(first + 3, line.account_code)
+      .bind(first + 4, gl_money_text(line.debit))
+      .bind(first + 5, gl_money_text(line.credit))
+      .bind(first + 6, line.partner_cui)
+      .bind(first + 7, line.customer_id)
+      .bind(first + 8, line.supplier_id)
+      .bind(first + 9, line.tax_type)
+      .bind(first + 10, line.tax_code)
+      .bind(first + 11, line.tax_percentage)
+      .bind(first + 12, line.tax_base)
+      .bind(first + 13, line.tax_amount)
+      .bind(first + 14, fx)
+      .bind(first + 15, line.currency_code);
+}
+
+void insert_gl_entries(Connection& conn, std::string_view journal_pk,
+                       const std::vector<GlLine>& lines) {
+  for (std::size_t begin = 0; begin < lines.size(); begin += kBatchLines) {
+    const std::size_t rows = std::min(kBatchLines, lines.size() - begin);
+    auto st = conn.cached(batch_insert_sql(rows));
+    for (std::size_t r = 0; r < rows; ++r)
+      bind_entry(st, static_cast<int>(r) * kEntryColumns + 1, journal_pk, lines[begin + r]);
+    st.exec();
+  }
 }
 
 std::vector<GlLine> lines_of(const GlNote& note, const std::vector<GlNoteLine>& input) {
@@ -161,7 +224,7 @@ bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
                             .bind(3, note.header.source_id)
                             .exec() > 0;
   insert_gl_journal(conn, note.header);
-  for (const auto& line : note.lines) insert_gl_entry(conn, note.header.id, line);
+  insert_gl_entries(conn, note.header.id, note.lines);
   return replaced;
 }
 
@@ -182,26 +245,9 @@ void insert_gl_journal(Connection& conn, const GlJournalRow& row) {
 }
 
 void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line) {
-  std::optional<std::string> fx;
-  if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
-  conn.cached(kInsertEntry)
-      .bind(1, line.id)
-      .bind(2, journal_pk)
-      .bind(3, line.record_id)
-      .bind(4, line.account_code)
-      .bind(5, gl_money_text(line.debit))
-      .bind(6, gl_money_text(line.credit))
-      .bind(7, line.partner_cui)
-      .bind(8, line.customer_id)
-      .bind(9, line.supplier_id)
-      .bind(10, line.tax_type)
-      .bind(11, line.tax_code)
-      .bind(12, line.tax_percentage)
-      .bind(13, line.tax_base)
-      .bind(14, line.tax_amount)
-      .bind(15, fx)
-      .bind(16, line.currency_code)
-      .exec();
+  auto st = conn.cached(kInsertEntry);
+  bind_entry(st, 1, journal_pk, line);
+  st.exec();
 }
 
 GlLine make_gl_line(std::int64_t record_id, std::string account_code, Decimal debit,

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
@@ -273,12 +272,32 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
                        partner ? st.optional_text(12) : std::nullopt});
     }
   }
-  std::unordered_map<std::string, std::vector<std::string>> debit_side, credit_side;
-  for (const auto& l : lines) {
-    if (l.debit > 0)
-      debit_side[l.note].push_back(l.account);
-    else if (l.credit > 0)
-      credit_side[l.note].push_back(l.account);
+  // A note's lines come together (ordered by its key), so each line's contra account is
+  // read from the other side of its own run of lines.
+  std::vector<std::string> contras(lines.size());
+  for (std::size_t begin = 0; begin < lines.size();) {
+    std::size_t end = begin + 1;
+    while (end < lines.size() && lines[end].note == lines[begin].note) ++end;
+    for (std::size_t i = begin; i < end; ++i) {
+      const Line& l = lines[i];
+      const bool debit = l.debit > 0;
+      const std::string* only = nullptr;
+      bool several = false;
+      for (std::size_t k = begin; k < end && !several; ++k) {
+        const Line& o = lines[k];
+        const bool other_side = debit ? (!(o.debit > 0) && o.credit > 0) : o.debit > 0;
+        if (!other_side || o.account == l.account) continue;
+        if (!only)
+          only = &o.account;
+        else if (*only != o.account)
+          several = true;
+      }
+      if (several)
+        contras[i] = "%";
+      else if (only)
+        contras[i] = *only;
+    }
+    begin = end;
   }
   struct Card {
     AccountLedger out;
@@ -297,36 +316,27 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     return cards.emplace(code, std::move(c)).first->second;
   };
   for (const auto& [code, net] : opening) card_of(code);
-  for (const auto& l : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Line& l = lines[i];
     if (partner && !(l.partner ? *l.partner == *partner : uncoded && l.customer == uncoded))
       continue;
     Card& c = card_of(l.account);
-    const auto& side = l.debit > 0 ? credit_side : debit_side;
-    std::string contra;
-    if (auto it = side.find(l.note); it != side.end()) {
-      std::unordered_set<std::string> seen;
-      for (const auto& a : it->second)
-        if (a != l.account) seen.insert(a);
-      if (seen.size() == 1)
-        contra = *seen.begin();
-      else if (seen.size() > 1)
-        contra = "%";
-    }
+    std::string contra = std::move(contras[i]);
     c.running += l.debit - l.credit;
     c.debit += l.debit;
     c.credit += l.credit;
-    AccountLedgerEntry e{l.date,
+    AccountLedgerEntry e{std::move(l.date),
                          document_of(l.journal, l.number),
-                         l.description,
-                         contra,
+                         std::move(l.description),
+                         std::move(contra),
                          money(l.debit),
                          money(l.credit),
                          money(c.running.abs()),
                          c.running.is_negative() ? "C" : "D",
                          std::nullopt,
                          std::nullopt};
-    if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = l.fx;
-    if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = l.currency;
+    if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = std::move(l.fx);
+    if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = std::move(l.currency);
     c.out.entries.push_back(std::move(e));
   }
   std::vector<AccountLedger> out;
