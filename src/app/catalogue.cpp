@@ -12,6 +12,7 @@
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/declarations/declarations.hpp"
+#include "commands/dividends.hpp"
 #include "commands/documents.hpp"
 #include "commands/etransport.hpp"
 #include "commands/fiscal_receipts.hpp"
@@ -23,6 +24,7 @@
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
 #include "commands/payroll/payroll.hpp"
+#include "commands/pontaj.hpp"
 #include "commands/products.hpp"
 #include "commands/quotes.hpp"
 #include "commands/receipts.hpp"
@@ -43,6 +45,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_contact_commands(registry);
   register_product_commands(registry);
   register_vat_rate_commands(registry);
+  register_dividend_commands(registry);
+  register_pontaj_commands(registry);
   register_account_commands(registry);
   register_invoice_commands(registry);
   register_ubl_commands(registry);
