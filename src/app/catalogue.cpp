@@ -31,6 +31,7 @@
 #include "commands/received.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
+#include "commands/treasury_advances.hpp"
 #include "commands/ubl.hpp"
 #include "commands/vat_rates.hpp"
 
@@ -47,6 +48,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_vat_rate_commands(registry);
   register_dividend_commands(registry);
   register_pontaj_commands(registry);
+  register_treasury_advance_commands(registry);
   register_account_commands(registry);
   register_invoice_commands(registry);
   register_ubl_commands(registry);
