@@ -16,6 +16,7 @@
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/declarations/declarations.hpp"
+#include "commands/dividends.hpp"
 #include "commands/documents.hpp"
 #include "commands/etransport.hpp"
 #include "commands/fiscal_receipts.hpp"
@@ -29,6 +30,7 @@
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
 #include "commands/payroll/payroll.hpp"
+#include "commands/pontaj.hpp"
 #include "commands/products.hpp"
 #include "commands/provisions/provisions.hpp"
 #include "commands/quotes.hpp"
@@ -38,6 +40,7 @@
 #include "commands/stock.hpp"
 #include "commands/stock_transfer.hpp"
 #include "commands/system.hpp"
+#include "commands/treasury_advances.hpp"
 #include "commands/ubl.hpp"
 #include "commands/vat_rates.hpp"
 
@@ -52,6 +55,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_contact_commands(registry);
   register_product_commands(registry);
   register_vat_rate_commands(registry);
+  register_dividend_commands(registry);
+  register_pontaj_commands(registry);
+  register_treasury_advance_commands(registry);
   register_account_commands(registry);
   register_invoice_commands(registry);
   register_ubl_commands(registry);

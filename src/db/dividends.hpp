@@ -1,0 +1,60 @@
+#pragma once
+// The dividend register: one row per distribution to one beneficiary, its withholding rate
+// from the dated rate table and the tax deadline worked out on every read.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/pool/pool.hpp"
+
+namespace tovanel::db {
+
+struct Dividend {
+  std::string id;
+  std::string company_id;
+  std::string distribution_date;
+  std::optional<std::string> payment_date;
+  std::string gross_amount;
+  std::int64_t tax_rate = 0;
+  std::string tax_amount;
+  std::string net_amount;
+  bool interim_2025 = false;
+  std::optional<std::string> shareholder;
+  std::optional<std::string> beneficiary_cnp;
+  bool beneficiary_resident = true;
+  std::string beneficiary_type = "PF";
+  std::optional<std::string> beneficiary_country;
+  std::optional<std::string> beneficiary_foreign_tax_id;
+  bool exempt_art43_4 = false;
+  std::optional<std::string> note;
+  std::string tax_deadline;  // computed, not stored
+};
+
+// The withholding percent for a distribution date (YYYY-MM-DD) and the interim-2025 flag,
+// from the dated rate table. Validation when the table has no row for the date, or when the
+// interim flag is set on a distribution before 2025.
+std::int64_t dividend_tax_rate(std::string_view distribution_date, bool interim_2025);
+
+// The 25th of the month after a payment made in the distribution year, else 25 January
+// of the following year.
+std::string dividend_tax_deadline(std::string_view distribution_date,
+                                  const std::optional<std::string>& payment_date);
+
+// Every dividend of the company, newest distribution first, then newest created first.
+std::vector<Dividend> list_dividends_for_period(Pool& pool, const std::string& company_id);
+// NotFound when the company has no dividend with that id.
+Dividend get_dividend(Pool& pool, const std::string& id, const std::string& company_id);
+
+// Writers running in the caller's transaction.
+void insert_dividend(Connection& conn, const Dividend& d, std::int64_t created_at);
+bool update_dividend_beneficiary(Connection& conn, const Dividend& d);
+bool delete_dividend(Connection& conn, const std::string& id, const std::string& company_id);
+// The months (YYYY-MM) of the dividend's posted note.
+std::vector<std::string> dividend_note_months(Connection& conn, const std::string& company_id,
+                                              const std::string& id);
+Dividend get_dividend(Connection& conn, const std::string& id, const std::string& company_id);
+
+}  // namespace tovanel::db
