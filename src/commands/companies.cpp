@@ -38,6 +38,8 @@ constexpr const char* kNextNumberInvalid =
     "sau 0001), nu '{}'.";
 constexpr const char* kNextNumberUsed =
     "Numărul următoarei facturi nu poate fi {}: numerele până la {} sunt deja folosite.";
+constexpr const char* kVatPeriodInvalid =
+    "Perioada fiscală TVA trebuie să fie lunară sau trimestrială, nu „{}”.";
 constexpr const char* kActiveChangeForbidden =
     "Nu aveți dreptul să dezactivați sau să reactivați o companie.";
 constexpr const char* kEurRonOutOfRange = "Cursul EUR/RON este în afara intervalului acceptat.";
@@ -257,6 +259,11 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   merge(c.tax_regime, in.tax_regime);
   merge(c.invoice_series, in.invoice_series);
   merge(c.logo_path, in.logo_path);
+  if (in.vat_period) {
+    if (*in.vat_period != "monthly" && *in.vat_period != "quarterly")
+      throw AppError::validation(fmt::format(kVatPeriodInvalid, *in.vat_period));
+    c.vat_period = *in.vat_period;
+  }
   if (in.county || in.country) c.county = checked_county(c.county, c.country);
   // 0: the counter stays as it is.
   const std::int64_t next_number =

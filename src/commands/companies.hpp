@@ -21,7 +21,7 @@ namespace tovanel::db {
 TOVANEL_JSON_RECORD(Company, id, cui, legal_name, trade_name, registry_number, vat_payer, cash_vat,
                     address, city, county, postal_code, country, email, phone, iban, bank_name,
                     is_active, spv_enabled, tax_regime, invoice_series, last_invoice_number,
-                    logo_path, created_at, updated_at)
+                    logo_path, created_at, updated_at, vat_period)
 }  // namespace tovanel::db
 
 namespace tovanel::commands {
@@ -71,11 +71,12 @@ struct UpdateCompanyInput {
   std::optional<std::string> invoice_series;
   std::optional<std::string> logo_path;
   std::optional<std::string> next_invoice_number;
+  std::optional<std::string> vat_period;
 };
 TOVANEL_JSON_RECORD(UpdateCompanyInput, legal_name, trade_name, registry_number, vat_payer,
                     cash_vat, address, city, county, postal_code, country, email, phone, iban,
                     bank_name, is_active, spv_enabled, tax_regime, invoice_series, logo_path,
-                    next_invoice_number)
+                    next_invoice_number, vat_period)
 
 struct TaxRegimeStatus {
   std::string tax_regime;

@@ -20,7 +20,7 @@ constexpr const char* kCuiCheckDigit = "CUI invalid (cifra de control nu corespu
   "SELECT id, cui, legal_name, trade_name, registry_number, vat_payer, cash_vat, address, " \
   "city, county, postal_code, country, email, phone, iban, bank_name, is_active, "          \
   "spv_enabled, tax_regime, invoice_series, last_invoice_number, logo_path, created_at, "   \
-  "updated_at FROM companies "
+  "updated_at, vat_period FROM companies "
 
 constexpr const char* kSelectById = TOVANEL_COMPANY_COLUMNS "WHERE id = ?1";
 constexpr const char* kSelectAll = TOVANEL_COMPANY_COLUMNS "ORDER BY created_at, id";
@@ -44,7 +44,8 @@ constexpr const char* kWrite =
     "UPDATE companies SET legal_name = ?2, trade_name = ?3, registry_number = ?4, vat_payer = ?5, "
     "cash_vat = ?6, address = ?7, city = ?8, county = ?9, postal_code = ?10, country = ?11, "
     "email = ?12, phone = ?13, iban = ?14, bank_name = ?15, is_active = ?16, spv_enabled = ?17, "
-    "tax_regime = ?18, invoice_series = ?19, logo_path = ?20, updated_at = ?21 WHERE id = ?1";
+    "tax_regime = ?18, invoice_series = ?19, logo_path = ?20, updated_at = ?21, vat_period = ?22 "
+    "WHERE id = ?1";
 
 constexpr const char* kDeactivate =
     "UPDATE companies SET is_active = 0, updated_at = ?2 WHERE id = ?1";
@@ -100,6 +101,7 @@ Company read_company(const Statement& st) {
   c.logo_path = st.optional_text(21);
   c.created_at = row::int64(st, 22, "created_at");
   c.updated_at = row::int64(st, 23, "updated_at");
+  c.vat_period = st.text(24);
   return c;
 }
 
@@ -243,6 +245,7 @@ void write_company(Pool& pool, const Company& c, std::int64_t now) {
       .bind(19, c.invoice_series)
       .bind(20, c.logo_path)
       .bind(21, now)
+      .bind(22, c.vat_period)
       .exec();
 }
 

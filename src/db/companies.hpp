@@ -42,6 +42,7 @@ struct Company {
   std::optional<std::string> logo_path;
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
+  std::string vat_period = "monthly";  // of the VAT return: "monthly" or "quarterly"
 };
 
 // The columns a creation or a reactivation writes, defaults already applied.

@@ -39,7 +39,8 @@ TEST_F(CompanyCommands, CreateWithRequiredKeysTakesDefaults) {
   EXPECT_EQ(c["lastInvoiceNumber"], 0);
   EXPECT_TRUE(c["tradeName"].is_null());
   EXPECT_TRUE(c["logoPath"].is_null());
-  EXPECT_EQ(c.size(), 24u);
+  EXPECT_EQ(c["vatPeriod"], "monthly");
+  EXPECT_EQ(c.size(), 25u);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'company_created' AND "
                       "metadata = '12345674'"),
             1);
@@ -277,6 +278,14 @@ TEST_F(CompanyCommands, UpdateMergesGivenValuesOnly) {
   EXPECT_EQ(changed["spvEnabled"], true);
   EXPECT_EQ(changed["logoPath"], "/l.png");
   EXPECT_EQ(changed["cui"], "19");
+  // The VAT return's period: quarterly when chosen, nothing but the two periods.
+  EXPECT_EQ(
+      call("update_company", {{"id", id}, {"input", {{"vatPeriod", "quarterly"}}}})["vatPeriod"],
+      "quarterly");
+  EXPECT_EQ(refusal("update_company", {{"id", id}, {"input", {{"vatPeriod", "yearly"}}}}),
+            "Validation: Date invalide: Perioada fiscală TVA trebuie să fie lunară sau "
+            "trimestrială, nu „yearly”.");
+  EXPECT_EQ(call("get_company", {{"id", id}})["vatPeriod"], "quarterly");
   EXPECT_EQ(refusal("update_company", {{"id", "missing"}, {"input", Json::object()}}),
             "NotFound: Înregistrare inexistentă");
 }

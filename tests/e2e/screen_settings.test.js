@@ -33,6 +33,14 @@ test("settings: company, application information, autostart, activity CSV, accou
     // The company card: the series row and the VAT status of the active company.
     await card("company").getByText("FACT · 0000 (următorul: 0001)").waitFor();
     await expectText(card("company"), /RO12345674 · plătitor de TVA/, "textContent");
+    // The VAT return's period is chosen here and kept by the company.
+    const period = card("company").getByLabel("Perioada fiscală TVA");
+    assert.equal(await period.inputValue(), "monthly");
+    await period.selectOption("quarterly");
+    await page.waitForFunction(
+      async (id) => (await window.__TOVANEL_IPC__.invoke("get_company", { id })).vatPeriod === "quarterly",
+      companyId,
+    );
 
     // Start at login: pressed once it is stored, and a reload shows it still on.
     const autostart = card("system").getByRole("switch");

@@ -7,6 +7,7 @@ export interface Company {
   registryNumber?: string | null;
   vatPayer: boolean;
   cashVat?: boolean;
+  vatPeriod?: "monthly" | "quarterly";
   address: string;
   city: string;
   county: string;

@@ -162,10 +162,10 @@ export function EtvaView({ companyId, dateFrom, dateTo }: ViewProps) {
               {recon.lines.map((l) => (
                 <tr key={l.label}>
                   <td>{l.label}</td>
-                  <td className="num">{l.d300}</td>
-                  <td className="num">{l.precompletat}</td>
-                  <td className="num">{l.diff}</td>
-                  <td className="num">{`${l.diffPct}%`}</td>
+                  <td className="num">{moneyShown(l.d300)}</td>
+                  <td className="num">{moneyShown(l.precompletat)}</td>
+                  <td className="num">{moneyShown(l.diff)}</td>
+                  <td className="num">{`${asCarried(l.diffPct)}%`}</td>
                   <td>
                     {l.significant ? (
                       <Chip tone="danger">{t("reports.etva.significant")}</Chip>
@@ -196,8 +196,8 @@ interface D390Excluded {
   reason: string;
   document?: string | null;
   tip: string;
-  partner_code: string;
-  partner_name: string;
+  partnerCode: string;
+  partnerName: string;
   baza?: number | null;
 }
 
@@ -294,8 +294,8 @@ export function D390View({ companyId, dateFrom, dateTo }: ViewProps) {
                 {q.data.excluded.map((x, i) => (
                   <li key={i}>
                     {x.reason === "baza_negativa"
-                      ? t("reports.d390.excludedNegative", { name: x.partner_name, tip: x.tip, baza: x.baza ?? 0 })
-                      : t("reports.d390.excludedPartner", { document: x.document ?? "", name: x.partner_name })}
+                      ? t("reports.d390.excludedNegative", { name: x.partnerName, tip: x.tip, baza: x.baza ?? 0 })
+                      : t("reports.d390.excludedPartner", { document: x.document ?? "", name: x.partnerName })}
                   </li>
                 ))}
               </ul>

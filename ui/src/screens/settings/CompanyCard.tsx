@@ -30,6 +30,14 @@ export function CompanyCard() {
       toast.fail(err, t("settings.company.cashVat.failed"));
     }
   };
+  const setVatPeriod = async (c: Company, vatPeriod: string) => {
+    try {
+      await api.companies.update(c.id, { vatPeriod });
+      await qc.invalidateQueries({ queryKey: keys.companies });
+    } catch (err) {
+      toast.fail(err, t("settings.company.vatPeriod.failed"));
+    }
+  };
   return (
     <SettingsCard
       id="company"
@@ -88,6 +96,20 @@ export function CompanyCard() {
                 disabled={!can("update_company")}
                 onToggle={() => toggleCashVat(active)}
               />
+            </SettingsRow>
+          ) : null}
+          {active.vatPayer ? (
+            <SettingsRow title={t("settings.company.vatPeriod.title")} desc={t("settings.company.vatPeriod.desc")}>
+              <select
+                name="vatPeriod"
+                aria-label={t("settings.company.vatPeriod.title")}
+                value={active.vatPeriod ?? "monthly"}
+                disabled={!can("update_company")}
+                onChange={(e) => void setVatPeriod(active, e.target.value)}
+              >
+                <option value="monthly">{t("settings.company.vatPeriod.monthly")}</option>
+                <option value="quarterly">{t("settings.company.vatPeriod.quarterly")}</option>
+              </select>
             </SettingsRow>
           ) : null}
           <SettingsRow title={t("settings.company.spv.title")}>
