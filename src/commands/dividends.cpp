@@ -40,7 +40,7 @@ constexpr std::string_view kBadPaymentDate =
 constexpr std::string_view kPaymentBeforeDistribution =
     "Data plății nu poate fi înaintea datei distribuirii.";
 constexpr std::string_view kLockedOnDelete =
-    "Perioada {} este blocată (declarație depusă) — dividendul nu poate fi șters. Deblocați "
+    "Perioada {} este blocată ({lock}) — dividendul nu poate fi șters. Deblocați "
     "perioada pentru a înregistra o corecție.";
 constexpr std::string_view kNoteText = "Repartizare dividende {} (impozit {}%)";
 constexpr std::string_view kExemptNoteText =
@@ -246,7 +246,9 @@ void delete_dividend(const AppState& state, const DeleteDividendArgs& args) {
   db::Transaction tx(*conn);
   for (const auto& month : db::dividend_note_months(*conn, args.company_id, args.id)) {
     if (db::check_period_lock(*conn, args.company_id, month)) {
-      throw AppError::validation(fmt::format(fmt::runtime(kLockedOnDelete), month));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kLockedOnDelete), month,
+                      fmt::arg("lock", db::period_lock_kind(*conn, args.company_id, month))));
     }
   }
   if (!db::delete_dividend(*conn, args.id, args.company_id)) throw AppError::not_found();

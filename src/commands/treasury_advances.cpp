@@ -38,7 +38,7 @@ constexpr std::string_view kOnlyGrantedDeleted = "Only draft 'granted' advances 
 constexpr std::string_view kChangedMeanwhile =
     "Avansul a fost modificat între timp. Reîncărcați lista și reîncercați.";
 constexpr std::string_view kLockedOnDelete =
-    "Perioada {} este blocată (declarație depusă) — avansul nu poate fi șters. Deblocați "
+    "Perioada {} este blocată ({lock}) — avansul nu poate fi șters. Deblocați "
     "perioada pentru a înregistra o corecție.";
 constexpr std::string_view kGrantText = "Acordare avans trezorerie {}";
 constexpr std::string_view kReturnText = "Restituire avans trezorerie neutilizat";
@@ -188,7 +188,9 @@ void delete_treasury_advance(const AppState& state, const AdvanceKeyArgs& args) 
   if (a.status != "granted") throw AppError::validation(std::string(kOnlyGrantedDeleted));
   for (const auto& month : db::advance_note_months(*conn, a.company_id, a.id)) {
     if (db::check_period_lock(*conn, a.company_id, month)) {
-      throw AppError::validation(fmt::format(fmt::runtime(kLockedOnDelete), month));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kLockedOnDelete), month,
+                      fmt::arg("lock", db::period_lock_kind(*conn, a.company_id, month))));
     }
   }
   db::delete_gl_note(*conn, a.company_id, kGrantSource, a.id);

@@ -24,7 +24,7 @@ constexpr std::string_view kBadPostingDate =
     "Data înregistrării mișcării invalidă — folosiți formatul AAAA-LL-ZZ.";
 constexpr std::string_view kBadNumber = "Linia {}: {} „{}” nu este un număr valid.";
 constexpr std::string_view kLocked =
-    "Perioada {} este blocată (declarație depusă) — mișcarea de stoc nu poate fi ștearsă.";
+    "Perioada {} este blocată ({lock}) — mișcarea de stoc nu poate fi ștearsă.";
 
 constexpr const char* kHeaderColumns =
     "SELECT id, company_id, movement_ref, movement_date, posting_date, movement_type, direction, "
@@ -194,7 +194,9 @@ void delete_stock_movement(Pool& pool, std::string_view company_id, std::string_
   if (!month_form) throw AppError::validation(std::string(kBadDate));
   const std::string month = d.substr(0, 7);
   if (check_period_lock(*conn, company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(kLocked), month));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLocked), month,
+                    fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
   if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
   tx.commit();

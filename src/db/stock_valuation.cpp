@@ -30,10 +30,10 @@ constexpr std::string_view kNegativeUnitCost = "Costul unitar nu poate fi negati
 constexpr std::string_view kBadDate =
     "Data mișcării de stoc este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kLockedDate =
-    "Perioada {} este blocată (declarație depusă) — mișcarea de stoc nu poate fi înregistrată. "
+    "Perioada {} este blocată ({lock}) — mișcarea de stoc nu poate fi înregistrată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLockedRow =
-    "Mișcarea ar modifica fișa de magazie în perioada blocată {} (declarație depusă). "
+    "Mișcarea ar modifica fișa de magazie în perioada blocată {} ({lock}). "
     "Deblocați perioada pentru a înregistra o corecție.";
 
 constexpr const char* kProductExists = "SELECT 1 FROM products WHERE id = ?1 AND company_id = ?2";
@@ -245,6 +245,9 @@ class LockCache {
       it = months_.emplace(month, check_period_lock(conn_, company_, month)).first;
     return it->second;
   }
+  std::string kind(std::string_view date) {
+    return period_lock_kind(conn_, company_, date.substr(0, 7));
+  }
 
  private:
   Connection& conn_;
@@ -353,7 +356,8 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
     const bool repost = is_new || repost_all || val != r.value;
     if (!figures_changed && !repost && fr == r.fifo_remaining) continue;
     if ((figures_changed || repost) && locks.locked(r.date)) {
-      throw AppError::validation(fmt::format(fmt::runtime(kLockedRow), r.date.substr(0, 7)));
+      throw AppError::validation(fmt::format(fmt::runtime(kLockedRow), r.date.substr(0, 7),
+                                             fmt::arg("lock", locks.kind(r.date))));
     }
     if (figures_changed || fr != r.fifo_remaining) {
       conn.cached(kUpdateRow)
@@ -421,7 +425,9 @@ void require_open_stock_date(Connection& conn, std::string_view company_id, std:
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kBadDate));
   const std::string month(date.substr(0, 7));
   if (check_period_lock(conn, company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedDate), month));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLockedDate), month,
+                    fmt::arg("lock", period_lock_kind(conn, company_id, month))));
 }
 
 MovementResult record_movement(Connection& conn, const StockEntryInput& input, Dir dir,
@@ -553,7 +559,8 @@ void delete_ledger_rows_by_ref(Connection& conn, std::string_view company_id,
     while (st.step()) {
       const std::string date = st.text(1);
       if (locks.locked(date))
-        throw AppError::validation(fmt::format(fmt::runtime(kLockedRow), date.substr(0, 7)));
+        throw AppError::validation(fmt::format(fmt::runtime(kLockedRow), date.substr(0, 7),
+                                               fmt::arg("lock", locks.kind(date))));
       ids.push_back(st.text(0));
     }
     st.reset();

@@ -19,7 +19,7 @@ constexpr std::string_view kNotWholeMonth =
     "Statul de salarii se calculează pe o lună întreagă: de la prima la ultima zi a aceleiași "
     "luni (de exemplu 2026-03-01 și 2026-03-31).";
 constexpr std::string_view kLocked =
-    "Perioada {} este blocată (declarație depusă) — salariile nu pot fi repostate. Deblocați "
+    "Perioada {} este blocată ({lock}) — salariile nu pot fi repostate. Deblocați "
     "perioada pentru a înregistra o corecție.";
 constexpr std::string_view kJournal = "SALARII";
 constexpr std::string_view kSourceType = "PAYROLL";

@@ -58,7 +58,7 @@ TEST_F(Provisions, ConstitutedAndReversedWithTheirNotes) {
       refusal("reverse_provision", reverse("2024-01")));
   lock("2025-04");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-04 este blocată (declarație depusă) — nota "
+      "Validation: Date invalide: Perioada 2025-04 este blocată (blocare manuală) — nota "
       "contabilă nu poate fi "
       "postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("reverse_provision", reverse("2025-04")));
@@ -73,7 +73,7 @@ TEST_F(Provisions, ConstitutedAndReversedWithTheirNotes) {
 
   lock("2025-03");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-03 este blocată (declarație depusă) — provizionul "
+      "Validation: Date invalide: Perioada 2025-03 este blocată (blocare manuală) — provizionul "
       "nu poate fi "
       "șters. Deblocați perioada pentru a înregistra o corecție.",
       refusal("delete_provision", {{"id", id}, {"companyId", "c1"}}));
@@ -163,7 +163,7 @@ TEST_F(Accruals, EntryRefusalsAndDeletionRebuildsRecognisedMonths) {
       notes("ACCRUAL"));
   lock("2025-02");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-02 este blocată (declarație depusă) — nota "
+      "Validation: Date invalide: Perioada 2025-02 este blocată (blocare manuală) — nota "
       "contabilă nu poate fi "
       "postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("delete_accrual", {{"id", b}, {"companyId", "c1"}}));

@@ -51,7 +51,7 @@ constexpr std::string_view kHasRecords =
     "Mijlocul fix are înregistrări contabile (amortizări, reevaluări sau casare) — folosiți "
     "casarea, nu ștergerea.";
 constexpr std::string_view kDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — mijlocul fix nu poate fi șters.";
+    "Perioada {} este blocată ({lock}) — mijlocul fix nu poate fi șters.";
 
 struct AssetRevaluationResult {
   db::AssetRevaluation revaluation;
@@ -244,7 +244,9 @@ void delete_fixed_asset(const AppState& state, const KeyArgs& args) {
     if (i != 4 && (month[i] < '0' || month[i] > '9')) shaped = false;
   if (!shaped) throw AppError::validation(std::string(kBadAcquisition));
   if (db::check_period_lock(state.pool(), args.company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(kDeleteLocked), month));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kDeleteLocked), month,
+                    fmt::arg("lock", db::period_lock_kind(state.pool(), args.company_id, month))));
   if (!db::delete_fixed_asset_row(state.pool(), args.company_id, args.id))
     throw AppError::not_found();
 }

@@ -27,7 +27,7 @@ constexpr std::string_view kBadMonths = "Numărul de luni trebuie ≥ 1.";
 constexpr std::string_view kNotPositive = "Suma trebuie să fie pozitivă.";
 constexpr std::string_view kBadPeriod = "Perioada trebuie în format AAAA-LL.";
 constexpr std::string_view kDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — înregistrarea în avans nu poate fi ștearsă. "
+    "Perioada {} este blocată ({lock}) — înregistrarea în avans nu poate fi ștearsă. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kRecognition = "Recunoaștere cheltuieli/venituri în avans (471/472)";
 
@@ -179,7 +179,9 @@ void delete_accrual(Pool& pool, std::string_view id, std::string_view company_id
     while (st.step()) {
       const std::string month = st.text(0);
       if (check_period_lock(*conn, company_id, month))
-        throw AppError::validation(fmt::format(fmt::runtime(kDeleteLocked), month));
+        throw AppError::validation(
+            fmt::format(fmt::runtime(kDeleteLocked), month,
+                        fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
     }
   }
   std::optional<Accrual> schedule;

@@ -28,14 +28,14 @@ constexpr std::string_view kRunBadFrom =
 constexpr std::string_view kRunBadTo =
     "Data de sfârșit a perioadei este invalidă — folosiți AAAA-LL-ZZ.";
 constexpr std::string_view kRunLocked =
-    "Perioada {} este blocată (declarație depusă) — amortizarea nu poate fi repostată. "
+    "Perioada {} este blocată ({lock}) — amortizarea nu poate fi repostată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kRevalBadDate =
     "Data reevaluării invalidă — folosiți formatul AAAA-LL-ZZ.";
 constexpr std::string_view kRevalBadFair = "Valoarea justă invalidă — folosiți 1234.56.";
 constexpr std::string_view kRevalNegativeFair = "Valoarea justă nu poate fi negativă.";
 constexpr std::string_view kRevalLocked =
-    "Perioada {} este blocată (declarație depusă) — reevaluarea mijlocului fix nu poate fi "
+    "Perioada {} este blocată ({lock}) — reevaluarea mijlocului fix nu poate fi "
     "postată. Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kRevalDateTaken =
     "Mijlocul fix are deja o reevaluare la data {} (valoare justă {}) — o altă valoare justă "
@@ -43,7 +43,7 @@ constexpr std::string_view kRevalDateTaken =
 constexpr std::string_view kDisposeBadDate =
     "Data scoaterii din uz este invalidă — folosiți AAAA-LL-ZZ.";
 constexpr std::string_view kDisposeLocked =
-    "Perioada {} este blocată (declarație depusă) — casarea/cedarea mijlocului fix nu poate fi "
+    "Perioada {} este blocată ({lock}) — casarea/cedarea mijlocului fix nu poate fi "
     "postată. Deblocați perioada pentru a înregistra o corecție.";
 
 constexpr const char* kRevaluationsUpTo =
@@ -234,7 +234,9 @@ DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
   for (std::int64_t i = run_index, last = month_index(to); i <= last; ++i) {
     const std::string month = month_text(i);
     if (check_period_lock(*conn, company_id, month))
-      throw AppError::validation(fmt::format(fmt::runtime(kRunLocked), month));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kRunLocked), month,
+                      fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
   }
 
   const auto assets = query_fixed_assets(*conn, company_id);
@@ -393,7 +395,9 @@ AssetRevaluation revalue_asset(Pool& pool, std::string_view company_id, std::str
                                   expense,
                                   Decimal()};
   if (check_period_lock(*conn, company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(kRevalLocked), month));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kRevalLocked), month,
+                    fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
   post_asset_revaluation_gl(*conn, posting);
   conn->prepare(kInsertRevaluation)
       .bind(1, id)
@@ -448,7 +452,9 @@ void dispose_asset(Pool& pool, std::string_view company_id, std::string_view ass
       base);
   const std::string depreciation_account = depreciation_account_for(asset.account_id);
   if (check_period_lock(*conn, company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(kDisposeLocked), month));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kDisposeLocked), month,
+                    fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
   const Decimal zero;
   const Decimal net = std::max(base - accumulated, zero);
 

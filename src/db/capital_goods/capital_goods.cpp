@@ -27,7 +27,7 @@ constexpr std::string_view kBadBase = "Valoarea de bază este invalidă.";
 constexpr std::string_view kBadVat = "TVA dedusă este invalidă.";
 constexpr std::string_view kNegative = "Valorile nu pot fi negative.";
 constexpr std::string_view kDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — bunul de capital nu poate fi șters. "
+    "Perioada {} este blocată ({lock}) — bunul de capital nu poate fi șters. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kBadNewPct = "Procentul de deducere trebuie între 0 și 100.";
 constexpr std::string_view kBadYear =
@@ -218,7 +218,9 @@ void delete_capital_good(Pool& pool, std::string_view id, std::string_view compa
     while (st.step()) {
       const std::string month = st.text(0);
       if (check_period_lock(*conn, company_id, month))
-        throw AppError::validation(fmt::format(fmt::runtime(kDeleteLocked), month));
+        throw AppError::validation(
+            fmt::format(fmt::runtime(kDeleteLocked), month,
+                        fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
     }
   }
   {

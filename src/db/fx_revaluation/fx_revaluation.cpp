@@ -27,7 +27,7 @@ constexpr std::string_view kBadYear = "Anul din perioadă invalid: «{}»";
 constexpr std::string_view kBadMonth = "Luna din perioadă invalidă: «{}»";
 constexpr std::string_view kOutOfRange = "Perioadă în afara intervalului valid: «{}»";
 constexpr std::string_view kLocked =
-    "Perioada {} este blocată (declarație depusă) — reevaluarea valutară ar modifica cifrele "
+    "Perioada {} este blocată ({lock}) — reevaluarea valutară ar modifica cifrele "
     "declarate. Deblocați perioada pentru a o reposta.";
 constexpr std::string_view kParseWarning = "fx_revaluation: parse_dec({}) failed for {}: {}";
 constexpr std::string_view kBankRateMissing =
@@ -195,7 +195,9 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
                       });
   if (!shaped) throw AppError::validation(fmt::format(fmt::runtime(kBadPeriod), period));
   if (check_period_lock(pool, company_id, period))
-    throw AppError::validation(fmt::format(fmt::runtime(kLocked), period));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLocked), period,
+                    fmt::arg("lock", period_lock_kind(pool, company_id, period))));
   const std::string month_end = last_bank_day_of_month(period);
   const std::string b1 = period + "-31";
   const std::string b2 = period + "-99";

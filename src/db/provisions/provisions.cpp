@@ -30,7 +30,7 @@ constexpr std::string_view kAlreadyReversed = "Provizionul este deja reluat.";
 constexpr std::string_view kReversedBefore =
     "Perioada reluării ({}) nu poate fi anterioară lunii de constituire a provizionului ({}).";
 constexpr std::string_view kDeleteLocked =
-    "Perioada {} este blocată (declarație depusă) — provizionul nu poate fi șters. Deblocați "
+    "Perioada {} este blocată ({lock}) — provizionul nu poate fi șters. Deblocați "
     "perioada pentru a înregistra o corecție.";
 
 constexpr const char* kColumns =
@@ -202,7 +202,9 @@ void delete_provision(Pool& pool, std::string_view id, std::string_view company_
     while (st.step()) {
       const std::string month = st.text(0);
       if (check_period_lock(*conn, company_id, month))
-        throw AppError::validation(fmt::format(fmt::runtime(kDeleteLocked), month));
+        throw AppError::validation(
+            fmt::format(fmt::runtime(kDeleteLocked), month,
+                        fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
     }
   }
   if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0)
