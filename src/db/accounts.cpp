@@ -490,6 +490,7 @@ const std::vector<StandardAccount>& standard_accounts() {
       {"758", "Alte venituri din exploatare", 7, std::nullopt},
       {"7558", "Alte venituri din exploatare — venituri din reevaluarea imobilizărilor corporale",
        7, "758"},
+      {"7588", "Alte venituri din exploatare", 7, "758"},
       {"765", "Venituri din diferențe de curs valutar", 7, std::nullopt},
       {"766", "Venituri din dobânzi", 7, std::nullopt},
       // Accounts that the schema's backfills give every company of their time, so a chart

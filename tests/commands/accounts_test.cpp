@@ -73,7 +73,8 @@ TEST_F(Accounts, StandardChartIsSeededAndReseedingRestoresIt) {
                                                          {"5311", "531"},
                                                          {"5314", "531"},
                                                          {"6458", "645"},
-                                                         {"7558", "758"}}));
+                                                         {"7558", "758"},
+                                                         {"7588", "758"}}));
   // What the backfills give older companies, and what the product types and postings use.
   for (const char* code :
        {"427", "4282", "471", "472", "1511", "1515", "1518", "6812", "7812", "345", "711", "512",

@@ -106,6 +106,9 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
       for (const [i, [typed, canonical]] of FORMS.entries()) {
         const had = (await f.stored()).length;
         await f.open(i + 1);
+        // The last save's toast must not stand over this dialog's buttons.
+        const toaster = page.locator("[data-sonner-toaster]");
+        if (i > 0) assert.equal(await toaster.getAttribute("data-y-position"), "top");
         await f.field().fill(typed);
         await f.save();
         await dialog.waitFor({ state: "detached" });

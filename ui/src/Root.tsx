@@ -1,6 +1,7 @@
 import { Toaster } from "sonner";
 import { isInsideShell } from "./api";
 import { ErrorBoundary } from "./components/ErrorBoundary";
+import { useModalOpen } from "./components/ui";
 import { AuthGate } from "./screens/auth/AuthGate";
 import { useAppState } from "./state/appState";
 import { useResolvedTheme } from "./components/theme";
@@ -23,6 +24,8 @@ function NativeOnly() {
 export function Root() {
   const theme = useAppState((s) => s.theme);
   const resolved = useResolvedTheme(theme);
+  // A dialog's buttons sit bottom right; a toast there would cover them (and pause under the pointer).
+  const modalOpen = useModalOpen();
   if (!isInsideShell()) return <NativeOnly />;
   return (
     <>
@@ -30,7 +33,7 @@ export function Root() {
         <AuthGate />
       </ErrorBoundary>
       <Toaster
-        position="bottom-right"
+        position={modalOpen ? "top-center" : "bottom-right"}
         visibleToasts={3}
         duration={4000}
         theme={resolved}

@@ -1,5 +1,14 @@
 // Small building blocks shared by the screens.
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../api";
 
@@ -75,6 +84,23 @@ export function useModalClose(): () => void {
 }
 
 /** A modal with focus kept inside; closes, animated, on the backdrop and on Escape. */
+// How many dialogs are open: while one is, toasts stand clear of its buttons.
+let openModals = 0;
+const modalListeners = new Set<() => void>();
+function countModal(delta: number) {
+  openModals += delta;
+  for (const l of modalListeners) l();
+}
+export function useModalOpen(): boolean {
+  return useSyncExternalStore(
+    (l) => {
+      modalListeners.add(l);
+      return () => modalListeners.delete(l);
+    },
+    () => openModals > 0,
+  );
+}
+
 export function Modal({
   title,
   onClose,
@@ -88,6 +114,10 @@ export function Modal({
 }) {
   const box = useRef<HTMLDivElement>(null);
   const { closing, requestClose } = useAnimatedClose(onClose);
+  useEffect(() => {
+    countModal(1);
+    return () => countModal(-1);
+  }, []);
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     if (box.current && !box.current.contains(document.activeElement)) {
