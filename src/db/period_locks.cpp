@@ -1,6 +1,9 @@
 #include "db/period_locks.hpp"
 
+#include <fmt/format.h>
+
 #include "db/audit.hpp"
+#include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
@@ -93,6 +96,17 @@ std::string period_lock_kind(Connection& conn, std::string_view company_id,
 std::string period_lock_kind(Pool& pool, std::string_view company_id, std::string_view period) {
   auto conn = pool.acquire();
   return period_lock_kind(*conn, company_id, period);
+}
+
+void refuse_locked_months(Connection& conn, std::string_view company_id, Statement& months,
+                          std::string_view message) {
+  while (months.step()) {
+    const std::string month = months.text(0);
+    if (check_period_lock(conn, company_id, month))
+      throw AppError::validation(
+          fmt::format(fmt::runtime(message), month,
+                      fmt::arg("lock", period_lock_kind(conn, company_id, month))));
+  }
 }
 
 std::vector<PeriodLock> fetch_period_locks(Pool& pool, std::string_view company_id) {

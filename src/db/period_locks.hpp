@@ -49,6 +49,12 @@ std::string period_lock_kind(Connection& conn, std::string_view company_id,
                              std::string_view period);
 std::string period_lock_kind(Pool& pool, std::string_view company_id, std::string_view period);
 
+// Refuses the first locked month among those `months` answers in its first column, with
+// `message` ("{}" the month, "{lock}" what holds it), so a deletion cannot take back what a
+// locked month has recorded.
+void refuse_locked_months(Connection& conn, std::string_view company_id, Statement& months,
+                          std::string_view message);
+
 // The company's locks, latest month first.
 std::vector<PeriodLock> fetch_period_locks(Pool& pool, std::string_view company_id);
 

@@ -129,10 +129,10 @@ class Transaction {
 };
 
 // For one transaction that writes far more pages than a connection's usual cache holds
-// (a year's journal, a statement of 100,000 lines): with that cache SQLite spills dirty
-// pages into the log again and again and reads them back, and keeps every statement's
-// journal in a temporary file. The connection gets room for its working set and keeps its
-// temporary data in memory until this ends; take it before the transaction begins.
+// (a year's journal): with that cache SQLite spills dirty pages into the log again and
+// again and reads them back, and keeps every statement's journal in a temporary file. The
+// connection gets room for its working set and keeps its temporary data in memory until
+// this ends; take it before the transaction begins.
 class BulkWriteRoom {
  public:
   explicit BulkWriteRoom(Connection& conn);

@@ -29,6 +29,9 @@ test("products: create, edit, search, stock card, negative stock and delete", as
     await page.getByRole("button", { name: "Articol nou" }).click();
     const dialog = page.getByRole("dialog");
     await expectValue(dialog.locator("select[name=vatRate]"), "21");
+    // The reduced 9 % ended on 31.07.2026: a new article no longer takes it.
+    const rates = await dialog.locator("select[name=vatRate] option").evaluateAll((os) => os.map((o) => o.value));
+    assert.ok(!rates.includes("9") && rates.includes("11"), JSON.stringify(rates));
     await expectValue(dialog.locator("input[name=unit]"), "buc");
     await dialog.locator("input[name=name]").fill("   ");
     await dialog.getByRole("button", { name: "Salvează" }).click();

@@ -213,15 +213,9 @@ void delete_capital_good(Pool& pool, std::string_view id, std::string_view compa
   auto conn = pool.acquire();
   Transaction tx(*conn);
   {
-    auto st = conn->prepare(kNoteMonths);
-    st.bind(1, company_id).bind(2, id);
-    while (st.step()) {
-      const std::string month = st.text(0);
-      if (check_period_lock(*conn, company_id, month))
-        throw AppError::validation(
-            fmt::format(fmt::runtime(kDeleteLocked), month,
-                        fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
-    }
+    auto months = conn->prepare(kNoteMonths);
+    months.bind(1, company_id).bind(2, id);
+    refuse_locked_months(*conn, company_id, months, kDeleteLocked);
   }
   {
     auto st = conn->prepare(kGoodExists);

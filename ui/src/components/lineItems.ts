@@ -110,14 +110,18 @@ export function sentLine({ key: _key, ...rest }: EditorLine): SentLine {
 /** The last day the reduced 9 % applies (housing); later issue dates no longer offer it. */
 export const NINE_LAST_DAY = "2026-07-31";
 
+/** Whether a new document of `date` may still take the rate (9 % ends after its last day). */
+export function rateOffered(rate: number, date?: string): boolean {
+  return !(rate === 9 && !!date && date > NINE_LAST_DAY);
+}
+
 /**
  * The rates of the select: the catalogue's (or the fallback), without 9 % on an issue date
  * after its last day, with the line's own added so an existing line still shows its rate.
  */
 export function offeredRates(catalogue: number[], current: number, issueDate?: string): number[] {
   const base = catalogue.length > 0 ? catalogue : FALLBACK_RATES;
-  const nineOver = !!issueDate && issueDate > NINE_LAST_DAY;
-  const set = new Set(base.filter((r) => !(nineOver && r === 9)));
+  const set = new Set(base.filter((r) => rateOffered(r, issueDate)));
   set.add(current);
   return [...set].sort((a, b) => a - b);
 }

@@ -4,6 +4,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, asPoll, errorText, listenEvent } from "../../api";
 import { ErrorBoundary } from "../../components/ErrorBoundary";
+import { useCan } from "../../components/useCan";
 import { ViewerHost } from "../../components/viewers/ViewerHost";
 import { useResolvedTheme } from "../../components/theme";
 import { toggleLanguage } from "../../lib/i18n";
@@ -277,6 +278,7 @@ function SpvPill() {
   const qc = useQueryClient();
   const navigate = useNavigate();
   const companyId = useAppState((s) => s.activeCompanyId);
+  const can = useCan();
   const [running, setRunning] = useState(false);
   const auth = useQuery<boolean>({
     queryKey: keys.anafAuth(companyId ?? ""),
@@ -315,15 +317,17 @@ function SpvPill() {
         : state === "ok"
           ? t("shell.topbar.spvConnected")
           : t("shell.topbar.spvNotAuth")}
-      <button
-        className={running ? "icon-btn spin" : "icon-btn"}
-        disabled={running}
-        title={t("shell.topbar.syncSpv")}
-        aria-label={t("shell.topbar.syncSpv")}
-        onClick={sync}
-      >
-        ⟳
-      </button>
+      {can("anaf_sync_spv") ? (
+        <button
+          className={running ? "icon-btn spin" : "icon-btn"}
+          disabled={running}
+          title={t("shell.topbar.syncSpv")}
+          aria-label={t("shell.topbar.syncSpv")}
+          onClick={sync}
+        >
+          ⟳
+        </button>
+      ) : null}
     </div>
   );
 }

@@ -24,6 +24,8 @@ import {
   type ProductValues,
 } from "./rules";
 import { NumberInput } from "../../components/NumberInput";
+import { rateOffered } from "../../components/lineItems";
+import { localToday } from "../../lib/format";
 
 /** The new-product dialog, or the edit dialog of `product`. */
 export function ProductDialog({
@@ -119,7 +121,11 @@ export function ProductDialog({
         <label className="field">
           {t("products.form.vatRate")}
           <select name="vatRate" value={v.vatRate} onChange={(e) => set("vatRate", e.target.value)}>
-            {withStored(VAT_RATES, v.vatRate, true).map((r) => (
+            {withStored(
+              VAT_RATES.filter((r) => rateOffered(Number(r), localToday())),
+              v.vatRate,
+              true,
+            ).map((r) => (
               <option key={r} value={r}>
                 {r}
               </option>

@@ -19,6 +19,7 @@ import "../invoices/invoices.css";
 import "./zreports.css";
 import { NumberInput } from "../../components/NumberInput";
 import { formatRate } from "../../lib/numbers";
+import { rateOffered } from "../../components/lineItems";
 
 export interface ZReport {
   id: string;
@@ -487,7 +488,7 @@ function VatEditor({
   const matches = withinBan(sum, total);
   const set = (i: number, patch: Partial<EditLine>) =>
     setLines(lines.map((l, k) => (k === i ? { ...l, ...patch } : l)));
-  const rateOptions = rates.data ?? [];
+  const rateOptions = (rates.data ?? []).filter((r) => rateOffered(Number.parseFloat(r.rate), report.reportDate));
 
   const save = async () => {
     setSaving(true);
