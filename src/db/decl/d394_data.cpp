@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "db/gl/amounts.hpp"
 #include "db/vat/declared_amounts.hpp"
@@ -46,12 +48,22 @@ constexpr const char* kCashVatSuppliers =
 
 using Key = std::tuple<std::string, std::string, std::string, std::string>;
 
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    std::size_t h = std::hash<std::string>{}(std::get<0>(k));
+    for (const std::string* part : {&std::get<1>(k), &std::get<2>(k), &std::get<3>(k)})
+      h = h * 1'000'003u ^ std::hash<std::string>{}(*part);
+    return h;
+  }
+};
+
 struct Group {
   D394PartnerGroup row;
-  std::set<std::string> invoices;
+  std::vector<std::string> invoices;  // sorted and made unique at the end
   Decimal base, vat;
 };
-using GroupMap = std::map<Key, Group>;
+// Hashed while lines are added; the key order is restored when the rows are written.
+using GroupMap = std::unordered_map<Key, Group, KeyHash>;
 
 std::string text2(const Decimal& d) {
   return d.round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
@@ -63,6 +75,16 @@ std::string whole_percent(Decimal rate) {
   return v ? std::to_string(*v) : "0";
 }
 
+// An amount or rate as a decimal; a text that is no number is refused naming the document,
+// whose label is only built then.
+template <class Label>
+Decimal money(const std::string& text, const Label& label) {
+  const std::string t = util::trim(text);
+  if (t.empty()) return Decimal();
+  if (auto d = Decimal::parse_with_exponent(t)) return *d;
+  return vat::declared_money(text, label());
+}
+
 struct Line {
   std::string cui, name, invoice, category, rate, art_key, document;
   std::optional<std::string> art331;
@@ -70,29 +92,61 @@ struct Line {
   Decimal base, vat;
 };
 
-void add(GroupMap& map, Line&& line) {
-  Key key{normalize_partner_cui(line.cui), line.category, line.rate, line.art_key};
-  auto [it, fresh] = map.try_emplace(std::move(key));
-  Group& g = it->second;
-  if (fresh) {
+// Partner codes repeat on every line: each is normalised once.
+class CuiCache {
+ public:
+  const std::string& operator()(const std::string& cui) {
+    auto it = cache_.find(cui);
+    if (it == cache_.end()) it = cache_.emplace(cui, normalize_partner_cui(cui)).first;
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> cache_;
+};
+
+// `first` fills the name and document of a new group, read only then.
+template <class First>
+void add(GroupMap& map, CuiCache& cuis, Line&& line, const First& first) {
+  Key key{cuis(line.cui), std::move(line.category), std::move(line.rate), std::move(line.art_key)};
+  auto it = map.find(key);
+  if (it == map.end()) {
+    it = map.try_emplace(key).first;
+    Group& g = it->second;
+    first(line);
     g.row.partner_cui = line.cui;
     g.row.partner_name = line.name;
-    g.row.vat_category = line.category;
-    g.row.vat_rate = line.rate;
+    g.row.vat_category = std::get<1>(key);
+    g.row.vat_rate = std::get<2>(key);
     g.row.art331_code = line.art331;
     g.row.cash_vat = line.cash_vat;
     g.row.first_document = line.document;
   }
-  g.invoices.insert(line.invoice);
+  Group& g = it->second;
+  if (g.invoices.empty() || g.invoices.back() != line.invoice)
+    g.invoices.push_back(std::move(line.invoice));
   g.base += line.base;
   g.vat += line.vat;
 }
 
+void settle_invoices(GroupMap& map) {
+  for (auto& [key, g] : map) {
+    std::sort(g.invoices.begin(), g.invoices.end());
+    g.invoices.erase(std::unique(g.invoices.begin(), g.invoices.end()), g.invoices.end());
+  }
+}
+
 // Rows in key order, then stably by base descending; the totals from the unrounded sums.
 std::vector<D394PartnerGroup> output(GroupMap& map, Decimal& base, Decimal& vat) {
+  std::vector<std::pair<const Key*, Group*>> ordered;
+  ordered.reserve(map.size());
+  for (auto& [key, g] : map) ordered.emplace_back(&key, &g);
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto& a, const auto& b) { return *a.first < *b.first; });
   std::vector<std::pair<Decimal, D394PartnerGroup>> rows;
   rows.reserve(map.size());
-  for (auto& [key, g] : map) {
+  for (auto& [key, gp] : ordered) {
+    Group& g = *gp;
     base += g.base;
     vat += g.vat;
     g.row.invoice_count = static_cast<std::int64_t>(g.invoices.size());
@@ -136,6 +190,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     data.company_cui = st.text(0);
   }
 
+  CuiCache cuis;
   GroupMap sales;
   {
     auto conn = pool.acquire();
@@ -143,24 +198,29 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     st.bind(1, from).bind(2, to).bind(3, company_id);
     while (st.step()) {
       Line line;
-      line.document = vat::issued_label(st.text(10));
+      const auto label = [&] { return vat::issued_label(st.text(10)); };
       const std::string currency = st.is_null(3) ? "RON" : st.text(3);
       const auto fx = gl::usable_rate(st, 4);
       line.cui = st.text(0);
-      line.name = st.text(1);
       line.invoice = st.text(2);
       line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = whole_percent(vat::declared_money(st.text(6), line.document));
-      line.base = vat::declared_lei(vat::declared_money(st.text(7), line.document), currency, fx,
-                                    line.document);
-      line.vat = vat::declared_lei(vat::declared_money(st.text(8), line.document), currency, fx,
-                                   line.document);
+      line.rate = whole_percent(money(st.text(6), label));
+      line.base = money(st.text(7), label);
+      line.vat = money(st.text(8), label);
+      if (!gl::is_lei(currency)) {
+        line.base = vat::declared_lei(line.base, currency, fx, label());
+        line.vat = vat::declared_lei(line.vat, currency, fx, label());
+      }
       if (!st.is_null(9)) line.art331 = st.text(9);
       if (line.category == "AE" && line.art331) line.art_key = *line.art331;
-      add(sales, std::move(line));
+      add(sales, cuis, std::move(line), [&](Line& l) {
+        l.name = st.text(1);
+        l.document = label();
+      });
     }
   }
-  std::set<std::string> all, declared;
+  settle_invoices(sales);
+  std::unordered_set<std::string_view> all, declared;
   for (const auto& [key, g] : sales) {
     all.insert(g.invoices.begin(), g.invoices.end());
     const std::string& c = g.row.vat_category;
@@ -211,26 +271,30 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       Line line;
-      line.document = vat::received_label(st.text(9));
+      const auto label = [&] { return vat::received_label(st.text(9)); };
       const std::string currency = st.is_null(3) ? "RON" : st.text(3);
       const auto fx = gl::usable_rate(st, 4);
       line.invoice = st.text(0);
       line.cui = st.text(1);
-      line.name = st.text(2);
       line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = whole_percent(vat::declared_money(st.text(6), line.document));
-      line.base = vat::declared_lei(vat::declared_money(st.text(7), line.document), currency, fx,
-                                    line.document);
-      line.vat = vat::declared_lei(vat::declared_money(st.text(8), line.document), currency, fx,
-                                   line.document);
+      line.rate = whole_percent(money(st.text(6), label));
+      line.base = money(st.text(7), label);
+      line.vat = money(st.text(8), label);
+      if (!gl::is_lei(currency)) {
+        line.base = vat::declared_lei(line.base, currency, fx, label());
+        line.vat = vat::declared_lei(line.vat, currency, fx, label());
+      }
       if (line.category == "S" || line.category == "SR") {
-        line.cash_vat =
-            in_window(st.text(10)) || cash_suppliers.count(normalize_partner_cui(line.cui)) > 0;
+        line.cash_vat = in_window(st.text(10)) || cash_suppliers.count(cuis(line.cui)) > 0;
         if (line.cash_vat) line.art_key = "cash";
       }
-      add(purchases, std::move(line));
+      add(purchases, cuis, std::move(line), [&](Line& l) {
+        l.name = st.text(2);
+        l.document = label();
+      });
     }
   }
+  settle_invoices(purchases);
   Decimal pbase, pvat;
   data.purchase_partners = output(purchases, pbase, pvat);
   data.total_purchase_base = text2(pbase);
