@@ -132,12 +132,17 @@ std::int64_t D300Rows::row(std::string_view name) const {
 
 std::vector<std::string> d300_period_months(std::string_view tip, std::string_view from,
                                             std::string_view to) {
-  const auto refuse = [&] {
-    return AppError::validation(fmt::format(kBadPeriodType, tip, from, to));
-  };
+  auto months = period_months_of_type(tip, from, to);
+  if (!months) throw AppError::validation(fmt::format(kBadPeriodType, tip, from, to));
+  return std::move(*months);
+}
+
+std::optional<std::vector<std::string>> period_months_of_type(std::string_view tip,
+                                                              std::string_view from,
+                                                              std::string_view to) {
   const auto a = util::parse_iso_date(from);
   const auto b = util::parse_iso_date(to);
-  if (!a || !b || from.size() != 10 || to.size() != 10) throw refuse();
+  if (!a || !b || from.size() != 10 || to.size() != 10) return std::nullopt;
   int span;
   if (tip == "L")
     span = 1;
@@ -148,7 +153,7 @@ std::vector<std::string> d300_period_months(std::string_view tip, std::string_vi
   else if (tip == "A")
     span = 12;
   else
-    throw refuse();
+    return std::nullopt;
   const int first = year_of(from) * 12 + month_of(from) - 1;
   const int last = year_of(to) * 12 + month_of(to) - 1;
   // First day of an aligned block, last day of its last month.
@@ -156,7 +161,7 @@ std::vector<std::string> d300_period_months(std::string_view tip, std::string_vi
       std::chrono::year_month_day_last(b->year(), std::chrono::month_day_last(b->month()));
   if (static_cast<unsigned>(a->day()) != 1 || b->day() != end_of_month.day() ||
       last - first + 1 != span || (month_of(from) - 1) % span != 0)
-    throw refuse();
+    return std::nullopt;
   std::vector<std::string> months;
   for (int n = first; n <= last; ++n)
     months.push_back(fmt::format("{:04}-{:02}", n / 12, n % 12 + 1));

@@ -73,6 +73,10 @@ struct D300Rows {
 // (Validation naming the type and the period). Answers the months, YYYY-MM.
 std::vector<std::string> d300_period_months(std::string_view tip_decont, std::string_view from,
                                             std::string_view to);
+// The same rule for any declaration typed L/T/S/A; none when the period does not fit.
+std::optional<std::vector<std::string>> period_months_of_type(std::string_view tip,
+                                                              std::string_view from,
+                                                              std::string_view to);
 
 // Validation: year outside 2017..2100, a company code the schema refuses, both previous
 // balances above 0, a period before the current form.

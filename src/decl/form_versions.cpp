@@ -40,7 +40,7 @@ const std::vector<FormVersion>& form_version_table() {
       {"mfp:anaf:dgti:d300:declaratie:v12", "declaratie300", "D300 v12 (≥2026-01)", "D300",
        "2026-01-01", std::nullopt, DeclKind::D300},
       {"mfp:anaf:dgti:d394:declaratie:v5", "declaratie394",
-       "D394 v5 (informatii/rezumat1/rezumat2/op1/op2/op11)", "D394", "2022-01-01", std::nullopt,
+       "D394 v5 (informatii/rezumat1/rezumat2/op1/op2/op11)", "D394", "2025-08-01", std::nullopt,
        DeclKind::D394},
       {"mfp:anaf:dgti:d406:declaratie:v1", "AuditFile", "SAF-T RO v2.4.9 (d406:v1)", "D406",
        "2022-01-01", std::nullopt, DeclKind::D406},

@@ -25,6 +25,9 @@ TEST(FormVersions, PicksTheRowOfTheDayAndRefusesADayItLacks) {
       {DeclKind::D101, "2024-01-01", "D101 v10 (≥2024, OPANAF 206/2025, DUK-confirmed)"},
       {DeclKind::D101, "2011-12-31", nullptr},
       {DeclKind::D394, "2021-12-31", nullptr},
+      // The v5 form (21 % and 11 %) is for operations from August 2025 only.
+      {DeclKind::D394, "2025-07-31", nullptr},
+      {DeclKind::D394, "2025-08-01", "D394 v5 (informatii/rezumat1/rezumat2/op1/op2/op11)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);

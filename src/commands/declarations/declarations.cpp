@@ -11,6 +11,7 @@
 
 #include "commands/declarations/d301.hpp"
 #include "commands/declarations/d390.hpp"
+#include "commands/declarations/d394.hpp"
 #include "commands/declarations/etva.hpp"
 #include "commands/declarations/export_records.hpp"
 #include "commands/declarations/indicators.hpp"
@@ -354,6 +355,7 @@ void register_declaration_commands(CommandRegistry& registry) {
   registry.add("export_d300", export_d300);
   register_etva_commands(registry);
   register_d390_commands(registry);
+  register_d394_commands(registry);
   register_d301_commands(registry);
   register_indicator_commands(registry);
 }

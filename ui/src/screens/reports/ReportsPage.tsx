@@ -7,6 +7,7 @@ import { PageHead } from "../../components/ui";
 import { useAppState } from "../../state/appState";
 import { MonthPicker } from "../declarations/MonthPicker";
 import { monthRange } from "../declarations/rules";
+import { D394View } from "./D394View";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
 import "../declarations/declarations.css";
 
@@ -86,6 +87,8 @@ export function ReportsPage() {
         <EtvaView key={from} {...props} />
       ) : view === "d390" ? (
         <D390View {...props} />
+      ) : view === "d394" ? (
+        <D394View key={from} {...props} />
       ) : view === "D301" ? (
         <D301View key={from} {...props} />
       ) : (

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { toText } from "../../lib/decimal";
-import { partnerChecks, sumOf } from "./rules";
+import { cashRowsOf, d394Totals, digitsOnly, partnerChecks, sumOf } from "./rules";
 
 const op = (tara: string, codO: string, denO = "Partner GmbH") => ({ tip: "L", tara, codO, denO, baza: 100 });
 
@@ -27,5 +27,20 @@ describe("D390 partner code check", () => {
 describe("sums of the views", () => {
   it("add figures exactly whether answered as numbers or texts", () => {
     expect(toText(sumOf([0.1, "0.2", "", null, "abc", 1]))).toBe("1.3");
+  });
+});
+
+describe("D394 cash grid", () => {
+  it("keeps only the digits typed and sends the rates that hold a value", () => {
+    expect(digitsOnly("1.250,5 lei")).toBe("12505");
+    expect(cashRowsOf({})).toEqual([]);
+    const rows = cashRowsOf({ 9: { bazaI1: "100", tvaI1: "9" }, 21: { bazaI1: "0" } });
+    expect(rows).toHaveLength(1);
+    expect(rows[0]).toMatchObject({ cota: 9, bazaI1: 100, tvaI1: 9, bazaI2: 0, tvaBfai: 0 });
+    expect(Object.keys(rows[0])).toHaveLength(15);
+    expect(d394Totals.receipts({ 21: { bazaI1: "100", tvaI1: "21" }, 9: { bazaI2: "10", tvaI2: "1" } })).toEqual({
+      i1: 121,
+      i2: 11,
+    });
   });
 });

@@ -85,3 +85,64 @@ export interface D301Row {
   tva: number | string;
   [key: string]: unknown;
 }
+
+/** The D394 cash grid's columns, in the order of the statement's cash rows. */
+export const CASH_FIELDS = [
+  ["bazaI1"],
+  ["tvaI1"],
+  ["bazaI2"],
+  ["tvaI2"],
+  ["bazaFsl"],
+  ["tvaFsl"],
+  ["bazaFslCod"],
+  ["tvaFslCod"],
+  ["bazaFsa"],
+  ["tvaFsa"],
+  ["bazaFsai"],
+  ["tvaFsai"],
+  ["bazaBfai"],
+  ["tvaBfai"],
+] as const;
+export type CashField = (typeof CASH_FIELDS)[number][0];
+export const CASH_RATES = [21, 11, 9] as const;
+export type CashGrid = Partial<Record<number, Partial<Record<CashField, string>>>>;
+
+/** Whole lei typed by hand: letters and separators are dropped. */
+export function digitsOnly(text: string): string {
+  return text.replace(/\D/g, "");
+}
+
+function whole(text: string | undefined): number {
+  const n = Number.parseInt(text ?? "", 10);
+  return Number.isFinite(n) ? n : 0;
+}
+
+/** One cash row per rate (21, 11, 9) that has a value above 0; empty fields send 0. */
+export function cashRowsOf(grid: CashGrid): Record<string, number>[] {
+  const rows: Record<string, number>[] = [];
+  for (const rate of CASH_RATES) {
+    const row: Record<string, number> = { cota: rate };
+    let any = false;
+    for (const [key] of CASH_FIELDS) {
+      row[key] = whole(grid[rate]?.[key]);
+      any = any || row[key] > 0;
+    }
+    if (any) rows.push(row);
+  }
+  return rows;
+}
+
+export const d394Totals = {
+  dec: (v: unknown): Dec => decOf(v),
+  /** The receipts I1 and I2 (base plus VAT over the three rates), as the dialog shows them live. */
+  receipts(grid: CashGrid): { i1: number; i2: number } {
+    let i1 = 0;
+    let i2 = 0;
+    for (const rate of CASH_RATES) {
+      const r = grid[rate] ?? {};
+      i1 += whole(r.bazaI1) + whole(r.tvaI1);
+      i2 += whole(r.bazaI2) + whole(r.tvaI2);
+    }
+    return { i1, i2 };
+  },
+};

@@ -1,0 +1,305 @@
+#include "db/decl/d394_data.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/gl/amounts.hpp"
+#include "db/vat/declared_amounts.hpp"
+#include "db/vat/period_totals.hpp"
+#include "error/app_error.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::db::decl {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr const char* kCompany = "SELECT cui FROM companies WHERE id = ?1 LIMIT 1";
+constexpr const char* kSales =
+    "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
+    "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, l.vat_category, "
+    "l.vat_rate, l.subtotal_amount AS line_base, l.vat_amount AS line_vat, l.art331_code, "
+    "i.full_number FROM invoices i JOIN contacts c ON c.id = i.contact_id JOIN "
+    "invoice_line_items l ON l.invoice_id = i.id WHERE i.status IN ('VALIDATED', 'STORNED') AND "
+    "i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = ?3";
+constexpr const char* kSeries =
+    "SELECT series, MIN(number), MAX(number) FROM invoices WHERE company_id = ?1 AND status IN "
+    "('VALIDATED', 'STORNED') AND issue_date >= ?2 AND issue_date <= ?3 GROUP BY series ORDER "
+    "BY series";
+constexpr const char* kReceivedCount =
+    "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
+    "AND issue_date <= ?3 AND status != 'REJECTED'";
+constexpr const char* kReceivedUnparsed = " AND net_amount IS NULL";
+constexpr const char* kPurchases =
+    "SELECT ri.id AS invoice_id, ri.issuer_cui, ri.issuer_name, COALESCE(ri.currency, 'RON') AS "
+    "currency, ri.exchange_rate, vl.vat_category, vl.vat_rate, vl.base_amount AS line_base, "
+    "vl.vat_amount AS line_vat, COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id), "
+    "ri.issue_date FROM received_invoices ri JOIN received_invoice_vat_lines vl ON "
+    "vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
+    "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
+constexpr const char* kCashVatSuppliers =
+    "SELECT cui FROM contacts WHERE company_id = ?1 AND cash_vat = 1 AND cui IS NOT NULL";
+
+using Key = std::tuple<std::string, std::string, std::string, std::string>;
+
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    std::size_t h = std::hash<std::string>{}(std::get<0>(k));
+    for (const std::string* part : {&std::get<1>(k), &std::get<2>(k), &std::get<3>(k)})
+      h = h * 1'000'003u ^ std::hash<std::string>{}(*part);
+    return h;
+  }
+};
+
+struct Group {
+  D394PartnerGroup row;
+  std::vector<std::string> invoices;  // sorted and made unique at the end
+  Decimal base, vat;
+};
+// Hashed while lines are added; the key order is restored when the rows are written.
+using GroupMap = std::unordered_map<Key, Group, KeyHash>;
+
+std::string text2(const Decimal& d) {
+  return d.round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
+}
+
+std::string whole_percent(Decimal rate) {
+  if (rate > 0 && rate < 1) rate = rate * 100;
+  const auto v = rate.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64();
+  return v ? std::to_string(*v) : "0";
+}
+
+// An amount or rate as a decimal; a text that is no number is refused naming the document,
+// whose label is only built then.
+template <class Label>
+Decimal money(const std::string& text, const Label& label) {
+  const std::string t = util::trim(text);
+  if (t.empty()) return Decimal();
+  if (auto d = Decimal::parse_with_exponent(t)) return *d;
+  return vat::declared_money(text, label());
+}
+
+struct Line {
+  std::string cui, name, invoice, category, rate, art_key, document;
+  std::optional<std::string> art331;
+  bool cash_vat = false;
+  Decimal base, vat;
+};
+
+// Partner codes repeat on every line: each is normalised once.
+class CuiCache {
+ public:
+  const std::string& operator()(const std::string& cui) {
+    auto it = cache_.find(cui);
+    if (it == cache_.end()) it = cache_.emplace(cui, normalize_partner_cui(cui)).first;
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> cache_;
+};
+
+// `first` fills the name and document of a new group, read only then.
+template <class First>
+void add(GroupMap& map, CuiCache& cuis, Line&& line, const First& first) {
+  Key key{cuis(line.cui), std::move(line.category), std::move(line.rate), std::move(line.art_key)};
+  auto it = map.find(key);
+  if (it == map.end()) {
+    it = map.try_emplace(key).first;
+    Group& g = it->second;
+    first(line);
+    g.row.partner_cui = line.cui;
+    g.row.partner_name = line.name;
+    g.row.vat_category = std::get<1>(key);
+    g.row.vat_rate = std::get<2>(key);
+    g.row.art331_code = line.art331;
+    g.row.cash_vat = line.cash_vat;
+    g.row.first_document = line.document;
+  }
+  Group& g = it->second;
+  if (g.invoices.empty() || g.invoices.back() != line.invoice)
+    g.invoices.push_back(std::move(line.invoice));
+  g.base += line.base;
+  g.vat += line.vat;
+}
+
+void settle_invoices(GroupMap& map) {
+  for (auto& [key, g] : map) {
+    std::sort(g.invoices.begin(), g.invoices.end());
+    g.invoices.erase(std::unique(g.invoices.begin(), g.invoices.end()), g.invoices.end());
+  }
+}
+
+// Rows in key order, then stably by base descending; the totals from the unrounded sums.
+std::vector<D394PartnerGroup> output(GroupMap& map, Decimal& base, Decimal& vat) {
+  std::vector<std::pair<const Key*, Group*>> ordered;
+  ordered.reserve(map.size());
+  for (auto& [key, g] : map) ordered.emplace_back(&key, &g);
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  std::vector<std::pair<Decimal, D394PartnerGroup>> rows;
+  rows.reserve(map.size());
+  for (auto& [key, gp] : ordered) {
+    Group& g = *gp;
+    base += g.base;
+    vat += g.vat;
+    g.row.invoice_count = static_cast<std::int64_t>(g.invoices.size());
+    g.row.base = text2(g.base);
+    g.row.vat = text2(g.vat);
+    rows.emplace_back(g.base.round_dp(2, RoundingMode::HalfAwayFromZero), std::move(g.row));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<D394PartnerGroup> out;
+  out.reserve(rows.size());
+  for (auto& r : rows) out.push_back(std::move(r.second));
+  return out;
+}
+
+}  // namespace
+
+std::string normalize_partner_cui(std::string_view text) {
+  std::string t = util::trim(text);
+  if (t.size() >= 2 && util::ascii_upper(t.substr(0, 2)) == "RO") t = util::trim(t.substr(2));
+  return t;
+}
+
+std::string normalize_vat_rate_text(std::string_view text) {
+  const std::string t = util::trim(text);
+  if (t.empty()) return "0";
+  const auto d = Decimal::parse_with_exponent(t);
+  return d ? whole_percent(*d) : "0";
+}
+
+D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_view from,
+                           std::string_view to) {
+  D394Data data;
+  data.period_from = std::string(from);
+  data.period_to = std::string(to);
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kCompany);
+    st.bind(1, company_id);
+    if (!st.step()) throw AppError::not_found();
+    data.company_cui = st.text(0);
+  }
+
+  CuiCache cuis;
+  GroupMap sales;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kSales);
+    st.bind(1, from).bind(2, to).bind(3, company_id);
+    while (st.step()) {
+      Line line;
+      const auto label = [&] { return vat::issued_label(st.text(10)); };
+      const std::string currency = st.is_null(3) ? "RON" : st.text(3);
+      const auto fx = gl::usable_rate(st, 4);
+      line.cui = st.text(0);
+      line.invoice = st.text(2);
+      line.category = st.is_null(5) ? "S" : st.text(5);
+      line.rate = whole_percent(money(st.text(6), label));
+      line.base = money(st.text(7), label);
+      line.vat = money(st.text(8), label);
+      if (!gl::is_lei(currency)) {
+        line.base = vat::declared_lei(line.base, currency, fx, label());
+        line.vat = vat::declared_lei(line.vat, currency, fx, label());
+      }
+      if (!st.is_null(9)) line.art331 = st.text(9);
+      if (line.category == "AE" && line.art331) line.art_key = *line.art331;
+      add(sales, cuis, std::move(line), [&](Line& l) {
+        l.name = st.text(1);
+        l.document = label();
+      });
+    }
+  }
+  settle_invoices(sales);
+  std::unordered_set<std::string_view> all, declared;
+  for (const auto& [key, g] : sales) {
+    all.insert(g.invoices.begin(), g.invoices.end());
+    const std::string& c = g.row.vat_category;
+    if (c == "S" || c == "SR" || c == "AE") declared.insert(g.invoices.begin(), g.invoices.end());
+  }
+  data.invoice_count = static_cast<std::int64_t>(all.size());
+  data.declared_sales_invoice_count = static_cast<std::int64_t>(declared.size());
+  Decimal base, vat;
+  data.partners = output(sales, base, vat);
+  data.total_base = text2(base);
+  data.total_vat = text2(vat);
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kSeries);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) data.invoice_series.push_back({st.text(0), st.int64(1), st.int64(2)});
+  }
+
+  {
+    auto conn = pool.acquire();
+    for (int pass = 0; pass < 2; ++pass) {
+      auto st = conn->prepare(pass == 0 ? std::string(kReceivedCount)
+                                        : std::string(kReceivedCount) + kReceivedUnparsed);
+      st.bind(1, company_id).bind(2, from).bind(3, to);
+      const std::int64_t n = st.step() ? st.int64(0) : 0;
+      (pass == 0 ? data.purchase_invoice_count : data.purchase_unparsed_count) = n;
+    }
+  }
+  const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
+  std::set<std::string> cash_suppliers;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kCashVatSuppliers);
+    st.bind(1, company_id);
+    while (st.step()) {
+      std::string cui = normalize_partner_cui(st.text(0));
+      if (!cui.empty()) cash_suppliers.insert(std::move(cui));
+    }
+  }
+  const auto in_window = [&](const std::string& date) {
+    return window.enabled && (!window.start || date >= *window.start) &&
+           (!window.end || date <= *window.end);
+  };
+  GroupMap purchases;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kPurchases);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      Line line;
+      const auto label = [&] { return vat::received_label(st.text(9)); };
+      const std::string currency = st.is_null(3) ? "RON" : st.text(3);
+      const auto fx = gl::usable_rate(st, 4);
+      line.invoice = st.text(0);
+      line.cui = st.text(1);
+      line.category = st.is_null(5) ? "S" : st.text(5);
+      line.rate = whole_percent(money(st.text(6), label));
+      line.base = money(st.text(7), label);
+      line.vat = money(st.text(8), label);
+      if (!gl::is_lei(currency)) {
+        line.base = vat::declared_lei(line.base, currency, fx, label());
+        line.vat = vat::declared_lei(line.vat, currency, fx, label());
+      }
+      if (line.category == "S" || line.category == "SR") {
+        line.cash_vat = in_window(st.text(10)) || cash_suppliers.count(cuis(line.cui)) > 0;
+        if (line.cash_vat) line.art_key = "cash";
+      }
+      add(purchases, cuis, std::move(line), [&](Line& l) {
+        l.name = st.text(2);
+        l.document = label();
+      });
+    }
+  }
+  settle_invoices(purchases);
+  Decimal pbase, pvat;
+  data.purchase_partners = output(purchases, pbase, pvat);
+  data.total_purchase_base = text2(pbase);
+  data.total_purchase_vat = text2(pvat);
+  return data;
+}
+
+}  // namespace tovanel::db::decl
