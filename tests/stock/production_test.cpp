@@ -50,33 +50,6 @@ class Production : public testing::StockDb {
     return "<passed>";
   }
 
-  // Every stock account against the value its cards hold, and each product's cached value
-  // against its cards.
-  void expect_ledger_matches_cards() {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(
-        "SELECT p.id, p.stock_account, p.stock_value FROM products p WHERE p.company_id='co-a'");
-    std::map<std::string, Decimal> by_account;
-    while (st.step()) {
-      const std::string id = st.text(0);
-      auto last = conn->prepare(
-          "SELECT s.run_value FROM stock_ledger s WHERE s.company_id='co-a' AND s.product_id=?1 "
-          "AND NOT EXISTS (SELECT 1 FROM stock_ledger t WHERE t.company_id=s.company_id AND "
-          "t.product_id=s.product_id AND t.gestiune_id=s.gestiune_id AND (t.entry_date > "
-          "s.entry_date OR (t.entry_date = s.entry_date AND (t.seq > s.seq OR (t.seq = s.seq "
-          "AND (t.created_at > s.created_at OR (t.created_at = s.created_at AND t.rowid > "
-          "s.rowid)))))))");
-      last.bind(1, id);
-      Decimal value;
-      while (last.step()) value += *Decimal::parse(last.text(0));
-      by_account[st.text(1)] += value;
-      EXPECT_EQ(st.text(2), value.to_string_fixed(2, util::RoundingMode::TowardZero)) << id;
-    }
-    for (const auto& [account, value] : by_account)
-      EXPECT_EQ(balance(account), value.to_string_fixed(2, util::RoundingMode::TowardZero))
-          << account;
-  }
-
   std::int64_t count(const std::string& table) {
     return db.scalar("SELECT COUNT(*) FROM " + table);
   }
