@@ -16,6 +16,7 @@
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/declarations/declarations.hpp"
+#include "commands/dezmembrari/dezmembrari.hpp"
 #include "commands/dividends.hpp"
 #include "commands/documents.hpp"
 #include "commands/etransport.hpp"
@@ -31,6 +32,7 @@
 #include "commands/payments.hpp"
 #include "commands/payroll/payroll.hpp"
 #include "commands/pontaj.hpp"
+#include "commands/productie/productie.hpp"
 #include "commands/products.hpp"
 #include "commands/provisions/provisions.hpp"
 #include "commands/quotes.hpp"
@@ -92,6 +94,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_stock_commands(registry);
   register_stock_transfer_commands(registry);
   register_nir_commands(registry);
+  register_productie_commands(registry);
+  register_dezmembrari_commands(registry);
   register_aviz_commands(registry);
   register_fixed_asset_commands(registry);
   register_capital_good_commands(registry);

@@ -231,9 +231,9 @@ struct CardRow {
   std::string unit_cost, value, run_qty, run_value, fifo_remaining;
 };
 
-bool skips_posting(const std::optional<std::string>& doc_type) {
-  return doc_type == "TRANSFER" || doc_type == "DEZMEMBRARE";
-}
+// A transfer's rows are posted by the transfer itself; every other row keeps a STOCK note
+// that follows its value through later re-valuations.
+bool skips_posting(const std::optional<std::string>& doc_type) { return doc_type == "TRANSFER"; }
 
 class LockCache {
  public:

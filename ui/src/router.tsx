@@ -15,6 +15,7 @@ import { ContactsScreen } from "./screens/contacts/ContactsScreen";
 import { UsersScreen } from "./screens/users/UsersScreen";
 import { AccountsScreen } from "./screens/accounts/AccountsScreen";
 import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
+import { DezmembrariPage } from "./screens/dezmembrari/DezmembrariPage";
 
 /** A screen that comes later: its title and one line, and no call. */
 function Later({ titleKey }: { titleKey: string }) {
@@ -124,13 +125,13 @@ const routes = [
   later("/inventory-register", "shell.nav.inventoryRegister"),
   lazy("/nir", () => import("./screens/stock/NirPage"), "NirPage"),
   lazy("/stock-transfer", () => import("./screens/stock/StockTransferPage"), "StockTransferPage"),
-  later("/productie", "shell.nav.productie"),
+  lazy("/productie", () => import("./screens/productie/ProductiePage"), "ProductiePage"),
   lazy("/fiscal-receipts", () => import("./screens/receipts/FiscalReceiptsPage"), "FiscalReceiptsPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/users", component: UsersScreen }),
   lazy("/payment-instruments", () => import("./screens/bank/PaymentInstrumentsPage"), "PaymentInstrumentsPage"),
   later("/deconturi", "shell.nav.deconturi"),
   lazy("/avize", () => import("./screens/stock/AvizePage"), "AvizePage"),
-  later("/dezmembrari", "shell.nav.dezmembrari"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/dezmembrari", component: DezmembrariPage }),
   lazy("/accruals", () => import("./screens/accruals/AccrualsScreen"), "AccrualsScreen"),
   lazy("/provisions", () => import("./screens/provisions/ProvisionsScreen"), "ProvisionsScreen"),
   lazy("/capital-goods", () => import("./screens/capital-goods/CapitalGoodsScreen"), "CapitalGoodsScreen"),

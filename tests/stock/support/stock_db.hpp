@@ -2,6 +2,7 @@
 // A migrated database on a strict pool (a second connection asked for while writing fails
 // the test) with two companies, and helpers to move stock and read the card and ledger.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,33 @@ class StockDb : public ::testing::Test {
       sum -= util::Decimal::parse(st.text(1)).value_or(util::Decimal());
     }
     return sum.to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+  }
+
+  // Every stock account against the value its cards hold, and each product's cached value
+  // against its cards.
+  void expect_ledger_matches_cards() {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(
+        "SELECT p.id, p.stock_account, p.stock_value FROM products p WHERE p.company_id='co-a'");
+    std::map<std::string, util::Decimal> by_account;
+    while (st.step()) {
+      const std::string id = st.text(0);
+      auto last = conn->prepare(
+          "SELECT s.run_value FROM stock_ledger s WHERE s.company_id='co-a' AND s.product_id=?1 "
+          "AND NOT EXISTS (SELECT 1 FROM stock_ledger t WHERE t.company_id=s.company_id AND "
+          "t.product_id=s.product_id AND t.gestiune_id=s.gestiune_id AND (t.entry_date > "
+          "s.entry_date OR (t.entry_date = s.entry_date AND (t.seq > s.seq OR (t.seq = s.seq "
+          "AND (t.created_at > s.created_at OR (t.created_at = s.created_at AND t.rowid > "
+          "s.rowid)))))))");
+      last.bind(1, id);
+      util::Decimal value;
+      while (last.step()) value += *util::Decimal::parse(last.text(0));
+      by_account[st.text(1)] += value;
+      EXPECT_EQ(st.text(2), value.to_string_fixed(2, util::RoundingMode::TowardZero)) << id;
+    }
+    for (const auto& [account, value] : by_account)
+      EXPECT_EQ(balance(account), value.to_string_fixed(2, util::RoundingMode::TowardZero))
+          << account;
   }
 
   std::string text(const std::string& sql) {

@@ -115,6 +115,19 @@ export function round(a: Dec, n: number): Dec {
   return d;
 }
 
+/** a / b rounded to n decimals, halves away from zero; null when b is zero. */
+export function divRound(a: Dec, b: Dec, n: number): Dec | null {
+  if (b.digits === 0n) return null;
+  const num = a.digits * pow10(b.scale + n);
+  const den = b.digits * pow10(a.scale);
+  const neg = num < 0n !== den < 0n;
+  const x = num < 0n ? -num : num;
+  const y = den < 0n ? -den : den;
+  let q = x / y;
+  if ((x % y) * 2n >= y) q += 1n;
+  return { digits: neg ? -q : q, scale: n };
+}
+
 export function compare(a: Dec, b: Dec): number {
   const [x, y] = align(a, b);
   return x < y ? -1 : x > y ? 1 : 0;
