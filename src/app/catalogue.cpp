@@ -26,6 +26,7 @@
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
 #include "commands/instruments.hpp"
+#include "commands/inventory/inventory.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/nir.hpp"
 #include "commands/notifications.hpp"
@@ -100,6 +101,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_fixed_asset_commands(registry);
   register_capital_good_commands(registry);
   register_fx_revaluation_commands(registry);
+  register_inventory_commands(registry);
   register_provision_commands(registry);
   register_accrual_commands(registry);
 }

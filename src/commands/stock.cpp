@@ -40,7 +40,8 @@ namespace {
 
 // Rows of these types belong to the documents that write them: a manual one would be
 // removed by the transfers' recovery or never posted.
-constexpr std::array kReservedDocTypes = {"TRANSFER", "DEZMEMBRARE", "PRODUCTION", "AVIZ"};
+constexpr std::array kReservedDocTypes = {"TRANSFER", "DEZMEMBRARE", "PRODUCTION", "AVIZ",
+                                          "INVENTAR"};
 constexpr std::string_view kReservedDocType =
     "Tipul de document {} este rezervat documentelor generate de program și nu poate fi folosit "
     "la o intrare sau ieșire manuală.";

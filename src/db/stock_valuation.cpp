@@ -11,6 +11,7 @@
 #include "db/gestiune.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
+#include "db/inventory/inventory.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -41,7 +42,7 @@ constexpr const char* kProductValuation =
     "SELECT valuation_method, stock_account FROM products WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kCard =
     "SELECT id, entry_date, direction, qty, unit_cost, value, run_qty, run_value, "
-    "fifo_remaining, doc_type FROM stock_ledger "
+    "fifo_remaining, doc_type, doc_ref FROM stock_ledger "
     "WHERE company_id = ?1 AND product_id = ?2 AND gestiune_id = ?3 "
     "ORDER BY entry_date, seq, created_at, rowid";
 constexpr const char* kLastRow =
@@ -61,8 +62,9 @@ constexpr const char* kOpenLayers =
 constexpr const char* kInsert =
     "INSERT INTO stock_ledger (id, company_id, product_id, entry_date, seq, direction, qty, "
     "unit_cost, value, run_qty, run_value, fifo_remaining, doc_type, doc_ref, source_type, "
-    "gestiune_id, aviz_id, created_at) "
-    "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'MANUAL', ?14, ?15, ?16)";
+    "gestiune_id, aviz_id, created_at, source_id, notes) "
+    "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, COALESCE(?17, 'MANUAL'), "
+    "?14, ?15, ?16, ?18, ?19)";
 constexpr const char* kUpdateRow =
     "UPDATE stock_ledger SET unit_cost = ?2, value = ?3, run_qty = ?4, run_value = ?5, "
     "fifo_remaining = ?6 WHERE id = ?1 AND company_id = ?7";
@@ -224,6 +226,7 @@ struct CardRow {
   std::string date;
   bool receipt = false;
   bool skip_post = false;
+  std::optional<std::string> inventory_session;
   Decimal qty;
   Decimal in_cost;
   Decimal in_value;
@@ -231,9 +234,12 @@ struct CardRow {
   std::string unit_cost, value, run_qty, run_value, fifo_remaining;
 };
 
-// A transfer's rows are posted by the transfer itself; every other row keeps a STOCK note
-// that follows its value through later re-valuations.
-bool skips_posting(const std::optional<std::string>& doc_type) { return doc_type == "TRANSFER"; }
+// A transfer's rows are posted by the transfer itself and a count's rows by the count's own
+// note; every other row keeps a STOCK note that follows its value through later
+// re-valuations.
+bool skips_posting(const std::optional<std::string>& doc_type) {
+  return doc_type == "TRANSFER" || doc_type == kInventoryDocType;
+}
 
 class LockCache {
  public:
@@ -321,7 +327,9 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
       r.run_qty = st.text(6);
       r.run_value = st.text(7);
       r.fifo_remaining = st.text(8);
-      r.skip_post = skips_posting(st.optional_text(9));
+      const auto doc_type = st.optional_text(9);
+      r.skip_post = skips_posting(doc_type);
+      if (doc_type == kInventoryDocType) r.inventory_session = st.optional_text(10);
       r.in_cost = read_decimal(r.unit_cost);
       r.in_value = read_decimal(r.value);
       rows.push_back(std::move(r));
@@ -342,6 +350,7 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
   LockCache locks(conn, company_id);
   RecomputeResult result;
   bool negative = false;
+  std::set<std::string> counts_to_repost;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CardRow& r = rows[i];
     const Valued& v = valued[i];
@@ -372,7 +381,9 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
     }
     if (figures_changed || is_new) negative = negative || v.shortage || run_qty[i] < Decimal();
     if (repost) post_row(conn, company_id, pv, r.id, r.date, v.value, r.receipt, r.skip_post);
+    if (repost && !is_new && r.inventory_session) counts_to_repost.insert(*r.inventory_session);
   }
+  for (const auto& session : counts_to_repost) post_inventory_note(conn, company_id, session);
   refresh_product_cache(conn, company_id, product_id);
   result.warning = warning_if(negative);
   return result;
@@ -482,6 +493,9 @@ MovementResult record_movement(Connection& conn, const StockEntryInput& input, D
         .bind(14, gest)
         .bind(15, extras.aviz_id)
         .bind(16, now_seconds())
+        .bind(17, extras.source_type)
+        .bind(18, extras.source_id)
+        .bind(19, extras.notes)
         .exec();
   };
   if (!tail) {

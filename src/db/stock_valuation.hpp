@@ -43,7 +43,16 @@ struct StockEntryInput {
 struct MovementExtras {
   std::optional<Decimal> in_value;
   std::optional<std::string> aviz_id;
+  // The row's source when it is not a hand-entered movement (an inventory count).
+  std::optional<std::string> source_type = {};
+  std::optional<std::string> source_id = {};
+  std::optional<std::string> notes = {};
 };
+
+// The doc type of a count's adjustment rows (doc_ref the session). They carry no note of
+// their own: the count's INVENTORY note holds their value and is re-posted whenever a
+// re-valuation changes one of them.
+inline constexpr std::string_view kInventoryDocType = "INVENTAR";
 
 struct MovementResult {
   std::string row_id;
