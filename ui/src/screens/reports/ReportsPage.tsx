@@ -8,6 +8,7 @@ import { useAppState } from "../../state/appState";
 import { MonthPicker } from "../declarations/MonthPicker";
 import { monthRange } from "../declarations/rules";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
+import { D100View, D700View, D710View } from "./TaxViews";
 import "../declarations/declarations.css";
 
 export const REPORT_TABS: [string, string][] = [
@@ -88,6 +89,12 @@ export function ReportsPage() {
         <D390View {...props} />
       ) : view === "D301" ? (
         <D301View key={from} {...props} />
+      ) : view === "d100" ? (
+        <D100View key={from} {...props} />
+      ) : view === "D710" ? (
+        <D710View key={from} {...props} />
+      ) : view === "D700" ? (
+        <D700View {...props} />
       ) : (
         <p className="muted" data-testid="coming-later">
           {t("shared.comingSoon.line")}
