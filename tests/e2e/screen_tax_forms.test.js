@@ -15,7 +15,7 @@ function passingKit() {
   mkdirSync(join(root, "duk", "lib"), { recursive: true });
   mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
   writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
-  for (const code of ["D100", "D700", "D710"]) writeFileSync(join(root, "duk", "lib", `${code}Validator.jar`), "");
+  for (const code of ["D100", "D101", "D700", "D710"]) writeFileSync(join(root, "duk", "lib", `${code}Validator.jar`), "");
   const java = join(root, "jre-min", "bin", "java");
   writeFileSync(java, `#!/bin/sh\nprintf 'ok' > "$7"\n`);
   chmodSync(java, 0o755);
@@ -56,7 +56,8 @@ test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700
   const d100Path = join(out, "d100_2026_1.xml");
   const d710Path = join(out, "d710-2026-03-01.xml");
   const d700Path = join(out, "d700.xml");
-  const asked = await scriptDialogs(page, { saves: [d100Path, d710Path, d700Path] });
+  const d101Path = join(out, "d101_2026.xml");
+  const asked = await scriptDialogs(page, { saves: [d100Path, d710Path, d700Path, d101Path] });
 
   await withFailureShot(page, "tax-forms-d100", async () => {
     const reports = await openReportsOfMarch(page, "D100");
@@ -114,7 +115,24 @@ test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700
     await page.screenshot({ path: join(artifacts, "tax-forms-d700.png"), fullPage: true });
   });
 
-  assert.deepEqual(asked.map((d) => d.cmd), ["plugin:dialog|save", "plugin:dialog|save", "plugin:dialog|save"]);
+  // The D101 of 2026 falls due on 25 March 2027: the sheet and the header say the same.
+  await withFailureShot(page, "tax-forms-d101", async () => {
+    const reports = page.getByTestId("reports");
+    await reports.getByRole("tab", { name: "D101", exact: true }).click();
+    const view = reports.getByTestId("view-d101");
+    await view.getByLabel("Plăți anticipate / impozit declarat D100").fill("30");
+    await view.getByRole("button", { name: "Calculează D101" }).click();
+    await view.getByText("Termen de depunere: 25.03.2027").waitFor();
+    await expectText(view.getByTestId("d101-balance"), /De recuperat: 30,00 lei/);
+    await view.getByLabel("Am verificat rândurile P1-P15", { exact: false }).check();
+    await view.getByRole("button", { name: "Export XML oficial" }).click();
+    await page.getByText(`XML D101 salvat și validat cu DUK: ${d101Path}`).waitFor();
+    const xml = await waitForFile(d101Path);
+    assert.match(xml, /cod_obligatie="102" scadenta="250327" cod_bug="20030101"/);
+    assert.match(xml, /P13="30" P14="0" P15="30"\/>/);
+  });
+
+  assert.equal(asked.length, 4);
   const filings = await invoke(page, "list_declaration_filings", { companyId });
-  assert.equal(filings.length, 1);
+  assert.deepEqual(filings.map((f) => f.kind).sort(), ["D100", "D101"]);
 });

@@ -8,7 +8,7 @@ import { useAppState } from "../../state/appState";
 import { MonthPicker } from "../declarations/MonthPicker";
 import { monthRange } from "../declarations/rules";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
-import { D100View, D700View, D710View } from "./TaxViews";
+import { D100View, D101View, D700View, D710View } from "./TaxViews";
 import "../declarations/declarations.css";
 
 export const REPORT_TABS: [string, string][] = [
@@ -91,6 +91,8 @@ export function ReportsPage() {
         <D301View key={from} {...props} />
       ) : view === "d100" ? (
         <D100View key={from} {...props} />
+      ) : view === "d101" ? (
+        <D101View key={to} {...props} />
       ) : view === "D710" ? (
         <D710View key={from} {...props} />
       ) : view === "D700" ? (
