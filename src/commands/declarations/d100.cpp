@@ -55,8 +55,6 @@ TOVANEL_JSON_RECORD(ExportD100Args, params)
 
 decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
-      state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
   decl::D100MainFigures f;
   f.prior_payments = decl::parse_prior_payments(a.prior_payments);
   f.micro = company.tax_regime == "micro";
@@ -67,12 +65,15 @@ decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Arg
     f.base = db::decl::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
     const bool listed = a.caen && decl::is_listed_micro_activity(*a.caen);
     // The higher rate runs from the quarter in which the year's revenue passes the ceiling.
-    util::Decimal to_date;
-    if (figures.micro && figures.micro->high_rate && !listed)
-      to_date = db::decl::d100_revenue(state.pool(), a.company_id,
-                                       fmt::format("{:04}-01-01", a.year), a.period_to);
+    util::Decimal to_date = f.base;
+    const std::string year_start = fmt::format("{:04}-01-01", a.year);
+    if (figures.micro && figures.micro->high_rate && !listed && a.period_from != year_start)
+      to_date = db::decl::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
     f.rate = decl::micro_rate(a.year, to_date, listed);
   } else {
+    // Only the profit regime needs the period's result; the micro base is its revenue.
+    const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
+        state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
     f.base = util::Decimal::parse(pnl.gross_result).value_or(util::Decimal());
     f.rate = figures.profit_rate;
   }
