@@ -79,6 +79,7 @@ ExportResult export_declaration(db::Pool& pool, const DukKit& kit, const Declara
   }
   result.path = dest.string();
   result.written = true;
+  if (!request.record_filing) return result;
   try {
     db::decl::record_declaration_filing(pool, request.company_id, request.kind, request.period,
                                         request.last_period, request.is_rectificative, result.path);

@@ -16,7 +16,8 @@
 //   5. a run that did not pass writes nothing unless `skip_duk_override` is set;
 //   6. the file is written whole (a temporary beside it, then renamed over the target);
 //   7. the filing row and the month locks are recorded in one transaction; a failure
-//      there is an error issue in the answer (the file stays written).
+//      there is an error issue in the answer (the file stays written). Forms without a
+//      filing record stop after the write.
 // When nothing is written (blocked, or any error after step 2) the locks this export took
 // are given back; locks that were there before stay.
 
@@ -50,6 +51,8 @@ struct DeclarationExport {
   bool skip_duk_override = false;
   // The months locked before the books are read; empty for an annual declaration.
   std::vector<std::string> months;
+  // False for the forms that are filed without a filing record (D700, D710).
+  bool record_filing = true;
 };
 
 // How the validator is found and how long it may run.

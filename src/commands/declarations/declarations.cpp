@@ -15,6 +15,7 @@
 #include "commands/declarations/etva.hpp"
 #include "commands/declarations/export_records.hpp"
 #include "commands/declarations/indicators.hpp"
+#include "commands/declarations/tax_forms.hpp"
 #include "db/companies.hpp"
 #include "db/decl/d300_data.hpp"
 #include "db/decl/filings.hpp"
@@ -358,6 +359,10 @@ void register_declaration_commands(CommandRegistry& registry) {
   register_d394_commands(registry);
   register_d301_commands(registry);
   register_indicator_commands(registry);
+  register_d100_commands(registry);
+  register_d101_commands(registry);
+  register_d700_commands(registry);
+  register_d710_commands(registry);
 }
 
 }  // namespace tovanel

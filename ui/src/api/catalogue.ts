@@ -110,7 +110,7 @@ export const catalogue = {
     computePayroll: ["compute_payroll", "input"],
     intrastatStatus: ["intrastat_status", "companyId", "asOf"],
     cashVatPlafonStatus: ["cash_vat_plafon_status", "companyId", "asOf"],
-    computeD100: ["compute_d100", "companyId", "periodFrom", "periodTo", "quarter", "year", "priorPayments"],
+    computeD100: ["compute_d100", "companyId", "periodFrom", "periodTo", "quarter", "year", "priorPayments", "caen?"],
     previewD100Xml: ["preview_d100_xml", "header"],
     exportD100Xml: ["export_d100_xml", "params{companyId,header,destPath,skipDukOverride=false}"],
     validateDeclarationXml: ["validate_declaration_xml", "declKind", "xml"],

@@ -9,6 +9,7 @@ import { MonthPicker } from "../declarations/MonthPicker";
 import { monthRange } from "../declarations/rules";
 import { D394View } from "./D394View";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
+import { D100View, D101View, D700View, D710View } from "./TaxViews";
 import "../declarations/declarations.css";
 
 export const REPORT_TABS: [string, string][] = [
@@ -91,6 +92,14 @@ export function ReportsPage() {
         <D394View key={from} {...props} />
       ) : view === "D301" ? (
         <D301View key={from} {...props} />
+      ) : view === "d100" ? (
+        <D100View key={from} {...props} />
+      ) : view === "d101" ? (
+        <D101View key={to} {...props} />
+      ) : view === "D710" ? (
+        <D710View key={from} {...props} />
+      ) : view === "D700" ? (
+        <D700View {...props} />
       ) : (
         <p className="muted" data-testid="coming-later">
           {t("shared.comingSoon.line")}

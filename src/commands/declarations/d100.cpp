@@ -1,0 +1,115 @@
+#include "decl/d100.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/declarations/export_records.hpp"
+#include "commands/declarations/tax_forms.hpp"
+#include "db/companies.hpp"
+#include "db/decl/d100_data.hpp"
+#include "db/dividends.hpp"
+#include "db/gl/closing.hpp"
+#include "decl/export.hpp"
+#include "decl/tax_year.hpp"
+#include "util/decimal_json.hpp"
+#include "util/json_record.hpp"
+
+namespace tovanel::decl {
+TOVANEL_JSON_RECORD(D100DividendObligation, cod_oblig, label, amount, deadline, count)
+TOVANEL_JSON_RECORD(D100ComputeResult, applicable, note, cod_oblig, label, base, rate_pct,
+                    suma_datorata, prior_payments, suma_de_plata, scadenta, dividend_obligations)
+}  // namespace tovanel::decl
+
+namespace tovanel {
+namespace {
+
+struct ComputeD100Args {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  std::uint32_t quarter = 0;
+  std::int32_t year = 0;
+  std::string prior_payments;
+  // The company's main activity (CAEN) as the user confirms it on the form.
+  std::optional<std::string> caen;
+};
+TOVANEL_JSON_RECORD(ComputeD100Args, company_id, period_from, period_to, quarter, year,
+                    prior_payments, caen)
+
+struct PreviewD100Args {
+  decl::D100Header header;
+};
+TOVANEL_JSON_RECORD(PreviewD100Args, header)
+
+struct D100ExportParams {
+  std::string company_id;
+  decl::D100Header header;
+  std::string dest_path;
+  std::optional<bool> skip_duk_override;
+};
+TOVANEL_JSON_RECORD(D100ExportParams, company_id, header, dest_path, skip_duk_override)
+
+struct ExportD100Args {
+  D100ExportParams params;
+};
+TOVANEL_JSON_RECORD(ExportD100Args, params)
+
+decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Args& a) {
+  const db::Company company = db::fetch_company(state.pool(), a.company_id);
+  decl::D100MainFigures f;
+  f.prior_payments = decl::parse_prior_payments(a.prior_payments);
+  f.micro = company.tax_regime == "micro";
+  f.quarter = a.quarter;
+  f.year = a.year;
+  const decl::TaxYearFigures& figures = decl::tax_year_figures(a.year);
+  if (f.micro) {
+    f.base = db::decl::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
+    const bool listed = a.caen && decl::is_listed_micro_activity(*a.caen);
+    // The higher rate runs from the quarter in which the year's revenue passes the ceiling.
+    util::Decimal to_date = f.base;
+    const std::string year_start = fmt::format("{:04}-01-01", a.year);
+    if (figures.micro && figures.micro->high_rate && !listed && a.period_from != year_start)
+      to_date = db::decl::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
+    f.rate = decl::micro_rate(a.year, to_date, listed);
+  } else {
+    // Only the profit regime needs the period's result; the micro base is its revenue.
+    const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
+        state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
+    f.base = util::Decimal::parse(pnl.gross_result).value_or(util::Decimal());
+    f.rate = figures.profit_rate;
+  }
+  decl::D100ComputeResult r = decl::d100_main_obligation(f);
+  std::vector<decl::D100Dividend> dividends;
+  for (const auto& d : db::list_dividends_for_period(state.pool(), a.company_id))
+    dividends.push_back({d.shareholder.value_or(d.id), d.tax_amount, d.beneficiary_resident,
+                         d.exempt_art43_4, d.beneficiary_type, d.tax_deadline});
+  r.dividend_obligations = decl::d100_dividend_rows(a.quarter, a.year, dividends);
+  return r;
+}
+
+std::string preview_d100_xml(const AppState&, const PreviewD100Args& a) {
+  return decl::write_d100_xml(a.header);
+}
+
+decl::ExportResult export_d100_xml(const AppState& state, const ExportD100Args& args) {
+  const D100ExportParams& a = args.params;
+  decl::DeclarationExport request;
+  request.company_id = a.company_id;
+  request.validator_kind = decl::DeclKind::D100;
+  request.kind = "D100";
+  request.period = fmt::format("{:04}-{:02}", a.header.an, a.header.luna);
+  request.dest_path = a.dest_path;
+  request.skip_duk_override = a.skip_duk_override.value_or(false);
+  request.months = {request.period};
+  return decl::export_declaration(state.pool(), decl::installed_duk_kit(), request,
+                                  [&](auto&) { return decl::write_d100_xml(a.header); });
+}
+
+}  // namespace
+
+void register_d100_commands(CommandRegistry& registry) {
+  registry.add("compute_d100", compute_d100);
+  registry.add("preview_d100_xml", preview_d100_xml);
+  registry.add("export_d100_xml", export_d100_xml);
+}
+
+}  // namespace tovanel

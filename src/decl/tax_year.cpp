@@ -1,0 +1,73 @@
+#include "decl/tax_year.hpp"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "error/app_error.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::decl {
+namespace {
+
+constexpr std::string_view kNoYear =
+    "Nu există cote fiscale înregistrate pentru anul {} — actualizați tabelul cotelor.";
+constexpr std::string_view kNoMicro =
+    "Nu există o cotă a impozitului pe veniturile microîntreprinderilor înregistrată pentru "
+    "anul {} — actualizați tabelul cotelor.";
+
+util::Decimal dec(std::string_view text) { return *util::Decimal::parse(text); }
+
+const std::vector<TaxYearFigures>& table() {
+  static const std::vector<TaxYearFigures> rows = {
+      {2016, 2020, std::nullopt, dec("0.16"), std::nullopt, "25.03", "Cod fiscal art. 17, 31, 41"},
+      {2021, 2022, std::nullopt, dec("0.16"), std::nullopt, "25.06", "Cod fiscal art. 17, 31, 41"},
+      {2023, 2023, MicroRule{dec("0.01"), std::nullopt, std::nullopt, std::nullopt}, dec("0.16"),
+       std::nullopt, "25.06", "Cod fiscal art. 51 (Legea 142/2022)"},
+      {2024, 2024, MicroRule{dec("0.01"), dec("0.03"), dec("60000"), dec("4.9746")}, dec("0.16"),
+       dec("0.70"), "25.06", "Cod fiscal art. 31, 51 (Legea 296/2023)"},
+      {2025, 2025, MicroRule{dec("0.01"), dec("0.03"), dec("60000"), dec("4.9741")}, dec("0.16"),
+       dec("0.70"), "25.06", "Cod fiscal art. 31, 51 (Legea 296/2023)"},
+      {2026, 0, MicroRule{dec("0.01"), std::nullopt, std::nullopt, std::nullopt}, dec("0.16"),
+       dec("0.70"), "25.03", "Cod fiscal art. 31, 41, 51 (OUG 89/2025)"},
+  };
+  return rows;
+}
+
+// 5821, 5829, 6201, 6209, HoReCa (5510, 5520, 5530, 5590, 5610, 5621, 5629, 5630),
+// 6910, 8621-8623, 8690.
+constexpr std::array<std::string_view, 17> kListed = {
+    "5821", "5829", "6201", "6209", "5510", "5520", "5530", "5590", "5610",
+    "5621", "5629", "5630", "6910", "8621", "8622", "8623", "8690"};
+
+}  // namespace
+
+const TaxYearFigures& tax_year_figures(int year) {
+  for (const auto& row : table())
+    if (year >= row.first_year && (row.last_year == 0 || year <= row.last_year)) return row;
+  throw AppError::validation(fmt::format(kNoYear, year));
+}
+
+util::Decimal micro_rate(int year, const util::Decimal& revenue_to_date, bool listed_activity) {
+  const TaxYearFigures& row = tax_year_figures(year);
+  if (!row.micro) throw AppError::validation(fmt::format(kNoMicro, year));
+  const MicroRule& m = *row.micro;
+  if (!m.high_rate) return m.low_rate;
+  if (listed_activity) return *m.high_rate;
+  if (m.ceiling_eur && m.eur_ron && revenue_to_date > *m.ceiling_eur * *m.eur_ron)
+    return *m.high_rate;
+  return m.low_rate;
+}
+
+bool is_listed_micro_activity(std::string_view caen) {
+  const std::string code = util::trim(caen);
+  for (const auto listed : kListed)
+    if (code == listed) return true;
+  return false;
+}
+
+std::string d101_due_date(int fiscal_year) {
+  return fmt::format("{}.{}", tax_year_figures(fiscal_year).d101_due, fiscal_year + 1);
+}
+
+}  // namespace tovanel::decl
