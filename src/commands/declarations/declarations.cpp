@@ -14,6 +14,7 @@
 #include "commands/declarations/etva.hpp"
 #include "commands/declarations/export_records.hpp"
 #include "commands/declarations/indicators.hpp"
+#include "commands/declarations/saft.hpp"
 #include "db/companies.hpp"
 #include "db/decl/d300_data.hpp"
 #include "db/decl/filings.hpp"
@@ -354,6 +355,7 @@ void register_declaration_commands(CommandRegistry& registry) {
   registry.add("export_d300", export_d300);
   register_etva_commands(registry);
   register_d390_commands(registry);
+  register_saft_commands(registry);
   register_d301_commands(registry);
   register_indicator_commands(registry);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The section writers of the audit file and what they share; used only by the file
+// builder. Each writes its section on the builder's writer, reading on the builder's
+// connection inside its one read transaction.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/companies.hpp"
+#include "db/sqlite.hpp"
+#include "decl/saft/writer.hpp"
+
+namespace tovanel::decl::saft {
+
+struct SectionScope {
+  db::Connection& conn;
+  std::string_view company_id, first, last;
+};
+
+// An amount of a document in lei: as stored for RON, amount × rate rounded half away from
+// zero for a foreign currency with a usable rate. A foreign document without one cannot
+// be stated in lei: Validation naming it.
+Decimal lei_of(const Decimal& amount, std::string_view currency, const std::optional<Decimal>& rate,
+               std::string_view document);
+
+// A money text of a document; NULL or empty is 0, any other text must be a number
+// (Validation naming the document).
+Decimal money_of(const std::string& text, std::string_view document);
+
+void write_saft_company(SaftWriter& w, const db::Company& company);
+void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly);
+void write_saft_gl_entries(SaftWriter& w, const SectionScope& s);
+void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s);
+void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s);
+void write_saft_payments(SaftWriter& w, const SectionScope& s);
+void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);
+
+}  // namespace tovanel::decl::saft
