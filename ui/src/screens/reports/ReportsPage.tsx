@@ -8,6 +8,7 @@ import { useAppState } from "../../state/appState";
 import { MonthPicker } from "../declarations/MonthPicker";
 import { monthRange } from "../declarations/rules";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
+import { SaftView } from "./SaftView";
 import "../declarations/declarations.css";
 
 export const REPORT_TABS: [string, string][] = [
@@ -88,6 +89,8 @@ export function ReportsPage() {
         <D390View {...props} />
       ) : view === "D301" ? (
         <D301View key={from} {...props} />
+      ) : view === "saft" ? (
+        <SaftView companyId={companyId} year={year} month={month} />
       ) : (
         <p className="muted" data-testid="coming-later">
           {t("shared.comingSoon.line")}

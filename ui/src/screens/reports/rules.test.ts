@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { toText } from "../../lib/decimal";
-import { partnerChecks, sumOf } from "./rules";
+import { partnerChecks, saftPeriod, sumOf } from "./rules";
 
 const op = (tara: string, codO: string, denO = "Partner GmbH") => ({ tip: "L", tara, codO, denO, baza: 100 });
 
@@ -27,5 +27,17 @@ describe("D390 partner code check", () => {
 describe("sums of the views", () => {
   it("add figures exactly whether answered as numbers or texts", () => {
     expect(toText(sumOf([0.1, "0.2", "", null, "abc", 1]))).toBe("1.3");
+  });
+});
+
+describe("SAF-T period of a cadence", () => {
+  it.each([
+    ["quarterly", 2025, 8, "2025-07-01", "2025-09-30", "T3"],
+    ["quarterly", 2025, 1, "2025-01-01", "2025-03-31", "T1"],
+    ["monthly", 2024, 2, "2024-02-01", "2024-02-29", "02"],
+    ["annual", 2025, 8, "2025-01-01", "2025-12-31", "anual"],
+  ] as const)("%s %i-%i", (cadence, year, month, from, to, suffix) => {
+    const p = saftPeriod(cadence, year, month);
+    expect([p.from, p.to, p.suffix]).toEqual([from, to, suffix]);
   });
 });
