@@ -90,6 +90,29 @@ std::string note_label(const db::decl::SaftNoteLine& r) {
   return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
 }
 
+// A larger page cache on the file's connection while it is built, given back after.
+class ReadRoom {
+ public:
+  explicit ReadRoom(db::Connection& conn) : conn_(conn) {
+    auto st = conn_.prepare("PRAGMA cache_size");
+    if (st.step()) previous_ = st.int64(0);
+    conn_.exec("PRAGMA cache_size = -32768");
+  }
+  ~ReadRoom() {
+    try {
+      conn_.exec("PRAGMA cache_size = " + std::to_string(previous_));
+    } catch (const std::exception&) {
+      // The connection only keeps the larger cache; a destructor must not throw.
+    }
+  }
+  ReadRoom(const ReadRoom&) = delete;
+  ReadRoom& operator=(const ReadRoom&) = delete;
+
+ private:
+  db::Connection& conn_;
+  std::int64_t previous_ = -2000;
+};
+
 void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& period) {
   w.start("Header");
   w.text("AuditFileVersion", kAuditFileVersion);
@@ -115,6 +138,8 @@ void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const Saft
   const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
   const bool yearly = period.kind == SaftKind::Year;
   auto conn = pool.acquire();
+  // Every section reads the ledger again: room for its pages saves reading them twice.
+  const ReadRoom room(*conn);
   // One snapshot for every section of the file.
   db::Transaction snapshot(*conn, db::Transaction::Mode::Deferred);
   const SectionScope s{*conn, company.id, period.first, period.last};
@@ -289,8 +314,9 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
       any = true;
       db::gl::doc_date(r.transaction_date, note_label(r));
     }
-    total_debit += money_of(r.debit, note_label(r));
-    total_credit += money_of(r.credit, note_label(r));
+    const auto label = [&] { return note_label(r); };
+    total_debit += money_or_refuse(r.debit, label);
+    total_credit += money_or_refuse(r.credit, label);
   });
   w.start("GeneralLedgerEntries");
   w.text("NumberOfEntries", std::to_string(notes));
@@ -337,8 +363,9 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
     w.text("CustomerID", customer, 35);
     w.text("SupplierID", supplier, 35);
     w.text("Description", "Cont " + r.account_code, 256);
-    const Decimal debit = money_of(r.debit, note_label(r));
-    const Decimal credit = money_of(r.credit, note_label(r));
+    const auto label = [&] { return note_label(r); };
+    const Decimal debit = money_or_refuse(r.debit, label);
+    const Decimal credit = money_or_refuse(r.credit, label);
     // A red storno carries a negative amount on its own side: that side is written, signed.
     if (!debit.is_zero())
       w.amount("DebitAmount", debit);

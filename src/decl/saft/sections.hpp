@@ -28,6 +28,14 @@ Decimal lei_of(const Decimal& amount, std::string_view currency, const std::opti
 // (Validation naming the document).
 Decimal money_of(const std::string& text, std::string_view document);
 
+// The same, naming the document only when the text is refused: most rows are clean and
+// the name costs a format per amount.
+template <typename Label>
+Decimal money_or_refuse(const std::string& text, const Label& label) {
+  if (auto d = Decimal::parse(text)) return *d;
+  return money_of(text, label());
+}
+
 void write_saft_company(SaftWriter& w, const db::Company& company);
 void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly);
 void write_saft_gl_entries(SaftWriter& w, const SectionScope& s);
