@@ -497,6 +497,19 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
     EXPECT_NE(std::string(e.what()).find("N-7"), std::string::npos) << e.what();
   }
+  // An amount that is no number is named by its note too, never counted as 0.
+  db.exec(
+      "UPDATE gl_journal SET transaction_date = '2026-05-30' WHERE id = 'x1';"
+      "UPDATE gl_entry SET debit = 'unu' WHERE id = 'x1a'");
+  try {
+    decl::saft::saft_audit_text(*db.pool, company,
+                                decl::saft::saft_period_bounds(2026, 5, std::nullopt));
+    ADD_FAILURE();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Validation);
+    EXPECT_NE(std::string(e.what()).find("N-7"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("unu"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(SaftMonth, SalesOnlyFileIsCleanedOfForbiddenCharacters) {

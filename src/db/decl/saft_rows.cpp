@@ -24,6 +24,15 @@ constexpr const char* kNoteLines =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
     "ORDER BY j.journal_id, j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
+constexpr const char* kLedgerTotals =
+    "SELECT COUNT(DISTINCT j.id), gl_sum(e.debit), gl_sum(e.credit) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3";
+constexpr const char* kLedgerAmounts =
+    "SELECT j.transaction_id, j.journal_id, COALESCE(e.debit, '0'), COALESCE(e.credit, '0') "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
+    "ORDER BY j.transaction_date, j.transaction_id, e.record_id";
 constexpr const char* kCustomerBalances =
     "SELECT e.customer_id, "
     "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.debit END), "
@@ -177,6 +186,26 @@ void for_each_saft_note_line(Connection& conn, std::string_view company_id, std:
     r.tax_amount = st.optional_text(19);
     row(r);
   }
+}
+
+SaftLedgerTotals saft_ledger_totals(Connection& conn, std::string_view company_id,
+                                    std::string_view first, std::string_view last) {
+  auto st = period_query(conn, kLedgerTotals, company_id, first, last);
+  SaftLedgerTotals t;
+  if (st.step()) t = {st.int64(0), sum_of(st, 1), sum_of(st, 2)};
+  return t;
+}
+
+std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string_view company_id,
+                                                   std::string_view last) {
+  auto st = conn.prepare(kLedgerAmounts);
+  st.bind(1, company_id).bind(2, saft_day_after(last));
+  while (st.step())
+    for (int column : {2, 3}) {
+      const std::string text = st.text(column);
+      if (!Decimal::parse(text)) return SaftBadAmount{st.text(0), st.text(1), text};
+    }
+  return std::nullopt;
 }
 
 std::unordered_map<std::string, SaftBalance> saft_partner_balances(Connection& conn,

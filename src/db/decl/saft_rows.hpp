@@ -38,6 +38,23 @@ void for_each_saft_note_line(Connection& conn, std::string_view company_id, std:
                              std::string_view last,
                              const std::function<void(const SaftNoteLine&)>& row);
 
+// The notes with lines of the period and the exact sums of their debits and credits.
+// Database error (from the sum) when an amount is no number.
+struct SaftLedgerTotals {
+  std::int64_t notes = 0;
+  util::Decimal debit, credit;
+};
+SaftLedgerTotals saft_ledger_totals(Connection& conn, std::string_view company_id,
+                                    std::string_view first, std::string_view last);
+
+// The first ledger line up to `last` whose amount is no number: its note's number and
+// journal and the text; none when every amount reads.
+struct SaftBadAmount {
+  std::string transaction_id, journal_id, text;
+};
+std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string_view company_id,
+                                                   std::string_view last);
+
 // Opening (before `first`) and closing (up to `last`) net balance, debit minus credit,
 // exact, per non-empty value of the ledger's customer_id or supplier_id.
 struct SaftBalance {

@@ -178,6 +178,12 @@ Decimal lei_of(const Decimal& amount, std::string_view currency, const std::opti
   return db::gl::lei_value(amount, currency, rate);
 }
 
+void refuse_bad_ledger_amount(const SectionScope& s) {
+  if (const auto bad = db::decl::saft_first_bad_amount(s.conn, s.company_id, s.last))
+    db::gl::doc_money(bad->text,
+                      fmt::format("nota contabilă {} ({})", bad->transaction_id, bad->journal_id));
+}
+
 Decimal money_of(const std::string& text, std::string_view document) {
   return db::gl::doc_money(text, document);
 }
@@ -302,22 +308,10 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
 }
 
 void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
-  // First pass: the totals, and every amount and date checked before a byte is written.
-  std::int64_t notes = 0;
-  Decimal total_debit, total_credit;
-  std::string last_note;
-  bool any = false;
-  db::decl::for_each_saft_note_line(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    if (!any || r.note_id != last_note) {
-      ++notes;
-      last_note = r.note_id;
-      any = true;
-      db::gl::doc_date(r.transaction_date, note_label(r));
-    }
-    const auto label = [&] { return note_label(r); };
-    total_debit += money_or_refuse(r.debit, label);
-    total_credit += money_or_refuse(r.credit, label);
-  });
+  const auto t = with_named_ledger_amounts(
+      s, [&] { return db::decl::saft_ledger_totals(s.conn, s.company_id, s.first, s.last); });
+  const std::int64_t notes = t.notes;
+  const Decimal total_debit = t.debit, total_credit = t.credit;
   w.start("GeneralLedgerEntries");
   w.text("NumberOfEntries", std::to_string(notes));
   w.text("TotalDebit", money_text(total_debit));

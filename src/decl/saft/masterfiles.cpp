@@ -111,8 +111,8 @@ void write_partner(SaftWriter& w, std::string_view element, std::string_view id_
 }
 
 void write_accounts(SaftWriter& w, const SectionScope& s) {
-  const db::gl::TrialBalance tb =
-      db::gl::load_account_balances(s.conn, s.company_id, s.first, s.last);
+  const db::gl::TrialBalance tb = with_named_ledger_amounts(
+      s, [&] { return db::gl::load_account_balances(s.conn, s.company_id, s.first, s.last); });
   Balances balances;
   for (const auto& row : tb.rows) {
     const auto d = [](const std::string& t) { return Decimal::parse(t).value_or(Decimal()); };
@@ -132,8 +132,10 @@ void write_accounts(SaftWriter& w, const SectionScope& s) {
 }
 
 void write_customers(SaftWriter& w, const SectionScope& s) {
-  const Balances balances = db::decl::saft_partner_balances(
-      s.conn, s.company_id, db::decl::SaftPartnerSide::Customer, s.first, s.last);
+  const Balances balances = with_named_ledger_amounts(s, [&] {
+    return db::decl::saft_partner_balances(s.conn, s.company_id,
+                                           db::decl::SaftPartnerSide::Customer, s.first, s.last);
+  });
   std::unordered_set<std::string> seen;
   w.start("Customers");
   db::decl::for_each_saft_contact(s.conn, s.company_id, [&](const db::decl::SaftContact& c) {
@@ -146,8 +148,10 @@ void write_customers(SaftWriter& w, const SectionScope& s) {
 }
 
 void write_suppliers(SaftWriter& w, const SectionScope& s) {
-  const Balances balances = db::decl::saft_partner_balances(
-      s.conn, s.company_id, db::decl::SaftPartnerSide::Supplier, s.first, s.last);
+  const Balances balances = with_named_ledger_amounts(s, [&] {
+    return db::decl::saft_partner_balances(s.conn, s.company_id,
+                                           db::decl::SaftPartnerSide::Supplier, s.first, s.last);
+  });
   std::unordered_set<std::string> seen;
   w.start("Suppliers");
   db::decl::for_each_saft_contact(s.conn, s.company_id, [&](const db::decl::SaftContact& c) {

@@ -10,6 +10,7 @@
 #include "db/companies.hpp"
 #include "db/sqlite.hpp"
 #include "decl/saft/writer.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel::decl::saft {
 
@@ -36,6 +37,21 @@ Decimal money_or_refuse(const std::string& text, const Label& label) {
   return money_of(text, label());
 }
 
+// Throws the Validation error naming the first ledger line of the scope's books whose
+// amount is no number; returns when there is none.
+void refuse_bad_ledger_amount(const SectionScope& s);
+
+// Runs `read` (a query summing ledger amounts); when the sum refuses an amount, the note
+// holding it is named instead (Validation).
+template <typename Read>
+auto with_named_ledger_amounts(const SectionScope& s, const Read& read) {
+  try {
+    return read();
+  } catch (const AppError&) {
+    refuse_bad_ledger_amount(s);
+    throw;
+  }
+}
 void write_saft_company(SaftWriter& w, const db::Company& company);
 void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly);
 void write_saft_gl_entries(SaftWriter& w, const SectionScope& s);
