@@ -536,6 +536,12 @@ TEST_F(SaftMonth, OfficialExportWritesRecordsAndSaysWhenTheFilingWasNotRecorded)
     EXPECT_FALSE(refused["written"].get<bool>());
     EXPECT_FALSE(fs::exists(dest));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks"), 0);
+    const util::Json forced =
+        call("export_saft_official",
+             {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", true}});
+    EXPECT_TRUE(forced["written"].get<bool>());
+    EXPECT_FALSE(forced["dukPassed"].get<bool>());
+    EXPECT_TRUE(fs::exists(dest));
   }
   TempDir no_kit;
   ScopedEnv env(std::string(decl::kDukKitVariable), no_kit.path().string());
@@ -553,7 +559,7 @@ TEST_F(SaftMonth, OfficialExportWritesRecordsAndSaysWhenTheFilingWasNotRecorded)
     EXPECT_EQ(entry.path().filename(), "d406.xml");  // no staged copy left behind
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'SAFT' AND "
                       "period = '2026-01'"),
-            1);
+            2);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE period IN ('2026-01', "
                       "'2026-02', '2026-03')"),
             3);
