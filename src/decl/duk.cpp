@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -259,8 +260,11 @@ DukOutcome classify_duk_output(std::string_view remarks, bool has_result_file,
   return outcome;
 }
 
-DukOutcome run_duk_validation(const fs::path& root, DeclKind kind, std::string_view xml,
-                              std::chrono::milliseconds time_limit) {
+namespace {
+
+// Runs the kit on a copy that `place` writes into the private folder.
+DukOutcome run_duk_on(const fs::path& root, DeclKind kind, std::chrono::milliseconds time_limit,
+                      const std::function<void(const fs::path&, const std::string&)>& place) {
   const std::string code(decl_kind_code(kind));
   const fs::path validator = root / "duk" / "lib" / (code + "Validator.jar");
   const fs::path integrator = root / "duk" / "DUKIntegrator.jar";
@@ -270,11 +274,7 @@ DukOutcome run_duk_validation(const fs::path& root, DeclKind kind, std::string_v
   PrivateFolder folder;
   const std::string stem = util::ascii_lower(code) + "_official_check_" + util::uuid_v7();
   const fs::path xml_file = folder.path / (stem + ".xml");
-  {
-    std::ofstream out(xml_file, std::ios::binary);
-    out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
-    if (!out.flush()) throw AppError::other(fmt::format(kCannotWrite, code, std::strerror(errno)));
-  }
+  place(xml_file, code);
   const fs::path result_file =
       folder.path / ("duk_result_" + stem + "_" + util::uuid_v7() + ".txt");
   const RunResult run = run_process(java,
@@ -292,6 +292,26 @@ DukOutcome run_duk_validation(const fs::path& root, DeclKind kind, std::string_v
   std::string remarks_text;
   if (remarks) remarks_text = util::lossy_utf8(*remarks);
   return classify_duk_output(remarks_text, remarks.has_value(), util::lossy_utf8(run.out));
+}
+
+}  // namespace
+
+DukOutcome run_duk_validation(const fs::path& root, DeclKind kind, std::string_view xml,
+                              std::chrono::milliseconds time_limit) {
+  return run_duk_on(root, kind, time_limit, [&](const fs::path& xml_file, const std::string& code) {
+    std::ofstream out(xml_file, std::ios::binary);
+    out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
+    if (!out.flush()) throw AppError::other(fmt::format(kCannotWrite, code, std::strerror(errno)));
+  });
+}
+
+DukOutcome run_duk_validation_file(const fs::path& root, DeclKind kind, const fs::path& xml,
+                                   std::chrono::milliseconds time_limit) {
+  return run_duk_on(root, kind, time_limit, [&](const fs::path& xml_file, const std::string& code) {
+    std::error_code ec;
+    fs::copy_file(xml, xml_file, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw AppError::other(fmt::format(kCannotWrite, code, ec.message()));
+  });
 }
 
 ValidationIssue duk_not_validated_issue() {

@@ -54,6 +54,12 @@ DukOutcome run_duk_validation(const std::filesystem::path& root, DeclKind kind,
                               std::string_view xml,
                               std::chrono::milliseconds time_limit = kDukTimeLimit);
 
+// The same on a file: the kit reads a copy of `xml`, so a large document is never held
+// in memory.
+DukOutcome run_duk_validation_file(const std::filesystem::path& root, DeclKind kind,
+                                   const std::filesystem::path& xml,
+                                   std::chrono::milliseconds time_limit = kDukTimeLimit);
+
 // Classifies the result file text (`remarks`, empty when there was none) and the standard
 // output into an outcome of a run that ended by itself.
 DukOutcome classify_duk_output(std::string_view remarks, bool has_result_file,

@@ -71,6 +71,15 @@ using BuildDeclaration = std::function<std::string(std::vector<ValidationIssue>&
 ExportResult export_declaration(db::Pool& pool, const DukKit& kit, const DeclarationExport& request,
                                 const BuildDeclaration& build);
 
+// Writes the declaration straight into the staged file beside the destination (for a
+// document too large to hold as text); the same steps and answer as export_declaration.
+using WriteDeclaration = std::function<void(const std::filesystem::path& staged,
+                                            std::vector<ValidationIssue>& warnings)>;
+
+ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
+                                     const DeclarationExport& request,
+                                     const WriteDeclaration& write);
+
 // The error issue of a filing that could not be recorded.
 ValidationIssue filing_failed_issue(std::string_view detail);
 

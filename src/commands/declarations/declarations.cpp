@@ -16,6 +16,7 @@
 #include "commands/declarations/export_records.hpp"
 #include "commands/declarations/indicators.hpp"
 #include "commands/declarations/tax_forms.hpp"
+#include "commands/declarations/saft.hpp"
 #include "db/companies.hpp"
 #include "db/decl/d300_data.hpp"
 #include "db/decl/filings.hpp"
@@ -357,6 +358,7 @@ void register_declaration_commands(CommandRegistry& registry) {
   register_etva_commands(registry);
   register_d390_commands(registry);
   register_d394_commands(registry);
+  register_saft_commands(registry);
   register_d301_commands(registry);
   register_indicator_commands(registry);
   register_d100_commands(registry);

@@ -92,11 +92,10 @@ constexpr const char* kRegister =
 
 std::string money(const Decimal& d) { return gl_money_text(d); }
 
-std::unordered_map<std::string, std::string> account_names(Pool& pool,
+std::unordered_map<std::string, std::string> account_names(Connection& conn,
                                                            std::string_view company_id) {
   std::unordered_map<std::string, std::string> names;
-  auto conn = pool.acquire();
-  auto st = conn->prepare(kNames);
+  auto st = conn.prepare(kNames);
   st.bind(1, company_id);
   while (st.step()) names[st.text(0)] = st.text(1);
   return names;
@@ -151,14 +150,26 @@ std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::str
   return opening;
 }
 
+std::unordered_map<std::string, std::string> account_names(Pool& pool,
+                                                           std::string_view company_id) {
+  auto conn = pool.acquire();
+  return account_names(*conn, company_id);
+}
+
 }  // namespace
 
 TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std::string_view from,
                                    std::string_view to) {
-  const auto names = account_names(pool, company_id);
+  auto conn = pool.acquire();
+  return load_account_balances(*conn, company_id, from, to);
+}
+
+TrialBalance load_account_balances(Connection& connection, std::string_view company_id,
+                                   std::string_view from, std::string_view to) {
+  const auto names = account_names(connection, company_id);
   TrialBalance tb;
   Decimal t[8];
-  auto conn = pool.acquire();
+  Connection* conn = &connection;
   // Per account: opening debit and credit, period debit and credit.
   struct Sums {
     std::string code;

@@ -28,6 +28,9 @@ struct TrialBalance {
 
 TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std::string_view from,
                                    std::string_view to);
+// The same on the caller's connection, inside its transaction when it holds one.
+TrialBalance load_account_balances(Connection& conn, std::string_view company_id,
+                                   std::string_view from, std::string_view to);
 
 struct AccountLedgerEntry {
   std::string date, document, explanation, contra, debit, credit, balance, balance_side;

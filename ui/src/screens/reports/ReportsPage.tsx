@@ -10,6 +10,7 @@ import { monthRange } from "../declarations/rules";
 import { D394View } from "./D394View";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
 import { D100View, D101View, D700View, D710View } from "./TaxViews";
+import { SaftView } from "./SaftView";
 import "../declarations/declarations.css";
 
 export const REPORT_TABS: [string, string][] = [
@@ -100,6 +101,8 @@ export function ReportsPage() {
         <D710View key={from} {...props} />
       ) : view === "D700" ? (
         <D700View {...props} />
+      ) : view === "saft" ? (
+        <SaftView companyId={companyId} year={year} month={month} />
       ) : (
         <p className="muted" data-testid="coming-later">
           {t("shared.comingSoon.line")}

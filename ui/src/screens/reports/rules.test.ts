@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { toText } from "../../lib/decimal";
-import { cashRowsOf, d394Totals, digitsOnly, partnerChecks, sumOf } from "./rules";
+import { cashRowsOf, d394Totals, digitsOnly, partnerChecks, saftPeriod, sumOf } from "./rules";
 
 const op = (tara: string, codO: string, denO = "Partner GmbH") => ({ tip: "L", tara, codO, denO, baza: 100 });
 
@@ -42,5 +42,14 @@ describe("D394 cash grid", () => {
       i1: 121,
       i2: 11,
     });
+describe("SAF-T period of a cadence", () => {
+  it.each([
+    ["quarterly", 2025, 8, "2025-07-01", "2025-09-30", "T3"],
+    ["quarterly", 2025, 1, "2025-01-01", "2025-03-31", "T1"],
+    ["monthly", 2024, 2, "2024-02-01", "2024-02-29", "02"],
+    ["annual", 2025, 8, "2025-01-01", "2025-12-31", "anual"],
+  ] as const)("%s %i-%i", (cadence, year, month, from, to, suffix) => {
+    const p = saftPeriod(cadence, year, month);
+    expect([p.from, p.to, p.suffix]).toEqual([from, to, suffix]);
   });
 });

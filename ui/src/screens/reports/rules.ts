@@ -146,3 +146,43 @@ export const d394Totals = {
     return { i1, i2 };
   },
 };
+export type Cadence = "monthly" | "quarterly" | "annual";
+
+export interface SaftPeriod {
+  from: string;
+  to: string;
+  /** The quarter of the chosen month. */
+  quarter: number;
+  /** "T3 2025" or "2025"; the monthly label is the month's name. */
+  label: string;
+  /** The file-name part: the two-digit month, "T" + quarter or "anual". */
+  suffix: string;
+}
+
+const two = (n: number) => String(n).padStart(2, "0");
+const lastDay = (y: number, m: number) => new Date(Date.UTC(y, m, 0)).getUTCDate();
+
+/** The range a SAF-T file of the cadence covers for the chosen month. */
+export function saftPeriod(cadence: Cadence, year: number, month: number): SaftPeriod {
+  const quarter = Math.floor((month - 1) / 3) + 1;
+  if (cadence === "quarterly") {
+    const first = 3 * quarter - 2;
+    const last = 3 * quarter;
+    return {
+      from: `${year}-${two(first)}-01`,
+      to: `${year}-${two(last)}-${two(lastDay(year, last))}`,
+      quarter,
+      label: `T${quarter} ${year}`,
+      suffix: `T${quarter}`,
+    };
+  }
+  if (cadence === "annual")
+    return { from: `${year}-01-01`, to: `${year}-12-31`, quarter, label: String(year), suffix: "anual" };
+  return {
+    from: `${year}-${two(month)}-01`,
+    to: `${year}-${two(month)}-${two(lastDay(year, month))}`,
+    quarter,
+    label: `${two(month)}/${year}`,
+    suffix: two(month),
+  };
+}

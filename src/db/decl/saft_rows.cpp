@@ -1,0 +1,464 @@
+#include "db/decl/saft_rows.hpp"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "db/gl/amounts.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+
+namespace tovanel::db::decl {
+namespace {
+
+using util::Decimal;
+
+// ?3 is always the day after the period, so a stored date with a time on the last day
+// is still inside.
+constexpr const char* kNoteLines =
+    "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
+    "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, ''), "
+    "e.id IS NOT NULL, e.record_id, e.account_code, COALESCE(e.debit, '0'), "
+    "COALESCE(e.credit, '0'), COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
+    "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
+    "ORDER BY j.journal_id, j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
+constexpr const char* kLedgerTotals =
+    "SELECT COUNT(DISTINCT j.id), gl_sum(e.debit), gl_sum(e.credit) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3";
+constexpr const char* kLedgerAmounts =
+    "SELECT j.transaction_id, j.journal_id, COALESCE(e.debit, '0'), COALESCE(e.credit, '0') "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
+    "ORDER BY j.transaction_date, j.transaction_id, e.record_id";
+constexpr const char* kCustomerBalances =
+    "SELECT e.customer_id, "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.debit END), "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.credit END), "
+    "gl_sum(e.debit), gl_sum(e.credit) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?3 AND e.customer_id IS NOT NULL "
+    "AND e.customer_id != '' GROUP BY e.customer_id ORDER BY e.customer_id";
+constexpr const char* kSupplierBalances =
+    "SELECT e.supplier_id, "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.debit END), "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.credit END), "
+    "gl_sum(e.debit), gl_sum(e.credit) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?3 AND e.supplier_id IS NOT NULL "
+    "AND e.supplier_id != '' GROUP BY e.supplier_id ORDER BY e.supplier_id";
+constexpr const char* kAccounts =
+    "SELECT account_code, account_name, account_class FROM chart_of_accounts "
+    "WHERE company_id = ?1 AND active = 1 ORDER BY account_code";
+constexpr const char* kContacts =
+    "SELECT id, contact_type, cui, legal_name, address, city, county, COALESCE(country, 'RO'), "
+    "iban FROM contacts WHERE company_id = ?1 ORDER BY legal_name, id";
+constexpr const char* kIssuers =
+    "SELECT issuer_cui, issuer_name, MIN(id) FROM received_invoices "
+    "WHERE company_id = ?1 AND issuer_cui != '' GROUP BY issuer_cui, issuer_name "
+    "ORDER BY issuer_name, issuer_cui";
+constexpr const char* kTaxPairs =
+    "SELECT DISTINCT COALESCE(ili.vat_category, 'S'), COALESCE(ili.vat_rate, '0') "
+    "FROM invoice_line_items ili JOIN invoices i ON ili.invoice_id = i.id "
+    "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 "
+    "AND i.status IN ('VALIDATED', 'STORNED') ORDER BY 1, 2";
+constexpr const char* kUnits =
+    "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
+constexpr const char* kProducts =
+    "SELECT id, name, unit, code FROM products WHERE company_id = ?1 ORDER BY name, id";
+constexpr const char* kSales =
+    "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, "
+    "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), "
+    "COALESCE(c.legal_name, ''), COALESCE(i.subtotal_amount, i.total_amount), "
+    "COALESCE(i.vat_amount, '0'), i.total_amount, "
+    "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL, "
+    "l.id IS NOT NULL, l.position, l.name, l.description, l.quantity, l.unit_price, l.vat_rate, "
+    "COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, l.total_amount, "
+    "COALESCE(l.revenue_kind, 'goods') "
+    "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
+    "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id "
+    "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 "
+    "AND i.status IN ('VALIDATED', 'STORNED') "
+    "ORDER BY i.issue_date, i.id, l.position, l.id";
+constexpr const char* kPurchases =
+    "SELECT r.id, COALESCE(r.issuer_cui, ''), r.series, r.number, "
+    "COALESCE(r.net_amount, r.total_amount), COALESCE(r.vat_amount, '0'), r.total_amount, "
+    "COALESCE(r.currency, 'RON'), r.exchange_rate, r.issue_date, "
+    "v.id IS NOT NULL, COALESCE(v.vat_category, 'S'), COALESCE(v.vat_rate, '0'), "
+    "v.base_amount, v.vat_amount "
+    "FROM received_invoices r LEFT JOIN received_invoice_vat_lines v "
+    "ON v.received_invoice_id = r.id "
+    "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
+    "ORDER BY r.issue_date, r.id, v.id";
+constexpr const char* kPayments =
+    "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "
+    "COALESCE(i.currency, 'RON'), i.exchange_rate, COALESCE(c.id, ''), COALESCE(c.cui, '') "
+    "FROM payments p JOIN invoices i ON p.invoice_id = i.id "
+    "LEFT JOIN contacts c ON i.contact_id = c.id "
+    "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 ORDER BY p.paid_at, p.id";
+constexpr const char* kAssets =
+    "SELECT id, asset_code, account_id, description, valuation_class, supplier_id, "
+    "supplier_name, date_of_acquisition, start_up_date, acquisition_cost, life_months, "
+    "depreciation_method, depreciation_pct, disposal_date, subgroup FROM fixed_assets "
+    "WHERE company_id = ?1 AND date_of_acquisition < ?3 AND (active = 1 OR "
+    "(disposal_date IS NOT NULL AND disposal_date >= ?2 AND disposal_date < ?3)) "
+    "ORDER BY asset_code, id";
+constexpr const char* kDepreciation =
+    "SELECT amount FROM asset_depreciation WHERE company_id = ?1 AND asset_id = ?2 "
+    "AND period >= ?3 AND period <= ?4 ORDER BY period, id";
+constexpr const char* kRevaluations =
+    "SELECT fair_value, income_amount, reserve_movement, expense_amount, method "
+    "FROM asset_revaluations WHERE company_id = ?1 AND asset_id = ?2 "
+    "AND revaluation_date >= ?3 AND revaluation_date < ?4 ORDER BY revaluation_date, id";
+constexpr const char* kExplicitMovements =
+    "SELECT t.asset_id, COALESCE(a.asset_code, ''), t.transaction_code, t.transaction_type, "
+    "t.transaction_date, t.description, t.gl_transaction_id, t.acq_prod_cost, t.book_value, "
+    "t.amount FROM asset_transactions t LEFT JOIN fixed_assets a ON a.id = t.asset_id "
+    "WHERE t.company_id = ?1 AND t.transaction_date >= ?2 AND t.transaction_date < ?3 "
+    "ORDER BY t.transaction_date, t.transaction_code, t.id";
+constexpr const char* kAcquisitions =
+    "SELECT id, asset_code, acquisition_cost, date_of_acquisition FROM fixed_assets "
+    "WHERE company_id = ?1 AND date_of_acquisition >= ?2 AND date_of_acquisition < ?3 "
+    "ORDER BY date_of_acquisition, asset_code, id";
+constexpr const char* kDisposals =
+    "SELECT id, asset_code, acquisition_cost, disposal_date FROM fixed_assets "
+    "WHERE company_id = ?1 AND disposal_date IS NOT NULL AND disposal_date >= ?2 "
+    "AND disposal_date < ?3 ORDER BY disposal_date, asset_code, id";
+constexpr const char* kRevaluationMovements =
+    "SELECT r.asset_id, a.asset_code, r.id, r.revaluation_date, r.surplus_or_deficit, "
+    "r.fair_value FROM asset_revaluations r JOIN fixed_assets a ON a.id = r.asset_id "
+    "WHERE r.company_id = ?1 AND r.revaluation_date >= ?2 AND r.revaluation_date < ?3 "
+    "ORDER BY r.revaluation_date, r.id";
+constexpr const char* kDepreciationMovements =
+    "SELECT d.asset_id, a.asset_code, d.period, d.amount, d.book_value "
+    "FROM asset_depreciation d JOIN fixed_assets a ON a.id = d.asset_id "
+    "WHERE d.company_id = ?1 AND d.period >= ?2 AND d.period <= ?3 "
+    "ORDER BY d.period, a.asset_code, d.id";
+
+Statement period_query(Connection& conn, const char* sql, std::string_view company_id,
+                       std::string_view first, std::string_view last) {
+  auto st = conn.prepare(sql);
+  st.bind(1, company_id).bind(2, first).bind(3, saft_day_after(last));
+  return st;
+}
+
+Decimal sum_of(const Statement& st, int column) {
+  return Decimal::parse(st.text(column)).value_or(Decimal());
+}
+
+}  // namespace
+
+std::string saft_day_after(std::string_view date) {
+  const auto day = util::parse_iso_date(date.substr(0, 10));
+  if (!day) return std::string(date) + "~";
+  const std::chrono::year_month_day next{std::chrono::sys_days(*day) + std::chrono::days(1)};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(next.year()),
+                     static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
+}
+
+void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
+                             std::string_view last,
+                             const std::function<void(const SaftNoteLine&)>& row) {
+  auto st = period_query(conn, kNoteLines, company_id, first, last);
+  SaftNoteLine r;
+  while (st.step()) {
+    r.note_id = st.text(0);
+    r.journal_id = st.text(1);
+    r.journal_type = st.optional_text(2);
+    r.transaction_id = st.text(3);
+    r.transaction_date = st.text(4);
+    r.description = st.text(5);
+    r.note_customer = st.text(6);
+    r.note_supplier = st.text(7);
+    r.has_line = st.int64(8) != 0;
+    r.record_id = st.optional_int64(9).value_or(0);
+    r.account_code = st.text(10);
+    r.debit = st.text(11);
+    r.credit = st.text(12);
+    r.customer_id = st.text(13);
+    r.supplier_id = st.text(14);
+    r.tax_type = st.optional_text(15);
+    r.tax_code = st.optional_text(16);
+    r.tax_percentage = st.optional_text(17);
+    r.tax_base = st.optional_text(18);
+    r.tax_amount = st.optional_text(19);
+    row(r);
+  }
+}
+
+SaftLedgerTotals saft_ledger_totals(Connection& conn, std::string_view company_id,
+                                    std::string_view first, std::string_view last) {
+  auto st = period_query(conn, kLedgerTotals, company_id, first, last);
+  SaftLedgerTotals t;
+  if (st.step()) t = {st.int64(0), sum_of(st, 1), sum_of(st, 2)};
+  return t;
+}
+
+std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string_view company_id,
+                                                   std::string_view last) {
+  auto st = conn.prepare(kLedgerAmounts);
+  st.bind(1, company_id).bind(2, saft_day_after(last));
+  while (st.step())
+    for (int column : {2, 3}) {
+      const std::string text = st.text(column);
+      if (!Decimal::parse(text)) return SaftBadAmount{st.text(0), st.text(1), text};
+    }
+  return std::nullopt;
+}
+
+std::unordered_map<std::string, SaftBalance> saft_partner_balances(Connection& conn,
+                                                                   std::string_view company_id,
+                                                                   SaftPartnerSide side,
+                                                                   std::string_view first,
+                                                                   std::string_view last) {
+  std::unordered_map<std::string, SaftBalance> out;
+  auto st =
+      period_query(conn, side == SaftPartnerSide::Customer ? kCustomerBalances : kSupplierBalances,
+                   company_id, first, last);
+  while (st.step())
+    out[st.text(0)] = {sum_of(st, 1) - sum_of(st, 2), sum_of(st, 3) - sum_of(st, 4)};
+  return out;
+}
+
+std::vector<SaftAccount> saft_accounts(Connection& conn, std::string_view company_id) {
+  std::vector<SaftAccount> out;
+  auto st = conn.prepare(kAccounts);
+  st.bind(1, company_id);
+  while (st.step()) out.push_back({st.text(0), st.text(1), st.optional_int64(2)});
+  return out;
+}
+
+void for_each_saft_contact(Connection& conn, std::string_view company_id,
+                           const std::function<void(const SaftContact&)>& row) {
+  auto st = conn.prepare(kContacts);
+  st.bind(1, company_id);
+  SaftContact c;
+  while (st.step()) {
+    c = {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4),
+         st.text(5), st.text(6), st.text(7), st.text(8)};
+    row(c);
+  }
+}
+
+void for_each_saft_issuer(Connection& conn, std::string_view company_id,
+                          const std::function<void(const SaftIssuer&)>& row) {
+  auto st = conn.prepare(kIssuers);
+  st.bind(1, company_id);
+  SaftIssuer r;
+  while (st.step()) {
+    r = {st.text(0), st.text(1), st.text(2)};
+    row(r);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> saft_tax_pairs(Connection& conn,
+                                                                std::string_view company_id,
+                                                                std::string_view first,
+                                                                std::string_view last) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto st = period_query(conn, kTaxPairs, company_id, first, last);
+  while (st.step()) out.emplace_back(st.text(0), st.text(1));
+  return out;
+}
+
+std::vector<std::string> saft_product_units(Connection& conn, std::string_view company_id) {
+  std::vector<std::string> out;
+  auto st = conn.prepare(kUnits);
+  st.bind(1, company_id);
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
+void for_each_saft_product(Connection& conn, std::string_view company_id,
+                           const std::function<void(const SaftProduct&)>& row) {
+  auto st = conn.prepare(kProducts);
+  st.bind(1, company_id);
+  SaftProduct p;
+  while (st.step()) {
+    p = {st.text(0), st.text(1), st.is_null(2) ? "buc" : st.text(2), st.optional_text(3)};
+    row(p);
+  }
+}
+
+void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
+                             std::string_view last,
+                             const std::function<void(const SaftSalesRow&)>& row) {
+  auto st = period_query(conn, kSales, company_id, first, last);
+  SaftSalesRow r;
+  while (st.step()) {
+    r.id = st.text(0);
+    r.full_number_known = !st.is_null(1);
+    r.full_number = st.text(1);
+    r.issue_date = st.text(2);
+    r.contact_id = st.text(3);
+    r.contact_cui = st.text(4);
+    r.client_city = st.text(5);
+    r.client_country = st.text(6);
+    r.client_name = st.text(7);
+    r.net_amount = st.text(8);
+    r.vat_amount = st.text(9);
+    r.total_amount = st.text(10);
+    r.currency = st.text(11);
+    r.rate = gl::usable_rate(st, 12);
+    r.storno = st.int64(13) != 0;
+    r.has_line = st.int64(14) != 0;
+    r.position = st.optional_int64(15).value_or(0);
+    r.name = st.text(16);
+    r.description = st.optional_text(17);
+    r.quantity = st.text(18);
+    r.unit_price = st.text(19);
+    r.vat_rate = st.text(20);
+    r.vat_category = st.text(21);
+    r.subtotal_amount = st.text(22);
+    r.line_vat = st.text(23);
+    r.line_total = st.text(24);
+    r.revenue_kind = st.text(25);
+    row(r);
+  }
+}
+
+void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last,
+                                const std::function<void(const SaftPurchaseRow&)>& row) {
+  auto st = period_query(conn, kPurchases, company_id, first, last);
+  SaftPurchaseRow r;
+  while (st.step()) {
+    r.id = st.text(0);
+    r.issuer_cui = st.text(1);
+    r.series = st.optional_text(2);
+    r.number = st.optional_text(3);
+    r.net_amount = st.text(4);
+    r.vat_amount = st.text(5);
+    r.total_amount = st.text(6);
+    r.currency = st.text(7);
+    r.rate = gl::usable_rate(st, 8);
+    r.issue_date = st.text(9);
+    r.has_line = st.int64(10) != 0;
+    r.vat_category = st.text(11);
+    r.vat_rate = st.text(12);
+    r.base_amount = st.text(13);
+    r.line_vat = st.text(14);
+    row(r);
+  }
+}
+
+void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
+                           std::string_view last,
+                           const std::function<void(const SaftPaymentRow&)>& row) {
+  auto st = period_query(conn, kPayments, company_id, first, last);
+  SaftPaymentRow r;
+  while (st.step()) {
+    r.id = st.text(0);
+    r.amount = st.text(1);
+    r.paid_at = st.text(2);
+    r.method = st.is_null(3) ? "transfer" : st.text(3);
+    r.reference = st.optional_text(4);
+    r.pay_rate = gl::usable_rate(st, 5);
+    r.inv_currency = st.text(6);
+    r.inv_rate = gl::usable_rate(st, 7);
+    r.contact_id = st.text(8);
+    r.contact_cui = st.text(9);
+    row(r);
+  }
+}
+
+std::vector<SaftAssetRow> saft_assets(Connection& conn, std::string_view company_id,
+                                      std::string_view first, std::string_view last) {
+  std::vector<SaftAssetRow> out;
+  auto st = period_query(conn, kAssets, company_id, first, last);
+  while (st.step()) {
+    SaftAssetRow a;
+    a.id = st.text(0);
+    a.asset_code = st.text(1);
+    a.account_id = st.is_null(2) ? "213" : st.text(2);
+    a.description = st.text(3);
+    a.valuation_class = st.is_null(4) ? "Corporala" : st.text(4);
+    a.supplier_id = st.is_null(5) ? "0" : st.text(5);
+    a.supplier_name = st.text(6);
+    a.date_of_acquisition = st.text(7);
+    a.start_up_date = st.is_null(8) ? a.date_of_acquisition : st.text(8);
+    a.acquisition_cost = st.is_null(9) ? "0.00" : st.text(9);
+    a.life_months = st.optional_int64(10).value_or(60);
+    a.depreciation_method = st.is_null(11) ? "liniara" : st.text(11);
+    a.depreciation_pct = st.is_null(12) ? "0.00" : st.text(12);
+    a.disposal_date = st.optional_text(13);
+    a.subgroup = st.optional_text(14);
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::vector<std::string> saft_depreciation_amounts(Connection& conn, std::string_view company_id,
+                                                   std::string_view asset_id,
+                                                   std::string_view from_month,
+                                                   std::string_view to_month) {
+  std::vector<std::string> out;
+  auto st = conn.prepare(kDepreciation);
+  st.bind(1, company_id).bind(2, asset_id).bind(3, from_month).bind(4, to_month);
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
+std::vector<SaftRevaluation> saft_asset_revaluations(Connection& conn, std::string_view company_id,
+                                                     std::string_view asset_id,
+                                                     std::string_view first,
+                                                     std::string_view last) {
+  std::vector<SaftRevaluation> out;
+  auto st = conn.prepare(kRevaluations);
+  st.bind(1, company_id).bind(2, asset_id).bind(3, first).bind(4, saft_day_after(last));
+  while (st.step())
+    out.push_back({st.optional_text(0), st.text(1), st.text(2), st.text(3), st.text(4)});
+  return out;
+}
+
+void for_each_saft_asset_movement(Connection& conn, std::string_view company_id,
+                                  std::string_view first, std::string_view last,
+                                  const std::function<void(const SaftAssetMovement&)>& row) {
+  SaftAssetMovement m;
+  {
+    auto st = period_query(conn, kExplicitMovements, company_id, first, last);
+    while (st.step()) {
+      m = {"explicit", st.text(0), st.text(1), st.text(2), st.text(3), st.text(4),
+           st.text(5), st.text(6), st.text(7), st.text(8), st.text(9)};
+      row(m);
+    }
+  }
+  {
+    auto st = period_query(conn, kAcquisitions, company_id, first, last);
+    while (st.step()) {
+      m = {"acquisition", st.text(0), st.text(1), "", "", st.text(3), "", "",
+           st.text(2),    st.text(2), st.text(2)};
+      row(m);
+    }
+  }
+  {
+    auto st = period_query(conn, kDisposals, company_id, first, last);
+    while (st.step()) {
+      m = {"disposal", st.text(0), st.text(1), "", "", st.text(3), "", "", st.text(2), "", ""};
+      row(m);
+    }
+  }
+  {
+    auto st = period_query(conn, kRevaluationMovements, company_id, first, last);
+    while (st.step()) {
+      m = {"revaluation", st.text(0), st.text(1), "",        "", st.text(3), "",
+           st.text(2),    st.text(5), st.text(4), st.text(4)};
+      row(m);
+    }
+  }
+  {
+    auto st = conn.prepare(kDepreciationMovements);
+    st.bind(1, company_id)
+        .bind(2, std::string(first.substr(0, 7)))
+        .bind(3, std::string(last.substr(0, 7)));
+    while (st.step()) {
+      m = {"depreciation", st.text(0), st.text(1), "", "", st.text(2), "", "", "0",
+           st.text(4),     st.text(3)};
+      row(m);
+    }
+  }
+}
+
+}  // namespace tovanel::db::decl

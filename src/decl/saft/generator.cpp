@@ -1,0 +1,441 @@
+// The audit file: period, ledger preparation, the document frame, its Header with the
+// company block, the ledger entries and the payments.
+
+#include "db/gl/generator.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "db/decl/saft_rows.hpp"
+#include "db/gl/amounts.hpp"
+#include "db/period_locks.hpp"
+#include "decl/form_versions.hpp"
+#include "decl/saft/saft.hpp"
+#include "decl/saft/sections.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+#include "util/saft_codes.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::decl::saft {
+namespace {
+
+constexpr std::string_view kBadQuarter = "Trimestrul D406 trebuie să fie 1-4.";
+constexpr std::string_view kBadMonth = "Luna D406 trebuie să fie 1-12.";
+constexpr std::string_view kBadYear = "Anul D406 trebuie să fie între 1970 și 2100.";
+constexpr std::string_view kNoRate =
+    "Documentul {} este în {} și nu are un curs de schimb valabil: completați cursul înainte de "
+    "a genera D406.";
+constexpr std::string_view kCannotWrite = "Nu s-a putut scrie fișierul D406: {}";
+constexpr std::string_view kWriteError = "XML write error: {}";
+
+constexpr std::string_view kAuditFileVersion = "2.4.9";
+constexpr std::string_view kSoftwareCompany = "KESTRAVON SRL";
+constexpr std::string_view kSoftwareId = "zelvoran-desktop";
+constexpr std::string_view kSoftwareVersion = "0.9.0";
+
+int month_days(std::int64_t year, std::int64_t month) {
+  switch (month) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+      return 31;
+    case 2:
+      return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 29 : 28;
+    default:
+      return 30;
+  }
+}
+
+std::string day_text(std::int64_t year, std::int64_t month, int day) {
+  return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+}
+
+// The Region of an address: the county upper-cased, "RO-" in front unless it is there.
+std::string region_of(std::string_view county) {
+  std::string upper = util::to_upper(county);
+  if (upper.rfind("RO-", 0) != 0) upper = "RO-" + upper;
+  return upper;
+}
+
+std::string country2(std::string_view country) {
+  if (util::count_code_points(country) < 2) return "RO";
+  return util::truncate_code_points(country, 2);
+}
+
+// The company's own number: trimmed, an "RO" or "ro" prefix taken off.
+std::string registration_number(std::string_view cui) {
+  std::string t = util::trim(cui);
+  if (t.rfind("RO", 0) == 0 || t.rfind("ro", 0) == 0) t = util::trim(std::string_view(t).substr(2));
+  return t;
+}
+
+std::string journal_description(const std::string& journal) {
+  if (journal == "VANZARI") return "Jurnal vanzari";
+  if (journal == "CUMPARARI") return "Jurnal cumparari";
+  if (journal == "BANCA") return "Jurnal banca";
+  return journal;
+}
+
+std::string note_label(const db::decl::SaftNoteLine& r) {
+  return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
+}
+
+// A larger page cache on the file's connection while it is built, given back after.
+class ReadRoom {
+ public:
+  explicit ReadRoom(db::Connection& conn) : conn_(conn) {
+    auto st = conn_.prepare("PRAGMA cache_size");
+    if (st.step()) previous_ = st.int64(0);
+    conn_.exec("PRAGMA cache_size = -32768");
+  }
+  ~ReadRoom() {
+    try {
+      conn_.exec("PRAGMA cache_size = " + std::to_string(previous_));
+    } catch (const std::exception&) {
+      // The connection only keeps the larger cache; a destructor must not throw.
+    }
+  }
+  ReadRoom(const ReadRoom&) = delete;
+  ReadRoom& operator=(const ReadRoom&) = delete;
+
+ private:
+  db::Connection& conn_;
+  std::int64_t previous_ = -2000;
+};
+
+void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& period) {
+  w.start("Header");
+  w.text("AuditFileVersion", kAuditFileVersion);
+  w.text("AuditFileCountry", "RO");
+  w.text("AuditFileDateCreated", util::today_local_iso());
+  w.text("SoftwareCompanyName", kSoftwareCompany);
+  w.text("SoftwareID", kSoftwareId);
+  w.text("SoftwareVersion", kSoftwareVersion);
+  write_saft_company(w, company);
+  w.text("DefaultCurrencyCode", "RON");
+  w.start("SelectionCriteria");
+  w.text("SelectionStartDate", period.first);
+  w.text("SelectionEndDate", period.last);
+  w.end("SelectionCriteria");
+  w.text("HeaderComment", saft_header_comment(period.kind));
+  w.text("SegmentIndex", "1");
+  w.text("TotalSegmentsInsequence", "1");
+  w.text("TaxAccountingBasis", "A");
+  w.end("Header");
+}
+
+void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
+  const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
+  const bool yearly = period.kind == SaftKind::Year;
+  auto conn = pool.acquire();
+  // Every section reads the ledger again: room for its pages saves reading them twice.
+  const ReadRoom room(*conn);
+  // One snapshot for every section of the file.
+  db::Transaction snapshot(*conn, db::Transaction::Mode::Deferred);
+  const SectionScope s{*conn, company.id, period.first, period.last};
+  w.declaration();
+  w.start_with_namespace(version.root, version.namespace_uri);
+  write_header(w, company, period);
+  write_saft_master_files(w, s, yearly);
+  if (yearly)
+    w.empty("GeneralLedgerEntries");
+  else
+    write_saft_gl_entries(w, s);
+  w.start("SourceDocuments");
+  if (yearly) {
+    w.empty("SalesInvoices");
+    w.empty("PurchaseInvoices");
+    w.empty("Payments");
+    w.empty("MovementOfGoods");
+    write_saft_asset_transactions(w, s);
+  } else {
+    write_saft_sales_invoices(w, s);
+    write_saft_purchase_invoices(w, s);
+    write_saft_payments(w, s);
+    w.empty("MovementOfGoods");
+  }
+  w.end("SourceDocuments");
+  w.end(version.root);
+  w.finish();
+}
+
+}  // namespace
+
+Decimal lei_of(const Decimal& amount, std::string_view currency, const std::optional<Decimal>& rate,
+               std::string_view document) {
+  if (db::gl::is_lei(currency)) return amount;
+  if (!rate) throw AppError::validation(fmt::format(fmt::runtime(kNoRate), document, currency));
+  return db::gl::lei_value(amount, currency, rate);
+}
+
+void refuse_bad_ledger_amount(const SectionScope& s) {
+  if (const auto bad = db::decl::saft_first_bad_amount(s.conn, s.company_id, s.last))
+    db::gl::doc_money(bad->text,
+                      fmt::format("nota contabilă {} ({})", bad->transaction_id, bad->journal_id));
+}
+
+Decimal money_of(const std::string& text, std::string_view document) {
+  return db::gl::doc_money(text, document);
+}
+
+SaftPeriod saft_period_bounds(std::int64_t year, std::optional<std::int64_t> month,
+                              std::optional<std::int64_t> quarter) {
+  if (quarter && (*quarter < 1 || *quarter > 4))
+    throw AppError::validation(std::string(kBadQuarter));
+  if (!quarter && month && (*month < 1 || *month > 12))
+    throw AppError::validation(std::string(kBadMonth));
+  if (year < 1970 || year > 2100) throw AppError::validation(std::string(kBadYear));
+  if (quarter) {
+    const std::int64_t first = 3 * *quarter - 2, last = 3 * *quarter;
+    return {day_text(year, first, 1), day_text(year, last, month_days(year, last)),
+            SaftKind::Quarter};
+  }
+  if (month)
+    return {day_text(year, *month, 1), day_text(year, *month, month_days(year, *month)),
+            SaftKind::Month};
+  return {day_text(year, 1, 1), day_text(year, 12, 31), SaftKind::Year};
+}
+
+std::vector<std::string> saft_period_months(const SaftPeriod& period) {
+  std::vector<std::string> months;
+  int year = std::stoi(period.first.substr(0, 4));
+  int month = std::stoi(period.first.substr(5, 2));
+  const std::string last = period.last.substr(0, 7);
+  for (;;) {
+    months.push_back(fmt::format("{:04}-{:02}", year, month));
+    if (months.back() >= last || months.size() > 12) break;
+    if (++month == 13) {
+      month = 1;
+      ++year;
+    }
+  }
+  return months;
+}
+
+std::string_view saft_header_comment(SaftKind kind) {
+  switch (kind) {
+    case SaftKind::Month:
+      return "L";
+    case SaftKind::Quarter:
+      return "T";
+    case SaftKind::Year:
+      break;
+  }
+  return "A";
+}
+
+void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::string_view first,
+                         std::string_view last) {
+  const auto locked_list = db::list_locked_periods_in_range(pool, company_id, first, last);
+  const std::set<std::string> locked(locked_list.begin(), locked_list.end());
+  const SaftPeriod period{std::string(first), std::string(last), SaftKind::Quarter};
+  for (const std::string& key : saft_period_months(period)) {
+    if (locked.count(key) != 0) continue;
+    const int year = std::stoi(key.substr(0, 4));
+    const int month = std::stoi(key.substr(5, 2));
+    db::gl::generate_gl_journal(pool, company_id, day_text(year, month, 1),
+                                day_text(year, month, month_days(year, month)));
+  }
+}
+
+std::string saft_audit_text(db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
+  std::string out;
+  SaftWriter w([&](std::string_view bytes) { out += bytes; });
+  build(w, pool, company, period);
+  return out;
+}
+
+void write_saft_audit_file(db::Pool& pool, const db::Company& company, const SaftPeriod& period,
+                           const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                       &std::fclose);
+  if (!file) throw AppError::other(fmt::format(fmt::runtime(kCannotWrite), std::strerror(errno)));
+  SaftWriter w([&](std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+      throw AppError::other(fmt::format(fmt::runtime(kWriteError), std::strerror(errno)));
+  });
+  build(w, pool, company, period);
+  if (std::fflush(file.get()) != 0)
+    throw AppError::other(fmt::format(fmt::runtime(kCannotWrite), std::strerror(errno)));
+  if (std::fclose(file.release()) != 0)
+    throw AppError::other(fmt::format(fmt::runtime(kCannotWrite), std::strerror(errno)));
+}
+
+void write_saft_company(SaftWriter& w, const db::Company& c) {
+  const std::string number = registration_number(c.cui);
+  w.start("Company");
+  w.text("RegistrationNumber", number, 35);
+  w.text("Name", c.legal_name, 256);
+  w.start("Address");
+  if (!c.address.empty()) w.text("StreetName", c.address, 70);
+  w.text("City", c.city.empty() ? "N/A" : c.city, 35);
+  if (c.postal_code && !c.postal_code->empty()) w.text("PostalCode", *c.postal_code, 18);
+  if (!c.county.empty()) w.text("Region", region_of(c.county), 35);
+  w.text("Country", country2(c.country));
+  w.text("AddressType", "StreetAddress");
+  w.end("Address");
+  w.start("Contact");
+  w.start("ContactPerson");
+  w.text("FirstName", "Administrator");
+  w.text("LastName", c.legal_name, 70);
+  w.end("ContactPerson");
+  w.text("Telephone", c.phone && !c.phone->empty() ? *c.phone : "0000000000", 18);
+  w.end("Contact");
+  if (c.vat_payer) {
+    w.start("TaxRegistration");
+    w.text("TaxRegistrationNumber", number, 35);
+    w.text("TaxType", "100010");
+    w.text("TaxAuthority", "ANAF");
+    w.end("TaxRegistration");
+  }
+  w.start("BankAccount");
+  if (c.iban && !c.iban->empty())
+    w.text("IBANNumber", *c.iban, 35);
+  else
+    w.text("BankAccountNumber", "N/A");
+  w.end("BankAccount");
+  w.end("Company");
+}
+
+void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
+  const auto t = with_named_ledger_amounts(
+      s, [&] { return db::decl::saft_ledger_totals(s.conn, s.company_id, s.first, s.last); });
+  const std::int64_t notes = t.notes;
+  const Decimal total_debit = t.debit, total_credit = t.credit;
+  w.start("GeneralLedgerEntries");
+  w.text("NumberOfEntries", std::to_string(notes));
+  w.text("TotalDebit", money_text(total_debit));
+  w.text("TotalCredit", money_text(total_credit));
+  std::string journal, note, note_customer, note_supplier;
+  bool in_journal = false, in_note = false;
+  db::decl::for_each_saft_note_line(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+    if (!in_journal || r.journal_id != journal) {
+      if (in_note) w.end("Transaction");
+      if (in_journal) w.end("Journal");
+      in_note = false;
+      in_journal = true;
+      journal = r.journal_id;
+      w.start("Journal");
+      w.text("JournalID", journal, 9);
+      w.text("Description", journal_description(journal), 256);
+      w.text("Type", r.journal_type.value_or(journal), 9);
+    }
+    if (!in_note || r.note_id != note) {
+      if (in_note) w.end("Transaction");
+      in_note = true;
+      note = r.note_id;
+      const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
+      const auto ymd = util::parse_iso_date(date);
+      w.start("Transaction");
+      w.text("TransactionID", r.transaction_id, 70);
+      w.text("Period", std::to_string(static_cast<unsigned>(ymd->month())));
+      w.text("PeriodYear", std::to_string(static_cast<int>(ymd->year())));
+      w.text("TransactionDate", date);
+      w.text("Description", r.description, 256);
+      w.text("SystemEntryDate", date);
+      w.text("GLPostingDate", date);
+      note_customer = r.note_customer.empty() ? "0" : r.note_customer;
+      note_supplier = r.note_supplier.empty() ? "0" : r.note_supplier;
+      w.text("CustomerID", note_customer, 35);
+      w.text("SupplierID", note_supplier, 35);
+    }
+    std::string customer = !r.customer_id.empty() ? r.customer_id : note_customer;
+    std::string supplier = !r.supplier_id.empty() ? r.supplier_id : note_supplier;
+    w.start("TransactionLine");
+    w.text("RecordID", std::to_string(r.record_id), 18);
+    w.text("AccountID", r.account_code, 70);
+    w.text("CustomerID", customer, 35);
+    w.text("SupplierID", supplier, 35);
+    w.text("Description", "Cont " + r.account_code, 256);
+    const auto label = [&] { return note_label(r); };
+    const Decimal debit = money_or_refuse(r.debit, label);
+    const Decimal credit = money_or_refuse(r.credit, label);
+    // A red storno carries a negative amount on its own side: that side is written, signed.
+    if (!debit.is_zero())
+      w.amount("DebitAmount", debit);
+    else
+      w.amount("CreditAmount", credit);
+    w.start("TaxInformation");
+    w.text("TaxType", r.tax_type.value_or("000"), 9);
+    w.text("TaxCode", r.tax_code.value_or("000000"), 9);
+    const auto optional_decimal = [](const std::optional<std::string>& t) {
+      return t ? Decimal::parse(util::trim(*t)) : std::nullopt;
+    };
+    if (r.tax_percentage)
+      w.text("TaxPercentage", money_text(optional_decimal(r.tax_percentage).value_or(Decimal())));
+    if (r.tax_base) w.text("TaxBase", money_text(optional_decimal(r.tax_base).value_or(Decimal())));
+    w.amount("TaxAmount", optional_decimal(r.tax_amount).value_or(Decimal()));
+    w.end("TaxInformation");
+    w.end("TransactionLine");
+  });
+  if (in_note) w.end("Transaction");
+  if (in_journal) w.end("Journal");
+  w.end("GeneralLedgerEntries");
+}
+
+namespace {
+
+std::string payment_mechanism_code(std::string_view method) {
+  const std::string word = util::to_lower(method);
+  if (word == "cash" || word == "numerar") return "01";
+  if (word == "comp" || word == "compensare" || word == "offset" || word == "netting") return "02";
+  for (std::string_view w :
+       {"bank", "bancar", "card", "transfer", "virament", "op", "cec", "check", "cheque"})
+    if (word == w) return "03";
+  return "99";
+}
+
+Decimal payment_lei(const db::decl::SaftPaymentRow& r) {
+  const std::string label = "plata " + (r.reference ? *r.reference : r.id);
+  const Decimal amount = money_of(r.amount, label);
+  return lei_of(amount, r.inv_currency, r.pay_rate ? r.pay_rate : r.inv_rate, label);
+}
+
+}  // namespace
+
+void write_saft_payments(SaftWriter& w, const SectionScope& s) {
+  std::int64_t count = 0;
+  Decimal total;
+  db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+    ++count;
+    total += payment_lei(r);
+    db::gl::doc_date(r.paid_at, "plata " + r.id);
+  });
+  w.start("Payments");
+  w.text("NumberOfEntries", std::to_string(count));
+  w.text("TotalDebit", money_text(total));
+  w.text("TotalCredit", money_text(total));
+  db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+    const Decimal lei = payment_lei(r);
+    const std::string code = payment_mechanism_code(r.method);
+    const std::string reference = r.reference ? *r.reference : r.id;
+    const std::string partner = util::format_saft_partner_id(r.contact_id, r.contact_cui);
+    w.start("Payment");
+    w.text("PaymentRefNo", reference, 35);
+    w.text("TransactionDate", r.paid_at.substr(0, 10));
+    w.text("PaymentMethod", code);
+    w.text("Description", "Plată " + code + " " + reference, 256);
+    w.start("PaymentLine");
+    w.text("AccountID", "5121");
+    w.text("CustomerID", partner, 35);
+    w.text("SupplierID", partner, 35);
+    w.text("DebitCreditIndicator", "D");
+    w.amount("PaymentLineAmount", lei);
+    w.tax_information("000", "000000", Decimal(), lei, Decimal());
+    w.end("PaymentLine");
+    w.end("Payment");
+  });
+  w.end("Payments");
+}
+
+}  // namespace tovanel::decl::saft

@@ -1,0 +1,63 @@
+#pragma once
+// The section writers of the audit file and what they share; used only by the file
+// builder. Each writes its section on the builder's writer, reading on the builder's
+// connection inside its one read transaction.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/companies.hpp"
+#include "db/sqlite.hpp"
+#include "decl/saft/writer.hpp"
+#include "error/app_error.hpp"
+
+namespace tovanel::decl::saft {
+
+struct SectionScope {
+  db::Connection& conn;
+  std::string_view company_id, first, last;
+};
+
+// An amount of a document in lei: as stored for RON, amount × rate rounded half away from
+// zero for a foreign currency with a usable rate. A foreign document without one cannot
+// be stated in lei: Validation naming it.
+Decimal lei_of(const Decimal& amount, std::string_view currency, const std::optional<Decimal>& rate,
+               std::string_view document);
+
+// A money text of a document; NULL or empty is 0, any other text must be a number
+// (Validation naming the document).
+Decimal money_of(const std::string& text, std::string_view document);
+
+// The same, naming the document only when the text is refused: most rows are clean and
+// the name costs a format per amount.
+template <typename Label>
+Decimal money_or_refuse(const std::string& text, const Label& label) {
+  if (auto d = Decimal::parse(text)) return *d;
+  return money_of(text, label());
+}
+
+// Throws the Validation error naming the first ledger line of the scope's books whose
+// amount is no number; returns when there is none.
+void refuse_bad_ledger_amount(const SectionScope& s);
+
+// Runs `read` (a query summing ledger amounts); when the sum refuses an amount, the note
+// holding it is named instead (Validation).
+template <typename Read>
+auto with_named_ledger_amounts(const SectionScope& s, const Read& read) {
+  try {
+    return read();
+  } catch (const AppError&) {
+    refuse_bad_ledger_amount(s);
+    throw;
+  }
+}
+void write_saft_company(SaftWriter& w, const db::Company& company);
+void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly);
+void write_saft_gl_entries(SaftWriter& w, const SectionScope& s);
+void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s);
+void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s);
+void write_saft_payments(SaftWriter& w, const SectionScope& s);
+void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);
+
+}  // namespace tovanel::decl::saft

@@ -1,0 +1,355 @@
+// SourceDocuments: issued invoices, received invoices and the year's asset transactions.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "db/decl/saft_rows.hpp"
+#include "db/gl/amounts.hpp"
+#include "decl/saft/sections.hpp"
+#include "error/app_error.hpp"
+#include "util/saft_codes.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::decl::saft {
+namespace {
+
+constexpr std::string_view kNoNumber = "Factura {} nu are serie sau număr.";
+
+std::string sales_label(const db::decl::SaftSalesRow& r) {
+  return r.full_number_known ? "factura " + r.full_number : "factura " + r.id;
+}
+
+std::string revenue_account(std::string_view kind) {
+  const std::string k = util::trim(kind);
+  if (k == "product") return "701";
+  if (k == "service") return "704";
+  if (k == "reduction") return "709";
+  return "707";
+}
+
+struct InvoiceLine {
+  std::int64_t number = 1;
+  std::string account;
+  Decimal quantity, unit_price, amount;
+  std::string date, description;
+  Decimal percentage;
+  std::string tax_code;
+  Decimal tax_base, tax_amount;
+  std::string_view indicator;
+};
+
+void write_line(SaftWriter& w, const InvoiceLine& l) {
+  w.start("InvoiceLine");
+  w.text("LineNumber", std::to_string(l.number), 18);
+  w.text("AccountID", l.account, 70);
+  w.text("Quantity", fixed_text(l.quantity, 6));
+  w.text("UnitPrice", money_text(l.unit_price));
+  w.text("TaxPointDate", l.date);
+  w.text("Description", l.description, 256);
+  w.amount("InvoiceLineAmount", l.amount);
+  w.text("DebitCreditIndicator", l.indicator);
+  w.tax_information("300", l.tax_code, l.percentage, l.tax_base, l.tax_amount);
+  w.end("InvoiceLine");
+}
+
+void write_billing_address(SaftWriter& w, const std::string& city, const std::string& country) {
+  w.start("BillingAddress");
+  w.text("City", city.empty() ? "N/A" : city, 35);
+  w.text("Country", country);
+  w.text("AddressType", "BillingAddress");
+  w.end("BillingAddress");
+}
+
+void write_totals(SaftWriter& w, const Decimal& net, const Decimal& gross) {
+  w.start("InvoiceDocumentTotals");
+  w.text("NetTotal", money_text(net));
+  w.text("GrossTotal", money_text(gross));
+  w.end("InvoiceDocumentTotals");
+}
+
+std::string country2(std::string_view country) {
+  if (util::count_code_points(country) < 2) return "RO";
+  return util::truncate_code_points(country, 2);
+}
+
+}  // namespace
+
+void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
+  std::int64_t count = 0;
+  Decimal total_debit, total_credit;
+  std::string current;
+  bool any = false;
+  db::decl::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+    if (any && r.id == current) return;
+    any = true;
+    current = r.id;
+    if (!r.full_number_known) throw AppError::database(fmt::format(fmt::runtime(kNoNumber), r.id));
+    const std::string label = sales_label(r);
+    db::gl::doc_date(r.issue_date, label);
+    ++count;
+    total_debit += lei_of(money_of(r.total_amount, label), r.currency, r.rate, label);
+    total_credit += lei_of(money_of(r.net_amount, label), r.currency, r.rate, label);
+  });
+  w.start("SalesInvoices");
+  w.text("NumberOfEntries", std::to_string(count));
+  w.text("TotalDebit", money_text(total_debit));
+  w.text("TotalCredit", money_text(total_credit));
+  bool open = false;
+  Decimal net, gross;
+  const auto close = [&] {
+    if (!open) return;
+    write_totals(w, net, gross);
+    w.end("Invoice");
+    open = false;
+  };
+  db::decl::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+    const std::string label = sales_label(r);
+    const std::string date = db::gl::doc_date(r.issue_date, label);
+    const auto lei = [&](const std::string& text) {
+      return lei_of(money_of(text, label), r.currency, r.rate, label);
+    };
+    if (!open || r.id != current) {
+      close();
+      open = true;
+      current = r.id;
+      net = lei(r.net_amount);
+      gross = lei(r.total_amount);
+      w.start("Invoice");
+      w.text("InvoiceNo", r.full_number, 70);
+      w.start("CustomerInfo");
+      w.text("CustomerID", util::format_saft_partner_id(r.contact_id, r.contact_cui), 35);
+      write_billing_address(w, r.client_city, country2(r.client_country));
+      w.end("CustomerInfo");
+      w.text("AccountID", "4111");
+      w.text("InvoiceDate", date);
+      w.text("InvoiceType", r.storno ? "381" : "380");
+      w.text("SelfBillingIndicator", "0");
+      if (!r.has_line) {
+        // An invoice without lines is stated by one line of its totals.
+        write_line(w,
+                   {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
+                    util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
+        return;
+      }
+    }
+    const Decimal rate = Decimal::parse(util::trim(r.vat_rate)).value_or(Decimal());
+    const Decimal quantity = money_of(r.quantity, label);
+    const Decimal line_net = lei(r.subtotal_amount);
+    const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
+    write_line(w, {r.position, revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
+                   line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
+                   line_net, lei(r.line_vat), "C"});
+  });
+  close();
+  w.end("SalesInvoices");
+}
+
+namespace {
+
+std::string purchase_number(const db::decl::SaftPurchaseRow& r) {
+  const bool series = r.series.has_value(), number = r.number.has_value();
+  if (!series) return number && !r.number->empty() ? *r.number : r.id;
+  if (!number) return r.series->empty() ? r.id : *r.series;
+  if (r.series->empty() || r.number->empty()) return r.id;
+  return *r.series + "-" + *r.number;
+}
+
+std::string purchase_label(const db::decl::SaftPurchaseRow& r) {
+  return "factura primită " + purchase_number(r);
+}
+
+}  // namespace
+
+void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
+  std::int64_t count = 0;
+  Decimal total_debit, total_credit;
+  std::string current;
+  bool any = false;
+  db::decl::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+    if (any && r.id == current) return;
+    any = true;
+    current = r.id;
+    const std::string label = purchase_label(r);
+    db::gl::doc_date(r.issue_date, label);
+    ++count;
+    total_debit += lei_of(money_of(r.net_amount, label), r.currency, r.rate, label);
+    total_credit += lei_of(money_of(r.total_amount, label), r.currency, r.rate, label);
+  });
+  w.start("PurchaseInvoices");
+  w.text("NumberOfEntries", std::to_string(count));
+  w.text("TotalDebit", money_text(total_debit));
+  w.text("TotalCredit", money_text(total_credit));
+  bool open = false;
+  std::int64_t line_number = 0;
+  Decimal net, gross;
+  const auto close = [&] {
+    if (!open) return;
+    write_totals(w, net, gross);
+    w.end("Invoice");
+    open = false;
+  };
+  db::decl::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+    const std::string label = purchase_label(r);
+    const std::string date = db::gl::doc_date(r.issue_date, label);
+    const auto lei = [&](const std::string& text) {
+      return lei_of(money_of(text, label), r.currency, r.rate, label);
+    };
+    if (!open || r.id != current) {
+      close();
+      open = true;
+      current = r.id;
+      line_number = 0;
+      net = lei(r.net_amount);
+      gross = lei(r.total_amount);
+      w.start("Invoice");
+      w.text("InvoiceNo", purchase_number(r), 70);
+      w.start("SupplierInfo");
+      w.text("SupplierID", util::format_saft_partner_id(r.id, r.issuer_cui), 35);
+      write_billing_address(w, "", "RO");
+      w.end("SupplierInfo");
+      w.text("AccountID", "401");
+      w.text("InvoiceDate", date);
+      w.text("InvoiceType", "380");
+      w.text("SelfBillingIndicator", "0");
+      if (!r.has_line) {
+        // The stored VAT total is already in lei.
+        const Decimal vat = money_of(r.vat_amount, label);
+        Decimal implied;
+        if (net > 0)
+          implied = (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
+        write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
+                       util::map_saft_tax_code("S", implied, true), net, vat, "D"});
+        return;
+      }
+    }
+    Decimal rate = Decimal::parse(util::trim(r.vat_rate)).value_or(Decimal());
+    // A rate stored as a fraction (0.19) is a percentage written the other way.
+    if (rate > 0 && rate < 1)
+      rate = (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
+    const Decimal base = lei(r.base_amount);
+    write_line(w,
+               {++line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
+                util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
+  });
+  close();
+  w.end("PurchaseInvoices");
+}
+
+namespace {
+
+std::string asset_type(const std::string& stored) {
+  const std::string t = util::trim(stored);
+  for (std::string_view w : {"10", "achizitie", "achizitii", "acquisition"})
+    if (t == w) return "10";
+  for (std::string_view w : {"20", "sale", "vanzare", "vânzare"})
+    if (t == w) return "20";
+  for (std::string_view w : {"30", "depreciation", "amortizare", "amortissement"})
+    if (t == w) return "30";
+  if (t == "40" || t == "transfer") return "40";
+  if (t == "50" || t == "scrap" || t == "casare") return "50";
+  for (std::string_view w : {"60", "70", "80", "90", "100", "110", "120"})
+    if (t == w) return t;
+  return "130";
+}
+
+struct AssetEntry {
+  std::string id, asset_id, type, date, description, transaction_id;
+  Decimal acq_cost, book_value, amount;
+};
+
+Decimal decimal_of(const std::string& text) {
+  return Decimal::parse(util::trim(text)).value_or(Decimal());
+}
+
+}  // namespace
+
+void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
+  std::vector<AssetEntry> entries;
+  std::unordered_set<std::string> seen;
+  std::vector<db::decl::SaftAssetMovement> disposals;
+  db::decl::for_each_saft_asset_movement(s.conn, s.company_id, s.first, s.last, [&](const auto& m) {
+    if (m.kind == "explicit") {
+      seen.insert(m.code);
+      entries.push_back({m.code, m.asset_id, asset_type(m.type), m.date, m.description,
+                         m.transaction_id.empty() ? m.code : m.transaction_id,
+                         decimal_of(m.acq_cost), decimal_of(m.book_value), decimal_of(m.amount)});
+      return;
+    }
+    if (m.kind == "disposal") {
+      disposals.push_back(m);  // its depreciation is read once the movements are read
+      return;
+    }
+    std::string id;
+    AssetEntry e{"",
+                 m.asset_id,
+                 "",
+                 m.date,
+                 "",
+                 "",
+                 decimal_of(m.acq_cost),
+                 decimal_of(m.book_value),
+                 decimal_of(m.amount)};
+    if (m.kind == "acquisition") {
+      id = "ACQ-" + m.asset_code;
+      e.type = "10";
+      e.description = "Achiziție " + m.asset_code;
+    } else if (m.kind == "revaluation") {
+      id = "REVAL-" + m.asset_code + "-" + m.date.substr(0, 7);
+      e.type = e.book_value.is_negative() ? "60" : "70";
+      e.description = "Reevaluare " + m.asset_code;
+    } else {
+      id = "AMORT-" + m.asset_code + "-" + m.date;
+      e.type = "30";
+      e.description = "Amortizare " + m.asset_code + " " + m.date;
+      e.date = m.date + "-01";
+    }
+    if (!seen.insert(id).second) return;
+    e.id = id;
+    e.transaction_id = m.kind == "revaluation" && !m.transaction_id.empty() ? m.transaction_id : id;
+    entries.push_back(std::move(e));
+  });
+  for (const auto& m : disposals) {
+    const std::string id = "DISP-" + m.asset_code;
+    if (!seen.insert(id).second) continue;
+    const Decimal cost = decimal_of(m.acq_cost);
+    Decimal accumulated;
+    for (const auto& t : db::decl::saft_depreciation_amounts(s.conn, s.company_id, m.asset_id, "",
+                                                             m.date.substr(0, 7)))
+      if (auto d = Decimal::parse(util::trim(t))) accumulated += *d;
+    accumulated = std::min(accumulated, cost);
+    Decimal net = cost - accumulated;
+    if (net.is_negative()) net = Decimal();
+    entries.push_back(
+        {id, m.asset_id, "50", m.date, "Casare " + m.asset_code, id, cost, -net, -net});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const AssetEntry& a, const AssetEntry& b) {
+    const std::string da = a.date.substr(0, 10), db_ = b.date.substr(0, 10);
+    if (da != db_) return da < db_;
+    return a.id < b.id;
+  });
+  w.start("AssetTransactions");
+  w.text("NumberOfAssetTransactions", std::to_string(entries.size()));
+  for (const auto& e : entries) {
+    w.start("AssetTransaction");
+    w.text("AssetTransactionID", e.id, 35);
+    w.text("AssetID", e.asset_id, 35);
+    w.text("AssetTransactionType", e.type);
+    if (!e.description.empty()) w.text("Description", e.description, 256);
+    w.text("AssetTransactionDate", e.date.substr(0, 10));
+    w.text("TransactionID", e.transaction_id, 70);
+    w.start("AssetTransactionValuations");
+    w.start("AssetTransactionValuation");
+    w.text("AssetValuationType", "CONTABILA");
+    w.text("AcquisitionAndProductionCostsOnTransaction", money_text(e.acq_cost));
+    w.text("BookValueOnTransaction", money_text(e.book_value));
+    w.text("AssetTransactionAmount", money_text(e.amount));
+    w.end("AssetTransactionValuation");
+    w.end("AssetTransactionValuations");
+    w.end("AssetTransaction");
+  }
+  w.end("AssetTransactions");
+}
+
+}  // namespace tovanel::decl::saft

@@ -1,0 +1,104 @@
+#include "decl/saft/writer.hpp"
+
+#include "util/xml.hpp"
+
+namespace tovanel::decl::saft {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+std::string money_text(const Decimal& value) { return fixed_text(value, 2); }
+
+std::string fixed_text(const Decimal& value, unsigned decimals) {
+  const Decimal rounded = value.round_dp(decimals, util::RoundingMode::HalfAwayFromZero);
+  // A value that rounds to zero is written without a sign.
+  if (rounded.is_zero()) return Decimal().to_string_fixed(decimals, util::RoundingMode::HalfEven);
+  return rounded.to_string_fixed(decimals, util::RoundingMode::HalfAwayFromZero);
+}
+
+SaftWriter::SaftWriter(std::function<void(std::string_view)> flush) : flush_(std::move(flush)) {
+  buffer_.reserve(kChunk + 4096);
+}
+
+void SaftWriter::declaration() { buffer_ += R"(<?xml version="1.0" encoding="UTF-8"?>)"; }
+
+void SaftWriter::line(std::string_view bytes) {
+  buffer_ += '\n';
+  buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+  buffer_ += bytes;
+  if (buffer_.size() >= kChunk) drain();
+}
+
+void SaftWriter::drain() {
+  if (buffer_.empty()) return;
+  flush_(buffer_);
+  buffer_.clear();
+}
+
+void SaftWriter::start(std::string_view name) {
+  std::string tag;
+  tag.reserve(name.size() + 2);
+  tag += '<';
+  tag += name;
+  tag += '>';
+  line(tag);
+  ++depth_;
+}
+
+void SaftWriter::start_with_namespace(std::string_view name, std::string_view xmlns) {
+  line("<" + std::string(name) + " xmlns=\"" + util::xml_escape(xmlns) + "\">");
+  ++depth_;
+}
+
+void SaftWriter::end(std::string_view name) {
+  --depth_;
+  line("</" + std::string(name) + ">");
+}
+
+void SaftWriter::empty(std::string_view name) {
+  start(name);
+  end(name);
+}
+
+void SaftWriter::text(std::string_view name, std::string_view value, std::size_t max_chars) {
+  std::string element;
+  element.reserve(name.size() * 2 + value.size() + 8);
+  element += '<';
+  element += name;
+  element += '>';
+  element += util::xml_escape(util::sanitize_xml_text(value, max_chars));
+  element += "</";
+  element += name;
+  element += '>';
+  line(element);
+}
+
+void SaftWriter::amount(std::string_view name, const Decimal& value) {
+  const std::string figure = money_text(value);
+  start(name);
+  text("Amount", figure);
+  text("CurrencyCode", "RON");
+  text("CurrencyAmount", figure);
+  end(name);
+}
+
+void SaftWriter::tax_information(std::string_view type, std::string_view code,
+                                 const Decimal& percentage, const Decimal& base,
+                                 const Decimal& tax) {
+  start("TaxInformation");
+  text("TaxType", type);
+  text("TaxCode", code);
+  text("TaxPercentage", money_text(percentage));
+  text("TaxBase", money_text(base));
+  amount("TaxAmount", tax);
+  end("TaxInformation");
+}
+
+void SaftWriter::finish() {
+  buffer_ += '\n';
+  drain();
+}
+
+}  // namespace tovanel::decl::saft

@@ -1,0 +1,580 @@
+// The audit file (D406): periods and value elements by table, a month of a small company
+// written by hand (its quarter, the empty month and the year too) checked against the
+// authority's schema, the mended faults, and the official export with its filing.
+
+#include "decl/saft/saft.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "decl/duk.hpp"
+#include "decl/saft/sections.hpp"
+#include "decl/saft/writer.hpp"
+#include "decl/support/declaration_schema.hpp"
+#include "decl/support/fake_kit.hpp"
+#include "error/app_error.hpp"
+#include "support/command_fixture.hpp"
+#include "util/saft_codes.hpp"
+
+namespace tovanel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using decl::saft::SaftKind;
+using util::Decimal;
+
+Decimal dec(const char* text) { return *Decimal::parse(text); }
+
+// The text of the first <name> element after `from`, or "<none>".
+std::string value_of(const std::string& xml, const std::string& name, std::size_t from = 0) {
+  const std::string open = "<" + name + ">";
+  const auto at = xml.find(open, from);
+  if (at == std::string::npos) return "<none>";
+  const auto end = xml.find("</" + name + ">", at);
+  return xml.substr(at + open.size(), end - at - open.size());
+}
+
+// The section from <name> to its end tag.
+std::string section(const std::string& xml, const std::string& name) {
+  const auto at = xml.find("<" + name + ">");
+  if (at == std::string::npos) return {};
+  const std::string close = "</" + name + ">";
+  return xml.substr(at, xml.find(close, at) + close.size() - at);
+}
+
+int count(const std::string& xml, const std::string& needle) {
+  int n = 0;
+  for (auto at = xml.find(needle); at != std::string::npos; at = xml.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(SaftPeriod, BoundsByTable) {
+  struct Case {
+    std::int64_t year;
+    std::optional<std::int64_t> month, quarter;
+    const char *first, *last;
+    SaftKind kind;
+  };
+  const Case cases[] = {
+      {2025, std::nullopt, 2, "2025-04-01", "2025-06-30", SaftKind::Quarter},
+      {2025, std::nullopt, 4, "2025-10-01", "2025-12-31", SaftKind::Quarter},
+      {2025, 7, 1, "2025-01-01", "2025-03-31", SaftKind::Quarter},
+      {2024, 2, std::nullopt, "2024-02-01", "2024-02-29", SaftKind::Month},
+      {2100, 2, std::nullopt, "2100-02-01", "2100-02-28", SaftKind::Month},
+      {2000, 2, std::nullopt, "2000-02-01", "2000-02-29", SaftKind::Month},
+      {2025, 4, std::nullopt, "2025-04-01", "2025-04-30", SaftKind::Month},
+      {2025, std::nullopt, std::nullopt, "2025-01-01", "2025-12-31", SaftKind::Year},
+  };
+  for (const auto& c : cases) {
+    const auto p = decl::saft::saft_period_bounds(c.year, c.month, c.quarter);
+    EXPECT_EQ(p.first, c.first);
+    EXPECT_EQ(p.last, c.last);
+    EXPECT_EQ(p.kind, c.kind);
+  }
+  EXPECT_EQ(decl::saft::saft_period_months({"2025-04-01", "2025-06-30", SaftKind::Quarter}),
+            (std::vector<std::string>{"2025-04", "2025-05", "2025-06"}));
+  struct Bad {
+    std::int64_t year;
+    std::optional<std::int64_t> month, quarter;
+    const char* message;
+  };
+  const Bad refused[] = {
+      {2025, 13, std::nullopt, "Luna D406 trebuie să fie 1-12."},
+      {2025, 0, std::nullopt, "Luna D406 trebuie să fie 1-12."},
+      {2025, std::nullopt, 0, "Trimestrul D406 trebuie să fie 1-4."},
+      {2025, std::nullopt, 5, "Trimestrul D406 trebuie să fie 1-4."},
+      {1969, 5, std::nullopt, "Anul D406 trebuie să fie între 1970 și 2100."},
+      {2101, std::nullopt, std::nullopt, "Anul D406 trebuie să fie între 1970 și 2100."},
+  };
+  for (const auto& c : refused) {
+    try {
+      decl::saft::saft_period_bounds(c.year, c.month, c.quarter);
+      ADD_FAILURE() << c.year;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Validation);
+      EXPECT_EQ(e.text(), c.message);
+    }
+  }
+  EXPECT_EQ(decl::saft::saft_header_comment(SaftKind::Month), "L");
+  EXPECT_EQ(decl::saft::saft_header_comment(SaftKind::Quarter), "T");
+  EXPECT_EQ(decl::saft::saft_header_comment(SaftKind::Year), "A");
+}
+
+TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"2.345", "2.35"},     {"-2.345", "-2.35"}, {"2.349", "2.35"}, {"-0.004", "0.00"},
+      {"1234.5", "1234.50"}, {"7", "7.00"},       {"0.129", "0.13"},
+  };
+  for (const auto& [in, out] : texts) EXPECT_EQ(decl::saft::money_text(dec(in)), out) << in;
+  EXPECT_EQ(decl::saft::fixed_text(dec("1.2345675"), 6), "1.234568");
+  const auto rate = std::optional<Decimal>(dec("4.9765"));
+  EXPECT_EQ(decl::saft::lei_of(dec("119"), "EUR", rate, "F1").to_string(), "592.20");
+  EXPECT_EQ(decl::saft::lei_of(dec("100.123"), "ron", rate, "F1").to_string(), "100.123");
+  try {
+    decl::saft::lei_of(dec("100"), "RONX", std::nullopt, "factura FA-0009");
+    ADD_FAILURE();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Validation);
+    EXPECT_NE(std::string(e.what()).find("factura FA-0009"), std::string::npos) << e.what();
+  }
+  std::string out;
+  decl::saft::SaftWriter w([&](std::string_view b) { out += b; });
+  w.start("A");
+  w.text("Name", std::string("Alfa & Fiii\x0B") + "\xEF\xBF\xBE SRL");
+  w.empty("E");
+  w.tax_information("300", "310309", dec("9"), dec("100.5"), dec("9.045"));
+  w.end("A");
+  w.finish();
+  EXPECT_EQ(out,
+            "\n<A>\n  <Name>Alfa &amp; Fiii SRL</Name>\n  <E>\n  </E>\n  <TaxInformation>\n"
+            "    <TaxType>300</TaxType>\n    <TaxCode>310309</TaxCode>\n"
+            "    <TaxPercentage>9.00</TaxPercentage>\n    <TaxBase>100.50</TaxBase>\n"
+            "    <TaxAmount>\n      <Amount>9.05</Amount>\n      <CurrencyCode>RON</CurrencyCode>\n"
+            "      <CurrencyAmount>9.05</CurrencyAmount>\n    </TaxAmount>\n"
+            "  </TaxInformation>\n</A>\n");
+}
+
+TEST(SaftCodes, PartnerIdsAndTaxCodesByTable) {
+  const std::tuple<const char*, const char*, const char*> ids[] = {
+      {"x", "RO12345678", "0012345678"},
+      {"x", "12345678", "0012345678"},
+      {"x", " ro 123 ", "00123"},
+      {"x", "RO-123", "04123"},
+      {"x", "123 456", "04123456"},
+      {"x", "DE123456789", "04DE123456789"},
+      {"x", "FR 12 345", "04FR12345"},
+      {"0b9c1f2e-7a4d-4e1b-9c3a-5f6e7d8c9b0a", "RO", "040b9c1f2e7a4d4e1b9c3a5f6e7d8c9b0a"},
+      {"", "", "0"},
+      {"id-1", "---", "04id1"},
+      {"", "1234567890123456789012345678901234567890",
+       "001234567890123456789012345678901234567890"},
+      {"", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ",
+       "04ABCDEFGHIJABCDEFGHIJABCDEFGHIJABC"},
+  };
+  for (const auto& [fallback, code, want] : ids)
+    EXPECT_EQ(util::format_saft_partner_id(fallback, code), want) << code;
+  const std::tuple<const char*, const char*, bool, const char*> codes[] = {
+      {"S", "19", false, "310309"},    {"S", "21", false, "310344"},
+      {"S", "11", false, "310351"},    {"S", "0", false, "310324"},
+      {"S", "19.5", false, "310344"},  {"AE", "19", false, "310312"},
+      {"S", "19.00", false, "310309"}, {"X", "11", false, "310344"},
+      {"K", "0", false, "310301"},     {"S", "19", true, "301101"},
+      {"S", "0", true, "308302"},      {"K", "19", true, "300201"},
+      {"AE", "19", true, "300901"},    {"X", "11", true, "301104"},
+      {"s", "19", false, "310309"},
+  };
+  for (const auto& [category, rate, purchase, want] : codes)
+    EXPECT_EQ(util::map_saft_tax_code(category, dec(rate), purchase), want)
+        << category << " " << rate << " " << purchase;
+}
+
+// March 2026 of a small company: a sale in lei and a partial storno of it, an intra-EU sale
+// in EUR, a draft that is not reported, a purchase, and the sale's payment on the last day
+// of the month with a time of day.
+class SaftMonth : public CommandFixture {
+ protected:
+  SaftMonth() {
+    login_as("u1", "ana", "contabil");
+    db.exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county, postal_code, phone, "
+        "iban, vat_payer) VALUES ('c1', ' RO14399840 ', 'Alfa & Fiii SRL', 'Str. A 1', "
+        "'Cluj-Napoca', 'cj', '400001', NULL, 'RO49AAAA1B31007593840000', 1);"
+        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
+        "country) VALUES "
+        "('k1', 'c1', 'CUSTOMER', 'RO12345678', 'Client Unu SRL', 'Cluj-Napoca', 'CJ', 'RO'),"
+        "('k2', 'c1', 'CUSTOMER', 'DE811128135', 'Kunde GmbH', 'Berlin', '', 'DE'),"
+        "('f1', 'c1', 'SUPPLIER', 'RO23456789', 'Furnizor SRL', '', '', 'RO');"
+        "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name, "
+        "account_class, active) VALUES ('a1', 'c1', '4111', 'Clienți', 4, 1),"
+        "('a2', 'c1', '704', 'Venituri din servicii', 7, 1),"
+        "('a3', 'c1', '6xx', 'Cont fără rulaj', 6, 1);");
+    invoice("i1", 1, "2026-03-05", "STORNED", "k1", "RON", "NULL", "1000.00", "210.00", "1210.00");
+    line("i1", 1, "S", "21", "1000.00", "210.00", "1210.00", "service");
+    invoice("i2", 2, "2026-03-10", "VALIDATED", "k2", "EUR", "4.9765", "100.00", "0.00", "100.00");
+    line("i2", 1, "K", "0", "100.00", "0.00", "100.00", "goods");
+    invoice("i3", 3, "2026-03-20", "VALIDATED", "k1", "RON", "NULL", "-200.00", "-42.00",
+            "-242.00");
+    db.exec("UPDATE invoices SET storno_of_invoice_id = 'i1' WHERE id = 'i3'");
+    line("i3", 1, "S", "21", "-200.00", "-42.00", "-242.00", "service");
+    invoice("i4", 4, "2026-03-12", "DRAFT", "k1", "RON", "NULL", "500.00", "105.00", "605.00");
+    line("i4", 1, "S", "21", "500.00", "105.00", "605.00", "goods");
+    db.exec(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, series, number, total_amount, net_amount, vat_amount, currency, "
+        "issue_date, xml_path, status) VALUES ('r1', 'c1', 'dl-r1', 'RO23456789', "
+        "'Furnizor SRL', 'FF', '77', '363.00', '300.00', '63.00', 'RON', '2026-03-15', '/x', "
+        "'NEW');"
+        "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+        "vat_category, base_amount, vat_amount) VALUES ('v1', 'r1', '21', 'S', '300.00', "
+        "'63.00');"
+        "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference) "
+        "VALUES ('p1', 'i1', 'c1', '968.00', '2026-03-31T16:30:00', 'transfer', 'OP 12');");
+  }
+
+  void invoice(const std::string& id, int number, const std::string& date,
+               const std::string& status, const std::string& contact, const std::string& currency,
+               const std::string& rate, const std::string& net, const std::string& vat,
+               const std::string& total) {
+    db.exec(
+        "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+        "issue_date, due_date, currency, exchange_rate, subtotal_amount, vat_amount, "
+        "total_amount, status) VALUES ('" +
+        id + "', 'c1', '" + contact + "', 'FA', " + std::to_string(number) + ", 'FA" +
+        std::to_string(number) + "', '" + date + "', '" + date + "', '" + currency + "', " + rate +
+        ", '" + net + "', '" + vat + "', '" + total + "', '" + status + "')");
+  }
+
+  void line(const std::string& invoice, int position, const std::string& category,
+            const std::string& rate, const std::string& net, const std::string& vat,
+            const std::string& total, const std::string& kind) {
+    db.exec(
+        "INSERT INTO invoice_line_items (id, invoice_id, position, name, description, quantity, "
+        "unit, unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+        "revenue_kind) VALUES ('" +
+        invoice + "-" + std::to_string(position) + "', '" + invoice + "', " +
+        std::to_string(position) + ", 'Serviciu', '', '1', 'buc', '" + net + "', '" + rate +
+        "', '" + category + "', '" + net + "', '" + vat + "', '" + total + "', '" + kind + "')");
+  }
+
+  util::Json params(std::optional<int> month, std::optional<int> quarter, int year = 2026,
+                    const std::string& dest = "") {
+    util::Json p = {{"companyId", "c1"}, {"year", year}, {"destPath", dest}};
+    p["month"] = month ? util::Json(*month) : util::Json(nullptr);
+    p["quarter"] = quarter ? util::Json(*quarter) : util::Json(nullptr);
+    return p;
+  }
+
+  std::string preview(std::optional<int> month, std::optional<int> quarter, int year = 2026) {
+    const util::Json answer =
+        call("preview_saft_official_xml", {{"params", params(month, quarter, year)}});
+    return answer.is_string() ? answer.get<std::string>() : std::string();
+  }
+};
+
+TEST_F(SaftMonth, TheMonthEqualsItsBooksAndPassesTheSchema) {
+  const std::string xml = preview(3, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(xml), "") << xml;
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"mfp:anaf:"
+                      "dgti:d406:declaratie:v1\">",
+                      0),
+            0u);
+  EXPECT_EQ(xml.substr(xml.size() - 13), "</AuditFile>\n");
+  EXPECT_EQ(value_of(xml, "HeaderComment"), "L");
+  EXPECT_EQ(value_of(xml, "RegistrationNumber"), "14399840");
+  EXPECT_EQ(value_of(xml, "Name"), "Alfa &amp; Fiii SRL");
+  EXPECT_EQ(value_of(xml, "Region"), "RO-CJ");
+  EXPECT_EQ(value_of(xml, "Telephone"), "0000000000");
+
+  // The ledger: one Transaction per note (three sales, the purchase, the payment).
+  const std::string gl = section(xml, "GeneralLedgerEntries");
+  EXPECT_EQ(value_of(gl, "NumberOfEntries"), "5");
+  EXPECT_EQ(count(gl, "<Transaction>"), 5);
+  EXPECT_EQ(value_of(gl, "TotalDebit"), value_of(gl, "TotalCredit"));
+  // The storno is posted on the opposite sides: 1210 + 497.65 + 242 + 363 + 968.
+  EXPECT_EQ(value_of(gl, "TotalDebit"), "3280.65");
+  // Journals in id order, each described.
+  const auto banca = gl.find("<JournalID>BANCA</JournalID>");
+  const auto cumparari = gl.find("<JournalID>CUMPARARI</JournalID>");
+  const auto vanzari = gl.find("<JournalID>VANZARI</JournalID>");
+  EXPECT_LT(banca, cumparari);
+  EXPECT_LT(cumparari, vanzari);
+  EXPECT_NE(vanzari, std::string::npos);
+  EXPECT_EQ(value_of(gl, "Description", vanzari), "Jurnal vanzari");
+
+  // Partners: balances at the month's end as the ledger holds them.
+  const std::string customers = section(xml, "Customers");
+  const auto k1 = customers.find("<CustomerID>0012345678</CustomerID>");
+  ASSERT_NE(k1, std::string::npos) << customers;
+  EXPECT_EQ(value_of(customers, "OpeningDebitBalance", k1), "0.00");
+  EXPECT_EQ(value_of(customers, "ClosingDebitBalance", k1), "0.00");  // 1210 - 242 - 968
+  const auto k2 = customers.find("<CustomerID>04DE811128135</CustomerID>");
+  ASSERT_NE(k2, std::string::npos);
+  EXPECT_EQ(value_of(customers, "ClosingDebitBalance", k2), "497.65");
+  const std::string suppliers = section(xml, "Suppliers");
+  EXPECT_EQ(count(suppliers, "<Supplier>"), 1);  // the contact and the issuer are one
+  EXPECT_EQ(value_of(suppliers, "ClosingCreditBalance"), "363.00");
+  const std::string accounts = section(xml, "GeneralLedgerAccounts");
+  const auto unused = accounts.find("<AccountID>6xx</AccountID>");
+  EXPECT_EQ(value_of(accounts, "OpeningDebitBalance", unused), "0.00");
+  EXPECT_EQ(value_of(accounts, "AccountType", accounts.find("<AccountID>704</AccountID>")),
+            "Pasiv");
+  EXPECT_EQ(value_of(accounts, "ClosingCreditBalance", accounts.find("<AccountID>704</AccountID>")),
+            "800.00");
+
+  // Source documents: the draft is left out, the EUR sale is in lei.
+  const std::string sales = section(xml, "SalesInvoices");
+  EXPECT_EQ(value_of(sales, "NumberOfEntries"), "3");
+  EXPECT_EQ(value_of(sales, "TotalDebit"), "1465.65");
+  EXPECT_EQ(value_of(sales, "TotalCredit"), "1297.65");
+  EXPECT_EQ(sales.find("FA-0004"), std::string::npos);
+  EXPECT_EQ(value_of(sales, "InvoiceType", sales.find("FA-0003")), "381");
+  EXPECT_EQ(value_of(sales, "InvoiceType", sales.find("FA-0001")), "380");
+  EXPECT_EQ(value_of(sales, "NetTotal", sales.find("FA-0002")), "497.65");
+  EXPECT_EQ(value_of(sales, "AccountID", sales.find("<InvoiceLine>")), "704");
+  const std::string purchases = section(xml, "PurchaseInvoices");
+  EXPECT_EQ(value_of(purchases, "InvoiceNo"), "FF-77");
+  EXPECT_EQ(value_of(purchases, "TotalCredit"), "363.00");
+  EXPECT_EQ(value_of(purchases, "TaxCode"), "301104");
+  // The payment at 16:30 on the last day belongs to the month.
+  const std::string payments = section(xml, "Payments");
+  EXPECT_EQ(value_of(payments, "NumberOfEntries"), "1");
+  EXPECT_EQ(value_of(payments, "TotalDebit"), "968.00");
+  EXPECT_EQ(value_of(payments, "TransactionDate"), "2026-03-31");
+  EXPECT_EQ(value_of(payments, "Description"), "Plată 03 OP 12");
+  EXPECT_EQ(value_of(section(xml, "TaxTable"), "TaxCode"), "310301");
+}
+
+TEST_F(SaftMonth, QuarterEmptyMonthAndYearAreWrittenToo) {
+  const std::string quarter = preview(std::nullopt, 1);
+  EXPECT_EQ(test::saft_schema_errors(quarter), "");
+  EXPECT_EQ(value_of(quarter, "HeaderComment"), "T");
+  EXPECT_EQ(value_of(quarter, "SelectionEndDate"), "2026-03-31");
+  EXPECT_EQ(value_of(section(quarter, "GeneralLedgerEntries"), "NumberOfEntries"), "5");
+
+  // A month without sales states the standard rate of its last day in the tax table.
+  const std::string empty = preview(4, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(empty), "");
+  EXPECT_EQ(value_of(section(empty, "GeneralLedgerEntries"), "NumberOfEntries"), "0");
+  EXPECT_EQ(value_of(section(empty, "SalesInvoices"), "TotalDebit"), "0.00");
+  const std::string tax = section(empty, "TaxTable");
+  EXPECT_EQ(value_of(tax, "Description"), "TVA cotă 21%");
+  EXPECT_EQ(value_of(tax, "TaxCode"), "310344");
+  EXPECT_EQ(value_of(tax, "TaxPercentage"), "21");
+  // Its customers still carry the balances brought forward from March.
+  EXPECT_EQ(value_of(section(empty, "Customers"), "OpeningDebitBalance",
+                     section(empty, "Customers").find("04DE811128135")),
+            "497.65");
+
+  const std::string year = preview(std::nullopt, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(year), "");
+  EXPECT_EQ(value_of(year, "HeaderComment"), "A");
+  EXPECT_EQ(section(year, "GeneralLedgerEntries"),
+            "<GeneralLedgerEntries>\n  </GeneralLedgerEntries>");
+  EXPECT_EQ(section(year, "Payments"), "<Payments>\n    </Payments>");
+  EXPECT_EQ(value_of(year, "NumberOfAssetTransactions"), "0");
+}
+
+// The fixed-asset register of 2025: a purchase with a revaluation deficit, a three-month
+// life bought in September, a disposal in September after nine register months, and an
+// explicit sale recorded with a time of day on the year's last day.
+TEST_F(SaftMonth, TheYearStatesTheAssetRegister) {
+  db.exec(
+      "INSERT INTO fixed_assets (id, company_id, asset_code, description, date_of_acquisition, "
+      "start_up_date, acquisition_cost, life_months, disposal_date, active) VALUES "
+      "('a1', 'c1', 'MF001', 'Laptop', '2025-05-10', '2025-05-10', '1000', 60, NULL, 1),"
+      "('a2', 'c1', 'MF002', 'Licență', '2025-09-05', '2025-09-05', '1000.00', 3, NULL, 1),"
+      "('a3', 'c1', 'MF003', 'Strung', '2024-01-10', '2024-01-10', '1000.00', 60, "
+      "'2025-09-15', 0);"
+      "WITH RECURSIVE m(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM m WHERE i < 9) "
+      "INSERT INTO asset_depreciation (id, company_id, asset_id, period, amount, book_value) "
+      "SELECT 'd' || i, 'c1', 'a3', '2025-0' || i, '100', '0' FROM m;"
+      "INSERT INTO asset_revaluations (id, company_id, asset_id, revaluation_date, fair_value, "
+      "prior_net_value, prior_cost, prior_accumulated, surplus_or_deficit, created_at) VALUES "
+      "('rv1', 'c1', 'a1', '2025-06-30', '750', '1000', '1000', '0', '-250', 0);"
+      "INSERT INTO asset_transactions (id, company_id, asset_id, transaction_code, "
+      "transaction_type, transaction_date, description, acq_prod_cost, book_value, amount) "
+      "VALUES ('t1', 'c1', 'a2', 'SALE-MF002', 'Sale', '2025-12-31T10:00', '', '1000', '0', "
+      "'1200')");
+  const std::string year = preview(std::nullopt, std::nullopt, 2025);
+  EXPECT_EQ(test::saft_schema_errors(year), "") << section(year, "Assets");
+  const std::string moves = section(year, "AssetTransactions");
+  EXPECT_EQ(value_of(moves, "NumberOfAssetTransactions"), "14");  // 3 + 9 AMORT + SALE + DISP
+  const auto acq = moves.find("<AssetTransactionID>ACQ-MF001</AssetTransactionID>");
+  EXPECT_EQ(value_of(moves, "AssetTransactionType", acq), "10");
+  EXPECT_EQ(value_of(moves, "Description", acq), "Achiziție MF001");
+  EXPECT_EQ(value_of(moves, "BookValueOnTransaction", acq), "1000.00");
+  const auto disp = moves.find("<AssetTransactionID>DISP-MF003</AssetTransactionID>");
+  EXPECT_EQ(value_of(moves, "BookValueOnTransaction", disp), "-100.00");
+  const auto reval = moves.find("<AssetTransactionID>REVAL-MF001-2025-06</AssetTransactionID>");
+  EXPECT_EQ(value_of(moves, "AssetTransactionType", reval), "60");
+  EXPECT_EQ(value_of(moves, "AssetTransactionAmount", reval), "-250.00");
+  const auto sale = moves.find("<AssetTransactionID>SALE-MF002</AssetTransactionID>");
+  EXPECT_EQ(value_of(moves, "AssetTransactionType", sale), "130");
+  EXPECT_EQ(value_of(moves, "AssetTransactionDate", sale), "2025-12-31");
+  EXPECT_EQ(moves.find("<Description></Description>", sale), std::string::npos);
+  // Entries of one day run by id: on 2025-03-01 only the register charge of MF003.
+  EXPECT_LT(moves.find("AMORT-MF003-2025-01"), moves.find("ACQ-MF001"));
+
+  const std::string assets = section(year, "Assets");
+  const auto mf2 = assets.find("<AssetID>MF002</AssetID>");
+  EXPECT_EQ(value_of(assets, "DepreciationForPeriod", mf2),
+            "1000.00");  // the full life, not 999.99
+  EXPECT_EQ(value_of(assets, "BookValueEnd", mf2), "0.00");
+  EXPECT_EQ(value_of(assets, "AcquisitionAndProductionCostsBegin", mf2), "0.00");
+  EXPECT_EQ(value_of(assets, "AssetAddition", mf2), "1000.00");
+  EXPECT_EQ(value_of(assets, "DepreciationPercentage", mf2), "400.0000");
+  const auto mf3 = assets.find("<AssetID>MF003</AssetID>");
+  EXPECT_EQ(value_of(assets, "AssetDisposal", mf3), "100.00");
+  EXPECT_EQ(value_of(assets, "BookValueEnd", mf3), "0.00");
+  EXPECT_EQ(value_of(assets, "AcquisitionAndProductionCostsEnd", mf3), "0.00");
+  const auto mf1 = assets.find("<AssetID>MF001</AssetID>");
+  EXPECT_EQ(value_of(assets, "AcquisitionAndProductionCostsEnd", mf1), "750.00");
+  EXPECT_EQ(value_of(assets, "DepreciationPercentage", mf1), "20.0000");
+  // A month's file carries no asset register.
+  EXPECT_EQ(section(preview(3, std::nullopt), "Assets"), "<Assets>\n    </Assets>");
+}
+
+TEST_F(SaftMonth, DocumentsTheFileCannotStateAreRefusedByName) {
+  invoice("i5", 5, "2026-03-25", "VALIDATED", "k2", "USD", "NULL", "10.00", "0.00", "10.00");
+  std::string refused = refusal("preview_saft_official_xml", {{"params", params(3, std::nullopt)}});
+  EXPECT_NE(refused.find("Validation"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("FA-0005"), std::string::npos) << refused;
+  db.exec("UPDATE invoices SET currency = 'RON', total_amount = 'zece' WHERE id = 'i5'");
+  refused = refusal("preview_saft_official_xml", {{"params", params(3, std::nullopt)}});
+  EXPECT_NE(refused.find("FA-0005"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("zece"), std::string::npos) << refused;
+}
+
+TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
+  // 100 EUR at 5.00 with 20 EUR of VAT, stored as 100.00 lei; no breakdown lines.
+  db.exec(
+      "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+      "issuer_name, series, number, total_amount, net_amount, vat_amount, vat_amount_document, "
+      "currency, exchange_rate, issue_date, xml_path, status) VALUES ('r2', 'c1', 'dl-r2', "
+      "'DE1', 'Lieferant', NULL, '9', '120.00', '100.00', '100.00', '20.00', 'EUR', 5.0, "
+      "'2026-03-16', '/x', 'NEW')");
+  auto conn = db.pool->acquire();
+  std::string out;
+  decl::saft::SaftWriter w([&](std::string_view b) { out += b; });
+  decl::saft::write_saft_purchase_invoices(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
+  w.finish();
+  EXPECT_EQ(value_of(out, "NetTotal"), "500.00");
+  EXPECT_EQ(value_of(out, "GrossTotal"), "600.00");
+  EXPECT_EQ(value_of(out, "TaxPercentage"), "20.00");
+  EXPECT_EQ(value_of(section(out, "TaxInformation"), "Amount"), "100.00");
+}
+
+// Notes written straight into the ledger (no preparation), more than the database binds
+// in one statement, with balances that rounding in binary floating point gets wrong.
+TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
+  db.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 33000) "
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, description, source_type, source_id) SELECT 'n' || i, 'c1', "
+      "'DIVERSE', 'DIV', 'N' || i, '2026-05-' || printf('%02d', 1 + i % 28), 'nota', 'MANUAL', "
+      "'n' || i FROM n;"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+      "SELECT 'e' || substr(id, 2), id, 1, '4111', '1.005', '0' FROM gl_journal "
+      "WHERE id LIKE 'n%';"
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, description, source_type, source_id) VALUES ('x1', 'c1', 'DIVERSE', "
+      "'DIV', 'X1', '2026-04-30', 'sold', 'MANUAL', 'x1'), ('x2', 'c1', 'DIVERSE', 'DIV', 'X2', "
+      "'2026-05-31', 'storno in rosu', 'MANUAL', 'x2');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+      "('x1a', 'x1', 1, '6xx', '1.005', '0'), ('x1b', 'x1', 2, '704', '0', '1.005'),"
+      "('x2a', 'x2', 1, '4111', '-5.00', '0'), ('x2b', 'x2', 2, '704', '0', '-5.00')");
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  const std::string may = decl::saft::saft_audit_text(
+      *db.pool, company, decl::saft::saft_period_bounds(2026, 5, std::nullopt));
+  const std::string gl = section(may, "GeneralLedgerEntries");
+  EXPECT_EQ(value_of(gl, "NumberOfEntries"), "33001");
+  EXPECT_EQ(value_of(gl, "TotalDebit"), "33160.00");  // 33000 x 1.005 - 5
+  // A red storno keeps its amount on its own side, signed.
+  const std::string red = gl.substr(gl.find("<TransactionID>X2</TransactionID>"));
+  EXPECT_EQ(value_of(red, "Amount", red.find("<DebitAmount>")), "-5.00");
+  EXPECT_EQ(value_of(red, "Amount", red.find("<CreditAmount>")), "-5.00");
+  const std::string accounts = section(may, "GeneralLedgerAccounts");
+  EXPECT_EQ(value_of(accounts, "OpeningDebitBalance", accounts.find("<AccountID>6xx")), "1.01");
+  EXPECT_EQ(value_of(accounts, "OpeningCreditBalance", accounts.find("<AccountID>704")), "1.01");
+}
+
+TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
+  db.exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, description, source_type, source_id) VALUES ('x1', 'c1', 'DIVERSE', "
+      "'DIV', 'N-7', '2026-05-3x', 'nota', 'MANUAL', 'x1');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+      "('x1a', 'x1', 1, '6xx', '1', '0')");
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  try {
+    decl::saft::saft_audit_text(*db.pool, company,
+                                decl::saft::saft_period_bounds(2026, 5, std::nullopt));
+    ADD_FAILURE();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Validation);
+    EXPECT_NE(std::string(e.what()).find("N-7"), std::string::npos) << e.what();
+  }
+  // An amount that is no number is named by its note too, never counted as 0.
+  db.exec(
+      "UPDATE gl_journal SET transaction_date = '2026-05-30' WHERE id = 'x1';"
+      "UPDATE gl_entry SET debit = 'unu' WHERE id = 'x1a'");
+  try {
+    decl::saft::saft_audit_text(*db.pool, company,
+                                decl::saft::saft_period_bounds(2026, 5, std::nullopt));
+    ADD_FAILURE();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Validation);
+    EXPECT_NE(std::string(e.what()).find("N-7"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("unu"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(SaftMonth, SalesOnlyFileIsCleanedOfForbiddenCharacters) {
+  db.exec("UPDATE contacts SET legal_name = 'Client\x0B Unu & <Co>' WHERE id = 'k1'");
+  const util::Json answer =
+      call("export_saft_d406", {{"params", {{"companyId", "c1"}, {"year", 2026}, {"month", 3}}}});
+  const std::string xml = answer.get<std::string>();
+  EXPECT_EQ(xml.rfind("\xEF\xBB\xBF<?xml", 0), 0u);
+  EXPECT_EQ(value_of(xml, "CustomerName"), "Client Unu &amp; &lt;Co&gt;");
+  EXPECT_EQ(count(xml, "<Invoice>"), 3);
+  EXPECT_EQ(value_of(xml, "NetTotal", xml.find("FA-0002")), "497.65");
+  EXPECT_EQ(value_of(xml, "Currency", xml.find("FA-0002")), "EUR");
+}
+
+TEST_F(SaftMonth, OfficialExportWritesRecordsAndSaysWhenTheFilingWasNotRecorded) {
+  TempDir out;
+  const fs::path dest = out.path() / "d406.xml";
+  {
+    FakeKit kit("printf 'E: structura\\n' > \"$7\"; echo Erori", "D406");
+    ScopedEnv env(std::string(decl::kDukKitVariable), kit.root().string());
+    const util::Json refused = call(
+        "export_saft_official",
+        {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", false}});
+    EXPECT_FALSE(refused["written"].get<bool>());
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks"), 0);
+    const util::Json forced =
+        call("export_saft_official",
+             {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", true}});
+    EXPECT_TRUE(forced["written"].get<bool>());
+    EXPECT_FALSE(forced["dukPassed"].get<bool>());
+    EXPECT_TRUE(fs::exists(dest));
+  }
+  TempDir no_kit;
+  ScopedEnv env(std::string(decl::kDukKitVariable), no_kit.path().string());
+  const util::Json written =
+      call("export_saft_official",
+           {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", false}});
+  EXPECT_TRUE(written["written"].get<bool>());
+  EXPECT_FALSE(written["dukAvailable"].get<bool>());
+  std::ifstream in(dest);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(test::saft_schema_errors(text.str()), "");
+  EXPECT_EQ(value_of(text.str(), "HeaderComment"), "T");
+  for (const auto& entry : fs::directory_iterator(out.path()))
+    EXPECT_EQ(entry.path().filename(), "d406.xml");  // no staged copy left behind
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'SAFT' AND "
+                      "period = '2026-01'"),
+            2);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE period IN ('2026-01', "
+                      "'2026-02', '2026-03')"),
+            3);
+
+  // The same export of April when the filing cannot be recorded: written, and said so.
+  db.exec("DROP TABLE declaration_filings");
+  const util::Json unfiled =
+      call("export_saft_official",
+           {{"params", params(4, std::nullopt, 2026, dest.string())}, {"skipDukOverride", false}});
+  EXPECT_TRUE(unfiled["written"].get<bool>());
+  bool reported = false;
+  for (const auto& issue : unfiled["issues"])
+    reported = reported || (issue["code"] == "FILING" && issue["severity"] == "error");
+  EXPECT_TRUE(reported) << unfiled.dump();
+}
+
+}  // namespace
+}  // namespace tovanel::testing
