@@ -15,8 +15,9 @@ constexpr std::string_view kNoVersion =
     "Nu există o versiune de schemă înregistrată pentru {} în perioada {} — actualizați "
     "anaf_decl::version.";
 
-constexpr std::array<std::string_view, 11> kCodes = {"D300", "D394", "D406", "D112", "D205", "D301",
-                                                     "D700", "D710", "D100", "D101", "D390"};
+constexpr std::array<std::string_view, 14> kCodes = {"D300", "D394",  "D406",  "D112", "D205",
+                                                     "D301", "D700",  "D710",  "D100", "D101",
+                                                     "D390", "S1005", "S1003", "S1002"};
 
 // The forms whose version the published catalogue lists, in the order they are reported.
 constexpr std::array<DeclKind, 4> kCataloguedForms = {DeclKind::D300, DeclKind::D394,
@@ -68,6 +69,13 @@ const std::vector<FormVersion>& form_version_table() {
        DeclKind::D101},
       {"mfp:anaf:dgti:d390:declaratie:v3", "declaratie390", "D390 v3 (≥2020)", "D390", "2020-01-01",
        std::nullopt, DeclKind::D390},
+      // The balance-sheet forms are looked up by the last day of the financial year.
+      {"mfp:anaf:dgti:s1005:declaratie:v14", "Bilant1005", "S1005 v14 (exercițiul ≥2025)", "S1005",
+       "2025-12-31", std::nullopt, DeclKind::S1005},
+      {"mfp:anaf:dgti:s1003:declaratie:v15", "Bilant1003", "S1003 v15 (exercițiul ≥2025)", "S1003",
+       "2025-12-31", std::nullopt, DeclKind::S1003},
+      {"mfp:anaf:dgti:s1002:declaratie:v15", "Bilant1002", "S1002 v15 (exercițiul ≥2025)", "S1002",
+       "2025-12-31", std::nullopt, DeclKind::S1002},
   };
   return table;
 }

@@ -10,9 +10,25 @@
 
 namespace tovanel::decl {
 
-enum class DeclKind { D300, D394, D406, D112, D205, D301, D700, D710, D100, D101, D390 };
+// The three annual balance-sheet forms come last: micro (S1005), small (S1003), full (S1002).
+enum class DeclKind {
+  D300,
+  D394,
+  D406,
+  D112,
+  D205,
+  D301,
+  D700,
+  D710,
+  D100,
+  D101,
+  D390,
+  S1005,
+  S1003,
+  S1002
+};
 
-// The four-character code ("D300"), also the kind's display text.
+// The form's code ("D300", "S1005"), also the kind's display text.
 std::string_view decl_kind_code(DeclKind kind);
 // The kind of a code given in any letter case; none for an unknown code.
 std::optional<DeclKind> parse_decl_kind(std::string_view code);

@@ -1,5 +1,6 @@
 #include "commands/gl/closing.hpp"
 
+#include "commands/gl/bilant.hpp"
 #include "db/companies.hpp"
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
@@ -95,6 +96,7 @@ void register_ledger_close_commands(CommandRegistry& registry) {
   registry.add("close_vat_period", close_vat_period);
   registry.add("reconcile_gl", reconcile_gl);
   registry.add("bilant", bilant);
+  register_bilant_commands(registry);
 }
 
 }  // namespace tovanel

@@ -10,14 +10,15 @@ import { formatAmount, formatDateShort, MONTH_NAMES, toNumber } from "../../lib/
 import { pageCount, pageSlice, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { BilantTab } from "./BilantTab";
 import { ClosingsTab } from "./ClosingsTab";
 import { ManualNotesTab } from "./ManualNotesTab";
 import { filterJournal, JOURNAL_PAGE } from "./manualNotes";
 import { ReconciliationTab } from "./ReconciliationTab";
 import { monthRange, type AccountCard, type GenerationResult, type JournalRegister, type TrialBalance } from "./ledger";
 
-type Tab = "journal" | "balance" | "ledger" | "partner" | "manual" | "closings" | "reconciliation";
-const TABS: Tab[] = ["journal", "balance", "ledger", "partner", "manual", "closings", "reconciliation"];
+type Tab = "journal" | "balance" | "ledger" | "partner" | "manual" | "closings" | "reconciliation" | "bilant";
+const TABS: Tab[] = ["journal", "balance", "ledger", "partner", "manual", "closings", "reconciliation", "bilant"];
 
 export function LedgerScreen() {
   const { t } = useTranslation();
@@ -126,6 +127,7 @@ function Ledger({ companyId }: { companyId: string }) {
       {tab === "manual" ? <ManualNotesTab companyId={companyId} from={from} to={to} label={label} /> : null}
       {tab === "closings" ? <ClosingsTab companyId={companyId} from={from} to={to} label={label} /> : null}
       {tab === "reconciliation" ? <ReconciliationTab companyId={companyId} from={from} to={to} label={label} /> : null}
+      {tab === "bilant" ? <BilantTab companyId={companyId} from={from} to={to} /> : null}
     </div>
   );
 }
