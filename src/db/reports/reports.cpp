@@ -1,5 +1,6 @@
 #include "db/reports/reports.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,7 +50,7 @@ constexpr const char* kVatLines =
     "COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, i.full_number "
     "FROM invoice_line_items l JOIN invoices i ON i.id = l.invoice_id WHERE i.status IN "
     "('VALIDATED', 'STORNED') AND i.issue_date >= ?1 AND i.issue_date <= ?2 AND "
-    "i.company_id = ?3 ORDER BY l.invoice_id, l.position";
+    "i.company_id = ?3";
 
 constexpr const char* kRegister =
     "SELECT i.full_number, i.issue_date, i.due_date, c.legal_name AS customer_name, "
@@ -120,14 +121,18 @@ Decimal amount_in_lei(const Decimal& amount, std::string_view currency,
 std::vector<SalesJournalRow> read_sales_journal(Pool& pool, const std::string& company_id,
                                                 const std::string& from, const std::string& to) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSalesJournal);
-  st.bind(1, company_id).bind(2, from).bind(3, to);
+  ReadSnapshot snapshot(*conn);
   std::vector<SalesJournalRow> rows;
-  while (st.step()) {
-    rows.push_back({text_or_empty(st, 0), text_or_empty(st, 1), text_or_empty(st, 2),
-                    text_or_empty(st, 3), text_or_empty(st, 4), text_or_empty(st, 5),
-                    text_or_empty(st, 6), text_or_empty(st, 7), text_or_empty(st, 8)});
+  {
+    auto st = conn->prepare(kSalesJournal);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      rows.push_back({text_or_empty(st, 0), text_or_empty(st, 1), text_or_empty(st, 2),
+                      text_or_empty(st, 3), text_or_empty(st, 4), text_or_empty(st, 5),
+                      text_or_empty(st, 6), text_or_empty(st, 7), text_or_empty(st, 8)});
+    }
   }
+  snapshot.done();
   return rows;
 }
 
@@ -185,36 +190,51 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
   {
     auto st = conn->prepare(kVatInvoices);
     st.bind(1, from).bind(2, to).bind(3, company_id);
+    std::string number;
+    auto amount = [&](int column) {
+      return amount_or_zero(st.optional_text_view(column).value_or(""));
+    };
     while (st.step()) {
-      const std::string currency = text_or_empty(st, 3);
+      const std::string_view currency = st.optional_text_view(3).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 4));
-      const std::string number = text_or_empty(st, 5);
-      base += amount_in_lei(amount_or_zero(text_or_empty(st, 0)), currency, rate, number);
-      vat += amount_in_lei(amount_or_zero(text_or_empty(st, 1)), currency, rate, number);
-      total += amount_in_lei(amount_or_zero(text_or_empty(st, 2)), currency, rate, number);
+      if (!is_ron(currency)) number = text_or_empty(st, 5);
+      base += amount_in_lei(amount(0), currency, rate, number);
+      vat += amount_in_lei(amount(1), currency, rate, number);
+      total += amount_in_lei(amount(2), currency, rate, number);
       ++report.invoice_count;
     }
   }
-  std::map<std::pair<std::int64_t, std::string>, Group> groups;
+  // A period has a handful of groups: a short list searched in place, sorted once at the end.
+  std::vector<std::pair<std::pair<std::int64_t, std::string>, Group>> groups;
   {
     auto st = conn->prepare(kVatLines);
     st.bind(1, from).bind(2, to).bind(3, company_id);
+    std::string number;
     while (st.step()) {
-      const std::string rate_text = text_or_empty(st, 0);
-      const std::string category = text_or(st, 1, "S");
-      const std::string currency = text_or_empty(st, 4);
+      const std::string_view category =
+          st.is_null(1) ? std::string_view("S") : *st.optional_text_view(1);
+      const std::string_view currency = st.optional_text_view(4).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 5));
-      const std::string number = text_or_empty(st, 6);
-      const Decimal percent = amount_or_zero(rate_text);
+      const Decimal percent = amount_or_zero(st.optional_text_view(0).value_or(""));
       const auto key = (percent * 100).round_dp(0, RoundingMode::HalfEven).to_int64().value_or(0);
-      auto [it, added] = groups.try_emplace({key, category});
-      if (added) it->second.rate = percent.to_string();
-      it->second.base +=
-          amount_in_lei(amount_or_zero(text_or_empty(st, 2)), currency, rate, number);
-      it->second.vat += amount_in_lei(amount_or_zero(text_or_empty(st, 3)), currency, rate, number);
-      ++it->second.count;
+      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+        return g.first.first == key && g.first.second == category;
+      });
+      if (it == groups.end()) {
+        groups.push_back({{key, std::string(category)}, Group{percent.to_string(), {}, {}, 0}});
+        it = groups.end() - 1;
+      }
+      if (!is_ron(currency)) number = text_or_empty(st, 6);
+      Group& g = it->second;
+      g.base += amount_in_lei(amount_or_zero(st.optional_text_view(2).value_or("")), currency, rate,
+                              number);
+      g.vat += amount_in_lei(amount_or_zero(st.optional_text_view(3).value_or("")), currency, rate,
+                             number);
+      ++g.count;
     }
   }
+  std::sort(groups.begin(), groups.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   snapshot.done();
   report.total_base = cents(base).to_string();
   report.total_vat = cents(vat).to_string();
