@@ -28,6 +28,7 @@
 #include "commands/instruments.hpp"
 #include "commands/inventory/inventory.hpp"
 #include "commands/invoices/invoices.hpp"
+#include "commands/journals/journals.hpp"
 #include "commands/nir.hpp"
 #include "commands/notifications.hpp"
 #include "commands/payments.hpp"
@@ -39,6 +40,7 @@
 #include "commands/quotes.hpp"
 #include "commands/receipts.hpp"
 #include "commands/received.hpp"
+#include "commands/reports/reports.hpp"
 #include "commands/settings.hpp"
 #include "commands/stock.hpp"
 #include "commands/stock_transfer.hpp"
@@ -46,6 +48,7 @@
 #include "commands/treasury_advances.hpp"
 #include "commands/ubl.hpp"
 #include "commands/vat_rates.hpp"
+#include "commands/xlsx/workbooks.hpp"
 
 namespace tovanel {
 
@@ -104,6 +107,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_inventory_commands(registry);
   register_provision_commands(registry);
   register_accrual_commands(registry);
+  register_journal_commands(registry);
+  register_report_commands(registry);
+  register_workbook_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -14,6 +14,7 @@
 #include "core/paths.hpp"
 #include "error/app_error.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 #include "util/utf8_scan.hpp"
 
@@ -46,38 +47,12 @@ AppError io_error(const std::filesystem::path& path, int err) {
                       err);
 }
 
-// Writes `bytes` to a private temporary file beside `target` and moves it into place, so a
-// failed write never leaves half a document and a link planted at `target` is replaced, not
-// followed.
-void write_private(const std::filesystem::path& target, std::string_view bytes) {
-  std::string tmp = (target.parent_path() / ".doc-XXXXXX").string();
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw io_error(target, errno);
-  int err = 0;
-  if (::fchmod(fd, 0600) != 0) err = errno;
-  for (std::size_t done = 0; err == 0 && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && std::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    throw io_error(target, err);
-  }
-}
-
 std::string open_doc_in_browser(App& app, const OpenDocArgs& args) {
   check_document_name(args.file_name);
   const auto dir = documents_dir();
   if (auto ec = make_private_dir(dir)) throw io_error(dir, ec.value());
   const auto path = dir / args.file_name;
-  write_private(path, args.html);
+  util::write_private(path, args.html);
   try {
     app.opener().open_path(path);
   } catch (const AppError&) {

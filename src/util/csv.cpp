@@ -1,5 +1,7 @@
 #include "util/csv.hpp"
 
+#include "util/decimal.hpp"
+
 namespace tovanel::util {
 
 std::string escape_csv_field(std::string_view field) {
@@ -32,6 +34,17 @@ std::string sanitize_csv_cell(std::string_view value) {
     }
   }
   return std::string(value);
+}
+
+std::string csv_quote_cell(std::string_view value) {
+  return escape_csv_field(sanitize_csv_cell(value));
+}
+
+std::string csv_amount_cell(std::string_view value) {
+  if (value.empty() || (value.front() != '+' && Decimal::parse(value))) {
+    return escape_csv_field(value);
+  }
+  return csv_quote_cell(value);
 }
 
 }  // namespace tovanel::util

@@ -16,4 +16,11 @@ std::string escape_csv_field(std::string_view field);
 // escape_csv_field so the apostrophe ends up inside the quotes.
 std::string sanitize_csv_cell(std::string_view value);
 
+// A text cell of the journals: the guard, then the quoting.
+std::string csv_quote_cell(std::string_view value);
+
+// An amount cell: a plain decimal (a negative one too) only quoted if need be; any other
+// text, a leading plus included, is guarded like a text cell.
+std::string csv_amount_cell(std::string_view value);
+
 }  // namespace tovanel::util

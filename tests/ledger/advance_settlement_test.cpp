@@ -84,7 +84,8 @@ TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro
     const auto aging =
         db::compute_aging_buckets(*db.pool, "c1", "2025-09-25", db::AgingDirection::Receivable);
     ASSERT_EQ(aging.rows.size(), 1u);
-    EXPECT_EQ(aging.rows[0].total_outstanding, "2420.00");
+    // In lei at the final invoice's rate: 2,420 EUR at 5.1.
+    EXPECT_EQ(aging.rows[0].total_outstanding, eur ? "12342.00" : "2420.00");
 
     db.payment("p1", "a2", c.first, "2025-09-22", "transfer", eur ? "5.1" : "NULL");
     db.payment("p2", "a2", c.second, "2025-09-28", "transfer", eur ? "5.2" : "NULL");

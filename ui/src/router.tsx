@@ -109,7 +109,7 @@ const routes = [
     component: lazyRouteComponent(() => import("./screens/settings/SettingsPage"), "SettingsPage"),
   }),
   later("/documents", "shell.screens.documents"),
-  later("/help", "shell.screens.help"),
+  lazy("/help", () => import("./screens/help/HelpPage"), "HelpPage"),
   lazy("/payments", () => import("./screens/payments/PaymentsPage"), "PaymentsPage"),
   lazy("/recurring", () => import("./screens/recurring/RecurringPage"), "RecurringPage"),
   lazy("/contracts", () => import("./screens/contracts/ContractsPage"), "ContractsPage"),

@@ -7,6 +7,7 @@
 
 #include "db/payments/id_index.hpp"
 #include "db/payments/summaries.hpp"
+#include "db/reports/reports.hpp"
 #include "db/row.hpp"
 #include "util/cui.hpp"
 #include "util/dates.hpp"
@@ -22,7 +23,8 @@ using util::RoundingMode;
 // The customers are few beside their invoices: each is read once (kContact) instead of
 // joined to every invoice.
 constexpr const char* kReceivables =
-    "SELECT id, contact_id, due_date, total_amount, storno_of_invoice_id FROM invoices "
+    "SELECT id, contact_id, due_date, total_amount, storno_of_invoice_id, "
+    "COALESCE(currency, 'RON'), exchange_rate, full_number FROM invoices "
     "WHERE company_id = ?1 AND status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED') "
     "AND issue_date <= ?2";
 constexpr const char* kContact =
@@ -37,7 +39,8 @@ constexpr const char* kReceivableSettlements =
     "SELECT s.final_invoice_id, s.advance_vat FROM advance_invoice_settlements s JOIN invoices i "
     "ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2";
 constexpr const char* kPayables =
-    "SELECT id, issuer_cui, issuer_name, total_amount, issue_date FROM received_invoices "
+    "SELECT id, issuer_cui, issuer_name, total_amount, issue_date, COALESCE(currency, 'RON'), "
+    "exchange_rate, COALESCE(number, '') FROM received_invoices "
     "WHERE company_id = ?1 AND status <> 'REJECTED' AND issue_date <= ?2";
 constexpr const char* kPayablePayments =
     "SELECT received_invoice_id, amount FROM received_invoice_payments WHERE company_id = ?1 "
@@ -113,7 +116,22 @@ struct Aged {
   long long days = 0;
   Decimal total;
   Decimal paid;
+  // Open amounts are valued in lei at the document's stored rate.
+  std::string currency;
+  std::optional<Decimal> rate;
+  std::string document;
 };
+
+void read_currency(const Statement& st, int column, std::string document, Aged& a) {
+  a.currency = st.text(column);
+  a.rate = usable_exchange_rate(st.is_null(column + 1) ? std::nullopt
+                                                       : std::optional(st.real(column + 1)));
+  a.document = std::move(document);
+}
+
+Decimal in_lei(const Aged& a, const Decimal& amount) {
+  return cents(amount_in_lei(amount, a.currency, a.rate, a.document));
+}
 
 // Adds the payments dated on or before the as-of date to the invoices they pay; payments
 // of invoices outside the run are not read further.
@@ -236,6 +254,7 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
       a.days = as_of_day && due_day ? *as_of_day - *due_day : 0;
       a.total = cents(read_stored_money("aging.receivable.total", st.text(3)));
       a.cancels = st.optional_text(4);
+      read_currency(st, 5, st.text(7), a);
     }
     add_payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment", aged);
     add_payments(*conn, kReceivableSettlements, company_id, as_of, "aging.receivable.settlement",
@@ -276,6 +295,7 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
       a.total = cents(read_stored_money("aging.payable.total", st.text(3)));
       a.cui = a.key;
       a.name = st.text(2);
+      read_currency(st, 5, a.name + " " + st.text(7), a);
       aged.push_back(std::move(a));
     }
   }
@@ -286,10 +306,12 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
 AgingReport group(std::string as_of, AgingDirection direction, std::vector<Aged>& aged) {
   Groups groups;
   for (auto& a : aged) {
+    // Open or not is decided in the document's currency; only what is left open needs
+    // its rate, so a settled foreign invoice without one does not stop the report.
     if (const auto left = left_open(a.total, cents(a.paid))) {
       Group& g = a.partner ? groups.at(a.key, a.partner->cui, a.partner->name)
                            : groups.at(a.key, a.cui, a.name);
-      add_to(g, a.id, a.cancels, a.days, *left);
+      add_to(g, a.id, a.cancels, a.days, in_lei(a, *left));
     }
   }
   return finish(std::move(as_of), direction, groups.all());

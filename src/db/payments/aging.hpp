@@ -16,6 +16,9 @@
 // open amounts, and only a credit beyond everything open shows as a negative amount, in
 // its own bucket. A partner whose balance is fully offset has no row.
 //
+// Amounts are in lei: a document in another currency is valued at its stored exchange
+// rate; one without a usable rate is a Validation error naming it.
+//
 // Rows are sorted by partner name, byte by byte. Amounts are exact decimals written with
 // two decimals. Only reads: three queries at most, matched in memory. Database errors
 // for failing queries and unreadable stored amounts.

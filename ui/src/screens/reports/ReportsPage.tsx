@@ -1,9 +1,13 @@
 // The reports screen of one month: a tab per view, the view kept in the route's `view`
-// so that other screens open one directly. Views not built yet say so.
+// so that other screens open one directly. Views not built yet say so. The frame loads
+// the month's VAT report, invoices, customers and received invoices for every view.
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { api } from "../../api";
 import { PageHead } from "../../components/ui";
+import { MONTH_NAMES } from "../../lib/format";
 import { useAppState } from "../../state/appState";
 import { MonthPicker } from "../declarations/MonthPicker";
 import { monthRange } from "../declarations/rules";
@@ -11,7 +15,18 @@ import { D394View } from "./D394View";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
 import { D100View, D101View, D700View, D710View } from "./TaxViews";
 import { SaftView } from "./SaftView";
+import {
+  AgingView,
+  type FrameData,
+  PurchaseJournalView,
+  type ReceivedRow,
+  type ReportInvoice,
+  SalesJournalView,
+  TvaSummaryView,
+  type VatReportData,
+} from "./GeneralViews";
 import "../declarations/declarations.css";
+import "./reports.css";
 
 export const REPORT_TABS: [string, string][] = [
   ["tva", "Sumar TVA"],
@@ -40,6 +55,42 @@ export function ReportsPage() {
   const [year, setYear] = useState(today.getFullYear());
   const [month, setMonth] = useState(today.getMonth() + 1);
   const [open, setOpen] = useState(false);
+  const { from, to } = monthRange(year, month);
+  const enabled = !!companyId;
+  const vat = useQuery<VatReportData>({
+    queryKey: ["reports", "vat", companyId, year, month],
+    queryFn: () => api.reports.generateVatReport(from, to, companyId) as Promise<VatReportData>,
+    staleTime: 60_000,
+    enabled,
+  });
+  const invoices = useQuery<{ items: ReportInvoice[]; total: number }>({
+    queryKey: ["reports", "invoices", companyId],
+    queryFn: () =>
+      api.invoices.list({ companyId, page: { offset: 0, limit: 10000 } }) as Promise<{
+        items: ReportInvoice[];
+        total: number;
+      }>,
+    enabled,
+  });
+  const contacts = useQuery<{ id: string; legalName: string }[]>({
+    queryKey: ["reports", "contacts", companyId],
+    queryFn: async () => {
+      const answer = (await api.contacts.list({ companyId })) as unknown;
+      const list = Array.isArray(answer) ? answer : ((answer as { items?: unknown[] })?.items ?? []);
+      return list as { id: string; legalName: string }[];
+    },
+    enabled,
+  });
+  const received = useQuery<ReceivedRow[]>({
+    queryKey: ["reports", "received", companyId],
+    queryFn: async () => {
+      const answer = (await api.received.list({ companyId })) as unknown;
+      const list = Array.isArray(answer) ? answer : ((answer as { items?: unknown[] })?.items ?? []);
+      return list as ReceivedRow[];
+    },
+    staleTime: 60_000,
+    enabled,
+  });
   if (!companyId) {
     return (
       <div className="page" data-testid="reports">
@@ -49,12 +100,32 @@ export function ReportsPage() {
     );
   }
   const view = REPORT_TABS.some(([v]) => v === search.view) ? (search.view as string) : "tva";
-  const { from, to } = monthRange(year, month);
   const props = { companyId, dateFrom: from, dateTo: to };
+  const prefix = `${year}-${String(month).padStart(2, "0")}`;
+  const items = invoices.data?.items ?? [];
+  const names = new Map((contacts.data ?? []).map((c) => [c.id, c.legalName]));
+  const frame: FrameData = {
+    companyId,
+    year,
+    month,
+    dateFrom: from,
+    dateTo: to,
+    vat: { data: vat.data, error: vat.error, refetch: () => void vat.refetch() },
+    monthInvoices: items.filter((i) => i.issueDate.startsWith(prefix)),
+    invoicesError: invoices.error,
+    refetchInvoices: () => void invoices.refetch(),
+    contactName: (id) => (id ? (names.get(id) ?? id) : ""),
+    received: received.data ?? [],
+    receivedError: received.error,
+    refetchReceived: () => void received.refetch(),
+  };
+  const monthName = MONTH_NAMES[month - 1];
+  const shownTotal = invoices.data?.total ?? 0;
   return (
     <div className="page" data-testid="reports">
       <PageHead
         title={t("reports.title")}
+        line={t("reports.subtitle", { count: frame.monthInvoices.length, month: monthName, year })}
         actions={
           <MonthPicker
             year={year}
@@ -72,6 +143,14 @@ export function ReportsPage() {
           />
         }
       />
+      {shownTotal > items.length ? (
+        <div className="banner" data-testid="reports-truncated">
+          {t("reports.truncated", {
+            shown: items.length.toLocaleString("ro-RO"),
+            total: shownTotal.toLocaleString("ro-RO"),
+          })}
+        </div>
+      ) : null}
       <div className="tabs" role="tablist">
         {REPORT_TABS.map(([v, label]) => (
           <button
@@ -85,7 +164,15 @@ export function ReportsPage() {
           </button>
         ))}
       </div>
-      {view === "etva" ? (
+      {view === "tva" ? (
+        <TvaSummaryView frame={frame} />
+      ) : view === "sales-journal" ? (
+        <SalesJournalView frame={frame} />
+      ) : view === "purchase-journal" ? (
+        <PurchaseJournalView frame={frame} />
+      ) : view === "aging" ? (
+        <AgingView frame={frame} />
+      ) : view === "etva" ? (
         <EtvaView key={from} {...props} />
       ) : view === "d390" ? (
         <D390View {...props} />

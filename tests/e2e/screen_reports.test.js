@@ -1,0 +1,126 @@
+// The reports screen's general views and the help screen against the real commands: the
+// month's VAT summary, the sales journal exported and read back, the ageing of open
+// amounts, and the support mail link handed to the system's mail program.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+
+// XDG data folders in which the default mail program appends its argument to a log.
+function mailRecorder() {
+  const dir = mkdtempSync(join(tmpdir(), "mail-recorder-"));
+  const share = join(dir, "share");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  const log = join(dir, "mail.log");
+  const script = join(dir, "record.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(
+    join(share, "applications", "test-mail.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Mail\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
+  return { dir, log, env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` } };
+}
+
+async function linesOf(log) {
+  for (let i = 0; i < 200; i++) {
+    if (existsSync(log)) {
+      const lines = readFileSync(log, "utf8").split("\n").filter(Boolean);
+      if (lines.length > 0) return lines;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("the mail program was not started");
+}
+
+async function validatedInvoice(page, companyId, contactId, issueDate, dueDate, line) {
+  const draft = await invoke(page, "create_invoice_draft", {
+    input: { companyId, contactId, series: "FACT", issueDate, dueDate, lines: [{ name: "Servicii", quantity: 1, unit: "buc", ...line }] },
+  });
+  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
+  await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
+  return draft;
+}
+
+async function openReports(page) {
+  const link = page.locator("[data-nav=rapoarte]");
+  if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
+  await link.click();
+  return page.getByTestId("reports");
+}
+
+test("reports: VAT summary, sales journal exported, ageing; help: support mail", async () => {
+  const mail = mailRecorder();
+  const out = mkdtempSync(join(tmpdir(), "reports-out-"));
+  after(() => {
+    rmSync(mail.dir, { recursive: true, force: true });
+    rmSync(out, { recursive: true, force: true });
+  });
+  const { page, companyId } = await startWithCompany(mail.env);
+  const client = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "=Client, Test SRL", cui: "RO18547290" },
+  });
+  // This month's invoices, so the page's default month shows them; the first is overdue.
+  const now = new Date();
+  const month = `${now.getUTCFullYear()}-${String(now.getUTCMonth() + 1).padStart(2, "0")}`;
+  const first = `${month}-01`;
+  await validatedInvoice(page, companyId, client.id, first, first, { unitPrice: 100, vatRate: 21, vatCategory: "S" });
+  await validatedInvoice(page, companyId, client.id, first, "2099-12-31", { unitPrice: 200, vatRate: 11, vatCategory: "S" });
+  await page.reload();
+
+  await withFailureShot(page, "reports-tva", async () => {
+    const reports = await openReports(page);
+    const figures = reports.getByTestId("tva-figures");
+    await expectText(figures, /Total net \(RON\)\s*300,00/);
+    await expectText(figures, /Total TVA \(RON\)\s*43,00/);
+    const rates = reports.getByTestId("tva-rates");
+    await rates.getByRole("cell", { name: "11%" }).waitFor();
+    await rates.getByRole("cell", { name: "21%" }).waitFor();
+    await reports.getByTestId("tva-invoices").getByText("=Client, Test SRL").first().waitFor();
+  });
+
+  await withFailureShot(page, "reports-sales", async () => {
+    const reports = page.getByTestId("reports");
+    await reports.getByRole("tab", { name: "Jurnal vânzări", exact: true }).click();
+    const view = reports.getByTestId("view-sales-journal");
+    await view.getByText("=Client, Test SRL").first().waitFor();
+    const dest = join(out, "jurnal.csv");
+    const asked = await scriptDialogs(page, { saves: [dest] });
+    await view.getByRole("button", { name: "Export CSV" }).click();
+    await page.getByText(`Jurnal vânzări salvat: ${dest}`).waitFor();
+    assert.equal(asked[0].options.title, "Salvează jurnal vânzări");
+    assert.match(asked[0].options.defaultPath, /^jurnal-vanzari-\d{4}-\d{2}-01-\d{4}-\d{2}-\d{2}\.csv$/);
+    const text = readFileSync(dest, "utf8");
+    assert.ok(text.startsWith("\uFEFFNumar,Data,Client,CUI,Net,TVA,Total,Moneda,Status\r\n"));
+    assert.match(text, /,"'=Client, Test SRL",RO18547290,100,21,121,RON,VALIDATED\r\n/);
+    await page.unroute("**/__tovanel/ipc");
+  });
+
+  await withFailureShot(page, "reports-aging", async () => {
+    const reports = page.getByTestId("reports");
+    await reports.getByRole("tab", { name: "Vechime sold", exact: true }).click();
+    const view = reports.getByTestId("view-aging");
+    const row = view.locator("tbody tr", { hasText: "=Client, Test SRL" });
+    await row.waitFor();
+    await expectText(view.locator("tfoot"), /TOTAL.*343,00/s);
+    await view.getByRole("button", { name: "Furnizori (datorii)" }).click();
+    await view.getByText("Nicio factură cu sold restant la data selectată.").waitFor();
+  });
+
+  await withFailureShot(page, "help-mail", async () => {
+    await page.getByTestId("profile").click();
+    await page.locator(".popover").getByText("Ajutor", { exact: false }).first().click();
+    const help = page.getByTestId("help");
+    await help.getByText("Ajutor & suport").waitFor();
+    await help.getByPlaceholder("Caută în întrebări…").fill("incasare");
+    await help.getByText("Ce plafoane monitorizează aplicația?").waitFor();
+    assert.equal(await help.getByText("Cum stornez o factură?").count(), 0);
+    await help.getByRole("button", { name: "Scrie-ne" }).click();
+    const [link] = await linesOf(mail.log);
+    assert.match(link, /^mailto:[^@\s]+@[^@\s]+$/);
+  });
+});

@@ -1,0 +1,193 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/reports_backend.hpp"
+
+namespace tovanel {
+namespace {
+
+using util::Json;
+using Rows = std::vector<std::vector<std::string>>;
+
+class VatReport : public testing::ReportsBackend {
+ protected:
+  VatReport() {
+    const auto i1 = invoice({.number = "F-1", .subtotal = "1.005", .vat = "0", .total = "1.005"});
+    line(i1, "19", "S", "1.005", "0");
+    const auto i2 = invoice({.number = "F-2", .subtotal = "1.005", .vat = "0", .total = "1.005"});
+    line(i2, "19.00", "S", "1.005", "0");
+    const auto i3 = invoice({.number = "F-3", .currency = "EUR", .rate = "4.9735"});
+    line(i3, "21", "S", "100.00", "21.00");
+    // A reversed invoice and its validated reversal net to zero.
+    const auto i4 = invoice({.number = "F-4",
+                             .status = "STORNED",
+                             .subtotal = "50.00",
+                             .vat = "4.50",
+                             .total = "54.50"});
+    line(i4, "9", "S", "50.00", "4.50");
+    const auto i5 =
+        invoice({.number = "F-5", .subtotal = "-50.00", .vat = "-4.50", .total = "-54.50"});
+    line(i5, "9.004", "S", "-50.00", "-4.50");
+    const auto i6 = invoice({.number = "F-6", .subtotal = "0", .vat = "0", .total = "0"});
+    line(i6, "0", "Z", "0", "0");
+    line(i6, "0", "E", "0", "0");
+    line(invoice({.number = "F-7", .status = "DRAFT"}), "21", "S", "100.00", "21.00");
+    line(invoice({.number = "F-8", .issue_date = "2026-04-01"}), "21", "S", "100.00", "21.00");
+    line(invoice({.number = "B-1", .company = kCompanyB}), "21", "S", "100.00", "21.00");
+  }
+  Json args(const std::string& from = "2026-03-01", const std::string& to = "2026-03-31") {
+    return {{"dateFrom", from}, {"dateTo", to}, {"companyId", "co-a"}};
+  }
+};
+
+TEST_F(VatReport, TotalsAndGroupsInLeiByHand) {
+  Json r = ok("generate_vat_report", args());
+  ASSERT_TRUE(r.is_object()) << r;
+  r.erase("generatedAt");
+  EXPECT_EQ(r, Json::parse(R"({"dateFrom": "2026-03-01", "dateTo": "2026-03-31",
+    "companyId": "co-a", "totalBase": "499.36", "totalVat": "104.44", "totalAmount": "603.80",
+    "invoiceCount": 6, "vatGroups": [
+      {"rate": "0", "vatCategory": "E", "baseAmount": "0", "vatAmount": "0", "invoiceCount": 1},
+      {"rate": "0", "vatCategory": "Z", "baseAmount": "0", "vatAmount": "0", "invoiceCount": 1},
+      {"rate": "9", "vatCategory": "S", "baseAmount": "0.00", "vatAmount": "0.00",
+       "invoiceCount": 2},
+      {"rate": "19", "vatCategory": "S", "baseAmount": "2.01", "vatAmount": "0",
+       "invoiceCount": 2},
+      {"rate": "21", "vatCategory": "S", "baseAmount": "497.35", "vatAmount": "104.44",
+       "invoiceCount": 1}]})"));
+}
+
+TEST_F(VatReport, RefusesWhatWouldGiveAWrongReport) {
+  const std::string tail = "' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+  // 2025-01 compared as text would drop every day of January.
+  EXPECT_EQ(fails("generate_vat_report", args("2026-03-01", "2026-03")),
+            validation("Data de sfârșit invalidă: '2026-03" + tail));
+  EXPECT_EQ(fails("generate_vat_report", args("", "2026-03-31")),
+            validation("Data de început invalidă: '" + tail));
+  EXPECT_EQ(fails("generate_vat_report", {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"}}),
+            validation("Selectați o companie activă."));
+  invoice({.number = "F-9", .currency = "EUR"});
+  EXPECT_EQ(fails("generate_vat_report", args()),
+            validation("Documentul F-9 este în EUR și nu are curs de schimb: completați cursul "
+                       "pentru a-l raporta în lei."));
+}
+
+TEST_F(VatReport, ExportWritesCsvOrJson) {
+  const auto csv = out("tva.csv");
+  const Json params = {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"}, {"companyId", "co-a"}};
+  EXPECT_EQ(ok("export_report", {{"reportType", "vat"},
+                                 {"params", params},
+                                 {"format", "CSV"},
+                                 {"outputPath", csv.string()}}),
+            csv.string());
+  EXPECT_EQ(read_file(csv),
+            "\xEF\xBB\xBF"
+            "Cotă TVA,Bază impozabilă,TVA,Nr. Facturi\r\n0%,0,0,1\r\n0%,0,0,1\r\n9%,0.00,0.00,2\r\n"
+            "19%,2.01,0,2\r\n21%,497.35,104.44,1\r\nTOTAL,499.36,104.44,6\r\n");
+  EXPECT_EQ(python_csv(csv).back(), (std::vector<std::string>{"TOTAL", "499.36", "104.44", "6"}));
+
+  const auto json = out("tva.txt");
+  ok("export_report", {{"reportType", "vat"},
+                       {"params", {{"companyId", "co-a"}}},
+                       {"format", "json"},
+                       {"outputPath", json.string()}});
+  const std::string text = read_file(json);
+  EXPECT_EQ(text.substr(0, 35), "{\n  \"dateFrom\": \"2000-01-01\",\n  \"da");
+  EXPECT_NE(text.back(), '\n');
+  const Json parsed = Json::parse(text);
+  EXPECT_EQ(parsed["dateTo"], "2099-12-31");
+  EXPECT_EQ(parsed["invoiceCount"], 7);  // the April invoice too
+
+  // The checks in order: path, report type, company; nothing written.
+  const auto none = out("none.csv");
+  EXPECT_EQ(fails("export_report", {{"reportType", "VAT"},
+                                    {"params", Json::object()},
+                                    {"format", "csv"},
+                                    {"outputPath", out("x.json").string()}}),
+            validation("Extensie fișier nepermisă: .json. Permise: csv, xlsx, xml, txt, zip."));
+  EXPECT_EQ(fails("export_report", {{"reportType", "VAT"},
+                                    {"params", Json::object()},
+                                    {"format", "csv"},
+                                    {"outputPath", none.string()}}),
+            error("Other", "Tip raport necunoscut: VAT"));
+  EXPECT_EQ(fails("export_report", {{"reportType", "vat"},
+                                    {"params", Json::object()},
+                                    {"format", "csv"},
+                                    {"outputPath", none.string()}}),
+            validation("Selectați o companie activă."));
+  EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+class AgingReport : public testing::ReportsBackend {};
+
+TEST_F(AgingReport, ForeignInvoicesCountInLeiAndTheCsvReadsBack) {
+  invoice({.number = "F-1",
+           .issue_date = "2026-01-10",
+           .total = "1000.00",
+           .contact = "ct-q",
+           .due_date = "2026-03-01"});
+  invoice({.number = "F-2",
+           .issue_date = "2026-01-10",
+           .total = "100.00",
+           .contact = "ct-a",
+           .currency = "EUR",
+           .rate = "5.0",
+           .due_date = "2026-04-30"});
+  const Json r = ok("aging_report",
+                    {{"companyId", "co-a"}, {"direction", " RECEIVABLE "}, {"asOf", "2026-03-31"}});
+  EXPECT_EQ(r["direction"], "RECEIVABLE");
+  EXPECT_EQ(r["rows"], Json::parse(R"([
+    {"partnerCui": "998", "partnerName": "Alfa, \"Beta\" SRL", "totalOutstanding": "1000.00",
+     "current": "0.00", "d130": "1000.00", "d3160": "0.00", "d6190": "0.00", "over90": "0.00"},
+    {"partnerCui": "RO12345674", "partnerName": "Client Mare SRL", "totalOutstanding": "500.00",
+     "current": "500.00", "d130": "0.00", "d3160": "0.00", "d6190": "0.00", "over90": "0.00"}])"));
+  EXPECT_EQ(r["totals"]["totalOutstanding"], "1500.00");
+
+  const auto dest = out("balanta.csv");
+  ok("export_aging_csv", {{"companyId", "co-a"},
+                          {"direction", "RECEIVABLE"},
+                          {"asOf", "2026-03-31"},
+                          {"outputPath", dest.string()}});
+  const std::string bytes = read_file(dest);
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  EXPECT_EQ(
+      python_csv(dest),
+      (Rows{{"Balanță cu vechime sold — Clienți (Creanțe) — la 2026-03-31"},
+            {"CUI Partener", "Denumire Partener", "Total restant", "Curent (neajuns)", "1-30 zile",
+             "31-60 zile", "61-90 zile", "Peste 90 zile"},
+            {"998", "Alfa, \"Beta\" SRL", "1000.00", "0.00", "1000.00", "0.00", "0.00", "0.00"},
+            {"RO12345674", "Client Mare SRL", "500.00", "500.00", "0.00", "0.00", "0.00", "0.00"},
+            {"TOTAL", "", "1500.00", "500.00", "1000.00", "0.00", "0.00", "0.00"}}));
+}
+
+TEST_F(AgingReport, RefusalsComeInOrder) {
+  invoice({.number = "F-3", .contact = "ct-a", .currency = "USD"});
+  const std::string tail = "' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+  struct Case {
+    Json args;
+    Json error;
+  };
+  const Case cases[] = {
+      // Not a date: compared as text it put everything in the current bucket.
+      {{{"companyId", "co-a"}, {"direction", "PAYABLE"}, {"asOf", "2026-03"}},
+       validation("Data de referință invalidă: '2026-03" + tail)},
+      {{{"companyId", " \t"}, {"direction", "PAYABLE"}, {"asOf", "2026-03-31"}},
+       validation("Selectați o companie activă.")},
+      {{{"companyId", "co-a"}, {"direction", "payable"}, {"asOf", "2026-03-31"}},
+       validation("Direcție invalidă: payable")},
+      {{{"companyId", "co-a"}, {"direction", "RECEIVABLE"}, {"asOf", "2026-03-31"}},
+       validation("Documentul F-3 este în USD și nu are curs de schimb: completați cursul pentru "
+                  "a-l raporta în lei.")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fails("aging_report", c.args), c.error) << c.args;
+  Json bad_path = cases[1].args;
+  bad_path["outputPath"] = "rel.csv";
+  EXPECT_EQ(fails("export_aging_csv", bad_path), validation("Calea trebuie să fie absolută."));
+}
+
+}  // namespace
+}  // namespace tovanel
