@@ -55,10 +55,11 @@ constexpr const char* kRewriteArchivePaths =
     "instr(replace(\"{1}\", '\\', '/'), '/received/')) "
     "ELSE \"{1}\" END WHERE \"{1}\" IS NOT NULL";
 constexpr const char* kIssuedXml =
-    "SELECT xml_path, issue_date FROM invoices WHERE xml_path IS NOT NULL AND company_id = ?1";
+    "SELECT xml_path, issue_date FROM invoices WHERE xml_path IS NOT NULL AND company_id = ?1 "
+    "ORDER BY issue_date, id";
 constexpr const char* kReceivedXml =
     "SELECT xml_path, issue_date FROM received_invoices "
-    "WHERE xml_path IS NOT NULL AND company_id = ?1";
+    "WHERE xml_path IS NOT NULL AND company_id = ?1 ORDER BY issue_date, id";
 constexpr const char* kCompanyInvoiceFiles =
     "SELECT full_number, xml_path, pdf_path FROM invoices WHERE company_id = ?1 "
     "ORDER BY issue_date DESC, number DESC";

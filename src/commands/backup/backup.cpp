@@ -592,7 +592,6 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     conn->exec(kCheckpoint);
   }
   state.pool().close();
-  const std::shared_ptr<db::Pool> previous_pool = state.pool_handle();
   const fs::path previous = staging.path() / "previous";
   if (auto e = make_private_dir(previous)) throw io_error(previous, e);
   std::vector<Swapped> done;
