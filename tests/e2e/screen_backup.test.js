@@ -54,8 +54,11 @@ test("settings: backup, personal-data export, wipe, restore", async () => {
     await page.evaluate(async () => {
       await window.__TOVANEL_IPC__.invoke("auth_setup_admin", { username: "nou", password: "parola-noua-1" });
       await window.__TOVANEL_IPC__.invoke("auth_login", { username: "nou", password: "parola-noua-1" });
+      const input = { cui: "RO12345674", legalName: "Alta SRL", address: "Str. B 2", city: "Cluj", county: "CJ" };
+      await window.__TOVANEL_IPC__.invoke("create_company", { input });
     });
     await page.reload();
+    await page.getByTestId("layout").waitFor();
     await openProfileItem(page, "Setări");
     await card("backup").getByRole("button", { name: "Încarcă ZIP" }).click();
     await page.getByText("Backup restaurat. Autentificați-vă din nou.").waitFor();
