@@ -8,6 +8,9 @@
 #include "commands/assets/assets.hpp"
 #include "commands/auth.hpp"
 #include "commands/avize.hpp"
+#include "commands/backup/archive.hpp"
+#include "commands/backup/backup.hpp"
+#include "commands/backup/feedback.hpp"
 #include "commands/bank_accounts.hpp"
 #include "commands/bank_import.hpp"
 #include "commands/bnr.hpp"
@@ -86,6 +89,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_bank_import_commands(registry);
   register_bnr_commands(registry);
   register_document_commands(registry);
+  register_archive_commands(registry);
+  register_backup_commands(registry);
+  register_feedback_commands(registry);
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
   register_declaration_commands(registry);

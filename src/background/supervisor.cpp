@@ -26,7 +26,11 @@ std::string describe(std::string_view task, std::exception_ptr failure) {
 }
 
 void run_pass(App& app, const TaskSpec& task) {
-  if (task.pass) task.pass(app);
+  if (task.pass) {
+    // A restore or a wipe pauses the passes until it is over.
+    auto hold = app.maintenance().hold();
+    task.pass(app);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "db/pool/pool.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
+#include "state/archive_dir.hpp"
 #include "util/csv.hpp"
 #include "util/text.hpp"
 
@@ -110,16 +111,7 @@ void set_autostart(const AppState& state, App& app, const SetAutostartArgs& args
 }
 
 void open_archive_folder(const AppState& state, App& app) {
-  const auto data_dir = app_data_dir();
-  std::optional<std::string> override_path;
-  try {
-    override_path = db::get_setting_value(state.pool(), "archive_path_override");
-  } catch (const AppError&) {
-    // An unreadable override falls back to the default folder.
-  }
-  const std::filesystem::path folder = override_path && !override_path->empty()
-                                           ? std::filesystem::path(*override_path)
-                                           : data_dir / "archive";
+  const std::filesystem::path folder = resolve_archive_dir(state);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {

@@ -15,6 +15,9 @@
 namespace tovanel {
 namespace {
 
+constexpr const char* kMaintenanceBusy =
+    "Aplicația restaurează sau șterge datele. Încercați din nou în câteva momente.";
+
 // Names in the catalogue are 6 to 34 bytes; anything else is not looked up at all.
 constexpr std::size_t kMinNameLength = 6;
 constexpr std::size_t kMaxNameLength = 34;
@@ -52,6 +55,8 @@ namespace dispatch_detail {
 void throw_state_missing(std::string_view name) {
   throw ArgsFailure{fmt::format("state not managed for field `state` on command `{}`", name)};
 }
+
+void throw_maintenance_busy() { throw AppError::conflict(kMaintenanceBusy); }
 
 void throw_bytes_payload(std::string_view name, const std::vector<std::string>& keys) {
   const std::string key = keys.empty() ? std::string() : keys.front();

@@ -149,6 +149,7 @@ inline constexpr bool is_context_v =
     std::is_same_v<bare_t<T>, AppState> || std::is_same_v<bare_t<T>, App>;
 
 [[noreturn]] void throw_state_missing(std::string_view name);
+[[noreturn]] void throw_maintenance_busy();
 [[noreturn]] void throw_bytes_payload(std::string_view name, const std::vector<std::string>& keys);
 [[noreturn]] void throw_invalid_args(std::string_view name, const util::JsonFieldError& error);
 [[noreturn]] void throw_payload_fault(std::string_view name, const util::JsonFieldError& fault,
@@ -206,9 +207,13 @@ CommandRegistry::Body make_body(Fn fn, std::vector<std::string> keys, std::tuple
     try {
       // Parameters are read in declared order; the first failure wins.
       std::optional<std::conditional_t<std::is_void_v<Args>, int, Args>> args;
+      std::optional<MaintenanceLock::Hold> hold;
       [[maybe_unused]] auto read_one = [&]<class Param>(std::type_identity<Param>) {
         if constexpr (std::is_same_v<bare_t<Param>, AppState>) {
           if (app.state() == nullptr) throw_state_missing(name);
+          auto share = app.maintenance().try_hold();
+          if (!share) throw_maintenance_busy();
+          hold.emplace(std::move(*share));
         } else if constexpr (!std::is_same_v<bare_t<Param>, App>) {
           args.emplace(read_args<Args>(name, payload, keys));
         }

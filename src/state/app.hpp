@@ -20,6 +20,7 @@
 #include "core/clock.hpp"
 #include "core/platform.hpp"
 #include "state/app_state.hpp"
+#include "state/maintenance.hpp"
 
 namespace tovanel {
 
@@ -94,6 +95,9 @@ class App {
   Timekeeper& time() const { return *time_; }
   CredentialStore& credentials() const { return *credentials_; }
   const SyncServices& sync() const { return sync_; }
+  // Held by the commands that need the database and by background passes; taken whole
+  // by a restore or a wipe.
+  MaintenanceLock& maintenance() const { return *maintenance_; }
 
   void set_events(std::shared_ptr<EventSink> sink) { events_ = std::move(sink); }
   void set_autostart(std::shared_ptr<Autostart> autostart) { autostart_ = std::move(autostart); }
@@ -116,6 +120,7 @@ class App {
   std::shared_ptr<CredentialStore> credentials_;
   SyncServices sync_;
   StartupServices startup_;
+  std::unique_ptr<MaintenanceLock> maintenance_ = std::make_unique<MaintenanceLock>();
 };
 
 }  // namespace tovanel

@@ -56,4 +56,8 @@ std::optional<SessionUser> current_session_user(const AppState& state) {
   return cells.current_user;
 }
 
+void replace_pool(const AppState& state, std::shared_ptr<db::Pool> pool) {
+  state.cells().pool = std::move(pool);
+}
+
 }  // namespace tovanel

@@ -88,6 +88,10 @@ void set_session_user(const AppState& state, SessionUser user, std::int64_t now)
 // last_activity 0 and authenticated false, in this order.
 void clear_session(const AppState& state);
 
+// Serves `pool` from now on. Only under the maintenance lock (state/maintenance.hpp),
+// when no command or background pass is reading the pool.
+void replace_pool(const AppState& state, std::shared_ptr<db::Pool> pool);
+
 // A copy of the stored user, or none. After an idle expiry it is still the last user.
 std::optional<SessionUser> current_session_user(const AppState& state);
 

@@ -26,6 +26,7 @@
 #include "db/notifications.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
+#include "state/archive_dir.hpp"
 #include "state/notify.hpp"
 #include "state/uploads.hpp"
 #include "ubl/generator.hpp"
@@ -83,17 +84,6 @@ struct Prepared {
   std::string xml;
   std::string token;
 };
-
-fs::path resolve_archive_dir(const AppState& state) {
-  std::optional<std::string> override_path;
-  try {
-    override_path = db::get_setting_value(state.pool(), "archive_path_override");
-  } catch (const AppError&) {
-    // An unreadable setting counts as absent.
-  }
-  if (override_path && !override_path->empty()) return fs::path(*override_path);
-  return app_data_dir() / "archive";
-}
 
 void archive_xml(const AppState& state, const db::Invoice& invoice, const db::Company& company,
                  const std::string& xml) {

@@ -20,6 +20,7 @@
 #include "db/notifications.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
+#include "state/archive_dir.hpp"
 #include "util/json_record.hpp"
 #include "util/uuid.hpp"
 
@@ -184,16 +185,6 @@ void clear_failure(db::Pool& pool, const std::string& id) {
   }
 }
 
-std::filesystem::path archive_root(const AppState& state) {
-  const std::filesystem::path data_dir = app_data_dir();
-  try {
-    if (auto v = db::get_setting_value(state.pool(), "archive_path_override"); v && !v->empty())
-      return *v;
-  } catch (const AppError&) {
-  }
-  return data_dir / "archive";
-}
-
 // The stored token, refreshed when it expires within 60 s; without one the user is asked
 // to authorise the company first.
 std::string sync_token(App& app, const AppState& state, const std::string& company_id) {
@@ -228,7 +219,7 @@ SpvSyncResult sync_spv_for_company(App& app, const AppState& state, const std::s
     listed = anaf::list_messages_typed(client, token, company.cui, kReceivedType, kSyncDays);
   }
   if (!listed) throw AppError::other(listed.error());
-  const std::filesystem::path root = archive_root(state);
+  const std::filesystem::path root = resolve_archive_dir(state);
 
   SpvSyncResult result;
   for (const auto& m : *listed) {

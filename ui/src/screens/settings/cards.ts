@@ -4,6 +4,7 @@ import type { ComponentType } from "react";
 import { AccountMappingCard } from "./AccountMappingCard";
 import { ActivityCard } from "./ActivityCard";
 import { AnafCard } from "./AnafCard";
+import { BackupCard, GdprCard } from "./BackupCards";
 import { CompanyCard } from "./CompanyCard";
 import { PayrollConfigCard } from "./PayrollConfigCard";
 import { PeriodLocksCard } from "./PeriodLocksCard";
@@ -26,6 +27,8 @@ export const LEFT_CARDS: CardSpec[] = [
   { id: "accountMapping", component: AccountMappingCard, needsCompany: true },
   { id: "productGroups", component: ProductGroupsCard, needsCompany: true },
   { id: "payrollConfig", component: PayrollConfigCard, needsCompany: true },
+  { id: "backup", component: BackupCard },
+  { id: "gdpr", component: GdprCard },
   { id: "activity", component: ActivityCard },
 ];
 

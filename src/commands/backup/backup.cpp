@@ -1,0 +1,749 @@
+#include "commands/backup/backup.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include "anaf/oauth.hpp"
+#include "anaf/token_store.hpp"
+#include "commands/backup/files.hpp"
+#include "commands/documents.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "db/pool/migrate.hpp"
+#include "db/pool/pool.hpp"
+#include "error/app_error.hpp"
+#include "state/archive_dir.hpp"
+#include "util/export_path.hpp"
+#include "util/json_record.hpp"
+#include "util/text.hpp"
+
+namespace tovanel {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::backup";
+constexpr std::string_view kGdprTarget = "zelvoran_desktop_lib::commands::gdpr";
+
+constexpr std::string_view kBackupReadme =
+    "Backup Zelvoran Desktop\r\n"
+    "Data: {}\r\n"
+    "\r\n"
+    "Conține:\r\n"
+    "- data.db: baza de date SQLite\r\n"
+    "- archive/: fișiere XML+PDF facturi (recepționate ANAF)\r\n"
+    "- invoices/: fișiere XML+PDF facturi emise manual\r\n"
+    "- receipts/: chitanțe PDF\r\n"
+    "\r\n"
+    "Restaurare: folosiți funcția Import Backup din aplicație.\r\n";
+constexpr std::string_view kGdprReadme =
+    "Export GDPR — Tovanel\r\n"
+    "Data: {}\r\n"
+    "\r\n"
+    "Conține:\r\n"
+    "- data.db: baza de date SQLite\r\n"
+    "- archive/: fișiere XML+PDF facturi (recepționate ANAF)\r\n"
+    "- invoices/: fișiere XML+PDF facturi emise manual\r\n"
+    "- receipts/: chitanțe PDF\r\n"
+    "\r\n"
+    "Acest fișier conține toate datele dvs. din aplicație.\r\n";
+
+constexpr const char* kNoDataDb = "ZIP invalid: lipsește data.db";
+constexpr const char* kDbUnopenable = "Backup invalid: DB-ul nu poate fi deschis.";
+constexpr const char* kCorrupt = "Backup corupt: PRAGMA integrity_check a returnat: ";
+constexpr const char* kMissingTable =
+    "Backup invalid: tabelul '{}' lipsește. Acest fișier nu pare să fie un backup Tovanel valid.";
+constexpr const char* kMissingColumn =
+    "Backup invalid: coloana '{}' lipsește din tabelul invoices.";
+constexpr const char* kUnknownMigration =
+    "Backup invalid: baza de date a fost făcută de o versiune mai nouă sau necunoscută a "
+    "programului ({}).";
+constexpr const char* kEntryEscapes =
+    "Backup invalid: intrarea '{}' iese din directorul destinație (zip-slip).";
+constexpr const char* kEntryNotFile = "Backup invalid: intrarea '{}' nu este un fișier obișnuit.";
+constexpr const char* kEntryTooLarge =
+    "Backup invalid: intrarea '{}' depășește dimensiunea admisă.";
+constexpr const char* kEntryCorrupt = "Backup corupt: intrarea '{}' nu poate fi citită: {}";
+constexpr const char* kNoSpace =
+    "Spațiu insuficient pe disc pentru restaurare: sunt necesari {} octeți, disponibili {}.";
+constexpr const char* kSafetyCopyFailed = "Copie de siguranță (VACUUM INTO) eșuată: ";
+constexpr const char* kMaintenanceRunning =
+    "O restaurare sau o ștergere a datelor este deja în curs.";
+constexpr const char* kRetentionMarker = "[retention] ";
+constexpr const char* kRetentionRefusal =
+    "{}{} documente contabile sunt în termenul legal de păstrare (10 ani de la încheierea "
+    "exercițiului financiar, statele de salarii 50 de ani — L82/1991). Exportați-le "
+    "(backup/arhivă) și confirmați explicit ștergerea (bifați confirmarea de păstrare legală).";
+
+// One entry may not exceed this, whatever its header claims; the sum must fit the disk.
+constexpr std::uint64_t kMaxEntryBytes = 64ull << 30;
+
+constexpr const char* kRequiredTables[] = {"companies",         "invoices", "invoice_line_items",
+                                           "contacts",          "settings", "received_invoices",
+                                           "tovanel_migrations"};
+constexpr const char* kRequiredColumns[] = {"id",     "company_id", "series",
+                                            "number", "status",     "issue_date"};
+
+constexpr const char* kCountTable =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1";
+constexpr const char* kInvoiceColumns = "SELECT name FROM pragma_table_info('invoices')";
+constexpr const char* kIntegrityCheck = "PRAGMA integrity_check";
+constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
+constexpr const char* kVacuumInto = "VACUUM INTO ?1";
+constexpr const char* kVacuum = "VACUUM";
+constexpr const char* kCompanyIds = "SELECT id FROM companies";
+constexpr const char* kAppTables =
+    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'tovanel\\_%' "
+    "ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+constexpr const char* kRetentionCount =
+    "SELECT (SELECT COUNT(*) FROM invoices WHERE issue_date >= ?1) "
+    "+ (SELECT COUNT(*) FROM received_invoices WHERE issue_date >= ?1) "
+    "+ (SELECT COUNT(*) FROM receipts WHERE issue_date >= ?1) "
+    "+ (SELECT COUNT(*) FROM gl_journal WHERE transaction_date >= ?1) "
+    "+ (SELECT COUNT(*) FROM pontaje WHERE period >= ?2)";
+// The stored file paths follow the folders they were restored into: each value takes the
+// root of the first marker it holds, once, so a root that itself holds a later marker as a
+// folder name is not rewritten again. `{0}` the table, `{1}` the column; ?1 the archive
+// folder, ?2 the application-data folder.
+constexpr const char* kRewritePaths =
+    "UPDATE \"{0}\" SET \"{1}\" = CASE "
+    "WHEN instr(replace(\"{1}\", '\\', '/'), '/sent/') > 0 "
+    "THEN ?1 || substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), '/sent/')) "
+    "WHEN instr(replace(\"{1}\", '\\', '/'), '/received/') > 0 "
+    "THEN ?1 || substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
+    "'/received/')) "
+    "WHEN instr(replace(\"{1}\", '\\', '/'), '/invoices/') > 0 "
+    "THEN ?2 || substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
+    "'/invoices/')) "
+    "WHEN instr(replace(\"{1}\", '\\', '/'), '/receipts/') > 0 "
+    "THEN ?2 || substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
+    "'/receipts/')) "
+    "ELSE \"{1}\" END WHERE \"{1}\" IS NOT NULL";
+
+constexpr const char* kSmartbillService = "com.vardoni.zelvoran.smartbill";
+
+struct ExportBackupArgs {
+  std::optional<std::string> dest_path;
+};
+TOVANEL_JSON_RECORD(ExportBackupArgs, dest_path)
+
+struct ExportAllArgs {
+  std::string dest_path;
+};
+TOVANEL_JSON_RECORD(ExportAllArgs, dest_path)
+
+struct GdprExportResult {
+  std::string path;
+  std::uint64_t bytes = 0;
+};
+TOVANEL_JSON_RECORD(GdprExportResult, path, bytes)
+
+struct ImportBackupArgs {
+  std::string path;
+};
+TOVANEL_JSON_RECORD(ImportBackupArgs, path)
+
+struct WipeArgs {
+  std::optional<bool> acknowledge_retention;
+};
+TOVANEL_JSON_RECORD(WipeArgs, acknowledge_retention)
+
+AppError io_error(const fs::path& path, const std::error_code& ec) {
+  return AppError::io(fmt::format("{}: {}", path.string(), ec.message()), ec.value());
+}
+
+AppError errno_error(const fs::path& path, int err) {
+  return io_error(path, std::error_code(err, std::generic_category()));
+}
+
+// The files of the three folders beside the database copy, then the README.
+void add_folders(util::ZipWriter& zip, const fs::path& archive_dir, const fs::path& data_dir) {
+  const std::pair<fs::path, std::string_view> folders[] = {{archive_dir, "archive"},
+                                                           {data_dir / "invoices", "invoices"},
+                                                           {data_dir / "receipts", "receipts"}};
+  for (const auto& [dir, prefix] : folders) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) backup::zip_add_dir_recursive(zip, dir, prefix);
+  }
+}
+
+std::string export_backup(const AppState& state, const ExportBackupArgs& args) {
+  const fs::path data_dir = app_data_dir();
+  const fs::path archive_dir = resolve_archive_dir(state);
+  const fs::path dest = args.dest_path
+                            ? util::validate_export_path(*args.dest_path)
+                            : data_dir / ("zelvoran_backup_" + backup::utc_stamp() + ".zip");
+  backup::Snapshot snapshot(state, data_dir);
+  util::ZipWriter zip(dest);
+  zip.add_file("data.db", snapshot.path());
+  add_folders(zip, archive_dir, data_dir);
+  zip.add_bytes("README.txt", fmt::format(fmt::runtime(kBackupReadme), backup::utc_readme_date()));
+  zip.commit();
+  return util::lossy_utf8(args.dest_path ? *args.dest_path : dest.native());
+}
+
+GdprExportResult export_all_my_data(const AppState& state, const ExportAllArgs& args) {
+  const fs::path data_dir = app_data_dir();
+  const fs::path archive_dir = resolve_archive_dir(state);
+  const fs::path dest = util::validate_export_path(args.dest_path);
+  // A snapshot, not the live file: changes still in the WAL belong to the export too.
+  backup::Snapshot snapshot(state, data_dir);
+  util::ZipWriter zip(dest);
+  zip.add_file("data.db", snapshot.path());
+  add_folders(zip, archive_dir, data_dir);
+  zip.add_bytes("README.txt", fmt::format(fmt::runtime(kGdprReadme), backup::utc_readme_date()));
+  const std::uint64_t bytes = zip.commit();
+  log::info(kGdprTarget, "GDPR export completed",
+            {{"path", args.dest_path}, {"bytes", std::to_string(bytes)}});
+  return {args.dest_path, bytes};
+}
+
+// ---- restore ------------------------------------------------------------------------------
+
+struct ReaderFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+std::string reader_error(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "ZIP reader error";
+}
+
+enum class Place { Database, Archive, Invoices, Receipts, Ignored };
+
+struct Planned {
+  Place place = Place::Ignored;
+  std::string rest;  // the path inside its folder, "/" separated
+};
+
+// Whether a name could land outside the folder it is unpacked into, on any system the
+// backup may travel to.
+bool escapes(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return true;
+  }
+  for (std::size_t pos = 0; pos <= name.size();) {
+    const std::size_t end = std::min(name.find('/', pos), name.size());
+    const std::string_view part = name.substr(pos, end - pos);
+    // Drive letters and stream names have no business in a backup either.
+    if (part == ".." || part == "." || part.find(':') != std::string_view::npos) return true;
+    if (part.empty() && end != name.size()) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+// Where an entry goes; any name that could escape is refused, used or not.
+Planned plan_entry(std::string_view name) {
+  if (escapes(name)) throw AppError::other(fmt::format(fmt::runtime(kEntryEscapes), name));
+  if (name == "data.db") return {Place::Database, {}};
+  const std::pair<std::string_view, Place> prefixes[] = {
+      {"archive/", Place::Archive}, {"invoices/", Place::Invoices}, {"receipts/", Place::Receipts}};
+  for (const auto& [prefix, place] : prefixes) {
+    if (name.starts_with(prefix) && name.size() > prefix.size()) {
+      return {place, std::string(name.substr(prefix.size()))};
+    }
+  }
+  return {};
+}
+
+// Walks the backup's entries once, calling `fn(name, plan, entry, reader)` for every entry
+// that has a place; the reader is positioned at the entry's data.
+template <class Fn>
+void walk_backup(const fs::path& zip_path, Fn&& fn) {
+  std::unique_ptr<archive, ReaderFree> a(archive_read_new());
+  archive_read_support_format_zip_seekable(a.get());
+  archive_read_support_filter_none(a.get());
+  const int fd = ::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw errno_error(zip_path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (archive_read_open_fd(a.get(), fd, 1 << 16) != ARCHIVE_OK) {
+    throw AppError::other(reader_error(a.get()));
+  }
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int rc = archive_read_next_header(a.get(), &entry);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) throw AppError::other(reader_error(a.get()));
+    const char* raw = archive_entry_pathname(entry);
+    const std::string name = raw ? raw : "";
+    const Planned plan = plan_entry(name);
+    if (plan.place == Place::Ignored) continue;
+    const auto type = archive_entry_filetype(entry);
+    if (type == AE_IFDIR || name.ends_with('/')) continue;  // folders come with their files
+    if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+        archive_entry_symlink(entry) != nullptr) {
+      throw AppError::other(fmt::format(fmt::runtime(kEntryNotFile), name));
+    }
+    if (archive_entry_size_is_set(entry) &&
+        static_cast<std::uint64_t>(archive_entry_size(entry)) > kMaxEntryBytes) {
+      throw AppError::other(fmt::format(fmt::runtime(kEntryTooLarge), name));
+    }
+    fn(name, plan, entry, a.get());
+  }
+}
+
+// Copies the entry's data into a new private file; refuses data past the entry's size or
+// the cap, and a failed CRC.
+void extract_to(archive* a, archive_entry* entry, const std::string& name, const fs::path& file) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) throw io_error(file.parent_path(), ec);
+  const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (out < 0) throw errno_error(file, errno);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{out};
+  const std::uint64_t limit = archive_entry_size_is_set(entry)
+                                  ? static_cast<std::uint64_t>(archive_entry_size(entry))
+                                  : kMaxEntryBytes;
+  std::vector<char> block(1 << 16);
+  std::uint64_t total = 0;
+  for (;;) {
+    const la_ssize_t got = archive_read_data(a, block.data(), block.size());
+    if (got < 0) {
+      throw AppError::other(fmt::format(fmt::runtime(kEntryCorrupt), name, reader_error(a)));
+    }
+    if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
+    if (total > limit) throw AppError::other(fmt::format(fmt::runtime(kEntryTooLarge), name));
+    for (la_ssize_t done = 0; done < got;) {
+      const ssize_t n = ::write(out, block.data() + done, static_cast<std::size_t>(got - done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw errno_error(file, errno);
+      }
+      done += n;
+    }
+  }
+  if (::fsync(out) != 0) throw errno_error(file, errno);
+  const int fd = closer.fd;
+  closer.fd = -1;
+  if (::close(fd) != 0) throw errno_error(file, errno);
+}
+
+// A scratch folder removed with everything in it when the object ends.
+class Scratch {
+ public:
+  explicit Scratch(const fs::path& beside) {
+    std::string name =
+        (beside.parent_path() / ("." + beside.filename().string() + ".restore-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) throw errno_error(beside, errno);
+    path_ = name;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void remove_side_files(const fs::path& db) {
+  std::error_code ec;
+  fs::remove(db.string() + "-wal", ec);
+  fs::remove(db.string() + "-shm", ec);
+}
+
+db::ConnectionOptions existing_file(const fs::path& file) {
+  db::ConnectionOptions o;
+  o.file = file;
+  o.create_if_missing = false;
+  return o;
+}
+
+// The checks on the staged copy of the backup's database; then it is brought up to this
+// program's schema, so a swap never serves a database the program cannot run.
+void check_staged_database(const fs::path& file) {
+  std::shared_ptr<db::Pool> pool;
+  try {
+    pool = db::Pool::open(existing_file(file));
+  } catch (const AppError&) {
+    throw AppError::other(kDbUnopenable);
+  }
+  std::string verdict;
+  try {
+    auto conn = pool->acquire();
+    auto st = conn->prepare(kIntegrityCheck);
+    verdict = st.step() ? st.text(0) : "error";
+  } catch (const AppError&) {
+    verdict = "error";
+  }
+  if (verdict != "ok") throw AppError::other(kCorrupt + verdict);
+  for (const char* table : kRequiredTables) {
+    std::int64_t count = 0;
+    try {
+      auto conn = pool->acquire();
+      auto st = conn->prepare(kCountTable);
+      st.bind(1, table);
+      if (st.step()) count = st.int64(0);
+    } catch (const AppError&) {
+      count = 0;
+    }
+    if (count == 0) throw AppError::other(fmt::format(fmt::runtime(kMissingTable), table));
+  }
+  std::vector<std::string> columns;
+  try {
+    auto conn = pool->acquire();
+    auto st = conn->prepare(kInvoiceColumns);
+    while (st.step()) columns.push_back(st.text(0));
+  } catch (const AppError&) {
+    columns.clear();
+  }
+  for (const char* column : kRequiredColumns) {
+    if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
+      throw AppError::other(fmt::format(fmt::runtime(kMissingColumn), column));
+    }
+  }
+  try {
+    db::run_migrations(*pool, db::embedded_migrations());
+  } catch (const AppError& e) {
+    if (e.kind() == ErrorKind::Migration) {
+      throw AppError::other(fmt::format(fmt::runtime(kUnknownMigration), e.text()));
+    }
+    throw;
+  }
+  auto conn = pool->acquire();
+  conn->exec(kCheckpoint);
+}
+
+void rewrite_paths(db::Pool& pool, const fs::path& archive_dir, const fs::path& data_dir) {
+  auto conn = pool.acquire();
+  db::Transaction tx(*conn);
+  for (const char* table : {"invoices", "received_invoices"}) {
+    for (const char* column : {"xml_path", "pdf_path"}) {
+      auto st = conn->prepare(fmt::format(fmt::runtime(kRewritePaths), table, column));
+      st.bind(1, archive_dir.string()).bind(2, data_dir.string());
+      st.exec();
+    }
+  }
+  tx.commit();
+}
+
+void free_space_check(const fs::path& dir, std::uint64_t needed) {
+  struct statvfs vfs {};
+  if (::statvfs(dir.c_str(), &vfs) != 0) return;  // unknown: the writes will tell
+  const std::uint64_t available = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  if (needed > available) {
+    throw AppError::other(fmt::format(fmt::runtime(kNoSpace), needed, available));
+  }
+}
+
+// One rename of the swap, undone by `undo` when a later step fails.
+struct Swapped {
+  fs::path target;
+  fs::path staged;    // where the new item came from
+  fs::path previous;  // where the old item went; empty when there was none
+  bool placed = false;
+};
+
+void swap_in(std::vector<Swapped>& done, const fs::path& staged, const fs::path& target,
+             const fs::path& previous) {
+  Swapped s{target, staged, {}, false};
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(target, ec))) {
+    fs::rename(target, previous, ec);
+    if (ec) throw io_error(target, ec);
+    s.previous = previous;
+  }
+  done.push_back(s);
+  fs::rename(staged, target, ec);
+  if (ec) throw io_error(target, ec);
+  done.back().placed = true;
+}
+
+void undo_swaps(std::vector<Swapped>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    std::error_code ec;
+    if (it->placed) fs::rename(it->target, it->staged, ec);
+    if (!it->previous.empty()) fs::rename(it->previous, it->target, ec);
+    if (ec) {
+      log::error(kTarget, "import_backup: could not put back the previous item",
+                 {{"path", it->target.string()}, {"error", ec.message()}});
+    }
+  }
+  done.clear();
+}
+
+void import_backup(App& app, const AppState& state, const ImportBackupArgs& args) {
+  const fs::path zip_path(args.path);
+  const fs::path data_dir = app_data_dir();
+  if (auto ec = make_private_dir(data_dir)) throw io_error(data_dir, ec);
+  const fs::path live_db = state.pool().connection_options().file;
+
+  // 1. Every entry's name, kind and size, and the database entry, before anything else.
+  std::uint64_t total = 0;
+  bool has_db = false;
+  walk_backup(zip_path,
+              [&](const std::string&, const Planned& plan, archive_entry* entry, archive*) {
+                if (plan.place == Place::Database) has_db = true;
+                if (archive_entry_size_is_set(entry))
+                  total += static_cast<std::uint64_t>(archive_entry_size(entry));
+              });
+  if (!has_db) throw AppError::other(kNoDataDb);
+  free_space_check(data_dir, total);
+
+  // 2. The database, staged beside the live one and checked there.
+  Scratch staging(live_db);
+  const fs::path staged_db = staging.path() / "data.db";
+  walk_backup(zip_path,
+              [&](const std::string& name, const Planned& plan, archive_entry* entry, archive* a) {
+                if (plan.place != Place::Database) return;
+                std::error_code ec;
+                fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
+                extract_to(a, entry, name, staged_db);
+              });
+  check_staged_database(staged_db);
+  fs::path archive_dir;
+  {
+    auto pool = db::Pool::open(existing_file(staged_db));
+    archive_dir = resolve_archive_dir(*pool);
+  }
+  remove_side_files(staged_db);
+
+  // 3. From here on the program is ours alone.
+  auto job = app.maintenance().begin();
+  if (!job) throw AppError::conflict(kMaintenanceRunning);
+
+  const fs::path safety = fs::path(live_db).replace_extension("db.bak");
+  {
+    std::error_code ec;
+    fs::remove(safety, ec);
+    try {
+      auto conn = state.pool().acquire();
+      conn->prepare(kVacuumInto).bind(1, safety.string()).exec();
+    } catch (const AppError& e) {
+      throw AppError::other(kSafetyCopyFailed + e.text());
+    }
+    narrow_if_present(safety);
+  }
+
+  // 4. The files, staged beside the folders they will replace.
+  std::error_code ec;
+  fs::create_directories(archive_dir.parent_path(), ec);
+  if (ec) throw io_error(archive_dir.parent_path(), ec);
+  Scratch archive_staging(archive_dir);
+  const fs::path staged_archive = archive_staging.path() / "archive";
+  const fs::path staged_invoices = staging.path() / "invoices";
+  const fs::path staged_receipts = staging.path() / "receipts";
+  for (const auto& dir : {staged_archive, staged_invoices, staged_receipts}) {
+    if (auto e = make_private_dir(dir)) throw io_error(dir, e);
+  }
+  walk_backup(zip_path,
+              [&](const std::string& name, const Planned& plan, archive_entry* entry, archive* a) {
+                fs::path root;
+                switch (plan.place) {
+                  case Place::Archive:
+                    root = staged_archive;
+                    break;
+                  case Place::Invoices:
+                    root = staged_invoices;
+                    break;
+                  case Place::Receipts:
+                    root = staged_receipts;
+                    break;
+                  default:
+                    return;
+                }
+                const fs::path file = root / plan.rest;
+                std::error_code e;
+                fs::remove(file, e);
+                extract_to(a, entry, name, file);
+              });
+  {
+    auto pool = db::Pool::open(existing_file(staged_db));
+    rewrite_paths(*pool, archive_dir, data_dir);
+    auto conn = pool->acquire();
+    conn->exec(kCheckpoint);
+  }
+  remove_side_files(staged_db);
+
+  // 5. The swap: the old pool closed after a full checkpoint, then every item renamed into
+  // place; any failure puts the previous ones back and serves the previous database.
+  {
+    auto conn = state.pool().acquire();
+    conn->exec(kCheckpoint);
+  }
+  state.pool().close();
+  const fs::path previous = staging.path() / "previous";
+  if (auto e = make_private_dir(previous)) throw io_error(previous, e);
+  std::vector<Swapped> done;
+  try {
+    for (const char* side : {"-wal", "-shm"}) {
+      const fs::path file = live_db.string() + side;
+      if (fs::exists(file, ec)) {
+        fs::rename(file, previous / (std::string("data.db") + side), ec);
+        if (ec) throw io_error(file, ec);
+        done.push_back({file, {}, previous / (std::string("data.db") + side), false});
+      }
+    }
+    swap_in(done, staged_db, live_db, previous / "data.db");
+    swap_in(done, staged_archive, archive_dir, archive_staging.path() / "previous");
+    swap_in(done, staged_invoices, data_dir / "invoices", previous / "invoices");
+    swap_in(done, staged_receipts, data_dir / "receipts", previous / "receipts");
+    auto pool = db::Pool::open(existing_file(live_db));
+    db::run_migrations(*pool, db::embedded_migrations());
+    replace_pool(state, pool);
+  } catch (...) {
+    undo_swaps(done);
+    try {
+      replace_pool(state, db::Pool::open(existing_file(live_db)));
+    } catch (const AppError& e) {
+      log::error(kTarget, "import_backup: could not reopen the previous database",
+                 {{"error", e.display_text()}});
+    }
+    throw;
+  }
+  // The restored books have their own users: whoever was logged in signs in again.
+  clear_session(state);
+  log::info(kTarget, "import_backup: backup restored",
+            {{"archive", archive_dir.string()}, {"entries_bytes", std::to_string(total)}});
+}
+
+// ---- wipe ---------------------------------------------------------------------------------
+
+std::vector<std::string> read_column(db::Pool& pool, const char* sql) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(sql);
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
+void wipe_all_data(App& app, const AppState& state, const WipeArgs& args) {
+  if (!args.acknowledge_retention.value_or(false)) {
+    // A guard that cannot count refuses: an unreadable table is no proof of no documents.
+    std::int64_t count = 0;
+    {
+      auto conn = state.pool().acquire();
+      auto st = conn->prepare(kRetentionCount);
+      st.bind(1, backup::retention_first_year(backup::kRetentionYears));
+      st.bind(2, backup::retention_first_year(backup::kPayrollRetentionYears));
+      if (st.step()) count = st.int64(0);
+    }
+    if (count > 0) {
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kRetentionRefusal), kRetentionMarker, count));
+    }
+  }
+  // Everything the wipe clears is found while the settings still say where it is.
+  const fs::path data_dir = app_data_dir();
+  const fs::path archive_dir = resolve_archive_dir(state);
+  const std::vector<std::string> companies = read_column(state.pool(), kCompanyIds);
+  const std::vector<std::string> tables = read_column(state.pool(), kAppTables);
+
+  auto job = app.maintenance().begin();
+  if (!job) throw AppError::conflict(kMaintenanceRunning);
+
+  {
+    auto conn = state.pool().acquire();
+    conn->exec("PRAGMA foreign_keys = OFF");
+    try {
+      db::Transaction tx(*conn);
+      for (const auto& table : tables) {
+        conn->exec(fmt::format("DELETE FROM \"{}\"", table));
+      }
+      tx.commit();
+    } catch (...) {
+      conn->exec("PRAGMA foreign_keys = ON");
+      throw;
+    }
+    conn->exec("PRAGMA foreign_keys = ON");
+    // Deleted rows stay readable in free pages and in the WAL until both are rewritten.
+    conn->exec(kVacuum);
+    conn->exec(kCheckpoint);
+  }
+  log::info(kGdprTarget, "GDPR wipe: all app tables cleared",
+            {{"tables", fmt::format("{}", fmt::join(tables, ","))}});
+
+  CredentialStore& store = app.credentials();
+  for (const auto& id : companies) {
+    try {
+      anaf::delete_company_token(store, id);
+    } catch (const std::exception&) {
+    }
+    try {
+      store.remove(kSmartbillService, id);
+    } catch (const std::exception&) {
+    }
+  }
+  try {
+    anaf::delete_oauth_client_secret(store);
+  } catch (const std::exception&) {
+  }
+  log::info(kGdprTarget, "GDPR wipe: keychain tokens deleted for all companies",
+            {{"count", std::to_string(companies.size())}});
+
+  std::error_code ec;
+  for (const fs::path& dir : {archive_dir, data_dir / "archive", data_dir / "invoices",
+                              data_dir / "receipts", documents_dir()}) {
+    if (fs::is_directory(dir, ec)) backup::clear_directory(dir);
+  }
+  log::info(kGdprTarget, "GDPR wipe: archive directory cleared");
+
+  fs::directory_iterator it(data_dir, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool copy = name.starts_with("data.db.") || name == "data_restore_check.db" ||
+                      name.starts_with("zelvoran_snapshot_") ||
+                      name.starts_with(".data.db.restore-");
+    if (!copy) continue;
+    std::error_code removal;
+    fs::remove_all(it->path(), removal);
+    if (removal) {
+      log::warn(kGdprTarget, "GDPR wipe: could not delete backup DB file",
+                {{"path", it->path().string()}, {"error", removal.message()}});
+    }
+  }
+
+  const fs::path log_file = log_dir() / "zelvoran.log";
+  if (fs::exists(log_file, ec)) {
+    const int fd = ::open(log_file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+      ::close(fd);
+      log::info(kGdprTarget, "GDPR wipe: log file truncated");
+    } else if (!fs::remove(log_file, ec) && ec) {
+      log::warn(kGdprTarget, "GDPR wipe: could not remove log file", {{"error", ec.message()}});
+    }
+  }
+  // The users are gone: so is the login.
+  clear_session(state);
+}
+
+}  // namespace
+
+void register_backup_commands(CommandRegistry& registry) {
+  registry.add("export_backup", export_backup);
+  registry.add("export_all_my_data", export_all_my_data);
+  registry.add("import_backup", import_backup);
+  registry.add("wipe_all_data", wipe_all_data);
+}
+
+}  // namespace tovanel

@@ -1,0 +1,16 @@
+#pragma once
+// Backup and restore, the personal-data export and the data wipe.
+//
+// The restore and the wipe run under the maintenance lock (state/maintenance.hpp): other
+// commands are answered busy and background passes wait meanwhile. A restore checks the
+// whole backup on scratch copies first, then swaps the database and the folders by
+// rename, undoing every swap when one fails; the program then serves the restored
+// database at once and the session ends.
+
+#include "ipc/dispatcher.hpp"
+
+namespace tovanel {
+
+void register_backup_commands(CommandRegistry& registry);
+
+}  // namespace tovanel

@@ -1,0 +1,19 @@
+#pragma once
+// Where the archive folder is: the setting `archive_path_override` when present and not
+// empty, taken as stored, else the folder `archive` of the application-data folder. Every
+// reader and writer of the archive goes through this rule.
+
+#include <filesystem>
+
+#include "state/app_state.hpp"
+
+namespace tovanel {
+
+// Shell error when the application-data folder cannot be found; an unreadable setting
+// counts as absent.
+std::filesystem::path resolve_archive_dir(const AppState& state);
+
+// The same rule over a pool of its own (a restored or staged database).
+std::filesystem::path resolve_archive_dir(db::Pool& pool);
+
+}  // namespace tovanel

@@ -1,0 +1,364 @@
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "db/pool/pool.hpp"
+#include "support/command_fixture.hpp"
+#include "util/zip_writer.hpp"
+
+namespace tovanel {
+namespace {
+
+using util::Json;
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every regular file under `dir` by its relative path, with its bytes.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(dir)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) files[e.path().lexically_relative(dir).string()] = read_file(e.path());
+  }
+  return files;
+}
+
+// Builds a ZIP with Python's zipfile: entries of [name, text, kind], kind "file" or
+// "link" (a symbolic link whose target is the text) or "copy" (text names a file to copy).
+void python_zip(const fs::path& out, const Json& entries) {
+  const fs::path spec = out.string() + ".json";
+  write_file(spec, entries.dump());
+  const std::string script =
+      "import json,sys,zipfile\n"
+      "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+      "for name,text,kind in json.load(open(sys.argv[2])):\n"
+      "  zi=zipfile.ZipInfo(name); zi.create_system=3\n"
+      "  if kind=='link': zi.external_attr=0o120777<<16; z.writestr(zi,text)\n"
+      "  elif kind=='copy': zi.external_attr=0o100644<<16; z.writestr(zi,open(text,'rb').read())\n"
+      "  else: zi.external_attr=0o100644<<16; z.writestr(zi,text)\n"
+      "z.close()\n";
+  const fs::path py = out.string() + ".py";
+  write_file(py, script);
+  const std::string cmd =
+      "python3 '" + py.string() + "' '" + out.string() + "' '" + spec.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+int current_year() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  return tm.tm_year + 1900;
+}
+
+class BackupTest : public testing::CommandFixture {
+ protected:
+  BackupTest() { backend.login("admin"); }
+
+  fs::path data_dir() { return db.dir.path() / "xdg" / "com.vardoni.zelvoran"; }
+  fs::path custom_archive() { return db.dir.path() / "Arhiva firmei"; }
+
+  void exec(const std::string& sql) {
+    auto conn = state().pool().acquire();
+    conn->exec(sql);
+  }
+  std::int64_t scalar(const std::string& sql) {
+    auto conn = state().pool().acquire();
+    auto st = conn->prepare(sql);
+    st.step();
+    return st.int64(0);
+  }
+
+  // Every application table's rows, each row as its quoted values, sorted.
+  std::map<std::string, std::vector<std::string>> tables() {
+    std::map<std::string, std::vector<std::string>> out;
+    std::vector<std::string> names;
+    {
+      auto conn = state().pool().acquire();
+      auto st = conn->prepare(
+          "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+      while (st.step()) names.push_back(st.text(0));
+    }
+    for (const auto& name : names) {
+      auto conn = state().pool().acquire();
+      auto st = conn->prepare("SELECT * FROM \"" + name + "\"");
+      auto& rows = out[name];
+      while (st.step()) {
+        std::string row;
+        for (int i = 0; i < st.column_count(); ++i) {
+          auto v = st.optional_text(i);
+          row += v ? "'" + *v + "'," : "NULL,";
+        }
+        rows.push_back(row);
+      }
+      std::sort(rows.begin(), rows.end());
+    }
+    return out;
+  }
+
+  // A company with an administrator, an issued invoice with its XML and PDF, a received
+  // invoice, a receipt with its PDF, a payment, a ledger entry and a moved archive.
+  void seed() {
+    call("auth_setup_admin", {{"username", "root"}, {"password", "root-pass-1"}});
+    backend.login("admin");
+    const fs::path sent = data_dir() / "archive" / "sent" / "2025" / "F-0001" / "invoice.xml";
+    write_file(sent, "<Invoice>1</Invoice>");
+    const fs::path recv = data_dir() / "archive" / "received" / "RO1" / "r1.xml";
+    write_file(recv, "<Invoice>r1</Invoice>");
+    const fs::path pdf = data_dir() / "invoices" / "2025" / "F-0001.pdf";
+    write_file(pdf, std::string("%PDF-1.4\0binary\xff", 16));
+    write_file(data_dir() / "receipts" / "CH-1.pdf", "%PDF receipt");
+    exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('c1', 'RO12345678', 'Firma SRL', 'Str. 1', 'Cluj', 'CJ');"
+        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
+        "('k1', 'c1', 'customer', 'RO1', 'Client SRL');"
+        "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+        "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status, xml_path, "
+        "pdf_path) VALUES ('i1', 'c1', 'k1', 'F', 1, 'F-0001', '2025-03-01', '2025-03-31', "
+        "'100.00', '19.00', '119.00', 'VALIDATED', '" +
+        sent.string() + "', '" + pdf.string() +
+        "');"
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, series, number, total_amount, currency, issue_date, xml_path, status) "
+        "VALUES ('r1', 'c1', 'dl-1', 'RO1', 'Furnizor', 'A', 'A1', '50.00', 'RON', '2025-02-02', "
+        "'" +
+        recv.string() +
+        "', 'NEW');"
+        "INSERT INTO receipts (id, company_id, number, amount, issue_date) VALUES "
+        "('ch1', 'c1', 1, '10.00', '2025-03-02');"
+        "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at) VALUES "
+        "('p1', 'i1', 'c1', '119.00', '2025-03-10');"
+        "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+        "transaction_date, source_type, source_id) VALUES ('g1', 'c1', 'VZ', 'sales', 't1', "
+        "'2025-03-01', 'invoice', 'i1');");
+    call("change_archive_location", {{"newPath", custom_archive().string()}});
+  }
+};
+
+TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
+  seed();
+  EXPECT_EQ(tree(custom_archive()).size(), 2u);
+  const auto rows = tables();
+  const auto archive = tree(custom_archive());
+  const auto invoices = tree(data_dir() / "invoices");
+  const auto receipts = tree(data_dir() / "receipts");
+  const fs::path zip = db.dir.path() / "copie.zip";
+  EXPECT_EQ(call("export_backup", {{"destPath", zip.string()}}), Json(zip.string()));
+  struct stat st {};
+  ASSERT_EQ(::stat(zip.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::system(("unzip -tq '" + zip.string() + "' >/dev/null").c_str()), 0);
+
+  // The guard counts this year's documents; the acknowledged wipe empties everything.
+  const std::string guard = refusal("wipe_all_data");
+  EXPECT_NE(guard.find("[retention]"), std::string::npos) << guard;
+  EXPECT_EQ(call("wipe_all_data", {{"acknowledgeRetention", true}}), Json());
+  EXPECT_FALSE(state().authenticated());
+  for (const auto& [name, table_rows] : tables()) {
+    if (name != "tovanel_migrations") EXPECT_TRUE(table_rows.empty()) << name;
+  }
+  EXPECT_TRUE(tree(custom_archive()).empty());
+  EXPECT_TRUE(tree(data_dir() / "invoices").empty());
+  EXPECT_TRUE(tree(data_dir() / "receipts").empty());
+  backend.login("admin");
+  EXPECT_EQ(call("wipe_all_data"), Json());  // a second wipe finds nothing to keep
+  backend.login("admin");
+
+  EXPECT_EQ(call("import_backup", {{"path", zip.string()}}), Json());
+  EXPECT_FALSE(state().authenticated());
+  auto restored = tables();
+  EXPECT_EQ(restored, rows);
+  EXPECT_EQ(tree(custom_archive()), archive);
+  EXPECT_EQ(tree(data_dir() / "invoices"), invoices);
+  EXPECT_EQ(tree(data_dir() / "receipts"), receipts);
+  auto conn = state().pool().acquire();
+  auto paths = conn->prepare(
+      "SELECT xml_path FROM invoices UNION ALL SELECT pdf_path FROM invoices "
+      "UNION ALL SELECT xml_path FROM received_invoices");
+  while (paths.step()) EXPECT_TRUE(fs::exists(paths.text(0))) << paths.text(0);
+  EXPECT_TRUE(fs::exists(db.dir.path() / "data.db.bak"));
+  for (const auto& e : fs::directory_iterator(db.dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+  }
+  const Json login = call("auth_login", {{"username", "root"}, {"password", "root-pass-1"}});
+  EXPECT_TRUE(state().authenticated()) << login.dump();
+}
+
+TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
+  seed();
+  const auto rows = tables();
+  const auto archive = tree(custom_archive());
+  const fs::path good = db.dir.path() / "good.zip";
+  call("export_backup", {{"destPath", good.string()}});
+  // The backup's own database, to build altered copies from.
+  const fs::path good_db = db.dir.path() / "good.db";
+  {
+    auto conn = state().pool().acquire();
+    conn->prepare("VACUUM INTO ?1").bind(1, good_db.string()).exec();
+  }
+  auto altered = [&](const std::string& name, const std::string& sql) {
+    const fs::path file = db.dir.path() / (name + ".db");
+    fs::copy_file(good_db, file);
+    auto pool = db::Pool::open(file);
+    auto conn = pool->acquire();
+    conn->exec(sql);
+    return file.string();
+  };
+  std::string corrupt = read_file(good_db);
+  for (std::size_t i = 8192; i < corrupt.size() && i < 8192 + 4096; ++i) corrupt[i] = '\x5a';
+  write_file(db.dir.path() / "corrupt.db", corrupt);
+  write_file(db.dir.path() / "foreign.db", "");
+  {
+    auto pool = db::Pool::open(db.dir.path() / "foreign.db");
+    pool->acquire()->exec("CREATE TABLE t(x)");
+  }
+  const std::string with_db = good_db.string();
+  struct Case {
+    std::string label;
+    Json entries;
+    std::string message;  // the start of the refusal
+  };
+  const Case cases[] = {
+      {"no data.db", Json::array({{"DATA.DB", with_db, "copy"}}),
+       "Other: ZIP invalid: lipsește data.db"},
+      {"corrupt", Json::array({{"data.db", (db.dir.path() / "corrupt.db").string(), "copy"}}),
+       "Other: Backup corupt"},
+      {"foreign", Json::array({{"data.db", (db.dir.path() / "foreign.db").string(), "copy"}}),
+       "Other: Backup invalid: tabelul 'companies' lipsește"},
+      {"no table",
+       Json::array(
+           {{"data.db", altered("nocontacts", "PRAGMA foreign_keys=OFF; DROP TABLE contacts"),
+             "copy"}}),
+       "Other: Backup invalid: tabelul 'contacts' lipsește"},
+      {"no column",
+       Json::array(
+           {{"data.db", altered("noseries", "ALTER TABLE invoices RENAME COLUMN series TO serie"),
+             "copy"}}),
+       "Other: Backup invalid: coloana 'series' lipsește"},
+      {"newer program",
+       Json::array({{"data.db",
+                     altered("newer",
+                             "INSERT INTO tovanel_migrations (version, description, success, "
+                             "checksum, execution_time) VALUES (999999, 'x', 1, x'00', 0)"),
+                     "copy"}}),
+       "Other: Backup invalid: baza de date a fost făcută de o versiune mai nouă"},
+      {"dot dot", Json::array({{"data.db", with_db, "copy"}, {"archive/../x.xml", "x", "file"}}),
+       "Other: Backup invalid: intrarea 'archive/../x.xml' iese"},
+      {"absolute", Json::array({{"data.db", with_db, "copy"}, {"/etc/x", "x", "file"}}),
+       "Other: Backup invalid: intrarea '/etc/x' iese"},
+      {"backslash", Json::array({{"data.db", with_db, "copy"}, {"invoices\\..\\x", "x", "file"}}),
+       "Other: Backup invalid: intrarea 'invoices"},
+      {"drive", Json::array({{"data.db", with_db, "copy"}, {"archive/C:/x.xml", "x", "file"}}),
+       "Other: Backup invalid: intrarea 'archive/C:/x.xml' iese"},
+      {"link",
+       Json::array({{"data.db", with_db, "copy"}, {"receipts/l.pdf", "/etc/passwd", "link"}}),
+       "Other: Backup invalid: intrarea 'receipts/l.pdf' nu este un fișier obișnuit."},
+  };
+  for (const auto& c : cases) {
+    const fs::path zip = db.dir.path() / ("case-" + std::to_string(&c - cases) + ".zip");
+    python_zip(zip, c.entries);
+    const std::string answer = refusal("import_backup", {{"path", zip.string()}});
+    EXPECT_EQ(answer.rfind(c.message, 0), 0u) << c.label << ": " << answer;
+    EXPECT_TRUE(state().authenticated()) << c.label;
+  }
+  EXPECT_EQ(tables(), rows);
+  EXPECT_EQ(tree(custom_archive()), archive);
+  for (const auto& e : fs::directory_iterator(db.dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+  }
+
+  // A failure after the safety copy: the backup's archive folder cannot be made (its
+  // parent is a file). Database, files and session stay as they were.
+  write_file(db.dir.path() / "un-fisier", "x");
+  const std::string bad_dest = (db.dir.path() / "un-fisier" / "arhiva").string();
+  python_zip(db.dir.path() / "late.zip",
+             Json::array({{"data.db",
+                           altered("late", "UPDATE settings SET value = '" + bad_dest +
+                                               "' WHERE key = 'archive_path_override'"),
+                           "copy"},
+                          {"archive/sent/y.xml", "y", "file"}}));
+  const std::string late =
+      refusal("import_backup", {{"path", (db.dir.path() / "late.zip").string()}});
+  EXPECT_EQ(late.rfind("Io: ", 0), 0u) << late;
+  EXPECT_TRUE(fs::exists(db.dir.path() / "data.db.bak"));
+  EXPECT_TRUE(state().authenticated());
+  EXPECT_EQ(tables(), rows);
+  EXPECT_EQ(tree(custom_archive()), archive);
+  for (const auto& e : fs::directory_iterator(db.dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(BackupTest, WipeGuardCountsFromTheFirstYearStillKept) {
+  call("auth_setup_admin", {{"username", "root"}, {"password", "root-pass-1"}});
+  backend.login("admin");
+  const int y = current_year();
+  exec(
+      "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+      "('c1', 'RO12345678', 'Firma SRL', 'Str. 1', 'Cluj', 'CJ');"
+      "INSERT INTO receipts (id, company_id, number, amount, issue_date) VALUES "
+      "('old', 'c1', 1, '1', '" +
+      std::to_string(y - 11) + "-12-31')");
+  EXPECT_EQ(call("wipe_all_data"), Json()) << "a receipt of year Y-11 is past retention";
+  backend.login("admin");
+  exec(
+      "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+      "('c1', 'RO12345678', 'Firma SRL', 'Str. 1', 'Cluj', 'CJ');"
+      "INSERT INTO receipts (id, company_id, number, amount, issue_date) VALUES "
+      "('kept', 'c1', 1, '1', '" +
+      std::to_string(y - 10) + "-12-31')");
+  EXPECT_EQ(refusal("wipe_all_data", {{"acknowledgeRetention", false}}).rfind("Validation: ", 0),
+            0u);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM receipts"), 1);
+
+  // A guard that cannot count refuses rather than wiping.
+  exec("PRAGMA foreign_keys=OFF; DROP TABLE receipts");
+  EXPECT_EQ(refusal("wipe_all_data").rfind("Database: ", 0), 0u);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM companies"), 1);
+}
+
+TEST(ZipWriterTest, ManyEntriesPassIndependentCheckers) {
+  testing::TempDir dir;
+  const fs::path zip = dir.path() / "many.zip";
+  {
+    util::ZipWriter w(zip);
+    for (int i = 0; i < 70000; ++i) w.add_bytes("archive/f" + std::to_string(i) + ".xml", "<x/>");
+    w.commit();
+  }
+  EXPECT_EQ(std::system(("unzip -tq '" + zip.string() + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("python3 -m zipfile -t '" + zip.string() + "' >/dev/null").c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / ".zip-"));
+  // An abandoned writer leaves nothing, and the good file stays.
+  const std::string before = read_file(zip);
+  {
+    util::ZipWriter w(zip);
+    w.add_bytes("x", "y");
+  }
+  EXPECT_EQ(read_file(zip), before);
+  int others = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) others += e.path() != zip;
+  EXPECT_EQ(others, 0);
+}
+
+}  // namespace
+}  // namespace tovanel
