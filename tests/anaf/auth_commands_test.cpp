@@ -3,9 +3,13 @@
 // g++ 12 reports members left to their defaults in designated initializers.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <unistd.h>
+
 #include <future>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "anaf/client.hpp"
 #include "anaf/oauth.hpp"
@@ -19,6 +23,21 @@ namespace tovanel::anaf {
 namespace {
 
 using testing::AnafFake;
+
+// A port nobody listens on now: a fixed guess can meet another test's server under ctest -j.
+int unused_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
 
 class AuthCommands : public testing::CommandFixture {
  protected:
@@ -63,7 +82,8 @@ TEST_F(AuthCommands, AuthoriseStoresTokensAndTellsTheWindow) {
   EXPECT_TRUE(events().events().empty());
 
   db::upsert_setting(*db.pool, "anaf_oauth_client_id", "my-client");
-  const int port = 20000 + (getpid() % 20000);
+  const int port = unused_port();
+  ASSERT_NE(port, 0);
   db::upsert_setting(*db.pool, "anaf_oauth_callback_port", std::to_string(port));
   call("anaf_set_oauth_client_secret", {{"secret", "my-secret"}});
   std::future<void> browser;
