@@ -45,8 +45,8 @@ struct Backend : tovanel::bench::BenchBackend {
             .bind(2, pk)
             .bind(3, k + 1)
             .bind(4, kAccounts[k])
-            .bind(5, k == 0 ? "121.00" : (k == 3 ? "30.00" : "0"))
-            .bind(6, k == 1 ? "100.00" : (k == 2 ? "21.00" : (k == 3 ? "0" : "0")))
+            .bind(5, k == 0 ? "121.00" : (k == 3 ? "30.00" : "0.00"))
+            .bind(6, k == 1 ? "100.00" : (k == 2 ? "21.00" : "0.00"))
             .exec();
       }
     }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "db/gl/closing.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/cui.hpp"
@@ -56,14 +57,6 @@ constexpr const char* kCountInvoices = "SELECT COUNT(*) FROM invoices WHERE comp
 
 constexpr const char* kLastInvoiceNumber =
     "SELECT last_invoice_number FROM companies WHERE id = ?1";
-
-constexpr const char* kRevenueByAccount =
-    "SELECT e.account_code, COALESCE(SUM(CAST(e.credit AS REAL)-CAST(e.debit AS REAL)),0.0) AS "
-    "net_credit "
-    "FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
-    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "AND j.source_type <> 'PNL_CLOSE' AND (e.account_code LIKE '7%' OR e.account_code LIKE '609%') "
-    "GROUP BY e.account_code ORDER BY e.account_code";
 
 constexpr const char* kInvoiceTurnover =
     "SELECT COALESCE(SUM(CAST(subtotal_amount AS REAL) * COALESCE(exchange_rate, 1.0)), 0.0) "
@@ -286,17 +279,13 @@ util::Decimal revenue_base_from_accounts(
 std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view company_id,
                                                     std::string_view first_day,
                                                     std::string_view last_day) {
+  // Exact sums of the ledger's own texts (or its day totals), never floating point.
   std::vector<std::pair<std::string, util::Decimal>> rows;
   bool has_revenue_account = false;
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kRevenueByAccount);
-    st.bind(1, company_id).bind(2, first_day).bind(3, last_day);
-    while (st.step()) {
-      std::string code = st.text(0);
-      has_revenue_account = has_revenue_account || starts_with(code, "7");
-      rows.emplace_back(std::move(code), decimal_from_sum(st.real(1)));
-    }
+  for (auto& [code, net_debit] : gl::pnl_account_nets(pool, company_id, first_day, last_day)) {
+    if (!starts_with(code, "7") && !starts_with(code, "609")) continue;
+    has_revenue_account = has_revenue_account || starts_with(code, "7");
+    rows.emplace_back(code, -net_debit);
   }
   if (!has_revenue_account) return std::nullopt;
   return revenue_base_from_accounts(rows).round_dp(2, util::RoundingMode::HalfAwayFromZero);

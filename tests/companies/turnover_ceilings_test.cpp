@@ -178,7 +178,7 @@ TEST_F(LedgerTurnover, YearBoundsAndClosingNotes) {
   note("n4", "2025-06-30", "INVOICE", "609", "0", "0.10");
   note("n5", "2025-06-30", "INVOICE", "765", "0", "50");
   EXPECT_EQ(db::sum_revenue_by_account(*db.pool, "co", "2025-01-01", "2025-12-31")->to_string(),
-            "1000.0");
+            "1000.00");
 }
 
 TEST_F(LedgerTurnover, OnlyDiscountsMeansNoLedgerAnswer) {

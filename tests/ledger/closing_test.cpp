@@ -172,6 +172,10 @@ TEST_F(Closing, PeriodCloseSidesByBalanceAndClearsAnEmptyRange) {
             "PNL_CLOSE 2025-05-01_2025-05-31 2025-05-31 DIVERSE #2 709 0.00 80.00\n"
             "PNL_CLOSE 2025-05-01_2025-05-31 2025-05-31 DIVERSE #3 121 0.00 30.00\n"
             "PNL_CLOSE 2025-05-01_2025-05-31 2025-05-31 DIVERSE #4 121 80.00 0.00\n");
+  // Summed from the day totals too, its own note stays out: a rerun gives the same result.
+  EXPECT_EQ(close_period(*db.pool, "c1", "2025-05-01", "2025-05-31").result, "-50.00");
+  EXPECT_EQ(compute_income_tax(*db.pool, "c1", "profit", "2025-05-01", "2025-05-31").gross_result,
+            "-50.00");
   // The movements go away: the rerun removes the earlier note and posts none.
   db.exec("DELETE FROM gl_journal WHERE source_id = 'x'");
   const auto again = close_period(*db.pool, "c1", "2025-05-01", "2025-05-31");

@@ -1,5 +1,7 @@
 #include "db/gl/closing.hpp"
 
+#include <map>
+#include <optional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -45,6 +47,18 @@ constexpr const char* kPnlBalances =
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "AND j.source_type <> 'PNL_CLOSE' AND (e.account_code LIKE '6%' OR e.account_code LIKE '7%') "
     "GROUP BY e.account_code ORDER BY e.account_code";
+// The same balances from the day totals the triggers keep, less the lines of the range's
+// own closing notes; the last column is 0 where a sum is no longer an integer.
+constexpr const char* kPnlDayTotals =
+    "SELECT account_code, odd_lines, debit_bani, credit_bani, "
+    "typeof(debit_bani) = 'integer' AND typeof(credit_bani) = 'integer' FROM gl_day_totals "
+    "WHERE company_id = ?1 AND account_code >= '6' AND account_code < '8' "
+    "AND transaction_date >= ?2 AND transaction_date <= ?3";
+constexpr const char* kPnlCloseLines =
+    "SELECT e.account_code, e.debit_bani, e.credit_bani "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.source_type = 'PNL_CLOSE' AND +j.transaction_date >= ?2 "
+    "AND +j.transaction_date <= ?3 AND e.account_code >= '6' AND e.account_code < '8'";
 constexpr const char* kBalance121 =
     "SELECT gl_sum(e.credit), gl_sum(e.debit) "
     "FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
@@ -140,8 +154,54 @@ LedgerVat ledger_vat(Pool& pool, std::string_view company_id, std::string_view p
   return vat;
 }
 
+// Net debits in bani per class 6 and 7 account from the day totals, without the range's
+// closing notes; nullopt where a line is not plain bani and only its text can be summed.
+std::optional<std::map<std::string, std::int64_t>> pnl_from_day_totals(Connection& conn,
+                                                                       std::string_view company_id,
+                                                                       std::string_view from,
+                                                                       std::string_view to) {
+  std::map<std::string, std::int64_t> net;
+  const auto add = [&](const std::string& code, std::int64_t debit, std::int64_t credit) {
+    std::int64_t& n = net[code];
+    return !__builtin_add_overflow(n, debit, &n) && !__builtin_sub_overflow(n, credit, &n);
+  };
+  {
+    auto st = conn.prepare(kPnlDayTotals);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      if (st.int64(1) != 0 || st.int64(4) == 0) return std::nullopt;
+      if (!add(st.text(0), st.int64(2), st.int64(3))) return std::nullopt;
+    }
+  }
+  auto st = conn.prepare(kPnlCloseLines);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  while (st.step()) {
+    if (st.is_null(1) || st.is_null(2)) return std::nullopt;
+    if (!add(st.text(0), -st.int64(1), -st.int64(2))) return std::nullopt;
+  }
+  return net;
+}
+
+std::vector<std::pair<std::string, Decimal>> pnl_account_nets(Pool& pool,
+                                                              std::string_view company_id,
+                                                              std::string_view period_from,
+                                                              std::string_view period_to) {
+  auto conn = pool.acquire();
+  Transaction snapshot(*conn, Transaction::Mode::Deferred);
+  std::vector<std::pair<std::string, Decimal>> nets;
+  if (const auto bani = pnl_from_day_totals(*conn, company_id, period_from, period_to)) {
+    for (const auto& [code, net] : *bani) nets.emplace_back(code, Decimal::from_scaled(net, 2));
+    return nets;
+  }
+  auto st = conn->prepare(kPnlBalances);
+  st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
+  while (st.step()) nets.emplace_back(st.text(0), round2(sum_column(st, 1) - sum_column(st, 2)));
+  return nets;
+}
+
 std::vector<PnlNetDebit> pnl_net_debits(Pool& pool, std::string_view company_id,
                                         std::string_view period_from, std::string_view period_to) {
+  const auto nets = pnl_account_nets(pool, company_id, period_from, period_to);
   std::unordered_map<std::string, std::string> names;
   {
     auto conn = pool.acquire();
@@ -150,12 +210,7 @@ std::vector<PnlNetDebit> pnl_net_debits(Pool& pool, std::string_view company_id,
     while (st.step()) names[st.text(0)] = st.text(1);
   }
   std::vector<PnlNetDebit> rows;
-  auto conn = pool.acquire();
-  auto st = conn->prepare(kPnlBalances);
-  st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
-  while (st.step()) {
-    const std::string code = st.text(0);
-    const Decimal net = round2(sum_column(st, 1) - sum_column(st, 2));
+  for (const auto& [code, net] : nets) {
     if (net.is_zero()) continue;
     auto it = names.find(code);
     rows.push_back({code, it == names.end() ? code : it->second, net});

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/pool/pool.hpp"
@@ -27,6 +28,13 @@ struct PnlNetDebit {
   std::string account_name;
   Decimal net_debit;  // rounded to 2 places, never zero
 };
+
+// Net debit of every class 6 and 7 account that moved in the range (zeros kept), the
+// range's PNL_CLOSE notes left out, by account code, read in one snapshot.
+std::vector<std::pair<std::string, Decimal>> pnl_account_nets(Pool& pool,
+                                                              std::string_view company_id,
+                                                              std::string_view period_from,
+                                                              std::string_view period_to);
 
 // Net debit of every class 6 and 7 account in the range, PNL_CLOSE notes left out, by
 // account code.

@@ -42,6 +42,9 @@ describe("D394 cash grid", () => {
       i1: 121,
       i2: 11,
     });
+  });
+});
+
 describe("SAF-T period of a cadence", () => {
   it.each([
     ["quarterly", 2025, 8, "2025-07-01", "2025-09-30", "T3"],
