@@ -16,6 +16,7 @@
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/declarations/declarations.hpp"
+#include "commands/deconturi/expense_reports.hpp"
 #include "commands/dezmembrari/dezmembrari.hpp"
 #include "commands/dividends.hpp"
 #include "commands/documents.hpp"
@@ -60,6 +61,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_dividend_commands(registry);
   register_pontaj_commands(registry);
   register_treasury_advance_commands(registry);
+  register_expense_report_commands(registry);
   register_account_commands(registry);
   register_invoice_commands(registry);
   register_ubl_commands(registry);
@@ -91,6 +93,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_payroll_run_commands(registry);
   register_payroll_d112_commands(registry);
   register_payroll_register_commands(registry);
+  register_payroll_medical_leave_commands(registry);
   register_stock_commands(registry);
   register_stock_transfer_commands(registry);
   register_nir_commands(registry);
