@@ -10,7 +10,9 @@
 
 namespace tovanel::decl {
 
-enum class DeclKind { D300, D394, D406, D112, D205, D301, D700, D710, D100, D101, D390 };
+// D207 has no row in the form-version table: its namespace is fixed; the kind names its
+// validator archive.
+enum class DeclKind { D300, D394, D406, D112, D205, D301, D700, D710, D100, D101, D390, D207 };
 
 // The four-character code ("D300"), also the kind's display text.
 std::string_view decl_kind_code(DeclKind kind);

@@ -124,5 +124,51 @@ TEST_F(D205, ExportRunsTheKitWhenInstalled) {
             1);
 }
 
+TEST_F(D205, D207DeclaresNonResidentsByCountryAndIdentifier) {
+  const auto foreign = [&](const std::string& id, const std::string& date,
+                           const std::string& country, const std::string& tax_id,
+                           const std::string& cnp, const std::string& gross, const std::string& tax,
+                           const std::string& name) {
+    db.exec(
+        "INSERT INTO dividends (id, company_id, distribution_date, gross_amount, tax_rate, "
+        "tax_amount, net_amount, shareholder, created_at, beneficiary_cnp, beneficiary_resident, "
+        "beneficiary_type, beneficiary_country, beneficiary_foreign_tax_id) VALUES ('" +
+        id + "', 'c1', '" + date + "', '" + gross + "', 5, '" + tax + "', '0', '" + name +
+        "', 0, " + cnp + ", 0, 'PF', " + country + ", " + tax_id + ")");
+  };
+  EXPECT_EQ(refusal("preview_d207_xml", preview()),
+            "Validation: Date invalide: D207: nu există beneficiari nerezidenți pentru anul "
+            "selectat.");
+  foreign("n1", "2025-06-10", "' de '", "'DE123'", "NULL", "100.40", "5.02", "Hans Müller");
+  foreign("n2", "2025-05-10", "'DE'", "'DE123'", "NULL", "100.40", "5.02", "Hans M.");
+  foreign("n3", "2025-04-01", "'AT'", "NULL", "'1800101221144'", "50", "2.5", "Wien GmbH");
+  dividend("2025-04-01", "1800101221144", "900", "90", "Pop Ana");
+  EXPECT_EQ(call("preview_d207_xml", preview()).get<std::string>(),
+            read_file(fs::path(TOVANEL_SOURCE_DIR) / "tests/fixtures/d205/d207_2025.xml"));
+
+  TempDir out;
+  const fs::path dest = out.path() / "d207.xml";
+  ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
+  const Json result = call("export_d207_official", {{"params",
+                                                     {{"companyId", "c1"},
+                                                      {"year", 2025},
+                                                      {"destPath", dest.string()},
+                                                      {"isRectificative", false}}}});
+  // Without a kit the answer says the file was not validated.
+  EXPECT_EQ(result["written"], true);
+  EXPECT_EQ(result["dukAvailable"], false);
+  EXPECT_EQ(read_file(dest), call("preview_d207_xml", preview()).get<std::string>());
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D207'"), 1);
+
+  foreign("n4", "2025-12-01", "' '", "NULL", "NULL", "1", "0", "Jan Nowak");
+  EXPECT_EQ(refusal("preview_d207_xml", preview()),
+            "Validation: Date invalide: D207: beneficiarul nerezident „Jan Nowak” nu are țara de "
+            "rezidență (Stat_R) — completați codul de țară (ex. DE, FR, NL).");
+  db.exec("UPDATE dividends SET beneficiary_country = 'PL' WHERE id = 'n4'");
+  db.exec("UPDATE companies SET cui = 'RO' WHERE id = 'c1'");
+  EXPECT_EQ(refusal("preview_d207_xml", preview()),
+            "Validation: Date invalide: CUI-ul declarantului este obligatoriu pentru D207.");
+}
+
 }  // namespace
 }  // namespace tovanel::testing

@@ -1,5 +1,6 @@
 #pragma once
-// The yearly D205 statement of dividends paid to resident natural persons: preview and export.
+// The yearly dividend statements: D205 for residents, D207 for non-residents; preview and
+// export.
 
 #include "ipc/dispatcher.hpp"
 
