@@ -19,6 +19,7 @@
 #include "commands/contacts.hpp"
 #include "commands/contracts.hpp"
 #include "commands/declarations/declarations.hpp"
+#include "commands/deconturi/expense_reports.hpp"
 #include "commands/dezmembrari/dezmembrari.hpp"
 #include "commands/dividends.hpp"
 #include "commands/documents.hpp"
@@ -67,6 +68,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_dividend_commands(registry);
   register_pontaj_commands(registry);
   register_treasury_advance_commands(registry);
+  register_expense_report_commands(registry);
   register_account_commands(registry);
   register_invoice_commands(registry);
   register_ubl_commands(registry);
@@ -101,6 +103,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_payroll_run_commands(registry);
   register_payroll_d112_commands(registry);
   register_payroll_register_commands(registry);
+  register_payroll_medical_leave_commands(registry);
   register_stock_commands(registry);
   register_stock_transfer_commands(registry);
   register_nir_commands(registry);

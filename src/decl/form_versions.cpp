@@ -15,9 +15,9 @@ constexpr std::string_view kNoVersion =
     "Nu există o versiune de schemă înregistrată pentru {} în perioada {} — actualizați "
     "anaf_decl::version.";
 
-constexpr std::array<std::string_view, 14> kCodes = {"D300", "D394",  "D406",  "D112", "D205",
-                                                     "D301", "D700",  "D710",  "D100", "D101",
-                                                     "D390", "S1005", "S1003", "S1002"};
+constexpr std::array<std::string_view, 15> kCodes = {"D300", "D394",  "D406",  "D112",  "D205",
+                                                     "D301", "D700",  "D710",  "D100",  "D101",
+                                                     "D390", "S1005", "S1003", "S1002", "D207"};
 
 // The forms whose version the published catalogue lists, in the order they are reported.
 constexpr std::array<DeclKind, 4> kCataloguedForms = {DeclKind::D300, DeclKind::D394,

@@ -10,7 +10,9 @@
 
 namespace tovanel::decl {
 
-// The three annual balance-sheet forms come last: micro (S1005), small (S1003), full (S1002).
+// The three annual balance-sheet forms follow the declarations: micro (S1005), small
+// (S1003), full (S1002). D207 has no row in the form-version table: its namespace is fixed;
+// the kind names its validator archive.
 enum class DeclKind {
   D300,
   D394,
@@ -25,7 +27,8 @@ enum class DeclKind {
   D390,
   S1005,
   S1003,
-  S1002
+  S1002,
+  D207
 };
 
 // The form's code ("D300", "S1005"), also the kind's display text.

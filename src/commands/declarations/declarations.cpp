@@ -9,6 +9,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "commands/declarations/d205.hpp"
 #include "commands/declarations/d301.hpp"
 #include "commands/declarations/d390.hpp"
 #include "commands/declarations/d394.hpp"
@@ -360,6 +361,7 @@ void register_declaration_commands(CommandRegistry& registry) {
   register_d394_commands(registry);
   register_saft_commands(registry);
   register_d301_commands(registry);
+  register_d205_commands(registry);
   register_indicator_commands(registry);
   register_d100_commands(registry);
   register_d101_commands(registry);

@@ -1,6 +1,7 @@
 #pragma once
 // The payroll commands: the salary simulator and calculator, employees, the payroll
-// configuration, monthly additions and deductions, the month's run and the D112 export.
+// configuration, monthly additions and deductions, medical-leave certificates, the month's run and
+// the D112 export.
 
 #include "ipc/dispatcher.hpp"
 
@@ -12,5 +13,6 @@ void register_payroll_monthly_item_commands(CommandRegistry& registry);
 void register_payroll_run_commands(CommandRegistry& registry);
 void register_payroll_d112_commands(CommandRegistry& registry);
 void register_payroll_register_commands(CommandRegistry& registry);
+void register_payroll_medical_leave_commands(CommandRegistry& registry);
 
 }  // namespace tovanel
