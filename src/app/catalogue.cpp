@@ -25,6 +25,7 @@
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
+#include "commands/import_wave_c/import_wave_c.hpp"
 #include "commands/instruments.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/nir.hpp"
@@ -102,6 +103,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_fx_revaluation_commands(registry);
   register_provision_commands(registry);
   register_accrual_commands(registry);
+  register_import_wave_c_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
