@@ -25,6 +25,7 @@
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
+#include "commands/import/ubl_import.hpp"
 #include "commands/import_wave_c/import_wave_c.hpp"
 #include "commands/instruments.hpp"
 #include "commands/invoices/invoices.hpp"
@@ -104,6 +105,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_provision_commands(registry);
   register_accrual_commands(registry);
   register_import_wave_c_commands(registry);
+  register_ubl_import_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
