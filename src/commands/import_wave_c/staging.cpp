@@ -260,14 +260,23 @@ std::string company_canonical_cui(db::Connection& conn, const std::string& compa
   return canonical_cui(st.text(0));
 }
 
-std::optional<std::string> contact_by_canonical(db::Connection& conn, const std::string& company_id,
-                                                const std::string& cui) {
+// The company's contacts by canonical code, the first stored one for each. Read once per
+// run: the run holds the write lock, so nothing changes them meanwhile.
+using ContactsByCui = std::unordered_map<std::string, std::string>;
+
+ContactsByCui contacts_by_cui(db::Connection& conn, const std::string& company_id) {
+  ContactsByCui out;
   auto st = conn.prepare(kContactsWithCui);
   st.bind(1, company_id);
-  while (st.step()) {
-    if (canonical_cui(st.text(1)) == cui) return st.text(0);
-  }
-  return std::nullopt;
+  while (st.step()) out.emplace(canonical_cui(st.text(1)), st.text(0));
+  return out;
+}
+
+std::optional<std::string> contact_by_canonical(const ContactsByCui& contacts,
+                                                const std::string& cui) {
+  const auto it = contacts.find(cui);
+  if (it == contacts.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string download_digest(const std::string& raw_json) {
@@ -305,7 +314,7 @@ class RowSavepoint {
 // ---- resolution -----------------------------------------------------------------------
 
 void resolve_partners(db::Connection& conn, const std::string& batch_id,
-                      const std::string& company_id, const std::string& own_cui) {
+                      const ContactsByCui& contacts, const std::string& own_cui) {
   struct Row {
     std::string id;
     std::string cui;
@@ -331,7 +340,7 @@ void resolve_partners(db::Connection& conn, const std::string& batch_id,
       write_resolution(conn, kContactTable, row.id, c, "DUP_IN_BATCH", it->second, std::nullopt);
     } else {
       seen.emplace(c, row.id);
-      if (auto found = contact_by_canonical(conn, company_id, c)) {
+      if (auto found = contact_by_canonical(contacts, c)) {
         write_resolution(conn, kContactTable, row.id, c, "MATCH", found, std::nullopt);
       } else {
         write_resolution(conn, kContactTable, row.id, c, "NEW", std::nullopt, std::nullopt);
@@ -457,7 +466,7 @@ std::optional<std::string> find_received(db::Connection& conn, const std::string
 }
 
 void resolve_invoices(db::Connection& conn, const std::string& batch_id,
-                      const std::string& company_id) {
+                      const std::string& company_id, const ContactsByCui& contacts) {
   struct Row {
     std::string id, direction;
     std::optional<std::string> external_id, partner_cui, series, number, issue_date;
@@ -505,7 +514,7 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
     }
     const std::string p = canonical_cui(row.partner_cui.value_or(""));
     if (row.partner_cui && !p.empty()) {
-      if (auto contact = contact_by_canonical(conn, company_id, p)) {
+      if (auto contact = contact_by_canonical(contacts, p)) {
         auto st = conn.prepare(kSetPartnerMatched);
         st.bind(1, row.id).bind(2, *contact);
         st.exec();
@@ -1136,10 +1145,11 @@ void resolve_import_batch(db::Connection& conn, const std::string& batch_id) {
   const auto company_id = query_id(conn, kBatchCompany, {batch_id});
   if (!company_id) throw AppError::not_found();
   const std::string own = company_canonical_cui(conn, *company_id);
-  resolve_partners(conn, batch_id, *company_id, own);
+  const ContactsByCui contacts = contacts_by_cui(conn, *company_id);
+  resolve_partners(conn, batch_id, contacts, own);
   resolve_products(conn, batch_id, *company_id);
   resolve_accounts(conn, batch_id, *company_id);
-  resolve_invoices(conn, batch_id, *company_id);
+  resolve_invoices(conn, batch_id, *company_id, contacts);
 }
 
 BatchResolutionCounts count_staging_resolutions(db::Connection& conn, const std::string& batch_id) {
