@@ -29,6 +29,8 @@
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
+#include "commands/import/ubl_import.hpp"
+#include "commands/import_wave_c/import_wave_c.hpp"
 #include "commands/instruments.hpp"
 #include "commands/inventory/inventory.hpp"
 #include "commands/invoices/invoices.hpp"
@@ -119,6 +121,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_journal_commands(registry);
   register_report_commands(registry);
   register_workbook_commands(registry);
+  register_import_wave_c_commands(registry);
+  register_ubl_import_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

@@ -1,7 +1,5 @@
 #include "bank/statement.hpp"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -9,44 +7,18 @@
 
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
+#include "util/iconv.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::bank {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// Decodes through iconv; a sequence iconv refuses costs one `unit` of input and becomes
-// U+FFFD, so a damaged file still yields text.
-std::string iconv_decode(std::string_view bytes, const char* from, std::size_t unit) {
-  iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return util::lossy_utf8(bytes);
-  std::string out;
-  std::vector<char> buffer(bytes.size() * 3 + 16);
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  while (in_left > 0) {
-    char* start = buffer.data();
-    char* out_ptr = start;
-    std::size_t out_left = buffer.size();
-    const std::size_t rc = iconv(cd, &in, &in_left, &out_ptr, &out_left);
-    out.append(start, static_cast<std::size_t>(out_ptr - start));
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    out.append(kReplacement);
-    const std::size_t skip = std::min(unit, in_left);
-    in += skip;
-    in_left -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv_close(cd);
-  return out;
-}
+using util::iconv_decode;
 
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 

@@ -78,6 +78,12 @@ class Reader {
       credit_ = credit_ || name == "CreditNote";
     } else if (name == "AccountingSupplierParty") {
       ++supplier_;
+    } else if (name == "AccountingCustomerParty") {
+      ++customer_;
+    } else if (name == "PartyTaxScheme" && supplier_ <= 0 && customer_ > 0) {
+      ++customer_tax_;
+    } else if (name == "PartyLegalEntity" && supplier_ <= 0 && customer_ > 0) {
+      ++customer_legal_;
     } else if (name == "PartyTaxScheme" && supplier_ > 0) {
       ++tax_scheme_;
     } else if (name == "PartyLegalEntity" && supplier_ > 0) {
@@ -103,6 +109,12 @@ class Reader {
     current_.clear();
     if (name == "AccountingSupplierParty") {
       drop(supplier_);
+    } else if (name == "AccountingCustomerParty") {
+      drop(customer_);
+    } else if (name == "PartyTaxScheme" && supplier_ <= 0 && customer_ > 0) {
+      drop(customer_tax_);
+    } else if (name == "PartyLegalEntity" && supplier_ <= 0 && customer_ > 0) {
+      drop(customer_legal_);
     } else if (name == "PartyTaxScheme" && supplier_ > 0) {
       drop(tax_scheme_);
     } else if (name == "PartyLegalEntity" && supplier_ > 0) {
@@ -146,6 +158,8 @@ class Reader {
     } else if (el == "CompanyID") {
       if (tax_scheme_ > 0 && !tax_scheme_cui_) tax_scheme_cui_ = value;
       if (legal_entity_ > 0 && !legal_entity_cui_) legal_entity_cui_ = value;
+      if (customer_tax_ > 0 && !out_.customer_tax_cui) out_.customer_tax_cui = value;
+      if (customer_legal_ > 0 && !out_.customer_legal_cui) out_.customer_legal_cui = value;
     } else if (el == "RegistrationName") {
       if (legal_entity_ > 0 && !name_) name_ = value;
     } else if (el == "IssueDate") {
@@ -222,6 +236,7 @@ class Reader {
     }
     if (name_) out_.issuer_name = *name_;
     if (issue_date_) out_.issue_date = *issue_date_;
+    out_.issue_date_given = issue_date_.has_value();
   }
 
  private:
@@ -240,6 +255,7 @@ class Reader {
   ParsedReceivedInvoice& out_;
   std::string current_;
   int current_depth_ = -1;
+  int customer_ = 0, customer_tax_ = 0, customer_legal_ = 0;
   int supplier_ = 0, tax_scheme_ = 0, legal_entity_ = 0, tax_total_ = 0, tax_total_count_ = 0;
   int subtotal_ = 0, category_ = 0, monetary_ = 0, tax_rate_ = 0, pricing_rate_ = 0;
   Subtotal sub_;

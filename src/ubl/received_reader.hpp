@@ -47,6 +47,10 @@ struct ParsedReceivedInvoice {
   // The document's own IssueDate (a child of the root), as written; today when absent.
   // Dates of referenced documents (a credit note's BillingReference) are not taken.
   std::string issue_date;
+  bool issue_date_given = false;  // false when the default above stands
+  // The addressee's codes: CompanyID of its PartyTaxScheme, then of its PartyLegalEntity.
+  std::optional<std::string> customer_tax_cui;
+  std::optional<std::string> customer_legal_cui;
   std::string currency = "RON";
   std::vector<ParsedVatLine> vat_lines;
   std::optional<std::string> net_amount;

@@ -1,6 +1,7 @@
 #include "db/invoices/lines.hpp"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -45,6 +46,53 @@ std::string format_rate(double rate) { return fmt::format("{}", rate); }
 
 [[noreturn]] void out_of_range(std::size_t index, const std::string& name) {
   util::refuse_too_large(index + 1, name);
+}
+
+InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
+  static const Decimal hundred(100);
+  InvoiceTotals totals;
+  totals.lines.reserve(lines.size());
+  Decimal sum_subtotal;
+  Decimal sum_vat;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    const bool standard = line.vat_category == "S";
+    const Decimal quantity = line.quantity.round_dp(kQuantityScale, RoundingMode::HalfAwayFromZero);
+    const Decimal price = line.unit_price.round_dp(kUnitPriceScale, RoundingMode::HalfAwayFromZero);
+    const Decimal rate = standard ? line.vat_rate : Decimal();
+
+    const auto product = quantity.checked_mul(price);
+    if (!product) out_of_range(i, line.name);
+    const Decimal subtotal = round2(*product);
+    const auto vat_base = subtotal.checked_mul(rate);
+    if (!vat_base) out_of_range(i, line.name);
+    const auto vat_raw = vat_base->checked_div(hundred);
+    if (!vat_raw) out_of_range(i, line.name);
+    const Decimal vat = round2(*vat_raw);
+    const auto total = subtotal.checked_add(vat);
+    const auto next_subtotal = sum_subtotal.checked_add(subtotal);
+    const auto next_vat = sum_vat.checked_add(vat);
+    if (!total || !next_subtotal || !next_vat || !next_subtotal->checked_add(*next_vat)) {
+      out_of_range(i, line.name);
+    }
+    sum_subtotal = *next_subtotal;
+    sum_vat = *next_vat;
+
+    LineAmounts amounts;
+    amounts.id = util::uuid_v7();
+    amounts.quantity = quantity.to_string();
+    amounts.unit_price = price.to_string();
+    amounts.vat_rate =
+        standard ? line.vat_rate.round_dp(2, RoundingMode::HalfAwayFromZero).to_string() : "0";
+    amounts.subtotal = subtotal.to_string();
+    amounts.vat = vat.to_string();
+    amounts.total = round2(*total).to_string();
+    totals.lines.push_back(std::move(amounts));
+  }
+  totals.subtotal = round2(sum_subtotal).to_string();
+  totals.vat = round2(sum_vat).to_string();
+  totals.total = round2(sum_subtotal + sum_vat).to_string();
+  return totals;
 }
 
 }  // namespace
@@ -97,53 +145,37 @@ InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
     }
   }
 
-  static const Decimal hundred(100);
-  InvoiceTotals totals;
-  totals.lines.reserve(lines.size());
-  Decimal sum_subtotal;
-  Decimal sum_vat;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto& line = lines[i];
-    const bool standard = line.vat_category == "S";
-    const Decimal quantity =
-        decimal_of(line.quantity).round_dp(kQuantityScale, RoundingMode::HalfAwayFromZero);
-    const Decimal price =
-        decimal_of(line.unit_price).round_dp(kUnitPriceScale, RoundingMode::HalfAwayFromZero);
-    const Decimal rate = standard ? decimal_of(line.vat_rate) : Decimal();
-
-    const auto product = quantity.checked_mul(price);
-    if (!product) out_of_range(i, line.name);
-    const Decimal subtotal = round2(*product);
-    const auto vat_base = subtotal.checked_mul(rate);
-    if (!vat_base) out_of_range(i, line.name);
-    const auto vat_raw = vat_base->checked_div(hundred);
-    if (!vat_raw) out_of_range(i, line.name);
-    const Decimal vat = round2(*vat_raw);
-    const auto total = subtotal.checked_add(vat);
-    const auto next_subtotal = sum_subtotal.checked_add(subtotal);
-    const auto next_vat = sum_vat.checked_add(vat);
-    if (!total || !next_subtotal || !next_vat || !next_subtotal->checked_add(*next_vat)) {
-      out_of_range(i, line.name);
-    }
-    sum_subtotal = *next_subtotal;
-    sum_vat = *next_vat;
-
-    LineAmounts amounts;
-    amounts.id = util::uuid_v7();
-    amounts.quantity = quantity.to_string();
-    amounts.unit_price = price.to_string();
-    amounts.vat_rate =
-        standard ? decimal_of(line.vat_rate).round_dp(2, RoundingMode::HalfAwayFromZero).to_string()
-                 : "0";
-    amounts.subtotal = subtotal.to_string();
-    amounts.vat = vat.to_string();
-    amounts.total = round2(*total).to_string();
-    totals.lines.push_back(std::move(amounts));
+  std::vector<ExactLineInput> exact;
+  exact.reserve(lines.size());
+  for (const auto& line : lines) {
+    exact.push_back({line.name, line.unit, line.vat_category, decimal_of(line.quantity),
+                     decimal_of(line.unit_price), decimal_of(line.vat_rate)});
   }
-  totals.subtotal = round2(sum_subtotal).to_string();
-  totals.vat = round2(sum_vat).to_string();
-  totals.total = round2(sum_subtotal + sum_vat).to_string();
-  return totals;
+  return compute_lines(exact);
+}
+
+InvoiceTotals validate_exact_lines(const std::vector<ExactLineInput>& lines,
+                                   std::string_view issue_date) {
+  if (lines.empty()) throw AppError::validation(std::string(kNoLines));
+  for (const auto& line : lines) {
+    bool allowed = false;
+    for (int r : kAllowedRates) allowed = allowed || near(line.vat_rate, r);
+    const double rate = std::strtod(line.vat_rate.to_string().c_str(), nullptr);
+    if (!allowed) {
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kRateNotAllowed), line.vat_rate.to_string()));
+    }
+    if (check_vat_rate_for_date(issue_date, rate)) {
+      throw AppError::validation(abolished_rate_message(rate));
+    }
+    if (line.quantity < Decimal()) {
+      throw AppError::validation(fmt::format(fmt::runtime(kNegativeQuantity), line.name));
+    }
+    if (line.unit_price < Decimal()) {
+      throw AppError::validation(fmt::format(fmt::runtime(kNegativePrice), line.name));
+    }
+  }
+  return compute_lines(lines);
 }
 
 }  // namespace tovanel::db

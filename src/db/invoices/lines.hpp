@@ -54,6 +54,20 @@ bool check_vat_rate_for_date(std::string_view issue_date, double rate);
 InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
                                      std::string_view issue_date);
 
+// A line whose numbers are already exact (read from a file rather than typed), so no
+// float ever stands between the source text and the stored one.
+struct ExactLineInput {
+  std::string name;
+  std::string unit;
+  std::string vat_category;
+  util::Decimal quantity;
+  util::Decimal unit_price;
+  util::Decimal vat_rate;
+};
+// The same checks and the same rule as validate_invoice_lines.
+InvoiceTotals validate_exact_lines(const std::vector<ExactLineInput>& lines,
+                                   std::string_view issue_date);
+
 // "Cota TVA {}% nu mai este validă ..." for a refused rate, written as the shortest
 // text that reads back as the same float.
 std::string abolished_rate_message(double rate);

@@ -1,0 +1,96 @@
+// The staged import of a company moving in: a SAGA XML export of 20,000 invoices of three
+// lines for 5,000 customers, staged into a company that already has those 5,000 contacts,
+// then committed, then committed again (everything found).
+
+#include <fstream>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "bench_backend.hpp"
+#include "commands/import_wave_c/adapters.hpp"
+#include "commands/import_wave_c/staging.hpp"
+
+namespace {
+
+constexpr int kInvoices = 20'000;
+constexpr int kPartners = 5'000;
+
+// A fiscal code with a valid check digit, one per partner.
+std::string cui(int i) {
+  const std::string body = fmt::format("{}", 1'000'000 + i);
+  static constexpr int kWeights[] = {7, 5, 3, 2, 1, 7, 5, 3, 2};
+  int sum = 0;
+  const int offset = 9 - static_cast<int>(body.size());
+  for (std::size_t k = 0; k < body.size(); ++k) sum += (body[k] - '0') * kWeights[offset + k];
+  return body + std::to_string(sum * 10 % 11 % 10);
+}
+
+std::string export_file() {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Facturi>";
+  for (int i = 0; i < kInvoices; ++i) {
+    const int p = i % kPartners;
+    xml += fmt::format(
+        "<Factura><Antet><FurnizorCIF>RO11223342</FurnizorCIF><ClientCIF>RO{}</ClientCIF>"
+        "<ClientNume>Client {} SRL</ClientNume><FacturaSerie>IMP</FacturaSerie>"
+        "<FacturaNumar>{}</FacturaNumar><FacturaData>15.03.2025</FacturaData></Antet><Detalii>",
+        cui(p), p, i + 1);
+    for (int l = 0; l < 3; ++l) {
+      xml += fmt::format(
+          "<Linie><Descriere>Articol {}</Descriere><UM>buc</UM><Cantitate>{}</Cantitate>"
+          "<Pret>12,50</Pret><ProcTVA>19</ProcTVA></Linie>",
+          l, l + 1);
+    }
+    xml += "</Detalii></Factura>";
+  }
+  return xml + "</Facturi>";
+}
+
+void BM_SagaXmlBatch(benchmark::State& state) {
+  const std::string xml = export_file();
+  for (auto _ : state) {
+    state.PauseTiming();
+    tovanel::bench::BenchBackend backend("import", [](tovanel::db::Pool& pool) {
+      auto conn = pool.acquire();
+      conn->exec(
+          "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+          "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ')");
+      tovanel::db::Transaction tx(*conn);
+      auto st = conn->prepare(
+          "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, created_at, "
+          "updated_at) VALUES (?1, 'co-a', 'CUSTOMER', ?2, ?3, 0, 0)");
+      for (int p = 0; p < kPartners; ++p) {
+        st.reset();
+        st.bind(1, fmt::format("ct-{}", p)).bind(2, cui(p)).bind(3, fmt::format("Client {}", p));
+        st.exec();
+      }
+      tx.commit();
+    });
+    auto& pool = *backend.pool;
+    state.ResumeTiming();
+
+    auto t0 = std::chrono::steady_clock::now();
+    tovanel::import::ParsedImport parsed;
+    tovanel::import::parse_saga_xml(xml, "11223342", parsed);
+    const std::string batch =
+        tovanel::import::stage_parsed_import(pool, "co-a", "SAGA_XML", parsed, std::nullopt);
+    auto t1 = std::chrono::steady_clock::now();
+    const auto first = tovanel::import::commit_import_batch(pool, batch);
+    auto t2 = std::chrono::steady_clock::now();
+    const auto again = tovanel::import::commit_import_batch(pool, batch);
+    auto t3 = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    state.counters["stage_ms"] = ms(t0, t1);
+    state.counters["commit_ms"] = ms(t1, t2);
+    state.counters["again_ms"] = ms(t2, t3);
+    state.counters["created"] = first.invoices.created;
+    state.counters["matched_again"] = again.invoices.matched;
+  }
+}
+BENCHMARK(BM_SagaXmlBatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

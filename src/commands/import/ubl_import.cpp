@@ -1,0 +1,239 @@
+#include "commands/import/ubl_import.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "core/paths.hpp"
+#include "db/companies.hpp"
+#include "db/received.hpp"
+#include "state/app_state.hpp"
+#include "ubl/received_reader.hpp"
+#include "util/dates.hpp"
+#include "util/hash.hpp"
+#include "util/json_record.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel {
+namespace {
+
+constexpr const char* kNotXml = "Fișierul trebuie să aibă extensia .xml.";
+constexpr const char* kCannotAccess = "Nu se poate accesa fișierul: {}";
+constexpr const char* kTooLarge = "Fișierul XML depășește limita maximă de 10 MiB.";
+constexpr const char* kCannotRead = "Nu se poate citi fișierul: {}";
+constexpr const char* kNotUtf8 = "textul nu este UTF-8 valid";
+constexpr const char* kParseError = "Eroare parsare XML: {}";
+constexpr const char* kNoNumber = "Numărul facturii lipsește din XML.";
+constexpr const char* kNoDate =
+    "Data emiterii (IssueDate) lipsește din XML — factura nu a fost importată.";
+constexpr const char* kBadPayable =
+    "Suma de plată din XML nu este un număr valid — factura nu a fost importată.";
+constexpr const char* kSameFile = "Factura {} a fost deja importată (același fișier XML).";
+constexpr const char* kKnownInvoice =
+    "Factura {} a furnizorului {} din {} există deja în registrul facturilor primite.";
+constexpr const char* kOtherCompany =
+    "Factura XML este adresată companiei cu CUI {} — nu companiei active ({}).";
+constexpr const char* kCopyFailed = "Copia XML a facturii nu a putut fi scrisă: {}";
+
+constexpr std::uintmax_t kMaxXmlFile = 10'485'760;
+
+constexpr const char* kSameDownloadId =
+    "SELECT id FROM received_invoices WHERE anaf_download_id = ?1 AND company_id = ?2 LIMIT 1";
+// The same supplier, number and date, whichever road brought it (the authority's download
+// or an earlier hand import of another copy of the file).
+constexpr const char* kSameInvoice =
+    "SELECT id FROM received_invoices WHERE company_id = ?1 AND number = ?2 AND issue_date = ?3 "
+    "AND TRIM(UPPER(issuer_cui)) IN (?4, 'RO' || ?4) LIMIT 1";
+
+struct UblImportResult {
+  bool imported = false;
+  std::optional<std::string> invoice_number;
+  std::optional<std::string> supplier_name;
+  std::optional<std::string> supplier_cui;
+  std::optional<std::string> issue_date;
+  std::optional<std::string> total_amount;
+  std::vector<std::string> errors;
+};
+TOVANEL_JSON_RECORD(UblImportResult, imported, invoice_number, supplier_name, supplier_cui,
+                    issue_date, total_amount, errors)
+
+struct FileArgs {
+  std::string file_path;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(FileArgs, file_path, company_id)
+
+struct TextArgs {
+  std::string xml_content;
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(TextArgs, xml_content, company_id)
+
+// Trimmed, upper case, every leading RO dropped.
+std::string strip_ro_prefix(std::string_view text) {
+  std::string s = util::to_upper(util::trim(text));
+  while (s.starts_with("RO")) s = util::trim(std::string_view(s).substr(2));
+  return s;
+}
+
+bool romanian_code_form(const std::string& stripped) {
+  return stripped.size() >= 2 && stripped.size() <= 10 &&
+         std::all_of(stripped.begin(), stripped.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+UblImportResult result_of(const ubl::ParsedReceivedInvoice& p) {
+  UblImportResult r;
+  r.invoice_number = p.number;
+  r.supplier_name = p.issuer_name;
+  r.supplier_cui = p.issuer_cui;
+  r.issue_date = p.issue_date;
+  r.total_amount = p.total_amount;
+  return r;
+}
+
+UblImportResult refused(UblImportResult r, std::string why) {
+  r.errors.push_back(std::move(why));
+  return r;
+}
+
+UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& data_dir,
+                                   std::string_view xml, const std::string& company_id) {
+  while (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
+  const auto parsed = ubl::read_received_ubl(xml);
+  if (parsed.unreadable && parsed.total_amount_valid) {
+    return refused({}, fmt::format(fmt::runtime(kParseError), *parsed.unreadable));
+  }
+  if (!parsed.number) return refused({}, kNoNumber);
+  UblImportResult result = result_of(parsed);
+  if (!parsed.issue_date_given) {
+    result.issue_date.reset();
+    return refused(std::move(result), kNoDate);
+  }
+  if (!parsed.total_amount_valid) {
+    result.total_amount.reset();
+    return refused(std::move(result), kBadPayable);
+  }
+  const std::string digest = util::to_hex(util::sha256(xml));
+  const std::string download_id = "manual-" + digest.substr(0, 32);
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kSameDownloadId);
+    st.bind(1, download_id).bind(2, company_id);
+    if (st.step()) {
+      return refused(std::move(result), fmt::format(fmt::runtime(kSameFile), *parsed.number));
+    }
+    auto same = conn->prepare(kSameInvoice);
+    same.bind(1, company_id)
+        .bind(2, *parsed.number)
+        .bind(3, parsed.issue_date)
+        .bind(4, strip_ro_prefix(parsed.issuer_cui));
+    if (same.step()) {
+      return refused(std::move(result), fmt::format(fmt::runtime(kKnownInvoice), *parsed.number,
+                                                    parsed.issuer_name, parsed.issue_date));
+    }
+  }
+  // Both the tax-scheme and the legal-entity code must name this company; a legal-entity
+  // code that is no fiscal code (a trade-register number) says nothing.
+  const auto company = db::fetch_company(pool, company_id);
+  const std::string own = strip_ro_prefix(company.cui);
+  for (const auto& code : {parsed.customer_tax_cui, parsed.customer_legal_cui}) {
+    if (!code) continue;
+    const std::string stripped = strip_ro_prefix(*code);
+    if (stripped.empty() || stripped == own) continue;
+    if (code == parsed.customer_legal_cui && !romanian_code_form(stripped)) continue;
+    return refused(std::move(result), fmt::format(fmt::runtime(kOtherCompany), *code, company.cui));
+  }
+
+  const std::string year = parsed.issue_date.substr(0, 4);
+  const auto dir = data_dir / "archive" / "received" / "manual" /
+                   (year.empty() ? "unknown" : year) / util::uuid_v7();
+  const auto path = dir / "invoice.xml";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
+    out.close();
+    if (ec || !out) {
+      throw AppError::io(fmt::format(fmt::runtime(kCopyFailed),
+                                     ec ? ec.message() : std::string("scriere eșuată")));
+    }
+  }
+  db::NewReceivedInvoice row;
+  row.id = util::uuid_v7();
+  row.company_id = company_id;
+  row.anaf_download_id = download_id;
+  row.issuer_cui = parsed.issuer_cui;
+  row.issuer_name = parsed.issuer_name;
+  row.series = parsed.series;
+  row.number = parsed.number;
+  row.total_amount = parsed.total_amount;
+  row.currency = parsed.currency;
+  row.issue_date = parsed.issue_date;
+  row.xml_path = path.string();
+  row.totals = {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document};
+  row.exchange_rate = parsed.exchange_rate;
+  row.now = util::unix_seconds_now();
+  for (const auto& l : parsed.vat_lines) {
+    row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
+  }
+  // The copy is on disk before the row exists; a row that is not stored takes it away.
+  bool stored = false;
+  try {
+    auto conn = pool.acquire();
+    db::Transaction tx(*conn);
+    stored = db::insert_received_invoice(*conn, row);
+    if (stored) tx.commit();
+  } catch (...) {
+    std::filesystem::remove_all(dir, ec);
+    throw;
+  }
+  if (!stored) {
+    std::filesystem::remove_all(dir, ec);
+    return refused(std::move(result), fmt::format(fmt::runtime(kSameFile), *parsed.number));
+  }
+  result.imported = true;
+  return result;
+}
+
+std::filesystem::path data_folder() {
+  try {
+    return app_data_dir();
+  } catch (const AppError& e) {
+    throw AppError::other(e.text());
+  }
+}
+
+UblImportResult import_invoice_xml_from_file(const AppState& state, const FileArgs& args) {
+  if (!util::ascii_lower(args.file_path).ends_with(".xml")) throw AppError::validation(kNotXml);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(args.file_path, ec);
+  if (ec) throw AppError::other(fmt::format(fmt::runtime(kCannotAccess), ec.message()));
+  if (size > kMaxXmlFile) throw AppError::validation(kTooLarge);
+  std::ifstream in(args.file_path, std::ios::binary);
+  if (!in) {
+    throw AppError::other(fmt::format(fmt::runtime(kCannotRead),
+                                      std::error_code(errno, std::generic_category()).message()));
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!util::is_valid_utf8(text)) {
+    throw AppError::other(fmt::format(fmt::runtime(kCannotRead), kNotUtf8));
+  }
+  return import_ubl_invoice(state.pool(), data_folder(), text, args.company_id);
+}
+
+UblImportResult import_invoice_xml(const AppState& state, const TextArgs& args) {
+  return import_ubl_invoice(state.pool(), data_folder(), args.xml_content, args.company_id);
+}
+
+}  // namespace
+
+void register_ubl_import_commands(CommandRegistry& registry) {
+  registry.add("import_invoice_xml_from_file", import_invoice_xml_from_file);
+  registry.add("import_invoice_xml", import_invoice_xml);
+}
+
+}  // namespace tovanel

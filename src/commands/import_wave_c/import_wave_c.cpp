@@ -1,0 +1,154 @@
+#include "commands/import_wave_c/import_wave_c.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "commands/import_wave_c/adapters.hpp"
+#include "commands/import_wave_c/staging.hpp"
+#include "core/paths.hpp"
+#include "db/companies.hpp"
+#include "state/app_state.hpp"
+#include "util/json_record.hpp"
+#include "util/text.hpp"
+
+namespace tovanel {
+namespace import {
+
+TOVANEL_JSON_RECORD_NAMED(ResolutionCounts, (new_rows, "new"), (matched, "matched"),
+                          (dup_in_batch, "dupInBatch"), (review, "review"), (error, "error"))
+TOVANEL_JSON_RECORD(BatchResolutionCounts, contacts, products, accounts, invoices)
+TOVANEL_JSON_RECORD(ImportStageResult, batch_id, counts, warnings)
+TOVANEL_JSON_RECORD(ImportPreview, counts, sample_contacts, sample_products, sample_accounts,
+                    sample_invoices)
+TOVANEL_JSON_RECORD(CommitCounts, created, matched, skipped, errors)
+TOVANEL_JSON_RECORD(ImportCommitResult, batch_id, contacts, products, accounts, invoices, errors)
+
+}  // namespace import
+
+namespace {
+
+constexpr const char* kUnknownSource = "Unknown import source: {}";
+constexpr const char* kNoPath = "At least one file path is required";
+constexpr const char* kCannotRead = "Cannot read file {}: {}";
+constexpr const char* kTooLarge =
+    "Fișierul {} depășește 256 MiB — nu poate fi importat. Exportați datele pe perioade mai "
+    "scurte.";
+constexpr const char* kInsideDataFolder =
+    "Fișierul {} se află în dosarul de date al programului și nu poate fi importat.";
+
+// Staging holds a whole file in memory several times over while it parses it.
+constexpr std::uintmax_t kMaxImportFile = 256ull * 1024 * 1024;
+
+constexpr const char* kSources[] = {"SMARTBILL_XML", "SMARTBILL_REST", "SAGA_XML", "SAGA_DBF",
+                                    "WINMENTOR_TXT"};
+
+struct StageArgs {
+  std::string company_id;
+  std::string source;
+  std::vector<std::string> file_paths;
+  std::optional<util::Json> column_map;
+};
+TOVANEL_JSON_RECORD(StageArgs, company_id, source, file_paths, column_map)
+
+struct BatchArgs {
+  std::string batch_id;
+};
+TOVANEL_JSON_RECORD(BatchArgs, batch_id)
+
+struct CommitOptions {
+  std::optional<bool> skip_unresolved_partners;
+};
+TOVANEL_JSON_RECORD(CommitOptions, skip_unresolved_partners)
+
+struct CommitArgs {
+  std::string batch_id;
+  std::optional<CommitOptions> options;
+};
+TOVANEL_JSON_RECORD(CommitArgs, batch_id, options)
+
+bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto f = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return false;
+  const auto d = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return false;
+  auto fi = f.begin();
+  for (auto di = d.begin(); di != d.end(); ++di, ++fi) {
+    if (di->empty()) continue;  // a trailing separator
+    if (fi == f.end() || *fi != *di) return false;
+  }
+  return true;
+}
+
+// The whole content of one chosen file. The program's own folder (the books, their
+// logs) is never read back through an import, and a file too large to stage is refused
+// before it is loaded.
+std::string read_import_file(const std::string& path) {
+  std::filesystem::path data_dir;
+  try {
+    data_dir = app_data_dir();
+  } catch (const AppError&) {
+  }
+  if (!data_dir.empty() && inside(path, data_dir)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kInsideDataFolder), path));
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw AppError::other(fmt::format(fmt::runtime(kCannotRead), path, ec.message()));
+  if (size > kMaxImportFile) {
+    throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), path));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw AppError::other(fmt::format(fmt::runtime(kCannotRead), path,
+                                      std::error_code(errno, std::generic_category()).message()));
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+import::ImportStageResult import_wave_c_stage(const AppState& state, const StageArgs& args){
+    const std::string source = util::ascii_upper(args.source);
+if (std::find(std::begin(kSources), std::end(kSources), source) == std::end(kSources)) {
+  throw AppError::validation(fmt::format(fmt::runtime(kUnknownSource), args.source));
+}
+const auto company = db::fetch_company(state.pool(), args.company_id);
+const std::string own_cui = import::canonical_cui(company.cui);
+import::ParsedImport parsed;
+if (source == "SMARTBILL_REST") {
+  import::parse_import_file(source, {}, own_cui, args.column_map, parsed);
+} else {
+  if (args.file_paths.empty()) throw AppError::validation(kNoPath);
+  // Every chosen file goes into the one batch (a partner table beside an article table).
+  for (const auto& path : args.file_paths) {
+    import::parse_import_file(source, read_import_file(path), own_cui, args.column_map, parsed);
+  }
+}
+import::ImportStageResult result;
+result.batch_id =
+    import::stage_parsed_import(state.pool(), args.company_id, source, parsed, args.column_map);
+auto conn = state.pool().acquire();
+result.counts = import::count_staging_resolutions(*conn, result.batch_id);
+result.warnings = std::move(parsed.warnings);
+return result;
+}  // namespace
+
+import::ImportPreview import_wave_c_preview(const AppState& state, const BatchArgs& args){
+    return import::preview_import_batch(state.pool(), args.batch_id);
+}  // namespace tovanel
+
+import::ImportCommitResult import_wave_c_commit(const AppState& state, const CommitArgs& args){
+    return import::commit_import_batch(state.pool(), args.batch_id);
+}
+
+}  // namespace
+
+void register_import_wave_c_commands(CommandRegistry& registry) {
+  registry.add("import_wave_c_stage", import_wave_c_stage);
+  registry.add("import_wave_c_preview", import_wave_c_preview);
+  registry.add("import_wave_c_commit", import_wave_c_commit);
+}
+
+}  // namespace tovanel

@@ -1,0 +1,610 @@
+// The XML exports of SAGA (and SmartBill, which writes the same shape): decoding, the
+// record readers and the staged records built from them.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+#include <libxml/xmlreader.h>
+
+#include "commands/import_wave_c/adapters.hpp"
+#include "error/app_error.hpp"
+#include "util/iconv.hpp"
+#include "util/text.hpp"
+#include "util/uuid.hpp"
+
+namespace tovanel::import {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr const char* kUnparsable = "xml_common: nu pot parsa '{}' ca număr pentru câmpul '{}'";
+constexpr const char* kBadDateForm =
+    "xml_common: format dată necunoscut '{}' pentru câmpul '{}' — stocat nemodificat";
+constexpr const char* kNoPartners =
+    "xml_common: nu s-au găsit înregistrări de parteneri în fișierul CLI_*.xml — verificați că "
+    "fișierul este un export SAGA/SmartBill de clienți.";
+constexpr const char* kNoInvoices =
+    "xml_common: nu s-au găsit elemente <Factura> în fișier — verificați că fișierul este un "
+    "export SAGA/SmartBill de facturi.";
+constexpr const char* kNoArticles =
+    "xml_common: nu s-au găsit înregistrări de articole în fișierul ART_*.xml.";
+constexpr const char* kUnrecognised =
+    "SAGA XML: conținut nerecunoscut — fișierul nu conține elemente cunoscute SAGA. Fișier "
+    "ignorat.";
+constexpr const char* kValueDiffers =
+    "Linie {}: Valoare sursă ({}) diferă de Cantitate*Pret ({}) cu {}";
+constexpr const char* kNoNet =
+    "Linie {}: nu s-a putut determina valoarea netă (Cantitate/Pret/Valoare lipsă sau invalide)";
+constexpr const char* kVatDiffers = "Linie {}: TVA sursă ({}) diferă de calculat ({}) cu {}";
+constexpr const char* kMalformed = "XML-ul nu poate fi citit (linia {})";
+constexpr const char* kDoctype = "fișierul conține o declarație DOCTYPE, nepermisă";
+constexpr const char* kInvoiceFault = "XML parse error: ";
+constexpr const char* kPartnerFault = "XML CLI parse error: ";
+constexpr const char* kArticleFault = "XML ART parse error: ";
+constexpr const char* kSourceUnavailable =
+    "Importul din sursa {} nu este disponibil în această versiune.";
+constexpr const char* kRestFiles =
+    "SmartBillRestAdapter::parse() nu acceptă RestCreds. Apelați fetch_smartbill() async în "
+    "prealabil și transmiteți bytes-urile JSON ca ImportInput::Bytes.";
+
+constexpr const char* kSagaXml = "SAGA_XML";
+
+// Money to cents; quantities and unit prices keep six places, so 1.125 x 100 stays 112.5.
+constexpr unsigned kAmountPlaces = 2;
+constexpr unsigned kQuantityPlaces = 6;
+
+std::string amount_text(const Decimal& d, unsigned places = kAmountPlaces) {
+  return d.round_dp(places, RoundingMode::HalfAwayFromZero).to_string();
+}
+
+std::optional<std::string> present(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string_view local_name(std::string_view name) {
+  const auto colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// WHATWG labels of the encodings such exports use, as iconv names them.
+std::optional<std::string> iconv_name(std::string label) {
+  label = util::ascii_lower(util::trim(label));
+  static const std::map<std::string, std::string> names = {
+      {"utf-8", "UTF-8"},
+      {"utf8", "UTF-8"},
+      {"unicode-1-1-utf-8", "UTF-8"},
+      {"windows-1250", "CP1250"},
+      {"cp1250", "CP1250"},
+      {"x-cp1250", "CP1250"},
+      {"windows-1252", "CP1252"},
+      {"cp1252", "CP1252"},
+      {"x-cp1252", "CP1252"},
+      {"iso-8859-1", "CP1252"},
+      {"iso8859-1", "CP1252"},
+      {"latin1", "CP1252"},
+      {"l1", "CP1252"},
+      {"us-ascii", "CP1252"},
+      {"ascii", "CP1252"},
+      {"iso-8859-2", "ISO-8859-2"},
+      {"iso8859-2", "ISO-8859-2"},
+      {"latin2", "ISO-8859-2"},
+      {"l2", "ISO-8859-2"},
+      {"iso_8859-2", "ISO-8859-2"},
+      {"iso-8859-16", "ISO-8859-16"},
+      {"utf-16", "UTF-16LE"},
+      {"utf-16le", "UTF-16LE"},
+      {"utf-16be", "UTF-16BE"},
+  };
+  const auto it = names.find(label);
+  if (it == names.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string declared_label(std::string_view window) {
+  for (const char quote : {'"', '\''}) {
+    const std::string marker = std::string("encoding=") + quote;
+    const auto at = window.find(marker);
+    if (at == std::string_view::npos) continue;
+    const auto start = at + marker.size();
+    const auto end = window.find(quote, start);
+    return std::string(window.substr(start, end == std::string_view::npos ? end : end - start));
+  }
+  return {};
+}
+
+// The reading rules shared by the record readers: start tags, end tags and text only.
+// Answers the fault's description, or nothing.
+struct XmlEvents {
+  std::function<void(std::string_view name, int depth)> start;
+  std::function<void(std::string_view name, int depth)> end;
+  std::function<void(std::string_view element, std::string value)> text;
+};
+
+void count_error_line(void* arg, const char*, xmlParserSeverities severity,
+                      xmlTextReaderLocatorPtr locator) {
+  auto* line = static_cast<int*>(arg);
+  if (*line == 0 &&
+      (severity == XML_PARSER_SEVERITY_ERROR || severity == XML_PARSER_SEVERITY_VALIDITY_ERROR))
+    *line = std::max(1, xmlTextReaderLocatorLineNumber(locator));
+}
+
+std::optional<std::string> read_events(std::string_view text, const XmlEvents& events) {
+  while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (util::trim(text).empty()) return std::nullopt;
+  // No network, no DTD, no entity expansion: the file comes from outside.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+  xmlTextReaderPtr r =
+      xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
+  if (r == nullptr) return fmt::format(fmt::runtime(kMalformed), 1);
+  int error_line = 0;
+  xmlTextReaderSetErrorHandler(r, count_error_line, &error_line);
+  std::optional<std::string> fault;
+  std::string current;
+  int rc = 0;
+  while ((rc = xmlTextReaderRead(r)) == 1) {
+    const int type = xmlTextReaderNodeType(r);
+    if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
+      fault = kDoctype;
+      break;
+    }
+    if (type == XML_READER_TYPE_ELEMENT) {
+      if (xmlTextReaderIsEmptyElement(r) == 1) continue;
+      const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+      current = std::string(local_name(raw ? raw : ""));
+      events.start(current, xmlTextReaderDepth(r));
+    } else if (type == XML_READER_TYPE_END_ELEMENT) {
+      const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+      current.clear();
+      events.end(local_name(raw ? raw : ""), xmlTextReaderDepth(r));
+    } else if (type == XML_READER_TYPE_TEXT) {
+      const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
+      std::string value = util::trim(raw ? raw : "");
+      if (!value.empty() && !current.empty()) events.text(current, std::move(value));
+    }
+  }
+  if (!fault && (rc < 0 || error_line > 0)) {
+    fault = fmt::format(fmt::runtime(kMalformed), std::max(error_line, 1));
+  }
+  xmlFreeTextReader(r);
+  return fault;
+}
+
+std::string compact_sorted(std::map<std::string, std::string> members) {
+  util::Json j = util::Json::object();
+  for (auto& [k, v] : members) j[k] = v;  // std::map iterates in ascending key order
+  return j.dump();
+}
+
+// ---- partners --------------------------------------------------------------------------
+
+struct PartnerRecord {
+  std::map<std::string, std::string> fields;  // element name -> text
+  std::string get(const char* name) const {
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+  }
+};
+
+const std::set<std::string_view> kPartnerFields = {"Cod",  "Denumire", "Cod_fiscal", "Reg_com",
+                                                   "Tara", "Judet",    "Localitate", "Adresa",
+                                                   "Tel",  "Email",    "Guid_cod"};
+
+// Records of a list file: each element below the root is one record, kept when one of
+// `wanted` has a text.
+std::vector<PartnerRecord> read_list_records(std::string_view text, const char* fault_prefix,
+                                             const std::set<std::string_view>& fields,
+                                             std::initializer_list<const char*> wanted) {
+  std::vector<PartnerRecord> out;
+  std::optional<PartnerRecord> open;
+  XmlEvents events;
+  events.start = [&](std::string_view, int depth) {
+    if (depth == 1) open = PartnerRecord{};
+  };
+  events.end = [&](std::string_view, int depth) {
+    if (depth != 1 || !open) return;
+    bool keep = false;
+    for (const char* w : wanted) keep = keep || !open->get(w).empty();
+    if (keep) out.push_back(std::move(*open));
+    open.reset();
+  };
+  events.text = [&](std::string_view element, std::string value) {
+    if (open && fields.count(element)) open->fields[std::string(element)] = std::move(value);
+  };
+  if (auto fault = read_events(text, events)) throw AppError::other(fault_prefix + *fault);
+  return out;
+}
+
+StagedContact partner_to_staged_contact(const PartnerRecord& p, const std::string& source) {
+  StagedContact c;
+  c.id = util::uuid_v7();
+  c.source = source;
+  c.raw_json = compact_sorted({{"cod", p.get("Cod")},
+                               {"denumire", p.get("Denumire")},
+                               {"cod_fiscal", p.get("Cod_fiscal")},
+                               {"reg_com", p.get("Reg_com")},
+                               {"tara", p.get("Tara")},
+                               {"judet", p.get("Judet")},
+                               {"localitate", p.get("Localitate")},
+                               {"adresa", p.get("Adresa")},
+                               {"tel", p.get("Tel")},
+                               {"email", p.get("Email")},
+                               {"guid_cod", p.get("Guid_cod")}});
+  c.source_code = present(p.get("Guid_cod"));
+  if (!c.source_code) c.source_code = present(p.get("Cod"));
+  c.cui_raw = present(p.get("Cod_fiscal"));
+  if (c.cui_raw) c.cui_canonical = canonical_cui(*c.cui_raw);
+  c.legal_name = present(p.get("Denumire"));
+  c.address = present(p.get("Adresa"));
+  c.city = present(p.get("Localitate"));
+  c.county = present(p.get("Judet"));
+  c.country = present(p.get("Tara"));
+  c.email = present(p.get("Email"));
+  c.phone = present(p.get("Tel"));
+  if (c.cui_canonical && !c.cui_canonical->empty()) c.dedup_key = c.cui_canonical;
+  return c;
+}
+
+void add_contact(ParsedImport& out, StagedContact c) {
+  if (c.cui_canonical) {
+    for (const auto& earlier : out.contacts) {
+      if (earlier.cui_canonical == c.cui_canonical) return;
+    }
+  }
+  out.contacts.push_back(std::move(c));
+}
+
+// ---- invoices --------------------------------------------------------------------------
+
+const std::set<std::string_view> kHeaderFields = {
+    "FurnizorCIF",   "FurnizorNume",    "FurnizorNrRegCom",     "ClientCIF",
+    "ClientNume",    "ClientNrRegCom",  "ClientAdresa",         "ClientLocalitate",
+    "ClientJudet",   "ClientTara",      "FacturaNumar",         "FacturaSerie",
+    "FacturaData",   "FacturaScadenta", "FacturaTaxareInversa", "FacturaTVAIncasare",
+    "FacturaMoneda", "GUID_factura",    "GUID_cod_client"};
+const std::set<std::string_view> kLineFields = {"Descriere", "CodArticolFurnizor",
+                                                "UM",        "Cantitate",
+                                                "Pret",      "Valoare",
+                                                "ProcTVA",   "TVA",
+                                                "Cont",      "Gestiune"};
+
+struct InvoiceRecord {
+  PartnerRecord header;
+  std::vector<PartnerRecord> lines;
+};
+
+std::vector<InvoiceRecord> read_invoice_records(std::string_view text,
+                                                std::vector<std::string>& warnings) {
+  std::vector<InvoiceRecord> out;
+  std::optional<InvoiceRecord> open;
+  std::optional<PartnerRecord> line;
+  bool in_header = false;
+  XmlEvents events;
+  events.start = [&](std::string_view name, int) {
+    if (name == "Factura") {
+      open = InvoiceRecord{};
+      line.reset();
+      in_header = false;
+    } else if (name == "Antet" && open) {
+      in_header = true;
+    } else if (name == "Linie" && open) {
+      line = PartnerRecord{};
+    }
+  };
+  events.end = [&](std::string_view name, int) {
+    if (name == "Antet") {
+      in_header = false;
+    } else if (name == "Linie" && line) {
+      if (open) open->lines.push_back(std::move(*line));
+      line.reset();
+    } else if (name == "Factura") {
+      in_header = false;
+      line.reset();
+      if (open) out.push_back(std::move(*open));
+      open.reset();
+    }
+  };
+  events.text = [&](std::string_view element, std::string value) {
+    if (in_header && open) {
+      if (kHeaderFields.count(element))
+        open->header.fields[std::string(element)] = std::move(value);
+    } else if (line) {
+      if (kLineFields.count(element)) line->fields[std::string(element)] = std::move(value);
+    }
+  };
+  if (auto fault = read_events(text, events)) throw AppError::other(kInvoiceFault + *fault);
+  if (out.empty() && text.find("<Factura") == std::string_view::npos) {
+    warnings.push_back(kNoInvoices);
+  }
+  return out;
+}
+
+std::optional<Decimal> number_of(const PartnerRecord& r, const char* name,
+                                 std::vector<std::string>& warnings) {
+  return parse_import_decimal(r.get(name), name, warnings);
+}
+
+StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& source,
+                                   const std::string& own_cui, std::vector<std::string>& warnings) {
+  const auto& h = rec.header;
+  StagedInvoice inv;
+  inv.id = util::uuid_v7();
+  inv.source = source;
+  inv.direction = canonical_cui(h.get("FurnizorCIF")) == own_cui ? "ISSUED" : "RECEIVED";
+  const bool issued = inv.direction == "ISSUED";
+  inv.partner_name = present(h.get(issued ? "ClientNume" : "FurnizorNume"));
+  const std::string partner_code = h.get(issued ? "ClientCIF" : "FurnizorCIF");
+  if (!partner_code.empty() && !canonical_cui(partner_code).empty()) {
+    inv.partner_cui_canonical = canonical_cui(partner_code);
+  }
+  inv.external_id = present(h.get("GUID_factura"));
+  inv.series = present(h.get("FacturaSerie"));
+  inv.number = present(h.get("FacturaNumar"));
+  if (inv.number) inv.full_number = inv.series.value_or("") + *inv.number;
+  inv.currency = present(h.get("FacturaMoneda")).value_or("RON");
+  if (!h.get("FacturaTaxareInversa").empty()) {
+    inv.reverse_charge = parse_import_bool(h.get("FacturaTaxareInversa"));
+  }
+  if (!h.get("FacturaTVAIncasare").empty()) {
+    inv.cash_vat = parse_import_bool(h.get("FacturaTVAIncasare"));
+  }
+  static const Decimal hundred(100);
+  static const Decimal tolerance = Decimal::from_scaled(1, 2);
+  Decimal sum_net;
+  Decimal sum_vat;
+  std::int32_t n = 0;
+  for (const auto& l : rec.lines) {
+    ++n;
+    const auto quantity = number_of(l, "Cantitate", warnings);
+    const auto price = number_of(l, "Pret", warnings);
+    const auto value = number_of(l, "Valoare", warnings);
+    const auto rate = number_of(l, "ProcTVA", warnings);
+    const auto source_vat = number_of(l, "TVA", warnings);
+    Decimal net;
+    if (quantity && price) {
+      const Decimal product = *quantity * *price;
+      if (!value) {
+        net = product;
+      } else {
+        net = *value;
+        const Decimal diff = (*value - product).abs();
+        if (diff > tolerance) {
+          warnings.push_back(fmt::format(fmt::runtime(kValueDiffers), n, amount_text(*value),
+                                         amount_text(product), amount_text(diff)));
+        }
+      }
+    } else if (value) {
+      net = *value;
+    } else {
+      warnings.push_back(fmt::format(fmt::runtime(kNoNet), n));
+    }
+    const Decimal computed = net * rate.value_or(Decimal()) / hundred;
+    Decimal vat = computed;
+    if (source_vat) {
+      vat = *source_vat;
+      const Decimal diff = (computed - *source_vat).abs();
+      if (diff > tolerance) {
+        warnings.push_back(fmt::format(fmt::runtime(kVatDiffers), n, amount_text(*source_vat),
+                                       amount_text(computed), amount_text(diff)));
+      }
+    }
+    StagedInvoiceLine line;
+    line.id = util::uuid_v7();
+    line.position = n;
+    line.name = present(l.get("Descriere"));
+    line.product_code = present(l.get("CodArticolFurnizor"));
+    if (quantity) line.quantity = amount_text(*quantity, kQuantityPlaces);
+    line.unit = present(l.get("UM"));
+    if (price) line.unit_price = amount_text(*price, kQuantityPlaces);
+    if (rate) line.vat_rate = amount_text(*rate);
+    line.subtotal_amount = amount_text(net);
+    line.vat_amount = amount_text(vat);
+    line.total_amount = amount_text(net + vat);
+    line.account_code = present(l.get("Cont"));
+    line.warehouse = present(l.get("Gestiune"));
+    inv.lines.push_back(std::move(line));
+    sum_net += net;
+    sum_vat += vat;
+  }
+  inv.subtotal_amount = amount_text(sum_net);
+  inv.vat_amount = amount_text(sum_vat);
+  inv.total_amount = amount_text(sum_net + sum_vat);
+  inv.raw_json = compact_sorted({{"furnizor_cif", h.get("FurnizorCIF")},
+                                 {"furnizor_nume", h.get("FurnizorNume")},
+                                 {"client_cif", h.get("ClientCIF")},
+                                 {"client_nume", h.get("ClientNume")},
+                                 {"factura_numar", h.get("FacturaNumar")},
+                                 {"factura_data", h.get("FacturaData")},
+                                 {"guid_factura", h.get("GUID_factura")}});
+  if (h.fields.count("FacturaData")) {
+    inv.issue_date = normalize_import_date(h.get("FacturaData"), "FacturaData", warnings);
+  }
+  if (h.fields.count("FacturaScadenta")) {
+    inv.due_date = normalize_import_date(h.get("FacturaScadenta"), "FacturaScadenta", warnings);
+  }
+  if (inv.full_number && inv.issue_date && !inv.issue_date->empty()) {
+    inv.dedup_key = *inv.full_number + "|" + *inv.issue_date;
+  }
+  return inv;
+}
+
+// The partner of an invoice, from the side its direction names.
+std::optional<PartnerRecord> invoice_partner(const PartnerRecord& h, bool customer) {
+  PartnerRecord p;
+  auto put = [&](const char* field, const char* from) {
+    if (!h.get(from).empty()) p.fields[field] = h.get(from);
+  };
+  if (customer) {
+    put("Denumire", "ClientNume");
+    put("Cod_fiscal", "ClientCIF");
+    put("Reg_com", "ClientNrRegCom");
+    put("Adresa", "ClientAdresa");
+    put("Localitate", "ClientLocalitate");
+    put("Judet", "ClientJudet");
+    put("Tara", "ClientTara");
+  } else {
+    put("Denumire", "FurnizorNume");
+    put("Cod_fiscal", "FurnizorCIF");
+    put("Reg_com", "FurnizorNrRegCom");
+  }
+  put("Guid_cod", "GUID_cod_client");
+  if (p.get("Denumire").empty() && p.get("Cod_fiscal").empty()) return std::nullopt;
+  return p;
+}
+
+const std::set<std::string_view> kArticleFields = {"Cod",  "Denumire", "UM",      "ProcTVA",
+                                                   "Pret", "Serviciu", "Guid_cod"};
+
+}  // namespace
+
+std::optional<Decimal> parse_import_decimal(std::string_view text, std::string_view field,
+                                            std::vector<std::string>& warnings) {
+  std::string s(text);
+  const auto comma = s.rfind(',');
+  const auto point = s.rfind('.');
+  if (comma != std::string::npos && point != std::string::npos) {
+    if (point > comma) {
+      s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+    } else {
+      s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
+      std::replace(s.begin(), s.end(), ',', '.');
+    }
+  } else if (comma != std::string::npos) {
+    std::replace(s.begin(), s.end(), ',', '.');
+  }
+  if (auto d = Decimal::parse(util::trim(s))) return d;
+  if (!text.empty()) warnings.push_back(fmt::format(fmt::runtime(kUnparsable), text, field));
+  return std::nullopt;
+}
+
+bool parse_import_bool(std::string_view text) {
+  const std::string t = util::ascii_upper(util::trim(text));
+  return t == "D" || t == "1" || t == "DA" || t == "YES" || t == "TRUE";
+}
+
+std::string normalize_import_date(std::string_view text, std::string_view field,
+                                  std::vector<std::string>& warnings) {
+  const std::string t = util::trim(text);
+  if (t.empty()) return t;
+  auto digits = [](std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (t.size() == 10 && t[4] == '-' && t[7] == '-' && digits(t.substr(0, 4)) &&
+      digits(t.substr(5, 2)) && digits(t.substr(8, 2))) {
+    return t;
+  }
+  char sep = 0;
+  if (t.find('.') != std::string::npos) {
+    sep = '.';
+  } else if (t.size() == 10 && t[2] == '-') {
+    sep = '-';
+  }
+  if (sep != 0) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+      const auto at = t.find(sep, start);
+      parts.push_back(t.substr(start, at == std::string::npos ? std::string::npos : at - start));
+      if (at == std::string::npos) break;
+      start = at + 1;
+    }
+    if (parts.size() == 3 && parts[0].size() == 2 && parts[1].size() == 2 && parts[2].size() == 4 &&
+        digits(parts[0]) && digits(parts[1]) && digits(parts[2])) {
+      const int day = std::stoi(parts[0]);
+      const int month = std::stoi(parts[1]);
+      const int year = std::stoi(parts[2]);
+      if (day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1900) {
+        return parts[2] + "-" + parts[1] + "-" + parts[0];
+      }
+    }
+  }
+  warnings.push_back(fmt::format(fmt::runtime(kBadDateForm), t, field));
+  return t;
+}
+
+std::string decode_import_xml(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.starts_with("\xEF\xBB\xBF")) {
+    return util::lossy_utf8(bytes.substr(3));
+  }
+  if (bytes.starts_with("\xFF\xFE")) return util::iconv_decode(bytes.substr(2), "UTF-16LE", 2);
+  if (bytes.starts_with("\xFE\xFF")) return util::iconv_decode(bytes.substr(2), "UTF-16BE", 2);
+  const std::string_view window = bytes.substr(0, 256);
+  // The declaration is ASCII: a legacy letter in the first bytes must not hide it.
+  const std::optional<std::string> name = iconv_name(declared_label(window));
+  if (!name || *name == "UTF-8") return util::lossy_utf8(bytes);
+  return util::iconv_decode(bytes, name->c_str(), name->starts_with("UTF-16") ? 2 : 1);
+}
+
+void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out) {
+  const std::string text = decode_import_xml(bytes);
+  auto& warnings = out.warnings;
+  if (text.find("<Factura") != std::string::npos) {
+    for (const auto& rec : read_invoice_records(text, warnings)) {
+      auto inv = build_staged_invoice(rec, kSagaXml, own_cui, warnings);
+      if (auto p = invoice_partner(rec.header, inv.direction == "ISSUED")) {
+        add_contact(out, partner_to_staged_contact(*p, kSagaXml));
+      }
+      out.invoices.push_back(std::move(inv));
+    }
+    return;
+  }
+  const bool partners = text.find("<Cod_fiscal") != std::string::npos;
+  const bool articles = !partners && (text.find("<ProcTVA") != std::string::npos ||
+                                      text.find("<Serviciu") != std::string::npos);
+  if (articles) {
+    const auto records =
+        read_list_records(text, kArticleFault, kArticleFields, {"Denumire", "Cod"});
+    if (records.empty()) warnings.push_back(kNoArticles);
+    for (const auto& a : records) {
+      StagedProduct p;
+      p.id = util::uuid_v7();
+      p.source = kSagaXml;
+      p.raw_json = compact_sorted({{"cod", a.get("Cod")},
+                                   {"denumire", a.get("Denumire")},
+                                   {"um", a.get("UM")},
+                                   {"proc_tva", a.get("ProcTVA")},
+                                   {"pret", a.get("Pret")},
+                                   {"serviciu", a.get("Serviciu")},
+                                   {"guid_cod", a.get("Guid_cod")}});
+      p.source_code = present(a.get("Guid_cod"));
+      if (!p.source_code) p.source_code = present(a.get("Cod"));
+      p.name = present(a.get("Denumire"));
+      p.unit = present(a.get("UM"));
+      p.unit_price = present(a.get("Pret"));
+      p.vat_rate = present(a.get("ProcTVA"));
+      p.code = present(a.get("Cod"));
+      if (!a.get("Serviciu").empty()) p.is_service = parse_import_bool(a.get("Serviciu"));
+      p.dedup_key = p.source_code;
+      const bool repeated = p.source_code && std::any_of(out.products.begin(), out.products.end(),
+                                                         [&](const StagedProduct& e) {
+                                                           return e.source_code == p.source_code;
+                                                         });
+      if (!repeated) out.products.push_back(std::move(p));
+    }
+    return;
+  }
+  if (partners || text.find("<Denumire") != std::string::npos ||
+      text.find("<Guid_cod") != std::string::npos) {
+    const auto records =
+        read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
+    if (records.empty()) warnings.push_back(kNoPartners);
+    for (const auto& r : records) add_contact(out, partner_to_staged_contact(r, kSagaXml));
+    return;
+  }
+  warnings.push_back(kUnrecognised);
+}
+
+void parse_import_file(const std::string& source, std::string_view bytes,
+                       const std::string& own_cui, const std::optional<util::Json>&,
+                       ParsedImport& out) {
+  if (source == "SAGA_XML") return parse_saga_xml(bytes, own_cui, out);
+  if (source == "SMARTBILL_REST") throw AppError::validation(kRestFiles);
+  throw AppError::validation(fmt::format(fmt::runtime(kSourceUnavailable), source));
+}
+
+}  // namespace tovanel::import

@@ -1,0 +1,86 @@
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "support/backend.hpp"
+
+namespace tovanel {
+namespace {
+
+using util::Json;
+
+std::string sample(const char* name) {
+  std::ifstream in(std::string(TOVANEL_VALIDATION_DIR) + "/samples/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class UblImport : public ::testing::Test {
+ protected:
+  UblImport() {
+    // The sample is addressed to the code 8609468.
+    db.exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('co-a', 'RO8609468', 'Cumpărător SRL', 'Str. 1', 'Cluj', 'CJ'), "
+        "('co-b', '76543210', 'Beta SRL', 'Str. 2', 'Iasi', 'IS')");
+  }
+  Json import(const std::string& xml, const char* company = "co-a") {
+    const Answer a =
+        backend.call("import_invoice_xml", {{"xmlContent", xml}, {"companyId", company}});
+    EXPECT_TRUE(a.ok) << a.json;
+    return a.ok ? a.value() : Json();
+  }
+  testing::Backend backend;
+  testing::MigratedDb& db = backend.db;
+};
+
+TEST_F(UblImport, SampleStoredOnceWithItsVatLinesAndCopy) {
+  const std::string xml = sample("ubl_b2g_example0.xml");
+  const Json first = import(xml);
+  EXPECT_EQ(first["imported"], true) << first;
+  EXPECT_EQ(first["invoiceNumber"], "TOSL108");
+  EXPECT_EQ(first["issueDate"], "2021-11-12");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 1);
+  EXPECT_GT(db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines"), 0);
+  {
+    auto conn = db.pool->acquire();
+    auto st = conn->prepare("SELECT xml_path FROM received_invoices");
+    ASSERT_TRUE(st.step());
+    std::ifstream copy(st.text(0), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>()),
+              xml);
+  }
+  // The same file again, and another copy of the same invoice (reformatted): refused.
+  EXPECT_EQ(import(xml)["errors"],
+            Json::array({"Factura TOSL108 a fost deja importată (același fișier XML)."}));
+  const Json copy = import(xml + "\n");
+  EXPECT_EQ(copy["imported"], false);
+  EXPECT_NE(copy["errors"][0].get<std::string>().find("există deja în registrul"),
+            std::string::npos);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 1);
+}
+
+TEST_F(UblImport, RefusedDocuments) {
+  const std::string xml = sample("ubl_b2g_example0.xml");
+  // Addressed to another company.
+  const Json other = import(xml, "co-b");
+  EXPECT_EQ(other["errors"], Json::array({"Factura XML este adresată companiei cu CUI 8609468 — "
+                                          "nu companiei active (76543210)."}));
+  // Without its own date (a referenced document's date does not stand in).
+  const std::string undated =
+      std::regex_replace(xml, std::regex("<cbc:IssueDate>2021-11-12</cbc:IssueDate>"), "",
+                         std::regex_constants::format_first_only);
+  const Json no_date = import(undated);
+  EXPECT_EQ(
+      no_date["errors"],
+      Json::array({"Data emiterii (IssueDate) lipsește din XML — factura nu a fost importată."}));
+  EXPECT_EQ(import("<Invoice><cbc:ID xmlns:cbc=\"x\"></cbc:ID></Invoice>")["imported"], false);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 0);
+  EXPECT_FALSE(backend
+                   .call("import_invoice_xml_from_file",
+                         {{"filePath", "/tmp/factura.txt"}, {"companyId", "co-a"}})
+                   .ok);
+}
+
+}  // namespace
+}  // namespace tovanel
