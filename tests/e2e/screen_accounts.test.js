@@ -32,10 +32,10 @@ test("chart of accounts and VAT rates", async () => {
 
     // The empty chart gets the standard one from the button of the empty state.
     await screen.locator(".empty-state").getByRole("button", { name: "Populează planul standard (PCG)" }).click();
-    await page.getByText("132 de conturi standard încărcate.").waitFor();
+    await page.getByText("133 de conturi standard încărcate.").waitFor();
     const pager = screen.getByTestId("pager");
-    await expectText(pager, /Afișezi 1–50 din 132 conturi/, "textContent");
-    await expectText(screen.locator(".page-head"), /· 132 de conturi ·/, "textContent");
+    await expectText(pager, /Afișezi 1–50 din 133 conturi/, "textContent");
+    await expectText(screen.locator(".page-head"), /· 133 de conturi ·/, "textContent");
     assert.deepEqual(await screen.locator(".group-row").allTextContents(), [
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări", "3 · Conturi de stocuri", "4 · Conturi de terți",
     ]);
@@ -53,7 +53,7 @@ test("chart of accounts and VAT rates", async () => {
     await pager.getByText("Afișezi 1–5 din 5 conturi").waitFor();
     assert.deepEqual(await codes(), ["4423", "4424", "4426", "4427", "4428"]);
     await screen.getByPlaceholder("Cod sau denumire…").fill("");
-    await pager.getByText("din 132 conturi", { exact: false }).waitFor();
+    await pager.getByText("din 133 conturi", { exact: false }).waitFor();
 
     // A new account: the required fields first, then the back end's refusal of a taken code.
     await screen.getByRole("button", { name: "Cont nou" }).click();
@@ -99,7 +99,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("switch", { name: "Activează contul", exact: true }).waitFor();
     assert.equal(await row.getByRole("switch").getAttribute("aria-checked"), "false");
     assert.equal(updates.n - before, 1);
-    await screen.getByRole("tab", { name: /Active/ }).getByText("132").waitFor();
+    await screen.getByRole("tab", { name: /Active/ }).getByText("133").waitFor();
 
     // Delete through the confirmation.
     page.once("dialog", (d) => {
@@ -109,7 +109,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("button", { name: "Șterge" }).click();
     await page.getByText("Cont șters.").waitFor();
     await screen.getByText("Niciun rezultat pentru filtrele aplicate.").waitFor();
-    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 132);
+    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 133);
   });
 
   await withFailureShot(page, "vat-rates", async () => {

@@ -15,7 +15,6 @@ import { ContactsScreen } from "./screens/contacts/ContactsScreen";
 import { UsersScreen } from "./screens/users/UsersScreen";
 import { AccountsScreen } from "./screens/accounts/AccountsScreen";
 import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
-import { DezmembrariPage } from "./screens/dezmembrari/DezmembrariPage";
 
 /** A screen that comes later: its title and one line, and no call. */
 function Later({ titleKey }: { titleKey: string }) {
@@ -131,7 +130,7 @@ const routes = [
   lazy("/payment-instruments", () => import("./screens/bank/PaymentInstrumentsPage"), "PaymentInstrumentsPage"),
   later("/deconturi", "shell.nav.deconturi"),
   lazy("/avize", () => import("./screens/stock/AvizePage"), "AvizePage"),
-  createRoute({ getParentRoute: () => rootRoute, path: "/dezmembrari", component: DezmembrariPage }),
+  lazy("/dezmembrari", () => import("./screens/dezmembrari/DezmembrariPage"), "DezmembrariPage"),
   lazy("/accruals", () => import("./screens/accruals/AccrualsScreen"), "AccrualsScreen"),
   lazy("/provisions", () => import("./screens/provisions/ProvisionsScreen"), "ProvisionsScreen"),
   lazy("/capital-goods", () => import("./screens/capital-goods/CapitalGoodsScreen"), "CapitalGoodsScreen"),

@@ -15,6 +15,15 @@ import type { Company } from "../../lib/types";
 import { IssuesList } from "../declarations/IssuesList";
 import type { ExportResult, ValidationIssue } from "../declarations/rules";
 
+/** The declaration's XML as the browser shows a text page. */
+async function showXml(xml: string, name: string) {
+  const esc = xml.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+  await api.declarations.openDocInBrowser(
+    `<pre style="white-space:pre-wrap;font:13px monospace;padding:16px">${esc}</pre>`,
+    name,
+  );
+}
+
 const XML_FILTER = [{ name: "XML", extensions: ["xml"] }];
 
 interface ViewProps {
@@ -179,12 +188,7 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
   const preview = async () => {
     if (!ready()) return;
     try {
-      const xml = (await api.declarations.previewD100Xml(header())) as string;
-      const esc = xml.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-      await api.declarations.openDocInBrowser(
-        `<pre style="white-space:pre-wrap;font:13px monospace;padding:16px">${esc}</pre>`,
-        "d100.xml.html",
-      );
+      await showXml((await api.declarations.previewD100Xml(header())) as string, "d100.xml.html");
     } catch (err) {
       toast.fail(err, t("reports.d100.previewFailed"));
     }
@@ -963,12 +967,7 @@ export function D101View({ companyId, dateTo }: ViewProps) {
   const preview = async () => {
     if (!ready()) return;
     try {
-      const xml = (await api.declarations.previewD101Xml(header())) as string;
-      const esc = xml.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-      await api.declarations.openDocInBrowser(
-        `<pre style="white-space:pre-wrap;font:13px monospace;padding:16px">${esc}</pre>`,
-        "d101.xml.html",
-      );
+      await showXml((await api.declarations.previewD101Xml(header())) as string, "d101.xml.html");
     } catch (err) {
       toast.fail(err, t("reports.d100.previewFailed"));
     }
