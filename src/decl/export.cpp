@@ -21,25 +21,10 @@ constexpr std::string_view kFilingFailed =
 constexpr std::string_view kFilingFailedHint =
     "Verificați lista declarațiilor depuse și blocați manual perioada dacă lipsește.";
 
-void write_whole(const fs::path& dest, const std::string& text) {
-  fs::path staged = dest;
-  staged += ".tmp-" + util::uuid_v7();
-  {
-    std::ofstream out(staged, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) {
-      std::error_code ignored;
-      fs::remove(staged, ignored);
-      throw AppError::other(std::strerror(errno));
-    }
-  }
-  std::error_code ec;
-  fs::rename(staged, dest, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(staged, ignored);
-    throw AppError::other(ec.message());
-  }
+void write_bytes(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out.flush()) throw AppError::other(std::strerror(errno));
 }
 
 // The validator's verdict and the warnings into the answer; false when the run blocks
@@ -85,27 +70,10 @@ ValidationIssue filing_failed(std::string_view detail) {
 
 ExportResult export_declaration(db::Pool& pool, const DukKit& kit, const DeclarationExport& request,
                                 const BuildDeclaration& build) {
-  const fs::path dest = util::validate_export_path(request.dest_path);
-  const db::decl::ExportLocks locks =
-      db::decl::take_declaration_locks(pool, request.company_id, request.kind, request.months);
-  ExportResult result;
-  try {
-    std::vector<ValidationIssue> warnings;
-    const std::string xml = build(warnings);
-    DukOutcome outcome;
-    if (request.validator_kind)
-      outcome = run_duk_validation(kit.root, *request.validator_kind, xml, kit.time_limit);
-    if (!settle_outcome(result, request, outcome, warnings)) {
-      db::decl::release_declaration_locks(pool, request.company_id, locks);
-      return result;
-    }
-    write_whole(dest, xml);
-  } catch (...) {
-    db::decl::release_declaration_locks(pool, request.company_id, locks);
-    throw;
-  }
-  record_filing(pool, request, dest, result);
-  return result;
+  return export_declaration_file(
+      pool, kit, request, [&](const fs::path& staged, std::vector<ValidationIssue>& warnings) {
+        write_bytes(staged, build(warnings));
+      });
 }
 
 ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
