@@ -220,19 +220,6 @@ std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args
   return count;
 }
 
-// An amount cell keeps a plain number as it is (a negative amount stays a number); any
-// other text in it, a leading plus included, gets the formula guard like the text cells.
-std::string amount_cell(const std::string& value) {
-  if (value.empty() || (value[0] != '+' && util::Decimal::parse(value))) {
-    return util::escape_csv_field(value);
-  }
-  return util::escape_csv_field(util::sanitize_csv_cell(value));
-}
-
-std::string text_cell(const std::string& value) {
-  return util::escape_csv_field(util::sanitize_csv_cell(value));
-}
-
 std::string export_received_csv(const AppState& state, const ExportArgs& args) {
   if (args.ids.empty()) throw AppError::validation("Selectați cel puțin o factură pentru export.");
   return received_csv(db::list_received_for_export(state.pool(), args.company_id), args.ids);
@@ -248,11 +235,12 @@ std::string received_csv(const std::vector<db::ReceivedCsvRow>& rows,
       "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n";
   for (const auto& r : rows) {
     if (!wanted.contains(r.id)) continue;
-    out +=
-        fmt::format("{},{},{},{},{},{},{},{},{}\r\n", text_cell(r.issuer_name),
-                    text_cell(r.issuer_cui), text_cell(r.number.empty() ? r.series : r.number),
-                    text_cell(r.issue_date), amount_cell(r.net_amount), amount_cell(r.vat_amount),
-                    amount_cell(r.total_amount), text_cell(r.currency), text_cell(r.status));
+    out += fmt::format("{},{},{},{},{},{},{},{},{}\r\n", util::csv_quote_cell(r.issuer_name),
+                       util::csv_quote_cell(r.issuer_cui),
+                       util::csv_quote_cell(r.number.empty() ? r.series : r.number),
+                       util::csv_quote_cell(r.issue_date), util::csv_amount_cell(r.net_amount),
+                       util::csv_amount_cell(r.vat_amount), util::csv_amount_cell(r.total_amount),
+                       util::csv_quote_cell(r.currency), util::csv_quote_cell(r.status));
   }
   return out;
 }

@@ -40,8 +40,6 @@ bool settle_outcome(ExportResult& result, const DeclarationExport& request, DukO
   return !(outcome.available && !outcome.passed && !request.skip_duk_override);
 }
 
-ValidationIssue filing_failed(std::string_view detail);
-
 // The filing row and its month locks; a failure is an error issue, the file stays.
 void record_filing(db::Pool& pool, const DeclarationExport& request, const fs::path& dest,
                    ExportResult& result) {
@@ -52,7 +50,7 @@ void record_filing(db::Pool& pool, const DeclarationExport& request, const fs::p
     db::decl::record_declaration_filing(pool, request.company_id, request.kind, request.period,
                                         request.last_period, request.is_rectificative, result.path);
   } catch (const AppError& e) {
-    result.issues.push_back(filing_failed(e.what()));
+    result.issues.push_back(filing_failed_issue(e.what()));
   }
 }
 
@@ -60,13 +58,9 @@ void record_filing(db::Pool& pool, const DeclarationExport& request, const fs::p
 
 DukKit installed_duk_kit() { return {default_duk_root(), kDukTimeLimit}; }
 
-ValidationIssue filing_failed_issue(std::string_view detail) { return filing_failed(detail); }
-
-namespace {
-ValidationIssue filing_failed(std::string_view detail) {
+ValidationIssue filing_failed_issue(std::string_view detail) {
   return {"error", "FILING", fmt::format(kFilingFailed, detail), std::string(kFilingFailedHint)};
 }
-}  // namespace
 
 ExportResult export_declaration(db::Pool& pool, const DukKit& kit, const DeclarationExport& request,
                                 const BuildDeclaration& build) {

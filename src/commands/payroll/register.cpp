@@ -86,10 +86,6 @@ void delete_secondary_office(const AppState& state, const IdCompanyArgs& a) {
   db::delete_secondary_office(state.pool(), a.id, a.company_id);
 }
 
-std::string reges_cell(std::string_view value) {
-  return util::escape_csv_field(util::sanitize_csv_cell(value));
-}
-
 std::string contract_word(const std::string& code) {
   if (code.empty()) return "";
   if (code == "N") return "CIM normă întreagă";
@@ -106,12 +102,13 @@ std::string export_reges_register(const AppState& state, const RegisterArgs& a) 
                    [](const auto& x, const auto& y) { return x.full_name < y.full_name; });
   std::string out(kHeader);
   for (const auto& e : employees) {
-    out += reges_cell(e.full_name) + ',' + reges_cell(e.cnp) + ',' + reges_cell(e.functia) + ',' +
-           reges_cell(e.cod_cor) + ',' + reges_cell(contract_word(e.tip_contract)) + ',' +
-           reges_cell(e.contract_end_date ? "determinată" : "nedeterminată") + ',' +
-           reges_cell(e.employment_date.value_or("")) + ',' +
-           reges_cell(e.contract_end_date.value_or("")) + ',' + std::to_string(e.ore_norma) + ',' +
-           util::escape_csv_field(e.gross_salary) + '\n';
+    out += util::csv_quote_cell(e.full_name) + ',' + util::csv_quote_cell(e.cnp) + ',' +
+           util::csv_quote_cell(e.functia) + ',' + util::csv_quote_cell(e.cod_cor) + ',' +
+           util::csv_quote_cell(contract_word(e.tip_contract)) + ',' +
+           util::csv_quote_cell(e.contract_end_date ? "determinată" : "nedeterminată") + ',' +
+           util::csv_quote_cell(e.employment_date.value_or("")) + ',' +
+           util::csv_quote_cell(e.contract_end_date.value_or("")) + ',' +
+           std::to_string(e.ore_norma) + ',' + util::escape_csv_field(e.gross_salary) + '\n';
   }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << out;
