@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/decl/d394_data.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -13,12 +14,6 @@ namespace {
 
 std::string or_default(const std::string& typed, std::string fallback) {
   return util::trim(typed).empty() ? std::move(fallback) : typed;
-}
-
-std::string without_ro(const std::string& cui) {
-  std::string t = util::trim(cui);
-  if (util::ascii_upper(t).rfind("RO", 0) == 0) t = util::trim(t.substr(2));
-  return t;
 }
 
 }  // namespace
@@ -54,7 +49,7 @@ std::string write_d390_xml(const db::decl::D390Data& data, const D390Submission&
       {"prenume_declar", util::sanitize_xml_text(or_default(submission.prenume_declar, "-"), 75)},
       {"functie_declar",
        util::sanitize_xml_text(or_default(submission.functie_declar, "Administrator"), 50)},
-      {"cui", without_ro(company.cui)},
+      {"cui", db::decl::normalize_partner_cui(company.cui)},
       {"den", util::sanitize_xml_text(company.legal_name, 200)},
       {"adresa", util::sanitize_xml_text(adresa, 1000)},
   };

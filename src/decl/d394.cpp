@@ -584,8 +584,6 @@ std::string cleaned(std::string_view text, std::size_t max) {
 
 bool blank(const std::string& t) { return util::trim(t).empty(); }
 
-std::string company_cui(const std::string& cui) { return db::decl::normalize_partner_cui(cui); }
-
 }  // namespace
 
 std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
@@ -608,7 +606,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
       .attr("tip_D394", sub.tip_d394)
       .attr("sistemTVA", sub.sistem_tva ? "1" : "0")
       .attr("op_efectuate", op_efectuate ? "1" : "0")
-      .attr("cui", company_cui(company.cui))
+      .attr("cui", db::decl::normalize_partner_cui(company.cui))
       .attr("caen", util::truncate_code_points(sub.caen, 15))
       .attr("den", cleaned(company.legal_name, 200))
       .attr("adresa", adresa)
