@@ -42,10 +42,7 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-AppError io_error(const std::filesystem::path& path, int err) {
-  return AppError::io(fmt::format("{}: {}", path.string(), std::generic_category().message(err)),
-                      err);
-}
+using util::io_error;
 
 std::string open_doc_in_browser(App& app, const OpenDocArgs& args) {
   check_document_name(args.file_name);

@@ -13,12 +13,16 @@
 #include "error/app_error.hpp"
 
 namespace tovanel::util {
-namespace {
+
+AppError io_error(const std::filesystem::path& path, const std::error_code& ec) {
+  return AppError::io(fmt::format("{}: {}", path.string(), ec.message()), ec.value());
+}
 
 AppError io_error(const std::filesystem::path& path, int err) {
-  return AppError::io(fmt::format("{}: {}", path.string(), std::generic_category().message(err)),
-                      err);
+  return io_error(path, std::error_code(err, std::generic_category()));
 }
+
+namespace {
 
 // Opens a fresh 0600 file beside `target`; answers its descriptor and fills `tmp`.
 int open_beside(const std::filesystem::path& target, std::string& tmp) {

@@ -7,8 +7,15 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "error/app_error.hpp"
 
 namespace tovanel::util {
+
+// An Io AppError naming `path`, with the system's message for the failure.
+AppError io_error(const std::filesystem::path& path, const std::error_code& ec);
+AppError io_error(const std::filesystem::path& path, int err);
 
 // Throws an Io AppError naming the target; the temporary file is removed on failure.
 void write_private(const std::filesystem::path& target, std::string_view bytes);

@@ -31,6 +31,7 @@
 #include "state/archive_dir.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 
 namespace tovanel {
@@ -164,13 +165,7 @@ struct WipeArgs {
 };
 TOVANEL_JSON_RECORD(WipeArgs, acknowledge_retention)
 
-AppError io_error(const fs::path& path, const std::error_code& ec) {
-  return AppError::io(fmt::format("{}: {}", path.string(), ec.message()), ec.value());
-}
-
-AppError errno_error(const fs::path& path, int err) {
-  return io_error(path, std::error_code(err, std::generic_category()));
-}
+using util::io_error;
 
 // The files of the three folders beside the database copy, then the README.
 void add_folders(util::ZipWriter& zip, const fs::path& archive_dir, const fs::path& data_dir) {
@@ -272,7 +267,7 @@ void walk_backup(const fs::path& zip_path, Fn&& fn) {
   archive_read_support_format_zip_seekable(a.get());
   archive_read_support_filter_none(a.get());
   const int fd = ::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw errno_error(zip_path, errno);
+  if (fd < 0) throw io_error(zip_path, errno);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -310,7 +305,7 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
   fs::create_directories(file.parent_path(), ec);
   if (ec) throw io_error(file.parent_path(), ec);
   const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (out < 0) throw errno_error(file, errno);
+  if (out < 0) throw io_error(file, errno);
   struct Closer {
     int fd;
     ~Closer() {
@@ -334,15 +329,15 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
       const ssize_t n = ::write(out, block.data() + done, static_cast<std::size_t>(got - done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        throw errno_error(file, errno);
+        throw io_error(file, errno);
       }
       done += n;
     }
   }
-  if (::fsync(out) != 0) throw errno_error(file, errno);
+  if (::fsync(out) != 0) throw io_error(file, errno);
   const int fd = closer.fd;
   closer.fd = -1;
-  if (::close(fd) != 0) throw errno_error(file, errno);
+  if (::close(fd) != 0) throw io_error(file, errno);
 }
 
 // A scratch folder removed with everything in it when the object ends.
@@ -351,7 +346,7 @@ class Scratch {
   explicit Scratch(const fs::path& beside) {
     std::string name =
         (beside.parent_path() / ("." + beside.filename().string() + ".restore-XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr) throw errno_error(beside, errno);
+    if (::mkdtemp(name.data()) == nullptr) throw io_error(beside, errno);
     path_ = name;
   }
   ~Scratch() {

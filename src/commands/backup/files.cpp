@@ -11,6 +11,7 @@
 
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::backup {
@@ -32,9 +33,7 @@ std::string utc_format(const char* format) {
   return std::string(out, n);
 }
 
-AppError io_error(const fs::path& path, const std::error_code& ec) {
-  return AppError::io(fmt::format("{}: {}", path.string(), ec.message()), ec.value());
-}
+using util::io_error;
 
 }  // namespace
 
