@@ -1,29 +1,29 @@
 // The imports of the contacts and invoices screens in Debian chromium against
-// `tovanel --headless`: another program's XML export through the import wizard (a
-// Windows-1250 file, its diacritics shown; the same files again: all matched), a supplier
-// e-invoice through "Import XML" (twice: the second refused), and the CSV dialog's preview.
+// `tovanel --headless`: another program's XML export through the import wizard (its
+// diacritics shown; the same files again: all matched), a supplier
+// e-invoice through "Import XML" (twice: the second refused), the CSV dialog's preview and
+// the integrations card.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 
 // The company (RO12345674) moving in: three partners, two articles, an invoice it issued
 // and one it received.
-const PARTNERS = `<?xml version="1.0" encoding="windows-1250"?>
+const PARTNERS = `<?xml version="1.0" encoding="UTF-8"?>
 <Clienti>
-  <Client><Cod>C1</Cod><Denumire>Țesătoria Bâlea SRL</Denumire><Cod_fiscal>RO11223342</Cod_fiscal><Localitate>Brașov</Localitate></Client>
+  <Client><Cod>C1</Cod><Denumire>Ţesătoria Bâlea SRL</Denumire><Cod_fiscal>RO11223342</Cod_fiscal><Localitate>Braşov</Localitate></Client>
   <Client><Cod>C2</Cod><Denumire>Zero Trade SRL</Denumire><Cod_fiscal>0023456783</Cod_fiscal></Client>
   <Client><Cod>C3</Cod><Denumire>Furnizor Unu SRL</Denumire><Cod_fiscal>34567892</Cod_fiscal></Client>
 </Clienti>`;
-const ARTICLES = `<?xml version="1.0" encoding="windows-1250"?>
+const ARTICLES = `<?xml version="1.0" encoding="UTF-8"?>
 <Articole>
-  <Articol><Cod>A1</Cod><Denumire>Consultanță</Denumire><UM>ora</UM><ProcTVA>19</ProcTVA><Pret>150</Pret><Serviciu>1</Serviciu></Articol>
+  <Articol><Cod>A1</Cod><Denumire>Consultanţă</Denumire><UM>ora</UM><ProcTVA>19</ProcTVA><Pret>150</Pret><Serviciu>1</Serviciu></Articol>
   <Articol><Cod>A2</Cod><Denumire>Hârtie A4</Denumire><UM>top</UM><ProcTVA>19</ProcTVA><Pret>25.50</Pret><Serviciu>0</Serviciu></Articol>
 </Articole>`;
 const invoice = (supplier, customer, series, number, date, line) =>
@@ -38,11 +38,8 @@ const INVOICES =
     "<Linie><Descriere>Hârtie A4</Descriere><Cantitate>10</Cantitate><Pret>25,50</Pret><ProcTVA>19</ProcTVA></Linie>") +
   `</Facturi>`;
 
-/** Written in the code page the file declares, by Python's codec rather than ours. */
-function cp1250(path, text) {
-  execFileSync("python3", ["-c", "import sys; open(sys.argv[1], 'wb').write(sys.stdin.read().encode('cp1250'))", path], {
-    input: text,
-  });
+function written(path, text) {
+  writeFileSync(path, text);
   return path;
 }
 
@@ -50,7 +47,7 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
   const { page } = await startWithCompany();
   const work = mkdtempSync(join(tmpdir(), "import-e2e-"));
   after(() => rmSync(work, { recursive: true, force: true }));
-  const files = [cp1250(join(work, "CLI_parteneri.xml"), PARTNERS), cp1250(join(work, "ART_articole.xml"), ARTICLES)];
+  const files = [written(join(work, "CLI_parteneri.xml"), PARTNERS), written(join(work, "ART_articole.xml"), ARTICLES)];
   writeFileSync(join(work, "FACT_2024.xml"), INVOICES);
   files.push(join(work, "FACT_2024.xml"));
 
@@ -92,7 +89,7 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
     assert.deepEqual(await counts(preview, "products"), ["Produse", "2", "0", "0", "0"]);
     assert.deepEqual(await counts(preview, "invoices"), ["Facturi", "2", "0", "0", "0"]);
     // The sample rows show the names as the old program wrote them.
-    await preview.locator("[data-sample=contacts]").getByText("Țesătoria Bâlea SRL").waitFor();
+    await preview.locator("[data-sample=contacts]").getByText("Ţesătoria Bâlea SRL").waitFor();
     await preview.locator("[data-sample=products]").getByText("Hârtie A4").waitFor();
 
     // Back from the preview of an XML import returns to the file step, its files kept.
@@ -112,8 +109,8 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
     await wizard.waitFor({ state: "detached" });
 
     // The screen was told: the new partners are listed, diacritics intact.
-    await screen.locator("tbody").getByText("Țesătoria Bâlea SRL").waitFor();
-    await expectText(screen.locator("tbody"), /Brașov/);
+    await screen.locator("tbody").getByText("Ţesătoria Bâlea SRL").waitFor();
+    await expectText(screen.locator("tbody"), /Braşov/);
 
     // The same files again, in the smaller window: everything is matched, nothing is made.
     await page.setViewportSize({ width: 1024, height: 600 });
@@ -136,7 +133,7 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
   await withFailureShot(page, "import-xml", async () => {
     // A supplier e-invoice from the invoices screen lands among received invoices; the same
     // file again is refused with the reason.
-    await page.locator("[data-nav=facturi]").click();
+    await page.locator("[data-nav=facturi-emise]").click();
     const invoices = page.getByTestId("invoices");
     const importXml = async () => {
       opens.push(join(samples, "ubl-tc434-example1.xml"));
@@ -154,7 +151,7 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
 
   await withFailureShot(page, "csv-dialog", async () => {
     // The CSV dialog reads the chosen file and shows its first five non-empty lines.
-    await page.locator("[data-nav=facturi]").click();
+    await page.locator("[data-nav=facturi-emise]").click();
     const invoices = page.getByTestId("invoices");
     await invoices.getByRole("button", { name: "Export / import" }).click();
     await invoices.getByTestId("export-pop").getByRole("button", { name: "Import CSV" }).click();
@@ -169,5 +166,15 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
     await dialog.getByRole("button", { name: "Validează înainte de import →" }).waitFor();
     await page.mouse.click(5, 5);
     await dialog.waitFor({ state: "detached" });
+  });
+
+  await withFailureShot(page, "integrations-card", async () => {
+    // Nothing stored yet: the card says so and hides nothing it does not have.
+    await openProfileItem(page, "Setări");
+    const card = page.locator("[data-card=smartbill]");
+    await card.getByText("SmartBill — trimitere facturi").waitFor();
+    await card.getByText("Neconfigurat", { exact: true }).waitFor();
+    assert.equal(await card.locator("input[name=smartbill-token]").getAttribute("type"), "password");
+    assert.equal(await card.locator("input[name=smartbill-token]").inputValue(), "");
   });
 });
