@@ -1,10 +1,11 @@
 // The imports of the contacts and invoices screens in Debian chromium against
-// `tovanel --headless`: another program's XML export through the import wizard (its
-// diacritics shown; the same files again: all matched), a supplier
+// `tovanel --headless`: another program's XML export through the import wizard (a
+// Windows-1250 file, its diacritics shown; the same files again: all matched), a supplier
 // e-invoice through "Import XML" (twice: the second refused), the CSV dialog's preview and
 // the integrations card.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -14,14 +15,14 @@ import { artifacts, expectText, openProfileItem, startWithCompany, withFailureSh
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 
 // The company (RO12345674) moving in: three partners, two articles, an invoice it issued
-// and one it received.
-const PARTNERS = `<?xml version="1.0" encoding="UTF-8"?>
+// and one it received. The code page has only the cedilla forms of ţ and ş.
+const PARTNERS = `<?xml version="1.0" encoding="windows-1250"?>
 <Clienti>
   <Client><Cod>C1</Cod><Denumire>Ţesătoria Bâlea SRL</Denumire><Cod_fiscal>RO11223342</Cod_fiscal><Localitate>Braşov</Localitate></Client>
   <Client><Cod>C2</Cod><Denumire>Zero Trade SRL</Denumire><Cod_fiscal>0023456783</Cod_fiscal></Client>
   <Client><Cod>C3</Cod><Denumire>Furnizor Unu SRL</Denumire><Cod_fiscal>34567892</Cod_fiscal></Client>
 </Clienti>`;
-const ARTICLES = `<?xml version="1.0" encoding="UTF-8"?>
+const ARTICLES = `<?xml version="1.0" encoding="windows-1250"?>
 <Articole>
   <Articol><Cod>A1</Cod><Denumire>Consultanţă</Denumire><UM>ora</UM><ProcTVA>19</ProcTVA><Pret>150</Pret><Serviciu>1</Serviciu></Articol>
   <Articol><Cod>A2</Cod><Denumire>Hârtie A4</Denumire><UM>top</UM><ProcTVA>19</ProcTVA><Pret>25.50</Pret><Serviciu>0</Serviciu></Articol>
@@ -38,8 +39,11 @@ const INVOICES =
     "<Linie><Descriere>Hârtie A4</Descriere><Cantitate>10</Cantitate><Pret>25,50</Pret><ProcTVA>19</ProcTVA></Linie>") +
   `</Facturi>`;
 
-function written(path, text) {
-  writeFileSync(path, text);
+/** Written in the code page the file declares, by Python's codec rather than ours. */
+function cp1250(path, text) {
+  execFileSync("python3", ["-c", "import sys; open(sys.argv[1], 'wb').write(sys.stdin.read().encode('cp1250'))", path], {
+    input: text,
+  });
   return path;
 }
 
@@ -47,7 +51,7 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
   const { page } = await startWithCompany();
   const work = mkdtempSync(join(tmpdir(), "import-e2e-"));
   after(() => rmSync(work, { recursive: true, force: true }));
-  const files = [written(join(work, "CLI_parteneri.xml"), PARTNERS), written(join(work, "ART_articole.xml"), ARTICLES)];
+  const files = [cp1250(join(work, "CLI_parteneri.xml"), PARTNERS), cp1250(join(work, "ART_articole.xml"), ARTICLES)];
   writeFileSync(join(work, "FACT_2024.xml"), INVOICES);
   files.push(join(work, "FACT_2024.xml"));
 
