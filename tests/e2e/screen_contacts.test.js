@@ -37,7 +37,10 @@ test("contacts: register look-up, edit, paging and search, VIES, save rule, dele
     const screen = page.getByTestId("contacts");
     await screen.getByText("Niciun contact. Adăugați primul client sau furnizor cu butonul „Contact nou”.").waitFor();
     await screen.getByRole("button", { name: "Import CSV" }).click();
-    await page.getByText("Acest ecran va fi disponibil într-o versiune următoare.").first().waitFor();
+    const csv = page.getByRole("dialog", { name: "Import Contacte din CSV" });
+    await csv.getByText("Importați contacte dintr-un fișier CSV.").waitFor();
+    await csv.getByRole("button", { name: "Închide" }).last().click();
+    await csv.waitFor({ state: "detached" });
 
     // The save rules, then a contact filled from the register.
     await screen.getByRole("button", { name: "Contact nou" }).click();

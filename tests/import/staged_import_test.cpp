@@ -143,6 +143,19 @@ TEST(ImportHelpers, DeclaredCodePageAndByteOrderMark) {
             "<?xml encoding = \"windows-1250\"?>\xEF\xBF\xBD");
 }
 
+TEST_F(StagedImport, LegacyCodePageFileIsStagedWithItsLetters) {
+  // Ţ and ş as Windows-1250 writes them, under a declaration that names that code page.
+  const std::string file =
+      write("CLI_1250.xml",
+            "<?xml version=\"1.0\" encoding=\"windows-1250\"?><Clienti><Client><Cod>C1</Cod>"
+            "<Denumire>\xDE"
+            "es\xE3toria SRL</Denumire><Cod_fiscal>RO12345674</Cod_fiscal>"
+            "<Localitate>Bra\xBAov</Localitate></Client></Clienti>");
+  const Json stage = staged({file});
+  EXPECT_EQ(stage["counts"]["contacts"], counts(1, 0, 0, 0, 0));
+  EXPECT_EQ(text("SELECT legal_name FROM import_staging_contact"), "\u0162es\u0103toria SRL");
+}
+
 TEST_F(StagedImport, SmallCompanyBatchVerdictsAndRecords) {
   const Json stage = staged({partners, articles, invoices});
   const std::string batch = stage["batchId"];

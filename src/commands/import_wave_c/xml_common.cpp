@@ -136,8 +136,10 @@ void count_error_line(void* arg, const char*, xmlParserSeverities severity,
 std::optional<std::string> read_events(std::string_view text, const XmlEvents& events) {
   while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (util::trim(text).empty()) return std::nullopt;
-  // No network, no DTD, no entity expansion: the file comes from outside.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+  // No network, no DTD, no entity expansion: the file comes from outside. The text is
+  // already UTF-8; a declared legacy code page must not make the parser decode it again.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE |
+                      XML_PARSE_IGNORE_ENC;
   xmlTextReaderPtr r =
       xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
   if (r == nullptr) return fmt::format(fmt::runtime(kMalformed), 1);

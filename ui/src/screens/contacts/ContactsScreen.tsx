@@ -12,7 +12,9 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
+import { CsvImportDialog } from "../invoices/CsvImportDialog";
 import { ContactForm } from "./ContactForm";
+import { ImportWizard } from "./ImportWizard";
 import { CONTACT_TYPES, type Contact } from "./contactRules";
 
 type Tab = "all" | "CUSTOMER" | "SUPPLIER" | "BOTH";
@@ -42,6 +44,7 @@ export function ContactsScreen() {
   const [page, setPage] = useState(1);
   const [editing, setEditing] = useState<Contact | "new" | null>(null);
   const [sort, setSort] = useState<SortState<SortKey> | null>(null);
+  const [importing, setImporting] = useState<"none" | "csv" | "other">("none");
   const query = useDebounced(search, 250);
   const full = useContacts(companyId, "");
   const found = useContacts(query ? companyId : null, query);
@@ -98,7 +101,6 @@ export function ContactsScreen() {
     ["BOTH", t("contacts.list.tabBoth"), count("BOTH")],
   ];
   const typeLabel = (type: string) => ((CONTACT_TYPES as string[]).includes(type) ? t(`contacts.types.${type}`) : type);
-  const soon = () => toast.info(t("shared.comingSoon.line"));
 
   return (
     <div className="page" data-testid="contacts">
@@ -110,12 +112,16 @@ export function ContactsScreen() {
             <button className="btn" onClick={() => void refresh()}>
               {t("contacts.list.refresh")}
             </button>
-            <button className="btn" onClick={soon}>
-              {t("contacts.list.importCsv")}
-            </button>
-            <button className="btn" onClick={soon}>
-              {t("contacts.list.importOther")}
-            </button>
+            {can("import_contacts_csv") && (
+              <button className="btn" onClick={() => setImporting("csv")}>
+                {t("contacts.list.importCsv")}
+              </button>
+            )}
+            {can("import_wave_c_stage") && (
+              <button className="btn" onClick={() => setImporting("other")}>
+                {t("contacts.list.importOther")}
+              </button>
+            )}
             {can("create_contact") && (
               <button className="btn primary" onClick={() => setEditing("new")}>
                 {t("contacts.list.add")}
@@ -204,6 +210,20 @@ export function ContactsScreen() {
           onClose={() => setEditing(null)}
           onSaved={refresh}
         />
+      )}
+      {importing === "csv" && (
+        <CsvImportDialog
+          kind="contacts"
+          companyId={companyId}
+          onClose={() => setImporting("none")}
+          onImported={() => {
+            void refresh();
+            setImporting("none");
+          }}
+        />
+      )}
+      {importing === "other" && (
+        <ImportWizard companyId={companyId} onClose={() => setImporting("none")} onImported={() => void refresh()} />
       )}
     </div>
   );

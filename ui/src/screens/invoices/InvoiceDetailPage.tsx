@@ -70,6 +70,18 @@ function timeText(seconds: number | null | undefined): string {
   return `${formatDateList(d)}, ${two(d.getHours())}:${two(d.getMinutes())}`;
 }
 
+/** What the online invoicing service answered for a pushed invoice, in a few words. */
+export function pushResult(answer: unknown): string {
+  if (typeof answer === "string") return answer;
+  if (answer && typeof answer === "object") {
+    const a = answer as Record<string, unknown>;
+    const number = [a.series, a.number].filter((v) => typeof v === "string" && v !== "").join(" ");
+    if (number) return number;
+    if (typeof a.message === "string" && a.message) return a.message;
+  }
+  return JSON.stringify(answer ?? "");
+}
+
 export function InvoiceDetailPage() {
   const { t } = useTranslation();
   const { id } = useParams({ strict: false }) as { id: string };
@@ -285,6 +297,16 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       setError(errorText(err, t("detail.undoFailed")));
     }
   };
+  const pushSmartbill = () =>
+    act(
+      "smartbill",
+      async () => {
+        const r = await api.integrations.smartbillPush(companyId, inv.id);
+        setError("");
+        setInfo(t("detail.smartbillPushed", { result: pushResult(r) }));
+      },
+      t("detail.smartbillFailed"),
+    );
   const soon = () => {
     setMenuOpen(false);
     toast.info(t("shared.comingSoon.line"));
@@ -411,7 +433,17 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                   ) : null}
                   <div className="menu-title">{t("detail.menuSend")}</div>
                   <button onClick={soon}>{t("detail.emailClient")}</button>
-                  {can("smartbill_push_invoice") ? <button onClick={soon}>{t("detail.smartbill")}</button> : null}
+                  {can("smartbill_push_invoice") ? (
+                    <button
+                      disabled={busy === "smartbill"}
+                      onClick={() => {
+                        setMenuOpen(false);
+                        void pushSmartbill();
+                      }}
+                    >
+                      {t("detail.smartbill")}
+                    </button>
+                  ) : null}
                   {inv.xmlPath ? (
                     <button onClick={() => void copyXml()}>
                       {copied ? t("documents.copied") : t("detail.copyXml")}

@@ -18,7 +18,7 @@ import {
 } from "../../components/register";
 import { Chip, PageHead } from "../../components/ui";
 import { openPath, readTextFile } from "../../components/viewers/files";
-import { formatDec, formatMoneyText } from "../../lib/decimal";
+import { formatDec, formatMoneyText, parseDec, round, toText } from "../../lib/decimal";
 import { MONTH_NAMES, formatDateList } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
@@ -39,6 +39,7 @@ import {
 import "./invoices.css";
 import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
+import { CsvImportDialog } from "./CsvImportDialog";
 import { renderKeys } from "../../lib/platform";
 
 type Tab = "all" | "VALIDATED" | "SUBMITTED" | "QUEUED" | "REJECTED" | "DRAFT" | "STORNED";
@@ -61,6 +62,30 @@ export function useContactNames(companyId: string) {
 export function useCompanyName(companyId: string) {
   const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   return companies.data?.find((c) => c.id === companyId)?.legalName;
+}
+
+interface XmlImportAnswer {
+  imported: boolean | number;
+  errors?: string[];
+  invoiceNumber?: string | null;
+  supplierName?: string | null;
+  totalAmount?: string | number | null;
+}
+
+/** The imported total as two decimals and " RON", or the given text when it is no number. */
+export function importedTotal(total: string | number | null | undefined, unknown: string): string {
+  const parsed = total === null || total === undefined ? null : parseDec(String(total).trim());
+  if (!parsed) return unknown;
+  const d = round(parsed, 2);
+  return `${toText({ digits: d.digits * 10n ** BigInt(2 - d.scale), scale: 2 })} RON`;
+}
+
+/** The shell's open dialog; null when cancelled. */
+async function openDialog(filters: { name: string; extensions: string[] }[]): Promise<string | null> {
+  const answer = await window.__TOVANEL_IPC__!.invoke("plugin:dialog|open", {
+    options: { multiple: false, directory: false, filters },
+  });
+  return typeof answer === "string" && answer !== "" ? answer : null;
 }
 
 export async function testMode(): Promise<boolean> {
@@ -96,6 +121,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
   const [pop, setPop] = useState<"none" | "period" | "filters" | "export">("none");
   const [menu, setMenu] = useState<{ invoice: Invoice; rect: DOMRect } | null>(null);
   const [bulkBusy, setBulkBusy] = useState(false);
+  const [csvOpen, setCsvOpen] = useState(false);
 
   const status = errorsOnly ? "REJECTED" : tab === "all" ? "" : tab;
   const register = useRegister<InvoicePage>({
@@ -135,10 +161,69 @@ function InvoicesList({ companyId }: { companyId: string }) {
   );
   const invalidate = () => qc.invalidateQueries({ queryKey: ["invoices"] });
   const open = (id: string) => void navigate({ to: "/invoices/$id", params: { id } });
-  const soon = () => {
+  const exportSaga = async () => {
     setPop("none");
-    toast.info(t("shared.comingSoon.line"));
+    try {
+      const path = await saveDialog({
+        defaultPath: "facturi-saga.csv",
+        filters: [{ name: "CSV", extensions: ["csv"] }],
+      });
+      if (!path) return;
+      const today = new Date().toISOString().slice(0, 10);
+      const written = await api.integrations.exportSagaCsv(companyId, `${today.slice(0, 4)}-01-01`, today, path);
+      toast.success(t("invoices.export.sagaSaved", { path: typeof written === "string" && written ? written : path }));
+    } catch (err) {
+      toast.error(errorText(err, t("invoices.export.sagaFailed")));
+    }
   };
+  const exportXlsx = async () => {
+    setPop("none");
+    try {
+      const path = await saveDialog({
+        defaultPath: "facturi.xlsx",
+        filters: [{ name: "Excel", extensions: ["xlsx"] }],
+      });
+      if (!path) return;
+      await api.integrations.exportInvoicesXlsx({ companyId }, path);
+      toast.success(t("invoices.export.xlsxSaved", { path }));
+    } catch (err) {
+      toast.error(errorText(err, t("invoices.export.xlsxFailed")));
+    }
+  };
+  const importXml = async () => {
+    setPop("none");
+    try {
+      const path = await openDialog([{ name: "XML e-Factura", extensions: ["xml"] }]);
+      if (!path) return;
+      const r = (await api.importData.invoiceXmlFromFile(path, companyId)) as XmlImportAnswer;
+      if (Number(r.imported) > 0) {
+        toast.success(
+          t("invoices.export.xmlImported", {
+            number: r.invoiceNumber || "?",
+            supplier: r.supplierName || "?",
+            total: importedTotal(r.totalAmount, t("invoices.export.noAmount")),
+          }),
+        );
+        await qc.invalidateQueries({ queryKey: ["received"] });
+      } else {
+        toast.error(t("invoices.export.xmlRefused", { errors: (r.errors ?? []).join("; ") }));
+      }
+    } catch (err) {
+      toast.error(errorText(err, t("invoices.export.xmlFailed")));
+    }
+  };
+  const exports: [string, () => void][] = [
+    ["saga", () => void exportSaga()],
+    ["xlsx", () => void exportXlsx()],
+    ["importXml", () => void importXml()],
+    [
+      "importCsv",
+      () => {
+        setPop("none");
+        setCsvOpen(true);
+      },
+    ],
+  ];
 
   const count = (k: Tab) => (k === "all" ? total : items.filter((i) => i.status === k).length);
   const activeFilters = (errorsOnly ? 1 : 0) + (min ? 1 : 0) + (max ? 1 : 0);
@@ -190,9 +275,9 @@ function InvoicesList({ companyId }: { companyId: string }) {
               </button>
               {pop === "export" ? (
                 <div className="row-menu" data-testid="export-pop">
-                  {["saga", "xlsx", "importXml", "importCsv"].map((k) => (
-                    <button key={k} onClick={soon}>
-                      {t(`invoices.export.${k}`)} <span className="muted small">· {t("invoices.export.later")}</span>
+                  {exports.map(([k, run]) => (
+                    <button key={k} onClick={run}>
+                      {t(`invoices.export.${k}`)}
                     </button>
                   ))}
                 </div>
@@ -370,6 +455,17 @@ function InvoicesList({ companyId }: { companyId: string }) {
           </span>
           <RegisterFootNotes texts="invoices" rows={rows.length} otherCurrency={foot.otherCurrency} />
         </div>
+      ) : null}
+      {csvOpen ? (
+        <CsvImportDialog
+          kind="invoices"
+          companyId={companyId}
+          onClose={() => setCsvOpen(false)}
+          onImported={() => {
+            void invalidate();
+            setCsvOpen(false);
+          }}
+        />
       ) : null}
       {menu ? (
         <RowMenu

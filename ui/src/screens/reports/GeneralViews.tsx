@@ -180,10 +180,59 @@ function InvoicesTable({
   );
 }
 
+/** The month's invoices in another program's CSV layout; a month without invoices has nothing to hand over. */
+function useAccountingExports(frame: FrameData) {
+  const { t } = useTranslation();
+  const { busy, run } = useExport();
+  const exportTo = (kind: "saga" | "winmentor") =>
+    run(kind, async () => {
+      if (frame.monthInvoices.length === 0) {
+        toast.info(t("reports.noData"));
+        return;
+      }
+      await runExport({
+        title: t(`reports.exports.${kind}Title`),
+        name: `facturi-${kind}-${frame.dateFrom}-${frame.dateTo}.csv`,
+        filters: CSV_FILTER,
+        run: (path) =>
+          kind === "saga"
+            ? api.integrations.exportSagaCsv(frame.companyId, frame.dateFrom, frame.dateTo, path)
+            : api.integrations.exportWinmentorCsv(frame.companyId, frame.dateFrom, frame.dateTo, path),
+        saved: (path) => t(`reports.exports.${kind}Saved`, { path }),
+        failed: t(`reports.exports.${kind}Failed`),
+      });
+    });
+  return { busy, exportTo };
+}
+
+export function AccountingExportView({ frame }: { frame: FrameData }) {
+  const { t } = useTranslation();
+  const { busy, exportTo } = useAccountingExports(frame);
+  return (
+    <div className="cards reports-cards" data-testid="view-accounting-export">
+      <section className="card">
+        <h2>{t("reports.accounting.sagaTitle")}</h2>
+        <p className="muted">{t("reports.accounting.sagaText")}</p>
+        <button className="btn" disabled={busy === "saga"} onClick={() => void exportTo("saga")}>
+          {busy === "saga" ? t("reports.exporting") : t("reports.accounting.sagaButton")}
+        </button>
+      </section>
+      <section className="card">
+        <h2>{t("reports.accounting.winmentorTitle")}</h2>
+        <p className="muted">{t("reports.accounting.winmentorText")}</p>
+        <button className="btn" disabled={busy === "winmentor"} onClick={() => void exportTo("winmentor")}>
+          {busy === "winmentor" ? t("reports.exporting") : t("reports.accounting.winmentorButton")}
+        </button>
+      </section>
+    </div>
+  );
+}
+
 export function TvaSummaryView({ frame }: { frame: FrameData }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const { busy, run } = useExport();
+  const accounting = useAccountingExports(frame);
   const monthName = MONTH_NAMES[frame.month - 1];
   const journal = journalInvoices(frame.monthInvoices);
   const vat = frame.vat.data;
@@ -246,10 +295,30 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
           <strong>{t("reports.tva.ratesCard")}</strong>
           <span className="muted">{busy === "vat" ? t("reports.exporting") : "CSV"}</span>
         </button>
-        <button className="card link-card" onClick={() => open("accounting-export")}>
-          <strong>{t("reports.tva.accountingCard")}</strong>
-          <span className="muted">Saga CSV → · WinMentor →</span>
-        </button>
+        <div className="card link-card" data-testid="accounting-card">
+          <button type="button" className="link" onClick={() => open("accounting-export")}>
+            <strong>{t("reports.tva.accountingCard")}</strong>
+          </button>
+          <span className="muted">
+            <button
+              type="button"
+              className="link"
+              disabled={accounting.busy === "saga"}
+              onClick={() => void accounting.exportTo("saga")}
+            >
+              {accounting.busy === "saga" ? t("reports.exporting") : "Saga CSV →"}
+            </button>{" "}
+            ·{" "}
+            <button
+              type="button"
+              className="link"
+              disabled={accounting.busy === "winmentor"}
+              onClick={() => void accounting.exportTo("winmentor")}
+            >
+              {accounting.busy === "winmentor" ? t("reports.exporting") : "WinMentor →"}
+            </button>
+          </span>
+        </div>
         <button className="card link-card" disabled={busy === "xlsx"} onClick={exportXlsx}>
           <strong>{t("reports.tva.xlsxCard")}</strong>
           <span className="muted">

@@ -17,6 +17,7 @@ import { D100View, D101View, D700View, D710View } from "./TaxViews";
 import { SaftView } from "./SaftView";
 import {
   AgingView,
+  AccountingExportView,
   type FrameData,
   PurchaseJournalView,
   type ReceivedRow,
@@ -190,6 +191,8 @@ export function ReportsPage() {
         <D700View {...props} />
       ) : view === "saft" ? (
         <SaftView companyId={companyId} year={year} month={month} />
+      ) : view === "accounting-export" ? (
+        <AccountingExportView frame={frame} />
       ) : (
         <p className="muted" data-testid="coming-later">
           {t("shared.comingSoon.line")}

@@ -10,6 +10,7 @@ import { PayrollConfigCard } from "./PayrollConfigCard";
 import { PeriodLocksCard } from "./PeriodLocksCard";
 import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
 import { ProductGroupsCard } from "./ProductGroupsCard";
+import { SmartbillCard } from "./SmartbillCard";
 import { TemplateCard } from "./TemplateCard";
 import { VatHistoryCard } from "./VatHistoryCard";
 
@@ -34,6 +35,7 @@ export const LEFT_CARDS: CardSpec[] = [
 
 export const RIGHT_CARDS: CardSpec[] = [
   { id: "template", component: TemplateCard },
+  { id: "smartbill", component: SmartbillCard },
   { id: "appearance", component: AppearanceCard },
   { id: "notifications", component: NotificationsCard },
   { id: "appInfo", component: AppInfoCard },

@@ -1,0 +1,184 @@
+// The imports of the contacts and invoices screens in Debian chromium against
+// `tovanel --headless`: another program's XML export through the import wizard (a
+// Windows-1250 file, its diacritics shown; the same files again: all matched), a supplier
+// e-invoice through "Import XML" (twice: the second refused), the CSV dialog's preview and
+// the integrations card.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { artifacts, expectText, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+
+const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
+
+// The company (RO12345674) moving in: three partners, two articles, an invoice it issued
+// and one it received. The code page has only the cedilla forms of ţ and ş.
+const PARTNERS = `<?xml version="1.0" encoding="windows-1250"?>
+<Clienti>
+  <Client><Cod>C1</Cod><Denumire>Ţesătoria Bâlea SRL</Denumire><Cod_fiscal>RO11223342</Cod_fiscal><Localitate>Braşov</Localitate></Client>
+  <Client><Cod>C2</Cod><Denumire>Zero Trade SRL</Denumire><Cod_fiscal>0023456783</Cod_fiscal></Client>
+  <Client><Cod>C3</Cod><Denumire>Furnizor Unu SRL</Denumire><Cod_fiscal>34567892</Cod_fiscal></Client>
+</Clienti>`;
+const ARTICLES = `<?xml version="1.0" encoding="windows-1250"?>
+<Articole>
+  <Articol><Cod>A1</Cod><Denumire>Consultanţă</Denumire><UM>ora</UM><ProcTVA>19</ProcTVA><Pret>150</Pret><Serviciu>1</Serviciu></Articol>
+  <Articol><Cod>A2</Cod><Denumire>Hârtie A4</Denumire><UM>top</UM><ProcTVA>19</ProcTVA><Pret>25.50</Pret><Serviciu>0</Serviciu></Articol>
+</Articole>`;
+const invoice = (supplier, customer, series, number, date, line) =>
+  `<Factura><Antet><FurnizorCIF>${supplier}</FurnizorCIF><FurnizorNume>F ${supplier}</FurnizorNume>` +
+  `<ClientCIF>${customer}</ClientCIF><ClientNume>C ${customer}</ClientNume><FacturaSerie>${series}</FacturaSerie>` +
+  `<FacturaNumar>${number}</FacturaNumar><FacturaData>${date}</FacturaData></Antet><Detalii>${line}</Detalii></Factura>`;
+const INVOICES =
+  `<?xml version="1.0" encoding="UTF-8"?><Facturi>` +
+  invoice("RO12345674", "RO11223342", "IMP", "101", "15.03.2024",
+    "<Linie><Descriere>Consultanță</Descriere><CodArticolFurnizor>A1</CodArticolFurnizor><UM>ora</UM><Cantitate>2</Cantitate><Pret>150</Pret><ProcTVA>19</ProcTVA></Linie>") +
+  invoice("34567892", "RO12345674", "FF", "77", "20.03.2024",
+    "<Linie><Descriere>Hârtie A4</Descriere><Cantitate>10</Cantitate><Pret>25,50</Pret><ProcTVA>19</ProcTVA></Linie>") +
+  `</Facturi>`;
+
+/** Written in the code page the file declares, by Python's codec rather than ours. */
+function cp1250(path, text) {
+  execFileSync("python3", ["-c", "import sys; open(sys.argv[1], 'wb').write(sys.stdin.read().encode('cp1250'))", path], {
+    input: text,
+  });
+  return path;
+}
+
+test("imports: another program's XML through the wizard twice, a supplier e-invoice, the CSV preview", async () => {
+  const { page } = await startWithCompany();
+  const work = mkdtempSync(join(tmpdir(), "import-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const files = [cp1250(join(work, "CLI_parteneri.xml"), PARTNERS), cp1250(join(work, "ART_articole.xml"), ARTICLES)];
+  writeFileSync(join(work, "FACT_2024.xml"), INVOICES);
+  files.push(join(work, "FACT_2024.xml"));
+
+  // Each open dialog takes the next answer; the filters asked are kept.
+  const opens = [];
+  const asked = [];
+  await page.route("**/__tovanel/ipc", async (route) => {
+    const { cmd, payload } = JSON.parse(route.request().postData() ?? "{}");
+    if (cmd !== "plugin:dialog|open") return route.continue();
+    asked.push(payload.options);
+    return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: opens.shift() ?? null }) });
+  });
+
+  const screen = page.getByTestId("contacts");
+  const wizard = page.getByTestId("import-wizard");
+  const counts = (where, entity) => where.locator(`tr[data-entity=${entity}] td`).allInnerTexts();
+  const runWizard = async () => {
+    await screen.getByRole("button", { name: "Import din alt program" }).click();
+    await wizard.getByText("Alegeți sursa datelor de importat:").waitFor();
+    assert.equal(await wizard.getByRole("button", { name: "Înainte →" }).isDisabled(), true);
+    await wizard.getByRole("button", { name: /SAGA C\. — export XML/ }).click();
+    await wizard.getByRole("button", { name: "Înainte →" }).click();
+    assert.equal(await wizard.getByRole("button", { name: "Înainte →" }).isDisabled(), true);
+    opens.push(files);
+    await wizard.getByRole("button", { name: "Alege fișier(e)…" }).click();
+    await wizard.getByTestId("import-files").getByText("FACT_2024.xml", { exact: false }).waitFor();
+    await wizard.getByRole("button", { name: "Înainte →" }).click();
+    await wizard.getByText("Rezumat rezoluții (după staging + dedup)").waitFor();
+  };
+
+  await withFailureShot(page, "import-wizard", async () => {
+    await page.locator("[data-nav=clienti]").click();
+    await screen.getByText("Niciun contact. Adăugați primul client sau furnizor cu butonul „Contact nou”.").waitFor();
+
+    await runWizard();
+    assert.deepEqual(asked.at(-1), { multiple: true, directory: false, filters: [{ name: "XML", extensions: ["xml"] }] });
+    const preview = wizard.getByTestId("import-preview");
+    assert.deepEqual(await counts(preview, "contacts"), ["Contacte", "3", "0", "0", "0"]);
+    assert.deepEqual(await counts(preview, "products"), ["Produse", "2", "0", "0", "0"]);
+    assert.deepEqual(await counts(preview, "invoices"), ["Facturi", "2", "0", "0", "0"]);
+    // The sample rows show the names as the old program wrote them.
+    await preview.locator("[data-sample=contacts]").getByText("Ţesătoria Bâlea SRL").waitFor();
+    await preview.locator("[data-sample=products]").getByText("Hârtie A4").waitFor();
+
+    // Back from the preview of an XML import returns to the file step, its files kept.
+    await wizard.getByRole("button", { name: "← Înapoi" }).click();
+    await wizard.getByRole("button", { name: "Alege fișier(e)…" }).waitFor();
+    await wizard.getByTestId("import-files").getByText("CLI_parteneri.xml", { exact: false }).waitFor();
+    await wizard.getByRole("button", { name: "Înainte →" }).click();
+    await wizard.getByRole("button", { name: "Importă acum" }).click();
+    await wizard.getByText("Import finalizat cu succes.").waitFor();
+    const report = wizard.getByTestId("import-report");
+    assert.deepEqual(await counts(report, "contacts"), ["Contacte", "3", "0", "0", "0"]);
+    assert.deepEqual(await counts(report, "products"), ["Produse", "2", "0", "0", "0"]);
+    assert.deepEqual(await counts(report, "invoices"), ["Facturi", "2", "0", "0", "0"]);
+    assert.equal(await wizard.getByRole("button", { name: "← Înapoi" }).count(), 0);
+    await page.screenshot({ path: join(artifacts, "import-wizard-report.png") });
+    await wizard.getByRole("button", { name: "Închide", exact: true }).last().click();
+    await wizard.waitFor({ state: "detached" });
+
+    // The screen was told: the new partners are listed, diacritics intact.
+    await screen.locator("tbody").getByText("Ţesătoria Bâlea SRL").waitFor();
+    await expectText(screen.locator("tbody"), /Braşov/);
+
+    // The same files again, in the smaller window: everything is matched, nothing is made.
+    await page.setViewportSize({ width: 1024, height: 600 });
+    await runWizard();
+    assert.deepEqual(await counts(preview, "contacts"), ["Contacte", "0", "3", "0", "0"]);
+    assert.deepEqual(await counts(preview, "products"), ["Produse", "0", "2", "0", "0"]);
+    assert.deepEqual(await counts(preview, "invoices"), ["Facturi", "0", "2", "0", "0"]);
+    await wizard.getByRole("button", { name: "Importă acum" }).click();
+    await wizard.getByText("Import finalizat cu succes.").waitFor();
+    assert.deepEqual(await counts(report, "contacts"), ["Contacte", "0", "3", "0", "0"]);
+    assert.deepEqual(await counts(report, "invoices"), ["Facturi", "0", "2", "0", "0"]);
+    await page.screenshot({ path: join(artifacts, "import-wizard-again-1024.png") });
+    // The close mark closes the dialog too.
+    await wizard.getByRole("button", { name: "Închide" }).first().click();
+    await wizard.waitFor({ state: "detached" });
+    assert.equal(await screen.locator("tbody tr").count(), 3);
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
+
+  await withFailureShot(page, "import-xml", async () => {
+    // A supplier e-invoice from the invoices screen lands among received invoices; the same
+    // file again is refused with the reason.
+    await page.locator("[data-nav=facturi-emise]").click();
+    const invoices = page.getByTestId("invoices");
+    const importXml = async () => {
+      opens.push(join(samples, "ubl-tc434-example1.xml"));
+      await invoices.getByRole("button", { name: "Export / import" }).click();
+      await invoices.getByTestId("export-pop").getByRole("button", { name: "Import XML" }).click();
+    };
+    await importXml();
+    await page.getByText(/^Factură importată: 12115118 — .+ · 250\.33 RON$/).waitFor();
+    assert.deepEqual(asked.at(-1).filters, [{ name: "XML e-Factura", extensions: ["xml"] }]);
+    await importXml();
+    await page.getByText(/^Import eșuat: .+/).waitFor();
+    await page.locator("[data-nav=facturi-primite]").click();
+    await page.getByTestId("received").getByText("12115118").first().waitFor();
+  });
+
+  await withFailureShot(page, "csv-dialog", async () => {
+    // The CSV dialog reads the chosen file and shows its first five non-empty lines.
+    await page.locator("[data-nav=facturi-emise]").click();
+    const invoices = page.getByTestId("invoices");
+    await invoices.getByRole("button", { name: "Export / import" }).click();
+    await invoices.getByTestId("export-pop").getByRole("button", { name: "Import CSV" }).click();
+    const dialog = page.getByRole("dialog", { name: "Import Facturi din CSV" });
+    await dialog.getByText("Importați facturi dintr-un fișier CSV.").waitFor();
+    assert.equal(await dialog.getByRole("button", { name: "Importă", exact: true }).isDisabled(), true);
+    const lines = ["a;b", "", "1;2", "3;4", "5;6", "7;8", "9;10"];
+    await dialog.getByTestId("csv-file").setInputFiles({ name: "facturi.csv", mimeType: "text/csv", buffer: Buffer.from(lines.join("\r\n")) });
+    await dialog.getByText("facturi.csv").waitFor();
+    await dialog.getByText("Preview (primele 5 linii):").waitFor();
+    assert.equal(await dialog.locator("pre").innerText(), "a;b\n1;2\n3;4\n5;6\n7;8");
+    await dialog.getByRole("button", { name: "Validează înainte de import →" }).waitFor();
+    await page.mouse.click(5, 5);
+    await dialog.waitFor({ state: "detached" });
+  });
+
+  await withFailureShot(page, "integrations-card", async () => {
+    // Nothing stored yet: the card says so and hides nothing it does not have.
+    await openProfileItem(page, "Setări");
+    const card = page.locator("[data-card=smartbill]");
+    await card.getByText("SmartBill — trimitere facturi").waitFor();
+    await card.getByText("Neconfigurat", { exact: true }).waitFor();
+    assert.equal(await card.locator("input[name=smartbill-token]").getAttribute("type"), "password");
+    assert.equal(await card.locator("input[name=smartbill-token]").inputValue(), "");
+  });
+});

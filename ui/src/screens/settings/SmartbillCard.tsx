@@ -1,0 +1,107 @@
+// The online-invoicing account of the active company: its user and API token. The token
+// lives only in the system's credential store; the screen never gets it back, only whether
+// one is stored.
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { api, invokeCommand } from "../../api";
+import { useCan } from "../../components/useCan";
+import { toast } from "../../lib/toast";
+import { useAppState } from "../../state/appState";
+import { Chip, SettingsCard, SettingsRow } from "./parts";
+
+export const TOKEN_MASK = "••••••••";
+
+/** The token to send: none when the field is empty or still shows the stored mask. */
+export function tokenToSend(field: string): string | null {
+  return field === "" || field.startsWith("•") ? null : field;
+}
+
+export function SmartbillCard() {
+  const { t } = useTranslation();
+  const can = useCan();
+  const companyId = useAppState((s) => s.activeCompanyId);
+  const [user, setUser] = useState("");
+  const [token, setToken] = useState("");
+  const [configured, setConfigured] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [saved, setSaved] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout>>();
+  useEffect(() => () => clearTimeout(timer.current), []);
+
+  useEffect(() => {
+    setUser("");
+    setToken("");
+    setConfigured(false);
+    if (!companyId) return;
+    let live = true;
+    (api.integrations.getSmartbillCredentials(companyId) as Promise<{ user?: string | null; configured?: boolean }>)
+      .then((r) => {
+        if (!live) return;
+        setUser(r?.user ?? "");
+        setConfigured(!!r?.configured);
+        setToken(r?.configured ? TOKEN_MASK : "");
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [companyId]);
+
+  const save = async () => {
+    if (!companyId) return;
+    setBusy(true);
+    try {
+      const sent = tokenToSend(token);
+      await invokeCommand("set_smartbill_credentials", { companyId, user, token: sent });
+      // An older version kept the token among the settings; nothing of it stays there.
+      await api.settings.set(`smartbill_token_${companyId}`, "").catch(() => {});
+      if (sent !== null) {
+        setConfigured(true);
+        setToken(TOKEN_MASK);
+      }
+      setSaved(true);
+      clearTimeout(timer.current);
+      timer.current = setTimeout(() => setSaved(false), 3000);
+    } catch (err) {
+      toast.fail(err, t("settings.notify.smartbillSaveError"));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <SettingsCard
+      id="smartbill"
+      title={t("settings.smartbill.cardTitle")}
+      chip={saved ? <span className="muted small">{t("settings.common.saved")}</span> : null}
+    >
+      <SettingsRow title={t("settings.smartbill.row.title")} desc={t("settings.smartbill.row.desc")}>
+        <Chip tone={configured ? "ok" : "muted"}>
+          {configured ? t("settings.smartbill.configured") : t("settings.smartbill.notConfigured")}
+        </Chip>
+      </SettingsRow>
+      <label className="field">
+        <span>{t("settings.smartbill.user")}</span>
+        <input type="email" name="smartbill-user" value={user} onChange={(e) => setUser(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>{t("settings.smartbill.token.label")}</span>
+        <input
+          type="password"
+          name="smartbill-token"
+          autoComplete="off"
+          value={token}
+          onChange={(e) => setToken(e.target.value)}
+        />
+        <span className="muted small">{t("settings.smartbill.token.hint")}</span>
+      </label>
+      {can("set_smartbill_credentials") ? (
+        <div className="row end">
+          <button className="btn primary" disabled={!companyId || busy} onClick={() => void save()}>
+            {t("settings.smartbill.save")}
+          </button>
+        </div>
+      ) : null}
+    </SettingsCard>
+  );
+}
