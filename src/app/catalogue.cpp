@@ -30,6 +30,7 @@
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
 #include "commands/import/csv_import.hpp"
+#include "commands/integrations/csv_export.hpp"
 #include "commands/import/ubl_import.hpp"
 #include "commands/import_wave_c/import_wave_c.hpp"
 #include "commands/instruments.hpp"
@@ -125,6 +126,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_import_wave_c_commands(registry);
   register_ubl_import_commands(registry);
   register_csv_import_commands(registry);
+  register_csv_export_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {
