@@ -29,9 +29,12 @@
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
 #include "commands/gl/manual.hpp"
+#include "commands/import/csv_import.hpp"
 #include "commands/import/ubl_import.hpp"
 #include "commands/import_wave_c/import_wave_c.hpp"
 #include "commands/instruments.hpp"
+#include "commands/integrations/csv_export.hpp"
+#include "commands/integrations/smartbill_push.hpp"
 #include "commands/inventory/inventory.hpp"
 #include "commands/invoices/invoices.hpp"
 #include "commands/journals/journals.hpp"
@@ -123,6 +126,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_workbook_commands(registry);
   register_import_wave_c_commands(registry);
   register_ubl_import_commands(registry);
+  register_csv_import_commands(registry);
+  register_csv_export_commands(registry);
+  register_smartbill_commands(registry);
 }
 
 const CommandRegistry& command_catalogue() {

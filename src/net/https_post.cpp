@@ -80,7 +80,7 @@ namespace {
 
 // One request: a POST of `json_body`, or a GET when there is none.
 PostResponse perform(const std::string& url, const std::string* json_body,
-                     const PostOptions& options) {
+                     const PostOptions& options, const BasicAuth* auth = nullptr) {
   if (!is_permitted_base_url(url)) throw std::invalid_argument("address refused: " + url);
   ensure_global_init();
   CURL* curl = curl_easy_init();
@@ -118,6 +118,11 @@ PostResponse perform(const std::string& url, const std::string* json_body,
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   if (options.ca_file) curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file->c_str());
+  if (auth != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, auth->user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, auth->password.c_str());
+  }
 
   const CURLcode rc = curl_easy_perform(curl);
   if (rc != CURLE_OK) throw TransferError(describe(rc, errbuf), transfer.response_started);
@@ -132,6 +137,11 @@ PostResponse perform(const std::string& url, const std::string* json_body,
 PostResponse post_json(const std::string& url, const std::string& json_body,
                        const PostOptions& options) {
   return perform(url, &json_body, options);
+}
+
+PostResponse post_json(const std::string& url, const std::string& json_body,
+                       const PostOptions& options, const BasicAuth& auth) {
+  return perform(url, &json_body, options, &auth);
 }
 
 PostResponse get(const std::string& url, const PostOptions& options) {

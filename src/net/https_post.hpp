@@ -45,6 +45,16 @@ bool is_permitted_base_url(std::string_view url);
 PostResponse post_json(const std::string& url, const std::string& json_body,
                        const PostOptions& options);
 
+// HTTP Basic authentication; the password goes only into the request's own header.
+struct BasicAuth {
+  std::string user;
+  std::string password;
+};
+
+// post_json with HTTP Basic authentication.
+PostResponse post_json(const std::string& url, const std::string& json_body,
+                       const PostOptions& options, const BasicAuth& auth);
+
 // GETs `url` with Accept application/json, under the same rules as post_json.
 PostResponse get(const std::string& url, const PostOptions& options);
 

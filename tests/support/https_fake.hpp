@@ -70,6 +70,7 @@ struct ReceivedRequest {
   std::string body;
   std::string content_type;
   std::string accept;
+  std::string authorization;
 };
 
 class HttpsFake {
@@ -83,7 +84,8 @@ class HttpsFake {
       {
         std::lock_guard lock(mutex_);
         requests_.push_back({req.method, req.path, req.body, req.get_header_value("Content-Type"),
-                             req.get_header_value("Accept")});
+                             req.get_header_value("Accept"),
+                             req.get_header_value("Authorization")});
         reply = reply_;
       }
       if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);

@@ -1,0 +1,258 @@
+#include "commands/integrations/csv_export.hpp"
+
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "commands/reports/report_dates.hpp"
+#include "core/log.hpp"
+#include "db/companies.hpp"
+#include "db/invoices/invoices.hpp"
+#include "error/app_error.hpp"
+#include "state/app_state.hpp"
+#include "util/csv.hpp"
+#include "util/dates.hpp"
+#include "util/decimal.hpp"
+#include "util/export_path.hpp"
+#include "util/json_record.hpp"
+#include "util/private_file.hpp"
+#include "util/text.hpp"
+
+namespace tovanel {
+namespace {
+
+using util::Decimal;
+using util::RoundingMode;
+
+constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::integrations";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kCrLf = "\r\n";
+
+constexpr std::string_view kSagaHeader =
+    "\"TIP\";\"SERIE\";\"NUMAR\";\"DATA\";\"CUI\";\"DENUMIRE\";\"ADRESA\";\"LOCALITATE\";"
+    "\"JUDET\";\"TARA\";\"TVA\";\"SUMA_NET\";\"SUMA_TVA\";\"SUMA_TOTAL\";\"MONEDA\";\"CURS\";"
+    "\"SCADENTA\";\"OBSERVATII\"";
+constexpr std::string_view kWinMentorHeader =
+    "Tip;Serie;Numar;Data;CUI_Partener;Denumire_Partener;Suma_Net;Cota_TVA;Suma_TVA;Total;"
+    "Moneda;Curs;Scadenta;Observatii";
+
+constexpr std::string_view kNoLines =
+    "WinMentor export: no line items found, rate taken from the invoice's VAT and net amounts";
+constexpr std::string_view kRateGroups =
+    "WinMentor export: invoice has {} VAT rate groups — emitting one row per group";
+
+// The first page of the selection; a longer period is read whole with a second query.
+constexpr std::int64_t kPageSize = 10000;
+
+Decimal decimal_or_zero(std::string_view text) {
+  return Decimal::parse(util::trim(text)).value_or(Decimal());
+}
+
+// Always in quotes: the guard, then every quote doubled.
+std::string saga_text(std::string_view value) {
+  std::string out = "\"";
+  for (char c : util::sanitize_csv_cell(value)) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// A bare field: the guard, and no separator or line break left to split the row.
+std::string winmentor_text(std::string_view value) {
+  std::string out = util::sanitize_csv_cell(value);
+  for (char& c : out) {
+    if (c == ';' || c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+std::string cut_amount(std::string_view text) {
+  return decimal_or_zero(text).to_string_fixed(2, RoundingMode::TowardZero);
+}
+
+std::string rounded_amount(const Decimal& value) {
+  return value.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+}
+
+std::string rate_text(const std::optional<double>& rate) {
+  const auto value = rate ? Decimal::from_double(*rate) : std::optional<Decimal>(Decimal(1));
+  return value ? value->normalize().to_string() : "1";
+}
+
+std::string currency_of(const db::Invoice& invoice) {
+  return invoice.currency.empty() ? "RON" : invoice.currency;
+}
+
+std::string country_of(const db::Contact& contact) {
+  const std::string country = util::trim(contact.country);
+  return country.empty() ? "RO" : country;
+}
+
+std::string padded_number(std::int64_t number) {
+  return number < 0 ? std::to_string(number) : fmt::format("{:07}", number);
+}
+
+std::int64_t rate_key(const Decimal& rate) {
+  return rate.round_dp(0, RoundingMode::HalfEven).to_int64().value_or(0);
+}
+
+struct Group {
+  Decimal net, vat, total;
+};
+
+std::map<std::int64_t, Group> rate_groups(const ExportedInvoice& e) {
+  std::map<std::int64_t, Group> groups;
+  for (const auto& line : e.lines) {
+    Group& g = groups[rate_key(decimal_or_zero(line.vat_rate))];
+    g.net += decimal_or_zero(line.subtotal);
+    g.vat += decimal_or_zero(line.vat);
+    g.total += decimal_or_zero(line.total);
+  }
+  if (groups.empty()) {
+    // Without lines the invoice's own amounts tell its rate.
+    const Group g{decimal_or_zero(e.invoice.subtotal_amount), decimal_or_zero(e.invoice.vat_amount),
+                  decimal_or_zero(e.invoice.total_amount)};
+    const auto ratio =
+        g.net.is_zero() ? std::optional<Decimal>(Decimal()) : (g.vat * 100).checked_div(g.net);
+    const std::int64_t key = rate_key(ratio.value_or(Decimal()));
+    log::warn(kTarget, kNoLines, {{"invoice_id", e.invoice.id}, {"rate", std::to_string(key)}});
+    groups.emplace(key, g);
+  }
+  if (groups.size() > 1) {
+    log::warn(kTarget, fmt::format(fmt::runtime(kRateGroups), groups.size()),
+              {{"invoice_id", e.invoice.id},
+               {"full_number", e.invoice.full_number},
+               {"rate_count", std::to_string(groups.size())}});
+  }
+  return groups;
+}
+
+}  // namespace
+
+std::string iso_to_ro_slash_date(std::string_view text) {
+  const std::size_t first = text.find('-');
+  if (first == std::string_view::npos) return std::string(text);
+  const std::size_t second = text.find('-', first + 1);
+  if (second == std::string_view::npos || text.find('-', second + 1) != std::string_view::npos) {
+    return std::string(text);
+  }
+  return fmt::format("{}/{}/{}", text.substr(second + 1),
+                     text.substr(first + 1, second - first - 1), text.substr(0, first));
+}
+
+std::string saga_csv_text(const std::vector<ExportedInvoice>& invoices) {
+  std::string out(kBom);
+  out += kSagaHeader;
+  for (const auto& e : invoices) {
+    const db::Invoice& inv = e.invoice;
+    const db::Contact& c = e.contact;
+    out += kCrLf;
+    out += fmt::format(
+        "\"FC\";{};\"{}\";\"{}\";{};{};{};{};{};{};1;{};{};{};{};{};\"{}\";{}",
+        saga_text(inv.series), padded_number(inv.number), util::iso_to_ro_dot_date(inv.issue_date),
+        saga_text(c.cui.value_or("")), saga_text(c.legal_name), saga_text(c.address.value_or("")),
+        saga_text(c.city.value_or("")), saga_text(c.county.value_or("")), saga_text(country_of(c)),
+        cut_amount(inv.subtotal_amount), cut_amount(inv.vat_amount), cut_amount(inv.total_amount),
+        saga_text(currency_of(inv)), rate_text(inv.exchange_rate),
+        util::iso_to_ro_dot_date(inv.due_date), saga_text(inv.notes.value_or("")));
+  }
+  return out;
+}
+
+std::string winmentor_csv_text(const std::vector<ExportedInvoice>& invoices) {
+  std::string out(kBom);
+  out += kWinMentorHeader;
+  for (const auto& e : invoices) {
+    const db::Invoice& inv = e.invoice;
+    for (const auto& [key, g] : rate_groups(e)) {
+      out += kCrLf;
+      out += fmt::format(
+          "FACT;{};{};{};{};{};{};{};{};{};{};{};{};{}", winmentor_text(inv.series), inv.number,
+          iso_to_ro_slash_date(inv.issue_date), winmentor_text(e.contact.cui.value_or("")),
+          winmentor_text(e.contact.legal_name), rounded_amount(g.net), key, rounded_amount(g.vat),
+          rounded_amount(g.total), winmentor_text(currency_of(inv)), rate_text(inv.exchange_rate),
+          iso_to_ro_slash_date(inv.due_date), winmentor_text(inv.notes.value_or("")));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct CsvExportArgs {
+  std::string company_id;
+  std::string date_from;
+  std::string date_to;
+  std::string output_path;
+};
+TOVANEL_JSON_RECORD(CsvExportArgs, company_id, date_from, date_to, output_path)
+
+// The validated invoices of the company issued in the period, newest first, each with its
+// partner (a missing one fails the export) and, when asked, its lines.
+std::vector<ExportedInvoice> select_invoices(db::Pool& pool, const CsvExportArgs& args,
+                                             bool with_lines) {
+  if (util::trim(args.company_id).empty()) throw AppError::validation(std::string(kSelectCompany));
+  db::InvoiceFilter filter;
+  filter.company_id = args.company_id;
+  filter.date_from = checked_report_date(args.date_from, kDateFromLabel);
+  filter.date_to = checked_report_date(args.date_to, kDateToLabel);
+  filter.statuses = std::vector<db::InvoiceStatus>{db::InvoiceStatus::Validated};
+  db::fetch_company(pool, args.company_id);
+
+  filter.page = db::InvoicePageRequest{kPageSize, 0};
+  auto page = db::query_invoice_page(pool, filter);
+  if (page.total > static_cast<std::int64_t>(page.items.size())) {
+    // One query for the whole period rather than pages that a tie in the order could shift.
+    filter.page = db::InvoicePageRequest{page.total, 0};
+    page = db::query_invoice_page(pool, filter);
+  }
+  std::vector<ExportedInvoice> out;
+  out.reserve(page.items.size());
+  std::unordered_map<std::string, db::Contact> contacts;
+  for (auto& invoice : page.items) {
+    auto it = contacts.find(invoice.contact_id);
+    if (it == contacts.end()) {
+      it = contacts
+               .emplace(invoice.contact_id,
+                        db::fetch_contact(pool, invoice.contact_id, invoice.company_id))
+               .first;
+    }
+    ExportedInvoice e{std::move(invoice), it->second, {}};
+    if (with_lines) {
+      for (const auto& l : db::fetch_invoice_lines(pool, e.invoice.id)) {
+        e.lines.push_back({l.vat_rate, l.subtotal_amount, l.vat_amount, l.total_amount});
+      }
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// The arguments are checked before anything is read, so a refused path or period leaves
+// no file and costs no query.
+std::string export_csv(const AppState& state, const CsvExportArgs& args, bool winmentor) {
+  const auto path = util::validate_export_path(args.output_path);
+  const auto invoices = select_invoices(state.pool(), args, winmentor);
+  util::write_private(path, winmentor ? winmentor_csv_text(invoices) : saga_csv_text(invoices));
+  return path.string();
+}
+
+std::string export_saga_csv(const AppState& state, const CsvExportArgs& args) {
+  return export_csv(state, args, false);
+}
+
+std::string export_winmentor_csv(const AppState& state, const CsvExportArgs& args) {
+  return export_csv(state, args, true);
+}
+
+}  // namespace
+
+void register_csv_export_commands(CommandRegistry& registry) {
+  registry.add("export_saga_csv", export_saga_csv);
+  registry.add("export_winmentor_csv", export_winmentor_csv);
+}
+
+}  // namespace tovanel

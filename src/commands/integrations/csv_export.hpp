@@ -1,0 +1,36 @@
+#pragma once
+// A company's validated issued invoices of a period as CSV files another accounting program
+// imports: export_saga_csv (one row per invoice) and export_winmentor_csv (one row per VAT
+// rate of each invoice). Both files begin with the UTF-8 byte-order mark and join their lines
+// with CR LF; a refused path leaves no file.
+
+#include <string>
+#include <vector>
+
+#include "db/contacts.hpp"
+#include "db/invoices/records.hpp"
+#include "ipc/dispatcher.hpp"
+
+namespace tovanel {
+
+// One invoice with its partner and, for WinMentor, its lines' (rate, net, VAT, total).
+struct ExportedInvoice {
+  db::Invoice invoice;
+  db::Contact contact;
+  struct Line {
+    std::string vat_rate, subtotal, vat, total;
+  };
+  std::vector<Line> lines;
+};
+
+// The file texts; pure.
+std::string saga_csv_text(const std::vector<ExportedInvoice>& invoices);
+std::string winmentor_csv_text(const std::vector<ExportedInvoice>& invoices);
+
+// "2024-03-05" -> "05/03/2024"; any text that does not split into three parts at "-" is
+// answered unchanged.
+std::string iso_to_ro_slash_date(std::string_view text);
+
+void register_csv_export_commands(CommandRegistry& registry);
+
+}  // namespace tovanel
