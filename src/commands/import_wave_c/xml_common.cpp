@@ -10,6 +10,7 @@
 #include <libxml/xmlreader.h>
 
 #include "commands/import_wave_c/adapters.hpp"
+#include "commands/import_wave_c/saga_dbf.hpp"
 #include "error/app_error.hpp"
 #include "util/iconv.hpp"
 #include "util/text.hpp"
@@ -52,6 +53,10 @@ constexpr const char* kRestFiles =
     "prealabil și transmiteți bytes-urile JSON ca ImportInput::Bytes.";
 
 constexpr const char* kSagaXml = "SAGA_XML";
+constexpr const char* kSmartBillXml = "SMARTBILL_XML";
+constexpr const char* kSmartBillUnrecognised =
+    "SmartBill XML: conținut nerecunoscut — fișierul nu conține <Factura>, <Cod_fiscal> sau "
+    "<Denumire>. Fișier ignorat.";
 
 // Money to cents; quantities and unit prices keep six places, so 1.125 x 100 stays 112.5.
 constexpr unsigned kAmountPlaces = 2;
@@ -599,10 +604,49 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
   warnings.push_back(kUnrecognised);
 }
 
+void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out) {
+  const std::string text = decode_import_xml(bytes);
+  auto& warnings = out.warnings;
+  if (text.find("<Factura") != std::string::npos) {
+    for (const auto& rec : read_invoice_records(text, warnings)) {
+      auto inv = build_staged_invoice(rec, kSmartBillXml, own_cui, warnings);
+      // The service's exports name the customer as the partner, whichever way it runs.
+      if (auto p = invoice_partner(rec.header, true)) {
+        add_contact(out, partner_to_staged_contact(*p, kSmartBillXml));
+      }
+      out.invoices.push_back(std::move(inv));
+    }
+    return;
+  }
+  if (text.find("<Cod_fiscal") != std::string::npos ||
+      text.find("<Guid_cod") != std::string::npos || text.find("<Denumire") != std::string::npos) {
+    const auto records =
+        read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
+    if (records.empty()) warnings.push_back(kNoPartners);
+    for (const auto& r : records) add_contact(out, partner_to_staged_contact(r, kSmartBillXml));
+    return;
+  }
+  warnings.push_back(kSmartBillUnrecognised);
+}
+
+void append_parsed(ParsedImport& out, ParsedImport more) {
+  auto move_all = [](auto& to, auto& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  move_all(out.contacts, more.contacts);
+  move_all(out.products, more.products);
+  move_all(out.accounts, more.accounts);
+  move_all(out.invoices, more.invoices);
+  move_all(out.warnings, more.warnings);
+}
+
 void parse_import_file(const std::string& source, std::string_view bytes,
-                       const std::string& own_cui, const std::optional<util::Json>&,
+                       const std::string& own_cui, const std::optional<util::Json>& column_map,
                        ParsedImport& out) {
   if (source == "SAGA_XML") return parse_saga_xml(bytes, own_cui, out);
+  if (source == "SAGA_DBF") return append_parsed(out, import_saga_dbf(bytes, column_map));
+  if (source == "SMARTBILL_XML") return parse_smartbill_xml(bytes, own_cui, out);
+  if (source == "WINMENTOR_TXT") return append_parsed(out, parse_winmentor_txt(bytes));
   if (source == "SMARTBILL_REST") throw AppError::validation(kRestFiles);
   throw AppError::validation(fmt::format(fmt::runtime(kSourceUnavailable), source));
 }
