@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <libxml/xmlreader.h>
@@ -254,14 +255,24 @@ StagedContact partner_to_staged_contact(const PartnerRecord& p, const std::strin
   return c;
 }
 
-void add_contact(ParsedImport& out, StagedContact c) {
-  if (c.cui_canonical) {
-    for (const auto& earlier : out.contacts) {
-      if (earlier.cui_canonical == c.cui_canonical) return;
+// The fiscal codes already staged, so that adding one contact does not scan them all.
+class ContactAdder {
+ public:
+  explicit ContactAdder(ParsedImport& out) : out_(out) {
+    for (const auto& c : out.contacts) {
+      if (c.cui_canonical) seen_.insert(*c.cui_canonical);
     }
   }
-  out.contacts.push_back(std::move(c));
-}
+  // Dropped when an earlier contact has the same canonical code.
+  void operator()(StagedContact c) {
+    if (c.cui_canonical && !seen_.insert(*c.cui_canonical).second) return;
+    out_.contacts.push_back(std::move(c));
+  }
+
+ private:
+  ParsedImport& out_;
+  std::unordered_set<std::string> seen_;
+};
 
 // ---- invoices --------------------------------------------------------------------------
 
@@ -362,6 +373,7 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
   Decimal sum_net;
   Decimal sum_vat;
   std::int32_t n = 0;
+  inv.lines.reserve(rec.lines.size());
   for (const auto& l : rec.lines) {
     ++n;
     const auto quantity = number_of(l, "Cantitate", warnings);
@@ -548,11 +560,14 @@ std::string decode_import_xml(std::string_view bytes) {
 void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out) {
   const std::string text = decode_import_xml(bytes);
   auto& warnings = out.warnings;
+  ContactAdder add_contact(out);
   if (text.find("<Factura") != std::string::npos) {
-    for (const auto& rec : read_invoice_records(text, warnings)) {
+    const auto records = read_invoice_records(text, warnings);
+    out.invoices.reserve(out.invoices.size() + records.size());
+    for (const auto& rec : records) {
       auto inv = build_staged_invoice(rec, kSagaXml, own_cui, warnings);
       if (auto p = invoice_partner(rec.header, inv.direction == "ISSUED")) {
-        add_contact(out, partner_to_staged_contact(*p, kSagaXml));
+        add_contact(partner_to_staged_contact(*p, kSagaXml));
       }
       out.invoices.push_back(std::move(inv));
     }
@@ -598,7 +613,7 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
     const auto records =
         read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
     if (records.empty()) warnings.push_back(kNoPartners);
-    for (const auto& r : records) add_contact(out, partner_to_staged_contact(r, kSagaXml));
+    for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSagaXml));
     return;
   }
   warnings.push_back(kUnrecognised);
@@ -607,12 +622,13 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
 void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out) {
   const std::string text = decode_import_xml(bytes);
   auto& warnings = out.warnings;
+  ContactAdder add_contact(out);
   if (text.find("<Factura") != std::string::npos) {
     for (const auto& rec : read_invoice_records(text, warnings)) {
       auto inv = build_staged_invoice(rec, kSmartBillXml, own_cui, warnings);
       // The service's exports name the customer as the partner, whichever way it runs.
       if (auto p = invoice_partner(rec.header, true)) {
-        add_contact(out, partner_to_staged_contact(*p, kSmartBillXml));
+        add_contact(partner_to_staged_contact(*p, kSmartBillXml));
       }
       out.invoices.push_back(std::move(inv));
     }
@@ -623,7 +639,7 @@ void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, Par
     const auto records =
         read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
     if (records.empty()) warnings.push_back(kNoPartners);
-    for (const auto& r : records) add_contact(out, partner_to_staged_contact(r, kSmartBillXml));
+    for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSmartBillXml));
     return;
   }
   warnings.push_back(kSmartBillUnrecognised);
