@@ -255,7 +255,7 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
     if (!maps_to(partner, {PartnerField::Name})) out.warnings.push_back(kNoPartnerName);
     out.contacts.reserve(records.size());
     for (const auto& r : records) {
-      StagedContact c;
+      StagedContact& c = out.contacts.emplace_back();  // filled in place: the row is large
       c.id = util::uuid_v7();
       c.source = kPartnerSource;
       c.raw_json = dbf_record_json(fields, r);
@@ -303,7 +303,6 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
             break;
         }
       }
-      out.contacts.push_back(std::move(c));
     }
     return out;
   }
@@ -311,7 +310,7 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
     if (!maps_to(article, {ArticleField::Name})) out.warnings.push_back(kNoArticleName);
     out.products.reserve(records.size());
     for (const auto& r : records) {
-      StagedProduct p;
+      StagedProduct& p = out.products.emplace_back();
       p.id = util::uuid_v7();
       p.source = kArticleSource;
       p.raw_json = dbf_record_json(fields, r);
@@ -348,7 +347,6 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
             break;
         }
       }
-      out.products.push_back(std::move(p));
     }
     return out;
   }
