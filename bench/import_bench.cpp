@@ -2,6 +2,7 @@
 // lines for 5,000 customers, staged into a company that already has those 5,000 contacts,
 // then committed, then committed again (everything found).
 
+#include <cstring>
 #include <fstream>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 
 #include "bench_backend.hpp"
 #include "commands/import_wave_c/adapters.hpp"
+#include "commands/import_wave_c/saga_dbf.hpp"
 #include "commands/import_wave_c/staging.hpp"
 
 namespace {
@@ -90,6 +92,81 @@ void BM_SagaXmlBatch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SagaXmlBatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int kDbfPartners = 50'000;
+
+// A SAGA partner table in Windows-1250: code, name, fiscal code, city, address.
+std::string partner_table() {
+  struct Column {
+    const char* name;
+    int length;
+  };
+  const Column columns[] = {
+      {"COD", 8}, {"DENUMIRE", 48}, {"COD_FISCAL", 14}, {"LOCALITATE", 24}, {"ADRESA", 48}};
+  std::size_t record_length = 1;
+  for (const auto& c : columns) record_length += static_cast<std::size_t>(c.length);
+  const std::size_t header_length = 32 + 32 * std::size(columns) + 1;
+  std::string b(32, '\0');
+  b[0] = 0x03;
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>((kDbfPartners >> (8 * i)) & 0xFF);
+  b[8] = static_cast<char>(header_length & 0xFF);
+  b[9] = static_cast<char>(header_length >> 8);
+  b[10] = static_cast<char>(record_length & 0xFF);
+  b[11] = static_cast<char>(record_length >> 8);
+  b[29] = static_cast<char>(0xC8);
+  for (const auto& c : columns) {
+    std::string d(32, '\0');
+    d.replace(0, std::strlen(c.name), c.name);
+    d[11] = 'C';
+    d[16] = static_cast<char>(c.length);
+    b += d;
+  }
+  b += '\r';
+  for (int p = 0; p < kDbfPartners; ++p) {
+    b += ' ';
+    const std::string values[] = {fmt::format("P{}", p),
+                                  fmt::format("Societatea \xBAi \xFE"
+                                              "es\xE3tura {} SRL",
+                                              p),
+                                  "RO" + cui(p), "Bra\xBAov",
+                                  fmt::format("Str. \xCEnv\xE3\xFE\xE3torilor {}", p)};
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+      std::string v = values[i];
+      v.resize(static_cast<std::size_t>(columns[i].length), ' ');
+      b += v;
+    }
+  }
+  return b + '\x1A';
+}
+
+void BM_SagaDbfPartners(benchmark::State& state) {
+  const std::string table = partner_table();
+  for (auto _ : state) {
+    state.PauseTiming();
+    tovanel::bench::BenchBackend backend("import_dbf", [](tovanel::db::Pool& pool) {
+      auto conn = pool.acquire();
+      conn->exec(
+          "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+          "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ')");
+    });
+    auto& pool = *backend.pool;
+    state.ResumeTiming();
+
+    auto t0 = std::chrono::steady_clock::now();
+    const auto parsed = tovanel::import::import_saga_dbf(table, std::nullopt);
+    auto t1 = std::chrono::steady_clock::now();
+    tovanel::import::stage_parsed_import(pool, "co-a", "SAGA_DBF", parsed, std::nullopt);
+    auto t2 = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    state.counters["read_ms"] = ms(t0, t1);
+    state.counters["stage_ms"] = ms(t1, t2);
+    state.counters["total_ms"] = ms(t0, t2);
+    state.counters["partners"] = static_cast<double>(parsed.contacts.size());
+  }
+}
+BENCHMARK(BM_SagaDbfPartners)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

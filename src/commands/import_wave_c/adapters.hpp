@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "commands/import_wave_c/staging.hpp"
@@ -12,14 +13,41 @@
 
 namespace tovanel::import {
 
+// What an adapter is given: the bytes of a file, a list of paths, or the company whose
+// online-service credentials a fetch would use.
+struct ImportBytes {
+  std::string_view bytes;
+};
+struct ImportFiles {
+  std::vector<std::string> paths;
+};
+struct RestCreds {
+  std::string company_id;
+};
+using ImportInput = std::variant<ImportBytes, ImportFiles, RestCreds>;
+
 // Adds what one file of `source` (an upper-case source code) holds to `out`. Throws the
 // adapter's AppError when the file cannot be read as that source.
 void parse_import_file(const std::string& source, std::string_view bytes,
                        const std::string& own_cui, const std::optional<util::Json>& column_map,
                        ParsedImport& out);
 
+// Moves every record and warning of `more` behind those of `out`.
+void append_parsed(ParsedImport& out, ParsedImport more);
+
 // SAGA's XML exports: invoices, partners or articles, told apart by their content.
 void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out);
+
+// SmartBill's XML exports of invoices (the customer staged as partner) or of partners.
+void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out);
+// A SmartBill product list as JSON bytes. The fetch of the list is not built: the
+// Files and RestCreds inputs are refused with their messages.
+ParsedImport parse_smartbill_rest(const ImportInput& input);
+
+// A WinMentor export package. Never fails: whatever it cannot use becomes a warning.
+ParsedImport parse_winmentor_txt(std::string_view bytes);
+// DD.MM.YYYY (parts of 2, 2 and 4 bytes) to YYYY-MM-DD; nothing for any other form.
+std::optional<std::string> winmentor_date_to_iso(std::string_view text);
 
 }  // namespace tovanel::import
 

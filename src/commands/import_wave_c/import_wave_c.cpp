@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commands/import_wave_c/adapters.hpp"
+#include "commands/import_wave_c/saga_dbf.hpp"
 #include "commands/import_wave_c/staging.hpp"
 #include "core/paths.hpp"
 #include "db/companies.hpp"
@@ -25,6 +26,7 @@ TOVANEL_JSON_RECORD(ImportPreview, counts, sample_contacts, sample_products, sam
                     sample_invoices)
 TOVANEL_JSON_RECORD(CommitCounts, created, matched, skipped, errors)
 TOVANEL_JSON_RECORD(ImportCommitResult, batch_id, contacts, products, accounts, invoices, errors)
+TOVANEL_JSON_RECORD(DetectedColumn, name, sample)
 
 }  // namespace import
 
@@ -52,6 +54,13 @@ struct StageArgs {
   std::optional<util::Json> column_map;
 };
 TOVANEL_JSON_RECORD(StageArgs, company_id, source, file_paths, column_map)
+
+struct DetectArgs {
+  std::string company_id;
+  std::string source;
+  std::vector<std::string> file_paths;
+};
+TOVANEL_JSON_RECORD(DetectArgs, company_id, source, file_paths)
 
 struct BatchArgs {
   std::string batch_id;
@@ -109,6 +118,49 @@ std::string read_import_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+struct MemoFile {
+  std::string bytes;
+  bool foxpro = false;
+};
+
+// The memo file that a table keeps beside itself (same name, .fpt or .dbt in any case).
+std::optional<MemoFile> read_memo_beside(const std::string& table_path) {
+  namespace fs = std::filesystem;
+  const fs::path table(table_path);
+  const fs::path dir = table.parent_path().empty() ? fs::path(".") : table.parent_path();
+  const std::string stem = util::ascii_lower(table.stem().string());
+  for (const std::string ext : {".fpt", ".dbt"}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path& p = it->path();
+      if (util::ascii_lower(p.stem().string()) != stem ||
+          util::ascii_lower(p.extension().string()) != ext || !it->is_regular_file(ec)) {
+        continue;
+      }
+      return MemoFile{read_import_file(p.string()), ext == ".fpt"};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<import::dbf::Memo> memo_view(const std::optional<MemoFile>& memo) {
+  if (!memo) return std::nullopt;
+  return import::dbf::Memo{memo->bytes, memo->foxpro};
+}
+
+std::vector<import::DetectedColumn> import_wave_c_detect_columns(const AppState&,
+                                                                 const DetectArgs& args) {
+  const std::string source = util::ascii_upper(args.source);
+  if (std::find(std::begin(kSources), std::end(kSources), source) == std::end(kSources)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kUnknownSource), args.source));
+  }
+  if (source != "SAGA_DBF") return {};
+  if (args.file_paths.empty()) throw AppError::validation(kNoPath);
+  const std::string bytes = read_import_file(args.file_paths.front());
+  const auto memo = read_memo_beside(args.file_paths.front());
+  return import::detect_dbf_columns(bytes, memo_view(memo));
+}
+
 import::ImportStageResult import_wave_c_stage(const AppState& state, const StageArgs& args){
     const std::string source = util::ascii_upper(args.source);
 if (std::find(std::begin(kSources), std::end(kSources), source) == std::end(kSources)) {
@@ -123,7 +175,14 @@ if (source == "SMARTBILL_REST") {
   if (args.file_paths.empty()) throw AppError::validation(kNoPath);
   // Every chosen file goes into the one batch (a partner table beside an article table).
   for (const auto& path : args.file_paths) {
-    import::parse_import_file(source, read_import_file(path), own_cui, args.column_map, parsed);
+    const std::string bytes = read_import_file(path);
+    if (source == "SAGA_DBF") {
+      const auto memo = read_memo_beside(path);
+      import::append_parsed(parsed,
+                            import::import_saga_dbf(bytes, args.column_map, memo_view(memo)));
+    } else {
+      import::parse_import_file(source, bytes, own_cui, args.column_map, parsed);
+    }
   }
 }
 import::ImportStageResult result;
@@ -146,6 +205,7 @@ import::ImportCommitResult import_wave_c_commit(const AppState& state, const Com
 }  // namespace
 
 void register_import_wave_c_commands(CommandRegistry& registry) {
+  registry.add("import_wave_c_detect_columns", import_wave_c_detect_columns);
   registry.add("import_wave_c_stage", import_wave_c_stage);
   registry.add("import_wave_c_preview", import_wave_c_preview);
   registry.add("import_wave_c_commit", import_wave_c_commit);

@@ -204,7 +204,7 @@ bool blank(const std::optional<std::string>& text) { return !text || util::trim(
 
 std::optional<std::string> query_id(db::Connection& conn, const char* sql,
                                     std::initializer_list<std::string> params) {
-  auto st = conn.prepare(sql);
+  auto st = conn.cached(sql);
   int i = 0;
   for (const auto& p : params) st.bind(++i, p);
   if (!st.step()) return std::nullopt;
@@ -216,29 +216,47 @@ std::optional<int> bool_column(const std::optional<bool>& value) {
   return *value ? 1 : 0;
 }
 
+enum class RowUpdate { Resolution, Error, Matched };
+
+// The per-row updates of the staging tables, as fixed texts so that each is compiled once
+// per connection however many rows a batch holds.
+const std::string& row_sql(const char* table, RowUpdate kind) {
+  static const auto texts = [] {
+    std::map<std::pair<std::string, RowUpdate>, std::string> out;
+    for (const char* t : {kContactTable, kProductTable, kAccountTable, kInvoiceTable}) {
+      out[{t, RowUpdate::Resolution}] = fmt::format(
+          "UPDATE {} SET dedup_key = ?2, matched_id = ?3, resolution = ?4, error = ?5 WHERE id "
+          "= ?1",
+          t);
+      out[{t, RowUpdate::Error}] =
+          fmt::format("UPDATE {} SET resolution = 'ERROR', error = ?2 WHERE id = ?1", t);
+      out[{t, RowUpdate::Matched}] = fmt::format("UPDATE {} SET matched_id = ?2 WHERE id = ?1", t);
+    }
+    return out;
+  }();
+  return texts.at({table, kind});
+}
+
 // Verdict of one row, written with the columns the resolution owns.
 void write_resolution(db::Connection& conn, const char* table, const std::string& id,
                       const std::string& key, const char* resolution,
                       const std::optional<std::string>& matched,
                       const std::optional<std::string>& error) {
-  auto st = conn.prepare(fmt::format(
-      "UPDATE {} SET dedup_key = ?2, matched_id = ?3, resolution = ?4, error = ?5 WHERE id = ?1",
-      table));
+  auto st = conn.cached(row_sql(table, RowUpdate::Resolution));
   st.bind(1, id).bind(2, key).bind(3, matched).bind(4, resolution).bind(5, error);
   st.exec();
 }
 
 void mark_staging_error(db::Connection& conn, const char* table, const std::string& id,
                         const std::string& message) {
-  auto st = conn.prepare(
-      fmt::format("UPDATE {} SET resolution = 'ERROR', error = ?2 WHERE id = ?1", table));
+  auto st = conn.cached(row_sql(table, RowUpdate::Error));
   st.bind(1, id).bind(2, message);
   st.exec();
 }
 
 void set_staging_matched_id(db::Connection& conn, const char* table, const std::string& id,
                             const std::string& record) {
-  auto st = conn.prepare(fmt::format("UPDATE {} SET matched_id = ?2 WHERE id = ?1", table));
+  auto st = conn.cached(row_sql(table, RowUpdate::Matched));
   st.bind(1, id).bind(2, record);
   st.exec();
 }
@@ -286,27 +304,32 @@ std::string download_digest(const std::string& raw_json) {
 // One row's work inside the commit transaction: undone alone when it fails.
 class RowSavepoint {
  public:
-  explicit RowSavepoint(db::Connection& conn) : conn_(conn) { conn_.exec("SAVEPOINT import_row"); }
+  explicit RowSavepoint(db::Connection& conn) : conn_(conn) { run(kSavepoint); }
   ~RowSavepoint() {
     if (!done_) {
       try {
-        conn_.exec("ROLLBACK TO import_row");
-        conn_.exec("RELEASE import_row");
+        run(kRollback);
+        run(kRelease);
       } catch (...) {
       }
     }
   }
   void release() {
-    conn_.exec("RELEASE import_row");
+    run(kRelease);
     done_ = true;
   }
   void rollback() {
-    conn_.exec("ROLLBACK TO import_row");
-    conn_.exec("RELEASE import_row");
+    run(kRollback);
+    run(kRelease);
     done_ = true;
   }
 
  private:
+  static constexpr const char* kSavepoint = "SAVEPOINT import_row";
+  static constexpr const char* kRollback = "ROLLBACK TO import_row";
+  static constexpr const char* kRelease = "RELEASE import_row";
+  void run(const char* sql) { conn_.cached(sql).exec(); }
+
   db::Connection& conn_;
   bool done_ = false;
 };
@@ -503,7 +526,7 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
                             row.partner_cui);
     } else if (d == "ISSUED" && row.number && row.series) {
       if (auto n = digits_to_i64(*row.number)) {
-        auto st = conn.prepare(kIssuedBySeriesNumber);
+        auto st = conn.cached(kIssuedBySeriesNumber);
         st.bind(1, company_id).bind(2, util::trim(*row.series)).bind(3, *n);
         if (st.step()) found = st.text(0);
       }
@@ -515,11 +538,11 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
     const std::string p = canonical_cui(row.partner_cui.value_or(""));
     if (row.partner_cui && !p.empty()) {
       if (auto contact = contact_by_canonical(contacts, p)) {
-        auto st = conn.prepare(kSetPartnerMatched);
+        auto st = conn.cached(kSetPartnerMatched);
         st.bind(1, row.id).bind(2, *contact);
         st.exec();
       } else if (auto staged = query_id(conn, kNewStagedPartner, {batch_id, p})) {
-        auto st = conn.prepare(kSetPartnerStaging);
+        auto st = conn.cached(kSetPartnerStaging);
         st.bind(1, row.id).bind(2, *staged);
         st.exec();
       }
@@ -586,7 +609,7 @@ struct StagedLine {
 
 std::vector<StagedLine> staged_lines(db::Connection& conn, const std::string& invoice_id) {
   std::vector<StagedLine> lines;
-  auto st = conn.prepare(kStagedLines);
+  auto st = conn.cached(kStagedLines);
   st.bind(1, invoice_id);
   while (st.step()) {
     lines.push_back({st.optional_text(0), st.optional_text(1), st.optional_text(2),
@@ -660,7 +683,7 @@ struct InvoiceContext {
 std::optional<std::string> partner_of(InvoiceContext& cx, const StagedInvoiceRow& row) {
   if (row.partner_matched_id) return row.partner_matched_id;
   if (row.partner_staging_id) {
-    auto st = cx.conn.prepare(kStagedPartnerMatched);
+    auto st = cx.conn.cached(kStagedPartnerMatched);
     st.bind(1, *row.partner_staging_id);
     // A staged partner the commit could not create counts as no partner.
     if (st.step() && !st.is_null(0)) return st.text(0);
@@ -722,7 +745,7 @@ Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::stri
   }
   const std::string series = row.series.value_or("IMP");
   {
-    auto st = cx.conn.prepare(kIssuedBySeriesNumber);
+    auto st = cx.conn.cached(kIssuedBySeriesNumber);
     st.bind(1, cx.company_id).bind(2, series).bind(3, *number);
     if (st.step()) {
       record = st.text(0);
@@ -734,7 +757,7 @@ Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::stri
   const std::int64_t now = util::unix_seconds_now();
   const std::string full_number =
       row.full_number ? *row.full_number : db::format_full_number(series, *number);
-  auto st = cx.conn.prepare(kInsertIssued);
+  auto st = cx.conn.cached(kInsertIssued);
   st.bind(1, id)
       .bind(2, cx.company_id)
       .bind(3, contact)
@@ -750,7 +773,7 @@ Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::stri
       .bind(13, totals.total)
       .bind(14, now);
   st.exec();
-  auto line_st = cx.conn.prepare(kInsertIssuedLine);
+  auto line_st = cx.conn.cached(kInsertIssuedLine);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& a = totals.lines[i];
     line_st.reset();
@@ -768,7 +791,7 @@ Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::stri
         .bind(12, a.total);
     line_st.exec();
   }
-  auto ev = cx.conn.prepare(kInsertIssuedEvent);
+  auto ev = cx.conn.cached(kInsertIssuedEvent);
   ev.bind(1, util::uuid_v7()).bind(2, id).bind(3, kImportedDraft).bind(4, now);
   ev.exec();
   record = id;
@@ -783,7 +806,7 @@ Outcome commit_received(InvoiceContext& cx, const StagedInvoiceRow& row, std::st
   if (auto refusal = date_refusal(row.issue_date)) throw RowRefusal{*refusal, *refusal};
   std::string issuer_cui;
   if (auto partner = partner_of(cx, row)) {
-    auto st = cx.conn.prepare(kContactCui);
+    auto st = cx.conn.cached(kContactCui);
     st.bind(1, *partner);
     if (st.step()) issuer_cui = st.text(0);
   }
@@ -831,7 +854,7 @@ Outcome commit_received(InvoiceContext& cx, const StagedInvoiceRow& row, std::st
     return Outcome::Matched;
   }
   const std::string id = util::uuid_v7();
-  auto st = cx.conn.prepare(kInsertReceived);
+  auto st = cx.conn.cached(kInsertReceived);
   st.bind(1, id)
       .bind(2, cx.company_id)
       .bind(3, download_id)
@@ -1161,6 +1184,8 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
                                 const std::string& source, const ParsedImport& parsed,
                                 const std::optional<util::Json>& column_map) {
   auto conn = pool.acquire();
+  // A batch of invoices writes far more pages than the usual cache holds.
+  db::BulkWriteRoom room(*conn);
   db::Transaction tx(*conn);
   const std::string batch_id = util::uuid_v7();
   {
@@ -1317,6 +1342,9 @@ ImportPreview preview_import_batch(db::Pool& pool, const std::string& batch_id) 
 
 ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_id) {
   auto conn = pool.acquire();
+  // Every row's savepoint keeps a statement journal: in memory, beside a cache that holds
+  // the batch's pages.
+  db::BulkWriteRoom room(*conn);
   db::Transaction tx(*conn);
   resolve_import_batch(*conn, batch_id);
   const auto company_id = query_id(*conn, kBatchCompany, {batch_id});

@@ -5,11 +5,13 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <libxml/xmlreader.h>
 
 #include "commands/import_wave_c/adapters.hpp"
+#include "commands/import_wave_c/saga_dbf.hpp"
 #include "error/app_error.hpp"
 #include "util/iconv.hpp"
 #include "util/text.hpp"
@@ -52,6 +54,10 @@ constexpr const char* kRestFiles =
     "prealabil și transmiteți bytes-urile JSON ca ImportInput::Bytes.";
 
 constexpr const char* kSagaXml = "SAGA_XML";
+constexpr const char* kSmartBillXml = "SMARTBILL_XML";
+constexpr const char* kSmartBillUnrecognised =
+    "SmartBill XML: conținut nerecunoscut — fișierul nu conține <Factura>, <Cod_fiscal> sau "
+    "<Denumire>. Fișier ignorat.";
 
 // Money to cents; quantities and unit prices keep six places, so 1.125 x 100 stays 112.5.
 constexpr unsigned kAmountPlaces = 2;
@@ -251,14 +257,24 @@ StagedContact partner_to_staged_contact(const PartnerRecord& p, const std::strin
   return c;
 }
 
-void add_contact(ParsedImport& out, StagedContact c) {
-  if (c.cui_canonical) {
-    for (const auto& earlier : out.contacts) {
-      if (earlier.cui_canonical == c.cui_canonical) return;
+// The fiscal codes already staged, so that adding one contact does not scan them all.
+class ContactAdder {
+ public:
+  explicit ContactAdder(ParsedImport& out) : out_(out) {
+    for (const auto& c : out.contacts) {
+      if (c.cui_canonical) seen_.insert(*c.cui_canonical);
     }
   }
-  out.contacts.push_back(std::move(c));
-}
+  // Dropped when an earlier contact has the same canonical code.
+  void operator()(StagedContact c) {
+    if (c.cui_canonical && !seen_.insert(*c.cui_canonical).second) return;
+    out_.contacts.push_back(std::move(c));
+  }
+
+ private:
+  ParsedImport& out_;
+  std::unordered_set<std::string> seen_;
+};
 
 // ---- invoices --------------------------------------------------------------------------
 
@@ -359,6 +375,7 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
   Decimal sum_net;
   Decimal sum_vat;
   std::int32_t n = 0;
+  inv.lines.reserve(rec.lines.size());
   for (const auto& l : rec.lines) {
     ++n;
     const auto quantity = number_of(l, "Cantitate", warnings);
@@ -545,11 +562,14 @@ std::string decode_import_xml(std::string_view bytes) {
 void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out) {
   const std::string text = decode_import_xml(bytes);
   auto& warnings = out.warnings;
+  ContactAdder add_contact(out);
   if (text.find("<Factura") != std::string::npos) {
-    for (const auto& rec : read_invoice_records(text, warnings)) {
+    const auto records = read_invoice_records(text, warnings);
+    out.invoices.reserve(out.invoices.size() + records.size());
+    for (const auto& rec : records) {
       auto inv = build_staged_invoice(rec, kSagaXml, own_cui, warnings);
       if (auto p = invoice_partner(rec.header, inv.direction == "ISSUED")) {
-        add_contact(out, partner_to_staged_contact(*p, kSagaXml));
+        add_contact(partner_to_staged_contact(*p, kSagaXml));
       }
       out.invoices.push_back(std::move(inv));
     }
@@ -595,16 +615,56 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
     const auto records =
         read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
     if (records.empty()) warnings.push_back(kNoPartners);
-    for (const auto& r : records) add_contact(out, partner_to_staged_contact(r, kSagaXml));
+    for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSagaXml));
     return;
   }
   warnings.push_back(kUnrecognised);
 }
 
+void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, ParsedImport& out) {
+  const std::string text = decode_import_xml(bytes);
+  auto& warnings = out.warnings;
+  ContactAdder add_contact(out);
+  if (text.find("<Factura") != std::string::npos) {
+    for (const auto& rec : read_invoice_records(text, warnings)) {
+      auto inv = build_staged_invoice(rec, kSmartBillXml, own_cui, warnings);
+      // The service's exports name the customer as the partner, whichever way it runs.
+      if (auto p = invoice_partner(rec.header, true)) {
+        add_contact(partner_to_staged_contact(*p, kSmartBillXml));
+      }
+      out.invoices.push_back(std::move(inv));
+    }
+    return;
+  }
+  if (text.find("<Cod_fiscal") != std::string::npos ||
+      text.find("<Guid_cod") != std::string::npos || text.find("<Denumire") != std::string::npos) {
+    const auto records =
+        read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
+    if (records.empty()) warnings.push_back(kNoPartners);
+    for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSmartBillXml));
+    return;
+  }
+  warnings.push_back(kSmartBillUnrecognised);
+}
+
+void append_parsed(ParsedImport& out, ParsedImport more) {
+  auto move_all = [](auto& to, auto& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  move_all(out.contacts, more.contacts);
+  move_all(out.products, more.products);
+  move_all(out.accounts, more.accounts);
+  move_all(out.invoices, more.invoices);
+  move_all(out.warnings, more.warnings);
+}
+
 void parse_import_file(const std::string& source, std::string_view bytes,
-                       const std::string& own_cui, const std::optional<util::Json>&,
+                       const std::string& own_cui, const std::optional<util::Json>& column_map,
                        ParsedImport& out) {
   if (source == "SAGA_XML") return parse_saga_xml(bytes, own_cui, out);
+  if (source == "SAGA_DBF") return append_parsed(out, import_saga_dbf(bytes, column_map));
+  if (source == "SMARTBILL_XML") return parse_smartbill_xml(bytes, own_cui, out);
+  if (source == "WINMENTOR_TXT") return append_parsed(out, parse_winmentor_txt(bytes));
   if (source == "SMARTBILL_REST") throw AppError::validation(kRestFiles);
   throw AppError::validation(fmt::format(fmt::runtime(kSourceUnavailable), source));
 }
