@@ -129,6 +129,37 @@ TEST_F(DeclarationCommands, FiguresAndPreviewReadOnly) {
             "Validation: Date invalide: period_from '01.03.2026' nu este în formatul YYYY-MM-DD.");
 }
 
+// R31_2 is the capital-goods module's sum; an amount it cannot read refuses the return.
+TEST_F(DeclarationCommands, CapitalGoodAdjustmentsReachRow31) {
+  const std::string good = call("create_capital_good", {{"input",
+                                                         {{"companyId", "c1"},
+                                                          {"description", "Hală"},
+                                                          {"kind", "immovable"},
+                                                          {"acquisitionDate", "2024-06-10"},
+                                                          {"baseValue", "10000"},
+                                                          {"vatDeducted", "2000"},
+                                                          {"initialDeductionPct", 100}}}})["id"];
+  const std::string id =
+      call("record_capital_good_adjustment", {{"input",
+                                               {{"companyId", "c1"},
+                                                {"capitalGoodId", good},
+                                                {"year", 2},
+                                                {"newDeductionPct", 50},
+                                                {"period", "2026-03"}}}})["id"];  // -50.00
+  const util::Json args = {{"companyId", "c1"},
+                           {"periodFrom", "2026-03-01"},
+                           {"periodTo", "2026-03-31"},
+                           {"submission", submission()}};
+  EXPECT_NE(call("preview_d300_xml", args).get<std::string>().find("R31_2=\"-50\""),
+            std::string::npos);
+  db.exec("UPDATE capital_good_adjustments SET adjustment_amount = '12,5'");
+  const std::string refused = "Validation: Date invalide: Ajustarea de bun de capital " + id +
+                              " are suma „12,5”, care nu poate fi citită — corectați-o.";
+  EXPECT_EQ(refusal("preview_d300_xml", args), refused);
+  EXPECT_EQ(refusal("capital_good_period_adjustment", {{"companyId", "c1"}, {"period", "2026-03"}}),
+            refused);
+}
+
 TEST_F(DeclarationCommands, ValidationCommandAndPreflight) {
   ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
   EXPECT_EQ(refusal("validate_declaration_xml", {{"declKind", "d300"}, {"xml", "<x/>"}}),

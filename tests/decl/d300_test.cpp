@@ -270,5 +270,60 @@ TEST(D300Data, DatesCompanyAndCashVat) {
   EXPECT_EQ(vat, (std::vector<std::string>{"0/0", "63.33/333.34", "63.34/333.33", "63.33/333.33"}));
 }
 
+// The 4428 memo: VAT still deferred at the period end per side, and the part of documents
+// dated in the last six months (from 2025-10-01 for March 2026). A payment's line belongs to
+// its invoice's date, not its own; other journals, lines without a rate, later notes and
+// other companies stay out.
+TEST(D300Data, CashVatMemoFromTheLedger) {
+  testing::LedgerDb db;
+  db.invoice("i1", "F1", "2025-09-20", "VALIDATED");
+  db.invoice("i2", "F2", "2026-01-15", "VALIDATED");
+  db.payment("p1", "i1", "605.00", "2025-11-10");
+  db.received("r1", "A", "1", "2026-02-01");
+  db.exec(
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at) VALUES ('rp1', 'r1', 'c1', '121.00', '2026-02-20')");
+  struct Note {
+    const char *id, *company, *type, *date, *source_type, *source_id, *customer, *supplier;
+    const char *debit, *credit, *pct;
+  };
+  const Note notes[] = {
+      {"n1", "c1", "SALES", "2025-09-20", "INVOICE", "i1", "k1", nullptr, "0.00", "210.00", "21"},
+      {"n2", "c1", "PAYMENT", "2025-11-10", "PAYMENT", "p1", "k1", nullptr, "105.00", "0.00", "21"},
+      {"n3", "c1", "SALES", "2026-01-15", "INVOICE", "i2", "k1", nullptr, "0.00", "110.00", "11"},
+      {"n4", "c1", "PURCHASE", "2026-02-01", "RECEIVED_INVOICE", "r1", nullptr, "s1", "42.00",
+       "0.00", "21"},
+      {"n5", "c1", "PAYMENT", "2026-02-20", "RECEIVED_PAYMENT", "rp1", nullptr, "s1", "0.00",
+       "21.00", "21"},
+      {"n6", "c1", "GENERAL", "2026-03-05", "MANUAL", "n6", nullptr, nullptr, "0.00", "99.00",
+       "21"},
+      {"n7", "c1", "SALES", "2026-03-06", "MANUAL", "n7", nullptr, nullptr, "0.00", "77.00",
+       nullptr},
+      {"n8", "c1", "SALES", "2026-04-02", "MANUAL", "n8", nullptr, nullptr, "0.00", "50.00", "21"},
+      {"n9", "c2", "SALES", "2026-03-02", "MANUAL", "n9", nullptr, nullptr, "0.00", "63.00", "21"},
+  };
+  const auto text = [](const char* v) {
+    return v ? "'" + std::string(v) + "'" : std::string("NULL");
+  };
+  for (const auto& n : notes)
+    db.exec(
+        "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+        "transaction_date, source_type, source_id, customer_id, supplier_id) VALUES ('" +
+        std::string(n.id) + "', '" + n.company + "', 'J', '" + n.type + "', '" + n.id + "', '" +
+        n.date + "', '" + n.source_type + "', '" + n.source_id + "', " + text(n.customer) + ", " +
+        text(n.supplier) +
+        ");"
+        "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, "
+        "tax_percentage) VALUES ('e" +
+        n.id + "', '" + n.id + "', 1, '4428', '" + n.debit + "', '" + n.credit + "', " +
+        text(n.pct) + ")");
+  const auto memo =
+      db::decl::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31").cash_vat_memo;
+  EXPECT_EQ((std::vector<std::int64_t>{memo.a_base, memo.a_vat, memo.a1_base, memo.a1_vat}),
+            (std::vector<std::int64_t>{1500, 215, 1000, 110}));
+  EXPECT_EQ((std::vector<std::int64_t>{memo.b_base, memo.b_vat, memo.b1_base, memo.b1_vat}),
+            (std::vector<std::int64_t>{100, 21, 100, 21}));
+}
+
 }  // namespace
 }  // namespace tovanel::decl

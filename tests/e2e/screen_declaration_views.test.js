@@ -1,15 +1,19 @@
 // The declaration views of the reports screen against the real commands: the intra-EU
-// statement naming what it leaves out, and the pre-filled e-TVA return downloaded from
-// the loopback authority and reconciled with the month's books.
+// statement naming what it leaves out, the pre-filled e-TVA return downloaded from the
+// loopback authority and reconciled with the month's books, and the special VAT return
+// aggregated from a received reverse-charge invoice, confirmed and exported.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 
 import { browserFolders, freePort, startAnafFake } from "./anaf_fake.js";
-import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+
+const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
+const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
 
 async function validatedInvoice(page, companyId, contactId, line) {
   const draft = await invoke(page, "create_invoice_draft", {
@@ -100,4 +104,75 @@ test("declaration views: D390 names what it leaves out, e-TVA downloaded and rec
     await result.getByText("Nicio diferență semnificativă față de pragul de 20% și 5.000 lei.").waitFor();
     await page.screenshot({ path: join(artifacts, "declaration-views-etva.png"), fullPage: true });
   });
+});
+
+// The authority's archive of a supplier invoice of March 2026 whose first VAT group is
+// reverse charge (AE): the sample invoice with its date and that group changed.
+const REVERSE_CHARGE_ZIP = `
+import sys, zipfile
+xml = open(sys.argv[3], encoding="utf-8").read().replace("2022-05-31", "2026-03-10")
+for old, new in [("<cbc:ID>S</cbc:ID><!-- BT-118 -->", "<cbc:ID>AE</cbc:ID>"),
+                 ("<cbc:Percent>5.00</cbc:Percent><!-- BT-119 -->", "<cbc:Percent>0.00</cbc:Percent>"),
+                 (">34.79</cbc:TaxAmount>", ">0.00</cbc:TaxAmount>")]:
+    assert xml.count(old) == 1, old
+    xml = xml.replace(old, new)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
+    z.writestr(sys.argv[2] + ".xml", xml)
+`;
+
+// A validator kit whose Java runtime is a script that finds every D301 without errors.
+function passingD301Kit(root) {
+  mkdirSync(join(root, "duk", "lib"), { recursive: true });
+  mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
+  writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
+  writeFileSync(join(root, "duk", "lib", "D301Validator.jar"), "");
+  const java = join(root, "jre-min", "bin", "java");
+  writeFileSync(java, `#!/bin/sh\nprintf 'ok\\n' > "$7"\necho 'Validare fara erori'\n`);
+  chmodSync(java, 0o755);
+  return root;
+}
+
+test("D301 view: the reverse-charge purchase aggregated once, confirmed, exported and filed", async () => {
+  const work = mkdtempSync(join(tmpdir(), "d301-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const kit = passingD301Kit(join(work, "kit"));
+  const { page, companyId, database } = await startWithCompany(
+    { TOVANEL_DUK_KIT: kit },
+    { vatPayer: false, iban: "RO49AAAA1B31007593840000", bankName: "Banca Transilvania" },
+  );
+  const zip = join(work, "3001002.zip");
+  execFileSync("python3", ["-c", REVERSE_CHARGE_ZIP, zip, "3001002", join(samples, "exemple_Invoice_CreditNote/eInvoice_ex.xml")]);
+  const seeded = execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001002", zip], {
+    encoding: "utf8",
+  });
+  assert.match(seeded, / imported /);
+  const dest = join(work, "d301-2026-03.xml");
+  const asked = await scriptDialogs(page, { saves: [dest] });
+
+  await withFailureShot(page, "views-d301", async () => {
+    const reports = await openReportsOfMarch(page, "D301");
+    const view = reports.getByTestId("view-d301");
+    await view.getByRole("button", { name: "Auto-agregare din facturi" }).click();
+    await page.getByText("1 rând auto-agregat.").waitFor();
+    // One row of type 5 for the reverse-charge group, never a second one of type 4.
+    const rows = view.getByTestId("d301-rows");
+    await expectText(rows.locator("tbody"), /6422451356\s*10\.03\.2026\s*RON\s*696,12\s*0,00/);
+    assert.equal(await rows.locator("tbody tr").count(), 1);
+    assert.equal(await rows.getByLabel("Tip operație (editabil)").inputValue(), "5");
+
+    const exportButton = view.getByRole("button", { name: "Export XML", exact: true });
+    assert.equal(await exportButton.isDisabled(), true);
+    await view.getByText("Am verificat declarația").click();
+    await exportButton.click();
+    await page.getByText(`D301 salvat și validat DUK: ${dest}`).waitFor();
+    assert.equal(asked[0].options.defaultPath, "d301-2026-03-01.xml");
+    const xml = readFileSync(dest, "utf8");
+    assert.match(xml, /<declaratie301[^>]* luna="3"[^>]* an="2026"/);
+    assert.match(xml, /<sectiune tip_operatie="5" nr_doc="6422451356"[^>]* baza="696\.12" tva="0\.00"/);
+    await page.screenshot({ path: join(artifacts, "declaration-views-d301.png"), fullPage: true });
+  });
+
+  const filings = await invoke(page, "list_declaration_filings", { companyId });
+  assert.deepEqual(filings.map((f) => [f.kind, f.period]), [["D301", "2026-03"]]);
 });

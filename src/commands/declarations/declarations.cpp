@@ -18,6 +18,7 @@
 #include "commands/declarations/indicators.hpp"
 #include "commands/declarations/saft.hpp"
 #include "commands/declarations/tax_forms.hpp"
+#include "db/capital_goods/capital_goods.hpp"
 #include "db/companies.hpp"
 #include "db/decl/d300_data.hpp"
 #include "db/decl/filings.hpp"
@@ -150,8 +151,8 @@ std::string build_d300(const AppState& state, const std::string& company_id,
                        const decl::D300Submission& submission, const decl::FormVersion& version,
                        const decl::D300Company& company,
                        std::vector<decl::ValidationIssue>* warnings = nullptr) {
-  const std::int64_t capital = db::decl::sum_capital_good_adjustments(state.pool(), company_id,
-                                                                      month_of(from), month_of(to));
+  const std::int64_t capital =
+      db::sum_capital_good_adjustments(state.pool(), company_id, month_of(from), month_of(to));
   const db::decl::D300Data data = db::decl::compute_d300_return(state.pool(), company_id, from, to);
   if (warnings)
     for (const auto& w : data.warnings)

@@ -33,6 +33,8 @@ constexpr std::string_view kBadNewPct = "Procentul de deducere trebuie între 0 
 constexpr std::string_view kBadYear =
     "Anul ajustării trebuie între 1 și {} (perioada de ajustare).";
 constexpr std::string_view kBadPeriod = "Perioada trebuie în format AAAA-LL.";
+constexpr std::string_view kBadAdjustment =
+    "Ajustarea de bun de capital {} are suma „{}”, care nu poate fi citită — corectați-o.";
 
 constexpr const char* kGoodColumns =
     "SELECT id, company_id, asset_id, description, kind, acquisition_date, base_value, "
@@ -72,7 +74,7 @@ constexpr const char* kUpsertAdjustment =
 constexpr const char* kSetPosted =
     "UPDATE capital_good_adjustments SET posted = ?3 WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kSumAdjustments =
-    "SELECT adjustment_amount FROM capital_good_adjustments WHERE company_id = ?1 AND "
+    "SELECT id, adjustment_amount FROM capital_good_adjustments WHERE company_id = ?1 AND "
     "period >= ?2 AND period <= ?3 ORDER BY id";
 
 std::string two_decimals(const Decimal& value) {
@@ -149,8 +151,13 @@ std::int64_t sum_capital_good_adjustments(Pool& pool, std::string_view company_i
   auto st = conn->prepare(kSumAdjustments);
   st.bind(1, company_id).bind(2, first).bind(3, last);
   Decimal sum;
-  while (st.step())
-    if (auto v = Decimal::parse_with_exponent(util::trim(st.text(0)))) sum += *v;
+  while (st.step()) {
+    // The VAT return counts this sum: an amount it cannot read must not pass as 0.
+    const std::string text = st.text(1);
+    const auto v = Decimal::parse_with_exponent(util::trim(text));
+    if (!v) throw AppError::validation(fmt::format(kBadAdjustment, st.text(0), text));
+    sum += *v;
+  }
   return sum.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
 }
 

@@ -80,7 +80,8 @@ util::Decimal compute_capital_good_adjustment(const util::Decimal& vat_deducted,
 util::Decimal percent_decimal(double percent);
 
 // The adjustments recorded in the months from `first` to `last` ("YYYY-MM", inclusive), in
-// whole lei, halves away from zero; unreadable amounts are skipped.
+// whole lei, halves away from zero; an unreadable amount is refused (Validation naming the
+// adjustment).
 std::int64_t sum_capital_good_adjustments(Pool& pool, std::string_view company_id,
                                           std::string_view first, std::string_view last);
 

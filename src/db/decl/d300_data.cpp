@@ -21,8 +21,6 @@ using util::RoundingMode;
 
 constexpr std::string_view kBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kBadAdjustment =
-    "Ajustarea de bun de capital {} are suma „{}”, care nu poate fi citită — corectați-o.";
 
 constexpr const char* kCompany = "SELECT cui FROM companies WHERE id = ?1 LIMIT 1";
 constexpr const char* kInvoiceCount =
@@ -34,11 +32,13 @@ constexpr const char* kSales =
     "i.exchange_rate, i.full_number FROM invoice_line_items l JOIN invoices i ON i.id = "
     "l.invoice_id WHERE i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?1 AND "
     "i.issue_date <= ?2 AND i.company_id = ?3";
-// Standard-rated lines whose VAT is due only when paid (?2 the period end).
+// Standard-rated lines whose VAT is due only when paid (?2 the period end). The stornos are
+// found by the invoice they cancel, never by walking the issue-date index.
 constexpr const char* kSalesDeferred =
     " AND NOT (TRIM(l.vat_category) = 'S' AND (i.status = 'VALIDATED' OR (i.status = "
-    "'STORNED' AND COALESCE((SELECT MIN(s.issue_date) FROM invoices s WHERE "
-    "s.storno_of_invoice_id = i.id AND s.status IN ('VALIDATED','STORNED')) > ?2, 0))) AND "
+    "'STORNED' AND COALESCE((SELECT MIN(s.issue_date) FROM invoices s INDEXED BY "
+    "idx_invoices_storno_of WHERE s.storno_of_invoice_id = i.id AND s.status IN "
+    "('VALIDATED','STORNED')) > ?2, 0))) AND "
     "CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR i.issue_date >= ?4) AND (?5 IS NULL "
     "OR i.issue_date <= ?5))";
 constexpr const char* kReceivedCount =
@@ -56,20 +56,23 @@ constexpr const char* kPurchasesDeferred =
     "?5) AND (?6 IS NULL OR ri.issue_date <= ?6)) OR EXISTS (SELECT 1 FROM contacts c WHERE "
     "c.company_id = ri.company_id AND REPLACE(UPPER(TRIM(c.cui)),'RO','') = "
     "REPLACE(UPPER(TRIM(ri.issuer_cui)),'RO','') AND c.cash_vat = 1) ))";
+// The 4428 lines up to the period end that the memo counts, with their side (1 sales, 0
+// purchases) and whether their document's date falls in the memo's window (?3). Read from
+// the account's lines outwards: one note lookup a line, and the document's date only for
+// the notes that have one.
 constexpr const char* kLedger4428 =
-    "SELECT j.journal_type, j.customer_id, j.supplier_id, COALESCE(si.issue_date, "
-    "pi.issue_date, ri.issue_date, rpi.issue_date, j.transaction_date) AS src_date, e.debit, "
-    "e.credit, e.tax_percentage FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk LEFT "
-    "JOIN invoices si ON j.source_type = 'INVOICE' AND si.id = j.source_id LEFT JOIN payments p "
-    "ON j.source_type = 'PAYMENT' AND p.id = j.source_id LEFT JOIN invoices pi ON pi.id = "
-    "p.invoice_id LEFT JOIN received_invoices ri ON j.source_type = 'RECEIVED_INVOICE' AND "
-    "ri.id = j.source_id LEFT JOIN received_invoice_payments rp ON j.source_type = "
-    "'RECEIVED_PAYMENT' AND rp.id = j.source_id LEFT JOIN received_invoices rpi ON rpi.id = "
-    "rp.received_invoice_id WHERE j.company_id = ?1 AND e.account_code = '4428' AND "
-    "j.transaction_date <= ?2";
-constexpr const char* kCapitalGoods =
-    "SELECT id, adjustment_amount FROM capital_good_adjustments WHERE company_id=?1 AND period "
-    ">= ?2 AND period <= ?3";
+    "SELECT CASE WHEN j.journal_type = 'SALES' OR (j.journal_type = 'PAYMENT' AND "
+    "j.customer_id IS NOT NULL) THEN 1 ELSE 0 END, COALESCE(CASE j.source_type WHEN 'INVOICE' "
+    "THEN (SELECT issue_date FROM invoices WHERE id = j.source_id) WHEN 'PAYMENT' THEN (SELECT "
+    "i.issue_date FROM payments p JOIN invoices i ON i.id = p.invoice_id WHERE p.id = "
+    "j.source_id) WHEN 'RECEIVED_INVOICE' THEN (SELECT issue_date FROM received_invoices WHERE "
+    "id = j.source_id) WHEN 'RECEIVED_PAYMENT' THEN (SELECT ri.issue_date FROM "
+    "received_invoice_payments rp JOIN received_invoices ri ON ri.id = rp.received_invoice_id "
+    "WHERE rp.id = j.source_id) END, j.transaction_date) >= ?3, e.debit, e.credit, "
+    "e.tax_percentage FROM gl_entry e CROSS JOIN gl_journal j ON j.id = e.journal_pk WHERE "
+    "e.account_code = '4428' AND j.company_id = ?1 AND j.transaction_date <= ?2 AND "
+    "(j.journal_type IN ('SALES','PURCHASE') OR (j.journal_type = 'PAYMENT' AND "
+    "(j.customer_id IS NOT NULL OR j.supplier_id IS NOT NULL)))";
 // Received invoices of the period with a VAT total, beside their VAT lines.
 constexpr const char* kBreakdown =
     "SELECT ri.id, COALESCE(ri.number, ri.id), "
@@ -310,36 +313,30 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
 
   // 4428: VAT not yet due (sales) or not yet deductible (purchases) at the period end.
   const std::string window_start = memo_window_start(to);
-  Decimal sv, sb, sv1, sb1, pv, pb, pv1, pb1;
+  // Summed per side, window and rate text; each rate's base is taken once from its sum.
+  std::map<std::tuple<bool, bool, std::string>, Decimal> memo;
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(kLedger4428);
-    st.bind(1, company_id).bind(2, to);
+    st.bind(1, company_id).bind(2, to).bind(3, window_start);
     while (st.step()) {
-      const Decimal pct = read_decimal(st.text(6));
-      if (!(pct > 0)) continue;
-      const Decimal debit = read_decimal(st.text(4)), credit = read_decimal(st.text(5));
-      const std::string type = st.text(0);
-      bool sales_side;
-      if (type == "SALES")
-        sales_side = true;
-      else if (type == "PURCHASE")
-        sales_side = false;
-      else if (type == "PAYMENT" && !st.is_null(1))
-        sales_side = true;
-      else if (type == "PAYMENT" && !st.is_null(2))
-        sales_side = false;
-      else
-        continue;
-      const Decimal amount = sales_side ? credit - debit : debit - credit;
-      const Decimal base = amount * 100 / pct;
-      const bool in_window = !(st.text(3) < window_start);
-      (sales_side ? sv : pv) += amount;
-      (sales_side ? sb : pb) += base;
-      if (in_window) {
-        (sales_side ? sv1 : pv1) += amount;
-        (sales_side ? sb1 : pb1) += base;
-      }
+      const bool sales_side = st.int64(0) != 0;
+      const Decimal debit = read_decimal(st.text(2)), credit = read_decimal(st.text(3));
+      memo[{sales_side, st.int64(1) != 0, st.text(4)}] +=
+          sales_side ? credit - debit : debit - credit;
+    }
+  }
+  Decimal sv, sb, sv1, sb1, pv, pb, pv1, pb1;
+  for (const auto& [key, amount] : memo) {
+    const auto& [sales_side, in_window, rate] = key;
+    const Decimal pct = read_decimal(rate);
+    if (!(pct > 0)) continue;
+    const Decimal base = amount * 100 / pct;
+    (sales_side ? sv : pv) += amount;
+    (sales_side ? sb : pb) += base;
+    if (in_window) {
+      (sales_side ? sv1 : pv1) += amount;
+      (sales_side ? sb1 : pb1) += base;
     }
   }
   if (window.enabled) {
@@ -358,22 +355,6 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   data.cash_vat_memo = {whole_memo(sb), whole_memo(sv), whole_memo(sb1), whole_memo(sv1),
                         whole_memo(pb), whole_memo(pv), whole_memo(pb1), whole_memo(pv1)};
   return data;
-}
-
-std::int64_t sum_capital_good_adjustments(Pool& pool, std::string_view company_id,
-                                          std::string_view first_month,
-                                          std::string_view last_month) {
-  Decimal sum;
-  auto conn = pool.acquire();
-  auto st = conn->prepare(kCapitalGoods);
-  st.bind(1, company_id).bind(2, first_month).bind(3, last_month);
-  while (st.step()) {
-    const std::string text = st.text(1);
-    const auto v = Decimal::parse_with_exponent(text);
-    if (!v) throw AppError::validation(fmt::format(kBadAdjustment, st.text(0), text));
-    sum += *v;
-  }
-  return sum.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
 }
 
 BreakdownGap received_vat_breakdown_gap(Pool& pool, std::string_view company_id,

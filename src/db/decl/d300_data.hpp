@@ -57,12 +57,6 @@ struct D300Data {
 D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::string_view from,
                              std::string_view to);
 
-// The period's capital-goods VAT adjustments in whole lei (months YYYY-MM, inclusive);
-// an unreadable amount is refused naming the adjustment.
-std::int64_t sum_capital_good_adjustments(Pool& pool, std::string_view company_id,
-                                          std::string_view first_month,
-                                          std::string_view last_month);
-
 // Received invoices of the period whose VAT total differs by more than 1 leu from their
 // VAT lines: how many, and the sum of the differences, exactly.
 struct BreakdownGap {

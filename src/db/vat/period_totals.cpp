@@ -17,11 +17,12 @@ namespace {
 using util::Decimal;
 
 // An invoice counts as deferrable while VALIDATED, or STORNED only by a storno after the
-// period end (?3).
+// period end (?3). The stornos are found by the invoice they cancel: left to itself the
+// planner takes the earliest date from the issue-date index, walking every older invoice.
 constexpr const char* kCountedStatus =
     "(i.status = 'VALIDATED' OR (i.status = 'STORNED' AND COALESCE((SELECT MIN(s.issue_date) "
-    "FROM invoices s WHERE s.storno_of_invoice_id = i.id AND s.status IN "
-    "('VALIDATED','STORNED')) > ?3, 0)))";
+    "FROM invoices s INDEXED BY idx_invoices_storno_of WHERE s.storno_of_invoice_id = i.id AND "
+    "s.status IN ('VALIDATED','STORNED')) > ?3, 0)))";
 constexpr const char* kReceivedCashVat =
     "( (?4 = 1 AND (?5 IS NULL OR ri.issue_date >= ?5) AND (?6 IS NULL OR ri.issue_date <= ?6)) "
     "OR EXISTS (SELECT 1 FROM contacts c WHERE c.company_id = ri.company_id AND "
