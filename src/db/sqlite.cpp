@@ -244,6 +244,10 @@ std::string Statement::blob(int column) const {
   return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+namespace {
+constexpr const char* kMmapSize = "PRAGMA mmap_size = 268435456;";
+}  // namespace
+
 Connection Connection::open(const ConnectionOptions& options) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
@@ -260,6 +264,10 @@ Connection Connection::open(const ConnectionOptions& options) {
   // WAL first, then foreign keys: the order the schema's scripts assume.
   conn.exec("PRAGMA journal_mode = WAL;");
   conn.exec("PRAGMA foreign_keys = ON;");
+  // Pages read in place from the file's mapping: a month's card or a year's VAT report
+  // touches far more pages than a connection's cache holds, and reading each through its
+  // own system call took most of their time.
+  conn.exec(kMmapSize);
   register_functions(db);
   return conn;
 }

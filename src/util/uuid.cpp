@@ -1,7 +1,9 @@
 #include "util/uuid.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 
 #include "util/hash.hpp"
 
@@ -18,6 +20,23 @@ std::uint64_t system_unix_ms() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// The kernel's random bytes fetched a few kilobytes at a time: one system call per id made
+// writing a year of ledger lines spend a noticeable share of its time in getrandom.
+void fill_random_buffered(std::span<std::uint8_t> out) {
+  thread_local std::array<std::uint8_t, 4096> buffer;
+  thread_local std::size_t used = buffer.size();
+  for (std::size_t done = 0; done < out.size();) {
+    if (used == buffer.size()) {
+      fill_random(buffer);
+      used = 0;
+    }
+    const std::size_t n = std::min(out.size() - done, buffer.size() - used);
+    std::memcpy(out.data() + done, buffer.data() + used, n);
+    used += n;
+    done += n;
+  }
 }
 
 }  // namespace
@@ -40,7 +59,7 @@ std::string uuid_v4() {
   return format_uuid(b);
 }
 
-UuidV7Generator::UuidV7Generator() : UuidV7Generator(system_unix_ms, fill_random) {}
+UuidV7Generator::UuidV7Generator() : UuidV7Generator(system_unix_ms, fill_random_buffered) {}
 
 UuidV7Generator::UuidV7Generator(Clock clock, Random random)
     : clock_(std::move(clock)), random_(std::move(random)) {}

@@ -175,5 +175,72 @@ TEST_F(Posting, LongNotesKeepEveryLineAndTheirDayTotals) {
             "401 2025-05-06 1; 6022 2025-05-06 1");
 }
 
+// Posting a note again as it stands leaves its rows in place; any difference in what a
+// note writes replaces it.
+TEST_F(Posting, AnUnchangedNoteStaysAndAnyDifferenceReplacesIt) {
+  const std::vector<GlNoteLine> lines = {{"4111", d("12.50"), 0}, {"707", 0, d("12.50")}};
+  const auto ids = [&] {
+    return db.text(
+        "SELECT group_concat(id, ' ') FROM (SELECT j.id FROM gl_journal j UNION ALL "
+        "SELECT e.id FROM gl_entry e)");
+  };
+  const auto totals = [&] {
+    return db.text(
+        "SELECT group_concat(account_code || ' ' || transaction_date || ' ' || lines "
+        "|| ' ' || debit_bani || ' ' || credit_bani, '; ') FROM (SELECT * FROM "
+        "gl_day_totals ORDER BY account_code, transaction_date)");
+  };
+  post_gl_note(*db.pool, manual("n5", "2025-06-02", "RO123"), lines);
+  const std::string first_ids = ids(), first_totals = totals(), first_journal = db.journal();
+  post_gl_note(*db.pool, manual("n5", "2025-06-02", "RO123"), lines);
+  EXPECT_EQ(ids(), first_ids);
+  EXPECT_EQ(totals(), first_totals);
+  EXPECT_EQ(db.journal(), first_journal);
+
+  struct Case {
+    const char* what;
+    GlNote note;
+    std::vector<GlNoteLine> lines;
+    const char* journal;
+  };
+  GlNote described = manual("n5", "2025-06-02", "RO123");
+  described.description = "Alta";
+  const Case cases[] = {
+      {"date", manual("n5", "2025-06-03", "RO123"), lines,
+       "MANUAL n5 2025-06-03 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-03 NC #2 707 0.00 12.50\n"},
+      {"description", described, lines,
+       "MANUAL n5 2025-06-02 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-02 NC #2 707 0.00 12.50\n"},
+      {"partner", manual("n5", "2025-06-02", "RO999"), lines,
+       "MANUAL n5 2025-06-02 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-02 NC #2 707 0.00 12.50\n"},
+      {"amount",
+       manual("n5", "2025-06-02", "RO123"),
+       {{"4111", d("12.51"), 0}, {"707", 0, d("12.51")}},
+       "MANUAL n5 2025-06-02 NC #1 4111 12.51 0.00\nMANUAL n5 2025-06-02 NC #2 707 0.00 12.51\n"},
+      {"account",
+       manual("n5", "2025-06-02", "RO123"),
+       {{"4111", d("12.50"), 0}, {"704", 0, d("12.50")}},
+       "MANUAL n5 2025-06-02 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-02 NC #2 704 0.00 12.50\n"},
+      {"one line more",
+       manual("n5", "2025-06-02", "RO123"),
+       {{"4111", d("12.50"), 0}, {"707", 0, d("10.00")}, {"708", 0, d("2.50")}},
+       "MANUAL n5 2025-06-02 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-02 NC #2 707 0.00 10.00\n"
+       "MANUAL n5 2025-06-02 NC #3 708 0.00 2.50\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    post_gl_note(*db.pool, manual("n5", "2025-06-02", "RO123"), lines);
+    const std::string before = ids();
+    post_gl_note(*db.pool, c.note, c.lines);
+    EXPECT_NE(ids(), before);
+    EXPECT_EQ(db.journal(), c.journal);
+    EXPECT_EQ(db.text("SELECT COUNT(DISTINCT partner_cui) || ' ' || MAX(partner_cui) FROM "
+                      "gl_entry"),
+              std::string("1 ") + (c.note.partner_cui ? *c.note.partner_cui : ""));
+    EXPECT_EQ(db.text("SELECT description FROM gl_journal"), c.note.description);
+  }
+  post_gl_note(*db.pool, manual("n5", "2025-06-02", "RO123"), lines);
+  EXPECT_EQ(totals(), first_totals);
+}
+
 }  // namespace
 }  // namespace tovanel::db

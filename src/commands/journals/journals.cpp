@@ -85,26 +85,40 @@ std::string header_line(const std::array<std::string_view, N>& headers) {
   return line;
 }
 
-std::string write_sales_journal_csv(const std::vector<db::SalesJournalRow>& rows,
-                                    const std::filesystem::path& dest) {
-  std::string out(kBom);
-  out += header_line(kSalesHeaders);
-  for (const auto& r : rows) {
-    out += kCrLf;
-    out += util::csv_quote_cell(r.full_number) + ',' + util::csv_quote_cell(r.issue_date) + ',' +
-           util::csv_quote_cell(r.client_name) + ',' + util::csv_quote_cell(r.client_cui) + ',' +
-           util::csv_amount_cell(r.subtotal_amount) + ',' + util::csv_amount_cell(r.vat_amount) +
-           ',' + util::csv_amount_cell(r.total_amount) + ',' + util::csv_quote_cell(r.currency) +
-           ',' + util::csv_quote_cell(r.status);
-  }
-  util::write_private(dest, out);
-  return dest.string();
-}
+// The rows go into the file's text as they are read: a year's journal kept whole as rows
+// first cost more than the reading and the writing together. The text has room for a large
+// year from the start (pages it leaves untouched cost nothing), so it is not copied over
+// and over as it grows.
+constexpr std::size_t kSalesJournalRoom = 16u << 20;
 
 std::string export_sales_journal(const AppState& state, const JournalArgs& a) {
   const Period p = check_journal_args(a);
-  const auto rows = db::read_sales_journal(state.pool(), a.company_id, p.from, p.to);
-  write_sales_journal_csv(rows, p.dest);
+  std::string out;
+  out.reserve(kSalesJournalRoom);
+  out += kBom;
+  out += header_line(kSalesHeaders);
+  db::each_sales_journal_row(state.pool(), a.company_id, p.from, p.to,
+                             [&](const db::SalesJournalRow& r) {
+                               out += kCrLf;
+                               out += util::csv_quote_cell(r.full_number);
+                               out += ',';
+                               out += util::csv_quote_cell(r.issue_date);
+                               out += ',';
+                               out += util::csv_quote_cell(r.client_name);
+                               out += ',';
+                               out += util::csv_quote_cell(r.client_cui);
+                               out += ',';
+                               out += util::csv_amount_cell(r.subtotal_amount);
+                               out += ',';
+                               out += util::csv_amount_cell(r.vat_amount);
+                               out += ',';
+                               out += util::csv_amount_cell(r.total_amount);
+                               out += ',';
+                               out += util::csv_quote_cell(r.currency);
+                               out += ',';
+                               out += util::csv_quote_cell(r.status);
+                             });
+  util::write_private(p.dest, out);
   return a.dest_path;
 }
 

@@ -48,6 +48,14 @@ constexpr int kEntryColumns = 16;
 constexpr std::size_t kBatchLines = 8;
 constexpr const char* kDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
+constexpr const char* kStoredNote =
+    "SELECT id, journal_id, journal_type, transaction_id, transaction_date, description, "
+    "customer_id, supplier_id FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
+    "AND source_id = ?3";
+constexpr const char* kStoredLines =
+    "SELECT record_id, account_code, debit, credit, partner_cui, customer_id, supplier_id, "
+    "tax_type, tax_code, tax_percentage, tax_base, tax_amount, amount_fx_foreign, currency_code "
+    "FROM gl_entry WHERE journal_pk = ?1 ORDER BY record_id, rowid";
 constexpr const char* kDateBySource =
     "SELECT transaction_date FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
     "AND source_id = ?3";
@@ -112,6 +120,44 @@ void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlL
       .bind(first + 13, line.tax_amount)
       .bind(first + 14, fx)
       .bind(first + 15, line.currency_code);
+}
+
+// Whether the note stored under the source key holds exactly what `note` would write, its
+// own ids and creation time aside. Regenerating a period rebuilds every note; taking an
+// unchanged one down and writing it again (with its day totals) cost more than the first
+// posting did.
+bool same_as_stored(Connection& conn, const GlBuiltNote& note) {
+  const GlJournalRow& h = note.header;
+  std::string stored_id;
+  {
+    auto st = conn.cached(kStoredNote);
+    st.bind(1, h.company_id).bind(2, h.source_type).bind(3, h.source_id);
+    if (!st.step()) return false;
+    if (st.optional_text(1) != h.journal_id || st.optional_text(2) != h.journal_type ||
+        st.optional_text(3) != h.transaction_id || st.optional_text(4) != h.transaction_date ||
+        st.optional_text(5) != h.description || st.optional_text(6) != h.customer_id ||
+        st.optional_text(7) != h.supplier_id)
+      return false;
+    stored_id = st.text(0);
+  }
+  auto st = conn.cached(kStoredLines);
+  st.bind(1, stored_id);
+  for (const GlLine& line : note.lines) {
+    if (!st.step()) return false;
+    std::optional<std::string> fx;
+    if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
+    if (st.is_null(0) || st.int64(0) != line.record_id ||
+        st.optional_text(1) != line.account_code ||
+        st.optional_text(2) != gl_money_text(line.debit) ||
+        st.optional_text(3) != gl_money_text(line.credit) ||
+        st.optional_text(4) != line.partner_cui || st.optional_text(5) != line.customer_id ||
+        st.optional_text(6) != line.supplier_id || st.optional_text(7) != line.tax_type ||
+        st.optional_text(8) != line.tax_code || st.optional_text(9) != line.tax_percentage ||
+        st.optional_text(10) != line.tax_base || st.optional_text(11) != line.tax_amount ||
+        st.optional_text(12) != fx || st.optional_text(13) != line.currency_code)
+      return false;
+  }
+  return !st.step();
 }
 
 void insert_gl_entries(Connection& conn, std::string_view journal_pk,
@@ -218,6 +264,7 @@ bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view so
 
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
   compute_note_imbalance(note.lines, note.header.source_id);
+  if (same_as_stored(conn, note)) return true;
   const bool replaced = conn.cached(kDeleteBySource)
                             .bind(1, note.header.company_id)
                             .bind(2, note.header.source_type)

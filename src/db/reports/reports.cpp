@@ -118,21 +118,36 @@ Decimal amount_in_lei(const Decimal& amount, std::string_view currency,
   return cents(amount * *rate);
 }
 
-std::vector<SalesJournalRow> read_sales_journal(Pool& pool, const std::string& company_id,
-                                                const std::string& from, const std::string& to) {
+void each_sales_journal_row(Pool& pool, const std::string& company_id, const std::string& from,
+                            const std::string& to,
+                            const std::function<void(const SalesJournalRow&)>& row) {
   auto conn = pool.acquire();
   ReadSnapshot snapshot(*conn);
-  std::vector<SalesJournalRow> rows;
   {
     auto st = conn->prepare(kSalesJournal);
     st.bind(1, company_id).bind(2, from).bind(3, to);
+    SalesJournalRow r;
     while (st.step()) {
-      rows.push_back({text_or_empty(st, 0), text_or_empty(st, 1), text_or_empty(st, 2),
-                      text_or_empty(st, 3), text_or_empty(st, 4), text_or_empty(st, 5),
-                      text_or_empty(st, 6), text_or_empty(st, 7), text_or_empty(st, 8)});
+      r.full_number = st.text(0);
+      r.issue_date = st.text(1);
+      r.client_name = st.text(2);
+      r.client_cui = st.text(3);
+      r.subtotal_amount = st.text(4);
+      r.vat_amount = st.text(5);
+      r.total_amount = st.text(6);
+      r.currency = st.text(7);
+      r.status = st.text(8);
+      row(r);
     }
   }
   snapshot.done();
+}
+
+std::vector<SalesJournalRow> read_sales_journal(Pool& pool, const std::string& company_id,
+                                                const std::string& from, const std::string& to) {
+  std::vector<SalesJournalRow> rows;
+  each_sales_journal_row(pool, company_id, from, to,
+                         [&](const SalesJournalRow& r) { rows.push_back(r); });
   return rows;
 }
 

@@ -9,6 +9,7 @@
 // is a Validation error naming it: adding its own-currency amounts as lei would be wrong.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ struct SalesJournalRow {
 // inclusive), by issue date then full number.
 std::vector<SalesJournalRow> read_sales_journal(Pool& pool, const std::string& company_id,
                                                 const std::string& from, const std::string& to);
+// The same rows handed to `row` one at a time, in that order, none kept.
+void each_sales_journal_row(Pool& pool, const std::string& company_id, const std::string& from,
+                            const std::string& to,
+                            const std::function<void(const SalesJournalRow&)>& row);
 
 // ---- purchase journal ----------------------------------------------------------------------
 
