@@ -528,7 +528,7 @@ function ReportsTab({
           ) : null}
           {calc ? <DiurnaPanel calc={calc} days={v.days} /> : null}
           <h4>{t("deconturi.lines.title")}</h4>
-          <table className="table compact" data-testid="report-lines">
+          <table className="table compact line-inputs" data-testid="report-lines">
             <thead>
               <tr>
                 <th>{t("deconturi.lines.category")}</th>
