@@ -1,6 +1,10 @@
+#include <map>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "commands/support/partners_backend.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel {
 namespace {
@@ -206,6 +210,44 @@ TEST_F(ExpenseReports, ATwoMonthDelegationFeedsThePayrollOfBothMonths) {
   approve(d, "2026-03-31");
   EXPECT_EQ(payroll_rows(),
             (std::vector<std::string>{"2026-03:85.00:open", "2026-04:85.00:needs_rectificativa"}));
+}
+
+// The approved delegation goes through to each month's payroll run: the excess joins the
+// month's gross through 641/625 and the extra withholding is recovered through 4282/421.
+TEST_F(ExpenseReports, EachMonthsPayrollRunPostsItsShareOfTheExcess) {
+  const Json d = create({{"delegationFrom", "2026-03-30"},
+                         {"delegationTo", "2026-04-02"},
+                         {"diurnaAcordata", "400"}});
+  approve(d, "2026-03-31");
+  // Debit less credit of the payroll note dated in the month.
+  const auto note_of = [&](const char* month) {
+    auto conn = db.pool->acquire();
+    auto st = conn->prepare(
+        "SELECT e.account_code, e.debit, e.credit FROM gl_entry e JOIN gl_journal j ON j.id = "
+        "e.journal_pk WHERE j.source_type='PAYROLL' AND substr(j.transaction_date, 1, 7)=?1");
+    st.bind(1, std::string(month));
+    std::map<std::string, util::Decimal> out;
+    while (st.step()) {
+      out[st.text(0)] += *util::Decimal::parse(st.text(1)) - *util::Decimal::parse(st.text(2));
+    }
+    return out;
+  };
+  // 4050 + 85: CAS 1034 (salary 1013), CASS 414 (405), tax 269 (263), so 36 more withheld.
+  for (const auto& [from, to, month] : {std::tuple{"2026-03-01", "2026-03-31", "2026-03"},
+                                        {"2026-04-01", "2026-04-30", "2026-04"}}) {
+    const Json r =
+        ok("run_payroll", {{"companyId", kCompanyA}, {"periodFrom", from}, {"periodTo", to}});
+    ASSERT_EQ(r["states"].size(), 1u) << r;
+    // The sheet shows the salary's own contributions; the excess is settled through the note.
+    EXPECT_EQ(r["states"][0]["cas"], "1013.00") << month;
+    auto b = note_of(month);
+    EXPECT_EQ(b["641"], *util::Decimal::parse("4135")) << month;
+    EXPECT_EQ(b["625"], *util::Decimal::parse("-85")) << month;
+    EXPECT_EQ(b["4282"], *util::Decimal::parse("36")) << month;
+    util::Decimal sum;
+    for (const auto& [account, value] : b) sum += value;
+    EXPECT_TRUE(sum.is_zero()) << month;
+  }
 }
 
 TEST_F(ExpenseReports, AFailureAfterTheNoteLeavesEverythingAsItWas) {

@@ -128,7 +128,7 @@ const routes = [
   lazy("/fiscal-receipts", () => import("./screens/receipts/FiscalReceiptsPage"), "FiscalReceiptsPage"),
   createRoute({ getParentRoute: () => rootRoute, path: "/users", component: UsersScreen }),
   lazy("/payment-instruments", () => import("./screens/bank/PaymentInstrumentsPage"), "PaymentInstrumentsPage"),
-  later("/deconturi", "shell.nav.deconturi"),
+  lazy("/deconturi", () => import("./screens/deconturi/DeconturiPage"), "DeconturiPage"),
   lazy("/avize", () => import("./screens/stock/AvizePage"), "AvizePage"),
   lazy("/dezmembrari", () => import("./screens/dezmembrari/DezmembrariPage"), "DezmembrariPage"),
   lazy("/accruals", () => import("./screens/accruals/AccrualsScreen"), "AccrualsScreen"),

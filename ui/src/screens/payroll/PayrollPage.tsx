@@ -1,6 +1,6 @@
 // The payroll of the active company for one month: employees, the pay statement with its
-// posting and the month's additions and deductions, the gross-net simulator and the D112
-// preview.
+// posting and the month's additions and deductions, medical leaves, secondary offices, the
+// gross-net simulator, the timesheet and the D112 preview.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import i18next from "i18next";
@@ -12,7 +12,13 @@ import { openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog, saveDialog } from "../../lib/dialog";
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
+import { keys } from "../../lib/queryClient";
+import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
+import type { MedicalLeave } from "./leaveRules";
+import { LeavesTab, leavesKey } from "./LeavesTab";
+import { type Office, OfficesTab, officesKey } from "./OfficesTab";
+import { TimesheetTab } from "./TimesheetTab";
 import {
   EMPTY_EMPLOYEE,
   type Employee,
@@ -22,7 +28,7 @@ import {
   simulatorAmount,
 } from "./payrollRules";
 
-type Tab = "employees" | "statement" | "simulator";
+type Tab = "employees" | "statement" | "leaves" | "offices" | "simulator" | "pontaj";
 
 const MONTHS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12];
 
@@ -73,11 +79,30 @@ export function PayrollPage() {
     queryFn: () => api.payroll.list(companyId!),
     enabled: !!companyId,
   });
+  const period = monthBounds(year, month).period;
+  const leaves = useQuery<MedicalLeave[]>({
+    queryKey: leavesKey(companyId ?? "", period),
+    queryFn: () => api.payroll.listConcedii(companyId!, period) as Promise<MedicalLeave[]>,
+    enabled: !!companyId,
+  });
+  const offices = useQuery<Office[]>({
+    queryKey: officesKey(companyId ?? ""),
+    queryFn: () => api.payroll.listSedii(companyId!) as Promise<Office[]>,
+    enabled: !!companyId,
+  });
+  const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   if (!companyId) return <NeedsCompany title={t("payroll.title")} />;
   const list = employees.data ?? [];
   const active = list.filter((e) => e.active);
   const fund = active.reduce((sum, e) => sum + Number(e.grossSalary || 0), 0);
-  const tabs: Tab[] = ["employees", "statement", "simulator"];
+  const company = companies.data?.find((c) => c.id === companyId);
+  const tabs: Tab[] = ["employees", "statement", "leaves", "offices", "simulator", "pontaj"];
+  const counts: Partial<Record<Tab, number>> = {
+    employees: list.length,
+    leaves: (leaves.data ?? []).length,
+    offices: (offices.data ?? []).length + 1,
+  };
+  const monthLabel = `${t(`payroll.months.${month}`)} ${year}`;
 
   return (
     <div className="page" data-testid="payroll">
@@ -122,16 +147,37 @@ export function PayrollPage() {
             onClick={() => setTab(key)}
           >
             {t(`payroll.tabs.${key}`)}
+            {counts[key] !== undefined ? (
+              <>
+                {" "}
+                <span className="badge muted">{counts[key]}</span>
+              </>
+            ) : null}
           </button>
         ))}
       </div>
       {employees.isError ? <QueryErrorBanner error={employees.error} onRetry={() => void employees.refetch()} /> : null}
       {tab === "employees" && <EmployeesTab companyId={companyId} list={list} onEdit={setEditing} />}
       {tab === "statement" && <StatementTab companyId={companyId} year={year} month={month} employees={active} />}
+      {tab === "leaves" && (
+        <LeavesTab
+          companyId={companyId}
+          period={period}
+          monthLabel={monthLabel}
+          leaves={leaves.data ?? []}
+          employees={list}
+        />
+      )}
+      {tab === "offices" && (
+        <OfficesTab companyId={companyId} company={company} offices={offices.data ?? []} employees={list} />
+      )}
       {tab === "simulator" && <SimulatorTab year={year} month={month} />}
+      {tab === "pontaj" && <TimesheetTab companyId={companyId} period={period} employees={active} />}
       {editing && (
         <EmployeeDialog
           companyId={companyId}
+          company={company}
+          offices={offices.data ?? []}
           employee={editing === "new" ? null : editing}
           onClose={() => setEditing(null)}
         />
@@ -222,10 +268,14 @@ function EmployeesTab({
 
 function EmployeeDialog({
   companyId,
+  company,
+  offices,
   employee,
   onClose,
 }: {
   companyId: string;
+  company: Company | undefined;
+  offices: Office[];
   employee: Employee | null;
   onClose: () => void;
 }) {
@@ -242,6 +292,7 @@ function EmployeeDialog({
           employmentDate: employee.employmentDate ?? "",
           dependants: String(employee.persoaneIntretinere ?? 0),
           beneficiar: employee.beneficiarSumaNetaxabila,
+          sediuCif: employee.sediuCif ?? "",
         }
       : EMPTY_EMPLOYEE,
   );
@@ -295,6 +346,20 @@ function EmployeeDialog({
       {field("oreNorma", t("payroll.dialog.hours"))}
       {field("employmentDate", t("payroll.dialog.hired"))}
       {field("dependants", t("payroll.dialog.dependants"))}
+      <label className="field">
+        <span>{t("payroll.dialog.office")}</span>
+        <select value={v.sediuCif} onChange={(e) => set({ sediuCif: e.target.value })}>
+          <option value="">
+            {t("payroll.offices.main")}
+            {company?.cui ? ` · ${company.cui}` : ""}
+          </option>
+          {offices.map((o) => (
+            <option key={o.id} value={o.cif}>
+              {o.name ? `${o.name} · ${o.cif}` : o.cif}
+            </option>
+          ))}
+        </select>
+      </label>
       <label className="check">
         <input type="checkbox" checked={v.beneficiar} onChange={(e) => set({ beneficiar: e.target.checked })} />
         {t("payroll.dialog.beneficiar")}

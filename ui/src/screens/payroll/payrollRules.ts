@@ -12,6 +12,7 @@ export interface Employee {
   beneficiarSumaNetaxabila: boolean;
   persoaneIntretinere: number | null;
   employmentDate: string | null;
+  sediuCif?: string;
 }
 
 export interface EmployeeValues {
@@ -23,6 +24,7 @@ export interface EmployeeValues {
   employmentDate: string;
   dependants: string;
   beneficiar: boolean;
+  sediuCif: string;
 }
 
 export const EMPTY_EMPLOYEE: EmployeeValues = {
@@ -34,6 +36,7 @@ export const EMPTY_EMPLOYEE: EmployeeValues = {
   employmentDate: "",
   dependants: "0",
   beneficiar: false,
+  sediuCif: "",
 };
 
 /** The input of create_employee/update_employee; hours unreadable as 8, empty dates left out. */
@@ -48,6 +51,7 @@ export function employeeInput(v: EmployeeValues): Record<string, unknown> {
     oreNorma: Number.isFinite(hours) ? hours : 8,
     beneficiarSumaNetaxabila: v.beneficiar,
     persoaneIntretinere: Number.isFinite(dependants) ? dependants : 0,
+    sediuCif: v.sediuCif,
   };
   if (v.employmentDate.trim() !== "") input.employmentDate = v.employmentDate.trim();
   return input;
