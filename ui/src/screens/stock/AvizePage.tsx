@@ -7,7 +7,9 @@ import { api, errorText } from "../../api";
 import { CompanyScreen } from "../../components/register";
 import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
-import { formatMoneyText } from "../../lib/decimal";
+import { NumberInput, numberOfCanonical } from "../../components/NumberInput";
+import { add, type Dec, div100, formatDec, formatMoneyText, mul, parseDec, round, ZERO } from "../../lib/decimal";
+import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
 import { LIST_LIMIT } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -36,6 +38,7 @@ interface AvizLine {
 }
 
 interface LineDraft {
+  key: number;
   productId: string;
   name: string;
   quantity: string;
@@ -117,6 +120,30 @@ function AvizeScreen({ companyId }: { companyId: string }) {
   );
 }
 
+const CURRENCIES = ["RON", "EUR", "USD"];
+
+let nextLine = 0;
+const emptyDraft = (): LineDraft => ({
+  key: nextLine++,
+  productId: "",
+  name: "",
+  quantity: "1",
+  unitPrice: "0",
+  vatRate: "21",
+});
+
+/** Subtotal, VAT and total of the lines as the note stores them: each line rounded to bani. */
+export function avizTotals(lines: Pick<LineDraft, "quantity" | "unitPrice" | "vatRate">[]): [Dec, Dec, Dec] {
+  let net = ZERO;
+  let vat = ZERO;
+  for (const l of lines) {
+    const sub = round(mul(parseDec(l.quantity) ?? ZERO, parseDec(l.unitPrice) ?? ZERO), 2);
+    net = add(net, sub);
+    vat = add(vat, round(div100(mul(sub, parseDec(l.vatRate) ?? ZERO)), 2));
+  }
+  return [net, vat, add(net, vat)];
+}
+
 function AvizDialog({
   companyId,
   onClose,
@@ -143,16 +170,22 @@ function AvizDialog({
   const [gestiuneId, setGestiuneId] = useState("");
   const [currency, setCurrency] = useState("RON");
   const [rate, setRate] = useState("");
-  const [line, setLine] = useState<LineDraft>({
-    productId: "",
-    name: "",
-    quantity: "1",
-    unitPrice: "0",
-    vatRate: "21",
-  });
+  const [lines, setLines] = useState<LineDraft[]>(() => [emptyDraft()]);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string>();
+  const setLine = (i: number, patch: Partial<LineDraft>) =>
+    setLines((ls) => ls.map((l, k) => (k === i ? { ...l, ...patch } : l)));
+  const [net, vat, total] = avizTotals(lines);
   const save = async () => {
+    // Texts that are no number stay as typed: refuse them here rather than send NaN.
+    const numbers = [
+      ...lines.flatMap((l) => [l.quantity, l.unitPrice, l.vatRate]),
+      ...(currency === "RON" ? [] : [rate]),
+    ];
+    if (numbers.some((n) => Number.isNaN(numberOfCanonical(n)))) {
+      setError(t("shared.number.invalid"));
+      return;
+    }
     setSaving(true);
     setError(undefined);
     try {
@@ -163,18 +196,16 @@ function AvizDialog({
         avizDate: date,
         gestiuneId: gestiuneId || undefined,
         currency,
-        exchangeRate: currency === "RON" || !rate ? undefined : Number(rate),
-        lines: [
-          {
-            productId: line.productId || undefined,
-            name: line.name,
-            quantity: Number(line.quantity),
-            unit: "buc",
-            unitPrice: Number(line.unitPrice),
-            vatRate: Number(line.vatRate),
-            vatCategory: "S",
-          },
-        ],
+        exchangeRate: currency === "RON" || !rate ? undefined : numberOfCanonical(rate),
+        lines: lines.map((l) => ({
+          productId: l.productId || undefined,
+          name: l.name,
+          quantity: numberOfCanonical(l.quantity),
+          unit: "buc",
+          unitPrice: numberOfCanonical(l.unitPrice),
+          vatRate: numberOfCanonical(l.vatRate),
+          vatCategory: "S",
+        })),
       });
       toast.success(t("stock.avize.saved"));
       await qc.invalidateQueries({ queryKey: ["avize", companyId] });
@@ -186,7 +217,7 @@ function AvizDialog({
     }
   };
   return (
-    <Modal title={t("stock.avize.new")} onClose={onClose}>
+    <Modal title={t("stock.avize.new")} onClose={onClose} width={900}>
       <div className="form-grid">
         <label>
           {t("stock.avize.customer")}
@@ -220,57 +251,105 @@ function AvizDialog({
         </label>
         <label>
           {t("stock.avize.currency")}
-          <input name="currency" value={currency} onChange={(e) => setCurrency(e.target.value.toUpperCase())} />
-        </label>
-        {currency !== "RON" ? (
-          <label>
-            {t("stock.avize.rate")}
-            <input name="exchangeRate" value={rate} onChange={(e) => setRate(e.target.value)} />
-          </label>
-        ) : null}
-        <label>
-          {t("stock.nir.colProduct")}
-          <select
-            name="productId"
-            value={line.productId}
-            onChange={(e) => {
-              const p = (products.data ?? []).find((x) => x.id === e.target.value);
-              setLine({ ...line, productId: e.target.value, name: p ? p.name : line.name });
-            }}
-          >
-            <option value="">—</option>
-            {(products.data ?? []).map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
+          <select name="currency" value={currency} onChange={(e) => setCurrency(e.target.value)}>
+            {CURRENCIES.map((c) => (
+              <option key={c} value={c}>
+                {c}
               </option>
             ))}
           </select>
         </label>
-        <label>
-          {t("stock.nir.colName")}
-          <input name="name" value={line.name} onChange={(e) => setLine({ ...line, name: e.target.value })} />
-        </label>
-        <label>
-          {t("stock.nir.colQty")}
-          <input
-            name="quantity"
-            value={line.quantity}
-            onChange={(e) => setLine({ ...line, quantity: e.target.value })}
-          />
-        </label>
-        <label>
-          {t("stock.nir.colUnitCost")}
-          <input
-            name="unitPrice"
-            value={line.unitPrice}
-            onChange={(e) => setLine({ ...line, unitPrice: e.target.value })}
-          />
-        </label>
-        <label>
-          {t("stock.nir.colVat")}
-          <input name="vatRate" value={line.vatRate} onChange={(e) => setLine({ ...line, vatRate: e.target.value })} />
-        </label>
+        {currency !== "RON" ? (
+          <label>
+            {t("stock.avize.rate")}
+            <NumberInput name="exchangeRate" value={rate} onChange={setRate} />
+          </label>
+        ) : null}
       </div>
+      <table className="table" data-testid="aviz-lines">
+        <thead>
+          <tr>
+            <th>{t("stock.nir.colProduct")}</th>
+            <th>{t("stock.nir.colName")}</th>
+            <th>{t("stock.nir.colQty")}</th>
+            <th>{t("stock.nir.colUnitCost")}</th>
+            <th>{t("stock.nir.colVat")}</th>
+            <th />
+          </tr>
+        </thead>
+        <tbody>
+          {lines.map((line, i) => (
+            <tr key={line.key} data-line={i + 1}>
+              <td>
+                <select
+                  name="productId"
+                  value={line.productId}
+                  onChange={(e) => {
+                    const p = (products.data ?? []).find((x) => x.id === e.target.value);
+                    setLine(i, { productId: e.target.value, name: p ? p.name : line.name });
+                  }}
+                >
+                  <option value="">—</option>
+                  {(products.data ?? []).map((p) => (
+                    <option key={p.id} value={p.id}>
+                      {p.name}
+                    </option>
+                  ))}
+                </select>
+              </td>
+              <td>
+                <input name="name" value={line.name} onChange={(e) => setLine(i, { name: e.target.value })} />
+              </td>
+              <td>
+                <NumberInput name="quantity" value={line.quantity} onChange={(v) => setLine(i, { quantity: v })} />
+              </td>
+              <td>
+                <NumberInput name="unitPrice" value={line.unitPrice} onChange={(v) => setLine(i, { unitPrice: v })} />
+              </td>
+              <td>
+                <NumberInput name="vatRate" value={line.vatRate} onChange={(v) => setLine(i, { vatRate: v })} />
+              </td>
+              <td>
+                <button
+                  className="btn small"
+                  aria-label={t("stock.avize.removeLine")}
+                  disabled={lines.length === 1}
+                  onClick={() => setLines((ls) => ls.filter((_, k) => k !== i))}
+                >
+                  ✕
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+        <tfoot data-testid="aviz-totals">
+          <tr>
+            <td colSpan={4}>{t("stock.avize.subtotal")}</td>
+            <td className="num" data-col="subtotal" colSpan={2}>
+              {formatDec(net, 2)} {currency}
+            </td>
+          </tr>
+          <tr>
+            <td colSpan={4}>{t("stock.avize.vat")}</td>
+            <td className="num" data-col="vat" colSpan={2}>
+              {formatDec(vat, 2)} {currency}
+            </td>
+          </tr>
+          <tr>
+            <td colSpan={4}>
+              <b>TOTAL</b>
+            </td>
+            <td className="num" data-col="total" colSpan={2}>
+              <b>
+                {formatDec(total, 2)} {currency}
+              </b>
+            </td>
+          </tr>
+        </tfoot>
+      </table>
+      <button className="btn small" onClick={() => setLines((ls) => [...ls, emptyDraft()])}>
+        + {t("stock.nir.addLine")}
+      </button>
       <FormFoot
         error={error}
         saving={saving || !contactId}
@@ -361,8 +440,8 @@ function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: 
                 <tr key={l.id}>
                   <td>{l.position}</td>
                   <td>{l.name}</td>
-                  <td className="num">{l.quantity}</td>
-                  <td className="num">{l.unitPrice}</td>
+                  <td className="num">{formatQuantity(l.quantity)}</td>
+                  <td className="num">{formatStoredDecimal(l.unitPrice)}</td>
                   <td className="num">{formatMoneyText(l.subtotalAmount)}</td>
                 </tr>
               ))}
