@@ -230,7 +230,7 @@ function DocumentsScreen({ companyId }: { companyId: string }) {
                       <td className="num" data-col="size">
                         {formatSize(sizes[r.path])}
                       </td>
-                      <td className="row end">
+                      <td className="doc-actions">
                         <button className="btn small" onClick={() => void open(r)}>
                           {t("documents.open")}
                         </button>
@@ -311,7 +311,7 @@ function MonthPicker({
     setOpen(false);
   };
   return (
-    <div className="pop-anchor" ref={anchor}>
+    <div className="doc-month" ref={anchor}>
       <button
         className="btn"
         aria-haspopup="dialog"
@@ -436,7 +436,7 @@ function Templates({ companyId }: { companyId: string }) {
   const frequency = (f: string) => (FREQUENCIES.includes(f) ? t(`documents.templates.freq.${f}`) : f);
   const rest = templates.length - 3;
   return (
-    <section>
+    <section className="doc-templates">
       <h2>{t("documents.templates.title")}</h2>
       <div className="cards">
         <div className="card" data-testid="template-card">
