@@ -9,6 +9,7 @@ import { api, errorText } from "../../api";
 import { Tabs } from "../../components/list";
 import { CompanyScreen } from "../../components/register";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
+import { useCan } from "../../components/useCan";
 import { fileSize, openPath, readFileBytes, writeFileBytes } from "../../components/viewers/files";
 import { saveDialog } from "../../lib/dialog";
 import { formatDateList, formatInteger } from "../../lib/format";
@@ -49,6 +50,7 @@ export function DocumentsPage() {
 
 function DocumentsScreen({ companyId }: { companyId: string }) {
   const { t, i18n } = useTranslation();
+  const can = useCan();
   const issued = useQuery<{ items: IssuedFiles[] }>({
     queryKey: ["documents", companyId, "issued"],
     queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: 10000 } }),
@@ -153,9 +155,11 @@ function DocumentsScreen({ companyId }: { companyId: string }) {
         title={t("documents.title")}
         line={company ? `${t("documents.line")} · ${company.legalName}` : t("documents.line")}
         actions={
-          <button className="btn primary" disabled={exporting} onClick={() => void exportZip()}>
-            {exporting ? t("documents.exporting") : t("documents.export")}
-          </button>
+          can("export_invoices_zip") ? (
+            <button className="btn primary" disabled={exporting} onClick={() => void exportZip()}>
+              {exporting ? t("documents.exporting") : t("documents.export")}
+            </button>
+          ) : null
         }
       />
       {integrity.data ? <IntegrityBanner report={integrity.data} onRecheck={() => void integrity.refetch()} /> : null}
