@@ -42,7 +42,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await dialog.getByRole("button", { name: "Renunță" }).click();
 
     await addEmployee(
-      { "Nume complet *": "Pop Ana", CNP: "1800101221144", "Salariu brut *": "4325", "Data angajării": "2025-01-15" },
+      { "Nume complet *": "Pop Ana", CNP: "1800101221144", "Salariu brut *": "4.325,00", "Data angajării": "2025-01-15" },
       "N",
       true,
     );

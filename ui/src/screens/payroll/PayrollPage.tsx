@@ -21,6 +21,7 @@ import {
   monthBounds,
   simulatorAmount,
 } from "./payrollRules";
+import { NumberInput } from "../../components/NumberInput";
 
 type Tab = "employees" | "statement" | "simulator";
 
@@ -266,10 +267,14 @@ function EmployeeDialog({
       setBusy(false);
     }
   };
-  const field = (key: keyof EmployeeValues, label: string) => (
+  const field = (key: keyof EmployeeValues, label: string, numeric = false) => (
     <label className="field">
       <span>{label}</span>
-      <input value={String(v[key])} onChange={(e) => set({ [key]: e.target.value } as Partial<EmployeeValues>)} />
+      {numeric ? (
+        <NumberInput name={key} value={String(v[key])} onChange={(x) => set({ [key]: x } as Partial<EmployeeValues>)} />
+      ) : (
+        <input value={String(v[key])} onChange={(e) => set({ [key]: e.target.value } as Partial<EmployeeValues>)} />
+      )}
     </label>
   );
   return (
@@ -280,7 +285,7 @@ function EmployeeDialog({
       <p className="muted">{t("payroll.dialog.sub")}</p>
       {field("fullName", t("payroll.dialog.fullName"))}
       {field("cnp", t("payroll.dialog.cnp"))}
-      {field("grossSalary", t("payroll.dialog.gross"))}
+      {field("grossSalary", t("payroll.dialog.gross"), true)}
       <label className="field">
         <span>{t("payroll.dialog.contract")}</span>
         <select value={v.tipContract} onChange={(e) => set({ tipContract: e.target.value })}>
