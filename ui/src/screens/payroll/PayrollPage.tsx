@@ -267,14 +267,16 @@ function EmployeeDialog({
       setBusy(false);
     }
   };
-  const field = (key: keyof EmployeeValues, label: string, numeric = false) => (
+  const field = (key: keyof EmployeeValues, label: string) => (
     <label className="field">
       <span>{label}</span>
-      {numeric ? (
-        <NumberInput name={key} value={String(v[key])} onChange={(x) => set({ [key]: x } as Partial<EmployeeValues>)} />
-      ) : (
-        <input value={String(v[key])} onChange={(e) => set({ [key]: e.target.value } as Partial<EmployeeValues>)} />
-      )}
+      <input value={String(v[key])} onChange={(e) => set({ [key]: e.target.value } as Partial<EmployeeValues>)} />
+    </label>
+  );
+  const amountField = (key: keyof EmployeeValues, label: string) => (
+    <label className="field">
+      <span>{label}</span>
+      <NumberInput name={key} value={String(v[key])} onChange={(x) => set({ [key]: x } as Partial<EmployeeValues>)} />
     </label>
   );
   return (
@@ -285,7 +287,7 @@ function EmployeeDialog({
       <p className="muted">{t("payroll.dialog.sub")}</p>
       {field("fullName", t("payroll.dialog.fullName"))}
       {field("cnp", t("payroll.dialog.cnp"))}
-      {field("grossSalary", t("payroll.dialog.gross"), true)}
+      {amountField("grossSalary", t("payroll.dialog.gross"))}
       <label className="field">
         <span>{t("payroll.dialog.contract")}</span>
         <select value={v.tipContract} onChange={(e) => set({ tipContract: e.target.value })}>
@@ -471,11 +473,11 @@ function MonthItems({ companyId, period, employees }: { companyId: string; perio
           <option value="spor">{t("payroll.items.spor")}</option>
           <option value="retinere">{t("payroll.items.retinere")}</option>
         </select>
-        <input
+        <NumberInput
           aria-label={t("payroll.items.amount")}
-          placeholder="1234.56"
+          placeholder="1.234,56"
           value={amount}
-          onChange={(e) => setAmount(e.target.value)}
+          onChange={setAmount}
         />
         <input
           aria-label={t("payroll.items.kind")}
@@ -582,11 +584,7 @@ function SimulatorTab({ year, month }: { year: number; month: number }) {
       <div className="row">
         <label className="field">
           <span>{mode === "gross" ? t("payroll.sim.grossLabel") : t("payroll.sim.netLabel")}</span>
-          <input
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-            onKeyDown={(e) => e.key === "Enter" && void run()}
-          />
+          <NumberInput value={amount} onChange={setAmount} onKeyDown={(e) => e.key === "Enter" && void run()} />
         </label>
         <label className="field">
           <span>{t("payroll.sim.dependents")}</span>
