@@ -1,9 +1,9 @@
 // Settings' backup and personal-data cards in Debian chromium against `tovanel --headless`:
 // a full backup, the personal-data export, the total wipe with its typed confirmation, and
 // the restore through its dialog bringing the company back.
-import { test } from "node:test";
+import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -28,6 +28,7 @@ test("settings: backup, personal-data export, wipe, restore", async () => {
     },
   });
   const out = mkdtempSync(join(tmpdir(), "tovanel-backup-"));
+  after(() => rmSync(out, { recursive: true, force: true }));
   const backup = join(out, "copie.zip");
   const gdpr = join(out, "date.zip");
   const saves = [backup, gdpr];
