@@ -196,26 +196,74 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
 
   await withFailureShot(page, "stock-avize", async () => {
     await page.locator("[data-nav=avize]").click();
-    await page.getByTestId("avize").getByText("Niciun aviz înregistrat.").waitFor();
+    const screen = page.getByTestId("avize");
+    await screen.getByText("Niciun aviz creat încă.").waitFor();
     await page.getByRole("button", { name: "Aviz nou" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.locator("select[name=contactId]").selectOption(contact.id);
+    await dialog.locator("input[name=series]").fill("");
     await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await dialog.locator("input[name=transportMeans]").fill("Auto");
+    await dialog.locator("input[name=vehiclePlate]").fill("CJ-10-ABC");
+    await dialog.locator("input[name=destination]").fill("Șantier Florești");
     await dialog.locator("select[name=productId]").selectOption(product.id);
     await dialog.locator("input[name=quantity]").fill("2");
     await dialog.locator("input[name=unitPrice]").fill("50");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("Aviz salvat.").waitFor();
 
+    // An empty series falls back to AVZ; the draft is issued from the list's menu.
     const detail = page.getByTestId("aviz-detail");
-    await detail.getByText("AVIZ DE ÎNSOȚIRE A MĂRFII nr. AV-0001").waitFor();
-    await detail.getByRole("button", { name: "Emite avizul" }).click();
-    await page.getByText("Aviz emis — marfa a ieșit din gestiune.").waitFor();
-    await expectText(detail.getByTestId("aviz-status"), /^ISSUED$/, "textContent");
+    await detail.getByText("AVIZ DE ÎNSOȚIRE A MĂRFII nr. AVZ-0001").waitFor();
+    await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
+    const row = screen.locator("tr[data-aviz=AVZ-0001]");
+    await expectText(row, /Client Alfa SRL[\s\S]*121,00[\s\S]*Draft/, "textContent");
+    await row.getByRole("button", { name: "Acțiuni" }).click();
+    const menu = page.getByTestId("aviz-menu");
+    assert.equal(await menu.getByRole("button", { name: "Convertește în factură" }).count(), 0);
+    await menu.getByRole("button", { name: "Emite aviz" }).click();
+    await page.getByText("Aviz emis. GL și stoc actualizate.").waitFor();
+    await expectText(row, /Emis/, "textContent");
+    await expectText(screen.getByRole("tablist"), /Toate\s*1.*Draft\s*0.*Facturate\s*1/s, "textContent");
+
+    // With no invoice tied yet, converting opens the note to pick it.
+    await row.getByRole("button", { name: "Acțiuni" }).click();
+    await menu.getByRole("button", { name: "Convertește în factură" }).click();
     await detail.locator("input[name=invoiceId]").fill(invoice.id);
     await detail.getByRole("button", { name: "Leagă de factură" }).click();
     await page.getByText("Avizul a fost legat de factură.").waitFor();
     await expectText(detail.getByTestId("aviz-status"), /^INVOICED$/, "textContent");
+    await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
+    await expectText(row, /Facturat/, "textContent");
+    await screen.getByRole("tab", { name: /Facturate/ }).click();
+    await row.waitFor();
+    await screen.getByRole("tab", { name: /Draft/ }).click();
+    await screen.getByText("Nicio înregistrare pentru filtrele aplicate.").waitFor();
+    await screen.getByRole("tab", { name: /Toate/ }).click();
+    await screen.getByPlaceholder("Caută aviz…").fill("florești");
+    await row.waitFor();
+    await screen.getByPlaceholder("Caută aviz…").fill("cluj");
+    await screen.getByText("Nicio înregistrare pentru filtrele aplicate.").waitFor();
+    await screen.getByPlaceholder("Caută aviz…").fill("");
+
+    // The printable copy, also reachable on a small window; a click outside closes it.
+    for (const [width, height] of [[1280, 800], [1024, 600]]) {
+      await page.setViewportSize({ width, height });
+      await row.getByRole("button", { name: "Acțiuni" }).click();
+      await menu.getByRole("button", { name: "Tipărește" }).click();
+      const print = page.getByTestId("aviz-print");
+      await expectText(
+        print,
+        /Formular 14-3-6A[\s\S]*Client Alfa SRL[\s\S]*Șantier Florești[\s\S]*Mijloc transport: Auto[\s\S]*Nr\. auto: CJ-10-ABC[\s\S]*Ciment[\s\S]*TOTAL\s*121,00[\s\S]*Semnătură destinatar/,
+        "textContent",
+      );
+      const printButton = page.getByRole("dialog").getByRole("button", { name: "Tipărește" });
+      await printButton.scrollIntoViewIfNeeded();
+      assert.ok(await printButton.isVisible(), `the print button is reachable at ${width}×${height}`);
+      await page.mouse.click(5, height - 5);
+      await print.waitFor({ state: "detached" });
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
   });
   const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
   assert.deepEqual([qty, value], ["8.000000", "240.00"]);
