@@ -151,7 +151,7 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
         await dialog.locator("input[name=name]").fill(`Marfă ${n}`);
       },
       field: () => dialog.locator("input[name=unitPrice]"),
-      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
+      save: () => dialog.getByRole("button", { name: "Creează aviz" }).click(),
       stored: async () => (await invoke(page, "list_avize", { companyId })).map((a) => a.subtotalAmount),
     },
   ];

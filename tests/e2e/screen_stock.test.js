@@ -200,6 +200,8 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
     await screen.getByText("Niciun aviz creat încă.").waitFor();
     await page.getByRole("button", { name: "Aviz nou" }).click();
     const dialog = page.getByRole("dialog");
+    await dialog.getByRole("button", { name: "Creează aviz" }).click();
+    await dialog.getByText("Selectați un client.").waitFor();
     await dialog.locator("select[name=contactId]").selectOption(contact.id);
     await dialog.locator("input[name=series]").fill("");
     await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
@@ -209,8 +211,8 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
     await dialog.locator("select[name=productId]").selectOption(product.id);
     await dialog.locator("input[name=quantity]").fill("2");
     await dialog.locator("input[name=unitPrice]").fill("50");
-    await dialog.getByRole("button", { name: "Salvează" }).click();
-    await page.getByText("Aviz salvat.").waitFor();
+    await dialog.getByRole("button", { name: "Creează aviz" }).click();
+    await page.getByText("Aviz creat.").waitFor();
 
     // An empty series falls back to AVZ; the draft is issued from the list's menu.
     const detail = page.getByTestId("aviz-detail");
@@ -313,8 +315,8 @@ test("stock: a delivery note in euro with two lines typed the Romanian way", asy
     await remove.scrollIntoViewIfNeeded();
     assert.ok(await remove.isVisible(), "the line's remove button is reachable at 1024×600");
     await page.setViewportSize({ width: 1280, height: 800 });
-    await dialog.getByRole("button", { name: "Salvează" }).click();
-    await page.getByText("Aviz salvat.").waitFor();
+    await dialog.getByRole("button", { name: "Creează aviz" }).click();
+    await page.getByText("Aviz creat.").waitFor();
 
     const detail = page.getByTestId("aviz-detail");
     await expectText(detail, /2\.438,51 EUR/, "textContent");

@@ -518,6 +518,17 @@ function AvizDialog({
       ...lines.flatMap((l) => [l.quantity, l.unitPrice, l.vatRate]),
       ...(currency === "RON" ? [] : [rate]),
     ];
+    const missing = !contactId
+      ? "stock.avize.needClient"
+      : !date
+        ? "stock.avize.needDate"
+        : lines.length === 0
+          ? "stock.avize.needLine"
+          : null;
+    if (missing) {
+      setError(t(missing));
+      return;
+    }
     if (numbers.some((n) => Number.isNaN(numberOfCanonical(n)))) {
       setError(t("shared.number.invalid"));
       return;
@@ -548,22 +559,22 @@ function AvizDialog({
           vatCategory: "S",
         })),
       });
-      toast.success(t("stock.avize.saved"));
+      toast.success(t("stock.avize.created"));
       await qc.invalidateQueries({ queryKey: ["avize", companyId] });
       onSaved(made.aviz.id);
     } catch (err) {
-      setError(errorText(err, t("stock.avize.saveFailed")));
+      setError(`${t("stock.avize.createFailed")} ${errorText(err)}`);
     } finally {
       setSaving(false);
     }
   };
   return (
-    <Modal title={t("stock.avize.new")} onClose={onClose} width={900}>
+    <Modal title={t("stock.avize.dialogTitle")} onClose={onClose} width={900}>
       <div className="form-grid">
         <label>
           {t("stock.avize.customer")}
           <select name="contactId" value={contactId} onChange={(e) => setContactId(e.target.value)}>
-            <option value="">—</option>
+            <option value="">{t("stock.avize.pickClient")}</option>
             {(contacts.data ?? []).map((c) => (
               <option key={c.id} value={c.id}>
                 {c.legalName}
@@ -581,13 +592,13 @@ function AvizDialog({
           />
         </label>
         <label>
-          {t("stock.avize.colDate")}
+          {t("stock.avize.dateLabel")}
           <input name="avizDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
         </label>
         <label>
           {t("stock.nir.gestiune")}
           <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
-            <option value="">{t("stock.transfer.pickGestiune")}</option>
+            <option value="">{t("stock.avize.defaultGestiune")}</option>
             {(gestiuni.data ?? []).map((g) => (
               <option key={g.id} value={g.id}>
                 {g.cod} — {g.denumire}
@@ -715,10 +726,10 @@ function AvizDialog({
       </label>
       <FormFoot
         error={error}
-        saving={saving || !contactId}
-        closeLabel={t("stock.cancel")}
+        saving={saving}
+        closeLabel={t("stock.avize.close")}
         onClose={onClose}
-        saveLabel={saving ? t("stock.saving") : t("stock.save")}
+        saveLabel={saving ? t("stock.saving") : t("stock.avize.create")}
         onSave={save}
       />
     </Modal>
