@@ -36,6 +36,7 @@ TEST_F(Provisions, ConstitutedAndReversedWithTheirNotes) {
        "condiții (OMFP 1802/2014 pct. 374): obligație actuală, ieșire probabilă de resurse, "
        "estimare credibilă."},
       {{{"amount", "1500,50"}}, "Validation: Date invalide: Suma este invalidă."},
+      {{{"amount", "1.5e3"}}, "Validation: Date invalide: Suma este invalidă."},
       {{{"amount", "-10"}}, "Validation: Date invalide: Suma trebuie să fie pozitivă."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, refusal("create_provision", input(c.patch)));

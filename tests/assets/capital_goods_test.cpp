@@ -76,6 +76,7 @@ TEST_F(CapitalGoods, CreationChecksInOrderAndStoresTwoDecimals) {
       {{{"initialDeductionPct", 100.5}},
        "Validation: Date invalide: Procentul inițial de deducere trebuie între 0 și 100."},
       {{{"baseValue", "1.000,50"}}, "Validation: Date invalide: Valoarea de bază este invalidă."},
+      {{{"baseValue", "1e6"}}, "Validation: Date invalide: Valoarea de bază este invalidă."},
       {{{"vatDeducted", "x"}}, "Validation: Date invalide: TVA dedusă este invalidă."},
       {{{"vatDeducted", "-1"}}, "Validation: Date invalide: Valorile nu pot fi negative."},
   };

@@ -42,9 +42,9 @@ test("inventory: a count with a shortage finalized, in the register, its differe
     const line = view.locator("tr[data-line=Vopsea]");
     await expectText(line, /10,000/, "textContent");
 
-    // 7.5 counted of 10 at 4.00: a shortage of 10.00.
-    const counted = line.getByRole("spinbutton");
-    await counted.fill("7.5");
+    // 7,5 counted of 10 at 4.00: a shortage of 10.00.
+    const counted = line.locator("input[name=qtyFaptic]");
+    await counted.fill("7,5");
     await counted.blur();
     await expectText(view.locator("tr[data-line=Vopsea] [data-testid=line-diff]"), /^-10,00$/, "textContent");
 

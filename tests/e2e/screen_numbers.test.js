@@ -11,6 +11,8 @@ const FORMS = [
   ["1234,56", "1234.56"],
   ["1234.56", "1234.56"],
   ["12,5", "12.5"],
+  // The comma once dropped silently ("100050").
+  ["1000,50", "1000.5"],
 ];
 const same = (stored, canonical) => stored !== undefined && stored !== null && Number(stored) === Number(canonical);
 
@@ -36,6 +38,7 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
     if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
     await link.click();
   };
+  const side = (name) => page.locator(".nav-group").getByText(name, { exact: true }).click();
   const dialog = page.getByRole("dialog");
 
   // Each field: how its dialog opens, the field, how it saves, and what the back end then holds.
@@ -84,6 +87,73 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
       save: () => dialog.getByRole("button", { name: "Salvează plata" }).click(),
       stored: async () => (await invoke(page, "list_payments", { invoiceId: draft.id, companyId })).map((p) => p.amount),
     },
+    {
+      name: "provision amount",
+      open: async (n) => {
+        await side("Provizioane");
+        await page.getByTestId("provisions").getByRole("button", { name: "Constituie" }).click();
+        await dialog.getByLabel("Descriere").fill(`Litigiu ${n}`);
+        for (const c of ["Obligație actuală dintr-un eveniment trecut", "Ieșire probabilă de resurse", "Estimare credibilă a valorii"])
+          await dialog.getByLabel(c).check();
+      },
+      field: () => dialog.getByLabel("Sumă (lei)"),
+      save: () => dialog.getByRole("button", { name: "Constituie" }).click(),
+      stored: async () => (await invoke(page, "list_provisions", { companyId })).map((p) => p.amount),
+    },
+    {
+      name: "accrual total",
+      open: async (n) => {
+        await side("Chelt./venit în avans");
+        await page.getByTestId("accruals").getByRole("button", { name: "Adaugă" }).click();
+        await dialog.getByLabel("Cont cheltuială (6xx)").fill("613");
+        await dialog.getByLabel("Descriere").fill(`Asigurare ${n}`);
+      },
+      field: () => dialog.getByLabel("Sumă totală (lei)"),
+      save: () => dialog.getByRole("button", { name: "Înregistrează" }).click(),
+      stored: async () => (await invoke(page, "list_accruals", { companyId })).map((a) => a.totalAmount),
+    },
+    {
+      name: "capital good VAT",
+      open: async (n) => {
+        await side("Bunuri de capital");
+        await page.getByTestId("capital-goods").getByRole("button", { name: "Adaugă bun" }).click();
+        await dialog.getByLabel("Descriere *").fill(`Hală ${n}`);
+      },
+      field: () => dialog.getByLabel("TVA dedusă (lei) *"),
+      save: () => dialog.getByRole("button", { name: "Adaugă" }).click(),
+      stored: async () => (await invoke(page, "list_capital_goods", { companyId })).map((g) => g.vatDeducted),
+    },
+    {
+      name: "fixed asset cost",
+      open: async (n) => {
+        await side("Mijloace fixe");
+        await page.getByTestId("assets").getByRole("button", { name: "Mijloc fix nou" }).click();
+        await dialog.getByLabel("Descriere *").fill(`Strung ${n}`);
+        await dialog.getByLabel("Cod").fill(`MF-${n}`);
+        await dialog.getByLabel("Cont (21x)").fill("2131");
+        await dialog.getByLabel("Data achiziției").fill("2026-01-10");
+        await dialog.getByLabel("Data punerii în funcțiune (PIF)").fill("2026-01-15");
+        await dialog.getByLabel("Durată (luni)").fill("36");
+      },
+      field: () => dialog.getByLabel("Cost (lei)"),
+      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
+      stored: async () =>
+        (await invoke(page, "list_fixed_assets", { companyId, query: null, limit: null, offset: null })).map((a) => a.acquisitionCost),
+    },
+    {
+      name: "delivery note price",
+      open: async (n) => {
+        await nav("avize");
+        const back = page.getByRole("button", { name: /Înapoi la listă/ });
+        if (await back.isVisible()) await back.click();
+        await page.getByRole("button", { name: "Aviz nou" }).click();
+        await dialog.locator("select[name=contactId]").selectOption(contact.id);
+        await dialog.locator("input[name=name]").fill(`Marfă ${n}`);
+      },
+      field: () => dialog.locator("input[name=unitPrice]"),
+      save: () => dialog.getByRole("button", { name: "Creează aviz" }).click(),
+      stored: async () => (await invoke(page, "list_avize", { companyId })).map((a) => a.subtotalAmount),
+    },
   ];
 
   for (const f of fields) {
@@ -94,8 +164,8 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
       await f.field().fill("12,3,4");
       await f.field().blur();
       await f.save();
-      // The refusal stands under the field, in the field's own label.
-      const under = f.field().locator("xpath=ancestor::label[1]").locator(".field-error, .error, small[role=alert]");
+      // The refusal stands right under the field.
+      const under = f.field().locator("xpath=following-sibling::small[contains(@class, 'error') or @role='alert'][1]");
       await under.first().waitFor();
       assert.match(await under.first().textContent(), /[a-zăâîșț]{4}/i);
       await page.waitForTimeout(300);
@@ -119,8 +189,8 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
     });
   }
 
-  // 12.100,00 less the four payments remain: 20.000,00 asks first, and declined stores nothing.
-  const payment = fields.at(-1);
+  // 12.100,00 less the five payments remain: 20.000,00 asks first, and declined stores nothing.
+  const payment = fields.find((f) => f.name === "invoice payment");
   await withFailureShot(page, "numbers-payment-over", async () => {
     const had = (await payment.stored()).length;
     await payment.open();

@@ -42,7 +42,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await dialog.getByRole("button", { name: "Renunță" }).click();
 
     await addEmployee(
-      { "Nume complet *": "Pop Ana", CNP: "1800101221144", "Salariu brut *": "4325", "Data angajării": "2025-01-15" },
+      { "Nume complet *": "Pop Ana", CNP: "1800101221144", "Salariu brut *": "4.325,00", "Data angajării": "2025-01-15" },
       "N",
       true,
     );
@@ -81,7 +81,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
   await withFailureShot(page, "payroll-simulator", async () => {
     await screen.getByRole("tab", { name: "Simulator salariu" }).click();
     const sim = screen.getByTestId("payroll-simulator");
-    await sim.getByLabel("Salariu brut (lei)").fill("4325");
+    await sim.getByLabel("Salariu brut (lei)").fill("4.325,00");
     await sim.getByLabel("Beneficiar sumă netaxabilă").check();
     await sim.getByRole("button", { name: "Calculează" }).click();
     const result = sim.getByTestId("payroll-sim-result");
@@ -92,7 +92,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await sim.getByLabel("Beneficiar sumă netaxabilă").uncheck();
     await sim.getByRole("button", { name: "Calculează" }).click();
     await result.getByText("Salariu brut (calculat)").waitFor();
-    await sim.getByLabel("Net dorit (lei)").fill("30 00");
+    await sim.getByLabel("Net dorit (lei)").fill("30,00,0");
     await sim.getByRole("button", { name: "Calculează" }).click();
     await sim.getByText("Valoare invalidă — ex. 5000 sau 4050.50").waitFor();
     await page.screenshot({ path: join(artifacts, "payroll-simulator.png"), fullPage: true });

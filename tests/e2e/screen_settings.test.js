@@ -54,6 +54,8 @@ test("settings: company, application information, autostart, activity CSV, accou
     await log.waitFor();
     assert.ok((await log.locator("tbody tr").count()) >= 1);
     assert.match(await log.textContent(), /Firma Test SRL/);
+    // Rows name what they touched, not the stored identifiers.
+    assert.doesNotMatch(await log.locator("tbody").innerText(), /[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-/);
     await card("activity").getByRole("button", { name: "Export CSV" }).click();
     await page.getByText(`Jurnal activitate salvat în ${csvPath}.`).waitFor();
     assert.equal(asked[0].options.defaultPath, "jurnal-activitate.csv");

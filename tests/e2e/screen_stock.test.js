@@ -144,9 +144,29 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await page.getByText("NIR finalizat cu succes.").waitFor();
     await expectText(detail.getByTestId("nir-status"), /^Finalizat$/, "textContent");
     assert.equal(await detail.getByRole("button", { name: "Finalizează" }).count(), 0);
+
+    // A second note, left as a draft: the tabs count each status, the search finds by supplier.
+    await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
+    await page.getByRole("button", { name: "NIR nou" }).click();
+    await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await dialog.locator("input[name=supplierName]").fill("Depozitul Vechi SRL");
+    await dialog.getByTestId("nir-lines").locator("input[name=denumire]").fill("Marfă B");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await page.getByText("NIR salvat.").last().waitFor();
+    await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
+    const tabs = screen.getByRole("tablist");
+    await expectText(tabs, /Toate\s*2.*Draft\s*1.*Postate\s*1/s, "textContent");
+    const table = screen.getByTestId("nir-table");
+    await screen.getByRole("tab", { name: /Postate/ }).click();
+    await expectText(table, /^(?![\s\S]*Depozitul Vechi)[\s\S]*Finalizat/, "textContent");
+    await screen.getByRole("tab", { name: /Toate/ }).click();
+    await screen.getByPlaceholder("Caută după număr sau furnizor...").fill("depozitul");
+    await expectText(table, /^(?![\s\S]*Finalizat)[\s\S]*Depozitul Vechi SRL/, "textContent");
+    assert.equal(await table.locator("tbody tr").count(), 1);
   });
   // Only the line linked to a product entered stock, at the invoice's base for its rate.
-  const [{ document, lines }] = [await invoke(page, "get_nir", { companyId, nirId: (await invoke(page, "list_nir", { companyId }))[0].id })];
+  const finalized = (await invoke(page, "list_nir", { companyId })).find((n) => n.status === "finalized");
+  const { document, lines } = await invoke(page, "get_nir", { companyId, nirId: finalized.id });
   assert.equal(document.receivedInvoiceId, receivedId);
   const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
   assert.equal(qty, "1.000000");
@@ -176,27 +196,143 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
 
   await withFailureShot(page, "stock-avize", async () => {
     await page.locator("[data-nav=avize]").click();
-    await page.getByTestId("avize").getByText("Niciun aviz înregistrat.").waitFor();
+    const screen = page.getByTestId("avize");
+    await screen.getByText("Niciun aviz creat încă.").waitFor();
     await page.getByRole("button", { name: "Aviz nou" }).click();
     const dialog = page.getByRole("dialog");
+    await dialog.getByRole("button", { name: "Creează aviz" }).click();
+    await dialog.getByText("Selectați un client.").waitFor();
     await dialog.locator("select[name=contactId]").selectOption(contact.id);
+    await dialog.locator("input[name=series]").fill("");
     await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await dialog.locator("input[name=transportMeans]").fill("Auto");
+    await dialog.locator("input[name=vehiclePlate]").fill("CJ-10-ABC");
+    await dialog.locator("input[name=destination]").fill("Șantier Florești");
     await dialog.locator("select[name=productId]").selectOption(product.id);
     await dialog.locator("input[name=quantity]").fill("2");
     await dialog.locator("input[name=unitPrice]").fill("50");
-    await dialog.getByRole("button", { name: "Salvează" }).click();
-    await page.getByText("Aviz salvat.").waitFor();
+    await dialog.getByRole("button", { name: "Creează aviz" }).click();
+    await page.getByText("Aviz creat.").waitFor();
 
+    // An empty series falls back to AVZ; the draft is issued from the list's menu.
     const detail = page.getByTestId("aviz-detail");
-    await detail.getByText("AVIZ DE ÎNSOȚIRE A MĂRFII nr. AV-0001").waitFor();
-    await detail.getByRole("button", { name: "Emite avizul" }).click();
-    await page.getByText("Aviz emis — marfa a ieșit din gestiune.").waitFor();
-    await expectText(detail.getByTestId("aviz-status"), /^ISSUED$/, "textContent");
+    await detail.getByText("AVIZ DE ÎNSOȚIRE A MĂRFII nr. AVZ-0001").waitFor();
+    await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
+    const row = screen.locator("tr[data-aviz=AVZ-0001]");
+    await expectText(row, /Client Alfa SRL[\s\S]*121,00[\s\S]*Draft/, "textContent");
+    await row.getByRole("button", { name: "Acțiuni" }).click();
+    const menu = page.getByTestId("aviz-menu");
+    assert.equal(await menu.getByRole("button", { name: "Convertește în factură" }).count(), 0);
+    await menu.getByRole("button", { name: "Emite aviz" }).click();
+    await page.getByText("Aviz emis. GL și stoc actualizate.").waitFor();
+    await expectText(row, /Emis/, "textContent");
+    await expectText(screen.getByRole("tablist"), /Toate\s*1.*Draft\s*0.*Facturate\s*1/s, "textContent");
+
+    // With no invoice tied yet, converting opens the note to pick it.
+    await row.getByRole("button", { name: "Acțiuni" }).click();
+    await menu.getByRole("button", { name: "Convertește în factură" }).click();
     await detail.locator("input[name=invoiceId]").fill(invoice.id);
     await detail.getByRole("button", { name: "Leagă de factură" }).click();
     await page.getByText("Avizul a fost legat de factură.").waitFor();
     await expectText(detail.getByTestId("aviz-status"), /^INVOICED$/, "textContent");
+    await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
+    await expectText(row, /Facturat/, "textContent");
+    await screen.getByRole("tab", { name: /Facturate/ }).click();
+    await row.waitFor();
+    await screen.getByRole("tab", { name: /Draft/ }).click();
+    await screen.getByText("Nicio înregistrare pentru filtrele aplicate.").waitFor();
+    await screen.getByRole("tab", { name: /Toate/ }).click();
+    await screen.getByPlaceholder("Caută aviz…").fill("florești");
+    await row.waitFor();
+    await screen.getByPlaceholder("Caută aviz…").fill("cluj");
+    await screen.getByText("Nicio înregistrare pentru filtrele aplicate.").waitFor();
+    await screen.getByPlaceholder("Caută aviz…").fill("");
+
+    // The printable copy, also reachable on a small window; a click outside closes it.
+    for (const [width, height] of [[1280, 800], [1024, 600]]) {
+      await page.setViewportSize({ width, height });
+      await row.getByRole("button", { name: "Acțiuni" }).click();
+      await menu.getByRole("button", { name: "Tipărește" }).click();
+      const print = page.getByTestId("aviz-print");
+      await expectText(
+        print,
+        /Formular 14-3-6A[\s\S]*Client Alfa SRL[\s\S]*Șantier Florești[\s\S]*Mijloc transport: Auto[\s\S]*Nr\. auto: CJ-10-ABC[\s\S]*Ciment[\s\S]*TOTAL\s*121,00[\s\S]*Semnătură destinatar/,
+        "textContent",
+      );
+      const printButton = page.getByRole("dialog").getByRole("button", { name: "Tipărește" });
+      await printButton.scrollIntoViewIfNeeded();
+      assert.ok(await printButton.isVisible(), `the print button is reachable at ${width}×${height}`);
+      await page.mouse.click(5, height - 5);
+      await print.waitFor({ state: "detached" });
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
   });
   const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
   assert.deepEqual([qty, value], ["8.000000", "240.00"]);
+});
+
+test("stock: a delivery note in euro with two lines typed the Romanian way", async () => {
+  const { page, companyId } = await startWithCompany();
+  const today = new Date().toISOString().slice(0, 10);
+  const contact = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Kunde GmbH", cui: "DE123456789", country: "DE" },
+  });
+  const products = [];
+  for (const name of ["Ciment", "Var"]) {
+    const p = await invoke(page, "create_product", {
+      companyId,
+      input: { name, unit: "sac", unitPrice: "50.00", vatRate: "21", stockQty: "0" },
+    });
+    await invoke(page, "record_stock_receipt", {
+      input: { companyId, productId: p.id, entryDate: today, qty: "10", unitCost: "30.00" },
+    });
+    products.push(p);
+  }
+  const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
+
+  await withFailureShot(page, "stock-avize-eur", async () => {
+    await page.locator("[data-nav=avize]").click();
+    await page.getByRole("button", { name: "Aviz nou" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.locator("select[name=contactId]").selectOption(contact.id);
+    await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+    await dialog.locator("select[name=currency]").selectOption("EUR");
+    await dialog.locator("input[name=exchangeRate]").fill("4,9750");
+    await dialog.getByRole("button", { name: /Adaugă linie/ }).click();
+    const lines = dialog.getByTestId("aviz-lines").locator("tbody tr");
+    for (const [i, [qty, price]] of [["1,5", "10,20"], ["2", "1.000,00"]].entries()) {
+      await lines.nth(i).locator("select[name=productId]").selectOption(products[i].id);
+      await lines.nth(i).locator("input[name=quantity]").fill(qty);
+      await lines.nth(i).locator("input[name=unitPrice]").fill(price);
+    }
+    // 15,30 + 2.000,00 and 21 % on each line.
+    const totals = dialog.getByTestId("aviz-totals");
+    await expectText(totals.locator("[data-col=subtotal]"), /^2\.015,30 EUR$/, "textContent");
+    await expectText(totals.locator("[data-col=vat]"), /^423,21 EUR$/, "textContent");
+    await expectText(totals.locator("[data-col=total]"), /^2\.438,51 EUR$/, "textContent");
+    await page.setViewportSize({ width: 1024, height: 600 });
+    const remove = lines.nth(1).getByRole("button", { name: "Elimină linia" });
+    await remove.scrollIntoViewIfNeeded();
+    assert.ok(await remove.isVisible(), "the line's remove button is reachable at 1024×600");
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await dialog.getByRole("button", { name: "Creează aviz" }).click();
+    await page.getByText("Aviz creat.").waitFor();
+
+    const detail = page.getByTestId("aviz-detail");
+    await expectText(detail, /2\.438,51 EUR/, "textContent");
+    await detail.getByRole("button", { name: "Emite avizul" }).click();
+    await page.getByText("Aviz emis — marfa a ieșit din gestiune.").waitFor();
+    await expectText(detail.getByTestId("aviz-status"), /^ISSUED$/, "textContent");
+  });
+  const [aviz] = await invoke(page, "list_avize", { companyId });
+  assert.equal(aviz.currency, "EUR");
+  assert.equal(Number(aviz.exchangeRate), 4.975);
+  assert.equal(Number(aviz.totalAmount), 2438.51);
+  const { lines } = await invoke(page, "get_aviz", { companyId, avizId: aviz.id });
+  assert.deepEqual(
+    lines.map((l) => [Number(l.quantity), Number(l.unitPrice)]),
+    [[1.5, 10.2], [2, 1000]],
+  );
+  const [qty] = await invoke(page, "stock_on_hand", { companyId, productId: products[0].id, gestiuneId: gestiune });
+  assert.equal(qty, "8.500000");
 });

@@ -75,6 +75,9 @@ test("Z report posted and a receipt tied to the company's invoice", async () => 
     const row = screen.locator('tr[data-z="CASA1-1"]');
     await expectText(row, /150,50/, "textContent");
     await row.getByText("Contabilizat").waitFor();
+    // The list reads each rate's VAT from the posted breakdown; rates it lacks show "—".
+    await expectText(row, /26,12/, "textContent");
+    assert.match(await row.textContent(), /—/);
   });
 
   await withFailureShot(page, "zreports-receipt-invoice", async () => {

@@ -12,6 +12,7 @@ import { Layout } from "./screens/layout/Layout";
 import { CompaniesList } from "./screens/companies/CompaniesList";
 import { CompanyDetail, CompanyEdit, CompanyNew } from "./screens/companies/CompanyForm";
 import { ContactsScreen } from "./screens/contacts/ContactsScreen";
+import { DocumentsPage } from "./screens/documents/DocumentsPage";
 import { UsersScreen } from "./screens/users/UsersScreen";
 import { AccountsScreen } from "./screens/accounts/AccountsScreen";
 import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
@@ -107,7 +108,7 @@ const routes = [
     path: "/settings",
     component: lazyRouteComponent(() => import("./screens/settings/SettingsPage"), "SettingsPage"),
   }),
-  later("/documents", "shell.screens.documents"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/documents", component: DocumentsPage }),
   lazy("/help", () => import("./screens/help/HelpPage"), "HelpPage"),
   lazy("/payments", () => import("./screens/payments/PaymentsPage"), "PaymentsPage"),
   lazy("/recurring", () => import("./screens/recurring/RecurringPage"), "RecurringPage"),

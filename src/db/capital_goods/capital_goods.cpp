@@ -9,6 +9,7 @@
 #include "db/provisions/provisions.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
@@ -181,9 +182,9 @@ CapitalGood create_capital_good(Pool& pool, const CreateCapitalGoodInput& in) {
     throw AppError::validation(std::string(kBadAcquisition));
   const double initial = in.initial_deduction_pct.value_or(100);
   if (!valid_percent(initial)) throw AppError::validation(std::string(kBadInitialPct));
-  const auto base = Decimal::parse_with_exponent(util::trim(in.base_value));
+  const auto base = util::parse_amount_text(in.base_value);
   if (!base) throw AppError::validation(std::string(kBadBase));
-  const auto vat = Decimal::parse_with_exponent(util::trim(in.vat_deducted));
+  const auto vat = util::parse_amount_text(in.vat_deducted);
   if (!vat) throw AppError::validation(std::string(kBadVat));
   if (vat->is_negative() || base->is_negative()) throw AppError::validation(std::string(kNegative));
 

@@ -8,6 +8,7 @@
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
@@ -89,7 +90,8 @@ Provision fetch(Connection& conn, std::string_view id, std::string_view company_
 }  // namespace
 
 Decimal parse_adjustment_amount(std::string_view text) {
-  const auto v = Decimal::parse_with_exponent(util::trim(text));
+  // Only the canonical form: "1e3" or "1.000,50" would be read differently elsewhere.
+  const auto v = util::parse_amount_text(text);
   if (!v) throw AppError::validation(std::string(kBadAmount));
   return *v;
 }

@@ -8,6 +8,7 @@ import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { NumberInput } from "../../components/NumberInput";
 
 interface Accrual {
   id: string;
@@ -213,10 +214,7 @@ function CreateDialog({
       </label>
       <label>
         {t("accruals.create.total")}
-        <input
-          value={v.totalAmount}
-          onChange={(e) => setV({ ...v, totalAmount: e.target.value.replace(/[^0-9.]/g, "") })}
-        />
+        <NumberInput name="totalAmount" value={v.totalAmount} onChange={(totalAmount) => setV({ ...v, totalAmount })} />
       </label>
       <label>
         {t("accruals.create.start")}

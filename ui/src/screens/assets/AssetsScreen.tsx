@@ -9,6 +9,7 @@ import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { NumberInput } from "../../components/NumberInput";
 
 interface Asset {
   id: string;
@@ -327,7 +328,11 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
         </label>
         <label>
           {t("assets.form.cost")}
-          <input value={v.acquisitionCost} onChange={set("acquisitionCost")} />
+          <NumberInput
+            name="acquisitionCost"
+            value={v.acquisitionCost}
+            onChange={(acquisitionCost) => setV({ ...v, acquisitionCost })}
+          />
         </label>
         <label>
           {t("assets.form.life")}
@@ -410,7 +415,7 @@ function RevalueDialog({
       <p className="muted">{t("assets.revalue.sub", { desc: asset.description, code: asset.assetCode })}</p>
       <label>
         {t("assets.revalue.value")} *
-        <input value={value} onChange={(e) => setValue(e.target.value)} />
+        <NumberInput name="value" value={value} onChange={setValue} />
       </label>
       <label>
         {t("assets.revalue.date")} *

@@ -9,6 +9,7 @@ import { compare, type Dec, formatDec, mul, parseDec, round, sub, div100, ZERO }
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { NumberInput } from "../../components/NumberInput";
 
 interface Good {
   id: string;
@@ -31,8 +32,6 @@ interface Adjustment {
 }
 
 const utcMonth = () => new Date().toISOString().slice(0, 7);
-const digits = (s: string) => s.replace(/[^0-9.]/g, "");
-
 /** VAT / years × (new % − initial %) / 100, to the bani. */
 export function previewAdjustment(vat: string, years: number, initial: number, next: number): Dec {
   const v = parseDec(vat);
@@ -269,15 +268,15 @@ function CreateDialog({
       </label>
       <label>
         {t("capitalGoods.create.base")}
-        <input value={v.baseValue} onChange={(e) => setV({ ...v, baseValue: digits(e.target.value) })} />
+        <NumberInput name="baseValue" value={v.baseValue} onChange={(baseValue) => setV({ ...v, baseValue })} />
       </label>
       <label>
         {t("capitalGoods.create.vat")} *
-        <input value={v.vatDeducted} onChange={(e) => setV({ ...v, vatDeducted: digits(e.target.value) })} />
+        <NumberInput name="vatDeducted" value={v.vatDeducted} onChange={(vatDeducted) => setV({ ...v, vatDeducted })} />
       </label>
       <label>
         {t("capitalGoods.create.initial")}
-        <input value={v.initial} onChange={(e) => setV({ ...v, initial: digits(e.target.value) })} />
+        <NumberInput name="initial" value={v.initial} onChange={(initial) => setV({ ...v, initial })} />
       </label>
       <div className="actions">
         <button
@@ -342,7 +341,7 @@ function RecordDialog({ companyId, good, onClose }: { companyId: string; good: G
       </label>
       <label>
         {t("capitalGoods.record.pct")}
-        <input value={pct} onChange={(e) => setPct(digits(e.target.value))} />
+        <NumberInput name="pct" value={pct} onChange={setPct} />
       </label>
       <label>
         {t("capitalGoods.record.period")}

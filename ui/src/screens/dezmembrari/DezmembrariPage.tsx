@@ -14,6 +14,7 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Product } from "../products/rules";
 import { useGestiuni } from "../stock/GestiuniPage";
+import { NumberInput, numberOfCanonical } from "../../components/NumberInput";
 
 interface Dezmembrare {
   id: string;
@@ -304,6 +305,8 @@ function CreateDialog({
     if (!productId) return toast.error(t("dezmembrari.needProduct"));
     const quantity = readNumber(qty);
     if (!(quantity > 0)) return toast.error(t("dezmembrari.needQty"));
+    if (rows.some((r) => Number.isNaN(r.qty) || Number.isNaN(r.unitFairValue)))
+      return toast.error(t("shared.number.invalid"));
     const kept = rows.filter((r) => r.productId && r.qty > 0 && r.unitFairValue >= 0);
     if (kept.length === 0) return toast.error(t("dezmembrari.needComponent"));
     setSaving(true);
@@ -357,14 +360,7 @@ function CreateDialog({
         </label>
         <label>
           {t("dezmembrari.qty")}
-          <input
-            name="dismantledQty"
-            type="number"
-            min="0.000001"
-            step="0.000001"
-            value={qty}
-            onChange={(e) => setQty(e.target.value)}
-          />
+          <NumberInput name="dismantledQty" value={qty} onChange={setQty} />
         </label>
       </div>
       <h3>{t("dezmembrari.components")}</h3>
@@ -392,21 +388,13 @@ function CreateDialog({
                 </select>
               </td>
               <td>
-                <input
-                  name="qty"
-                  type="number"
-                  step="0.000001"
-                  defaultValue={r.qty}
-                  onChange={(e) => setRow(i, { qty: readNumber(e.target.value) })}
-                />
+                <NumberInput name="qty" value={r.qty} onChange={(v) => setRow(i, { qty: numberOfCanonical(v) })} />
               </td>
               <td>
-                <input
+                <NumberInput
                   name="unitFairValue"
-                  type="number"
-                  step="0.01"
-                  defaultValue={r.unitFairValue}
-                  onChange={(e) => setRow(i, { unitFairValue: readNumber(e.target.value) })}
+                  value={r.unitFairValue}
+                  onChange={(v) => setRow(i, { unitFairValue: numberOfCanonical(v) })}
                 />
               </td>
               <td className="num">{formatDec(rowTotal(r), 2)}</td>

@@ -27,6 +27,7 @@ import {
   monthBounds,
   simulatorAmount,
 } from "./payrollRules";
+import { NumberInput } from "../../components/NumberInput";
 
 type Tab = "employees" | "statement" | "leaves" | "offices" | "simulator" | "pontaj";
 
@@ -323,6 +324,12 @@ function EmployeeDialog({
       <input value={String(v[key])} onChange={(e) => set({ [key]: e.target.value } as Partial<EmployeeValues>)} />
     </label>
   );
+  const amountField = (key: keyof EmployeeValues, label: string) => (
+    <label className="field">
+      <span>{label}</span>
+      <NumberInput name={key} value={String(v[key])} onChange={(x) => set({ [key]: x } as Partial<EmployeeValues>)} />
+    </label>
+  );
   return (
     <Modal
       title={employee ? t("payroll.dialog.editTitle", { name: employee.fullName }) : t("payroll.newEmployee")}
@@ -331,7 +338,7 @@ function EmployeeDialog({
       <p className="muted">{t("payroll.dialog.sub")}</p>
       {field("fullName", t("payroll.dialog.fullName"))}
       {field("cnp", t("payroll.dialog.cnp"))}
-      {field("grossSalary", t("payroll.dialog.gross"))}
+      {amountField("grossSalary", t("payroll.dialog.gross"))}
       <label className="field">
         <span>{t("payroll.dialog.contract")}</span>
         <select value={v.tipContract} onChange={(e) => set({ tipContract: e.target.value })}>
@@ -531,11 +538,11 @@ function MonthItems({ companyId, period, employees }: { companyId: string; perio
           <option value="spor">{t("payroll.items.spor")}</option>
           <option value="retinere">{t("payroll.items.retinere")}</option>
         </select>
-        <input
+        <NumberInput
           aria-label={t("payroll.items.amount")}
-          placeholder="1234.56"
+          placeholder="1.234,56"
           value={amount}
-          onChange={(e) => setAmount(e.target.value)}
+          onChange={setAmount}
         />
         <input
           aria-label={t("payroll.items.kind")}
@@ -642,11 +649,7 @@ function SimulatorTab({ year, month }: { year: number; month: number }) {
       <div className="row">
         <label className="field">
           <span>{mode === "gross" ? t("payroll.sim.grossLabel") : t("payroll.sim.netLabel")}</span>
-          <input
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-            onKeyDown={(e) => e.key === "Enter" && void run()}
-          />
+          <NumberInput value={amount} onChange={setAmount} onKeyDown={(e) => e.key === "Enter" && void run()} />
         </label>
         <label className="field">
           <span>{t("payroll.sim.dependents")}</span>

@@ -17,6 +17,7 @@ import { toast } from "../../lib/toast";
 import type { Product } from "../products/rules";
 import { useGestiuni } from "../stock/GestiuniPage";
 import { scaledQty, unabsorbedPreview } from "./rules";
+import { NumberInput } from "../../components/NumberInput";
 
 interface BomLine {
   id: string;
@@ -441,14 +442,7 @@ function BomForm({
         </label>
         <label>
           {t("productie.outputQty")}
-          <input
-            name="outputQty"
-            type="number"
-            min="0.000001"
-            step="any"
-            value={outputQty}
-            onChange={(e) => setOutputQty(e.target.value)}
-          />
+          <NumberInput name="outputQty" value={outputQty} onChange={setOutputQty} />
         </label>
       </div>
       <h3>{t("productie.components")}</h3>
@@ -471,14 +465,7 @@ function BomForm({
                 </select>
               </td>
               <td>
-                <input
-                  name="qty"
-                  type="number"
-                  min="0.000001"
-                  step="any"
-                  value={l.qty}
-                  onChange={(e) => setLine(i, { qty: e.target.value })}
-                />
+                <NumberInput name="qty" value={l.qty} onChange={(qty) => setLine(i, { qty })} />
               </td>
               <td>
                 <input name="um" value={l.um} onChange={(e) => setLine(i, { um: e.target.value })} />
@@ -639,14 +626,7 @@ function RunForm({
         </label>
         <label>
           {t("productie.qtyToProduce")}
-          <input
-            name="qtyProduced"
-            type="number"
-            min="0.000001"
-            step="any"
-            value={qty}
-            onChange={(e) => setQty(e.target.value)}
-          />
+          <NumberInput name="qtyProduced" value={qty} onChange={setQty} />
         </label>
         <div className="field" role="group">
           {planned ? t("productie.plannedDate") : t("productie.productionDate")}
@@ -654,11 +634,11 @@ function RunForm({
         </div>
         <label>
           {t("productie.labour")}
-          <input name="labourCost" value={labour} onChange={(e) => setLabour(e.target.value)} />
+          <NumberInput name="labourCost" value={labour} onChange={setLabour} />
         </label>
         <label>
           {t("productie.overhead")}
-          <input name="overheadCost" value={overhead} onChange={(e) => setOverhead(e.target.value)} />
+          <NumberInput name="overheadCost" value={overhead} onChange={setOverhead} />
         </label>
         <label>
           {t("productie.notes")}
@@ -675,15 +655,15 @@ function RunForm({
             <div className="form-grid">
               <label>
                 {t("productie.overheadFixed")}
-                <input name="overheadFixed" value={fixed} onChange={(e) => setFixed(e.target.value)} />
+                <NumberInput name="overheadFixed" value={fixed} onChange={setFixed} />
               </label>
               <label>
                 {t("productie.overheadVariable")}
-                <input name="overheadVariable" value={variable} onChange={(e) => setVariable(e.target.value)} />
+                <NumberInput name="overheadVariable" value={variable} onChange={setVariable} />
               </label>
               <label>
                 {t("productie.normalCapacity")}
-                <input name="normalCapacityQty" value={capacity} onChange={(e) => setCapacity(e.target.value)} />
+                <NumberInput name="normalCapacityQty" value={capacity} onChange={setCapacity} />
               </label>
             </div>
           ) : null}

@@ -10,6 +10,7 @@ import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { formatQty, methodOf, stockAccountOf, type Product } from "./rules";
+import { NumberInput } from "../../components/NumberInput";
 
 interface Gestiune {
   id: string;
@@ -176,12 +177,12 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
             </label>
             <label>
               {t("products.card.qty")}
-              <input name="qty" placeholder="10" value={qty} onChange={(e) => setQty(e.target.value)} />
+              <NumberInput name="qty" placeholder="10" value={qty} onChange={setQty} />
             </label>
             {tab === "in" ? (
               <label>
                 {t("products.card.unitCost")}
-                <input name="unitCost" placeholder="5.00" value={cost} onChange={(e) => setCost(e.target.value)} />
+                <NumberInput name="unitCost" placeholder="5,00" value={cost} onChange={setCost} />
               </label>
             ) : null}
             <label>

@@ -8,6 +8,7 @@ import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { NumberInput } from "../../components/NumberInput";
 
 interface Provision {
   id: string;
@@ -217,7 +218,7 @@ function CreateDialog({
       </label>
       <label>
         {t("provisions.create.amount")}
-        <input value={v.amount} onChange={(e) => setV({ ...v, amount: e.target.value.replace(/[^0-9.]/g, "") })} />
+        <NumberInput name="amount" value={v.amount} onChange={(amount) => setV({ ...v, amount })} />
       </label>
       <label>
         {t("provisions.create.description")}
@@ -229,7 +230,7 @@ function CreateDialog({
       </label>
       <label>
         {t("provisions.create.probability")}
-        <input value={v.probability} onChange={(e) => setV({ ...v, probability: e.target.value })} />
+        <NumberInput name="probability" value={v.probability} onChange={(probability) => setV({ ...v, probability })} />
       </label>
       <label>
         {t("provisions.create.period")}

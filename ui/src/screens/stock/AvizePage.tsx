@@ -1,23 +1,39 @@
 // Delivery notes: the list, a new draft, and one note with its issue from stock and its
 // link to the invoice issued on its basis.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
+import { useNavigate } from "@tanstack/react-router";
 import { api, errorText } from "../../api";
+import { Tabs } from "../../components/list";
 import { CompanyScreen } from "../../components/register";
 import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
-import { formatMoneyText } from "../../lib/decimal";
+import { NumberInput, numberOfCanonical } from "../../components/NumberInput";
+import { add, type Dec, div100, formatDec, formatMoneyText, mul, parseDec, round, ZERO } from "../../lib/decimal";
+import { formatDateList } from "../../lib/format";
+import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
 import { LIST_LIMIT } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Product } from "../products/rules";
+import { menuPlace } from "../invoices/rules";
+import "../invoices/invoices.css";
 import { useGestiuni } from "./GestiuniPage";
 
 interface Aviz {
   id: string;
   contactId: string;
   fullNumber: string;
+  series?: string;
+  number?: number;
+  subtotalAmount?: string;
+  vatAmount?: string;
+  destination?: string | null;
+  transportMeans?: string | null;
+  driverName?: string | null;
+  vehiclePlate?: string | null;
+  notes?: string | null;
   avizDate: string;
   status: string;
   invoiceId: string | null;
@@ -30,12 +46,17 @@ interface AvizLine {
   id: string;
   position: number;
   name: string;
+  description?: string | null;
+  unit?: string;
+  vatRate?: string;
+  totalAmount?: string;
   quantity: string;
   unitPrice: string;
   subtotalAmount: string;
 }
 
 interface LineDraft {
+  key: number;
   productId: string;
   name: string;
   quantity: string;
@@ -52,18 +73,68 @@ export function AvizePage() {
   );
 }
 
+type AvizTab = "all" | "draft" | "invoiced";
+
+/** The note's number as printed: the stored full number, else series-0007. */
+export function avizNumber(a: Pick<Aviz, "fullNumber" | "series" | "number">): string {
+  return a.fullNumber || `${a.series ?? ""}-${String(a.number ?? 0).padStart(4, "0")}`;
+}
+
+/** The notes of a tab whose number, client name or destination holds the search text. */
+export function filterAvize(notes: Aviz[], tab: AvizTab, search: string, clientName: (a: Aviz) => string): Aviz[] {
+  const needle = search.trim().toLowerCase();
+  return notes.filter(
+    (a) =>
+      (tab === "all" || (tab === "draft" ? a.status === "DRAFT" : a.status === "ISSUED" || a.status === "INVOICED")) &&
+      (!needle ||
+        avizNumber(a).toLowerCase().includes(needle) ||
+        clientName(a).toLowerCase().includes(needle) ||
+        (a.destination ?? "").toLowerCase().includes(needle)),
+  );
+}
+
+function StatusChip({ status }: { status: string }) {
+  const { t } = useTranslation();
+  const known = ["DRAFT", "ISSUED", "INVOICED"].includes(status);
+  return (
+    <Chip tone={status === "ISSUED" || status === "INVOICED" ? "ok" : "accent"}>
+      {known ? t(`stock.avize.status.${status}`) : status}
+    </Chip>
+  );
+}
+
+function useContacts(companyId: string) {
+  return useQuery<{ id: string; legalName: string }[]>({
+    queryKey: ["contacts", companyId, "all-for-docs"],
+    queryFn: () => api.contacts.list({ companyId }),
+    staleTime: 60_000,
+  });
+}
+
 function AvizeScreen({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const can = useCan();
   const list = useQuery<Aviz[]>({ queryKey: ["avize", companyId], queryFn: () => api.avize.list(companyId) });
+  const contacts = useContacts(companyId);
+  const company = useQuery<{ legalName: string }>({
+    queryKey: keys.company(companyId),
+    queryFn: () => api.companies.get(companyId),
+  });
   const [creating, setCreating] = useState(false);
   const [shown, setShown] = useState<string | null>(null);
-  const rows = list.data ?? [];
+  const [tab, setTab] = useState<AvizTab>("all");
+  const [search, setSearch] = useState("");
+  const [menu, setMenu] = useState<{ aviz: Aviz; rect: DOMRect } | null>(null);
+  const [printed, setPrinted] = useState<{ aviz: Aviz; lines: AvizLine[] } | null>(null);
+  const clientName = (a: Aviz) => (contacts.data ?? []).find((c) => c.id === a.contactId)?.legalName ?? a.contactId;
+  const all = list.data ?? [];
+  const rows = filterAvize(all, tab, search, clientName);
   if (shown) return <AvizDetail companyId={companyId} avizId={shown} onBack={() => setShown(null)} />;
   return (
     <div className="page" data-testid="avize">
       <PageHead
         title={t("stock.avize.title")}
+        line={[t("stock.avize.line"), company.data?.legalName].filter(Boolean).join(" · ")}
         actions={
           can("create_aviz") ? (
             <button className="btn primary" onClick={() => setCreating(true)}>
@@ -72,36 +143,95 @@ function AvizeScreen({ companyId }: { companyId: string }) {
           ) : null
         }
       />
-      {list.isPending ? <p className="muted">{t("stock.loading")}</p> : null}
+      {list.isPending ? <p className="muted">{t("stock.avize.loading")}</p> : null}
       {list.isError ? (
         <QueryErrorBanner error={list.error} label={t("stock.avize.queryLabel")} onRetry={() => void list.refetch()} />
       ) : null}
-      {list.isSuccess && rows.length === 0 ? <p className="muted">{t("stock.avize.empty")}</p> : null}
+      {all.length > 0 ? (
+        <Tabs<AvizTab>
+          tabs={[
+            ["all", t("stock.avize.tabAll"), all.length],
+            ["draft", t("stock.avize.tabDraft"), filterAvize(all, "draft", "", clientName).length],
+            ["invoiced", t("stock.avize.tabInvoiced"), filterAvize(all, "invoiced", "", clientName).length],
+          ]}
+          value={tab}
+          onChange={setTab}
+        >
+          <input
+            className="search"
+            type="search"
+            name="search"
+            placeholder={t("stock.avize.search")}
+            aria-label={t("stock.avize.search")}
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
+        </Tabs>
+      ) : null}
+      {list.isSuccess && all.length === 0 ? (
+        <div className="empty">
+          <b>{t("stock.avize.empty")}</b>
+          <p className="muted">{t("stock.avize.emptyLine")}</p>
+        </div>
+      ) : null}
+      {all.length > 0 && rows.length === 0 ? <p className="muted">{t("stock.nir.noneFiltered")}</p> : null}
       {rows.length > 0 ? (
         <table className="table" data-testid="avize-table">
           <thead>
             <tr>
               <th>{t("stock.avize.colNumber")}</th>
               <th>{t("stock.avize.colDate")}</th>
+              <th>{t("stock.avize.customer")}</th>
               <th className="num">{t("stock.avize.colTotal")}</th>
               <th>{t("stock.avize.colStatus")}</th>
+              <th />
             </tr>
           </thead>
           <tbody>
             {rows.map((a) => (
-              <tr key={a.id} className="clickable" data-aviz={a.fullNumber} onClick={() => setShown(a.id)}>
-                <td>{a.fullNumber}</td>
-                <td>{a.avizDate}</td>
+              <tr key={a.id} className="clickable" data-aviz={avizNumber(a)} onClick={() => setShown(a.id)}>
+                <td>{avizNumber(a)}</td>
+                <td>{formatDateList(a.avizDate)}</td>
+                <td>{clientName(a)}</td>
                 <td className="num">
-                  {formatMoneyText(a.totalAmount)} {a.currency}
+                  {formatMoneyText(a.totalAmount)}
+                  {a.currency !== "RON" ? ` ${a.currency}` : ""}
                 </td>
                 <td>
-                  <Chip>{a.status}</Chip>
+                  <StatusChip status={a.status} />
+                </td>
+                <td onClick={(e) => e.stopPropagation()}>
+                  <button
+                    className="btn small"
+                    aria-label={t("stock.avize.actions")}
+                    title={t("stock.avize.actions")}
+                    onClick={(e) => setMenu({ aviz: a, rect: e.currentTarget.getBoundingClientRect() })}
+                  >
+                    ⋯
+                  </button>
                 </td>
               </tr>
             ))}
           </tbody>
         </table>
+      ) : null}
+      {menu ? (
+        <AvizMenu
+          companyId={companyId}
+          aviz={menu.aviz}
+          rect={menu.rect}
+          onClose={() => setMenu(null)}
+          onOpen={setShown}
+          onPrint={setPrinted}
+        />
+      ) : null}
+      {printed ? (
+        <AvizPrint
+          data={printed}
+          companyName={company.data?.legalName ?? ""}
+          clientName={clientName(printed.aviz)}
+          onClose={() => setPrinted(null)}
+        />
       ) : null}
       {creating ? (
         <AvizDialog
@@ -117,6 +247,233 @@ function AvizeScreen({ companyId }: { companyId: string }) {
   );
 }
 
+function AvizMenu({
+  companyId,
+  aviz: a,
+  rect,
+  onClose,
+  onOpen,
+  onPrint,
+}: {
+  companyId: string;
+  aviz: Aviz;
+  rect: DOMRect;
+  onClose: () => void;
+  onOpen: (id: string) => void;
+  onPrint: (data: { aviz: Aviz; lines: AvizLine[] }) => void;
+}) {
+  const { t } = useTranslation();
+  const can = useCan();
+  const qc = useQueryClient();
+  const navigate = useNavigate();
+  const place = menuPlace(rect, { width: window.innerWidth, height: window.innerHeight });
+  useEffect(() => {
+    const onDown = (e: MouseEvent) => {
+      if (!(e.target as HTMLElement).closest(".row-menu")) onClose();
+    };
+    const onScroll = () => onClose();
+    document.addEventListener("mousedown", onDown);
+    window.addEventListener("scroll", onScroll, true);
+    return () => {
+      document.removeEventListener("mousedown", onDown);
+      window.removeEventListener("scroll", onScroll, true);
+    };
+  }, [onClose]);
+  const refresh = async () => {
+    await qc.invalidateQueries({ queryKey: ["avize", companyId] });
+    await qc.invalidateQueries({ queryKey: ["products", companyId] });
+    await qc.invalidateQueries({ queryKey: ["stockLedger", companyId] });
+  };
+  const issue = async () => {
+    onClose();
+    try {
+      const done: { stockWarning: string | null } = await api.avize.issue(companyId, a.id);
+      toast.success(t("stock.avize.issuedMenu"));
+      if (done.stockWarning) toast.warn(done.stockWarning);
+      await refresh();
+    } catch (err) {
+      toast.error(`${t("stock.avize.issueFailedMenu")} ${errorText(err)}`);
+    }
+  };
+  const convert = async () => {
+    onClose();
+    // The back end needs the invoice issued on the note's basis; without one the note's page
+    // asks for it.
+    if (!a.invoiceId) {
+      onOpen(a.id);
+      return;
+    }
+    try {
+      await api.avize.convertToInvoice(companyId, a.id, a.invoiceId);
+      toast.success(t("stock.avize.convertedMenu"));
+      await refresh();
+      void navigate({ to: "/invoices" });
+    } catch (err) {
+      toast.error(`${t("stock.avize.convertFailedMenu")} ${errorText(err)}`);
+    }
+  };
+  const print = async () => {
+    onClose();
+    try {
+      onPrint(await api.avize.get(companyId, a.id));
+    } catch (err) {
+      toast.fail(err);
+    }
+  };
+  return (
+    <div
+      className="row-menu"
+      style={{ left: place.left, top: place.top, bottom: place.bottom }}
+      role="menu"
+      data-testid="aviz-menu"
+    >
+      {a.status === "DRAFT" && can("issue_aviz") ? (
+        <button onClick={() => void issue()}>{t("stock.avize.menuIssue")}</button>
+      ) : null}
+      {a.status === "ISSUED" && can("convert_aviz_to_invoice") ? (
+        <button onClick={() => void convert()}>{t("stock.avize.menuConvert")}</button>
+      ) : null}
+      <button onClick={() => void print()}>{t("stock.avize.print")}</button>
+    </div>
+  );
+}
+
+function AvizPrint({
+  data,
+  companyName,
+  clientName,
+  onClose,
+}: {
+  data: { aviz: Aviz; lines: AvizLine[] };
+  companyName: string;
+  clientName: string;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const a = data.aviz;
+  const cur = a.currency !== "RON" ? ` ${a.currency}` : "";
+  const title = t("stock.avize.printTitle", { number: avizNumber(a) });
+  const transport: [string, string | null | undefined][] = [
+    [t("stock.avize.transportShort"), a.transportMeans],
+    [t("stock.avize.driver"), a.driverName],
+    [t("stock.avize.plateShort"), a.vehiclePlate],
+  ];
+  return (
+    <Modal title={title} onClose={onClose} width={900}>
+      <div className="printable" data-testid="aviz-print">
+        <p className="muted">{t("stock.avize.form")}</p>
+        <h2>{title}</h2>
+        <p>{formatDateList(a.avizDate)}</p>
+        <div className="form-grid">
+          <div>
+            <b>{t("stock.avize.supplier")}</b>
+            <p>{companyName}</p>
+          </div>
+          <div>
+            <b>{t("stock.avize.consignee")}</b>
+            <p>{clientName}</p>
+            {a.destination ? <p>{a.destination}</p> : null}
+          </div>
+        </div>
+        {transport.some(([, v]) => v)
+          ? transport.map(([label, v]) => (
+              <p key={label}>
+                {label}: {v ?? ""}
+              </p>
+            ))
+          : null}
+        <table className="table">
+          <thead>
+            <tr>
+              <th>{t("stock.avize.pNo")}</th>
+              <th>{t("stock.avize.pName")}</th>
+              <th>{t("stock.avize.pUnit")}</th>
+              <th className="num">{t("stock.avize.pQty")}</th>
+              <th className="num">{t("stock.avize.pPrice")}</th>
+              <th className="num">{t("stock.avize.pVat")}</th>
+              <th className="num">{t("stock.avize.colTotal")}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {data.lines.map((l, i) => (
+              <tr key={l.id}>
+                <td>{i + 1}</td>
+                <td>
+                  {l.name}
+                  {l.description ? <div className="muted">{l.description}</div> : null}
+                </td>
+                <td>{l.unit ?? ""}</td>
+                <td className="num">{l.quantity}</td>
+                <td className="num">{formatStoredDecimal(l.unitPrice)}</td>
+                <td className="num">{l.vatRate ?? ""}</td>
+                <td className="num">{formatMoneyText(l.totalAmount ?? l.subtotalAmount)}</td>
+              </tr>
+            ))}
+          </tbody>
+          <tfoot data-testid="aviz-print-totals">
+            <tr>
+              <td colSpan={6}>{t("stock.avize.subtotal")}</td>
+              <td className="num">{formatMoneyText(a.subtotalAmount ?? "0")}</td>
+            </tr>
+            <tr>
+              <td colSpan={6}>{t("stock.avize.vat")}</td>
+              <td className="num">{formatMoneyText(a.vatAmount ?? "0")}</td>
+            </tr>
+            <tr>
+              <td colSpan={6}>
+                <b>TOTAL</b>
+              </td>
+              <td className="num" data-col="total">
+                <b>
+                  {formatMoneyText(a.totalAmount)}
+                  {cur}
+                </b>
+              </td>
+            </tr>
+          </tfoot>
+        </table>
+        <div className="form-grid">
+          {["signSupplier", "signCarrier", "signConsignee"].map((k) => (
+            <div key={k} className="card">
+              {t(`stock.avize.${k}`)}
+            </div>
+          ))}
+        </div>
+        {a.notes ? <p>{a.notes}</p> : null}
+      </div>
+      <div className="row end">
+        <button className="btn primary" onClick={() => window.print()}>
+          {t("stock.avize.print")}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+const CURRENCIES = ["RON", "EUR", "USD"];
+
+let nextLine = 0;
+const emptyDraft = (): LineDraft => ({
+  key: nextLine++,
+  productId: "",
+  name: "",
+  quantity: "1",
+  unitPrice: "0",
+  vatRate: "21",
+});
+
+/** Subtotal, VAT and total of the lines as the note stores them: each line rounded to bani. */
+export function avizTotals(lines: Pick<LineDraft, "quantity" | "unitPrice" | "vatRate">[]): [Dec, Dec, Dec] {
+  let net = ZERO;
+  let vat = ZERO;
+  for (const l of lines) {
+    const sub = round(mul(parseDec(l.quantity) ?? ZERO, parseDec(l.unitPrice) ?? ZERO), 2);
+    net = add(net, sub);
+    vat = add(vat, round(div100(mul(sub, parseDec(l.vatRate) ?? ZERO)), 2));
+  }
+  return [net, vat, add(net, vat)];
+}
+
 function AvizDialog({
   companyId,
   onClose,
@@ -129,69 +486,95 @@ function AvizDialog({
   const { t } = useTranslation();
   const qc = useQueryClient();
   const gestiuni = useGestiuni(companyId);
-  const contacts = useQuery<{ id: string; legalName: string }[]>({
-    queryKey: ["contacts", companyId, "all-for-docs"],
-    queryFn: () => api.contacts.list({ companyId }),
-  });
+  const contacts = useContacts(companyId);
   const products = useQuery<Product[]>({
     queryKey: keys.products(companyId),
     queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
   });
   const [contactId, setContactId] = useState("");
-  const [series, setSeries] = useState("AV");
+  const [series, setSeries] = useState("AVZ");
+  const [extra, setExtra] = useState({
+    transportMeans: "",
+    driverName: "",
+    vehiclePlate: "",
+    destination: "",
+    notes: "",
+  });
+  const setExtraField = (k: keyof typeof extra, v: string) => setExtra((e) => ({ ...e, [k]: v }));
+  const orNull = (v: string) => (v.trim() ? v.trim() : null);
   const [date, setDate] = useState(new Date().toISOString().slice(0, 10));
   const [gestiuneId, setGestiuneId] = useState("");
   const [currency, setCurrency] = useState("RON");
   const [rate, setRate] = useState("");
-  const [line, setLine] = useState<LineDraft>({
-    productId: "",
-    name: "",
-    quantity: "1",
-    unitPrice: "0",
-    vatRate: "21",
-  });
+  const [lines, setLines] = useState<LineDraft[]>(() => [emptyDraft()]);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string>();
+  const setLine = (i: number, patch: Partial<LineDraft>) =>
+    setLines((ls) => ls.map((l, k) => (k === i ? { ...l, ...patch } : l)));
+  const [net, vat, total] = avizTotals(lines);
   const save = async () => {
+    // Texts that are no number stay as typed: refuse them here rather than send NaN.
+    const numbers = [
+      ...lines.flatMap((l) => [l.quantity, l.unitPrice, l.vatRate]),
+      ...(currency === "RON" ? [] : [rate]),
+    ];
+    const missing = !contactId
+      ? "stock.avize.needClient"
+      : !date
+        ? "stock.avize.needDate"
+        : lines.length === 0
+          ? "stock.avize.needLine"
+          : null;
+    if (missing) {
+      setError(t(missing));
+      return;
+    }
+    if (numbers.some((n) => Number.isNaN(numberOfCanonical(n)))) {
+      setError(t("shared.number.invalid"));
+      return;
+    }
     setSaving(true);
     setError(undefined);
     try {
       const made: { aviz: Aviz } = await api.avize.create({
         companyId,
         contactId,
-        series,
+        series: series.trim() || "AVZ",
         avizDate: date,
+        transportMeans: orNull(extra.transportMeans),
+        driverName: orNull(extra.driverName),
+        vehiclePlate: orNull(extra.vehiclePlate),
+        destination: orNull(extra.destination),
+        notes: orNull(extra.notes),
         gestiuneId: gestiuneId || undefined,
         currency,
-        exchangeRate: currency === "RON" || !rate ? undefined : Number(rate),
-        lines: [
-          {
-            productId: line.productId || undefined,
-            name: line.name,
-            quantity: Number(line.quantity),
-            unit: "buc",
-            unitPrice: Number(line.unitPrice),
-            vatRate: Number(line.vatRate),
-            vatCategory: "S",
-          },
-        ],
+        exchangeRate: currency === "RON" || !rate ? undefined : numberOfCanonical(rate),
+        lines: lines.map((l) => ({
+          productId: l.productId || undefined,
+          name: l.name,
+          quantity: numberOfCanonical(l.quantity),
+          unit: "buc",
+          unitPrice: numberOfCanonical(l.unitPrice),
+          vatRate: numberOfCanonical(l.vatRate),
+          vatCategory: "S",
+        })),
       });
-      toast.success(t("stock.avize.saved"));
+      toast.success(t("stock.avize.created"));
       await qc.invalidateQueries({ queryKey: ["avize", companyId] });
       onSaved(made.aviz.id);
     } catch (err) {
-      setError(errorText(err, t("stock.avize.saveFailed")));
+      setError(`${t("stock.avize.createFailed")} ${errorText(err)}`);
     } finally {
       setSaving(false);
     }
   };
   return (
-    <Modal title={t("stock.avize.new")} onClose={onClose}>
+    <Modal title={t("stock.avize.dialogTitle")} onClose={onClose} width={900}>
       <div className="form-grid">
         <label>
           {t("stock.avize.customer")}
           <select name="contactId" value={contactId} onChange={(e) => setContactId(e.target.value)}>
-            <option value="">—</option>
+            <option value="">{t("stock.avize.pickClient")}</option>
             {(contacts.data ?? []).map((c) => (
               <option key={c.id} value={c.id}>
                 {c.legalName}
@@ -201,16 +584,21 @@ function AvizDialog({
         </label>
         <label>
           {t("stock.avize.series")}
-          <input name="series" value={series} onChange={(e) => setSeries(e.target.value)} />
+          <input
+            name="series"
+            placeholder={t("stock.avize.seriesHint")}
+            value={series}
+            onChange={(e) => setSeries(e.target.value)}
+          />
         </label>
         <label>
-          {t("stock.avize.colDate")}
+          {t("stock.avize.dateLabel")}
           <input name="avizDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
         </label>
         <label>
           {t("stock.nir.gestiune")}
           <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
-            <option value="">{t("stock.transfer.pickGestiune")}</option>
+            <option value="">{t("stock.avize.defaultGestiune")}</option>
             {(gestiuni.data ?? []).map((g) => (
               <option key={g.id} value={g.id}>
                 {g.cod} — {g.denumire}
@@ -220,63 +608,128 @@ function AvizDialog({
         </label>
         <label>
           {t("stock.avize.currency")}
-          <input name="currency" value={currency} onChange={(e) => setCurrency(e.target.value.toUpperCase())} />
-        </label>
-        {currency !== "RON" ? (
-          <label>
-            {t("stock.avize.rate")}
-            <input name="exchangeRate" value={rate} onChange={(e) => setRate(e.target.value)} />
-          </label>
-        ) : null}
-        <label>
-          {t("stock.nir.colProduct")}
-          <select
-            name="productId"
-            value={line.productId}
-            onChange={(e) => {
-              const p = (products.data ?? []).find((x) => x.id === e.target.value);
-              setLine({ ...line, productId: e.target.value, name: p ? p.name : line.name });
-            }}
-          >
-            <option value="">—</option>
-            {(products.data ?? []).map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
+          <select name="currency" value={currency} onChange={(e) => setCurrency(e.target.value)}>
+            {CURRENCIES.map((c) => (
+              <option key={c} value={c}>
+                {c}
               </option>
             ))}
           </select>
         </label>
-        <label>
-          {t("stock.nir.colName")}
-          <input name="name" value={line.name} onChange={(e) => setLine({ ...line, name: e.target.value })} />
-        </label>
-        <label>
-          {t("stock.nir.colQty")}
-          <input
-            name="quantity"
-            value={line.quantity}
-            onChange={(e) => setLine({ ...line, quantity: e.target.value })}
-          />
-        </label>
-        <label>
-          {t("stock.nir.colUnitCost")}
-          <input
-            name="unitPrice"
-            value={line.unitPrice}
-            onChange={(e) => setLine({ ...line, unitPrice: e.target.value })}
-          />
-        </label>
-        <label>
-          {t("stock.nir.colVat")}
-          <input name="vatRate" value={line.vatRate} onChange={(e) => setLine({ ...line, vatRate: e.target.value })} />
-        </label>
+        {currency !== "RON" ? (
+          <label>
+            {t("stock.avize.rate")}
+            <NumberInput name="exchangeRate" value={rate} onChange={setRate} />
+          </label>
+        ) : null}
+        {(
+          [
+            ["transportMeans", "stock.avize.transportMeans"],
+            ["driverName", "stock.avize.driver"],
+            ["vehiclePlate", "stock.avize.plate"],
+            ["destination", "stock.avize.destination"],
+          ] as const
+        ).map(([k, label]) => (
+          <label key={k}>
+            {t(label)}
+            <input name={k} value={extra[k]} onChange={(e) => setExtraField(k, e.target.value)} />
+          </label>
+        ))}
       </div>
+      <table className="table" data-testid="aviz-lines">
+        <thead>
+          <tr>
+            <th>{t("stock.nir.colProduct")}</th>
+            <th>{t("stock.nir.colName")}</th>
+            <th>{t("stock.nir.colQty")}</th>
+            <th>{t("stock.nir.colUnitCost")}</th>
+            <th>{t("stock.nir.colVat")}</th>
+            <th />
+          </tr>
+        </thead>
+        <tbody>
+          {lines.map((line, i) => (
+            <tr key={line.key} data-line={i + 1}>
+              <td>
+                <select
+                  name="productId"
+                  value={line.productId}
+                  onChange={(e) => {
+                    const p = (products.data ?? []).find((x) => x.id === e.target.value);
+                    setLine(i, { productId: e.target.value, name: p ? p.name : line.name });
+                  }}
+                >
+                  <option value="">—</option>
+                  {(products.data ?? []).map((p) => (
+                    <option key={p.id} value={p.id}>
+                      {p.name}
+                    </option>
+                  ))}
+                </select>
+              </td>
+              <td>
+                <input name="name" value={line.name} onChange={(e) => setLine(i, { name: e.target.value })} />
+              </td>
+              <td>
+                <NumberInput name="quantity" value={line.quantity} onChange={(v) => setLine(i, { quantity: v })} />
+              </td>
+              <td>
+                <NumberInput name="unitPrice" value={line.unitPrice} onChange={(v) => setLine(i, { unitPrice: v })} />
+              </td>
+              <td>
+                <NumberInput name="vatRate" value={line.vatRate} onChange={(v) => setLine(i, { vatRate: v })} />
+              </td>
+              <td>
+                <button
+                  className="btn small"
+                  aria-label={t("stock.avize.removeLine")}
+                  disabled={lines.length === 1}
+                  onClick={() => setLines((ls) => ls.filter((_, k) => k !== i))}
+                >
+                  ✕
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+        <tfoot data-testid="aviz-totals">
+          <tr>
+            <td colSpan={4}>{t("stock.avize.subtotal")}</td>
+            <td className="num" data-col="subtotal" colSpan={2}>
+              {formatDec(net, 2)} {currency}
+            </td>
+          </tr>
+          <tr>
+            <td colSpan={4}>{t("stock.avize.vat")}</td>
+            <td className="num" data-col="vat" colSpan={2}>
+              {formatDec(vat, 2)} {currency}
+            </td>
+          </tr>
+          <tr>
+            <td colSpan={4}>
+              <b>TOTAL</b>
+            </td>
+            <td className="num" data-col="total" colSpan={2}>
+              <b>
+                {formatDec(total, 2)} {currency}
+              </b>
+            </td>
+          </tr>
+        </tfoot>
+      </table>
+      <button className="btn small" onClick={() => setLines((ls) => [...ls, emptyDraft()])}>
+        + {t("stock.nir.addLine")}
+      </button>
+      <label className="block">
+        {t("stock.avize.notes")}
+        <textarea name="notes" rows={2} value={extra.notes} onChange={(e) => setExtraField("notes", e.target.value)} />
+      </label>
       <FormFoot
         error={error}
-        saving={saving || !contactId}
-        closeLabel={t("stock.cancel")}
+        saving={saving}
+        closeLabel={t("stock.avize.close")}
         onClose={onClose}
-        saveLabel={saving ? t("stock.saving") : t("stock.save")}
+        saveLabel={saving ? t("stock.saving") : t("stock.avize.create")}
         onSave={save}
       />
     </Modal>
@@ -361,8 +814,8 @@ function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: 
                 <tr key={l.id}>
                   <td>{l.position}</td>
                   <td>{l.name}</td>
-                  <td className="num">{l.quantity}</td>
-                  <td className="num">{l.unitPrice}</td>
+                  <td className="num">{formatQuantity(l.quantity)}</td>
+                  <td className="num">{formatStoredDecimal(l.unitPrice)}</td>
                   <td className="num">{formatMoneyText(l.subtotalAmount)}</td>
                 </tr>
               ))}

@@ -14,6 +14,7 @@ import { formatAmount, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useCompanyName } from "../invoices/InvoicesPage";
 import { useGestiuni } from "./GestiuniPage";
+import { NumberInput } from "../../components/NumberInput";
 
 interface Session {
   id: string;
@@ -491,14 +492,12 @@ function LineRow({
       <td className="num">{qty3(line.qtyScriptic)}</td>
       <td className="num">
         {draft ? (
-          <input
-            type="number"
-            step={0.001}
-            min={0}
+          <NumberInput
+            name="qtyFaptic"
             aria-label={t("inventory.col.qtyFaptic")}
             value={qty}
-            onChange={(e) => {
-              setQty(e.target.value);
+            onChange={(v) => {
+              setQty(v);
               setEdited(true);
             }}
             onBlur={() => {

@@ -4,6 +4,8 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
+import { Tabs } from "../../components/list";
+import { NumberInput } from "../../components/NumberInput";
 import { CompanyScreen } from "../../components/register";
 import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
@@ -70,6 +72,20 @@ const emptyLine = (n: number): EditedLine => ({
 
 const displayNumber = (d: NirDocument) => (d.nirSeries ? `${d.nirSeries}-${d.nirNumber}` : String(d.nirNumber));
 
+type NirTab = "all" | "draft" | "finalized";
+
+/** The notes of a tab whose display number or supplier holds the search text. */
+export function filterNotes(notes: NirDocument[], tab: NirTab, search: string): NirDocument[] {
+  const needle = search.trim().toLowerCase();
+  return notes.filter(
+    (d) =>
+      (tab === "all" || d.status === tab) &&
+      (!needle ||
+        displayNumber(d).toLowerCase().includes(needle) ||
+        (d.supplierName ?? "").toLowerCase().includes(needle)),
+  );
+}
+
 export function NirPage() {
   const { t } = useTranslation();
   return (
@@ -85,7 +101,10 @@ function NirScreen({ companyId }: { companyId: string }) {
   const list = useQuery<NirDocument[]>({ queryKey: ["nir", companyId], queryFn: () => api.nir.list(companyId) });
   const [creating, setCreating] = useState(false);
   const [shown, setShown] = useState<string | null>(null);
-  const rows = list.data ?? [];
+  const [tab, setTab] = useState<NirTab>("all");
+  const [search, setSearch] = useState("");
+  const all = list.data ?? [];
+  const rows = filterNotes(all, tab, search);
   if (shown) return <NirDetailView companyId={companyId} nirId={shown} onBack={() => setShown(null)} />;
   return (
     <div className="page" data-testid="nir">
@@ -104,12 +123,34 @@ function NirScreen({ companyId }: { companyId: string }) {
       {list.isError ? (
         <QueryErrorBanner error={list.error} label={t("stock.nir.queryLabel")} onRetry={() => void list.refetch()} />
       ) : null}
-      {list.isSuccess && rows.length === 0 ? (
+      {all.length > 0 ? (
+        <Tabs<NirTab>
+          tabs={[
+            ["all", t("stock.nir.tabAll"), all.length],
+            ["draft", t("stock.nir.tabDraft"), filterNotes(all, "draft", "").length],
+            ["finalized", t("stock.nir.tabPosted"), filterNotes(all, "finalized", "").length],
+          ]}
+          value={tab}
+          onChange={setTab}
+        >
+          <input
+            className="search"
+            type="search"
+            name="search"
+            placeholder={t("stock.nir.search")}
+            aria-label={t("stock.nir.search")}
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
+        </Tabs>
+      ) : null}
+      {list.isSuccess && all.length === 0 ? (
         <div className="empty">
           <b>{t("stock.nir.emptyTitle")}</b>
           <p className="muted">{t("stock.nir.emptyLine")}</p>
         </div>
       ) : null}
+      {all.length > 0 && rows.length === 0 ? <p className="muted">{t("stock.nir.noneFiltered")}</p> : null}
       {rows.length > 0 ? (
         <table className="table" data-testid="nir-table">
           <thead>
@@ -117,6 +158,7 @@ function NirScreen({ companyId }: { companyId: string }) {
               <th>{t("stock.nir.colNumber")}</th>
               <th>{t("stock.nir.colDate")}</th>
               <th>{t("stock.nir.colSupplier")}</th>
+              <th>{t("stock.nir.colValue")}</th>
               <th>{t("stock.nir.colStatus")}</th>
             </tr>
           </thead>
@@ -126,6 +168,7 @@ function NirScreen({ companyId }: { companyId: string }) {
                 <td>{displayNumber(d)}</td>
                 <td>{d.nirDate}</td>
                 <td>{d.supplierName ?? "—"}</td>
+                <td>{d.retailMode ? <Chip tone="warn">{t("stock.nir.retail")}</Chip> : null}</td>
                 <td>
                   <Chip tone={d.status === "finalized" ? "accent" : undefined}>
                     {t(d.status === "finalized" ? "stock.nir.finalized" : "stock.nir.draft")}
@@ -296,13 +339,13 @@ function NirDialog({
                 <input name="um" value={l.um ?? ""} onChange={(e) => setLine(i, { um: e.target.value })} />
               </td>
               <td>
-                <input name="qty" value={l.qty} onChange={(e) => setLine(i, { qty: e.target.value })} />
+                <NumberInput name="qty" value={l.qty} onChange={(v) => setLine(i, { qty: v })} />
               </td>
               <td>
-                <input name="unitCost" value={l.unitCost} onChange={(e) => setLine(i, { unitCost: e.target.value })} />
+                <NumberInput name="unitCost" value={l.unitCost} onChange={(v) => setLine(i, { unitCost: v })} />
               </td>
               <td>
-                <input name="vatRate" value={l.vatRate} onChange={(e) => setLine(i, { vatRate: e.target.value })} />
+                <NumberInput name="vatRate" value={l.vatRate} onChange={(v) => setLine(i, { vatRate: v })} />
               </td>
               <td>
                 <button

@@ -13,6 +13,7 @@ import { LIST_LIMIT } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import type { Product } from "../products/rules";
 import { type Gestiune, useGestiuni } from "./GestiuniPage";
+import { NumberInput } from "../../components/NumberInput";
 
 interface StockTransfer {
   id: string;
@@ -243,14 +244,7 @@ function TransferDialog({
         </label>
         <label>
           {t("stock.transfer.fieldQty")}
-          <input
-            name="qty"
-            type="number"
-            step="0.000001"
-            min="0.000001"
-            value={qty}
-            onChange={(e) => setQty(e.target.value)}
-          />
+          <NumberInput name="qty" value={qty} onChange={setQty} />
         </label>
         <label>
           {t("stock.transfer.fieldDate")}
