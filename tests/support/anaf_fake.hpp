@@ -199,6 +199,8 @@ class AnafFake {
     };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
+    // Without it each answer waits out the client's delayed acknowledgement (about 40 ms).
+    server_->set_tcp_nodelay(true);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("anaf fake: cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });

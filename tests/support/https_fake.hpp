@@ -94,6 +94,7 @@ class HttpsFake {
     };
     server_->Post(".*", answer);
     server_->Get(".*", answer);
+    server_->set_tcp_nodelay(true);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("https fake: cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });

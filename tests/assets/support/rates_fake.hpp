@@ -34,6 +34,7 @@ class BnrRatesFake {
       }
       res.set_content(it->second, "application/xml");
     });
+    server_->set_tcp_nodelay(true);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("rates fake: cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
