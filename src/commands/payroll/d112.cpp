@@ -8,16 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "commands/declarations/export_records.hpp"
 #include "commands/payroll/payroll.hpp"
 #include "db/companies.hpp"
 #include "decl/export.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
-
-namespace tovanel::decl {
-TOVANEL_JSON_RECORD(ValidationIssue, severity, code, message, hint)
-TOVANEL_JSON_RECORD(ExportResult, path, written, duk_available, duk_passed, issues)
-}  // namespace tovanel::decl
 
 namespace tovanel {
 namespace {
