@@ -11,6 +11,7 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { Chip, SettingsCard, SettingsRow, useCompanyOrWarn } from "./parts";
+import { useScreenSave } from "./screenSave";
 
 const API_HOST = "https://api.anaf.ro";
 const OAUTH_HOST = "https://logincert.anaf.ro";
@@ -63,7 +64,7 @@ function AdvancedPanel({ onSaved }: { onSaved: () => void }) {
   const [saved, setSaved] = useState(false);
   const value = (k: OAuthKey) => edits[k] ?? stored.data?.[k] ?? "";
 
-  const save = async () => {
+  const save = async (): Promise<boolean> => {
     setSaving(true);
     try {
       for (const k of OAUTH_KEYS) await api.settings.set(k, value(k));
@@ -77,12 +78,15 @@ function AdvancedPanel({ onSaved }: { onSaved: () => void }) {
       setSaved(true);
       setTimeout(() => setSaved(false), 3000);
       onSaved();
+      return true;
     } catch (err) {
       toast.fail(err, t("settings.notify.anafAdvancedSaveError"));
+      return false;
     } finally {
       setSaving(false);
     }
   };
+  useScreenSave("oauth", save);
 
   const field = (k: OAuthKey, label: string, placeholder: string) => (
     <label className="field">

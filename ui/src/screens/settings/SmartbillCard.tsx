@@ -8,6 +8,7 @@ import { useCan } from "../../components/useCan";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { Chip, SettingsCard, SettingsRow } from "./parts";
+import { useScreenSave } from "./screenSave";
 
 export const TOKEN_MASK = "••••••••";
 
@@ -47,8 +48,9 @@ export function SmartbillCard() {
     };
   }, [companyId]);
 
-  const save = async () => {
-    if (!companyId) return;
+  const save = async (): Promise<boolean> => {
+    // Without an active company there is nothing of this card to save.
+    if (!companyId) return true;
     setBusy(true);
     try {
       const sent = tokenToSend(token);
@@ -62,12 +64,15 @@ export function SmartbillCard() {
       setSaved(true);
       clearTimeout(timer.current);
       timer.current = setTimeout(() => setSaved(false), 3000);
+      return true;
     } catch (err) {
       toast.fail(err, t("settings.notify.smartbillSaveError"));
+      return false;
     } finally {
       setBusy(false);
     }
   };
+  useScreenSave("smartbill", save, can("set_smartbill_credentials"));
 
   return (
     <SettingsCard

@@ -14,6 +14,7 @@ import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import { SettingsCard, SettingsRow } from "./parts";
+import { useScreenSave } from "./screenSave";
 import {
   DEFAULT_TEMPLATE,
   FOOTER_MAX,
@@ -79,6 +80,7 @@ export function TemplateCard() {
       return false;
     }
   };
+  useScreenSave("template", save, can("set_setting"));
 
   return (
     <SettingsCard
