@@ -2,15 +2,16 @@
 // `tovanel --headless`: another program's XML export through the import wizard (a
 // Windows-1250 file, its diacritics shown; the same files again: all matched), a supplier
 // e-invoice through "Import XML" (twice: the second refused), the CSV dialog's preview and
-// the integrations card.
+// the integrations card; a SAGA partner and article table in Windows-1250 through the
+// columns step (twice: all matched), and both CSV templates saved and imported as they are.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 
@@ -180,5 +181,145 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
     await card.getByText("Neconfigurat", { exact: true }).waitFor();
     assert.equal(await card.locator("input[name=smartbill-token]").getAttribute("type"), "password");
     assert.equal(await card.locator("input[name=smartbill-token]").inputValue(), "");
+  });
+});
+
+// A dBASE III table as SAGA keeps them, written by Python: `fields` are [name, type, length,
+// decimals], text in Windows-1250 and that code page named in the header's language byte.
+const DBF = `
+import json, struct, sys
+spec = json.load(sys.stdin)
+fields, rows = spec["fields"], spec["rows"]
+record = 1 + sum(f[2] for f in fields)
+head = struct.pack("<B3BIHH20x", 3, 124, 1, 1, len(rows), 32 + 32 * len(fields) + 1, record)
+head = head[:29] + bytes([0xC8]) + head[30:]
+for name, kind, length, decimals in fields:
+    head += struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), length, decimals)
+body = b""
+for row in rows:
+    body += b" "
+    for (name, kind, length, decimals), value in zip(fields, row):
+        text = str(value).encode("cp1250")
+        body += text.rjust(length) if kind == "N" else text.ljust(length)
+open(sys.argv[1], "wb").write(head + b"\\r" + body + b"\\x1a")
+`;
+function dbf(path, fields, rows) {
+  execFileSync("python3", ["-c", DBF, path], { input: JSON.stringify({ fields, rows }) });
+  return path;
+}
+
+test("imports: a SAGA DBF pair through the columns step twice, the CSV templates downloaded and imported", async () => {
+  const { page, companyId } = await startWithCompany();
+  const work = mkdtempSync(join(tmpdir(), "import-dbf-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const partners = dbf(
+    join(work, "Parteneri.dbf"),
+    [["COD", "C", 8, 0], ["DENUMIRE", "C", 40, 0], ["COD_FISCAL", "C", 14, 0], ["LOCALITATE", "C", 20, 0]],
+    [["P1", "Ţesătoria Bâlea SRL", "RO11223342", "Braşov"], ["P2", "Îngrăşăminte Şiret SA", "34567892", "Roman"]],
+  );
+  const articles = dbf(
+    join(work, "Articole.dbf"),
+    [["COD", "C", 8, 0], ["DENUMIRE", "C", 30, 0], ["UM", "C", 5, 0], ["TVA", "N", 5, 0], ["PRET_VANZ", "N", 12, 3]],
+    [["A1", "Hârtie A4", "top", 21, "25.125"], ["A2", "Consultanţă", "ora", 21, "150.000"]],
+  );
+  const templates = { contacts: join(work, "contacte.csv"), invoices: join(work, "facturi.csv") };
+  const opens = [];
+  const saves = [templates.contacts, templates.invoices];
+  const asked = [];
+  await page.route("**/__tovanel/ipc", async (route) => {
+    const { cmd, payload } = JSON.parse(route.request().postData() ?? "{}");
+    const answer = (value) => route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
+    if (cmd === "plugin:dialog|open") {
+      asked.push(payload.options);
+      return answer(opens.shift() ?? null);
+    }
+    if (cmd === "plugin:dialog|save") {
+      asked.push(payload.options);
+      return answer(saves.shift() ?? null);
+    }
+    return route.continue();
+  });
+
+  const screen = page.getByTestId("contacts");
+  const wizard = page.getByTestId("import-wizard");
+  const counts = (where, entity) => where.locator(`tr[data-entity=${entity}] td`).allInnerTexts();
+  const runWizard = async () => {
+    await screen.getByRole("button", { name: "Import din alt program" }).click();
+    await wizard.getByRole("button", { name: /SAGA C\. — fișiere DBF/ }).click();
+    await wizard.getByRole("button", { name: "Înainte →" }).click();
+    opens.push([partners, articles]);
+    await wizard.getByRole("button", { name: "Alege fișier(e)…" }).click();
+    await wizard.getByTestId("import-files").getByText("Articole.dbf", { exact: false }).waitFor();
+    await wizard.getByRole("button", { name: "Înainte →" }).click();
+    // The first table's columns, each with its first value decoded from the code page.
+    await wizard.getByText("SAGA DBF-ul conține coloanele de mai jos.", { exact: false }).waitFor();
+    const rows = wizard.locator("tbody tr");
+    assert.deepEqual(await rows.locator("td.mono").allInnerTexts(), ["COD", "DENUMIRE", "COD_FISCAL", "LOCALITATE"]);
+    await rows.nth(1).getByText("Ţesătoria Bâlea SRL").waitFor();
+    await rows.nth(3).getByText("Braşov").waitFor();
+    assert.equal(await wizard.getByLabel("DENUMIRE").inputValue(), "(skip)");
+    await wizard.getByRole("button", { name: "Înainte →" }).click();
+    await wizard.getByText("Rezumat rezoluții (după staging + dedup)").waitFor();
+  };
+
+  await withFailureShot(page, "import-dbf", async () => {
+    await page.locator("[data-nav=clienti]").click();
+    await runWizard();
+    assert.deepEqual(asked.at(-1), { multiple: true, directory: false, filters: [{ name: "DBF", extensions: ["dbf"] }] });
+    const preview = wizard.getByTestId("import-preview");
+    // Both tables are read: the partners as contacts, the article table as products.
+    assert.deepEqual(await counts(preview, "contacts"), ["Contacte", "2", "0", "0", "0"]);
+    assert.deepEqual(await counts(preview, "products"), ["Produse", "2", "0", "0", "0"]);
+    await preview.locator("[data-sample=products]").getByText("Hârtie A4").waitFor();
+    await wizard.getByRole("button", { name: "Importă acum" }).click();
+    await wizard.getByText("Import finalizat cu succes.").waitFor();
+    await wizard.getByRole("button", { name: "Închide", exact: true }).last().click();
+    await wizard.waitFor({ state: "detached" });
+    await screen.locator("tbody").getByText("Îngrăşăminte Şiret SA").waitFor();
+    await expectText(screen.locator("tbody"), /Braşov/);
+
+    // The same tables again: everything is found, nothing is made.
+    await runWizard();
+    assert.deepEqual(await counts(preview, "contacts"), ["Contacte", "0", "2", "0", "0"]);
+    assert.deepEqual(await counts(preview, "products"), ["Produse", "0", "2", "0", "0"]);
+    await wizard.getByRole("button", { name: "Importă acum" }).click();
+    await wizard.getByText("Import finalizat cu succes.").waitFor();
+    assert.deepEqual(await counts(wizard.getByTestId("import-report"), "contacts"), ["Contacte", "0", "2", "0", "0"]);
+    await wizard.getByRole("button", { name: "Închide", exact: true }).last().click();
+    await wizard.waitFor({ state: "detached" });
+    assert.equal(await screen.locator("tbody tr").count(), 2);
+  });
+
+  // Each CSV template as the dialog saves it, then that very file imported: the example
+  // customer first, then the example invoice for it.
+  const importTemplate = async (open, kind, name) => {
+    await open();
+    const dialog = page.getByRole("dialog", { name: `Import ${kind} din CSV` });
+    await dialog.getByRole("button", { name: "Descarcă template CSV" }).click();
+    // The file is written after the dialog answers; wait until it is there.
+    for (let i = 0; i < 300 && !existsSync(templates[name]); i++) await new Promise((r) => setTimeout(r, 100));
+    const text = readFileSync(templates[name], "utf8");
+    assert.equal(asked.at(-1).defaultPath, `template-${name === "contacts" ? "contacte" : "facturi"}.csv`);
+    await dialog.getByTestId("csv-file").setInputFiles({ name: `${name}.csv`, mimeType: "text/csv", buffer: Buffer.from(text) });
+    await dialog.getByRole("button", { name: "Validează înainte de import →" }).click();
+    await dialog.getByTestId("csv-checked").getByText("Previzualizare: 1 înregistrare validă").waitFor();
+    // A successful import closes the dialog.
+    await dialog.getByRole("button", { name: "Importă", exact: true }).click();
+    await dialog.waitFor({ state: "detached" });
+  };
+
+  await withFailureShot(page, "csv-templates", async () => {
+    await importTemplate(() => screen.getByRole("button", { name: "Import CSV" }).click(), "Contacte", "contacts");
+    await screen.locator("tbody").getByText("Client Exemplu SRL").waitFor();
+
+    await page.locator("[data-nav=facturi-emise]").click();
+    const invoices = page.getByTestId("invoices");
+    await importTemplate(async () => {
+      await invoices.getByRole("button", { name: "Export / import" }).click();
+      await invoices.getByTestId("export-pop").getByRole("button", { name: "Import CSV" }).click();
+    }, "Facturi", "invoices");
+    await invoices.locator("tbody").getByText("Client Exemplu SRL").first().waitFor();
+    const [made] = (await invoke(page, "list_invoices", { filter: { companyId } })).items;
+    assert.deepEqual([made.series, made.number, made.issueDate, made.subtotalAmount, made.vatAmount], ["FACT", 1, "2026-01-15", "1000.00", "210.00"]);
   });
 });
