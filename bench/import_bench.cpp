@@ -1,6 +1,11 @@
 // The staged import of a company moving in: a SAGA XML export of 20,000 invoices of three
 // lines for 5,000 customers, staged into a company that already has those 5,000 contacts,
-// then committed, then committed again (everything found).
+// then committed, then committed again (everything found); a SAGA partner table of 50,000
+// rows; and the other way, 50,000 validated invoices handed over as a SAGA CSV. Each phase
+// reports its wall time and the process's CPU time beside it (a loaded machine inflates the
+// first, not the second).
+
+#include <time.h>
 
 #include <cstring>
 #include <fstream>
@@ -14,6 +19,26 @@
 #include "commands/import_wave_c/staging.hpp"
 
 namespace {
+
+double import_bench_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Wall and CPU milliseconds since the last mark.
+struct ImportBenchClock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = import_bench_cpu_ms();
+  void lap(benchmark::State& state, const std::string& name) {
+    const auto now = std::chrono::steady_clock::now();
+    const double cpu_now = import_bench_cpu_ms();
+    state.counters[name + "_ms"] = std::chrono::duration<double, std::milli>(now - wall).count();
+    state.counters[name + "_cpu_ms"] = cpu_now - cpu;
+    wall = now;
+    cpu = cpu_now;
+  }
+};
 
 constexpr int kInvoices = 20'000;
 constexpr int kPartners = 5'000;
@@ -71,22 +96,17 @@ void BM_SagaXmlBatch(benchmark::State& state) {
     auto& pool = *backend.pool;
     state.ResumeTiming();
 
-    auto t0 = std::chrono::steady_clock::now();
+    ImportBenchClock clock;
     tovanel::import::ParsedImport parsed;
     tovanel::import::parse_saga_xml(xml, "11223342", parsed);
+    clock.lap(state, "parse");
     const std::string batch =
         tovanel::import::stage_parsed_import(pool, "co-a", "SAGA_XML", parsed, std::nullopt);
-    auto t1 = std::chrono::steady_clock::now();
+    clock.lap(state, "stage");
     const auto first = tovanel::import::commit_import_batch(pool, batch);
-    auto t2 = std::chrono::steady_clock::now();
+    clock.lap(state, "commit");
     const auto again = tovanel::import::commit_import_batch(pool, batch);
-    auto t3 = std::chrono::steady_clock::now();
-    auto ms = [](auto a, auto b) {
-      return std::chrono::duration<double, std::milli>(b - a).count();
-    };
-    state.counters["stage_ms"] = ms(t0, t1);
-    state.counters["commit_ms"] = ms(t1, t2);
-    state.counters["again_ms"] = ms(t2, t3);
+    clock.lap(state, "again");
     state.counters["created"] = first.invoices.created;
     state.counters["matched_again"] = again.invoices.matched;
   }
@@ -152,21 +172,72 @@ void BM_SagaDbfPartners(benchmark::State& state) {
     auto& pool = *backend.pool;
     state.ResumeTiming();
 
-    auto t0 = std::chrono::steady_clock::now();
+    ImportBenchClock clock;
+    ImportBenchClock whole = clock;
     const auto parsed = tovanel::import::import_saga_dbf(table, std::nullopt);
-    auto t1 = std::chrono::steady_clock::now();
+    clock.lap(state, "read");
     tovanel::import::stage_parsed_import(pool, "co-a", "SAGA_DBF", parsed, std::nullopt);
-    auto t2 = std::chrono::steady_clock::now();
-    auto ms = [](auto a, auto b) {
-      return std::chrono::duration<double, std::milli>(b - a).count();
-    };
-    state.counters["read_ms"] = ms(t0, t1);
-    state.counters["stage_ms"] = ms(t1, t2);
-    state.counters["total_ms"] = ms(t0, t2);
+    clock.lap(state, "stage");
+    whole.lap(state, "total");
     state.counters["partners"] = static_cast<double>(parsed.contacts.size());
   }
 }
 BENCHMARK(BM_SagaDbfPartners)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int kExportedInvoices = 50'000;
+
+// 50,000 validated invoices of one month for 5,000 customers, exported through the command.
+void BM_SagaCsvExport(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    tovanel::bench::BenchBackend backend("import_csv", [](tovanel::db::Pool& pool) {
+      auto conn = pool.acquire();
+      conn->exec(
+          "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+          "('co-a', 'RO11223342', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ')");
+      tovanel::db::Transaction tx(*conn);
+      auto contact = conn->prepare(
+          "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, address, city, "
+          "county, created_at, updated_at) VALUES (?1, 'co-a', 'CUSTOMER', ?2, ?3, 'Str. 2', "
+          "'Cluj-Napoca', 'CJ', 0, 0)");
+      for (int p = 0; p < kPartners; ++p) {
+        contact.reset();
+        contact.bind(1, fmt::format("ct-{}", p))
+            .bind(2, "RO" + cui(p))
+            .bind(3, fmt::format("Client {}; \"Sud\" SRL", p));
+        contact.exec();
+      }
+      auto invoice = conn->prepare(
+          "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+          "issue_date, due_date, currency, subtotal_amount, vat_amount, total_amount, status) "
+          "VALUES (?1, 'co-a', ?2, 'F', ?3, ?4, ?5, '2025-04-30', 'RON', '100.00', '21.00', "
+          "'121.00', 'VALIDATED')");
+      for (int i = 1; i <= kExportedInvoices; ++i) {
+        invoice.reset();
+        invoice.bind(1, fmt::format("inv-{}", i))
+            .bind(2, fmt::format("ct-{}", i % kPartners))
+            .bind(3, static_cast<std::int64_t>(i))
+            .bind(4, fmt::format("F-{}", i))
+            .bind(5, fmt::format("2025-03-{:02}", 1 + i % 28));
+        invoice.exec();
+      }
+      tx.commit();
+    });
+    const std::string out = (backend.dir / "saga.csv").string();
+    const tovanel::util::Json args = {{"companyId", "co-a"},
+                                      {"dateFrom", "2025-03-01"},
+                                      {"dateTo", "2025-03-31"},
+                                      {"outputPath", out}};
+    state.ResumeTiming();
+
+    ImportBenchClock clock;
+    const auto answer = backend.invoker->invoke("export_saga_csv", args);
+    clock.lap(state, "export");
+    if (!answer.ok) state.SkipWithError(answer.value().dump().c_str());
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
+  }
+}
+BENCHMARK(BM_SagaCsvExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "commands/integrations/csv_export.hpp"
 
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -41,9 +42,6 @@ constexpr std::string_view kNoLines =
     "WinMentor export: no line items found, rate taken from the invoice's VAT and net amounts";
 constexpr std::string_view kRateGroups =
     "WinMentor export: invoice has {} VAT rate groups — emitting one row per group";
-
-// The first page of the selection; a longer period is read whole with a second query.
-constexpr std::int64_t kPageSize = 10000;
 
 Decimal decimal_or_zero(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
@@ -191,9 +189,16 @@ struct CsvExportArgs {
 TOVANEL_JSON_RECORD(CsvExportArgs, company_id, date_from, date_to, output_path)
 
 // The validated invoices of the company issued in the period, newest first, each with its
-// partner (a missing one fails the export) and, when asked, its lines.
-std::vector<ExportedInvoice> select_invoices(db::Pool& pool, const CsvExportArgs& args,
-                                             bool with_lines) {
+// partner (a missing one fails the export) and, when asked, its lines. The rows refer to the
+// invoices and partners held here.
+struct CsvExportSelection {
+  std::vector<db::Invoice> invoices;
+  std::unordered_map<std::string, db::Contact> contacts;  // nodes: the rows' references hold
+  std::vector<ExportedInvoice> rows;
+};
+
+void select_invoices(db::Pool& pool, const CsvExportArgs& args, bool with_lines,
+                     CsvExportSelection& out) {
   if (util::trim(args.company_id).empty()) throw AppError::validation(std::string(kSelectCompany));
   db::InvoiceFilter filter;
   filter.company_id = args.company_id;
@@ -202,41 +207,36 @@ std::vector<ExportedInvoice> select_invoices(db::Pool& pool, const CsvExportArgs
   filter.statuses = std::vector<db::InvoiceStatus>{db::InvoiceStatus::Validated};
   db::fetch_company(pool, args.company_id);
 
-  filter.page = db::InvoicePageRequest{kPageSize, 0};
-  auto page = db::query_invoice_page(pool, filter);
-  if (page.total > static_cast<std::int64_t>(page.items.size())) {
-    // One query for the whole period rather than pages that a tie in the order could shift.
-    filter.page = db::InvoicePageRequest{page.total, 0};
-    page = db::query_invoice_page(pool, filter);
-  }
-  std::vector<ExportedInvoice> out;
-  out.reserve(page.items.size());
-  std::unordered_map<std::string, db::Contact> contacts;
-  for (auto& invoice : page.items) {
-    auto it = contacts.find(invoice.contact_id);
-    if (it == contacts.end()) {
-      it = contacts
+  // One query for the whole period rather than pages that a tie in the order could shift.
+  filter.page = db::InvoicePageRequest{std::numeric_limits<std::int64_t>::max(), 0};
+  out.invoices = std::move(db::query_invoice_page(pool, filter).items);
+  out.rows.reserve(out.invoices.size());
+  for (const auto& invoice : out.invoices) {
+    auto it = out.contacts.find(invoice.contact_id);
+    if (it == out.contacts.end()) {
+      it = out.contacts
                .emplace(invoice.contact_id,
                         db::fetch_contact(pool, invoice.contact_id, invoice.company_id))
                .first;
     }
-    ExportedInvoice e{std::move(invoice), it->second, {}};
+    ExportedInvoice e{invoice, it->second, {}};
     if (with_lines) {
-      for (const auto& l : db::fetch_invoice_lines(pool, e.invoice.id)) {
+      for (const auto& l : db::fetch_invoice_lines(pool, invoice.id)) {
         e.lines.push_back({l.vat_rate, l.subtotal_amount, l.vat_amount, l.total_amount});
       }
     }
-    out.push_back(std::move(e));
+    out.rows.push_back(std::move(e));
   }
-  return out;
 }
 
 // The arguments are checked before anything is read, so a refused path or period leaves
 // no file and costs no query.
 std::string export_csv(const AppState& state, const CsvExportArgs& args, bool winmentor) {
   const auto path = util::validate_export_path(args.output_path);
-  const auto invoices = select_invoices(state.pool(), args, winmentor);
-  util::write_private(path, winmentor ? winmentor_csv_text(invoices) : saga_csv_text(invoices));
+  CsvExportSelection selection;
+  select_invoices(state.pool(), args, winmentor, selection);
+  util::write_private(
+      path, winmentor ? winmentor_csv_text(selection.rows) : saga_csv_text(selection.rows));
   return path.string();
 }
 

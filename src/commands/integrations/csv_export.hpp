@@ -13,10 +13,11 @@
 
 namespace tovanel {
 
-// One invoice with its partner and, for WinMentor, its lines' (rate, net, VAT, total).
+// One invoice with its partner and, for WinMentor, its lines' (rate, net, VAT, total). The
+// invoice and the partner are the caller's, so a partner of many invoices is held once.
 struct ExportedInvoice {
-  db::Invoice invoice;
-  db::Contact contact;
+  const db::Invoice& invoice;
+  const db::Contact& contact;
   struct Line {
     std::string vat_rate, subtotal, vat, total;
   };

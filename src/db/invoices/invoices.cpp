@@ -1,5 +1,7 @@
 #include "db/invoices/invoices.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "db/audit.hpp"
@@ -577,6 +579,9 @@ InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
                           " ORDER BY issue_date DESC, number DESC LIMIT ?5 OFFSET ?6");
   bind_all(st);
   st.bind(5, page.limit).bind(6, page.offset);
+  // Rows are large; growing the vector step by step moves them all again at each doubling.
+  page.items.reserve(static_cast<std::size_t>(
+      std::clamp<std::int64_t>(std::min(page.total - page.offset, page.limit), 0, page.total)));
   while (st.step()) page.items.push_back(read_invoice(st));
   return page;
 }
