@@ -1,9 +1,9 @@
 // The staged import of a company moving in: a SAGA XML export of 20,000 invoices of three
 // lines for 5,000 customers, staged into a company that already has those 5,000 contacts,
-// then committed, then committed again (everything found); a SAGA partner table of 50,000
-// rows; and the other way, 50,000 validated invoices handed over as a SAGA CSV. Each phase
-// reports its wall time and the process's CPU time beside it (a loaded machine inflates the
-// first, not the second).
+// then committed, then committed again (everything found); the same into a company without
+// those contacts; a SAGA partner table of 50,000 rows; and the other way, 50,000 validated
+// invoices handed over as a SAGA CSV. Each phase reports its wall time and the process's CPU
+// time beside it (a loaded machine inflates the first, not the second).
 
 #include <time.h>
 
@@ -73,11 +73,14 @@ std::string export_file() {
   return xml + "</Facturi>";
 }
 
+// The argument is how many of the 5,000 customers the company already has: all of them, or
+// none (a company moving in, every partner created by the commit).
 void BM_SagaXmlBatch(benchmark::State& state) {
   const std::string xml = export_file();
+  const int known = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    tovanel::bench::BenchBackend backend("import", [](tovanel::db::Pool& pool) {
+    tovanel::bench::BenchBackend backend("import", [known](tovanel::db::Pool& pool) {
       auto conn = pool.acquire();
       conn->exec(
           "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
@@ -86,7 +89,7 @@ void BM_SagaXmlBatch(benchmark::State& state) {
       auto st = conn->prepare(
           "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, created_at, "
           "updated_at) VALUES (?1, 'co-a', 'CUSTOMER', ?2, ?3, 0, 0)");
-      for (int p = 0; p < kPartners; ++p) {
+      for (int p = 0; p < known; ++p) {
         st.reset();
         st.bind(1, fmt::format("ct-{}", p)).bind(2, cui(p)).bind(3, fmt::format("Client {}", p));
         st.exec();
@@ -111,7 +114,7 @@ void BM_SagaXmlBatch(benchmark::State& state) {
     state.counters["matched_again"] = again.invoices.matched;
   }
 }
-BENCHMARK(BM_SagaXmlBatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SagaXmlBatch)->Arg(kPartners)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kDbfPartners = 50'000;
 

@@ -40,11 +40,13 @@ constexpr const char* kCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
 // comparison (blank counts as RO; Greece is GR or EL).
 #define CONTACT_SAME_COUNTRY \
   " AND (CASE WHEN trim(country) = '' THEN 'RO' ELSE upper(trim(country)) END) IN (?4, ?5)"
+// "+company_id" keeps the planner on the code's index: by the company's index alone, every
+// insert would read all of the company's contacts (a batch import of thousands).
 constexpr const char* kDuplicateOnInsert =
-    "SELECT id FROM contacts WHERE company_id = ?1 AND (cui = ?2 OR cui = 'RO' || "
+    "SELECT id FROM contacts WHERE +company_id = ?1 AND (cui = ?2 OR cui = 'RO' || "
     "?2)" CONTACT_SAME_COUNTRY " LIMIT 1";
 constexpr const char* kDuplicateOnUpdate =
-    "SELECT id FROM contacts WHERE company_id = ?1 AND (cui = ?2 OR cui = 'RO' || ?2) "
+    "SELECT id FROM contacts WHERE +company_id = ?1 AND (cui = ?2 OR cui = 'RO' || ?2) "
     "AND id != ?3" CONTACT_SAME_COUNTRY " LIMIT 1";
 #undef CONTACT_SAME_COUNTRY
 constexpr const char* kInsert =

@@ -103,9 +103,9 @@ constexpr const char* kSetPartnerMatched =
     "UPDATE import_staging_invoice SET partner_matched_id = ?2 WHERE id = ?1";
 constexpr const char* kSetPartnerStaging =
     "UPDATE import_staging_invoice SET partner_staging_id = ?2 WHERE id = ?1";
-constexpr const char* kNewStagedPartner =
-    "SELECT id FROM import_staging_contact WHERE batch_id = ?1 AND cui_canonical = ?2 AND "
-    "resolution = 'NEW' ORDER BY rowid LIMIT 1";
+constexpr const char* kNewStagedPartners =
+    "SELECT id, cui_canonical FROM import_staging_contact WHERE batch_id = ?1 AND "
+    "resolution = 'NEW' AND cui_canonical IS NOT NULL ORDER BY rowid";
 
 constexpr const char* kPreviewContacts =
     "SELECT id, resolution, legal_name, cui_canonical, error FROM import_staging_contact WHERE "
@@ -504,6 +504,14 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
                       st.optional_text(4), st.optional_text(5), st.optional_text(6), st.text(7)});
     }
   }
+  // The batch's new partners by canonical code, the first staged one of each: looked up
+  // once here rather than by a search of the staging table per invoice.
+  std::unordered_map<std::string, std::string> new_partners;
+  {
+    auto st = conn.prepare(kNewStagedPartners);
+    st.bind(1, batch_id);
+    while (st.step()) new_partners.emplace(st.text(1), st.text(0));
+  }
   std::unordered_map<std::string, std::string> seen;
   for (const auto& row : rows) {
     std::string key;
@@ -541,9 +549,9 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
         auto st = conn.cached(kSetPartnerMatched);
         st.bind(1, row.id).bind(2, *contact);
         st.exec();
-      } else if (auto staged = query_id(conn, kNewStagedPartner, {batch_id, p})) {
+      } else if (auto staged = new_partners.find(p); staged != new_partners.end()) {
         auto st = conn.cached(kSetPartnerStaging);
-        st.bind(1, row.id).bind(2, *staged);
+        st.bind(1, row.id).bind(2, staged->second);
         st.exec();
       }
     }
