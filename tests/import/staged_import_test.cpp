@@ -184,8 +184,11 @@ TEST_F(StagedImport, SmallCompanyBatchVerdictsAndRecords) {
   EXPECT_EQ(text("SELECT series || number || ' ' || full_number || ' ' || issue_date || ' ' || "
                  "status || ' ' || total_amount FROM invoices"),
             "FCT101 FCT101 2024-03-15 DRAFT 133.88");
-  EXPECT_EQ(text("SELECT c.legal_name FROM invoices i JOIN contacts c ON c.id = i.contact_id"),
-            "Tehnoplus SRL");
+  // The invoice's partner is the one staged beside it, not a namesake made without a code.
+  EXPECT_EQ(text("SELECT c.legal_name || ' ' || COALESCE(c.cui, '-') || ' ' || "
+                 "(SELECT COUNT(*) FROM contacts WHERE legal_name = c.legal_name) FROM invoices i "
+                 "JOIN contacts c ON c.id = i.contact_id"),
+            "Tehnoplus SRL 12345674 1");
   EXPECT_EQ(text("SELECT issuer_cui || ' ' || series || number || ' ' || net_amount || ' ' || "
                  "vat_amount || ' ' || total_amount || ' ' || issue_date FROM received_invoices"),
             "34567892 FF77 255.00 48.45 303.45 2024-03-20");
