@@ -131,11 +131,7 @@ void write_accounts(SaftWriter& w, const SectionScope& s) {
   w.end("GeneralLedgerAccounts");
 }
 
-void write_customers(SaftWriter& w, const SectionScope& s) {
-  const Balances balances = with_named_ledger_amounts(s, [&] {
-    return db::decl::saft_partner_balances(s.conn, s.company_id,
-                                           db::decl::SaftPartnerSide::Customer, s.first, s.last);
-  });
+void write_customers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Customers");
   db::decl::for_each_saft_contact(s.conn, s.company_id, [&](const db::decl::SaftContact& c) {
@@ -147,11 +143,7 @@ void write_customers(SaftWriter& w, const SectionScope& s) {
   w.end("Customers");
 }
 
-void write_suppliers(SaftWriter& w, const SectionScope& s) {
-  const Balances balances = with_named_ledger_amounts(s, [&] {
-    return db::decl::saft_partner_balances(s.conn, s.company_id,
-                                           db::decl::SaftPartnerSide::Supplier, s.first, s.last);
-  });
+void write_suppliers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Suppliers");
   db::decl::for_each_saft_contact(s.conn, s.company_id, [&](const db::decl::SaftContact& c) {
@@ -426,8 +418,10 @@ void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly) 
       w.empty(name);
     write_assets(w, s);
   } else {
-    write_customers(w, s);
-    write_suppliers(w, s);
+    const auto partners = with_named_ledger_amounts(
+        s, [&] { return db::decl::saft_partner_balances(s.conn, s.company_id, s.first, s.last); });
+    write_customers(w, s, partners.customers);
+    write_suppliers(w, s, partners.suppliers);
     write_tax_table(w, s);
     write_uom_table(w, s);
     w.empty("AnalysisTypeTable");

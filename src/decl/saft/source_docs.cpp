@@ -80,11 +80,8 @@ void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
   std::int64_t count = 0;
   Decimal total_debit, total_credit;
   std::string current;
-  bool any = false;
-  db::decl::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    if (any && r.id == current) return;
-    any = true;
-    current = r.id;
+  // The totals come first: read from the invoices alone.
+  db::decl::for_each_saft_sales_invoice(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
     if (!r.full_number_known) throw AppError::database(fmt::format(fmt::runtime(kNoNumber), r.id));
     const std::string label = sales_label(r);
     db::gl::doc_date(r.issue_date, label);
