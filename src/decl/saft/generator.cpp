@@ -188,6 +188,11 @@ Decimal money_of(const std::string& text, std::string_view document) {
   return db::gl::doc_money(text, document);
 }
 
+Decimal rate_of(const std::string& text, std::string_view document) {
+  if (util::trim(text).empty()) return Decimal();
+  return db::gl::doc_rate(text, document);
+}
+
 SaftPeriod saft_period_bounds(std::int64_t year, std::optional<std::int64_t> month,
                               std::optional<std::int64_t> quarter) {
   if (quarter && (*quarter < 1 || *quarter > 4))
@@ -368,13 +373,10 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
     w.start("TaxInformation");
     w.text("TaxType", r.tax_type.value_or("000"), 9);
     w.text("TaxCode", r.tax_code.value_or("000000"), 9);
-    const auto optional_decimal = [](const std::optional<std::string>& t) {
-      return t ? Decimal::parse(util::trim(*t)) : std::nullopt;
-    };
     if (r.tax_percentage)
-      w.text("TaxPercentage", money_text(optional_decimal(r.tax_percentage).value_or(Decimal())));
-    if (r.tax_base) w.text("TaxBase", money_text(optional_decimal(r.tax_base).value_or(Decimal())));
-    w.amount("TaxAmount", optional_decimal(r.tax_amount).value_or(Decimal()));
+      w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
+    if (r.tax_base) w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
+    w.amount("TaxAmount", r.tax_amount ? money_or_refuse(*r.tax_amount, label) : Decimal());
     w.end("TaxInformation");
     w.end("TransactionLine");
   });

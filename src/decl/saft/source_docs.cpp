@@ -131,7 +131,7 @@ void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
         return;
       }
     }
-    const Decimal rate = Decimal::parse(util::trim(r.vat_rate)).value_or(Decimal());
+    const Decimal rate = rate_of(r.vat_rate, label);
     const Decimal quantity = money_of(r.quantity, label);
     const Decimal line_net = lei(r.subtotal_amount);
     const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
@@ -221,7 +221,7 @@ void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
         return;
       }
     }
-    Decimal rate = Decimal::parse(util::trim(r.vat_rate)).value_or(Decimal());
+    Decimal rate = rate_of(r.vat_rate, label);
     // A rate stored as a fraction (0.19) is a percentage written the other way.
     if (rate > 0 && rate < 1)
       rate = (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
@@ -256,8 +256,8 @@ struct AssetEntry {
   Decimal acq_cost, book_value, amount;
 };
 
-Decimal decimal_of(const std::string& text) {
-  return Decimal::parse(util::trim(text)).value_or(Decimal());
+std::string asset_movement_label(const db::decl::SaftAssetMovement& m) {
+  return "mijlocul fix " + (m.asset_code.empty() ? m.asset_id : m.asset_code);
 }
 
 }  // namespace
@@ -267,11 +267,13 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   std::unordered_set<std::string> seen;
   std::vector<db::decl::SaftAssetMovement> disposals;
   db::decl::for_each_saft_asset_movement(s.conn, s.company_id, s.first, s.last, [&](const auto& m) {
+    const std::string label = asset_movement_label(m);
+    const auto amount = [&](const std::string& text) { return money_of(text, label); };
     if (m.kind == "explicit") {
       seen.insert(m.code);
       entries.push_back({m.code, m.asset_id, asset_type(m.type), m.date, m.description,
-                         m.transaction_id.empty() ? m.code : m.transaction_id,
-                         decimal_of(m.acq_cost), decimal_of(m.book_value), decimal_of(m.amount)});
+                         m.transaction_id.empty() ? m.code : m.transaction_id, amount(m.acq_cost),
+                         amount(m.book_value), amount(m.amount)});
       return;
     }
     if (m.kind == "disposal") {
@@ -285,9 +287,9 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
                  m.date,
                  "",
                  "",
-                 decimal_of(m.acq_cost),
-                 decimal_of(m.book_value),
-                 decimal_of(m.amount)};
+                 amount(m.acq_cost),
+                 amount(m.book_value),
+                 amount(m.amount)};
     if (m.kind == "acquisition") {
       id = "ACQ-" + m.asset_code;
       e.type = "10";
@@ -310,11 +312,12 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   for (const auto& m : disposals) {
     const std::string id = "DISP-" + m.asset_code;
     if (!seen.insert(id).second) continue;
-    const Decimal cost = decimal_of(m.acq_cost);
+    const std::string label = asset_movement_label(m);
+    const Decimal cost = money_of(m.acq_cost, label);
     Decimal accumulated;
     for (const auto& t : db::decl::saft_depreciation_amounts(s.conn, s.company_id, m.asset_id, "",
                                                              m.date.substr(0, 7)))
-      if (auto d = Decimal::parse(util::trim(t))) accumulated += *d;
+      accumulated += money_of(t, label);
     accumulated = std::min(accumulated, cost);
     Decimal net = cost - accumulated;
     if (net.is_negative()) net = Decimal();
