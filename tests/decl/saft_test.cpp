@@ -512,6 +512,69 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
   }
 }
 
+// A stored amount or rate that does not read stops the file naming its document; it is
+// never declared as 0.
+TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
+  db.exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, description, source_type, source_id) VALUES ('x1', 'c1', 'DIVERSE', "
+      "'DIV', 'N-8', '2026-05-20', 'nota', 'MANUAL', 'x1');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, tax_base, "
+      "tax_amount) VALUES ('x1a', 'x1', 1, '4111', '121.00', '0.00', '100.00', '21.00');"
+      "INSERT INTO fixed_assets (id, company_id, asset_code, description, date_of_acquisition, "
+      "start_up_date, acquisition_cost, life_months, active) VALUES ('a9', 'c1', 'MF009', "
+      "'Laptop', '2025-05-10', '2025-05-10', '1000.00', 60, 1)");
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  const auto may = decl::saft::saft_period_bounds(2026, 5, std::nullopt);
+  const auto march = decl::saft::saft_period_bounds(2026, 3, std::nullopt);
+  const auto year = decl::saft::saft_period_bounds(2025, std::nullopt, std::nullopt);
+  struct Case {
+    const char* what;
+    std::string spoil, mend;
+    const decl::saft::SaftPeriod* period;  // none: the sales-only file of March
+    std::string document, text;
+  };
+  const Case cases[] = {
+      {"ledger tax amount", "UPDATE gl_entry SET tax_amount = 'zece' WHERE id = 'x1a'",
+       "UPDATE gl_entry SET tax_amount = '21.00' WHERE id = 'x1a'", &may, "N-8", "zece"},
+      {"ledger tax base", "UPDATE gl_entry SET tax_base = '1OO' WHERE id = 'x1a'",
+       "UPDATE gl_entry SET tax_base = '100.00' WHERE id = 'x1a'", &may, "N-8", "1OO"},
+      {"issued line rate", "UPDATE invoice_line_items SET vat_rate = 'nouă' WHERE id = 'i2-1'",
+       "UPDATE invoice_line_items SET vat_rate = '0' WHERE id = 'i2-1'", &march, "FA-0002", "nouă"},
+      {"received line rate",
+       "UPDATE received_invoice_vat_lines SET vat_rate = '21%' WHERE id = 'v1'",
+       "UPDATE received_invoice_vat_lines SET vat_rate = '21' WHERE id = 'v1'", &march, "FF-77",
+       "21%"},
+      {"asset cost", "UPDATE fixed_assets SET acquisition_cost = 'o mie' WHERE id = 'a9'",
+       "UPDATE fixed_assets SET acquisition_cost = '1000.00' WHERE id = 'a9'", &year, "MF009",
+       "o mie"},
+      {"sales-only quantity", "UPDATE invoice_line_items SET quantity = 'doi' WHERE id = 'i2-1'",
+       "UPDATE invoice_line_items SET quantity = '1' WHERE id = 'i2-1'", nullptr, "FA-0002", "doi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.exec(c.spoil);
+    std::string refused;
+    if (c.period) {
+      try {
+        decl::saft::saft_audit_text(*db.pool, company, *c.period);
+        ADD_FAILURE() << "written";
+      } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Validation);
+        refused = e.what();
+      }
+    } else {
+      refused = refusal("export_saft_d406",
+                        {{"params", {{"companyId", "c1"}, {"year", 2026}, {"month", 3}}}});
+      EXPECT_NE(refused.find("Validation"), std::string::npos) << refused;
+    }
+    EXPECT_NE(refused.find(c.document), std::string::npos) << refused;
+    EXPECT_NE(refused.find(c.text), std::string::npos) << refused;
+    db.exec(c.mend);
+    if (c.period) EXPECT_NO_THROW(decl::saft::saft_audit_text(*db.pool, company, *c.period));
+  }
+}
+
 TEST_F(SaftMonth, SalesOnlyFileIsCleanedOfForbiddenCharacters) {
   db.exec("UPDATE contacts SET legal_name = 'Client\x0B Unu & <Co>' WHERE id = 'k1'");
   const util::Json answer =

@@ -33,22 +33,16 @@ constexpr const char* kLedgerAmounts =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
     "ORDER BY j.transaction_date, j.transaction_id, e.record_id";
-constexpr const char* kCustomerBalances =
-    "SELECT e.customer_id, "
+// Grouped by the pair, so one pass serves the customers and the suppliers.
+constexpr const char* kPartnerBalances =
+    "SELECT COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
     "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.debit END), "
     "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.credit END), "
     "gl_sum(e.debit), gl_sum(e.credit) "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
-    "WHERE j.company_id = ?1 AND j.transaction_date < ?3 AND e.customer_id IS NOT NULL "
-    "AND e.customer_id != '' GROUP BY e.customer_id ORDER BY e.customer_id";
-constexpr const char* kSupplierBalances =
-    "SELECT e.supplier_id, "
-    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.debit END), "
-    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.credit END), "
-    "gl_sum(e.debit), gl_sum(e.credit) "
-    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
-    "WHERE j.company_id = ?1 AND j.transaction_date < ?3 AND e.supplier_id IS NOT NULL "
-    "AND e.supplier_id != '' GROUP BY e.supplier_id ORDER BY e.supplier_id";
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?3 "
+    "AND (COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '') "
+    "GROUP BY e.customer_id, e.supplier_id";
 constexpr const char* kAccounts =
     "SELECT account_code, account_name, account_class FROM chart_of_accounts "
     "WHERE company_id = ?1 AND active = 1 ORDER BY account_code";
@@ -68,20 +62,28 @@ constexpr const char* kUnits =
     "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
 constexpr const char* kProducts =
     "SELECT id, name, unit, code FROM products WHERE company_id = ?1 ORDER BY name, id";
-constexpr const char* kSales =
-    "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, "
-    "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), "
-    "COALESCE(c.legal_name, ''), COALESCE(i.subtotal_amount, i.total_amount), "
-    "COALESCE(i.vat_amount, '0'), i.total_amount, "
-    "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL, "
-    "l.id IS NOT NULL, l.position, l.name, l.description, l.quantity, l.unit_price, l.vat_rate, "
-    "COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, l.total_amount, "
-    "COALESCE(l.revenue_kind, 'goods') "
+// The invoice columns (0-13) are the same in both queries.
+#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS                                                     \
+  "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, "                   \
+  "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), " \
+  "COALESCE(c.legal_name, ''), COALESCE(i.subtotal_amount, i.total_amount), "                  \
+  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                              \
+  "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL "
+#define TOVANEL_SAFT_SALES_WHERE                                          \
+  "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 " \
+  "AND i.status IN ('VALIDATED', 'STORNED') "
+constexpr const char* kSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
+    ", l.id IS NOT NULL, l.position, l.name, l.description, l.quantity, l.unit_price, "
+    "l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, "
+    "l.total_amount, COALESCE(l.revenue_kind, 'goods') "
     "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
-    "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id "
-    "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 "
-    "AND i.status IN ('VALIDATED', 'STORNED') "
+    "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id, l.position, l.id";
+constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
+    "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id " TOVANEL_SAFT_SALES_WHERE
+    "ORDER BY i.issue_date, i.id";
+#undef TOVANEL_SAFT_SALES_WHERE
+#undef TOVANEL_SAFT_SALES_INVOICE_COLUMNS
 constexpr const char* kPurchases =
     "SELECT r.id, COALESCE(r.issuer_cui, ''), r.series, r.number, "
     "COALESCE(r.net_amount, r.total_amount), COALESCE(r.vat_amount, '0'), r.total_amount, "
@@ -144,6 +146,25 @@ Statement period_query(Connection& conn, const char* sql, std::string_view compa
   return st;
 }
 
+// The row records are reused from row to row: assigning into their strings keeps the
+// storage, where a fresh string per column would allocate.
+void read_saft_text(const Statement& st, int column, std::string& into) {
+  if (const auto v = st.optional_text_view(column))
+    into.assign(*v);
+  else
+    into.clear();
+}
+
+void read_saft_optional_text(const Statement& st, int column, std::optional<std::string>& into) {
+  const auto v = st.optional_text_view(column);
+  if (!v)
+    into.reset();
+  else if (into)
+    into->assign(*v);
+  else
+    into.emplace(*v);
+}
+
 Decimal sum_of(const Statement& st, int column) {
   return Decimal::parse(st.text(column)).value_or(Decimal());
 }
@@ -164,26 +185,26 @@ void for_each_saft_note_line(Connection& conn, std::string_view company_id, std:
   auto st = period_query(conn, kNoteLines, company_id, first, last);
   SaftNoteLine r;
   while (st.step()) {
-    r.note_id = st.text(0);
-    r.journal_id = st.text(1);
-    r.journal_type = st.optional_text(2);
-    r.transaction_id = st.text(3);
-    r.transaction_date = st.text(4);
-    r.description = st.text(5);
-    r.note_customer = st.text(6);
-    r.note_supplier = st.text(7);
+    read_saft_text(st, 0, r.note_id);
+    read_saft_text(st, 1, r.journal_id);
+    read_saft_optional_text(st, 2, r.journal_type);
+    read_saft_text(st, 3, r.transaction_id);
+    read_saft_text(st, 4, r.transaction_date);
+    read_saft_text(st, 5, r.description);
+    read_saft_text(st, 6, r.note_customer);
+    read_saft_text(st, 7, r.note_supplier);
     r.has_line = st.int64(8) != 0;
     r.record_id = st.optional_int64(9).value_or(0);
-    r.account_code = st.text(10);
-    r.debit = st.text(11);
-    r.credit = st.text(12);
-    r.customer_id = st.text(13);
-    r.supplier_id = st.text(14);
-    r.tax_type = st.optional_text(15);
-    r.tax_code = st.optional_text(16);
-    r.tax_percentage = st.optional_text(17);
-    r.tax_base = st.optional_text(18);
-    r.tax_amount = st.optional_text(19);
+    read_saft_text(st, 10, r.account_code);
+    read_saft_text(st, 11, r.debit);
+    read_saft_text(st, 12, r.credit);
+    read_saft_text(st, 13, r.customer_id);
+    read_saft_text(st, 14, r.supplier_id);
+    read_saft_optional_text(st, 15, r.tax_type);
+    read_saft_optional_text(st, 16, r.tax_code);
+    read_saft_optional_text(st, 17, r.tax_percentage);
+    read_saft_optional_text(st, 18, r.tax_base);
+    read_saft_optional_text(st, 19, r.tax_amount);
     row(r);
   }
 }
@@ -208,17 +229,22 @@ std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string
   return std::nullopt;
 }
 
-std::unordered_map<std::string, SaftBalance> saft_partner_balances(Connection& conn,
-                                                                   std::string_view company_id,
-                                                                   SaftPartnerSide side,
-                                                                   std::string_view first,
-                                                                   std::string_view last) {
-  std::unordered_map<std::string, SaftBalance> out;
-  auto st =
-      period_query(conn, side == SaftPartnerSide::Customer ? kCustomerBalances : kSupplierBalances,
-                   company_id, first, last);
-  while (st.step())
-    out[st.text(0)] = {sum_of(st, 1) - sum_of(st, 2), sum_of(st, 3) - sum_of(st, 4)};
+SaftPartnerBalances saft_partner_balances(Connection& conn, std::string_view company_id,
+                                          std::string_view first, std::string_view last) {
+  SaftPartnerBalances out;
+  auto st = period_query(conn, kPartnerBalances, company_id, first, last);
+  while (st.step()) {
+    const SaftBalance b{sum_of(st, 2) - sum_of(st, 3), sum_of(st, 4) - sum_of(st, 5)};
+    const auto add = [&](std::unordered_map<std::string, SaftBalance>& side, int column) {
+      const std::string id = st.text(column);
+      if (id.empty()) return;
+      SaftBalance& into = side[id];
+      into.opening += b.opening;
+      into.closing += b.closing;
+    };
+    add(out.customers, 0);
+    add(out.suppliers, 1);
+  }
   return out;
 }
 
@@ -282,39 +308,58 @@ void for_each_saft_product(Connection& conn, std::string_view company_id,
   }
 }
 
+namespace {
+
+void read_saft_sales_invoice(const Statement& st, SaftSalesRow& r) {
+  read_saft_text(st, 0, r.id);
+  r.full_number_known = !st.is_null(1);
+  read_saft_text(st, 1, r.full_number);
+  read_saft_text(st, 2, r.issue_date);
+  read_saft_text(st, 3, r.contact_id);
+  read_saft_text(st, 4, r.contact_cui);
+  read_saft_text(st, 5, r.client_city);
+  read_saft_text(st, 6, r.client_country);
+  read_saft_text(st, 7, r.client_name);
+  read_saft_text(st, 8, r.net_amount);
+  read_saft_text(st, 9, r.vat_amount);
+  read_saft_text(st, 10, r.total_amount);
+  read_saft_text(st, 11, r.currency);
+  r.rate = gl::usable_rate(st, 12);
+  r.storno = st.int64(13) != 0;
+}
+
+}  // namespace
+
 void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
                              const std::function<void(const SaftSalesRow&)>& row) {
   auto st = period_query(conn, kSales, company_id, first, last);
   SaftSalesRow r;
   while (st.step()) {
-    r.id = st.text(0);
-    r.full_number_known = !st.is_null(1);
-    r.full_number = st.text(1);
-    r.issue_date = st.text(2);
-    r.contact_id = st.text(3);
-    r.contact_cui = st.text(4);
-    r.client_city = st.text(5);
-    r.client_country = st.text(6);
-    r.client_name = st.text(7);
-    r.net_amount = st.text(8);
-    r.vat_amount = st.text(9);
-    r.total_amount = st.text(10);
-    r.currency = st.text(11);
-    r.rate = gl::usable_rate(st, 12);
-    r.storno = st.int64(13) != 0;
+    read_saft_sales_invoice(st, r);
     r.has_line = st.int64(14) != 0;
     r.position = st.optional_int64(15).value_or(0);
-    r.name = st.text(16);
-    r.description = st.optional_text(17);
-    r.quantity = st.text(18);
-    r.unit_price = st.text(19);
-    r.vat_rate = st.text(20);
-    r.vat_category = st.text(21);
-    r.subtotal_amount = st.text(22);
-    r.line_vat = st.text(23);
-    r.line_total = st.text(24);
-    r.revenue_kind = st.text(25);
+    read_saft_text(st, 16, r.name);
+    read_saft_optional_text(st, 17, r.description);
+    read_saft_text(st, 18, r.quantity);
+    read_saft_text(st, 19, r.unit_price);
+    read_saft_text(st, 20, r.vat_rate);
+    read_saft_text(st, 21, r.vat_category);
+    read_saft_text(st, 22, r.subtotal_amount);
+    read_saft_text(st, 23, r.line_vat);
+    read_saft_text(st, 24, r.line_total);
+    read_saft_text(st, 25, r.revenue_kind);
+    row(r);
+  }
+}
+
+void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
+                                 std::string_view first, std::string_view last,
+                                 const std::function<void(const SaftSalesRow&)>& row) {
+  auto st = period_query(conn, kSalesInvoices, company_id, first, last);
+  SaftSalesRow r;
+  while (st.step()) {
+    read_saft_sales_invoice(st, r);
     row(r);
   }
 }
@@ -325,21 +370,21 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
   auto st = period_query(conn, kPurchases, company_id, first, last);
   SaftPurchaseRow r;
   while (st.step()) {
-    r.id = st.text(0);
-    r.issuer_cui = st.text(1);
-    r.series = st.optional_text(2);
-    r.number = st.optional_text(3);
-    r.net_amount = st.text(4);
-    r.vat_amount = st.text(5);
-    r.total_amount = st.text(6);
-    r.currency = st.text(7);
+    read_saft_text(st, 0, r.id);
+    read_saft_text(st, 1, r.issuer_cui);
+    read_saft_optional_text(st, 2, r.series);
+    read_saft_optional_text(st, 3, r.number);
+    read_saft_text(st, 4, r.net_amount);
+    read_saft_text(st, 5, r.vat_amount);
+    read_saft_text(st, 6, r.total_amount);
+    read_saft_text(st, 7, r.currency);
     r.rate = gl::usable_rate(st, 8);
-    r.issue_date = st.text(9);
+    read_saft_text(st, 9, r.issue_date);
     r.has_line = st.int64(10) != 0;
-    r.vat_category = st.text(11);
-    r.vat_rate = st.text(12);
-    r.base_amount = st.text(13);
-    r.line_vat = st.text(14);
+    read_saft_text(st, 11, r.vat_category);
+    read_saft_text(st, 12, r.vat_rate);
+    read_saft_text(st, 13, r.base_amount);
+    read_saft_text(st, 14, r.line_vat);
     row(r);
   }
 }
@@ -350,16 +395,16 @@ void for_each_saft_payment(Connection& conn, std::string_view company_id, std::s
   auto st = period_query(conn, kPayments, company_id, first, last);
   SaftPaymentRow r;
   while (st.step()) {
-    r.id = st.text(0);
-    r.amount = st.text(1);
-    r.paid_at = st.text(2);
+    read_saft_text(st, 0, r.id);
+    read_saft_text(st, 1, r.amount);
+    read_saft_text(st, 2, r.paid_at);
     r.method = st.is_null(3) ? "transfer" : st.text(3);
-    r.reference = st.optional_text(4);
+    read_saft_optional_text(st, 4, r.reference);
     r.pay_rate = gl::usable_rate(st, 5);
-    r.inv_currency = st.text(6);
+    read_saft_text(st, 6, r.inv_currency);
     r.inv_rate = gl::usable_rate(st, 7);
-    r.contact_id = st.text(8);
-    r.contact_cui = st.text(9);
+    read_saft_text(st, 8, r.contact_id);
+    read_saft_text(st, 9, r.contact_cui);
     row(r);
   }
 }

@@ -56,16 +56,16 @@ std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string
                                                    std::string_view last);
 
 // Opening (before `first`) and closing (up to `last`) net balance, debit minus credit,
-// exact, per non-empty value of the ledger's customer_id or supplier_id.
+// exact, per non-empty value of the ledger's customer_id and of its supplier_id: both
+// sides from one reading of the ledger.
 struct SaftBalance {
   util::Decimal opening, closing;
 };
-enum class SaftPartnerSide { Customer, Supplier };
-std::unordered_map<std::string, SaftBalance> saft_partner_balances(Connection& conn,
-                                                                   std::string_view company_id,
-                                                                   SaftPartnerSide side,
-                                                                   std::string_view first,
-                                                                   std::string_view last);
+struct SaftPartnerBalances {
+  std::unordered_map<std::string, SaftBalance> customers, suppliers;
+};
+SaftPartnerBalances saft_partner_balances(Connection& conn, std::string_view company_id,
+                                          std::string_view first, std::string_view last);
 
 struct SaftAccount {
   std::string code, name;
@@ -125,6 +125,10 @@ struct SaftSalesRow {
 void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
                              const std::function<void(const SaftSalesRow&)>& row);
+// The same invoices once each, without their lines (has_line false), in the same order.
+void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
+                                 std::string_view first, std::string_view last,
+                                 const std::function<void(const SaftSalesRow&)>& row);
 
 // One VAT line of a received invoice issued in the period, with its invoice; an invoice
 // without VAT lines comes once with has_line false. By date, invoice, line.

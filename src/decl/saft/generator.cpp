@@ -184,8 +184,16 @@ void refuse_bad_ledger_amount(const SectionScope& s) {
                       fmt::format("nota contabilă {} ({})", bad->transaction_id, bad->journal_id));
 }
 
+// Plain numbers, nearly every stored text, are read without the trimmed copy.
 Decimal money_of(const std::string& text, std::string_view document) {
+  if (auto d = Decimal::parse(text)) return *d;
   return db::gl::doc_money(text, document);
+}
+
+Decimal rate_of(const std::string& text, std::string_view document) {
+  if (auto d = Decimal::parse(text)) return *d;
+  if (util::trim(text).empty()) return Decimal();
+  return db::gl::doc_rate(text, document);
 }
 
 SaftPeriod saft_period_bounds(std::int64_t year, std::optional<std::int64_t> month,
@@ -316,7 +324,7 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
   w.text("NumberOfEntries", std::to_string(notes));
   w.text("TotalDebit", money_text(total_debit));
   w.text("TotalCredit", money_text(total_credit));
-  std::string journal, note, note_customer, note_supplier;
+  std::string journal, note, note_customer, note_supplier, line_description;
   bool in_journal = false, in_note = false;
   db::decl::for_each_saft_note_line(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
     if (!in_journal || r.journal_id != journal) {
@@ -349,14 +357,15 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
       w.text("CustomerID", note_customer, 35);
       w.text("SupplierID", note_supplier, 35);
     }
-    std::string customer = !r.customer_id.empty() ? r.customer_id : note_customer;
-    std::string supplier = !r.supplier_id.empty() ? r.supplier_id : note_supplier;
+    const std::string& customer = !r.customer_id.empty() ? r.customer_id : note_customer;
+    const std::string& supplier = !r.supplier_id.empty() ? r.supplier_id : note_supplier;
     w.start("TransactionLine");
     w.text("RecordID", std::to_string(r.record_id), 18);
     w.text("AccountID", r.account_code, 70);
     w.text("CustomerID", customer, 35);
     w.text("SupplierID", supplier, 35);
-    w.text("Description", "Cont " + r.account_code, 256);
+    line_description.assign("Cont ").append(r.account_code);
+    w.text("Description", line_description, 256);
     const auto label = [&] { return note_label(r); };
     const Decimal debit = money_or_refuse(r.debit, label);
     const Decimal credit = money_or_refuse(r.credit, label);
@@ -368,13 +377,10 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
     w.start("TaxInformation");
     w.text("TaxType", r.tax_type.value_or("000"), 9);
     w.text("TaxCode", r.tax_code.value_or("000000"), 9);
-    const auto optional_decimal = [](const std::optional<std::string>& t) {
-      return t ? Decimal::parse(util::trim(*t)) : std::nullopt;
-    };
     if (r.tax_percentage)
-      w.text("TaxPercentage", money_text(optional_decimal(r.tax_percentage).value_or(Decimal())));
-    if (r.tax_base) w.text("TaxBase", money_text(optional_decimal(r.tax_base).value_or(Decimal())));
-    w.amount("TaxAmount", optional_decimal(r.tax_amount).value_or(Decimal()));
+      w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
+    if (r.tax_base) w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
+    w.amount("TaxAmount", r.tax_amount ? money_or_refuse(*r.tax_amount, label) : Decimal());
     w.end("TaxInformation");
     w.end("TransactionLine");
   });

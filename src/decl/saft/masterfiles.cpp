@@ -131,11 +131,7 @@ void write_accounts(SaftWriter& w, const SectionScope& s) {
   w.end("GeneralLedgerAccounts");
 }
 
-void write_customers(SaftWriter& w, const SectionScope& s) {
-  const Balances balances = with_named_ledger_amounts(s, [&] {
-    return db::decl::saft_partner_balances(s.conn, s.company_id,
-                                           db::decl::SaftPartnerSide::Customer, s.first, s.last);
-  });
+void write_customers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Customers");
   db::decl::for_each_saft_contact(s.conn, s.company_id, [&](const db::decl::SaftContact& c) {
@@ -147,11 +143,7 @@ void write_customers(SaftWriter& w, const SectionScope& s) {
   w.end("Customers");
 }
 
-void write_suppliers(SaftWriter& w, const SectionScope& s) {
-  const Balances balances = with_named_ledger_amounts(s, [&] {
-    return db::decl::saft_partner_balances(s.conn, s.company_id,
-                                           db::decl::SaftPartnerSide::Supplier, s.first, s.last);
-  });
+void write_suppliers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Suppliers");
   db::decl::for_each_saft_contact(s.conn, s.company_id, [&](const db::decl::SaftContact& c) {
@@ -282,10 +274,9 @@ std::int64_t month_index(std::string_view date) {
   return 1;
 }
 
-Decimal sum_amounts(const std::vector<std::string>& texts) {
+Decimal sum_amounts(const std::vector<std::string>& texts, std::string_view label) {
   Decimal sum;
-  for (const auto& t : texts)
-    if (auto d = Decimal::parse(util::trim(t))) sum += *d;
+  for (const auto& t : texts) sum += money_of(t, label);
   return sum;
 }
 
@@ -295,7 +286,8 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
   const std::string s7(s.first.substr(0, 7)), e7(s.last.substr(0, 7));
   w.start("Assets");
   for (const auto& a : db::decl::saft_assets(s.conn, s.company_id, s.first, s.last)) {
-    const Decimal cost = Decimal::parse(util::trim(a.acquisition_cost)).value_or(Decimal());
+    const std::string label = "mijlocul fix " + (a.asset_code.empty() ? a.id : a.asset_code);
+    const Decimal cost = money_of(a.acquisition_cost, label);
     const std::string acquired_on = a.date_of_acquisition.substr(0, 10);
     const bool acquired = acquired_on >= s.first && acquired_on <= s.last;
     const bool disposed = a.disposal_date && a.disposal_date->substr(0, 10) >= s.first &&
@@ -309,8 +301,8 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
     const bool has_register = !in_period.empty() || !before.empty();
     Decimal charge, accumulated_before;
     if (has_register) {
-      charge = sum_amounts(in_period);
-      accumulated_before = std::min(sum_amounts(before), cost);
+      charge = sum_amounts(in_period, label);
+      accumulated_before = std::min(sum_amounts(before, label), cost);
     } else if (a.life_months > 0 && cost > 0) {
       const Decimal monthly =
           (cost / Decimal(a.life_months)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
@@ -333,16 +325,16 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
     std::optional<Decimal> fair_value;
     for (const auto& r :
          db::decl::saft_asset_revaluations(s.conn, s.company_id, a.id, s.first, s.last)) {
-      const auto d = [](const std::string& t) {
-        return Decimal::parse(util::trim(t)).value_or(Decimal());
-      };
+      const auto d = [&](const std::string& t) { return money_of(t, label); };
       const Decimal reserve = d(r.reserve_movement);
       appreciation += d(r.income_amount) + (reserve > 0 ? reserve : Decimal());
       const Decimal expense = d(r.expense_amount);
       extraordinary += expense;
       if (extraordinary_method.empty() && expense > 0 && !r.method.empty())
         extraordinary_method = r.method;
-      fair_value = r.fair_value ? Decimal::parse(util::trim(*r.fair_value)) : std::nullopt;
+      fair_value = r.fair_value && !util::trim(*r.fair_value).empty()
+                       ? std::optional<Decimal>(money_of(*r.fair_value, label))
+                       : std::nullopt;
     }
     const Decimal costs_begin = acquired ? Decimal() : cost;
     const Decimal addition = acquired ? cost : Decimal();
@@ -426,8 +418,10 @@ void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly) 
       w.empty(name);
     write_assets(w, s);
   } else {
-    write_customers(w, s);
-    write_suppliers(w, s);
+    const auto partners = with_named_ledger_amounts(
+        s, [&] { return db::decl::saft_partner_balances(s.conn, s.company_id, s.first, s.last); });
+    write_customers(w, s, partners.customers);
+    write_suppliers(w, s, partners.suppliers);
     write_tax_table(w, s);
     write_uom_table(w, s);
     w.empty("AnalysisTypeTable");

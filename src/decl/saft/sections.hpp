@@ -25,9 +25,11 @@ struct SectionScope {
 Decimal lei_of(const Decimal& amount, std::string_view currency, const std::optional<Decimal>& rate,
                std::string_view document);
 
-// A money text of a document; NULL or empty is 0, any other text must be a number
-// (Validation naming the document).
+// A stored amount of a document; NULL or empty is 0, any other text must be a number
+// (Validation naming the document): a declaration never states an unreadable amount as 0.
 Decimal money_of(const std::string& text, std::string_view document);
+// The same for a stored VAT rate or percentage, refused with the rate's message.
+Decimal rate_of(const std::string& text, std::string_view document);
 
 // The same, naming the document only when the text is refused: most rows are clean and
 // the name costs a format per amount.
@@ -35,6 +37,11 @@ template <typename Label>
 Decimal money_or_refuse(const std::string& text, const Label& label) {
   if (auto d = Decimal::parse(text)) return *d;
   return money_of(text, label());
+}
+template <typename Label>
+Decimal rate_or_refuse(const std::string& text, const Label& label) {
+  if (auto d = Decimal::parse(text)) return *d;
+  return rate_of(text, label());
 }
 
 // Throws the Validation error naming the first ledger line of the scope's books whose

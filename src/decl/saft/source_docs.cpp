@@ -1,6 +1,7 @@
 // SourceDocuments: issued invoices, received invoices and the year's asset transactions.
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -76,76 +77,6 @@ std::string country2(std::string_view country) {
 
 }  // namespace
 
-void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
-  std::int64_t count = 0;
-  Decimal total_debit, total_credit;
-  std::string current;
-  bool any = false;
-  db::decl::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    if (any && r.id == current) return;
-    any = true;
-    current = r.id;
-    if (!r.full_number_known) throw AppError::database(fmt::format(fmt::runtime(kNoNumber), r.id));
-    const std::string label = sales_label(r);
-    db::gl::doc_date(r.issue_date, label);
-    ++count;
-    total_debit += lei_of(money_of(r.total_amount, label), r.currency, r.rate, label);
-    total_credit += lei_of(money_of(r.net_amount, label), r.currency, r.rate, label);
-  });
-  w.start("SalesInvoices");
-  w.text("NumberOfEntries", std::to_string(count));
-  w.text("TotalDebit", money_text(total_debit));
-  w.text("TotalCredit", money_text(total_credit));
-  bool open = false;
-  Decimal net, gross;
-  const auto close = [&] {
-    if (!open) return;
-    write_totals(w, net, gross);
-    w.end("Invoice");
-    open = false;
-  };
-  db::decl::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    const std::string label = sales_label(r);
-    const std::string date = db::gl::doc_date(r.issue_date, label);
-    const auto lei = [&](const std::string& text) {
-      return lei_of(money_of(text, label), r.currency, r.rate, label);
-    };
-    if (!open || r.id != current) {
-      close();
-      open = true;
-      current = r.id;
-      net = lei(r.net_amount);
-      gross = lei(r.total_amount);
-      w.start("Invoice");
-      w.text("InvoiceNo", r.full_number, 70);
-      w.start("CustomerInfo");
-      w.text("CustomerID", util::format_saft_partner_id(r.contact_id, r.contact_cui), 35);
-      write_billing_address(w, r.client_city, country2(r.client_country));
-      w.end("CustomerInfo");
-      w.text("AccountID", "4111");
-      w.text("InvoiceDate", date);
-      w.text("InvoiceType", r.storno ? "381" : "380");
-      w.text("SelfBillingIndicator", "0");
-      if (!r.has_line) {
-        // An invoice without lines is stated by one line of its totals.
-        write_line(w,
-                   {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
-                    util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
-        return;
-      }
-    }
-    const Decimal rate = Decimal::parse(util::trim(r.vat_rate)).value_or(Decimal());
-    const Decimal quantity = money_of(r.quantity, label);
-    const Decimal line_net = lei(r.subtotal_amount);
-    const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
-    write_line(w, {r.position, revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
-                   line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
-                   line_net, lei(r.line_vat), "C"});
-  });
-  close();
-  w.end("SalesInvoices");
-}
-
 namespace {
 
 std::string purchase_number(const db::decl::SaftPurchaseRow& r) {
@@ -156,28 +87,120 @@ std::string purchase_number(const db::decl::SaftPurchaseRow& r) {
   return *r.series + "-" + *r.number;
 }
 
-std::string purchase_label(const db::decl::SaftPurchaseRow& r) {
-  return "factura primită " + purchase_number(r);
-}
+using LeiOf = std::function<Decimal(const std::string&)>;
 
-}  // namespace
+// What the issued invoices section differs in from the received one.
+struct SalesSection {
+  using Row = db::decl::SaftSalesRow;
+  static constexpr std::string_view kName = "SalesInvoices";
+  static constexpr std::string_view kAccount = "4111";
 
-void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
+  // The totals come first: read from the invoices alone.
+  static void each_invoice(const SectionScope& s, const std::function<void(const Row&)>& row) {
+    db::decl::for_each_saft_sales_invoice(s.conn, s.company_id, s.first, s.last, row);
+  }
+  static void each_row(const SectionScope& s, const std::function<void(const Row&)>& row) {
+    db::decl::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, row);
+  }
+  static void check(const Row& r) {
+    if (!r.full_number_known) throw AppError::database(fmt::format(fmt::runtime(kNoNumber), r.id));
+  }
+  static std::string label(const Row& r) { return sales_label(r); }
+  static const std::string& debit_text(const Row& r) { return r.total_amount; }
+  static const std::string& credit_text(const Row& r) { return r.net_amount; }
+  static std::string number(const Row& r) { return r.full_number; }
+  static std::string_view type(const Row& r) { return r.storno ? "381" : "380"; }
+  static void write_party(SaftWriter& w, const Row& r) {
+    w.start("CustomerInfo");
+    w.text("CustomerID", util::format_saft_partner_id(r.contact_id, r.contact_cui), 35);
+    write_billing_address(w, r.client_city, country2(r.client_country));
+    w.end("CustomerInfo");
+  }
+  // An invoice without lines is stated by one line of its totals.
+  static void write_totals_line(SaftWriter& w, const Row& r, const Decimal& net,
+                                const std::string& date, const std::string&, const LeiOf& lei) {
+    write_line(w, {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
+                   util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
+  }
+  static void write_row_line(SaftWriter& w, const Row& r, std::int64_t, const std::string& date,
+                             const std::string& label, const LeiOf& lei) {
+    const Decimal rate = rate_of(r.vat_rate, label);
+    const Decimal quantity = money_of(r.quantity, label);
+    const Decimal line_net = lei(r.subtotal_amount);
+    const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
+    write_line(w, {r.position, revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
+                   line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
+                   line_net, lei(r.line_vat), "C"});
+  }
+};
+
+struct PurchaseSection {
+  using Row = db::decl::SaftPurchaseRow;
+  static constexpr std::string_view kName = "PurchaseInvoices";
+  static constexpr std::string_view kAccount = "401";
+
+  static void each_invoice(const SectionScope& s, const std::function<void(const Row&)>& row) {
+    db::decl::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, row);
+  }
+  static void each_row(const SectionScope& s, const std::function<void(const Row&)>& row) {
+    db::decl::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, row);
+  }
+  static void check(const Row&) {}
+  static std::string label(const Row& r) { return "factura primită " + purchase_number(r); }
+  static const std::string& debit_text(const Row& r) { return r.net_amount; }
+  static const std::string& credit_text(const Row& r) { return r.total_amount; }
+  static std::string number(const Row& r) { return purchase_number(r); }
+  static std::string_view type(const Row&) { return "380"; }
+  static void write_party(SaftWriter& w, const Row& r) {
+    w.start("SupplierInfo");
+    w.text("SupplierID", util::format_saft_partner_id(r.id, r.issuer_cui), 35);
+    write_billing_address(w, "", "RO");
+    w.end("SupplierInfo");
+  }
+  static void write_totals_line(SaftWriter& w, const Row& r, const Decimal& net,
+                                const std::string& date, const std::string& label, const LeiOf&) {
+    // The stored VAT total is already in lei.
+    const Decimal vat = money_of(r.vat_amount, label);
+    Decimal implied;
+    if (net > 0)
+      implied = (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
+    write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
+                   util::map_saft_tax_code("S", implied, true), net, vat, "D"});
+  }
+  static void write_row_line(SaftWriter& w, const Row& r, std::int64_t line_number,
+                             const std::string& date, const std::string& label, const LeiOf& lei) {
+    Decimal rate = rate_of(r.vat_rate, label);
+    // A rate stored as a fraction (0.19) is a percentage written the other way.
+    if (rate > 0 && rate < 1)
+      rate = (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
+    const Decimal base = lei(r.base_amount);
+    write_line(w,
+               {line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
+                util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
+  }
+};
+
+// One invoice section: its count and totals, then each invoice with its lines, rows
+// arriving by invoice.
+template <typename Section>
+void write_invoice_section(SaftWriter& w, const SectionScope& s) {
+  using Row = typename Section::Row;
   std::int64_t count = 0;
   Decimal total_debit, total_credit;
   std::string current;
   bool any = false;
-  db::decl::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+  Section::each_invoice(s, [&](const Row& r) {
     if (any && r.id == current) return;
     any = true;
     current = r.id;
-    const std::string label = purchase_label(r);
+    Section::check(r);
+    const std::string label = Section::label(r);
     db::gl::doc_date(r.issue_date, label);
     ++count;
-    total_debit += lei_of(money_of(r.net_amount, label), r.currency, r.rate, label);
-    total_credit += lei_of(money_of(r.total_amount, label), r.currency, r.rate, label);
+    total_debit += lei_of(money_of(Section::debit_text(r), label), r.currency, r.rate, label);
+    total_credit += lei_of(money_of(Section::credit_text(r), label), r.currency, r.rate, label);
   });
-  w.start("PurchaseInvoices");
+  w.start(Section::kName);
   w.text("NumberOfEntries", std::to_string(count));
   w.text("TotalDebit", money_text(total_debit));
   w.text("TotalCredit", money_text(total_credit));
@@ -190,10 +213,10 @@ void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
     w.end("Invoice");
     open = false;
   };
-  db::decl::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    const std::string label = purchase_label(r);
+  Section::each_row(s, [&](const Row& r) {
+    const std::string label = Section::label(r);
     const std::string date = db::gl::doc_date(r.issue_date, label);
-    const auto lei = [&](const std::string& text) {
+    const LeiOf lei = [&](const std::string& text) {
       return lei_of(money_of(text, label), r.currency, r.rate, label);
     };
     if (!open || r.id != current) {
@@ -204,37 +227,31 @@ void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
       net = lei(r.net_amount);
       gross = lei(r.total_amount);
       w.start("Invoice");
-      w.text("InvoiceNo", purchase_number(r), 70);
-      w.start("SupplierInfo");
-      w.text("SupplierID", util::format_saft_partner_id(r.id, r.issuer_cui), 35);
-      write_billing_address(w, "", "RO");
-      w.end("SupplierInfo");
-      w.text("AccountID", "401");
+      w.text("InvoiceNo", Section::number(r), 70);
+      Section::write_party(w, r);
+      w.text("AccountID", Section::kAccount);
       w.text("InvoiceDate", date);
-      w.text("InvoiceType", "380");
+      w.text("InvoiceType", Section::type(r));
       w.text("SelfBillingIndicator", "0");
       if (!r.has_line) {
-        // The stored VAT total is already in lei.
-        const Decimal vat = money_of(r.vat_amount, label);
-        Decimal implied;
-        if (net > 0)
-          implied = (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
-        write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
-                       util::map_saft_tax_code("S", implied, true), net, vat, "D"});
+        Section::write_totals_line(w, r, net, date, label, lei);
         return;
       }
     }
-    Decimal rate = Decimal::parse(util::trim(r.vat_rate)).value_or(Decimal());
-    // A rate stored as a fraction (0.19) is a percentage written the other way.
-    if (rate > 0 && rate < 1)
-      rate = (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
-    const Decimal base = lei(r.base_amount);
-    write_line(w,
-               {++line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
-                util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
+    Section::write_row_line(w, r, ++line_number, date, label, lei);
   });
   close();
-  w.end("PurchaseInvoices");
+  w.end(Section::kName);
+}
+
+}  // namespace
+
+void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
+  write_invoice_section<SalesSection>(w, s);
+}
+
+void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
+  write_invoice_section<PurchaseSection>(w, s);
 }
 
 namespace {
@@ -259,8 +276,8 @@ struct AssetEntry {
   Decimal acq_cost, book_value, amount;
 };
 
-Decimal decimal_of(const std::string& text) {
-  return Decimal::parse(util::trim(text)).value_or(Decimal());
+std::string asset_movement_label(const db::decl::SaftAssetMovement& m) {
+  return "mijlocul fix " + (m.asset_code.empty() ? m.asset_id : m.asset_code);
 }
 
 }  // namespace
@@ -270,11 +287,13 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   std::unordered_set<std::string> seen;
   std::vector<db::decl::SaftAssetMovement> disposals;
   db::decl::for_each_saft_asset_movement(s.conn, s.company_id, s.first, s.last, [&](const auto& m) {
+    const std::string label = asset_movement_label(m);
+    const auto amount = [&](const std::string& text) { return money_of(text, label); };
     if (m.kind == "explicit") {
       seen.insert(m.code);
       entries.push_back({m.code, m.asset_id, asset_type(m.type), m.date, m.description,
-                         m.transaction_id.empty() ? m.code : m.transaction_id,
-                         decimal_of(m.acq_cost), decimal_of(m.book_value), decimal_of(m.amount)});
+                         m.transaction_id.empty() ? m.code : m.transaction_id, amount(m.acq_cost),
+                         amount(m.book_value), amount(m.amount)});
       return;
     }
     if (m.kind == "disposal") {
@@ -288,9 +307,9 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
                  m.date,
                  "",
                  "",
-                 decimal_of(m.acq_cost),
-                 decimal_of(m.book_value),
-                 decimal_of(m.amount)};
+                 amount(m.acq_cost),
+                 amount(m.book_value),
+                 amount(m.amount)};
     if (m.kind == "acquisition") {
       id = "ACQ-" + m.asset_code;
       e.type = "10";
@@ -313,11 +332,12 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   for (const auto& m : disposals) {
     const std::string id = "DISP-" + m.asset_code;
     if (!seen.insert(id).second) continue;
-    const Decimal cost = decimal_of(m.acq_cost);
+    const std::string label = asset_movement_label(m);
+    const Decimal cost = money_of(m.acq_cost, label);
     Decimal accumulated;
     for (const auto& t : db::decl::saft_depreciation_amounts(s.conn, s.company_id, m.asset_id, "",
                                                              m.date.substr(0, 7)))
-      if (auto d = Decimal::parse(util::trim(t))) accumulated += *d;
+      accumulated += money_of(t, label);
     accumulated = std::min(accumulated, cost);
     Decimal net = cost - accumulated;
     if (net.is_negative()) net = Decimal();

@@ -7,6 +7,18 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
+// Printable ASCII without the five markup characters: nothing to clean, cut or escape
+// once it fits the limit. Most texts of the file are such.
+bool saft_writer_plain_text(std::string_view value, std::size_t max_chars) {
+  if (value.size() > max_chars) return false;
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7e || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string money_text(const Decimal& value) { return fixed_text(value, 2); }
@@ -24,11 +36,19 @@ SaftWriter::SaftWriter(std::function<void(std::string_view)> flush) : flush_(std
 
 void SaftWriter::declaration() { buffer_ += R"(<?xml version="1.0" encoding="UTF-8"?>)"; }
 
-void SaftWriter::line(std::string_view bytes) {
+void SaftWriter::open_line() {
   buffer_ += '\n';
   buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
-  buffer_ += bytes;
+}
+
+void SaftWriter::close_line() {
   if (buffer_.size() >= kChunk) drain();
+}
+
+void SaftWriter::line(std::string_view bytes) {
+  open_line();
+  buffer_ += bytes;
+  close_line();
 }
 
 void SaftWriter::drain() {
@@ -38,12 +58,11 @@ void SaftWriter::drain() {
 }
 
 void SaftWriter::start(std::string_view name) {
-  std::string tag;
-  tag.reserve(name.size() + 2);
-  tag += '<';
-  tag += name;
-  tag += '>';
-  line(tag);
+  open_line();
+  buffer_ += '<';
+  buffer_ += name;
+  buffer_ += '>';
+  close_line();
   ++depth_;
 }
 
@@ -54,7 +73,11 @@ void SaftWriter::start_with_namespace(std::string_view name, std::string_view xm
 
 void SaftWriter::end(std::string_view name) {
   --depth_;
-  line("</" + std::string(name) + ">");
+  open_line();
+  buffer_ += "</";
+  buffer_ += name;
+  buffer_ += '>';
+  close_line();
 }
 
 void SaftWriter::empty(std::string_view name) {
@@ -63,16 +86,18 @@ void SaftWriter::empty(std::string_view name) {
 }
 
 void SaftWriter::text(std::string_view name, std::string_view value, std::size_t max_chars) {
-  std::string element;
-  element.reserve(name.size() * 2 + value.size() + 8);
-  element += '<';
-  element += name;
-  element += '>';
-  element += util::xml_escape(util::sanitize_xml_text(value, max_chars));
-  element += "</";
-  element += name;
-  element += '>';
-  line(element);
+  open_line();
+  buffer_ += '<';
+  buffer_ += name;
+  buffer_ += '>';
+  if (saft_writer_plain_text(value, max_chars))
+    buffer_ += value;
+  else
+    buffer_ += util::xml_escape(util::sanitize_xml_text(value, max_chars));
+  buffer_ += "</";
+  buffer_ += name;
+  buffer_ += '>';
+  close_line();
 }
 
 void SaftWriter::amount(std::string_view name, const Decimal& value) {

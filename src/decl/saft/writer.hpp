@@ -52,6 +52,9 @@ class SaftWriter {
 
  private:
   void line(std::string_view bytes);
+  // A new line at the current depth; `close_line` hands out a full chunk.
+  void open_line();
+  void close_line();
   void drain();
 
   std::function<void(std::string_view)> flush_;
