@@ -201,6 +201,25 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
       stored: async () => (await invoke(page, "list_employees", { companyId })).map((e) => e.grossSalary),
     },
     {
+      name: "salary addition amount",
+      card: true,
+      open: async (n) => {
+        await nav("salarizare");
+        await page.getByRole("tab", { name: "Stat de salarii" }).click();
+        const items = page.getByTestId("payroll-items");
+        await items.getByLabel("Angajat").selectOption({ label: "Casier Ion" });
+        // One addition of a kind per employee and month.
+        await items.getByLabel("Fel").fill(`spor ${n}`);
+      },
+      field: () => page.getByTestId("payroll-items").getByLabel("Suma"),
+      save: () => page.getByTestId("payroll-items").getByRole("button", { name: "Adaugă" }).click(),
+      stored: async () => {
+        const now = new Date();
+        const period = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+        return (await invoke(page, "list_sporuri", { companyId, period })).map((a) => a.amount);
+      },
+    },
+    {
       name: "treasury advance amount",
       card: true,
       open: async () => {

@@ -68,13 +68,13 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await items.getByText("vechime").waitFor();
 
     await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
-    await page.getByText(/Stat de salarii postat — net total/).waitFor();
+    await page.getByText(/Stat de salarii postat — net total [\d.]+,\d\d lei\./).waitFor();
     const states = screen.getByTestId("payroll-states");
     // Pop Ana: 4825 with the addition, so no non-taxable amount; Marin Maria: 2000.
     await states.locator("tr", { hasText: "Pop Ana" }).getByText("4.825,00").waitFor();
     const total = states.getByTestId("payroll-total");
     await total.getByText("6.825,00").waitFor();
-    await screen.getByText(/Nota contabilă agregată .* a fost postată în jurnal la 2026-07-31/).waitFor();
+    await screen.getByText(/Nota contabilă agregată .* a fost postată în jurnal la 31 iul\.? 2026/).waitFor();
     await page.screenshot({ path: join(artifacts, "payroll-statement.png"), fullPage: true });
   });
 

@@ -10,7 +10,7 @@ import { useCan } from "../../components/useCan";
 import { Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog, saveDialog } from "../../lib/dialog";
-import { formatAmount } from "../../lib/format";
+import { formatAmount, formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
@@ -422,7 +422,7 @@ function StatementTab({
     try {
       const r = (await api.payroll.run(companyId, bounds.from, bounds.to)) as RunResult;
       setResult(r);
-      if (r.posted) toast.success(t("payroll.run.posted", { net: r.totalNet }));
+      if (r.posted) toast.success(t("payroll.run.posted", { net: formatAmount(r.totalNet) }));
       else toast.info(t("payroll.run.nothing"));
     } catch (err) {
       toast.fail(err, t("payroll.run.failed"));
@@ -480,7 +480,9 @@ function StatementTab({
           </tbody>
         </table>
       )}
-      {result?.posted ? <p className="muted">{t("payroll.run.note", { date: result.entryDate })}</p> : null}
+      {result?.posted ? (
+        <p className="muted">{t("payroll.run.note", { date: formatDateList(result.entryDate) })}</p>
+      ) : null}
       <MonthItems companyId={companyId} period={bounds.period} employees={employees} />
     </section>
   );

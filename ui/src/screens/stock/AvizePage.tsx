@@ -15,7 +15,7 @@ import { type EditorLine, newLine } from "../../components/lineItems";
 import { DateField } from "../../components/pickers";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
-import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
+import { formatQuantity, formatRate, formatStoredDecimal } from "../../lib/numbers";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { menuPlace } from "../invoices/rules";
@@ -386,9 +386,9 @@ function AvizPrint({
                   {l.description ? <div className="muted">{l.description}</div> : null}
                 </td>
                 <td>{l.unit ?? ""}</td>
-                <td className="num">{l.quantity}</td>
+                <td className="num">{formatQuantity(l.quantity)}</td>
                 <td className="num">{formatStoredDecimal(l.unitPrice)}</td>
-                <td className="num">{l.vatRate ?? ""}</td>
+                <td className="num">{formatRate(l.vatRate)}</td>
                 <td className="num">{formatMoneyText(l.totalAmount ?? l.subtotalAmount)}</td>
               </tr>
             ))}
