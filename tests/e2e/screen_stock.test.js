@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { exe, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -344,7 +344,9 @@ test("stock: a delivery note in euro with two lines typed the Romanian way", asy
     const remove = dialog.getByTestId("aviz-lines").locator('tr[data-line="2"]').getByRole("button", { name: "Șterge linia" });
     await remove.scrollIntoViewIfNeeded();
     assert.ok(await remove.isVisible(), "the line's remove button is reachable at 1024×600");
+    await page.screenshot({ path: join(artifacts, "aviz-dialog-1024x600.png") });
     await page.setViewportSize({ width: 1280, height: 800 });
+    await page.screenshot({ path: join(artifacts, "aviz-dialog-1280x800.png") });
     await dialog.getByRole("button", { name: "Creează aviz" }).click();
     await page.getByText("Aviz creat.").waitFor();
     await dialog.waitFor({ state: "detached" });
