@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { expectValue, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 const FORMS = [
   ["1.234,56", "1234.56"],
@@ -32,6 +32,9 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
   });
   await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
   await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
+
+  const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
+  await invoke(page, "create_employee", { input: { companyId, fullName: "Casier Ion", cnp: "1800101221144", grossSalary: "5000", employmentDate: "2025-01-15" } });
 
   const nav = async (key) => {
     const link = page.locator(`[data-nav=${key}]`);
@@ -144,15 +147,88 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
       name: "delivery note price",
       open: async (n) => {
         await nav("avize");
-        const back = page.getByRole("button", { name: /Înapoi la listă/ });
-        if (await back.isVisible()) await back.click();
         await page.getByRole("button", { name: "Aviz nou" }).click();
         await dialog.locator("select[name=contactId]").selectOption(contact.id);
-        await dialog.locator("input[name=name]").fill(`Marfă ${n}`);
+        await dialog.locator("input[name=lineName]").fill(`Marfă ${n}`);
       },
-      field: () => dialog.locator("input[name=unitPrice]"),
+      field: () => dialog.locator("input[name=linePrice]"),
       save: () => dialog.getByRole("button", { name: "Creează aviz" }).click(),
       stored: async () => (await invoke(page, "list_avize", { companyId })).map((a) => a.subtotalAmount),
+    },
+    {
+      name: "delivery note quantity",
+      open: async (n) => {
+        await nav("avize");
+        await page.getByRole("button", { name: "Aviz nou" }).click();
+        await dialog.locator("select[name=contactId]").selectOption(contact.id);
+        await dialog.locator("input[name=lineName]").fill(`Marfă ${n}`);
+        await dialog.locator("input[name=linePrice]").fill("2");
+      },
+      field: () => dialog.locator("input[name=lineQty]"),
+      // Two lei a unit, so the subtotal tells this row's notes from the price row's.
+      value: (canonical) => String(Number(canonical) * 2),
+      save: () => dialog.getByRole("button", { name: "Creează aviz" }).click(),
+      stored: async () => (await invoke(page, "list_avize", { companyId })).map((a) => a.subtotalAmount),
+    },
+    {
+      name: "goods-received unit cost",
+      open: async (n) => {
+        await nav("nir");
+        const back = page.getByRole("button", { name: /Înapoi la listă/ });
+        if (await back.isVisible()) await back.click();
+        await page.getByRole("button", { name: "NIR nou" }).click();
+        await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
+        await dialog.locator("input[name=denumire]").fill(`Marfă ${n}`);
+      },
+      field: () => dialog.locator("input[name=unitCost]"),
+      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
+      stored: async () => {
+        const notes = await invoke(page, "list_nir", { companyId });
+        const lines = await Promise.all(notes.map((d) => invoke(page, "get_nir", { companyId, nirId: d.id })));
+        return lines.map((d) => d.lines[0].unitCost);
+      },
+    },
+    {
+      name: "employee gross salary",
+      open: async (n) => {
+        await nav("salarizare");
+        await page.getByRole("button", { name: "Angajat nou" }).click();
+        await dialog.getByLabel("Nume complet *").fill(`Angajat ${n}`);
+        await dialog.getByLabel("CNP").fill("2850203400122");
+      },
+      field: () => dialog.getByLabel("Salariu brut *"),
+      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
+      stored: async () => (await invoke(page, "list_employees", { companyId })).map((e) => e.grossSalary),
+    },
+    {
+      name: "salary addition amount",
+      card: true,
+      open: async (n) => {
+        await nav("salarizare");
+        await page.getByRole("tab", { name: "Stat de salarii" }).click();
+        const items = page.getByTestId("payroll-items");
+        await items.getByLabel("Angajat").selectOption({ label: "Casier Ion" });
+        // One addition of a kind per employee and month.
+        await items.getByLabel("Fel").fill(`spor ${n}`);
+      },
+      field: () => page.getByTestId("payroll-items").getByLabel("Suma"),
+      save: () => page.getByTestId("payroll-items").getByRole("button", { name: "Adaugă" }).click(),
+      stored: async () => {
+        const now = new Date();
+        const period = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+        return (await invoke(page, "list_sporuri", { companyId, period })).map((a) => a.amount);
+      },
+    },
+    {
+      name: "treasury advance amount",
+      card: true,
+      open: async () => {
+        await nav("deconturi");
+        await page.getByTestId("grant-form").getByLabel("Angajat").selectOption({ index: 1 });
+      },
+      field: () => page.getByTestId("grant-form").locator("input[name=advanceAmount]"),
+      save: () => page.getByRole("button", { name: "Acordă avans" }).first().click(),
+      stored: async () => (await invoke(page, "list_treasury_advances", { companyId })).map((a) => a.amount),
     },
   ];
 
@@ -170,21 +246,25 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
       assert.match(await under.first().textContent(), /[a-zăâîșț]{4}/i);
       await page.waitForTimeout(300);
       assert.equal((await f.stored()).length, before, `${f.name}: a wrong form was saved`);
-      await f.field().press("Escape");
-      await dialog.waitFor({ state: "detached" });
+      if (!f.card) {
+        await f.field().press("Escape");
+        await dialog.waitFor({ state: "detached" });
+      }
 
       for (const [i, [typed, canonical]] of FORMS.entries()) {
         const had = (await f.stored()).length;
         await f.open(i + 1);
         // The last save's toast must not stand over this dialog's buttons.
         const toaster = page.locator("[data-sonner-toaster]");
-        if (i > 0) assert.equal(await toaster.getAttribute("data-y-position"), "top");
+        if (i > 0 && !f.card) assert.equal(await toaster.getAttribute("data-y-position"), "top");
         await f.field().fill(typed);
         await f.save();
-        await dialog.waitFor({ state: "detached" });
+        if (f.card) await expectValue(f.field(), "");
+        else await dialog.waitFor({ state: "detached" });
         const values = await f.stored();
         assert.equal(values.length, had + 1, `${f.name} "${typed}" not saved`);
-        assert.ok(values.some((v) => same(v, canonical)), `${f.name} "${typed}" stored as ${JSON.stringify(values)}`);
+        const wanted = f.value ? f.value(canonical) : canonical;
+        assert.ok(values.some((v) => same(v, wanted)), `${f.name} "${typed}" stored as ${JSON.stringify(values)}`);
       }
     });
   }

@@ -68,30 +68,64 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await items.getByText("vechime").waitFor();
 
     await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
-    await page.getByText(/Stat de salarii postat — net total/).waitFor();
+    await page.getByText(/Stat de salarii postat — net total [\d.]+,\d\d lei\./).waitFor();
     const states = screen.getByTestId("payroll-states");
     // Pop Ana: 4825 with the addition, so no non-taxable amount; Marin Maria: 2000.
     await states.locator("tr", { hasText: "Pop Ana" }).getByText("4.825,00").waitFor();
     const total = states.getByTestId("payroll-total");
     await total.getByText("6.825,00").waitFor();
-    await screen.getByText(/Nota contabilă agregată .* a fost postată în jurnal la 2026-07-31/).waitFor();
+    await screen.getByText(/Nota contabilă agregată .* a fost postată în jurnal la 31 iul\.? 2026/).waitFor();
     await page.screenshot({ path: join(artifacts, "payroll-statement.png"), fullPage: true });
   });
 
   await withFailureShot(page, "payroll-simulator", async () => {
     await screen.getByRole("tab", { name: "Simulator salariu" }).click();
     const sim = screen.getByTestId("payroll-simulator");
+    // The simulator keeps its own month, apart from the page's.
+    await sim.getByLabel("Luna").selectOption("7");
+    await sim.getByLabel("Anul").selectOption("2026");
     await sim.getByLabel("Salariu brut (lei)").fill("4.325,00");
     await sim.getByLabel("Beneficiar sumă netaxabilă").check();
     await sim.getByRole("button", { name: "Calculează" }).click();
-    const result = sim.getByTestId("payroll-sim-result");
-    await result.locator("tr", { hasText: "Sumă netaxabilă" }).getByText("200,00 RON").waitFor();
-    await result.locator("tr", { hasText: "Salariu NET" }).getByText("2.699,00 RON").waitFor();
+    const employee = sim.getByTestId("payroll-sim-employee");
+    await employee.getByText("Angajat (rețineri)").waitFor();
+    await employee.locator("tr", { hasText: "Sumă netaxabilă" }).getByText("200,00 RON").waitFor();
+    await employee.locator("tr", { hasText: "Salariu NET" }).getByText("2.699,00 RON").waitFor();
+    const employer = sim.getByTestId("payroll-sim-employer");
+    await employer.getByText("Angajator", { exact: true }).waitFor();
+    await employer.locator("tr", { hasText: "CAM 2,25% (angajator)" }).getByText(/^\+ [\d.]+,\d\d RON$/).waitFor();
+    const notes = sim.getByTestId("payroll-sim-notes");
+    await notes.getByText(/^Deducerea personală [\d.]+,\d\d lei\/lună \(0 persoane în întreținere\)$/).waitFor();
+    await notes.getByText(/Sumă netaxabilă 200,00 lei/).waitFor();
+    await notes.getByText(/CCI 0,85% este abrogată/).waitFor();
+
+    // The same gross in June 2026 is no minimum wage: no non-taxable amount.
+    await sim.getByLabel("Luna").selectOption("6");
+    await sim.getByLabel("Persoane în întreținere").selectOption("1");
+    await sim.getByRole("button", { name: "Calculează" }).click();
+    await notes.getByText(/\(1 persoană în întreținere\)/).waitFor();
+    assert.equal(await employee.locator("tr", { hasText: "Sumă netaxabilă" }).count(), 0);
+
+    for (const [width, height] of [
+      [1024, 600],
+      [1280, 800],
+    ]) {
+      await page.setViewportSize({ width, height });
+      const cut = await sim.evaluate((box) =>
+        [...box.querySelectorAll("table, input, select, button")]
+          .filter((e) => e.getBoundingClientRect().right > window.innerWidth + 1)
+          .map((e) => e.textContent.trim() || e.getAttribute("name") || e.tagName),
+      );
+      assert.deepEqual(cut, [], `simulator at ${width}x${height}`);
+      await page.screenshot({ path: join(artifacts, `payroll-simulator-${width}x${height}.png`), fullPage: true });
+    }
+
     await sim.getByRole("tab", { name: "Net → Brut" }).click();
+    await sim.getByTestId("payroll-sim-result").waitFor({ state: "detached" });
     await sim.getByLabel("Net dorit (lei)").fill("3000,5");
     await sim.getByLabel("Beneficiar sumă netaxabilă").uncheck();
     await sim.getByRole("button", { name: "Calculează" }).click();
-    await result.getByText("Salariu brut (calculat)").waitFor();
+    await employee.getByText("Salariu brut (calculat)").waitFor();
     await sim.getByLabel("Net dorit (lei)").fill("30,00,0");
     await sim.getByRole("button", { name: "Calculează" }).click();
     await sim.getByText("Valoare invalidă — ex. 5000 sau 4050.50").waitFor();
@@ -99,8 +133,24 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
   });
 
   await withFailureShot(page, "payroll-d112", async () => {
+    await screen.getByText("D112 iulie 2026 (Ordin 605/95/928/2.314/2026)").waitFor();
+    // June keeps the old rules: its subtitle says so.
+    await screen.getByLabel("Luna").first().selectOption("6");
     await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
-    const dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
+    let dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
+    await dialog.getByText("iunie 2026 · reguli până în iunie 2026; regulile Ordinului 605/2026 se aplică de la luna de raportare iulie 2026").waitFor();
+    assert.equal(await dialog.getByLabel("Luna de raportare").inputValue(), "iunie 2026");
+    await dialog.getByRole("button", { name: "Renunță" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await screen.getByLabel("Luna").first().selectOption("7");
+
+    await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
+    dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
+    await dialog
+      .getByText("iulie 2026 · reguli iulie 2026 (Ordin 605/2026) aplicate — structură v7; validați cu DUKIntegrator inclus")
+      .waitFor();
+    assert.equal(await dialog.getByLabel("Luna de raportare").inputValue(), "iulie 2026");
+    assert.equal(await dialog.getByLabel("Luna de raportare").isEditable(), false);
     await dialog.getByLabel("Cod CAEN *").fill("62");
     await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
     await dialog.getByText("Cod CAEN invalid — 4 cifre (ex. 6201).").waitFor();
@@ -113,7 +163,11 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await page.screenshot({ path: join(artifacts, "payroll-d112-preview.png"), fullPage: true });
     await viewer.getByRole("button", { name: "Închide" }).click();
     await dialog.getByRole("button", { name: "Exportă", exact: true }).click();
-    await page.getByText("D112 (XML) exportat.").waitFor();
+    await page.getByText(/Pentru iulie 2026 Tovanel aplică regulile iulie 2026 \(Ordin 605\/2026\)/).waitFor();
+    await page
+      .getByText("D112 (XML) exportat — antet + obligații angajator + 2 asigurați. Importați-l", { exact: false })
+      .waitFor();
+    await dialog.waitFor({ state: "detached" });
     assert.match(readFileSync(d112Path, "utf8"), /<asigurat idAsig="2"/);
   });
 

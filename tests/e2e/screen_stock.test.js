@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { exe, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -133,12 +133,25 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     // The sample's 19 % is no longer an active rate: the lines take today's.
     for (let i = 0; i < 3; i++) await lines.nth(i).locator("input[name=vatRate]").fill("21");
     await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
-    await lines.first().locator("select[name=productId]").selectOption(product.id);
+    // The catalogue pick links the first line to the product and clears its warning mark.
+    assert.equal(await lines.first().getByTestId("nir-no-product").count(), 1);
+    await lines.first().getByRole("button", { name: "Alege din catalog" }).click();
+    await lines.first().getByPlaceholder("Caută articol…").fill("Marf");
+    await lines.first().getByRole("option", { name: /Marfă A/ }).click();
+    await expectText(lines.first().locator("input[name=denumire]"), /^Marfă A$/, "inputValue");
+    assert.equal(await lines.first().getByTestId("nir-no-product").count(), 0);
+    await dialog.locator("input[name=comisieReceptie]").fill("Ion Pop, Ana Rus");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("NIR salvat.").waitFor();
 
     const detail = page.getByTestId("nir-detail");
     await detail.getByText("NOTĂ DE INTRARE-RECEPȚIE nr. 1").waitFor();
+    await expectText(detail.getByTestId("nir-head"), /Comisie de recepție\s*Ion Pop, Ana Rus/, "textContent");
+    await expectText(
+      detail.getByTestId("nir-signatures"),
+      /Comisie de recepție\s*Ion Pop, Ana Rus[\s\S]*Primit în gestiune[\s\S]*Semnătură\s*Data: \d{4}-\d\d-\d\d/,
+      "textContent",
+    );
     await expectText(detail.getByTestId("nir-status"), /^Draft$/, "textContent");
     await detail.getByRole("button", { name: "Finalizează" }).click();
     await page.getByText("NIR finalizat cu succes.").waitFor();
@@ -151,9 +164,22 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
     await dialog.locator("input[name=supplierName]").fill("Depozitul Vechi SRL");
     await dialog.getByTestId("nir-lines").locator("input[name=denumire]").fill("Marfă B");
+    // In retail mode each line takes its markup, and the note prints the retail columns.
+    await dialog.locator("input[name=retailMode]").check();
+    await dialog.getByText("Modul amănunt activ: completați adaosul % pentru fiecare linie.").waitFor();
+    await dialog.getByTestId("nir-lines").locator("input[name=qty]").fill("2");
+    await dialog.getByTestId("nir-lines").locator("input[name=unitCost]").fill("10,00");
+    await dialog.getByTestId("nir-lines").locator("input[name=adaosPct]").fill("30");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("NIR salvat.").last().waitFor();
+    await expectText(
+      detail.getByTestId("nir-detail-lines"),
+      /Adaos %[\s\S]*Val\. adaos[\s\S]*TVA neexig\.[\s\S]*Preț amănunt[\s\S]*Marfă B[\s\S]*2,0000[\s\S]*10,00[\s\S]*20,00[\s\S]*30%/,
+      "textContent",
+    );
     await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
+    await screen.getByText("NIR cod 14-3-1A · Firma Test SRL").waitFor();
+    await expectText(screen.getByTestId("nir-table").locator("tr", { hasText: "Depozitul Vechi SRL" }), /Amănunt/, "textContent");
     const tabs = screen.getByRole("tablist");
     await expectText(tabs, /Toate\s*2.*Draft\s*1.*Postate\s*1/s, "textContent");
     const table = screen.getByTestId("nir-table");
@@ -208,16 +234,20 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
     await dialog.locator("input[name=transportMeans]").fill("Auto");
     await dialog.locator("input[name=vehiclePlate]").fill("CJ-10-ABC");
     await dialog.locator("input[name=destination]").fill("Șantier Florești");
-    await dialog.locator("select[name=productId]").selectOption(product.id);
-    await dialog.locator("input[name=quantity]").fill("2");
-    await dialog.locator("input[name=unitPrice]").fill("50");
+    // The shared line editor: the product from the catalogue brings its unit and price.
+    const line = dialog.getByTestId("aviz-lines").locator('tr[data-line="1"]');
+    await line.getByRole("button", { name: "Alege din catalog" }).click();
+    await line.getByPlaceholder("Caută articol…").fill("Cim");
+    await line.getByRole("option", { name: /Ciment/ }).click();
+    await expectValue(line.getByLabel("UM"), "sac");
+    await line.getByLabel("Cant.").fill("2");
+    await expectText(line.locator("[data-cell=gross]"), /^121,00$/, "textContent");
     await dialog.getByRole("button", { name: "Creează aviz" }).click();
     await page.getByText("Aviz creat.").waitFor();
+    await dialog.waitFor({ state: "detached" });
 
     // An empty series falls back to AVZ; the draft is issued from the list's menu.
     const detail = page.getByTestId("aviz-detail");
-    await detail.getByText("AVIZ DE ÎNSOȚIRE A MĂRFII nr. AVZ-0001").waitFor();
-    await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
     const row = screen.locator("tr[data-aviz=AVZ-0001]");
     await expectText(row, /Client Alfa SRL[\s\S]*121,00[\s\S]*Draft/, "textContent");
     await row.getByRole("button", { name: "Acțiuni" }).click();
@@ -299,25 +329,29 @@ test("stock: a delivery note in euro with two lines typed the Romanian way", asy
     await dialog.locator("select[name=currency]").selectOption("EUR");
     await dialog.locator("input[name=exchangeRate]").fill("4,9750");
     await dialog.getByRole("button", { name: /Adaugă linie/ }).click();
-    const lines = dialog.getByTestId("aviz-lines").locator("tbody tr");
     for (const [i, [qty, price]] of [["1,5", "10,20"], ["2", "1.000,00"]].entries()) {
-      await lines.nth(i).locator("select[name=productId]").selectOption(products[i].id);
-      await lines.nth(i).locator("input[name=quantity]").fill(qty);
-      await lines.nth(i).locator("input[name=unitPrice]").fill(price);
+      const line = dialog.getByTestId("aviz-lines").locator(`tr[data-line="${i + 1}"]`);
+      await line.getByRole("button", { name: "Alege din catalog" }).click();
+      await line.getByPlaceholder("Caută articol…").fill(i === 0 ? "Cim" : "Var");
+      await line.getByRole("option", { name: i === 0 ? /Ciment/ : /Var/ }).click();
+      await line.getByLabel("Cant.").fill(qty);
+      await line.getByLabel("Preț unitar").fill(price);
     }
     // 15,30 + 2.000,00 and 21 % on each line.
-    const totals = dialog.getByTestId("aviz-totals");
-    await expectText(totals.locator("[data-col=subtotal]"), /^2\.015,30 EUR$/, "textContent");
-    await expectText(totals.locator("[data-col=vat]"), /^423,21 EUR$/, "textContent");
-    await expectText(totals.locator("[data-col=total]"), /^2\.438,51 EUR$/, "textContent");
+    const totals = dialog.getByTestId("line-totals");
+    await expectText(totals, /Subtotal net 2\.015,30[\s\S]*TVA 423,21[\s\S]*Total de plată 2\.438,51 EUR/, "textContent");
     await page.setViewportSize({ width: 1024, height: 600 });
-    const remove = lines.nth(1).getByRole("button", { name: "Elimină linia" });
+    const remove = dialog.getByTestId("aviz-lines").locator('tr[data-line="2"]').getByRole("button", { name: "Șterge linia" });
     await remove.scrollIntoViewIfNeeded();
     assert.ok(await remove.isVisible(), "the line's remove button is reachable at 1024×600");
+    await page.screenshot({ path: join(artifacts, "aviz-dialog-1024x600.png") });
     await page.setViewportSize({ width: 1280, height: 800 });
+    await page.screenshot({ path: join(artifacts, "aviz-dialog-1280x800.png") });
     await dialog.getByRole("button", { name: "Creează aviz" }).click();
     await page.getByText("Aviz creat.").waitFor();
+    await dialog.waitFor({ state: "detached" });
 
+    await page.getByTestId("avize").locator("tbody tr").first().click();
     const detail = page.getByTestId("aviz-detail");
     await expectText(detail, /2\.438,51 EUR/, "textContent");
     await detail.getByRole("button", { name: "Emite avizul" }).click();

@@ -33,6 +33,7 @@ export function LineItemsEditor({
   currency = "RON",
   issueDate,
   textLimits = false,
+  keepProduct = false,
 }: {
   lines: EditorLine[];
   onChange: (lines: EditorLine[]) => void;
@@ -44,6 +45,8 @@ export function LineItemsEditor({
   issueDate?: string;
   /** Shows under each line name the length the e-invoice allows it. */
   textLimits?: boolean;
+  /** Keeps the picked product's id on the line, for documents that move stock. */
+  keepProduct?: boolean;
 }) {
   const { t } = useTranslation();
   const [picking, setPicking] = useState<string | null>(null);
@@ -124,7 +127,12 @@ export function LineItemsEditor({
                       autoFocus
                       placeholder={t("shared.lineItems.pickPlaceholder")}
                       onSelect={(p) => {
-                        onChange(lines.map((x, k) => (k === i ? withProduct(x, p) : x)));
+                        const picked = (x: EditorLine) => {
+                          const next = withProduct(x, p);
+                          if (keepProduct) next.productId = p.id;
+                          return next;
+                        };
+                        onChange(lines.map((x, k) => (k === i ? picked(x) : x)));
                         setPicking(null);
                       }}
                     />

@@ -48,6 +48,8 @@ export interface EditorLine {
   cpvCode?: string;
   art331Code?: string;
   revenueKind?: string;
+  /** The catalogue product, kept only where the document moves stock. */
+  productId?: string;
 }
 
 export type SentLine = Omit<EditorLine, "key">;

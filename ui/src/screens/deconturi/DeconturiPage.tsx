@@ -5,6 +5,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { DateInput } from "../../components/DateInput";
+import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
 import { Chip, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
@@ -162,12 +163,10 @@ export function DeconturiPage() {
             </label>
             <label className="field">
               <span>{t("deconturi.grant.amount")}</span>
-              <input
-                type="number"
-                step="0.01"
-                min="0"
+              <NumberInput
+                name="advanceAmount"
                 value={grant.amount}
-                onChange={(e) => setGrant({ ...grant, amount: e.target.value })}
+                onChange={(x) => setGrant({ ...grant, amount: x })}
               />
             </label>
             <div className="field">
@@ -470,6 +469,12 @@ function ReportsTab({
       <input value={v[key]} onChange={(e) => set({ [key]: e.target.value })} {...extra} />
     </label>
   );
+  const money = (key: "diurnaAcordata" | "salariuBaza", label: string) => (
+    <label className="field">
+      <span>{label}</span>
+      <NumberInput name={key} value={v[key]} onChange={(x) => set({ [key]: x })} />
+    </label>
+  );
   const date = (key: "delegationFrom" | "delegationTo" | "reportDate", label: string) => (
     <div className="field">
       <span>{label}</span>
@@ -516,8 +521,8 @@ function ReportsTab({
                 <small className="muted">{t("deconturi.reports.calendarDays", { count: calendarDays })}</small>
               ) : null}
             </label>
-            {text("diurnaAcordata", t("deconturi.reports.perDiem"))}
-            {text("salariuBaza", t("deconturi.reports.salary"))}
+            {money("diurnaAcordata", t("deconturi.reports.perDiem"))}
+            {money("salariuBaza", t("deconturi.reports.salary"))}
             {date("reportDate", t("deconturi.reports.date"))}
             {text("notes", t("deconturi.reports.notes"))}
           </div>
@@ -564,20 +569,20 @@ function ReportsTab({
                     />
                   </td>
                   <td>
-                    <input
+                    <NumberInput
                       aria-label={t("deconturi.lines.amount")}
-                      className="num-input"
+                      name="lineAmount"
                       value={l.amount}
-                      onChange={(e) => setLine(i, { amount: e.target.value })}
+                      onChange={(x) => setLine(i, { amount: x })}
                     />
                   </td>
                   <td>
-                    <input
+                    <NumberInput
                       aria-label={t("deconturi.lines.vat")}
-                      className="num-input"
+                      name="lineVat"
                       placeholder="—"
                       value={l.vatAmount}
-                      onChange={(e) => setLine(i, { vatAmount: e.target.value })}
+                      onChange={(x) => setLine(i, { vatAmount: x })}
                     />
                   </td>
                   <td>

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { DateInput } from "../../components/DateInput";
+import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
 import { Chip, Modal } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
@@ -164,6 +165,13 @@ function LeaveDialog({
       <input value={v[key]} onChange={(e) => set({ [key]: e.target.value } as Partial<LeaveValues>)} {...extra} />
     </label>
   );
+  // Amounts typed the Romanian way, handed on as canonical text.
+  const money = (key: "sumaAngajator" | "sumaFnuass" | "bazaCalcul", label: string) => (
+    <label className="field">
+      <span>{label}</span>
+      <NumberInput name={key} value={v[key]} onChange={(x) => set({ [key]: x })} />
+    </label>
+  );
   const date = (key: "dataAcordare" | "dataInceput" | "dataSfarsit", label: string) => (
     <div className="field">
       <span>{label}</span>
@@ -222,9 +230,9 @@ function LeaveDialog({
         {date("dataSfarsit", t("payroll.leaves.dialog.end"))}
         {text("zileAngajator", t("payroll.leaves.dialog.employerDays"))}
         {text("zileFnuass", t("payroll.leaves.dialog.fundDays"))}
-        {text("sumaAngajator", t("payroll.leaves.dialog.employerAmount"))}
-        {text("sumaFnuass", t("payroll.leaves.dialog.fundAmount"))}
-        {text("bazaCalcul", t("payroll.leaves.dialog.base"))}
+        {money("sumaAngajator", t("payroll.leaves.dialog.employerAmount"))}
+        {money("sumaFnuass", t("payroll.leaves.dialog.fundAmount"))}
+        {money("bazaCalcul", t("payroll.leaves.dialog.base"))}
         {text("zileBaza", t("payroll.leaves.dialog.baseDays"))}
         {text("procent", t("payroll.leaves.dialog.percent"), { placeholder: "55/65/75" })}
       </div>

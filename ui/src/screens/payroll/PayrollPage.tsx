@@ -10,7 +10,7 @@ import { useCan } from "../../components/useCan";
 import { Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog, saveDialog } from "../../lib/dialog";
-import { formatAmount } from "../../lib/format";
+import { formatAmount, formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
@@ -138,6 +138,12 @@ export function PayrollPage() {
           </>
         }
       />
+      <div className="banner info" data-testid="payroll-rules-banner">
+        <span>
+          <b>{t("payroll.banner.title")}</b> {t("payroll.banner.applies")} <b>{t("payroll.banner.month")}</b>
+          {t("payroll.banner.structure")}
+        </span>
+      </div>
       <div className="tabs" role="tablist">
         {tabs.map((key) => (
           <button
@@ -172,7 +178,7 @@ export function PayrollPage() {
       {tab === "offices" && (
         <OfficesTab companyId={companyId} company={company} offices={offices.data ?? []} employees={list} />
       )}
-      {tab === "simulator" && <SimulatorTab year={year} month={month} />}
+      {tab === "simulator" && <SimulatorTab />}
       {tab === "pontaj" && <TimesheetTab companyId={companyId} period={period} employees={active} />}
       {editing && (
         <EmployeeDialog
@@ -183,7 +189,15 @@ export function PayrollPage() {
           onClose={() => setEditing(null)}
         />
       )}
-      {d112Open && <D112Dialog companyId={companyId} year={year} month={month} onClose={() => setD112Open(false)} />}
+      {d112Open && (
+        <D112Dialog
+          companyId={companyId}
+          year={year}
+          month={month}
+          insured={active.length}
+          onClose={() => setD112Open(false)}
+        />
+      )}
     </div>
   );
 }
@@ -408,7 +422,7 @@ function StatementTab({
     try {
       const r = (await api.payroll.run(companyId, bounds.from, bounds.to)) as RunResult;
       setResult(r);
-      if (r.posted) toast.success(t("payroll.run.posted", { net: r.totalNet }));
+      if (r.posted) toast.success(t("payroll.run.posted", { net: formatAmount(r.totalNet) }));
       else toast.info(t("payroll.run.nothing"));
     } catch (err) {
       toast.fail(err, t("payroll.run.failed"));
@@ -466,7 +480,9 @@ function StatementTab({
           </tbody>
         </table>
       )}
-      {result?.posted ? <p className="muted">{t("payroll.run.note", { date: result.entryDate })}</p> : null}
+      {result?.posted ? (
+        <p className="muted">{t("payroll.run.note", { date: formatDateList(result.entryDate) })}</p>
+      ) : null}
       <MonthItems companyId={companyId} period={bounds.period} employees={employees} />
     </section>
   );
@@ -584,6 +600,8 @@ interface SimResult {
   cass: string;
   nonTaxable: string;
   deducereEfectiva: string;
+  deducereTabel: string;
+  carveoutApplied: boolean;
   impozitBase: string;
   impozit: string;
   net: string;
@@ -592,11 +610,19 @@ interface SimResult {
   warning: string | null;
 }
 
-function SimulatorTab({ year, month }: { year: number; month: number }) {
+/** The years the month pickers offer: the rate table's and the current one. */
+function offeredYears(current: number): number[] {
+  return [...new Set([2025, 2026, 2027, current])].sort((a, b) => a - b);
+}
+
+function SimulatorTab() {
   const { t } = useTranslation();
+  const now = new Date();
   const [mode, setMode] = useState<"gross" | "net">("gross");
   const [amount, setAmount] = useState("");
   const [dependents, setDependents] = useState(0);
+  const [simMonth, setSimMonth] = useState(now.getMonth() + 1);
+  const [simYear, setSimYear] = useState(now.getFullYear());
   const [beneficiar, setBeneficiar] = useState(false);
   const [result, setResult] = useState<SimResult | null>(null);
   const [error, setError] = useState("");
@@ -607,7 +633,7 @@ function SimulatorTab({ year, month }: { year: number; month: number }) {
       return;
     }
     setError("");
-    const opts = { dependents, beneficiarSumaNetaxabila: beneficiar, month, year };
+    const opts = { dependents, beneficiarSumaNetaxabila: beneficiar, month: simMonth, year: simYear };
     try {
       const r =
         mode === "gross"
@@ -618,15 +644,26 @@ function SimulatorTab({ year, month }: { year: number; month: number }) {
       setError(errorText(err));
     }
   };
-  const line = (label: string, value: string, sign = "") => (
+  const line = (label: string, value: string, sign = "", strong = false) => (
     <tr>
-      <td>{label}</td>
+      <td>{strong ? <b>{label}</b> : label}</td>
       <td className="num">
-        {sign}
-        {formatAmount(value)} RON
+        {strong ? (
+          <b>
+            {sign}
+            {formatAmount(value)} RON
+          </b>
+        ) : (
+          <>
+            {sign}
+            {formatAmount(value)} RON
+          </>
+        )}
       </td>
     </tr>
   );
+  const grossLabel = mode === "net" ? `${t("payroll.sim.gross")} ${t("payroll.sim.computed")}` : t("payroll.sim.gross");
+  const tableDeduction = Number(result?.deducereTabel ?? 0);
   return (
     <section data-testid="payroll-simulator">
       <h3>{t("payroll.sim.title")}</h3>
@@ -661,6 +698,26 @@ function SimulatorTab({ year, month }: { year: number; month: number }) {
             ))}
           </select>
         </label>
+        <label className="field">
+          <span>{t("payroll.month")}</span>
+          <select name="simMonth" value={simMonth} onChange={(e) => setSimMonth(Number(e.target.value))}>
+            {MONTHS.map((m) => (
+              <option key={m} value={m}>
+                {t(`payroll.months.${m}`)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="field">
+          <span>{t("payroll.year")}</span>
+          <select name="simYear" value={simYear} onChange={(e) => setSimYear(Number(e.target.value))}>
+            {offeredYears(now.getFullYear()).map((y) => (
+              <option key={y} value={y}>
+                {y}
+              </option>
+            ))}
+          </select>
+        </label>
         <label className="check">
           <input type="checkbox" checked={beneficiar} onChange={(e) => setBeneficiar(e.target.checked)} />
           {t("payroll.sim.beneficiar")}
@@ -675,28 +732,52 @@ function SimulatorTab({ year, month }: { year: number; month: number }) {
         </div>
       ) : null}
       {result && (
-        <>
+        <div data-testid="payroll-sim-result">
           {result.warning ? <div className="banner warn">{result.warning}</div> : null}
-          <table className="table compact" data-testid="payroll-sim-result">
-            <tbody>
-              {line(
-                mode === "net" ? `${t("payroll.sim.gross")} ${t("payroll.sim.computed")}` : t("payroll.sim.gross"),
-                result.gross,
-              )}
-              {line(t("payroll.col.cas"), result.cas, "− ")}
-              {line(t("payroll.col.cass"), result.cass, "− ")}
-              {Number(result.nonTaxable) > 0 ? line(t("payroll.sim.nonTaxable"), result.nonTaxable) : null}
-              {Number(result.deducereEfectiva) > 0
-                ? line(t("payroll.sim.deduction"), result.deducereEfectiva, "− ")
-                : null}
-              {line(t("payroll.sim.taxBase"), result.impozitBase)}
-              {line(t("payroll.col.tax"), result.impozit, "− ")}
-              {line(t("payroll.sim.net"), result.net)}
-              {line(t("payroll.sim.cam"), result.cam, "+ ")}
-              {line(t("payroll.sim.cost"), result.totalEmployerCost)}
-            </tbody>
-          </table>
-        </>
+          <div className="form-grid" style={{ alignItems: "start" }}>
+            <table className="table compact" data-testid="payroll-sim-employee">
+              <caption>{t("payroll.sim.employeeTable")}</caption>
+              <tbody>
+                {line(grossLabel, result.gross)}
+                {line(t("payroll.col.cas"), result.cas, "− ")}
+                {line(t("payroll.col.cass"), result.cass, "− ")}
+                {Number(result.nonTaxable) > 0 ? line(t("payroll.sim.nonTaxable"), result.nonTaxable) : null}
+                {Number(result.deducereEfectiva) > 0
+                  ? line(t("payroll.sim.deduction"), result.deducereEfectiva, "− ")
+                  : null}
+                {line(t("payroll.sim.taxBase"), result.impozitBase)}
+                {line(t("payroll.col.tax"), result.impozit, "− ")}
+                {line(t("payroll.sim.net"), result.net, "", true)}
+              </tbody>
+            </table>
+            <table className="table compact" data-testid="payroll-sim-employer">
+              <caption>{t("payroll.sim.employerTable")}</caption>
+              <tbody>
+                {line(grossLabel, result.gross)}
+                {line(t("payroll.sim.cam"), result.cam, "+ ")}
+                {line(t("payroll.sim.cost"), result.totalEmployerCost, "", true)}
+              </tbody>
+            </table>
+          </div>
+          <ul className="muted" data-testid="payroll-sim-notes">
+            {tableDeduction > 0 ? (
+              <li>
+                {t("payroll.sim.noteDeduction", {
+                  amount: formatAmount(result.deducereTabel),
+                  n: dependents === 4 ? "≥4" : dependents,
+                  persoane: dependents === 1 ? t("payroll.sim.person") : t("payroll.sim.persons"),
+                })}
+              </li>
+            ) : null}
+            {tableDeduction > 0 && Number(result.deducereEfectiva) === 0 ? (
+              <li>{t("payroll.sim.noteNoDeduction")}</li>
+            ) : null}
+            {result.carveoutApplied ? (
+              <li>{t("payroll.sim.noteCarveout", { amount: formatAmount(result.nonTaxable) })}</li>
+            ) : null}
+            <li>{t("payroll.sim.noteCci")}</li>
+          </ul>
+        </div>
       )}
     </section>
   );
@@ -706,11 +787,13 @@ function D112Dialog({
   companyId,
   year,
   month,
+  insured,
   onClose,
 }: {
   companyId: string;
   year: number;
   month: number;
+  insured: number;
   onClose: () => void;
 }) {
   const { t } = useTranslation();
@@ -719,6 +802,9 @@ function D112Dialog({
   const [error, setError] = useState("");
   const [issues, setIssues] = useState<{ severity: string; message: string }[]>([]);
   const name = `d112-${year}-${String(month).padStart(2, "0")}.xml`;
+  // The reporting months from July 2026 on follow the new order's rules.
+  const newRules = year > 2026 || (year === 2026 && month >= 7);
+  const monthLabel = `${t(`payroll.months.${month}`)} ${year}`;
   const caenOk = () => {
     if (/^[0-9]{4}$/.test(caen.trim())) return true;
     setError(t("payroll.d112.badCaen"));
@@ -728,8 +814,7 @@ function D112Dialog({
     if (!caenOk()) return;
     setError("");
     try {
-      if (year > 2026 || (year === 2026 && month >= 7))
-        toast.info(t("payroll.d112.newRules", { month: t(`payroll.months.${month}`), year }));
+      if (newRules) toast.info(t("payroll.d112.newRules", { month: t(`payroll.months.${month}`), year }));
       const destPath = await saveDialog({
         title: t("payroll.d112.saveTitle"),
         defaultPath: name,
@@ -753,7 +838,7 @@ function D112Dialog({
         setError(t("payroll.d112.dukErrors"));
         return;
       }
-      toast.success(t("payroll.d112.exported"));
+      toast.success(t("payroll.d112.exported", { insured: t("payroll.d112.insured", { count: insured }) }));
       onClose();
     } catch (err) {
       setError(errorText(err, t("payroll.d112.exportFailed")));
@@ -770,10 +855,17 @@ function D112Dialog({
   };
   return (
     <Modal title={t("payroll.d112.open")} onClose={onClose}>
+      <p className="muted" data-testid="d112-sub">
+        {monthLabel} · {newRules ? t("payroll.d112.subNew") : t("payroll.d112.subOld")}
+      </p>
       <label className="field">
         <span>{t("payroll.d112.caen")}</span>
         <input value={caen} onChange={(e) => setCaen(e.target.value)} />
         <small className="muted">{t("payroll.d112.caenHint")}</small>
+      </label>
+      <label className="field">
+        <span>{t("payroll.d112.month")}</span>
+        <input value={monthLabel} readOnly />
       </label>
       <label className="check">
         <input type="checkbox" checked={rect} onChange={(e) => setRect(e.target.checked)} />

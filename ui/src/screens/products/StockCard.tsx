@@ -11,6 +11,7 @@ import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { formatQty, methodOf, stockAccountOf, type Product } from "./rules";
 import { NumberInput } from "../../components/NumberInput";
+import { DateField } from "../../components/pickers";
 
 interface Gestiune {
   id: string;
@@ -88,7 +89,8 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
       productId: product.id,
       entryDate: date,
       qty: qty.trim(),
-      unitCost: tab === "in" ? cost.trim() : undefined,
+      unitCost: tab === "in" ? cost.trim() || "0" : undefined,
+      docType: tab === "in" ? "NIR" : "BC",
       docRef: doc.trim() || undefined,
       gestiuneId: gestiuneId || undefined,
     };
@@ -149,6 +151,9 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
             ))}
           </select>
         ) : null}
+        <button className="btn" onClick={() => toast.info(t("products.card.exportSoon"))}>
+          {t("products.card.export")}
+        </button>
       </div>
       {can("record_stock_receipt") ? (
         <div className="stock-move" data-testid="stock-move">
@@ -173,7 +178,7 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
           <div className="row">
             <label>
               {t("products.card.date")}
-              <input name="entryDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
+              <DateField name="entryDate" value={date} onChange={setDate} />
             </label>
             <label>
               {t("products.card.qty")}
@@ -219,7 +224,8 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
             {rows.map((r, i) => {
               const inbound = r.direction === "IN";
               const last = i === rows.length - 1;
-              const docText = [r.docType, r.docRef].filter(Boolean).join(" ");
+              // The document as typed; rows written by a document without a reference show its kind.
+              const docText = r.docRef || r.docType || "";
               return (
                 <tr key={r.id} data-row={i}>
                   <td>{formatDateList(r.entryDate)}</td>

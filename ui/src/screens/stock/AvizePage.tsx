@@ -10,13 +10,14 @@ import { CompanyScreen } from "../../components/register";
 import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { NumberInput, numberOfCanonical } from "../../components/NumberInput";
-import { add, type Dec, div100, formatDec, formatMoneyText, mul, parseDec, round, ZERO } from "../../lib/decimal";
+import { LineItemsEditor } from "../../components/LineItemsEditor";
+import { type EditorLine, newLine } from "../../components/lineItems";
+import { DateField } from "../../components/pickers";
+import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
-import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
-import { LIST_LIMIT } from "../../lib/paging";
+import { formatQuantity, formatRate, formatStoredDecimal } from "../../lib/numbers";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import type { Product } from "../products/rules";
 import { menuPlace } from "../invoices/rules";
 import "../invoices/invoices.css";
 import { useGestiuni } from "./GestiuniPage";
@@ -53,15 +54,6 @@ interface AvizLine {
   quantity: string;
   unitPrice: string;
   subtotalAmount: string;
-}
-
-interface LineDraft {
-  key: number;
-  productId: string;
-  name: string;
-  quantity: string;
-  unitPrice: string;
-  vatRate: string;
 }
 
 export function AvizePage() {
@@ -233,16 +225,7 @@ function AvizeScreen({ companyId }: { companyId: string }) {
           onClose={() => setPrinted(null)}
         />
       ) : null}
-      {creating ? (
-        <AvizDialog
-          companyId={companyId}
-          onClose={() => setCreating(false)}
-          onSaved={(id) => {
-            setCreating(false);
-            setShown(id);
-          }}
-        />
-      ) : null}
+      {creating ? <AvizDialog companyId={companyId} onClose={() => setCreating(false)} /> : null}
     </div>
   );
 }
@@ -403,9 +386,9 @@ function AvizPrint({
                   {l.description ? <div className="muted">{l.description}</div> : null}
                 </td>
                 <td>{l.unit ?? ""}</td>
-                <td className="num">{l.quantity}</td>
+                <td className="num">{formatQuantity(l.quantity)}</td>
                 <td className="num">{formatStoredDecimal(l.unitPrice)}</td>
-                <td className="num">{l.vatRate ?? ""}</td>
+                <td className="num">{formatRate(l.vatRate)}</td>
                 <td className="num">{formatMoneyText(l.totalAmount ?? l.subtotalAmount)}</td>
               </tr>
             ))}
@@ -452,45 +435,20 @@ function AvizPrint({
 
 const CURRENCIES = ["RON", "EUR", "USD"];
 
-let nextLine = 0;
-const emptyDraft = (): LineDraft => ({
-  key: nextLine++,
-  productId: "",
-  name: "",
-  quantity: "1",
-  unitPrice: "0",
-  vatRate: "21",
-});
-
-/** Subtotal, VAT and total of the lines as the note stores them: each line rounded to bani. */
-export function avizTotals(lines: Pick<LineDraft, "quantity" | "unitPrice" | "vatRate">[]): [Dec, Dec, Dec] {
-  let net = ZERO;
-  let vat = ZERO;
-  for (const l of lines) {
-    const sub = round(mul(parseDec(l.quantity) ?? ZERO, parseDec(l.unitPrice) ?? ZERO), 2);
-    net = add(net, sub);
-    vat = add(vat, round(div100(mul(sub, parseDec(l.vatRate) ?? ZERO)), 2));
-  }
-  return [net, vat, add(net, vat)];
+/** Today in local time, as the note's default date. */
+function localToday(): string {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
 }
 
-function AvizDialog({
-  companyId,
-  onClose,
-  onSaved,
-}: {
-  companyId: string;
-  onClose: () => void;
-  onSaved: (id: string) => void;
-}) {
+/** A new line of a delivery note: goods unless a service is picked from the catalogue. */
+const avizLine = (): EditorLine => ({ ...newLine(true), revenueKind: "goods" });
+
+function AvizDialog({ companyId, onClose }: { companyId: string; onClose: () => void }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
   const gestiuni = useGestiuni(companyId);
   const contacts = useContacts(companyId);
-  const products = useQuery<Product[]>({
-    queryKey: keys.products(companyId),
-    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
-  });
   const [contactId, setContactId] = useState("");
   const [series, setSeries] = useState("AVZ");
   const [extra, setExtra] = useState({
@@ -502,22 +460,14 @@ function AvizDialog({
   });
   const setExtraField = (k: keyof typeof extra, v: string) => setExtra((e) => ({ ...e, [k]: v }));
   const orNull = (v: string) => (v.trim() ? v.trim() : null);
-  const [date, setDate] = useState(new Date().toISOString().slice(0, 10));
+  const [date, setDate] = useState(localToday);
   const [gestiuneId, setGestiuneId] = useState("");
   const [currency, setCurrency] = useState("RON");
   const [rate, setRate] = useState("");
-  const [lines, setLines] = useState<LineDraft[]>(() => [emptyDraft()]);
+  const [lines, setLines] = useState<EditorLine[]>(() => [avizLine()]);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string>();
-  const setLine = (i: number, patch: Partial<LineDraft>) =>
-    setLines((ls) => ls.map((l, k) => (k === i ? { ...l, ...patch } : l)));
-  const [net, vat, total] = avizTotals(lines);
   const save = async () => {
-    // Texts that are no number stay as typed: refuse them here rather than send NaN.
-    const numbers = [
-      ...lines.flatMap((l) => [l.quantity, l.unitPrice, l.vatRate]),
-      ...(currency === "RON" ? [] : [rate]),
-    ];
     const missing = !contactId
       ? "stock.avize.needClient"
       : !date
@@ -529,14 +479,19 @@ function AvizDialog({
       setError(t(missing));
       return;
     }
-    if (numbers.some((n) => Number.isNaN(numberOfCanonical(n)))) {
+    // A text that is no number stays NaN in the editor: refuse it here rather than send it.
+    const numbers = [
+      ...lines.flatMap((l) => [l.quantity, l.unitPrice]),
+      ...(currency === "RON" ? [] : [numberOfCanonical(rate)]),
+    ];
+    if (numbers.some((n) => Number.isNaN(n))) {
       setError(t("shared.number.invalid"));
       return;
     }
     setSaving(true);
     setError(undefined);
     try {
-      const made: { aviz: Aviz } = await api.avize.create({
+      await api.avize.create({
         companyId,
         contactId,
         series: series.trim() || "AVZ",
@@ -546,22 +501,24 @@ function AvizDialog({
         vehiclePlate: orNull(extra.vehiclePlate),
         destination: orNull(extra.destination),
         notes: orNull(extra.notes),
-        gestiuneId: gestiuneId || undefined,
+        gestiuneId: gestiuneId || null,
         currency,
         exchangeRate: currency === "RON" || !rate ? undefined : numberOfCanonical(rate),
         lines: lines.map((l) => ({
-          productId: l.productId || undefined,
+          productId: l.productId,
           name: l.name,
-          quantity: numberOfCanonical(l.quantity),
-          unit: "buc",
-          unitPrice: numberOfCanonical(l.unitPrice),
-          vatRate: numberOfCanonical(l.vatRate),
-          vatCategory: "S",
+          description: l.description?.trim() ? l.description : null,
+          quantity: l.quantity,
+          unit: l.unit.trim() || "buc",
+          unitPrice: l.unitPrice,
+          vatRate: l.vatRate,
+          vatCategory: l.vatCategory,
+          revenueKind: l.revenueKind ?? null,
         })),
       });
       toast.success(t("stock.avize.created"));
       await qc.invalidateQueries({ queryKey: ["avize", companyId] });
-      onSaved(made.aviz.id);
+      onClose();
     } catch (err) {
       setError(`${t("stock.avize.createFailed")} ${errorText(err)}`);
     } finally {
@@ -569,7 +526,7 @@ function AvizDialog({
     }
   };
   return (
-    <Modal title={t("stock.avize.dialogTitle")} onClose={onClose} width={900}>
+    <Modal title={t("stock.avize.dialogTitle")} onClose={onClose} width={1100}>
       <div className="form-grid">
         <label>
           {t("stock.avize.customer")}
@@ -583,6 +540,10 @@ function AvizDialog({
           </select>
         </label>
         <label>
+          {t("stock.avize.dateLabel")}
+          <DateField name="avizDate" value={date} onChange={setDate} />
+        </label>
+        <label>
           {t("stock.avize.series")}
           <input
             name="series"
@@ -590,21 +551,6 @@ function AvizDialog({
             value={series}
             onChange={(e) => setSeries(e.target.value)}
           />
-        </label>
-        <label>
-          {t("stock.avize.dateLabel")}
-          <input name="avizDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
-        </label>
-        <label>
-          {t("stock.nir.gestiune")}
-          <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
-            <option value="">{t("stock.avize.defaultGestiune")}</option>
-            {(gestiuni.data ?? []).map((g) => (
-              <option key={g.id} value={g.id}>
-                {g.cod} — {g.denumire}
-              </option>
-            ))}
-          </select>
         </label>
         <label>
           {t("stock.avize.currency")}
@@ -622,6 +568,17 @@ function AvizDialog({
             <NumberInput name="exchangeRate" value={rate} onChange={setRate} />
           </label>
         ) : null}
+        <label>
+          {t("stock.avize.sourceGestiune")}
+          <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
+            <option value="">{t("stock.avize.defaultGestiune")}</option>
+            {(gestiuni.data ?? []).map((g) => (
+              <option key={g.id} value={g.id}>
+                {g.denumire}
+              </option>
+            ))}
+          </select>
+        </label>
         {(
           [
             ["transportMeans", "stock.avize.transportMeans"],
@@ -636,90 +593,17 @@ function AvizDialog({
           </label>
         ))}
       </div>
-      <table className="table" data-testid="aviz-lines">
-        <thead>
-          <tr>
-            <th>{t("stock.nir.colProduct")}</th>
-            <th>{t("stock.nir.colName")}</th>
-            <th>{t("stock.nir.colQty")}</th>
-            <th>{t("stock.nir.colUnitCost")}</th>
-            <th>{t("stock.nir.colVat")}</th>
-            <th />
-          </tr>
-        </thead>
-        <tbody>
-          {lines.map((line, i) => (
-            <tr key={line.key} data-line={i + 1}>
-              <td>
-                <select
-                  name="productId"
-                  value={line.productId}
-                  onChange={(e) => {
-                    const p = (products.data ?? []).find((x) => x.id === e.target.value);
-                    setLine(i, { productId: e.target.value, name: p ? p.name : line.name });
-                  }}
-                >
-                  <option value="">—</option>
-                  {(products.data ?? []).map((p) => (
-                    <option key={p.id} value={p.id}>
-                      {p.name}
-                    </option>
-                  ))}
-                </select>
-              </td>
-              <td>
-                <input name="name" value={line.name} onChange={(e) => setLine(i, { name: e.target.value })} />
-              </td>
-              <td>
-                <NumberInput name="quantity" value={line.quantity} onChange={(v) => setLine(i, { quantity: v })} />
-              </td>
-              <td>
-                <NumberInput name="unitPrice" value={line.unitPrice} onChange={(v) => setLine(i, { unitPrice: v })} />
-              </td>
-              <td>
-                <NumberInput name="vatRate" value={line.vatRate} onChange={(v) => setLine(i, { vatRate: v })} />
-              </td>
-              <td>
-                <button
-                  className="btn small"
-                  aria-label={t("stock.avize.removeLine")}
-                  disabled={lines.length === 1}
-                  onClick={() => setLines((ls) => ls.filter((_, k) => k !== i))}
-                >
-                  ✕
-                </button>
-              </td>
-            </tr>
-          ))}
-        </tbody>
-        <tfoot data-testid="aviz-totals">
-          <tr>
-            <td colSpan={4}>{t("stock.avize.subtotal")}</td>
-            <td className="num" data-col="subtotal" colSpan={2}>
-              {formatDec(net, 2)} {currency}
-            </td>
-          </tr>
-          <tr>
-            <td colSpan={4}>{t("stock.avize.vat")}</td>
-            <td className="num" data-col="vat" colSpan={2}>
-              {formatDec(vat, 2)} {currency}
-            </td>
-          </tr>
-          <tr>
-            <td colSpan={4}>
-              <b>TOTAL</b>
-            </td>
-            <td className="num" data-col="total" colSpan={2}>
-              <b>
-                {formatDec(total, 2)} {currency}
-              </b>
-            </td>
-          </tr>
-        </tfoot>
-      </table>
-      <button className="btn small" onClick={() => setLines((ls) => [...ls, emptyDraft()])}>
-        + {t("stock.nir.addLine")}
-      </button>
+      <h4>{t("stock.avize.items")}</h4>
+      <div data-testid="aviz-lines">
+        <LineItemsEditor
+          lines={lines}
+          onChange={setLines}
+          companyId={companyId}
+          currency={currency}
+          issueDate={date}
+          keepProduct
+        />
+      </div>
       <label className="block">
         {t("stock.avize.notes")}
         <textarea name="notes" rows={2} value={extra.notes} onChange={(e) => setExtraField("notes", e.target.value)} />

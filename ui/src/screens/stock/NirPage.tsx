@@ -11,10 +11,10 @@ import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../compone
 import { useCan } from "../../components/useCan";
 import { add, formatDec, parseDec, ZERO } from "../../lib/decimal";
 import { confirmDialog } from "../../lib/dialog";
-import { LIST_LIMIT } from "../../lib/paging";
+import { formatRate } from "../../lib/numbers";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import type { Product } from "../products/rules";
+import { DateField, ProductCombobox } from "../../components/pickers";
 import { useGestiuni } from "./GestiuniPage";
 
 interface NirDocument {
@@ -28,6 +28,8 @@ interface NirDocument {
   nirDate: string;
   retailMode: boolean;
   status: string;
+  comisieReceptie?: string | null;
+  observatii?: string | null;
 }
 
 interface NirLine {
@@ -40,6 +42,10 @@ interface NirLine {
   unitCost: string;
   vatRate: string;
   valueCost: string;
+  adaosPct?: string | null;
+  valueAdaos?: string | null;
+  valueTvaNeex?: string | null;
+  pretAmanunt?: string | null;
 }
 
 interface LineInput {
@@ -99,6 +105,12 @@ function NirScreen({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const can = useCan();
   const list = useQuery<NirDocument[]>({ queryKey: ["nir", companyId], queryFn: () => api.nir.list(companyId) });
+  const companies = useQuery<{ id: string; legalName: string }[]>({
+    queryKey: keys.companies,
+    queryFn: () => api.companies.list(),
+  });
+  // The first company stands in when the active one is not listed.
+  const companyName = (companies.data?.find((c) => c.id === companyId) ?? companies.data?.[0])?.legalName;
   const [creating, setCreating] = useState(false);
   const [shown, setShown] = useState<string | null>(null);
   const [tab, setTab] = useState<NirTab>("all");
@@ -110,7 +122,7 @@ function NirScreen({ companyId }: { companyId: string }) {
     <div className="page" data-testid="nir">
       <PageHead
         title={t("stock.nir.title")}
-        line={t("stock.nir.line")}
+        line={[t("stock.nir.line"), companyName].filter(Boolean).join(" · ")}
         actions={
           can("create_nir") ? (
             <button className="btn primary" onClick={() => setCreating(true)}>
@@ -205,18 +217,18 @@ function NirDialog({
   const { t } = useTranslation();
   const qc = useQueryClient();
   const gestiuni = useGestiuni(companyId);
-  const products = useQuery<Product[]>({
-    queryKey: keys.products(companyId),
-    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
-  });
   const [invoiceId, setInvoiceId] = useState("");
   const [receivedInvoiceId, setReceivedInvoiceId] = useState<string | null>(null);
   const [filling, setFilling] = useState(false);
   const [date, setDate] = useState(new Date().toISOString().slice(0, 10));
   const [gestiuneId, setGestiuneId] = useState("");
+  const [retailMode, setRetailMode] = useState(false);
   const [supplierName, setSupplierName] = useState("");
   const [supplierCui, setSupplierCui] = useState("");
+  const [comisie, setComisie] = useState("");
+  const [observatii, setObservatii] = useState("");
   const [lines, setLines] = useState<EditedLine[]>(() => [emptyLine(1)]);
+  const [picking, setPicking] = useState<number | null>(null);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string>();
   const renumber = (ls: EditedLine[]) => ls.map((l, i) => ({ ...l, lineNo: i + 1 }));
@@ -247,9 +259,11 @@ function NirDialog({
         receivedInvoiceId: receivedInvoiceId ?? undefined,
         supplierName: supplierName.trim() || undefined,
         supplierCui: supplierCui.trim() || undefined,
+        comisieReceptie: comisie.trim() || undefined,
+        observatii: observatii.trim() || undefined,
         nirDate: date,
-        retailMode: false,
-        lines: renumber(lines).map(({ uid: _uid, ...l }) => l),
+        retailMode,
+        lines: renumber(lines).map(({ uid: _uid, ...l }) => ({ ...l, adaosPct: retailMode ? l.adaosPct : null })),
       });
       toast.success(t("stock.nir.saved"));
       await qc.invalidateQueries({ queryKey: ["nir", companyId] });
@@ -260,9 +274,9 @@ function NirDialog({
       setSaving(false);
     }
   };
-  const stockable = (products.data ?? []).filter((p) => !p.isService);
   return (
-    <Modal title={t("stock.nir.new")} onClose={onClose} width={900}>
+    <Modal title={t("stock.nir.new")} onClose={onClose} width={1000}>
+      <h4>{t("stock.nir.prefillTitle")}</h4>
       <div className="row">
         <label>
           {t("stock.nir.invoiceId")}
@@ -275,7 +289,7 @@ function NirDialog({
       <div className="form-grid">
         <label>
           {t("stock.nir.date")}
-          <input name="nirDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
+          <DateField name="nirDate" value={date} onChange={setDate} />
         </label>
         <label>
           {t("stock.nir.gestiune")}
@@ -288,6 +302,15 @@ function NirDialog({
             ))}
           </select>
         </label>
+        <label className="check">
+          <input
+            type="checkbox"
+            name="retailMode"
+            checked={retailMode}
+            onChange={(e) => setRetailMode(e.target.checked)}
+          />
+          {t("stock.nir.retailMode")}
+        </label>
         <label>
           {t("stock.nir.supplier")}
           <input name="supplierName" value={supplierName} onChange={(e) => setSupplierName(e.target.value)} />
@@ -296,17 +319,26 @@ function NirDialog({
           {t("stock.nir.supplierCui")}
           <input name="supplierCui" value={supplierCui} onChange={(e) => setSupplierCui(e.target.value)} />
         </label>
+        <label>
+          {t("stock.nir.comisie")}
+          <input name="comisieReceptie" value={comisie} onChange={(e) => setComisie(e.target.value)} />
+        </label>
+        <label>
+          {t("stock.nir.observatii")}
+          <input name="observatii" value={observatii} onChange={(e) => setObservatii(e.target.value)} />
+        </label>
       </div>
+      {retailMode ? <Chip tone="danger">{t("stock.nir.retailActive")}</Chip> : null}
       <table className="table" data-testid="nir-lines">
         <thead>
           <tr>
             <th>{t("stock.nir.colLineNo")}</th>
             <th>{t("stock.nir.colName")}</th>
-            <th>{t("stock.nir.colProduct")}</th>
             <th>{t("stock.nir.colUm")}</th>
             <th>{t("stock.nir.colQty")}</th>
             <th>{t("stock.nir.colUnitCost")}</th>
             <th>{t("stock.nir.colVat")}</th>
+            {retailMode ? <th>{t("stock.nir.colAdaos")}</th> : null}
             <th />
           </tr>
         </thead>
@@ -315,25 +347,45 @@ function NirDialog({
             <tr key={l.uid} data-line={l.lineNo}>
               <td>{i + 1}</td>
               <td>
-                <input name="denumire" value={l.denumire} onChange={(e) => setLine(i, { denumire: e.target.value })} />
-                {l.productId ? null : <span title={t("stock.nir.noProduct")}>⚠</span>}
-              </td>
-              <td>
-                <select
-                  name="productId"
-                  value={l.productId ?? ""}
-                  onChange={(e) => {
-                    const p = stockable.find((x) => x.id === e.target.value);
-                    setLine(i, p ? { productId: p.id, denumire: p.name, um: p.unit } : { productId: null });
-                  }}
-                >
-                  <option value="">—</option>
-                  {stockable.map((p) => (
-                    <option key={p.id} value={p.id}>
-                      {p.name}
-                    </option>
-                  ))}
-                </select>
+                {picking === l.uid ? (
+                  <div className="row">
+                    <ProductCombobox
+                      companyId={companyId}
+                      autoFocus
+                      placeholder={t("shared.lineItems.pickPlaceholder")}
+                      onSelect={(p) => {
+                        setLine(i, { productId: p.id, denumire: p.name, um: p.unit, vatRate: p.vatRate });
+                        setPicking(null);
+                      }}
+                    />
+                    <button type="button" className="btn small" onClick={() => setPicking(null)}>
+                      {t("shared.lineItems.closePick")}
+                    </button>
+                  </div>
+                ) : (
+                  <div className="row">
+                    <input
+                      name="denumire"
+                      value={l.denumire}
+                      onChange={(e) => setLine(i, { denumire: e.target.value })}
+                    />
+                    {l.productId ? null : (
+                      <span title={t("stock.nir.noProduct")} data-testid="nir-no-product">
+                        ⚠
+                      </span>
+                    )}
+                    <button
+                      type="button"
+                      className="icon-btn"
+                      tabIndex={-1}
+                      title={t("shared.lineItems.pick")}
+                      aria-label={t("shared.lineItems.pick")}
+                      onClick={() => setPicking(l.uid)}
+                    >
+                      ▣
+                    </button>
+                  </div>
+                )}
               </td>
               <td>
                 <input name="um" value={l.um ?? ""} onChange={(e) => setLine(i, { um: e.target.value })} />
@@ -347,9 +399,15 @@ function NirDialog({
               <td>
                 <NumberInput name="vatRate" value={l.vatRate} onChange={(v) => setLine(i, { vatRate: v })} />
               </td>
+              {retailMode ? (
+                <td>
+                  <NumberInput name="adaosPct" value={l.adaosPct ?? ""} onChange={(v) => setLine(i, { adaosPct: v })} />
+                </td>
+              ) : null}
               <td>
                 <button
                   className="btn small"
+                  aria-label={t("stock.avize.removeLine")}
                   disabled={lines.length === 1}
                   onClick={() => setLines((ls) => renumber(ls.filter((_, k) => k !== i)))}
                 >
@@ -374,6 +432,9 @@ function NirDialog({
     </Modal>
   );
 }
+
+/** A decimal text with `dp` decimals; empty or unreadable as 0. */
+const fixed = (text: string | null | undefined, dp: number) => formatDec(parseDec(text ?? "") ?? ZERO, dp);
 
 function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId: string; onBack: () => void }) {
   const { t } = useTranslation();
@@ -403,7 +464,17 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
   const d = detail.data?.document;
   const lines = detail.data?.lines ?? [];
   const g = (gestiuni.data ?? []).find((x) => x.id === d?.gestiuneId);
-  const total = lines.reduce((s, l) => add(s, parseDec(l.valueCost) ?? ZERO), ZERO);
+  const sum = (pick: (l: NirLine) => string | null | undefined) =>
+    lines.reduce((s, l) => add(s, parseDec(pick(l) ?? "") ?? ZERO), ZERO);
+  const retail = !!d?.retailMode;
+  const statusChip = d ? (
+    <>
+      <Chip tone={d.status === "finalized" ? "accent" : undefined}>
+        <span data-testid="nir-status">{t(d.status === "finalized" ? "stock.nir.finalized" : "stock.nir.draft")}</span>
+      </Chip>
+      {retail ? <Chip tone="warn">{t("stock.nir.retail")}</Chip> : null}
+    </>
+  ) : null;
   return (
     <div className="page" data-testid="nir-detail">
       <PageHead
@@ -429,27 +500,38 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
       {detail.isError ? <QueryErrorBanner error={detail.error} label={t("stock.nir.queryLabel")} /> : null}
       {d ? (
         <section className="card printable">
-          <p>
-            {t("stock.nir.supplier")}: {d.supplierName ?? "—"}
-            {d.supplierCui ? ` (${d.supplierCui})` : ""}
-          </p>
-          <p>
-            {t("stock.nir.gestiune")}: {g ? `${g.cod} — ${g.denumire}` : d.gestiuneId}
-          </p>
-          {d.receivedInvoiceId ? (
-            <p>
-              {t("stock.nir.invoice")}: {d.receivedInvoiceId}
-            </p>
-          ) : null}
-          <p>
-            {t("stock.nir.colStatus")}:{" "}
-            <Chip tone={d.status === "finalized" ? "accent" : undefined}>
-              <span data-testid="nir-status">
-                {t(d.status === "finalized" ? "stock.nir.finalized" : "stock.nir.draft")}
-              </span>
-            </Chip>
-          </p>
-          <table className="table">
+          <table className="table compact" data-testid="nir-head">
+            <tbody>
+              <tr>
+                <th>{t("stock.nir.supplier")}</th>
+                <td>
+                  {d.supplierName ?? "—"}
+                  {d.supplierCui ? ` (${d.supplierCui})` : ""}
+                </td>
+              </tr>
+              <tr>
+                <th>{t("stock.nir.gestiune")}</th>
+                <td>{g ? `${g.cod} — ${g.denumire}` : d.gestiuneId}</td>
+              </tr>
+              {d.receivedInvoiceId ? (
+                <tr>
+                  <th>{t("stock.nir.invoice")}</th>
+                  <td>{d.receivedInvoiceId}</td>
+                </tr>
+              ) : null}
+              {d.comisieReceptie ? (
+                <tr>
+                  <th>{t("stock.nir.comisie")}</th>
+                  <td>{d.comisieReceptie}</td>
+                </tr>
+              ) : null}
+              <tr>
+                <th>{t("stock.nir.colStatus")}</th>
+                <td>{statusChip}</td>
+              </tr>
+            </tbody>
+          </table>
+          <table className="table" data-testid="nir-detail-lines">
             <thead>
               <tr>
                 <th>{t("stock.nir.colLineNo")}</th>
@@ -459,6 +541,14 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
                 <th className="num">{t("stock.nir.colUnitCost")}</th>
                 <th className="num">{t("stock.nir.colValue")}</th>
                 <th className="num">{t("stock.nir.colVat")}</th>
+                {retail ? (
+                  <>
+                    <th className="num">{t("stock.nir.colAdaos")}</th>
+                    <th className="num">{t("stock.nir.colValAdaos")}</th>
+                    <th className="num">{t("stock.nir.colTvaNeex")}</th>
+                    <th className="num">{t("stock.nir.colPretAmanunt")}</th>
+                  </>
+                ) : null}
               </tr>
             </thead>
             <tbody>
@@ -470,22 +560,85 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
                     {l.productId ? ` #${l.productId.slice(0, 8)}` : ""}
                   </td>
                   <td>{l.um ?? ""}</td>
-                  <td className="num">{formatDec(parseDec(l.qty) ?? ZERO, 4)}</td>
-                  <td className="num">{formatDec(parseDec(l.unitCost) ?? ZERO, 2)}</td>
-                  <td className="num">{formatDec(parseDec(l.valueCost) ?? ZERO, 2)}</td>
-                  <td className="num">{l.vatRate}</td>
+                  <td className="num">{fixed(l.qty, 4)}</td>
+                  <td className="num">{fixed(l.unitCost, 2)}</td>
+                  <td className="num">{fixed(l.valueCost, 2)}</td>
+                  <td className="num">{formatRate(l.vatRate)}</td>
+                  {retail ? (
+                    <>
+                      <td className="num">{l.adaosPct ? `${formatRate(l.adaosPct)}%` : "—"}</td>
+                      <td className="num">{fixed(l.valueAdaos, 2)}</td>
+                      <td className="num">{fixed(l.valueTvaNeex, 2)}</td>
+                      <td className="num">{fixed(l.pretAmanunt, 2)}</td>
+                    </>
+                  ) : null}
                 </tr>
               ))}
               <tr>
-                <td colSpan={5}>TOTAL</td>
+                <td colSpan={5}>
+                  <b>TOTAL</b>
+                </td>
                 <td className="num" data-testid="nir-total">
-                  {formatDec(total, 2)}
+                  <b>
+                    {formatDec(
+                      sum((l) => l.valueCost),
+                      2,
+                    )}
+                  </b>
                 </td>
                 <td />
+                {retail ? (
+                  <>
+                    <td />
+                    <td className="num">
+                      {formatDec(
+                        sum((l) => l.valueAdaos),
+                        2,
+                      )}
+                    </td>
+                    <td className="num">
+                      {formatDec(
+                        sum((l) => l.valueTvaNeex),
+                        2,
+                      )}
+                    </td>
+                    <td className="num">
+                      {formatDec(
+                        sum((l) => l.pretAmanunt),
+                        2,
+                      )}
+                    </td>
+                  </>
+                ) : null}
               </tr>
             </tbody>
           </table>
+          <div className="form-grid" data-testid="nir-signatures">
+            <div className="card">
+              <b>{t("stock.nir.comisie")}</b>
+              {d.comisieReceptie ? <p>{d.comisieReceptie}</p> : null}
+            </div>
+            <div className="card">
+              <b>{t("stock.nir.received")}</b>
+            </div>
+            <div className="card">
+              <b>{t("stock.nir.signature")}</b>
+              <p>
+                {t("stock.nir.signDate")}: {d.nirDate}
+              </p>
+            </div>
+          </div>
+          {d.observatii ? (
+            <p>
+              {t("stock.nir.observatii")}: {d.observatii}
+            </p>
+          ) : null}
         </section>
+      ) : null}
+      {detail.isError ? (
+        <button className="btn" onClick={onBack}>
+          ← {t("stock.transfer.back")}
+        </button>
       ) : null}
     </div>
   );
