@@ -207,6 +207,9 @@ tovanel::bench::BenchBackend& backend() {
     add_notes(pool, "c0", kLines);
     for (int c = 1; c < 5; ++c) add_notes(pool, "c" + std::to_string(c), kOtherLines);
     conn->exec("ANALYZE");
+    // The books as a running program holds them: its log copied into the file, as the
+    // periodic checkpoints leave it, not every page read from a log of the whole fill.
+    conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   });
   return b;
 }
@@ -223,20 +226,33 @@ void command(benchmark::State& state, const char* name, const char* from, const 
   state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// The commands run on the invoker's workers: CPU is the whole process's, time the wall's.
 void BM_AccountCardsOfMonth(benchmark::State& state) {
   command(state, "general_ledger", "2025-12-01", "2025-12-31");
 }
-BENCHMARK(BM_AccountCardsOfMonth)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AccountCardsOfMonth)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_JournalRegisterOfMonth(benchmark::State& state) {
   command(state, "journal_register", "2025-12-01", "2025-12-31");
 }
-BENCHMARK(BM_JournalRegisterOfMonth)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_JournalRegisterOfMonth)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_ManualNotesOfMonth(benchmark::State& state) {
   command(state, "list_manual_journals", "2025-12-01", "2025-12-31");
 }
-BENCHMARK(BM_ManualNotesOfMonth)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ManualNotesOfMonth)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 double resident_mb() {
   std::ifstream statm("/proc/self/statm");

@@ -344,7 +344,10 @@ int write_transactions_held() { return t_write_transactions; }
 
 namespace {
 constexpr const char* kCacheSize = "PRAGMA cache_size";
-constexpr std::int64_t kBulkCacheKib = 64 * 1024;
+// A year's generation dirties about 80 MB of ledger pages in one transaction; with less room
+// SQLite spills pages to the log mid-way and writes many of them twice. The cache is a
+// ceiling, taken only as pages are touched, and given back when the room closes.
+constexpr std::int64_t kBulkCacheKib = 256 * 1024;
 }  // namespace
 
 BulkWriteRoom::BulkWriteRoom(Connection& conn) : conn_(conn) {

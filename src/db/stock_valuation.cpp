@@ -70,9 +70,13 @@ constexpr const char* kUpdateRow =
     "fifo_remaining = ?6 WHERE id = ?1 AND company_id = ?7";
 constexpr const char* kUpdateRemaining =
     "UPDATE stock_ledger SET fifo_remaining = ?2 WHERE id = ?1 AND company_id = ?3";
+// Hops from one warehouse to the next through the card index, a seek each, instead of
+// reading every row of the product's cards on each movement.
 constexpr const char* kWarehousesOfProduct =
-    "SELECT DISTINCT gestiune_id FROM stock_ledger WHERE company_id = ?1 AND product_id = ?2 "
-    "AND gestiune_id IS NOT NULL";
+    "WITH RECURSIVE g(id) AS (SELECT min(gestiune_id) FROM stock_ledger WHERE company_id = ?1 "
+    "AND product_id = ?2 AND gestiune_id IS NOT NULL UNION ALL SELECT (SELECT min(gestiune_id) "
+    "FROM stock_ledger WHERE company_id = ?1 AND product_id = ?2 AND gestiune_id > g.id) "
+    "FROM g WHERE g.id IS NOT NULL) SELECT id FROM g WHERE id IS NOT NULL";
 constexpr const char* kUpdateProductCache =
     "UPDATE products SET stock_qty = ?3, stock_value = ?4, avg_cost = ?5 "
     "WHERE id = ?1 AND company_id = ?2";

@@ -47,6 +47,18 @@ TEST_F(Transfers, TheValueTakenOutArrivesWholeAndPostsNothing) {
   EXPECT_EQ(db::list_stock_transfers(pool, kA).size(), 1u);
 }
 
+// The product's figures are the sum of its last rows in every warehouse, whichever one
+// moved last.
+TEST_F(Transfers, TheProductsStockSumsEveryWarehouse) {
+  warehouse("g3");
+  in("p1", "2025-03-01", "10", "2.00");
+  transfer("3");
+  transfer("2", "2025-03-11", "gest-default-co-a", "g3");
+  out("p1", "2025-03-20", "1");
+  EXPECT_EQ(text("SELECT stock_qty || ' ' || stock_value FROM products WHERE id = 'p1'"),
+            "9.000000 18.00");
+}
+
 TEST_F(Transfers, RefusalsComeBeforeAnyWrite) {
   in("p1", "2025-03-01", "10", "2.00");
   out("p1", "2025-03-20", "6");  // 4 left after the 20th

@@ -1,7 +1,5 @@
 #include "db/gl/manual_notes.hpp"
 
-#include <map>
-
 #include "util/decimal.hpp"
 
 namespace tovanel::db::gl {
@@ -9,18 +7,16 @@ namespace {
 
 using util::Decimal;
 
-constexpr const char* kNotes =
-    "SELECT id, source_id, journal_id, transaction_date, IFNULL(description, '') FROM gl_journal "
-    "WHERE company_id = ?1 AND source_type = 'MANUAL' AND transaction_date BETWEEN ?2 AND ?3 "
-    "ORDER BY transaction_date DESC, source_id ASC";
-// Every line of those notes in one read, with the account's name from the company's chart.
-constexpr const char* kLines =
-    "SELECT e.journal_pk, e.account_code, c.account_name, e.debit, e.credit FROM gl_entry e "
-    "JOIN gl_journal j ON j.id = e.journal_pk "
+// The notes newest first, each with its lines in order (a note without lines still shows),
+// in one read: each note is complete once the next one starts.
+constexpr const char* kManualNotesWithLines =
+    "SELECT j.id, j.source_id, j.journal_id, j.transaction_date, IFNULL(j.description, ''), "
+    "e.account_code, c.account_name, e.debit, e.credit FROM gl_journal j "
+    "LEFT JOIN gl_entry e ON e.journal_pk = j.id "
     "LEFT JOIN chart_of_accounts c ON c.company_id = j.company_id AND c.account_code = "
     "e.account_code "
     "WHERE j.company_id = ?1 AND j.source_type = 'MANUAL' AND j.transaction_date BETWEEN ?2 AND "
-    "?3 ORDER BY e.journal_pk, e.record_id";
+    "?3 ORDER BY j.transaction_date DESC, j.source_id ASC, j.id, e.record_id";
 
 // A stored amount that is no number counts as zero in the totals.
 Decimal amount(const std::string& text) {
@@ -33,30 +29,28 @@ std::vector<ManualJournal> list_manual_journals(Pool& pool, std::string_view com
                                                 std::string_view from, std::string_view to) {
   auto conn = pool.acquire();
   std::vector<ManualJournal> notes;
-  std::map<std::string, std::size_t> by_pk;
-  {
-    auto st = conn->prepare(kNotes);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) {
-      by_pk[st.text(0)] = notes.size();
+  std::string current;
+  Decimal debit, credit;
+  auto close_note = [&] {
+    if (notes.empty()) return;
+    notes.back().total_debit = debit.to_string();
+    notes.back().total_credit = credit.to_string();
+    debit = credit = Decimal();
+  };
+  auto st = conn->prepare(kManualNotesWithLines);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  while (st.step()) {
+    if (notes.empty() || st.text(0) != current) {
+      close_note();
+      current = st.text(0);
       notes.push_back({st.text(1), st.text(2), st.text(3), st.text(4), {}, {}, {}});
     }
+    if (st.is_null(5)) continue;
+    notes.back().lines.push_back({st.text(5), st.optional_text(6), st.text(7), st.text(8)});
+    debit += amount(st.text(7));
+    credit += amount(st.text(8));
   }
-  std::vector<Decimal> debit(notes.size()), credit(notes.size());
-  {
-    auto st = conn->prepare(kLines);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) {
-      const std::size_t i = by_pk.at(st.text(0));
-      notes[i].lines.push_back({st.text(1), st.optional_text(2), st.text(3), st.text(4)});
-      debit[i] += amount(st.text(3));
-      credit[i] += amount(st.text(4));
-    }
-  }
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    notes[i].total_debit = debit[i].to_string();
-    notes[i].total_credit = credit[i].to_string();
-  }
+  close_note();
   return notes;
 }
 

@@ -122,28 +122,30 @@ void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlL
       .bind(first + 15, line.currency_code);
 }
 
-// Whether the note stored under the source key holds exactly what `note` would write, its
-// own ids and creation time aside. Regenerating a period rebuilds every note; taking an
+enum class StoredNote { None, Same, Different };
+
+// Whether a note is stored under the source key and holds exactly what `note` would write,
+// its own ids and creation time aside. Regenerating a period rebuilds every note; taking an
 // unchanged one down and writing it again (with its day totals) cost more than the first
 // posting did.
-bool same_as_stored(Connection& conn, const GlBuiltNote& note) {
+StoredNote compare_stored(Connection& conn, const GlBuiltNote& note) {
   const GlJournalRow& h = note.header;
   std::string stored_id;
   {
     auto st = conn.cached(kStoredNote);
     st.bind(1, h.company_id).bind(2, h.source_type).bind(3, h.source_id);
-    if (!st.step()) return false;
+    if (!st.step()) return StoredNote::None;
     if (st.optional_text(1) != h.journal_id || st.optional_text(2) != h.journal_type ||
         st.optional_text(3) != h.transaction_id || st.optional_text(4) != h.transaction_date ||
         st.optional_text(5) != h.description || st.optional_text(6) != h.customer_id ||
         st.optional_text(7) != h.supplier_id)
-      return false;
+      return StoredNote::Different;
     stored_id = st.text(0);
   }
   auto st = conn.cached(kStoredLines);
   st.bind(1, stored_id);
   for (const GlLine& line : note.lines) {
-    if (!st.step()) return false;
+    if (!st.step()) return StoredNote::Different;
     std::optional<std::string> fx;
     if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
     if (st.is_null(0) || st.int64(0) != line.record_id ||
@@ -155,9 +157,9 @@ bool same_as_stored(Connection& conn, const GlBuiltNote& note) {
         st.optional_text(8) != line.tax_code || st.optional_text(9) != line.tax_percentage ||
         st.optional_text(10) != line.tax_base || st.optional_text(11) != line.tax_amount ||
         st.optional_text(12) != fx || st.optional_text(13) != line.currency_code)
-      return false;
+      return StoredNote::Different;
   }
-  return !st.step();
+  return st.step() ? StoredNote::Different : StoredNote::Same;
 }
 
 void insert_gl_entries(Connection& conn, std::string_view journal_pk,
@@ -264,12 +266,14 @@ bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view so
 
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
   compute_note_imbalance(note.lines, note.header.source_id);
-  if (same_as_stored(conn, note)) return true;
-  const bool replaced = conn.cached(kDeleteBySource)
-                            .bind(1, note.header.company_id)
-                            .bind(2, note.header.source_type)
-                            .bind(3, note.header.source_id)
-                            .exec() > 0;
+  const StoredNote stored = compare_stored(conn, note);
+  if (stored == StoredNote::Same) return true;
+  // A first posting has nothing to take down: no delete statement (and its trigger) to run.
+  const bool replaced = stored == StoredNote::Different && conn.cached(kDeleteBySource)
+                                                                   .bind(1, note.header.company_id)
+                                                                   .bind(2, note.header.source_type)
+                                                                   .bind(3, note.header.source_id)
+                                                                   .exec() > 0;
   insert_gl_journal(conn, note.header);
   insert_gl_entries(conn, note.header.id, note.lines);
   return replaced;

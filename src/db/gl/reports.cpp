@@ -270,46 +270,6 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     Decimal debit, credit;
     std::optional<std::string> partner, fx, currency, customer;
   };
-  std::vector<Line> lines;
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    if (partner) st.bind(4, *partner).bind(5, uncoded);
-    while (st.step()) {
-      lines.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
-                       parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
-                       st.optional_text(10), st.optional_text(11),
-                       partner ? st.optional_text(12) : std::nullopt});
-    }
-  }
-  // A note's lines come together (ordered by its key), so each line's contra account is
-  // read from the other side of its own run of lines.
-  std::vector<std::string> contras(lines.size());
-  for (std::size_t begin = 0; begin < lines.size();) {
-    std::size_t end = begin + 1;
-    while (end < lines.size() && lines[end].note == lines[begin].note) ++end;
-    for (std::size_t i = begin; i < end; ++i) {
-      const Line& l = lines[i];
-      const bool debit = l.debit > 0;
-      const std::string* only = nullptr;
-      bool several = false;
-      for (std::size_t k = begin; k < end && !several; ++k) {
-        const Line& o = lines[k];
-        const bool other_side = debit ? (!(o.debit > 0) && o.credit > 0) : o.debit > 0;
-        if (!other_side || o.account == l.account) continue;
-        if (!only)
-          only = &o.account;
-        else if (*only != o.account)
-          several = true;
-      }
-      if (several)
-        contras[i] = "%";
-      else if (only)
-        contras[i] = *only;
-    }
-    begin = end;
-  }
   struct Card {
     AccountLedger out;
     Decimal opening, running, debit, credit;
@@ -327,28 +287,62 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     return cards.emplace(code, std::move(c)).first->second;
   };
   for (const auto& [code, net] : opening) card_of(code);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Line& l = lines[i];
-    if (partner && !(l.partner ? *l.partner == *partner : uncoded && l.customer == uncoded))
-      continue;
-    Card& c = card_of(l.account);
-    std::string contra = std::move(contras[i]);
-    c.running += l.debit - l.credit;
-    c.debit += l.debit;
-    c.credit += l.credit;
-    AccountLedgerEntry e{std::move(l.date),
-                         document_of(l.journal, l.number),
-                         std::move(l.description),
-                         std::move(contra),
-                         money(l.debit),
-                         money(l.credit),
-                         money(c.running.abs()),
-                         c.running.is_negative() ? "C" : "D",
-                         std::nullopt,
-                         std::nullopt};
-    if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = std::move(l.fx);
-    if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = std::move(l.currency);
-    c.out.entries.push_back(std::move(e));
+  // A note's lines come together (ordered by its key): each note is entered on its cards as
+  // soon as its last line is read, each line's contra account read from the other side of
+  // the note, so only one note's lines are held at a time.
+  std::vector<Line> note;
+  auto enter_note = [&] {
+    for (std::size_t i = 0; i < note.size(); ++i) {
+      Line& l = note[i];
+      if (partner && !(l.partner ? *l.partner == *partner : uncoded && l.customer == uncoded))
+        continue;
+      const bool debit = l.debit > 0;
+      const std::string* only = nullptr;
+      bool several = false;
+      for (std::size_t k = 0; k < note.size() && !several; ++k) {
+        const Line& o = note[k];
+        const bool other_side = debit ? (!(o.debit > 0) && o.credit > 0) : o.debit > 0;
+        if (!other_side || o.account == l.account) continue;
+        if (!only)
+          only = &o.account;
+        else if (*only != o.account)
+          several = true;
+      }
+      std::string contra = several ? "%" : (only ? *only : std::string());
+      Card& c = card_of(l.account);
+      c.running += l.debit - l.credit;
+      c.debit += l.debit;
+      c.credit += l.credit;
+      AccountLedgerEntry e{std::move(l.date),
+                           document_of(l.journal, l.number),
+                           std::move(l.description),
+                           std::move(contra),
+                           money(l.debit),
+                           money(l.credit),
+                           money(c.running.abs()),
+                           c.running.is_negative() ? "C" : "D",
+                           std::nullopt,
+                           std::nullopt};
+      if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = std::move(l.fx);
+      if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = std::move(l.currency);
+      c.out.entries.push_back(std::move(e));
+    }
+    note.clear();
+  };
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    if (partner) st.bind(4, *partner).bind(5, uncoded);
+    while (st.step()) {
+      std::string pk = st.text(0);
+      if (!note.empty() && note.front().note != pk) enter_note();
+      note.push_back({std::move(pk), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
+                      parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
+                      st.optional_text(10), st.optional_text(11),
+                      partner ? st.optional_text(12) : std::nullopt});
+    }
+    enter_note();
   }
   std::vector<AccountLedger> out;
   out.reserve(cards.size());
