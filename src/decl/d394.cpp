@@ -301,6 +301,7 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
                                  std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings) {
   D394Sections s;
+  s.op1.reserve(data.partners.size() + data.purchase_partners.size());
   s.an = year_of(period_start);
   const int m = month_of(period_start);
   const std::string& tip = submission.tip_d394;

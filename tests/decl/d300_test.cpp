@@ -258,6 +258,13 @@ TEST(D300Data, DatesCompanyAndCashVat) {
   db.payment("p1", "i1", "396.67", "2026-02-10");
   db.payment("p2", "i1", "396.67", "2026-03-10");
   db.payment("p3", "i1", "396.66", "2026-04-10T10:00:00");
+  // A second one at 11 %, paid in halves in February and March: each invoice's earlier
+  // payments count only towards its own shares.
+  db.invoice("i2", "F2", "2026-01-06", "VALIDATED");
+  db.line("i2", "S", "11", "100.00", "11.00");
+  db.exec("UPDATE invoices SET total_amount = '111.00' WHERE id = 'i2'");
+  db.payment("p4", "i2", "55.50", "2026-02-11");
+  db.payment("p5", "i2", "55.50", "2026-03-11");
   const std::pair<const char*, const char*> months[] = {{"2026-01-01", "2026-01-31"},
                                                         {"2026-02-01", "2026-02-28"},
                                                         {"2026-03-01", "2026-03-31"},
@@ -267,7 +274,7 @@ TEST(D300Data, DatesCompanyAndCashVat) {
     const auto d = db::decl::compute_d300_return(*db.pool, "c1", from, to);
     vat.push_back(d.total_vat + "/" + d.total_base);
   }
-  EXPECT_EQ(vat, (std::vector<std::string>{"0/0", "63.33/333.34", "63.34/333.33", "63.33/333.33"}));
+  EXPECT_EQ(vat, (std::vector<std::string>{"0/0", "68.83/383.34", "68.84/383.33", "63.33/333.33"}));
 }
 
 // The 4428 memo: VAT still deferred at the period end per side, and the part of documents

@@ -1,5 +1,6 @@
 #include "db/decl/d300_data.hpp"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -149,6 +150,46 @@ Decimal read_decimal(const std::string& text) {
   return Decimal::parse_with_exponent(util::trim(text)).value_or(Decimal());
 }
 
+// A ledger amount: the posted text reads directly; anything else as read_decimal reads it.
+Decimal ledger_decimal(const Statement& st, int column) {
+  const std::string_view text = st.optional_text_view(column).value_or(std::string_view());
+  if (auto d = Decimal::parse(text)) return *d;
+  return read_decimal(std::string(text));
+}
+
+// A document amount; the document's label is only built when the text is refused.
+template <class Label>
+Decimal d300_money(const Statement& st, int column, const Label& label) {
+  if (auto d = Decimal::parse(st.optional_text_view(column).value_or(std::string_view())))
+    return *d;
+  return vat::declared_money(st.text(column), label());
+}
+
+template <class Label>
+Decimal d300_lei(const Decimal& amount, const std::string& currency,
+                 const std::optional<Decimal>& fx, const Label& label) {
+  if (gl::is_lei(currency)) return amount;
+  return vat::declared_lei(amount, currency, fx, label());
+}
+
+// The lines of a period carry few rate texts: each is read once, with its key.
+class D300RateCache {
+ public:
+  template <class Label>
+  const std::pair<Decimal, std::int64_t>& operator()(const Statement& st, int column,
+                                                     const Label& label) {
+    const std::string_view text = st.optional_text_view(column).value_or(std::string_view());
+    for (const auto& [seen, rate] : seen_)
+      if (seen == text) return rate;
+    const Decimal rate = d300_money(st, column, label);
+    seen_.emplace_back(std::string(text), std::pair{rate, gl::rate_key(rate)});
+    return seen_.back().second;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::pair<Decimal, std::int64_t>>> seen_;
+};
+
 std::int64_t whole_rate(const std::string& text) {
   Decimal r = read_decimal(text);
   if (!(r > 1)) r = r * 100;
@@ -215,19 +256,18 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     auto st = conn->prepare(window.enabled ? std::string(kSales) + kSalesDeferred : kSales);
     st.bind(1, from).bind(2, to).bind(3, company_id);
     if (window.enabled) st.bind(4, window.start).bind(5, window.end);
+    D300RateCache rates;
     while (st.step()) {
-      const std::string label = vat::issued_label(st.text(7));
-      const Decimal rate = vat::declared_money(st.text(0), label);
+      const auto label = [&] { return vat::issued_label(st.text(7)); };
+      const auto& [rate, key] = rates(st, 0, label);
       const std::string currency = st.text(5);
-      const auto fx = gl::usable_rate(st, 6);
-      const Decimal base =
-          vat::declared_lei(vat::declared_money(st.text(3), label), currency, fx, label);
-      const Decimal vat =
-          vat::declared_lei(vat::declared_money(st.text(4), label), currency, fx, label);
+      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 6);
+      const Decimal base = d300_lei(d300_money(st, 3, label), currency, fx, label);
+      const Decimal vat = d300_lei(d300_money(st, 4, label), currency, fx, label);
       const std::string category = st.text(1);
       std::string kind;
       if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
-      add(sales, {gl::rate_key(rate), category, kind}, rate, base, vat);
+      add(sales, {key, category, kind}, rate, base, vat);
     }
   }
   if (window.enabled) {
@@ -260,15 +300,14 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     auto st = conn->prepare(deferral ? std::string(kPurchases) + kPurchasesDeferred : kPurchases);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (deferral) st.bind(4, window.enabled).bind(5, window.start).bind(6, window.end);
+    D300RateCache rates;
     while (st.step()) {
-      const std::string label = vat::received_label(st.text(7));
-      const Decimal rate = vat::declared_money(st.text(0), label);
+      const auto label = [&] { return vat::received_label(st.text(7)); };
+      const auto& [rate, key] = rates(st, 0, label);
       const std::string currency = st.text(4);
-      const auto fx = gl::usable_rate(st, 5);
-      const Decimal base =
-          vat::declared_lei(vat::declared_money(st.text(2), label), currency, fx, label);
-      const Decimal vat =
-          vat::declared_lei(vat::declared_money(st.text(3), label), currency, fx, label);
+      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 5);
+      const Decimal base = d300_lei(d300_money(st, 2, label), currency, fx, label);
+      const Decimal vat = d300_lei(d300_money(st, 3, label), currency, fx, label);
       const std::string category = st.text(1);
       const std::string stored_kind = st.text(6);
       std::string kind;
@@ -276,7 +315,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
         kind = stored_kind;
       else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services")
         kind = stored_kind;
-      add(purchases, {gl::rate_key(rate), category, kind}, rate, base, vat);
+      add(purchases, {key, category, kind}, rate, base, vat);
     }
   }
   if (deferral)
@@ -316,15 +355,28 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   // Summed per side, window and rate text; each rate's base is taken once from its sum.
   std::map<std::tuple<bool, bool, std::string>, Decimal> memo;
   {
+    // The ledger holds few rate texts over many lines: each line finds its sum among them.
+    struct MemoSum {
+      bool sales_side, in_window;
+      std::string rate;
+      Decimal amount;
+    };
+    std::vector<MemoSum> sums;
     auto conn = pool.acquire();
     auto st = conn->prepare(kLedger4428);
     st.bind(1, company_id).bind(2, to).bind(3, window_start);
     while (st.step()) {
-      const bool sales_side = st.int64(0) != 0;
-      const Decimal debit = read_decimal(st.text(2)), credit = read_decimal(st.text(3));
-      memo[{sales_side, st.int64(1) != 0, st.text(4)}] +=
-          sales_side ? credit - debit : debit - credit;
+      const bool sales_side = st.int64(0) != 0, in_window = st.int64(1) != 0;
+      const std::string_view rate = st.optional_text_view(4).value_or(std::string_view());
+      const Decimal debit = ledger_decimal(st, 2), credit = ledger_decimal(st, 3);
+      auto it = std::find_if(sums.begin(), sums.end(), [&](const MemoSum& m) {
+        return m.sales_side == sales_side && m.in_window == in_window && m.rate == rate;
+      });
+      if (it == sums.end())
+        it = sums.insert(sums.end(), {sales_side, in_window, std::string(rate), Decimal()});
+      it->amount += sales_side ? credit - debit : debit - credit;
     }
+    for (auto& m : sums) memo[{m.sales_side, m.in_window, std::move(m.rate)}] += m.amount;
   }
   Decimal sv, sb, sv1, sb1, pv, pb, pv1, pb1;
   for (const auto& [key, amount] : memo) {

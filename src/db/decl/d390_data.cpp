@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -59,24 +63,38 @@ using GroupMap = std::map<Key, Group>;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Places one line's amount in its partner's group; false when the code names no EU
-// partner (too short, no letter prefix, RO, outside the EU, nothing after the prefix).
-bool add_d390_operation(GroupMap& groups, const std::string& tip, std::string_view code,
-                        const std::string& name, const Decimal& amount) {
+// The country and number of an EU partner's code; nothing when the code names none (too
+// short, no letter prefix, RO, outside the EU, nothing after the prefix).
+std::optional<std::pair<std::string, std::string>> d390_partner(std::string_view code) {
   const std::string upper = util::ascii_upper(util::trim(code));
-  if (upper.size() < 3 || !is_letter(upper[0]) || !is_letter(upper[1])) return false;
-  const std::string tara = upper.substr(0, 2);
+  if (upper.size() < 3 || !is_letter(upper[0]) || !is_letter(upper[1])) return std::nullopt;
+  std::string tara = upper.substr(0, 2);
   std::string number;
   for (char c : upper.substr(2))
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) number += c;
-  if (tara == "RO" || number.empty()) return false;
-  if (std::find(kEuCountries.begin(), kEuCountries.end(), tara) == kEuCountries.end()) return false;
-  auto [it, fresh] = groups.try_emplace({tip, tara, number}, Group{name, amount});
+  if (tara == "RO" || number.empty()) return std::nullopt;
+  if (std::find(kEuCountries.begin(), kEuCountries.end(), tara) == kEuCountries.end())
+    return std::nullopt;
+  return std::pair{std::move(tara), std::move(number)};
+}
+
+// Places one line's amount in its partner's group.
+void add_d390_operation(GroupMap& groups, const std::string& tip,
+                        const std::pair<std::string, std::string>& partner, const std::string& name,
+                        const Decimal& amount) {
+  auto [it, fresh] = groups.try_emplace({tip, partner.first, partner.second}, Group{name, amount});
   if (!fresh) {
     it->second.sum += amount;
     if (util::trim(it->second.name).empty()) it->second.name = name;
   }
-  return true;
+}
+
+// A line's amount; the document's label is only built when the amount is refused.
+template <class Label>
+Decimal d390_amount(const Statement& st, int column, const Label& label) {
+  if (auto d = Decimal::parse(st.optional_text_view(column).value_or(std::string_view())))
+    return *d;
+  return vat::declared_money(st.text(column), label());
 }
 
 std::vector<D390Operation> exclude_negative_d390_groups(const GroupMap& groups,
@@ -117,32 +135,52 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
   std::tie(data.an, data.luna) = d390_period(from, to);
   GroupMap groups;
   std::set<std::string> unplaced;
-  const auto refuse = [&](const std::string& id, const std::string& label, const std::string& tip,
+  // Gathered in blocks and moved into the answer once its size is known: a month can
+  // refuse thousands of documents.
+  std::deque<D390Excluded> refused;
+  const auto refuse = [&](const std::string& id, const auto& label, const std::string& tip,
                           const std::string& code, const std::string& name) {
     if (unplaced.insert(id).second)
-      data.excluded.push_back({"partener", label, tip, code, name, std::nullopt});
+      refused.push_back({"partener", label(), tip, code, name, std::nullopt});
   };
   for (int pass = 0; pass < 2; ++pass) {
     const bool received = pass == 0;
     auto conn = pool.acquire();
     auto st = conn->prepare(received ? kAcquisitions : kSupplies);
     st.bind(1, company_id).bind(2, from).bind(3, to);
+    // The lines of one partner come together: its code is read once for them.
+    std::optional<std::string> last_code;
+    std::optional<std::pair<std::string, std::string>> partner;
     while (st.step()) {
       const std::string id = st.text(0);
-      const std::string label =
-          received ? vat::received_label(st.text(7)) : vat::issued_label(st.text(7));
+      const auto label = [&] {
+        return received ? vat::received_label(st.text(7)) : vat::issued_label(st.text(7));
+      };
       const bool has_code = !st.is_null(1);
       const std::string code = has_code ? st.text(1) : std::string();
       const std::string name = st.is_null(2) ? std::string() : st.text(2);
       const std::string kind = util::trim(st.text(3));
-      const Decimal amount = vat::declared_lei(vat::declared_money(st.text(4), label), st.text(5),
-                                               gl::usable_rate(st, 6), label);
+      const std::string currency = st.text(5);
+      Decimal amount = d390_amount(st, 4, label);
+      if (!gl::is_lei(currency))
+        amount = vat::declared_lei(amount, currency, gl::usable_rate(st, 6), label());
       const std::string tip =
           received ? (kind == "services" ? "S" : "A") : (kind == "service" ? "P" : "L");
-      if ((received || has_code) && add_d390_operation(groups, tip, code, name, amount)) continue;
+      if (received || has_code) {
+        if (last_code != code) {
+          partner = d390_partner(code);
+          last_code = code;
+        }
+        if (partner) {
+          add_d390_operation(groups, tip, *partner, name, amount);
+          continue;
+        }
+      }
       refuse(id, label, tip, code, name);
     }
   }
+  data.excluded.reserve(refused.size());
+  std::move(refused.begin(), refused.end(), std::back_inserter(data.excluded));
   std::uint64_t negative = 0;
   data.operations = exclude_negative_d390_groups(groups, data.excluded, negative);
   data.dropped = negative + unplaced.size();

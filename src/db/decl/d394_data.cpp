@@ -85,6 +85,14 @@ Decimal money(const std::string& text, const Label& label) {
   return vat::declared_money(text, label());
 }
 
+// The same read from a column; a plain decimal text is read in place.
+template <class Label>
+Decimal column_money(const Statement& st, int column, const Label& label) {
+  if (auto d = Decimal::parse(st.optional_text_view(column).value_or(std::string_view())))
+    return *d;
+  return money(st.text(column), label);
+}
+
 struct Line {
   std::string cui, name, invoice, category, rate, art_key, document;
   std::optional<std::string> art331;
@@ -95,14 +103,18 @@ struct Line {
 // Partner codes repeat on every line: each is normalised once.
 class CuiCache {
  public:
+  // The lines of one document come together, so the last code is tried first.
   const std::string& operator()(const std::string& cui) {
+    if (last_ && last_->first == cui) return last_->second;
     auto it = cache_.find(cui);
     if (it == cache_.end()) it = cache_.emplace(cui, normalize_partner_cui(cui)).first;
+    last_ = &*it;
     return it->second;
   }
 
  private:
   std::unordered_map<std::string, std::string> cache_;
+  const std::pair<const std::string, std::string>* last_ = nullptr;
 };
 
 // `first` fills the name and document of a new group, read only then.
@@ -137,28 +149,32 @@ void settle_invoices(GroupMap& map) {
 }
 
 // Rows in key order, then stably by base descending; the totals from the unrounded sums.
+// The groups are sorted by reference and each row is moved out once.
 std::vector<D394PartnerGroup> output(GroupMap& map, Decimal& base, Decimal& vat) {
-  std::vector<std::pair<const Key*, Group*>> ordered;
+  struct Ordered {
+    const Key* key;
+    Group* group;
+    Decimal rounded;
+  };
+  std::vector<Ordered> ordered;
   ordered.reserve(map.size());
-  for (auto& [key, g] : map) ordered.emplace_back(&key, &g);
+  for (auto& [key, g] : map) ordered.push_back({&key, &g, Decimal()});
   std::sort(ordered.begin(), ordered.end(),
-            [](const auto& a, const auto& b) { return *a.first < *b.first; });
-  std::vector<std::pair<Decimal, D394PartnerGroup>> rows;
-  rows.reserve(map.size());
-  for (auto& [key, gp] : ordered) {
-    Group& g = *gp;
+            [](const Ordered& a, const Ordered& b) { return *a.key < *b.key; });
+  for (auto& o : ordered) {
+    Group& g = *o.group;
     base += g.base;
     vat += g.vat;
     g.row.invoice_count = static_cast<std::int64_t>(g.invoices.size());
     g.row.base = text2(g.base);
     g.row.vat = text2(g.vat);
-    rows.emplace_back(g.base.round_dp(2, RoundingMode::HalfAwayFromZero), std::move(g.row));
+    o.rounded = g.base.round_dp(2, RoundingMode::HalfAwayFromZero);
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Ordered& a, const Ordered& b) { return a.rounded > b.rounded; });
   std::vector<D394PartnerGroup> out;
-  out.reserve(rows.size());
-  for (auto& r : rows) out.push_back(std::move(r.second));
+  out.reserve(ordered.size());
+  for (auto& o : ordered) out.push_back(std::move(o.group->row));
   return out;
 }
 
@@ -204,9 +220,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       line.cui = st.text(0);
       line.invoice = st.text(2);
       line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = whole_percent(money(st.text(6), label));
-      line.base = money(st.text(7), label);
-      line.vat = money(st.text(8), label);
+      line.rate = whole_percent(column_money(st, 6, label));
+      line.base = column_money(st, 7, label);
+      line.vat = column_money(st, 8, label);
       if (!gl::is_lei(currency)) {
         line.base = vat::declared_lei(line.base, currency, fx, label());
         line.vat = vat::declared_lei(line.vat, currency, fx, label());
@@ -277,9 +293,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       line.invoice = st.text(0);
       line.cui = st.text(1);
       line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = whole_percent(money(st.text(6), label));
-      line.base = money(st.text(7), label);
-      line.vat = money(st.text(8), label);
+      line.rate = whole_percent(column_money(st, 6, label));
+      line.base = column_money(st, 7, label);
+      line.vat = column_money(st, 8, label);
       if (!gl::is_lei(currency)) {
         line.base = vat::declared_lei(line.base, currency, fx, label());
         line.vat = vat::declared_lei(line.vat, currency, fx, label());

@@ -9,6 +9,7 @@
 #include "db/gl/cash_vat.hpp"
 #include "db/vat/declared_amounts.hpp"
 #include "db/vat/self_assessment.hpp"
+#include "util/json.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::db::vat {
@@ -67,12 +68,14 @@ constexpr const char* kIssuedCandidates =
     "i.full_number FROM payments p JOIN invoices i ON i.id = p.invoice_id WHERE p.company_id = ?1 "
     "AND substr(p.paid_at,1,10) "
     ">= ?2 AND substr(p.paid_at,1,10) <= ?3 AND ";
+// The lines and the payments of all candidates at once, each row with its candidate's
+// place in the list (?1, a JSON array of ids).
 constexpr const char* kIssuedLines =
-    "SELECT vat_category, vat_rate, subtotal_amount, vat_amount FROM invoice_line_items WHERE "
-    "invoice_id = ?1";
+    "SELECT c.key, l.vat_category, l.vat_rate, l.subtotal_amount, l.vat_amount FROM "
+    "json_each(?1) c JOIN invoice_line_items l ON l.invoice_id = c.value";
 constexpr const char* kIssuedPayments =
-    "SELECT amount, paid_at FROM payments WHERE invoice_id = ?1 AND substr(paid_at,1,10) <= ?2 "
-    "ORDER BY paid_at, id";
+    "SELECT c.key, p.amount, p.paid_at FROM json_each(?1) c JOIN payments p ON p.invoice_id = "
+    "c.value WHERE substr(p.paid_at,1,10) <= ?2 ORDER BY c.key, p.paid_at, p.id";
 constexpr const char* kReceivedCandidates =
     "SELECT DISTINCT ri.id, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
     "COALESCE(ri.number, ri.id) FROM received_invoice_payments "
@@ -80,11 +83,12 @@ constexpr const char* kReceivedCandidates =
     "WHERE rp.company_id = ?1 AND substr(rp.paid_at,1,10) >= ?2 AND substr(rp.paid_at,1,10) <= "
     "?3 AND ri.status != 'REJECTED' AND ";
 constexpr const char* kReceivedLines =
-    "SELECT vat_category, vat_rate, base_amount, vat_amount FROM received_invoice_vat_lines "
-    "WHERE received_invoice_id = ?1";
+    "SELECT c.key, vl.vat_category, vl.vat_rate, vl.base_amount, vl.vat_amount FROM "
+    "json_each(?1) c JOIN received_invoice_vat_lines vl ON vl.received_invoice_id = c.value";
 constexpr const char* kReceivedPayments =
-    "SELECT amount, paid_at FROM received_invoice_payments WHERE received_invoice_id = ?1 AND "
-    "substr(paid_at,1,10) <= ?2 ORDER BY paid_at, id";
+    "SELECT c.key, rp.amount, rp.paid_at FROM json_each(?1) c JOIN received_invoice_payments rp "
+    "ON rp.received_invoice_id = c.value WHERE substr(rp.paid_at,1,10) <= ?2 ORDER BY c.key, "
+    "rp.paid_at, rp.id";
 constexpr const char* kStornos =
     "SELECT id, storno_of_invoice_id, COALESCE(currency,'RON') AS currency, exchange_rate, "
     "issue_date, full_number FROM invoices WHERE company_id = ?1 AND storno_of_invoice_id IS NOT "
@@ -117,51 +121,74 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
     Decimal rate;
     std::int64_t base = 0, vat = 0;
   };
-  std::map<std::int64_t, Cents> sums;
-  auto conn = pool.acquire();
-  for (const auto& c : candidates) {
+  struct Document {
     std::map<std::int64_t, gl::RateLine> groups;
     std::map<std::int64_t, Decimal> group_rates;
     std::int64_t total = 0;
-    {
-      auto st = conn->cached(lines_sql);
-      st.bind(1, c.id);
-      while (st.step()) {
-        const std::string category = st.is_null(0) ? "S" : util::trim(st.text(0));
-        const Decimal base = to_lei_value(declared_money(st.text(2), c.label), c);
-        const Decimal vat = to_lei_value(declared_money(st.text(3), c.label), c);
-        total += gl::bani(base);
-        if (category != "K" && category != "AE") total += gl::bani(vat);
-        if (category != "S") continue;
-        const Decimal rate = declared_money(st.text(1), c.label);
-        const std::int64_t key = gl::rate_key(rate);
-        auto& g = groups[key];
-        g.rate_key = key;
-        g.base += gl::bani(base);
-        g.vat += gl::bani(vat);
-        group_rates.emplace(key, rate);
-      }
-    }
-    if (groups.empty() || total <= 0) continue;
     std::vector<gl::RateLine> lines;
-    for (const auto& [key, g] : groups) lines.push_back(g);
-    auto st = conn->cached(payments_sql);
-    st.bind(1, c.id).bind(2, to);
-    std::int64_t prior = 0;
+  };
+  if (candidates.empty()) return {};
+  util::Json ids = util::Json::array();
+  for (const auto& c : candidates) ids.push_back(c.id);
+  const std::string id_list = ids.dump();
+  std::vector<Document> docs(candidates.size());
+  const auto place = [&](const Statement& st) {
+    const std::int64_t k = st.int64(0);
+    return k >= 0 && static_cast<std::size_t>(k) < docs.size() ? static_cast<std::size_t>(k)
+                                                               : docs.size();
+  };
+  auto conn = pool.acquire();
+  {
+    auto st = conn->prepare(lines_sql);
+    st.bind(1, id_list);
     while (st.step()) {
-      const std::int64_t paid = gl::bani(to_lei_value(declared_money(st.text(0), c.label), c));
-      if (paid <= 0) continue;
-      const std::string paid_at = st.text(1);
-      const std::string date = paid_at.substr(0, 10);
-      if (date >= from && date <= to)
-        for (const auto& share : gl::allocate_paid_share(total, lines, prior, paid)) {
-          auto [it, fresh] = sums.try_emplace(share.rate_key);
-          if (fresh) it->second.rate = group_rates[share.rate_key];
-          it->second.base += share.base;
-          it->second.vat += share.vat;
-        }
-      prior += paid;
+      const std::size_t k = place(st);
+      if (k == docs.size()) continue;
+      const Candidate& c = candidates[k];
+      Document& d = docs[k];
+      const std::string category = st.is_null(1) ? "S" : util::trim(st.text(1));
+      const Decimal base = to_lei_value(declared_money(st.text(3), c.label), c);
+      const Decimal vat = to_lei_value(declared_money(st.text(4), c.label), c);
+      d.total += gl::bani(base);
+      if (category != "K" && category != "AE") d.total += gl::bani(vat);
+      if (category != "S") continue;
+      const Decimal rate = declared_money(st.text(2), c.label);
+      const std::int64_t key = gl::rate_key(rate);
+      auto& g = d.groups[key];
+      g.rate_key = key;
+      g.base += gl::bani(base);
+      g.vat += gl::bani(vat);
+      d.group_rates.emplace(key, rate);
     }
+  }
+  for (auto& d : docs)
+    for (const auto& [key, g] : d.groups) d.lines.push_back(g);
+  std::map<std::int64_t, Cents> sums;
+  auto st = conn->prepare(payments_sql);
+  st.bind(1, id_list).bind(2, to);
+  std::size_t current = docs.size();
+  std::int64_t prior = 0;
+  while (st.step()) {
+    const std::size_t k = place(st);
+    if (k == docs.size()) continue;
+    Document& d = docs[k];
+    if (d.groups.empty() || d.total <= 0) continue;
+    if (k != current) {
+      current = k;
+      prior = 0;
+    }
+    const Candidate& c = candidates[k];
+    const std::int64_t paid = gl::bani(to_lei_value(declared_money(st.text(1), c.label), c));
+    if (paid <= 0) continue;
+    const std::string date = st.text(2).substr(0, 10);
+    if (date >= from && date <= to)
+      for (const auto& share : gl::allocate_paid_share(d.total, d.lines, prior, paid)) {
+        auto [it, fresh] = sums.try_emplace(share.rate_key);
+        if (fresh) it->second.rate = d.group_rates[share.rate_key];
+        it->second.base += share.base;
+        it->second.vat += share.vat;
+      }
+    prior += paid;
   }
   CashVatRows out;
   for (const auto& [key, s] : sums)
