@@ -125,6 +125,17 @@ std::optional<std::string> attribute(xmlTextReaderPtr reader, std::string_view w
 
 namespace {
 
+// The entries' opening and closing tags in the text ("NtryDtls>" and "NtryRef>" do not
+// count): room for the lines set aside once, so a large statement is not moved as it grows.
+std::size_t entry_tags(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("Ntry>"); at != std::string_view::npos;
+       at = text.find("Ntry>", at + 5)) {
+    ++count;
+  }
+  return count;
+}
+
 // One reading of the document in pieces of `piece` bytes; `faulted` tells of a reader error.
 ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& faulted) {
   ParsedStatements file;
@@ -196,6 +207,10 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
           "CAMT.053: {} intrare(i) fără dată de înregistrare (BookgDt) — ignorate.", undated));
     }
     apply_integrity_check(out);
+    // The first statement had room for every entry of the file.
+    if (out.transactions.capacity() > 2 * out.transactions.size() + 64) {
+      out.transactions.shrink_to_fit();
+    }
     file.statements.push_back(std::move(out));
     out = ParsedStatement{};
     account_currency = false;
@@ -222,18 +237,19 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
           "CAMT.053: intrare cu sumă lipsă/invalidă la data {} — ignorată.", entry.booking_date));
       return;
     }
+    // The entry is done with (the next one starts afresh), so its texts move.
     ParsedTransaction t;
-    t.booking_date = entry.booking_date;
-    t.value_date = entry.value_date;
+    t.booking_date = std::move(entry.booking_date);
+    t.value_date = std::move(entry.value_date);
     t.amount = entry.credit ? *entry.amount : -*entry.amount;
-    t.currency = entry.currency.empty() ? out.currency : entry.currency;
-    const auto& own_name = entry.credit ? entry.debtor_name : entry.creditor_name;
-    const auto& other_name = entry.credit ? entry.creditor_name : entry.debtor_name;
-    const auto& own_iban = entry.credit ? entry.debtor_iban : entry.creditor_iban;
-    const auto& other_iban = entry.credit ? entry.creditor_iban : entry.debtor_iban;
-    t.counterparty_name = own_name ? own_name : other_name;
-    t.counterparty_iban = own_iban ? own_iban : other_iban;
-    t.reference = entry.remittance;
+    t.currency = entry.currency.empty() ? out.currency : std::move(entry.currency);
+    auto& own_name = entry.credit ? entry.debtor_name : entry.creditor_name;
+    auto& other_name = entry.credit ? entry.creditor_name : entry.debtor_name;
+    auto& own_iban = entry.credit ? entry.debtor_iban : entry.creditor_iban;
+    auto& other_iban = entry.credit ? entry.creditor_iban : entry.debtor_iban;
+    t.counterparty_name = own_name ? std::move(own_name) : std::move(other_name);
+    t.counterparty_iban = own_iban ? std::move(own_iban) : std::move(other_iban);
+    t.reference = std::move(entry.remittance);
     t.txn_hash = compute_txn_hash(t.booking_date, t.amount, t.reference);
     out.transactions.push_back(std::move(t));
   };
@@ -256,6 +272,10 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
           }
           if (name == "Stmt") {
             if (in_statement || !out.transactions.empty() || undated > 0) close_statement();
+            // No entry that is read is shorter than 64 bytes; the tags alone are.
+            if (file.statements.empty()) {
+              out.transactions.reserve(std::min(entry_tags(text) / 2, text.size() / 64));
+            }
             in_statement = true;
             entry = Entry{};
             inside = false;

@@ -78,7 +78,17 @@ std::optional<int> two_digits(std::string_view text, std::size_t at) {
 
 struct YyMmDd {
   int year, month, day;
-  std::string text() const { return fmt::format("{:04}-{:02}-{:02}", year, month, day); }
+  // Written by hand: this runs twice for every statement line.
+  std::string text() const {
+    std::string out = "0000-00-00";
+    for (int k = 3, y = year; k >= 0 && y > 0; --k, y /= 10)
+      out[k] = static_cast<char>('0' + y % 10);
+    out[5] = static_cast<char>('0' + month / 10);
+    out[6] = static_cast<char>('0' + month % 10);
+    out[8] = static_cast<char>('0' + day / 10);
+    out[9] = static_cast<char>('0' + day % 10);
+    return out;
+  }
 };
 
 // An impossible date (month 13, 30 February) makes the field unreadable.
@@ -184,9 +194,21 @@ std::string trim_line_end(std::string_view line) {
   return util::trim(line);
 }
 
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Where an upper-case ASCII `needle` stands in `text` in either case.
+std::size_t find_any_case(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  if (needle.size() > text.size()) return std::string::npos;
+  for (std::size_t at = from; at + needle.size() <= text.size(); ++at) {
+    std::size_t k = 0;
+    while (k < needle.size() && upper_ascii(text[at + k]) == needle[k]) ++k;
+    if (k == needle.size()) return at;
+  }
+  return std::string::npos;
+}
+
 std::optional<std::string> counterparty_name(const std::string& info) {
-  const std::string lower = util::ascii_lower(info);
-  if (auto at = lower.find("/name/"); at != std::string::npos) {
+  if (auto at = find_any_case(info, "/NAME/"); at != std::string::npos) {
     std::string_view rest = std::string_view(info).substr(at + 6);
     rest = rest.substr(0, rest.find('\n'));
     std::string name = trim_line_end(rest);
@@ -211,33 +233,33 @@ std::optional<std::string> counterparty_name(const std::string& info) {
   return std::nullopt;
 }
 
-std::optional<std::string> counterparty_iban(const std::string& info) {
-  const std::string upper = util::ascii_upper(info);
+std::optional<std::string> counterparty_iban(std::string_view info) {
   constexpr std::size_t kLength = 24;
-  for (std::size_t at = upper.find("RO"); at != std::string::npos; at = upper.find("RO", at + 1)) {
-    if (at + kLength > upper.size()) break;
-    if (at > 0 && is_alnum(upper[at - 1])) continue;
-    if (at + kLength < upper.size() && is_alnum(upper[at + kLength])) continue;
-    bool shaped = is_digit(upper[at + 2]) && is_digit(upper[at + 3]);
+  const auto upper = [&](std::size_t at) { return upper_ascii(info[at]); };
+  for (std::size_t at = find_any_case(info, "RO"); at != std::string::npos;
+       at = find_any_case(info, "RO", at + 1)) {
+    if (at + kLength > info.size()) break;
+    if (at > 0 && is_alnum(info[at - 1])) continue;
+    if (at + kLength < info.size() && is_alnum(info[at + kLength])) continue;
+    bool shaped = is_digit(info[at + 2]) && is_digit(info[at + 3]);
     for (std::size_t k = 4; shaped && k < 8; ++k)
-      shaped = upper[at + k] >= 'A' && upper[at + k] <= 'Z';
+      shaped = upper(at + k) >= 'A' && upper(at + k) <= 'Z';
     for (std::size_t k = 8; shaped && k < kLength; ++k) {
-      shaped = is_digit(upper[at + k]) || (upper[at + k] >= 'A' && upper[at + k] <= 'Z');
+      shaped = is_digit(info[at + k]) || (upper(at + k) >= 'A' && upper(at + k) <= 'Z');
     }
-    if (shaped) return upper.substr(at, kLength);
+    if (shaped) return util::ascii_upper(info.substr(at, kLength));
   }
   return std::nullopt;
 }
 
-std::optional<std::string> counterparty_cui(const std::string& info) {
-  const std::string upper = util::ascii_upper(info);
+std::optional<std::string> counterparty_cui(std::string_view info) {
   for (std::string_view marker : {"CUI:", "CIF:", "CUI ", "CIF "}) {
-    const std::size_t at = upper.find(marker);
+    const std::size_t at = find_any_case(info, marker);
     if (at == std::string::npos) continue;
     std::size_t end = at + marker.size();
-    while (end < upper.size() && is_digit(upper[end])) ++end;
+    while (end < info.size() && is_digit(info[end])) ++end;
     if (end - at - marker.size() >= 2)
-      return upper.substr(at + marker.size(), end - at - marker.size());
+      return std::string(info.substr(at + marker.size(), end - at - marker.size()));
   }
   return std::nullopt;
 }

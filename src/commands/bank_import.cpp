@@ -126,11 +126,11 @@ bank::ParsedStatements parse_csv(std::string_view bytes) {
   return out;
 }
 
-db::NewBankTransaction stored_line(bank::ParsedTransaction&& t) {
-  return {
-      std::move(t.booking_date),     std::move(t.value_date),        t.amount.to_string(),
-      std::move(t.currency),         std::move(t.counterparty_name), std::move(t.counterparty_iban),
-      std::move(t.counterparty_cui), std::move(t.reference),         std::move(t.txn_hash)};
+// A view of the parsed line; the parsed statements must outlive the store.
+db::NewBankTransaction stored_line(const bank::ParsedTransaction& t) {
+  return {t.booking_date,     t.value_date,        t.amount.to_string(),
+          t.currency,         t.counterparty_name, t.counterparty_iban,
+          t.counterparty_cui, t.reference,         t.txn_hash};
 }
 
 // An amount's text without trailing fractional zeros, so 150,00 and 150,0 meet.
@@ -321,8 +321,7 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
     row.content_hash = i == 0 ? hash : fmt::format("{}-{}", hash, i);
     row.fingerprint = statement_fingerprint(accounts[i], s);
     row.lines.reserve(s.transactions.size());
-    for (auto& t : s.transactions) row.lines.push_back(stored_line(std::move(t)));
-    std::vector<bank::ParsedTransaction>().swap(s.transactions);
+    for (const auto& t : s.transactions) row.lines.push_back(stored_line(t));
   }
   auto stored = db::store_bank_statements(state.pool(), std::move(in));
   std::vector<ImportedStatement> statements;

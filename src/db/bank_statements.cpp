@@ -76,6 +76,8 @@ constexpr const char* kReceivedPaid =
     "LEFT JOIN received_invoice_payments p ON p.received_invoice_id = r.id "
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
     "GROUP BY r.id ORDER BY r.id";
+// Room for the line-hash index of a statement of some 200,000 lines.
+constexpr const char* kStatementCacheSize = "PRAGMA cache_size = -16384";
 constexpr const char* kIssuedCurrency =
     "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON') FROM invoices "
     "WHERE id = ?1 AND company_id = ?2";
@@ -160,16 +162,19 @@ StoredBankStatement store_one(Connection& conn, const NewBankStatement& in) {
       .bind(10, in.currency)
       .bind(11, in.fingerprint.empty() ? std::optional<std::string>() : in.fingerprint)
       .exec();
-  std::unordered_map<std::string, int> seen;
+  // The lines' own hashes counted once, by view: a repeated hash gets its "-n" here.
+  std::unordered_map<std::string_view, int> seen;
   seen.reserve(in.lines.size());
+  const std::string fallback_currency =
+      account_currency && !account_currency->empty() ? *account_currency : "RON";
   auto insert = conn.prepare(kInsertLine);
+  std::string hash;
   for (const auto& line : in.lines) {
     const int repeat = seen[line.txn_hash]++;
-    const std::string hash =
-        repeat == 0 ? line.txn_hash : line.txn_hash + "-" + std::to_string(repeat);
+    hash.assign(line.txn_hash);
+    if (repeat > 0) hash += "-" + std::to_string(repeat);
     std::string currency = util::trim(line.currency);
-    if (currency.empty()) currency = account_currency.value_or("");
-    if (currency.empty()) currency = "RON";
+    if (currency.empty()) currency = fallback_currency;
     insert.reset();
     insert.bind(1, util::uuid_v7())
         .bind(2, statement_id)
@@ -205,6 +210,11 @@ StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in)
 std::vector<StoredBankStatement> store_bank_statements(Pool& pool,
                                                        std::vector<NewBankStatement> statements) {
   auto conn = pool.acquire();
+  // Each line lands at a random place of the statement's line-hash index; with the usual
+  // cache its pages are spilled and read back again and again. The rest only appends.
+  // The room's usual cache would hold every written page, far more memory than the index.
+  BulkWriteRoom room(*conn);
+  conn->exec(kStatementCacheSize);
   Transaction tx(*conn);
   if (!statements.empty()) {
     auto st = conn->prepare(kCompanyExists);

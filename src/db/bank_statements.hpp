@@ -59,17 +59,19 @@ struct BankTransaction {
   std::vector<MatchSuggestion> suggestions;  // filled by the matching, not stored
 };
 
-// One line as the import stores it; `currency` may be empty (the account's, else RON).
+// One line as the import stores it; `currency` may be empty (the account's, else RON). The
+// texts are views of the reader's own records, which outlive the store: a large file's
+// lines are then held once.
 struct NewBankTransaction {
-  std::string booking_date;
-  std::optional<std::string> value_date;
+  std::string_view booking_date;
+  std::optional<std::string_view> value_date;
   std::string amount;
-  std::string currency;
-  std::optional<std::string> counterparty_name;
-  std::optional<std::string> counterparty_iban;
-  std::optional<std::string> counterparty_cui;
-  std::optional<std::string> reference;
-  std::string txn_hash;
+  std::string_view currency;
+  std::optional<std::string_view> counterparty_name;
+  std::optional<std::string_view> counterparty_iban;
+  std::optional<std::string_view> counterparty_cui;
+  std::optional<std::string_view> reference;
+  std::string_view txn_hash;
 };
 
 struct NewBankStatement {

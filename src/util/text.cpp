@@ -93,6 +93,12 @@ std::string trim(std::string_view text) {
     if (!unit.value || !is_white_space(*unit.value)) break;
     text.remove_prefix(unit.size);
   }
+  // An ASCII byte is a code point of its own, so trailing ASCII is judged from the end
+  // without decoding the whole text.
+  while (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80) {
+    if (!is_ascii_space(text.back())) return std::string(text);
+    text.remove_suffix(1);
+  }
   // Trailing side: find the end of the last code point that is not white space.
   std::size_t keep = 0;
   std::string_view rest = text;
