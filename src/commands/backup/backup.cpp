@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -178,18 +179,29 @@ void add_folders(util::ZipWriter& zip, const fs::path& archive_dir, const fs::pa
   }
 }
 
+// The database (a snapshot, not the live file: changes still in the WAL belong to it too)
+// is copied while the folders are compressed, and follows them into the ZIP.
+std::uint64_t write_books_zip(const AppState& state, const fs::path& dest,
+                              const fs::path& archive_dir, const fs::path& data_dir,
+                              std::string_view readme) {
+  util::ZipWriter zip(dest);
+  auto copying = std::async(std::launch::async, [&state, &data_dir] {
+    return std::make_unique<backup::Snapshot>(state, data_dir);
+  });
+  add_folders(zip, archive_dir, data_dir);
+  const std::unique_ptr<backup::Snapshot> snapshot = copying.get();
+  zip.add_file("data.db", snapshot->path());
+  zip.add_bytes("README.txt", fmt::format(fmt::runtime(readme), backup::utc_readme_date()));
+  return zip.commit();
+}
+
 std::string export_backup(const AppState& state, const ExportBackupArgs& args) {
   const fs::path data_dir = app_data_dir();
   const fs::path archive_dir = resolve_archive_dir(state);
   const fs::path dest = args.dest_path
                             ? util::validate_export_path(*args.dest_path)
                             : data_dir / ("zelvoran_backup_" + backup::utc_stamp() + ".zip");
-  backup::Snapshot snapshot(state, data_dir);
-  util::ZipWriter zip(dest);
-  zip.add_file("data.db", snapshot.path());
-  add_folders(zip, archive_dir, data_dir);
-  zip.add_bytes("README.txt", fmt::format(fmt::runtime(kBackupReadme), backup::utc_readme_date()));
-  zip.commit();
+  write_books_zip(state, dest, archive_dir, data_dir, kBackupReadme);
   return util::lossy_utf8(args.dest_path ? *args.dest_path : dest.native());
 }
 
@@ -197,13 +209,7 @@ GdprExportResult export_all_my_data(const AppState& state, const ExportAllArgs& 
   const fs::path data_dir = app_data_dir();
   const fs::path archive_dir = resolve_archive_dir(state);
   const fs::path dest = util::validate_export_path(args.dest_path);
-  // A snapshot, not the live file: changes still in the WAL belong to the export too.
-  backup::Snapshot snapshot(state, data_dir);
-  util::ZipWriter zip(dest);
-  zip.add_file("data.db", snapshot.path());
-  add_folders(zip, archive_dir, data_dir);
-  zip.add_bytes("README.txt", fmt::format(fmt::runtime(kGdprReadme), backup::utc_readme_date()));
-  const std::uint64_t bytes = zip.commit();
+  const std::uint64_t bytes = write_books_zip(state, dest, archive_dir, data_dir, kGdprReadme);
   log::info(kGdprTarget, "GDPR export completed",
             {{"path", args.dest_path}, {"bytes", std::to_string(bytes)}});
   return {args.dest_path, bytes};
