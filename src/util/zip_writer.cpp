@@ -1,6 +1,7 @@
 #include "util/zip_writer.hpp"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sched.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -57,7 +59,9 @@ int zip_level_for(std::string_view name) {
   for (const auto& c : kCompressed) {
     if (ext == c) return Z_NO_COMPRESSION;
   }
-  if (ext == "pdf") return Z_BEST_SPEED;
+  // SQLite pages deflate nearly as small at the fastest level (some 4 % larger) in less
+  // than half the time.
+  if (ext == "pdf" || ext == "db") return Z_BEST_SPEED;
   return Z_DEFAULT_COMPRESSION;
 }
 
@@ -387,6 +391,22 @@ struct ZipWriter::Impl {
 
 namespace {
 
+struct ZipCompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// A whole entry in memory deflates faster through libdeflate than through zlib, at the
+// same size; one compressor per worker thread and level.
+libdeflate_compressor* zip_compressor(int level) {
+  thread_local std::unique_ptr<libdeflate_compressor, ZipCompressorFree> fast, normal;
+  auto& slot = level == Z_BEST_SPEED ? fast : normal;
+  if (!slot) {
+    slot.reset(libdeflate_alloc_compressor(level == Z_BEST_SPEED ? 1 : 6));
+    if (!slot) throw AppError::archive("deflate init failed");
+  }
+  return slot.get();
+}
+
 // One whole entry in memory: deflated, or stored when deflating does not make it smaller.
 ZipBlock zip_single_block(std::string raw, int level) {
   if (level == Z_NO_COMPRESSION || raw.empty()) {
@@ -398,8 +418,17 @@ ZipBlock zip_single_block(std::string raw, int level) {
     b.stored = true;
     return b;
   }
-  ZipBlock b = zip_deflate_block(raw.data(), 0, raw.size(), level, true);
-  if (b.data.size() >= raw.size()) {
+  ZipBlock b;
+  b.raw = raw.size();
+  b.crc = static_cast<std::uint32_t>(
+      ::crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+  libdeflate_compressor* c = zip_compressor(level);
+  // Output that would not be smaller is not wanted: the entry is stored then.
+  b.data.resize(raw.size());
+  const std::size_t n =
+      libdeflate_deflate_compress(c, raw.data(), raw.size(), b.data.data(), b.data.size());
+  b.data.resize(n);
+  if (n == 0 || n >= raw.size()) {
     b.data = std::move(raw);
     b.stored = true;
   }
