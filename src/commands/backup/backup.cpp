@@ -606,7 +606,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
                 if (plan.place != Place::Database) return;
                 std::error_code ec;
                 fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
-                extract_to(a, entry, name, staged_db);
+                extract_to(a, entry, name, staged_db, false);
               });
   std::optional<fs::path> peeked_archive;
   try {
@@ -669,6 +669,8 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     conn->exec(kCheckpoint);
   }
   remove_side_files(staged_db);
+  // The staged database on disk before it is swapped in.
+  flush_file_system(staging.path());
 
   // 4. The swap: the old pool closed after a full checkpoint, then every item renamed into
   // place; any failure puts the previous ones back and serves the previous database.
