@@ -360,9 +360,9 @@ TEST(ZipWriterTest, ManyEntriesPassIndependentCheckers) {
   EXPECT_EQ(others, 0);
 }
 
-// A file of several deflate blocks (text, then noise that deflate cannot shrink), one the
-// writer stores as compressed already, an empty one and a non-ASCII name: other tools read
-// them back byte for byte.
+// A file of several deflate blocks (text, then noise that deflate cannot shrink), a large
+// one the writer stores block by block as compressed already, an empty one and a non-ASCII
+// name: other tools read them back byte for byte.
 TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
   testing::TempDir dir;
   std::string big;
@@ -373,7 +373,8 @@ TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
     big.push_back(static_cast<char>(x >> 24));
   }
   write_file(dir.path() / "big.db", big);
-  write_file(dir.path() / "logo.png", std::string(5000, 'p'));
+  const std::string png(2'500'000, 'p');
+  write_file(dir.path() / "logo.png", png);
   write_file(dir.path() / "empty.xml", "");
   const fs::path zip = dir.path() / "mixed.zip";
   {
@@ -406,9 +407,9 @@ TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
     std::string h = read_file(out);
     return h.substr(0, 64);
   };
-  const std::string expected = "archive/logo.png 0 " + sha(std::string(5000, 'p')) +
-                               "\ndata.db 8 " + sha(big) + "\ninvoices/gol.xml 0 " + sha("") +
-                               "\nreceipts/chitanță.txt 0 " + sha("ă") + "\n";
+  const std::string expected = "archive/logo.png 0 " + sha(png) + "\ndata.db 8 " + sha(big) +
+                               "\ninvoices/gol.xml 0 " + sha("") + "\nreceipts/chitanță.txt 0 " +
+                               sha("ă") + "\n";
   EXPECT_EQ(read_file(listing), expected);
 }
 

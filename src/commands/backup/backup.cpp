@@ -563,8 +563,7 @@ void stage_backup_files(const fs::path& zip_path, const StagedFolders& to) {
   for (const auto& e : errors) {
     if (e) std::rethrow_exception(e);
   }
-  flush_file_system(to.archive);
-  flush_file_system(to.invoices);
+  flush_file_system(to.archive);  // the staged invoices and receipts go with the database
 }
 
 void import_backup(App& app, const AppState& state, const ImportBackupArgs& args) {
