@@ -1,8 +1,10 @@
 // A company of 5,000 expense reports: approve_expense_report of a two-month delegation with
 // 10 lines (a fresh draft each time); and preview_d205_xml over 5,000 dividends of 1,000
-// beneficiaries (p50_ms, p99_ms).
+// beneficiaries (p50_ms, p99_ms; cpu_ms the whole process's CPU time a call, since the
+// command runs on the invoker's threads, not on the benchmark's).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -92,7 +94,14 @@ Backend& backend() {
   return b;
 }
 
-void record(benchmark::State& state, std::vector<double>& millis) {
+double process_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void record(benchmark::State& state, std::vector<double>& millis, double cpu_ms) {
+  state.counters["cpu_ms"] = cpu_ms / static_cast<double>(millis.size());
   std::sort(millis.begin(), millis.end());
   state.counters["p50_ms"] = millis[millis.size() / 2];
   state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
@@ -135,6 +144,7 @@ void BM_ApproveExpenseReport(benchmark::State& state) {
   }
   std::vector<double> millis;
   std::size_t next = 0;
+  const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     const Json args = {
         {"id", drafts.at(next++)}, {"companyId", "d-co"}, {"approveDate", "2026-04-03"}};
@@ -149,7 +159,7 @@ void BM_ApproveExpenseReport(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(a);
   }
-  record(state, millis);
+  record(state, millis, process_cpu_ms() - cpu_start);
 }
 BENCHMARK(BM_ApproveExpenseReport)->Iterations(kApprovals)->Unit(benchmark::kMillisecond);
 
@@ -157,6 +167,7 @@ void BM_PreviewD205(benchmark::State& state) {
   auto& invoker = *backend().invoker;
   const Json args = {{"companyId", "d-co"}, {"year", 2026}, {"isRectificative", false}};
   std::vector<double> millis;
+  const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     tovanel::Answer a = invoker.invoke("preview_d205_xml", args);
@@ -169,7 +180,7 @@ void BM_PreviewD205(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(a);
   }
-  record(state, millis);
+  record(state, millis, process_cpu_ms() - cpu_start);
 }
 BENCHMARK(BM_PreviewD205)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -44,6 +44,10 @@ constexpr const char* kColumns =
 constexpr const char* kListWhere =
     " WHERE company_id = ?1 ORDER BY distribution_date DESC, "
     "created_at DESC";
+// A text range rather than a prefix test, so the (company, date) index finds the year.
+constexpr const char* kYearWhere =
+    " WHERE company_id = ?1 AND distribution_date >= ?2 AND distribution_date < ?3 "
+    "ORDER BY distribution_date DESC, created_at DESC";
 constexpr const char* kGetWhere = " WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kInsert =
     "INSERT INTO dividends (id, company_id, distribution_date, payment_date, gross_amount, "
@@ -127,6 +131,21 @@ std::vector<Dividend> list_dividends_for_period(Pool& pool, const std::string& c
   auto conn = pool.acquire();
   auto st = conn->prepare(std::string(kColumns) + kListWhere);
   st.bind(1, company_id);
+  std::vector<Dividend> out;
+  while (st.step()) out.push_back(read_dividend(st));
+  return out;
+}
+
+std::vector<Dividend> list_dividends_of_year(Pool& pool, const std::string& company_id,
+                                             std::int32_t year) {
+  // Every text starting with the year lies between it and the year with its last digit
+  // raised ("2026" .. "2027", "9999" .. "999:").
+  const std::string first = fmt::format("{:04}", year);
+  std::string past = first;
+  ++past.back();
+  auto conn = pool.acquire();
+  auto st = conn->prepare(std::string(kColumns) + kYearWhere);
+  st.bind(1, company_id).bind(2, first).bind(3, past);
   std::vector<Dividend> out;
   while (st.step()) out.push_back(read_dividend(st));
   return out;

@@ -45,6 +45,9 @@ std::string dividend_tax_deadline(std::string_view distribution_date,
 
 // Every dividend of the company, newest distribution first, then newest created first.
 std::vector<Dividend> list_dividends_for_period(Pool& pool, const std::string& company_id);
+// The same, of the distributions dated in `year` only (the yearly statements).
+std::vector<Dividend> list_dividends_of_year(Pool& pool, const std::string& company_id,
+                                             std::int32_t year);
 // NotFound when the company has no dividend with that id.
 Dividend get_dividend(Pool& pool, const std::string& id, const std::string& company_id);
 

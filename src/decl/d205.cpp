@@ -56,7 +56,7 @@ std::string digits_of(std::string_view text) {
 
 std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int32_t year,
                            bool is_rectificative) {
-  const std::vector<db::Dividend> dividends = db::list_dividends_for_period(pool, company.id);
+  const std::vector<db::Dividend> dividends = db::list_dividends_of_year(pool, company.id, year);
   const std::string prefix = fmt::format("{:04}", year);
   std::vector<const db::Dividend*> selected;
   std::size_t without_cnp = 0;

@@ -66,7 +66,7 @@ std::string keep_ascii_digits(std::string_view text) {
 
 std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int32_t year,
                            bool is_rectificative) {
-  const std::vector<db::Dividend> dividends = db::list_dividends_for_period(pool, company.id);
+  const std::vector<db::Dividend> dividends = db::list_dividends_of_year(pool, company.id, year);
   const std::string prefix = fmt::format("{:04}", year);
   std::map<std::pair<std::string, std::string>, BeneficiaryTotal> totals;
   for (const auto& d : dividends) {

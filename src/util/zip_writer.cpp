@@ -1,16 +1,24 @@
 #include "util/zip_writer.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
-#include <malloc.h>
+#include <libdeflate.h>
+#include <sched.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -21,139 +29,557 @@
 namespace tovanel::util {
 namespace {
 
-constexpr std::size_t kBlock = 1 << 16;
+// Raw bytes one deflate job takes; a larger file is split into such blocks, each deflated
+// with the 32 KiB before it as dictionary, so the blocks join into one stream.
+constexpr std::size_t kZipBlockBytes = 1 << 20;
+constexpr std::size_t kZipDictionaryBytes = 32 << 10;
+constexpr std::size_t kZipOutputBuffer = 1 << 20;
+constexpr std::uint64_t kZip32Max = 0xFFFFFFFFu;
+// Past this an entry's sizes may not fit the 32-bit fields once deflated.
+constexpr std::uint64_t kZip64EntryFrom = 0xFFFF0000u;
+constexpr std::uint16_t kZipStored = 0;
+constexpr std::uint16_t kZipDeflated = 8;
+constexpr std::uint16_t kZipUtf8Flag = 1 << 11;
+constexpr std::uint16_t kZipMadeByUnix = (3 << 8) | 45;
 
-AppError io_error(std::string_view what, int err) {
+AppError zip_io_error(std::string_view what, int err) {
   return AppError::io(fmt::format("{}: {}", what, std::generic_category().message(err)), err);
 }
 
-std::string writer_error(archive* a) {
-  const char* text = archive_error_string(a);
-  return text ? text : "ZIP writer error";
+// Deflating these again costs time for nothing: they are stored, PDF (mostly compressed
+// streams) deflated at the fastest level.
+int zip_level_for(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return Z_DEFAULT_COMPRESSION;
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static constexpr std::string_view kCompressed[] = {"zip",  "png", "jpg", "jpeg", "gif",
+                                                     "gz",   "xz",  "zst", "7z",   "xlsx",
+                                                     "docx", "odt", "ods", "webp"};
+  for (const auto& c : kCompressed) {
+    if (ext == c) return Z_NO_COMPRESSION;
+  }
+  // SQLite pages deflate nearly as small at the fastest level (some 4 % larger) in less
+  // than half the time.
+  if (ext == "pdf" || ext == "db") return Z_BEST_SPEED;
+  return Z_DEFAULT_COMPRESSION;
 }
 
-struct EntryFree {
-  void operator()(archive_entry* e) const { archive_entry_free(e); }
+unsigned zip_worker_count() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = 0;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp(n, 1, 8));
+}
+
+struct ZipSourceFile {
+  int fd = -1;
+  std::string path;
+  ~ZipSourceFile() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
-// Every entry's deflate state (some 300 KiB) is allocated and freed again; with the
-// default padding glibc gives the heap top back after each one and faults it in again for
-// the next, which made a ZIP of many small files twenty times slower. Some megabytes kept
-// at the top end that.
-void keep_heap_top() {
-  static std::once_flag once;
-  std::call_once(once, [] { ::mallopt(M_TOP_PAD, 4 << 20); });
+// Exactly `len` bytes at `offset`: the size announced in the header. A file that grows
+// meanwhile is cut there, one that shrinks is refused rather than padded.
+void zip_read_exact(const ZipSourceFile& src, char* out, std::size_t len, std::uint64_t offset) {
+  while (len > 0) {
+    const ssize_t got = ::pread(src.fd, out, len, static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw zip_io_error(src.path, errno);
+    }
+    if (got == 0) throw AppError::io(fmt::format("{}: shrank while being read", src.path));
+    out += got;
+    len -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+}
+
+struct ZipBlock {
+  std::string data;  // deflated, or the raw bytes when stored
+  std::uint32_t crc = 0;
+  std::uint64_t raw = 0;
+  bool stored = false;
+};
+
+// Deflates `len` bytes after a dictionary of `dict` bytes; a block that is not the last
+// ends on a byte boundary (sync flush) so the next one continues the stream.
+ZipBlock zip_deflate_block(const char* data, std::size_t dict, std::size_t len, int level,
+                           bool last) {
+  ZipBlock block;
+  block.raw = len;
+  block.crc =
+      static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(data + dict), len));
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw AppError::archive("deflate init failed");
+  }
+  struct End {
+    z_stream* zs;
+    ~End() { deflateEnd(zs); }
+  } end{&zs};
+  if (dict > 0) {
+    deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(dict));
+  }
+  block.data.resize(deflateBound(&zs, static_cast<uLong>(len)) + 64);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + dict));
+  zs.avail_in = static_cast<uInt>(len);
+  std::size_t produced = 0;
+  for (;;) {
+    zs.next_out = reinterpret_cast<Bytef*>(block.data.data() + produced);
+    zs.avail_out = static_cast<uInt>(block.data.size() - produced);
+    const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    produced = block.data.size() - zs.avail_out;
+    if (rc == Z_STREAM_ERROR) throw AppError::archive("deflate failed");
+    const bool done = last ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out != 0);
+    if (done) break;
+    block.data.resize(block.data.size() * 2);
+  }
+  block.data.resize(produced);
+  return block;
+}
+
+struct ZipEntry {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint64_t csize = 0;
+  std::uint64_t offset = 0;
+  std::uint32_t crc = 0;
+  std::uint16_t method = kZipDeflated;
+  std::uint16_t flags = 0;
+  bool zip64_local = false;
+  std::size_t blocks = 1;
+};
+
+struct ZipJob {
+  std::size_t entry;
+  std::size_t index;  // the block's place in its entry
+  std::uint64_t raw;
+  std::future<ZipBlock> result;
+};
+
+void put16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+  put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+void put64(std::string& out, std::uint64_t v) {
+  put32(out, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+  put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+std::string zip_local_header(const ZipEntry& e, std::uint16_t time, std::uint16_t date) {
+  std::string h;
+  put32(h, 0x04034b50);
+  put16(h, e.zip64_local ? 45 : (e.method == kZipStored ? 10 : 20));
+  put16(h, e.flags);
+  put16(h, e.method);
+  put16(h, time);
+  put16(h, date);
+  put32(h, e.crc);
+  put32(h, e.zip64_local ? static_cast<std::uint32_t>(kZip32Max)
+                         : static_cast<std::uint32_t>(e.csize));
+  put32(h,
+        e.zip64_local ? static_cast<std::uint32_t>(kZip32Max) : static_cast<std::uint32_t>(e.size));
+  put16(h, static_cast<std::uint16_t>(e.name.size()));
+  put16(h, e.zip64_local ? 20 : 0);
+  h += e.name;
+  if (e.zip64_local) {
+    put16(h, 0x0001);
+    put16(h, 16);
+    put64(h, e.size);
+    put64(h, e.csize);
+  }
+  return h;
+}
+
+void zip_central_header(std::string& out, const ZipEntry& e, std::uint16_t time,
+                        std::uint16_t date) {
+  const bool big_size = e.zip64_local || e.size >= kZip32Max;
+  const bool big_csize = e.zip64_local || e.csize >= kZip32Max;
+  const bool big_offset = e.offset >= kZip32Max;
+  std::string extra;
+  if (big_size) put64(extra, e.size);
+  if (big_csize) put64(extra, e.csize);
+  if (big_offset) put64(extra, e.offset);
+  const bool zip64 = !extra.empty();
+  put32(out, 0x02014b50);
+  put16(out, kZipMadeByUnix);
+  put16(out, zip64 ? 45 : (e.method == kZipStored ? 10 : 20));
+  put16(out, e.flags);
+  put16(out, e.method);
+  put16(out, time);
+  put16(out, date);
+  put32(out, e.crc);
+  put32(out,
+        big_csize ? static_cast<std::uint32_t>(kZip32Max) : static_cast<std::uint32_t>(e.csize));
+  put32(out, big_size ? static_cast<std::uint32_t>(kZip32Max) : static_cast<std::uint32_t>(e.size));
+  put16(out, static_cast<std::uint16_t>(e.name.size()));
+  put16(out, static_cast<std::uint16_t>(zip64 ? extra.size() + 4 : 0));
+  put16(out, 0);  // comment
+  put16(out, 0);  // disk
+  put16(out, 0);  // internal attributes
+  put32(out, 0100644u << 16);
+  put32(out,
+        big_offset ? static_cast<std::uint32_t>(kZip32Max) : static_cast<std::uint32_t>(e.offset));
+  out += e.name;
+  if (zip64) {
+    put16(out, 0x0001);
+    put16(out, static_cast<std::uint16_t>(extra.size()));
+    out += extra;
+  }
 }
 
 }  // namespace
 
-ZipWriter::ZipWriter(std::filesystem::path target, mode_t mode)
-    : target_(std::move(target)), mtime_(std::time(nullptr)) {
-  keep_heap_top();
-  tmp_ = (target_.parent_path() / ".zip-XXXXXX").string();
-  fd_ = ::mkstemp(tmp_.data());
-  if (fd_ < 0) throw io_error(target_.string(), errno);
-  if (::fchmod(fd_, mode) != 0) {
-    const int err = errno;
-    ::close(fd_);
-    ::unlink(tmp_.c_str());
-    fd_ = -1;
-    throw io_error(target_.string(), err);
+struct ZipWriter::Impl {
+  std::filesystem::path target;
+  std::string tmp;
+  int fd = -1;
+  std::uint16_t dos_time = 0;
+  std::uint16_t dos_date = 0;
+  bool committed = false;
+
+  std::vector<ZipEntry> entries;
+  std::deque<ZipJob> jobs;
+  std::uint64_t queued_raw = 0;
+  // The running CRC of the entry whose blocks are being written.
+  std::uint32_t crc = 0;
+
+  std::string out;
+  std::uint64_t flushed = 0;  // bytes already in the file before `out`
+
+  unsigned threads = zip_worker_count();
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::packaged_task<ZipBlock()>> tasks;
+  std::vector<std::thread> workers;
+  bool stopping = false;
+
+  ~Impl() { stop_workers(); }
+
+  void stop_workers() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (auto& w : workers) w.join();
+    workers.clear();
   }
-  zip_ = archive_write_new();
-  if (zip_ == nullptr || archive_write_set_format_zip(zip_) != ARCHIVE_OK ||
-      archive_write_zip_set_compression_deflate(zip_) != ARCHIVE_OK ||
-      archive_write_set_bytes_in_last_block(zip_, 1) != ARCHIVE_OK ||
-      archive_write_open_fd(zip_, fd_) != ARCHIVE_OK) {
-    const std::string text = zip_ ? writer_error(zip_) : "ZIP writer error";
-    if (zip_) archive_write_free(zip_);
-    zip_ = nullptr;
-    ::close(fd_);
-    ::unlink(tmp_.c_str());
-    fd_ = -1;
-    throw AppError::archive(text);
+
+  void work() {
+    for (;;) {
+      std::packaged_task<ZipBlock()> task;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stopping || !tasks.empty(); });
+        if (stopping) return;
+        task = std::move(tasks.front());
+        tasks.pop_front();
+      }
+      task();
+    }
+  }
+
+  template <class Fn>
+  void submit(std::size_t entry, std::size_t index, std::uint64_t raw, Fn&& fn) {
+    std::packaged_task<ZipBlock()> task(std::forward<Fn>(fn));
+    jobs.push_back({entry, index, raw, task.get_future()});
+    queued_raw += raw;
+    {
+      std::lock_guard lock(mutex);
+      tasks.push_back(std::move(task));
+    }
+    if (workers.size() < threads) workers.emplace_back([this] { work(); });
+    wake.notify_one();
+    // Memory stays bounded: finished blocks are written once enough are in flight.
+    const std::uint64_t max_raw = std::max<std::uint64_t>(threads, 2) * 4 * kZipBlockBytes;
+    while (!jobs.empty() && (jobs.size() > 8 * threads + 8 || queued_raw > max_raw)) {
+      write_front();
+    }
+  }
+
+  void write_out(const char* data, std::size_t size) {
+    out.append(data, size);
+    if (out.size() >= kZipOutputBuffer) flush();
+  }
+
+  void flush() {
+    const char* p = out.data();
+    std::size_t left = out.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw zip_io_error(target.string(), errno);
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    flushed += out.size();
+    out.clear();
+  }
+
+  std::uint64_t position() const { return flushed + out.size(); }
+
+  void write_front() {
+    ZipJob job = std::move(jobs.front());
+    jobs.pop_front();
+    queued_raw -= job.raw;
+    ZipBlock block = job.result.get();  // rethrows a read or deflate failure
+    ZipEntry& e = entries[job.entry];
+    if (job.index == 0) {
+      e.offset = position();
+      crc = 0;
+      if (e.blocks == 1) {
+        e.crc = block.crc;
+        e.csize = block.data.size();
+        if (block.stored) e.method = kZipStored;
+      }
+      const std::string header = zip_local_header(e, dos_time, dos_date);
+      write_out(header.data(), header.size());
+      if (e.blocks == 1) {
+        write_out(block.data.data(), block.data.size());
+        return;
+      }
+    }
+    crc = static_cast<std::uint32_t>(
+        ::crc32_combine(crc, block.crc, static_cast<z_off_t>(block.raw)));
+    e.csize += block.data.size();
+    write_out(block.data.data(), block.data.size());
+    if (job.index + 1 == e.blocks) {
+      // The sizes and CRC are known only now: the header is rewritten in place.
+      e.crc = crc;
+      flush();
+      const std::string header = zip_local_header(e, dos_time, dos_date);
+      std::size_t done = 0;
+      while (done < header.size()) {
+        const ssize_t n = ::pwrite(fd, header.data() + done, header.size() - done,
+                                   static_cast<off_t>(e.offset + done));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          throw zip_io_error(target.string(), errno);
+        }
+        done += static_cast<std::size_t>(n);
+      }
+    }
+  }
+
+  std::size_t start_entry(std::string_view name, std::uint64_t size, int level,
+                          std::size_t blocks) {
+    if (name.empty() || name.size() > 0xFFFF) throw AppError::archive("ZIP entry name invalid");
+    ZipEntry e;
+    e.name = std::string(name);
+    e.size = size;
+    e.blocks = blocks;
+    e.method = level == Z_NO_COMPRESSION || size == 0 ? kZipStored : kZipDeflated;
+    e.zip64_local = size >= kZip64EntryFrom;
+    for (const char c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80) e.flags = kZipUtf8Flag;
+    }
+    entries.push_back(std::move(e));
+    return entries.size() - 1;
+  }
+};
+
+namespace {
+
+struct ZipCompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// A whole entry in memory deflates faster through libdeflate than through zlib, at the
+// same size; one compressor per worker thread and level.
+libdeflate_compressor* zip_compressor(int level) {
+  thread_local std::unique_ptr<libdeflate_compressor, ZipCompressorFree> fast, normal;
+  auto& slot = level == Z_BEST_SPEED ? fast : normal;
+  if (!slot) {
+    slot.reset(libdeflate_alloc_compressor(level == Z_BEST_SPEED ? 1 : 6));
+    if (!slot) throw AppError::archive("deflate init failed");
+  }
+  return slot.get();
+}
+
+// One whole entry in memory: deflated, or stored when deflating does not make it smaller.
+ZipBlock zip_single_block(std::string raw, int level) {
+  if (level == Z_NO_COMPRESSION || raw.empty()) {
+    ZipBlock b;
+    b.raw = raw.size();
+    b.crc = static_cast<std::uint32_t>(
+        ::crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+    b.data = std::move(raw);
+    b.stored = true;
+    return b;
+  }
+  ZipBlock b;
+  b.raw = raw.size();
+  b.crc = static_cast<std::uint32_t>(
+      ::crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+  libdeflate_compressor* c = zip_compressor(level);
+  // Output that would not be smaller is not wanted: the entry is stored then.
+  b.data.resize(raw.size());
+  const std::size_t n =
+      libdeflate_deflate_compress(c, raw.data(), raw.size(), b.data.data(), b.data.size());
+  b.data.resize(n);
+  if (n == 0 || n >= raw.size()) {
+    b.data = std::move(raw);
+    b.stored = true;
+  }
+  return b;
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(std::filesystem::path target, mode_t mode) : impl_(std::make_unique<Impl>()) {
+  Impl& z = *impl_;
+  z.target = std::move(target);
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
+  z.dos_time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  z.dos_date =
+      static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  z.tmp = (z.target.parent_path() / ".zip-XXXXXX").string();
+  z.fd = ::mkstemp(z.tmp.data());
+  if (z.fd < 0) throw zip_io_error(z.target.string(), errno);
+  if (::fchmod(z.fd, mode) != 0) {
+    const int err = errno;
+    ::close(z.fd);
+    ::unlink(z.tmp.c_str());
+    z.fd = -1;
+    throw zip_io_error(z.target.string(), err);
   }
 }
 
 ZipWriter::~ZipWriter() {
-  if (committed_) return;
-  if (zip_) {
-    archive_write_fail(zip_);
-    archive_write_free(zip_);
-  }
-  if (fd_ >= 0) ::close(fd_);
-  ::unlink(tmp_.c_str());
-}
-
-void ZipWriter::start_entry(std::string_view name, std::uint64_t size) {
-  std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
-  archive_entry_copy_pathname(entry.get(), std::string(name).c_str());
-  archive_entry_set_filetype(entry.get(), AE_IFREG);
-  archive_entry_set_perm(entry.get(), 0644);
-  archive_entry_set_size(entry.get(), static_cast<la_int64_t>(size));
-  archive_entry_set_mtime(entry.get(), mtime_, 0);
-  if (archive_write_header(zip_, entry.get()) != ARCHIVE_OK) {
-    throw AppError::archive(writer_error(zip_));
-  }
-}
-
-void ZipWriter::write(const char* data, std::size_t size) {
-  while (size > 0) {
-    const la_ssize_t n = archive_write_data(zip_, data, size);
-    if (n < 0) throw AppError::io(writer_error(zip_));
-    if (n == 0) throw AppError::io("ZIP write made no progress");
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  Impl& z = *impl_;
+  z.stop_workers();
+  if (z.committed) return;
+  if (z.fd >= 0) ::close(z.fd);
+  ::unlink(z.tmp.c_str());
 }
 
 void ZipWriter::add_bytes(std::string_view name, std::string_view bytes) {
-  start_entry(name, bytes.size());
-  write(bytes.data(), bytes.size());
-  if (archive_write_finish_entry(zip_) != ARCHIVE_OK) throw AppError::archive(writer_error(zip_));
+  Impl& z = *impl_;
+  const int level = zip_level_for(name);
+  const std::size_t entry = z.start_entry(name, bytes.size(), level, 1);
+  z.submit(entry, 0, bytes.size(), [raw = std::string(bytes), level]() mutable {
+    return zip_single_block(std::move(raw), level);
+  });
 }
 
 void ZipWriter::add_file(std::string_view name, const std::filesystem::path& source) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) throw io_error(source.string(), errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{in};
+  Impl& z = *impl_;
+  auto src = std::make_shared<ZipSourceFile>();
+  src->path = source.string();
+  src->fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (src->fd < 0) throw zip_io_error(src->path, errno);
   struct stat st {};
-  if (::fstat(in, &st) != 0) throw io_error(source.string(), errno);
-  if (!S_ISREG(st.st_mode)) throw io_error(source.string(), EINVAL);
-  start_entry(name, static_cast<std::uint64_t>(st.st_size));
-  std::vector<char> block(kBlock);
-  std::uint64_t left = static_cast<std::uint64_t>(st.st_size);
-  // Exactly the size announced in the header: a file that grows meanwhile is cut there,
-  // one that shrinks is refused rather than padded.
-  while (left > 0) {
-    const ssize_t got = ::read(in, block.data(), std::min<std::uint64_t>(left, block.size()));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw io_error(source.string(), errno);
-    }
-    if (got == 0) throw AppError::io(fmt::format("{}: shrank while being read", source.string()));
-    write(block.data(), static_cast<std::size_t>(got));
-    left -= static_cast<std::uint64_t>(got);
+  if (::fstat(src->fd, &st) != 0) throw zip_io_error(src->path, errno);
+  if (!S_ISREG(st.st_mode)) throw zip_io_error(src->path, EINVAL);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const int level = zip_level_for(name);
+  if (size <= kZipBlockBytes) {
+    const std::size_t entry = z.start_entry(name, size, level, 1);
+    z.submit(entry, 0, size, [src, size, level] {
+      std::string raw(static_cast<std::size_t>(size), '\0');
+      zip_read_exact(*src, raw.data(), raw.size(), 0);
+      return zip_single_block(std::move(raw), level);
+    });
+    return;
   }
-  if (archive_write_finish_entry(zip_) != ARCHIVE_OK) throw AppError::archive(writer_error(zip_));
+  // A large file: blocks deflated side by side, or stored block by block.
+  const std::size_t blocks = static_cast<std::size_t>((size + kZipBlockBytes - 1) / kZipBlockBytes);
+  const std::size_t entry = z.start_entry(name, size, level, blocks);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    const std::uint64_t start = static_cast<std::uint64_t>(i) * kZipBlockBytes;
+    const std::size_t len =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kZipBlockBytes, size - start));
+    const bool last = i + 1 == blocks;
+    z.submit(entry, i, len, [src, start, len, level, last] {
+      const std::size_t dict =
+          level == Z_NO_COMPRESSION
+              ? 0
+              : static_cast<std::size_t>(std::min<std::uint64_t>(start, kZipDictionaryBytes));
+      std::string raw(dict + len, '\0');
+      zip_read_exact(*src, raw.data(), raw.size(), start - dict);
+      if (level == Z_NO_COMPRESSION) {
+        ZipBlock b;
+        b.raw = len;
+        b.crc = static_cast<std::uint32_t>(
+            ::crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+        b.data = std::move(raw);
+        b.stored = true;
+        return b;
+      }
+      return zip_deflate_block(raw.data(), dict, len, level, last);
+    });
+  }
 }
 
 std::uint64_t ZipWriter::commit() {
-  if (archive_write_close(zip_) != ARCHIVE_OK) throw AppError::archive(writer_error(zip_));
-  archive_write_free(zip_);
-  zip_ = nullptr;
+  Impl& z = *impl_;
+  while (!z.jobs.empty()) z.write_front();
+  z.stop_workers();
+  const std::uint64_t cd_offset = z.position();
+  std::string cd;
+  for (const auto& e : z.entries) {
+    zip_central_header(cd, e, z.dos_time, z.dos_date);
+    if (cd.size() >= kZipOutputBuffer) {
+      z.write_out(cd.data(), cd.size());
+      cd.clear();
+    }
+  }
+  z.write_out(cd.data(), cd.size());
+  const std::uint64_t cd_end = z.position();
+  const std::uint64_t cd_size = cd_end - cd_offset;
+  const std::uint64_t count = z.entries.size();
+  std::string tail;
+  const bool zip64 = count >= 0xFFFF || cd_offset >= kZip32Max || cd_size >= kZip32Max;
+  if (zip64) {
+    put32(tail, 0x06064b50);
+    put64(tail, 44);
+    put16(tail, kZipMadeByUnix);
+    put16(tail, 45);
+    put32(tail, 0);
+    put32(tail, 0);
+    put64(tail, count);
+    put64(tail, count);
+    put64(tail, cd_size);
+    put64(tail, cd_offset);
+    put32(tail, 0x07064b50);
+    put32(tail, 0);
+    put64(tail, cd_end);
+    put32(tail, 1);
+  }
+  put32(tail, 0x06054b50);
+  put16(tail, 0);
+  put16(tail, 0);
+  const auto count16 = static_cast<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF));
+  put16(tail, zip64 ? 0xFFFF : count16);
+  put16(tail, zip64 ? 0xFFFF : count16);
+  put32(tail, static_cast<std::uint32_t>(std::min(cd_size, kZip32Max)));
+  put32(tail, static_cast<std::uint32_t>(std::min(cd_offset, kZip32Max)));
+  put16(tail, 0);
+  z.write_out(tail.data(), tail.size());
+  z.flush();
   struct stat st {};
   int err = 0;
-  if (::fsync(fd_) != 0) err = errno;
-  if (err == 0 && ::fstat(fd_, &st) != 0) err = errno;
-  if (::close(fd_) != 0 && err == 0) err = errno;
-  fd_ = -1;
-  if (err == 0 && std::rename(tmp_.c_str(), target_.c_str()) != 0) err = errno;
-  if (err != 0) throw io_error(target_.string(), err);
-  committed_ = true;
+  if (::fsync(z.fd) != 0) err = errno;
+  if (err == 0 && ::fstat(z.fd, &st) != 0) err = errno;
+  if (::close(z.fd) != 0 && err == 0) err = errno;
+  z.fd = -1;
+  if (err == 0 && std::rename(z.tmp.c_str(), z.target.c_str()) != 0) err = errno;
+  if (err != 0) throw zip_io_error(z.target.string(), err);
+  z.committed = true;
   return static_cast<std::uint64_t>(st.st_size);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A ZIP file written as a stream into a private temporary file beside its target and
 // renamed into place only when it is complete, so a failure never leaves a truncated ZIP
-// where a good one was. Entries are deflated; the ZIP64 records are written where sizes
-// or the entry count need them.
+// where a good one was. Entries are deflated on worker threads (a large file in blocks that
+// continue one deflate stream) and written in the order they were added; files that are
+// compressed already are stored. The ZIP64 records are written where sizes, offsets or the
+// entry count need them.
 //
 //   util::ZipWriter zip(target);            // Io when the temporary file cannot be made
 //   zip.add_file("archive/sent/x.xml", path);
@@ -11,14 +13,11 @@
 //                                           // uncommitted removes its temporary file
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include <sys/types.h>
-
-struct archive;
 
 namespace tovanel::util {
 
@@ -30,22 +29,17 @@ class ZipWriter {
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
-  // Streams the file in blocks. Io when it cannot be read; Archive when the writer refuses.
+  // Opens the file at once (Io when it cannot be); its data is read and compressed in the
+  // background, and a read failure is raised by a later call or by commit.
   void add_file(std::string_view name, const std::filesystem::path& source);
   void add_bytes(std::string_view name, std::string_view bytes);
   // Finishes the central directory, flushes, renames into place; answers the file size.
   std::uint64_t commit();
 
- private:
-  void start_entry(std::string_view name, std::uint64_t size);
-  void write(const char* data, std::size_t size);
+  struct Impl;
 
-  std::filesystem::path target_;
-  std::string tmp_;
-  int fd_ = -1;
-  archive* zip_ = nullptr;
-  std::time_t mtime_;
-  bool committed_ = false;
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tovanel::util

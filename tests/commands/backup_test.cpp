@@ -360,5 +360,58 @@ TEST(ZipWriterTest, ManyEntriesPassIndependentCheckers) {
   EXPECT_EQ(others, 0);
 }
 
+// A file of several deflate blocks (text, then noise that deflate cannot shrink), a large
+// one the writer stores block by block as compressed already, an empty one and a non-ASCII
+// name: other tools read them back byte for byte.
+TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
+  testing::TempDir dir;
+  std::string big;
+  for (int i = 0; big.size() < 3'500'000; ++i) big += "<Line id=\"" + std::to_string(i) + "\"/>\n";
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 1'500'000; ++i) {
+    x = x * 1103515245u + 12345u;
+    big.push_back(static_cast<char>(x >> 24));
+  }
+  write_file(dir.path() / "big.db", big);
+  const std::string png(2'500'000, 'p');
+  write_file(dir.path() / "logo.png", png);
+  write_file(dir.path() / "empty.xml", "");
+  const fs::path zip = dir.path() / "mixed.zip";
+  {
+    util::ZipWriter w(zip);
+    w.add_file("archive/logo.png", dir.path() / "logo.png");
+    w.add_file("data.db", dir.path() / "big.db");
+    w.add_file("invoices/gol.xml", dir.path() / "empty.xml");
+    w.add_bytes("receipts/chitanță.txt", "ă");
+    w.commit();
+  }
+  EXPECT_EQ(std::system(("unzip -tq '" + zip.string() + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("python3 -m zipfile -t '" + zip.string() + "' >/dev/null").c_str()), 0);
+  const fs::path listing = dir.path() / "listing.txt";
+  const std::string script =
+      "import sys, zipfile, hashlib\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "for i in z.infolist():\n"
+      "    print(i.filename, i.compress_type, hashlib.sha256(z.read(i)).hexdigest())\n";
+  write_file(dir.path() / "list.py", script);
+  ASSERT_EQ(std::system(("python3 '" + (dir.path() / "list.py").string() + "' '" + zip.string() +
+                         "' > '" + listing.string() + "'")
+                            .c_str()),
+            0);
+  auto sha = [&](const std::string& bytes) {
+    write_file(dir.path() / "h.bin", bytes);
+    const fs::path out = dir.path() / "h.txt";
+    std::system(("sha256sum '" + (dir.path() / "h.bin").string() + "' | cut -c1-64 > '" +
+                 out.string() + "'")
+                    .c_str());
+    std::string h = read_file(out);
+    return h.substr(0, 64);
+  };
+  const std::string expected = "archive/logo.png 0 " + sha(png) + "\ndata.db 8 " + sha(big) +
+                               "\ninvoices/gol.xml 0 " + sha("") + "\nreceipts/chitanță.txt 0 " +
+                               sha("ă") + "\n";
+  EXPECT_EQ(read_file(listing), expected);
+}
+
 }  // namespace
 }  // namespace tovanel

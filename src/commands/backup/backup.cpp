@@ -3,16 +3,20 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -178,18 +182,29 @@ void add_folders(util::ZipWriter& zip, const fs::path& archive_dir, const fs::pa
   }
 }
 
+// The database (a snapshot, not the live file: changes still in the WAL belong to it too)
+// is copied while the folders are compressed, and follows them into the ZIP.
+std::uint64_t write_books_zip(const AppState& state, const fs::path& dest,
+                              const fs::path& archive_dir, const fs::path& data_dir,
+                              std::string_view readme) {
+  util::ZipWriter zip(dest);
+  auto copying = std::async(std::launch::async, [&state, &data_dir] {
+    return std::make_unique<backup::Snapshot>(state, data_dir);
+  });
+  add_folders(zip, archive_dir, data_dir);
+  const std::unique_ptr<backup::Snapshot> snapshot = copying.get();
+  zip.add_file("data.db", snapshot->path());
+  zip.add_bytes("README.txt", fmt::format(fmt::runtime(readme), backup::utc_readme_date()));
+  return zip.commit();
+}
+
 std::string export_backup(const AppState& state, const ExportBackupArgs& args) {
   const fs::path data_dir = app_data_dir();
   const fs::path archive_dir = resolve_archive_dir(state);
   const fs::path dest = args.dest_path
                             ? util::validate_export_path(*args.dest_path)
                             : data_dir / ("zelvoran_backup_" + backup::utc_stamp() + ".zip");
-  backup::Snapshot snapshot(state, data_dir);
-  util::ZipWriter zip(dest);
-  zip.add_file("data.db", snapshot.path());
-  add_folders(zip, archive_dir, data_dir);
-  zip.add_bytes("README.txt", fmt::format(fmt::runtime(kBackupReadme), backup::utc_readme_date()));
-  zip.commit();
+  write_books_zip(state, dest, archive_dir, data_dir, kBackupReadme);
   return util::lossy_utf8(args.dest_path ? *args.dest_path : dest.native());
 }
 
@@ -197,13 +212,7 @@ GdprExportResult export_all_my_data(const AppState& state, const ExportAllArgs& 
   const fs::path data_dir = app_data_dir();
   const fs::path archive_dir = resolve_archive_dir(state);
   const fs::path dest = util::validate_export_path(args.dest_path);
-  // A snapshot, not the live file: changes still in the WAL belong to the export too.
-  backup::Snapshot snapshot(state, data_dir);
-  util::ZipWriter zip(dest);
-  zip.add_file("data.db", snapshot.path());
-  add_folders(zip, archive_dir, data_dir);
-  zip.add_bytes("README.txt", fmt::format(fmt::runtime(kGdprReadme), backup::utc_readme_date()));
-  const std::uint64_t bytes = zip.commit();
+  const std::uint64_t bytes = write_books_zip(state, dest, archive_dir, data_dir, kGdprReadme);
   log::info(kGdprTarget, "GDPR export completed",
             {{"path", args.dest_path}, {"bytes", std::to_string(bytes)}});
   return {args.dest_path, bytes};
@@ -299,8 +308,9 @@ void walk_backup(const fs::path& zip_path, Fn&& fn) {
 }
 
 // Copies the entry's data into a new private file; refuses data past the entry's size or
-// the cap, and a failed CRC.
-void extract_to(archive* a, archive_entry* entry, const std::string& name, const fs::path& file) {
+// the cap, and a failed CRC. Without `sync` the caller flushes the file system once later.
+void extract_to(archive* a, archive_entry* entry, const std::string& name, const fs::path& file,
+                bool sync = true) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) throw io_error(file.parent_path(), ec);
@@ -334,7 +344,7 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
       done += n;
     }
   }
-  if (::fsync(out) != 0) throw io_error(file, errno);
+  if (sync && ::fsync(out) != 0) throw io_error(file, errno);
   const int fd = closer.fd;
   closer.fd = -1;
   if (::close(fd) != 0) throw io_error(file, errno);
@@ -487,6 +497,75 @@ void undo_swaps(std::vector<Swapped>& done) {
   done.clear();
 }
 
+unsigned restore_reader_count() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = 0;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp(n, 1, 8));
+}
+
+// Everything written to the file system holding `dir` reaches the disk: one flush for the
+// thousands of unpacked files instead of one per file.
+void flush_file_system(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw io_error(dir, errno);
+  const int rc = ::syncfs(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) throw io_error(dir, err);
+}
+
+struct StagedFolders {
+  fs::path archive;
+  fs::path invoices;
+  fs::path receipts;
+};
+
+// Unpacks the backup's files into the staged folders with several readers side by side.
+// Entries of one name fall to one reader, so the later one still wins, as in unzip.
+void stage_backup_files(const fs::path& zip_path, const StagedFolders& to) {
+  const unsigned readers = restore_reader_count();
+  std::vector<std::exception_ptr> errors(readers);
+  std::vector<std::thread> threads;
+  for (unsigned k = 0; k < readers; ++k) {
+    threads.emplace_back([&, k] {
+      try {
+        walk_backup(zip_path, [&](const std::string& name, const Planned& plan,
+                                  archive_entry* entry, archive* a) {
+          const fs::path* root = nullptr;
+          switch (plan.place) {
+            case Place::Archive:
+              root = &to.archive;
+              break;
+            case Place::Invoices:
+              root = &to.invoices;
+              break;
+            case Place::Receipts:
+              root = &to.receipts;
+              break;
+            default:
+              return;
+          }
+          if (std::hash<std::string>{}(name) % readers != k) return;
+          const fs::path file = *root / plan.rest;
+          std::error_code e;
+          fs::remove(file, e);
+          extract_to(a, entry, name, file, false);
+        });
+      } catch (...) {
+        errors[k] = std::current_exception();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+  flush_file_system(to.archive);  // the staged invoices and receipts go with the database
+}
+
 void import_backup(App& app, const AppState& state, const ImportBackupArgs& args) {
   const fs::path zip_path(args.path);
   const fs::path data_dir = app_data_dir();
@@ -505,73 +584,83 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   if (!has_db) throw AppError::other(kNoDataDb);
   free_space_check(data_dir, total);
 
-  // 2. The database, staged beside the live one and checked there.
+  // 2. From here on the program is ours alone. The safety copy of the live database is made
+  // while the backup is unpacked and checked, and replaces the previous one only once the
+  // backup's database passed its checks.
+  auto job = app.maintenance().begin();
+  if (!job) throw AppError::conflict(kMaintenanceRunning);
   Scratch staging(live_db);
   const fs::path staged_db = staging.path() / "data.db";
+  const fs::path safety = fs::path(live_db).replace_extension("db.bak");
+  const fs::path safety_new = staging.path() / "safety.db";
+  auto safety_copy = std::async(std::launch::async, [&state, &safety_new] {
+    auto conn = state.pool().acquire();
+    conn->prepare(kVacuumInto).bind(1, safety_new.string()).exec();
+  });
+
+  // 3. The database, staged beside the live one and checked there while the files are
+  // unpacked beside the folders they will replace.
   walk_backup(zip_path,
               [&](const std::string& name, const Planned& plan, archive_entry* entry, archive* a) {
                 if (plan.place != Place::Database) return;
                 std::error_code ec;
                 fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
-                extract_to(a, entry, name, staged_db);
+                extract_to(a, entry, name, staged_db, false);
               });
-  check_staged_database(staged_db);
-  fs::path archive_dir;
-  {
+  std::optional<fs::path> peeked_archive;
+  try {
     auto pool = db::Pool::open(existing_file(staged_db));
-    archive_dir = resolve_archive_dir(*pool);
+    peeked_archive = resolve_archive_dir(*pool);
+  } catch (const AppError&) {
+    // Not even openable: the check below names the fault.
   }
-  remove_side_files(staged_db);
-
-  // 3. From here on the program is ours alone.
-  auto job = app.maintenance().begin();
-  if (!job) throw AppError::conflict(kMaintenanceRunning);
-
-  const fs::path safety = fs::path(live_db).replace_extension("db.bak");
+  auto checking = std::async(std::launch::async, [&staged_db] {
+    check_staged_database(staged_db);
+    auto pool = db::Pool::open(existing_file(staged_db));
+    return resolve_archive_dir(*pool);
+  });
+  fs::path archive_dir;
+  std::optional<Scratch> archive_staging;
+  std::exception_ptr staging_failed;
+  if (peeked_archive) {
+    archive_dir = *peeked_archive;
+    try {
+      std::error_code ec;
+      fs::create_directories(archive_dir.parent_path(), ec);
+      if (ec) throw io_error(archive_dir.parent_path(), ec);
+      archive_staging.emplace(archive_dir);
+      const StagedFolders folders{archive_staging->path() / "archive", staging.path() / "invoices",
+                                  staging.path() / "receipts"};
+      for (const auto& dir : {folders.archive, folders.invoices, folders.receipts}) {
+        if (auto e = make_private_dir(dir)) throw io_error(dir, e);
+      }
+      stage_backup_files(zip_path, folders);
+    } catch (...) {
+      staging_failed = std::current_exception();
+    }
+  }
+  // The backup's own faults come first, then the safety copy's, then the unpacking's.
+  const fs::path checked_archive = checking.get();
+  try {
+    safety_copy.get();
+  } catch (const AppError& e) {
+    throw AppError::other(kSafetyCopyFailed + e.text());
+  }
   {
     std::error_code ec;
-    fs::remove(safety, ec);
-    try {
-      auto conn = state.pool().acquire();
-      conn->prepare(kVacuumInto).bind(1, safety.string()).exec();
-    } catch (const AppError& e) {
-      throw AppError::other(kSafetyCopyFailed + e.text());
-    }
+    fs::rename(safety_new, safety, ec);
+    if (ec) throw AppError::other(kSafetyCopyFailed + ec.message());
     narrow_if_present(safety);
   }
-
-  // 4. The files, staged beside the folders they will replace.
-  std::error_code ec;
-  fs::create_directories(archive_dir.parent_path(), ec);
-  if (ec) throw io_error(archive_dir.parent_path(), ec);
-  Scratch archive_staging(archive_dir);
-  const fs::path staged_archive = archive_staging.path() / "archive";
+  if (staging_failed) std::rethrow_exception(staging_failed);
+  if (!peeked_archive || checked_archive != archive_dir) {
+    throw AppError::other(kDbUnopenable);
+  }
+  remove_side_files(staged_db);
+  const fs::path staged_archive = archive_staging->path() / "archive";
   const fs::path staged_invoices = staging.path() / "invoices";
   const fs::path staged_receipts = staging.path() / "receipts";
-  for (const auto& dir : {staged_archive, staged_invoices, staged_receipts}) {
-    if (auto e = make_private_dir(dir)) throw io_error(dir, e);
-  }
-  walk_backup(zip_path,
-              [&](const std::string& name, const Planned& plan, archive_entry* entry, archive* a) {
-                fs::path root;
-                switch (plan.place) {
-                  case Place::Archive:
-                    root = staged_archive;
-                    break;
-                  case Place::Invoices:
-                    root = staged_invoices;
-                    break;
-                  case Place::Receipts:
-                    root = staged_receipts;
-                    break;
-                  default:
-                    return;
-                }
-                const fs::path file = root / plan.rest;
-                std::error_code e;
-                fs::remove(file, e);
-                extract_to(a, entry, name, file);
-              });
+  std::error_code ec;
   {
     auto pool = db::Pool::open(existing_file(staged_db));
     rewrite_paths(*pool, archive_dir, data_dir);
@@ -579,8 +668,10 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     conn->exec(kCheckpoint);
   }
   remove_side_files(staged_db);
+  // The staged database on disk before it is swapped in.
+  flush_file_system(staging.path());
 
-  // 5. The swap: the old pool closed after a full checkpoint, then every item renamed into
+  // 4. The swap: the old pool closed after a full checkpoint, then every item renamed into
   // place; any failure puts the previous ones back and serves the previous database.
   {
     auto conn = state.pool().acquire();
@@ -600,7 +691,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
       }
     }
     swap_in(done, staged_db, live_db, previous / "data.db");
-    swap_in(done, staged_archive, archive_dir, archive_staging.path() / "previous");
+    swap_in(done, staged_archive, archive_dir, archive_staging->path() / "previous");
     swap_in(done, staged_invoices, data_dir / "invoices", previous / "invoices");
     swap_in(done, staged_receipts, data_dir / "receipts", previous / "receipts");
     auto pool = db::Pool::open(existing_file(live_db));
