@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
 
-AppError io_error(std::string_view what, int err) {
+AppError zip_io_error(std::string_view what, int err) {
   return AppError::io(fmt::format("{}: {}", what, std::generic_category().message(err)), err);
 }
 
@@ -52,13 +52,13 @@ ZipWriter::ZipWriter(std::filesystem::path target, mode_t mode)
   keep_heap_top();
   tmp_ = (target_.parent_path() / ".zip-XXXXXX").string();
   fd_ = ::mkstemp(tmp_.data());
-  if (fd_ < 0) throw io_error(target_.string(), errno);
+  if (fd_ < 0) throw zip_io_error(target_.string(), errno);
   if (::fchmod(fd_, mode) != 0) {
     const int err = errno;
     ::close(fd_);
     ::unlink(tmp_.c_str());
     fd_ = -1;
-    throw io_error(target_.string(), err);
+    throw zip_io_error(target_.string(), err);
   }
   zip_ = archive_write_new();
   if (zip_ == nullptr || archive_write_set_format_zip(zip_) != ARCHIVE_OK ||
@@ -115,14 +115,14 @@ void ZipWriter::add_bytes(std::string_view name, std::string_view bytes) {
 
 void ZipWriter::add_file(std::string_view name, const std::filesystem::path& source) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) throw io_error(source.string(), errno);
+  if (in < 0) throw zip_io_error(source.string(), errno);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{in};
   struct stat st {};
-  if (::fstat(in, &st) != 0) throw io_error(source.string(), errno);
-  if (!S_ISREG(st.st_mode)) throw io_error(source.string(), EINVAL);
+  if (::fstat(in, &st) != 0) throw zip_io_error(source.string(), errno);
+  if (!S_ISREG(st.st_mode)) throw zip_io_error(source.string(), EINVAL);
   start_entry(name, static_cast<std::uint64_t>(st.st_size));
   std::vector<char> block(kBlock);
   std::uint64_t left = static_cast<std::uint64_t>(st.st_size);
@@ -132,7 +132,7 @@ void ZipWriter::add_file(std::string_view name, const std::filesystem::path& sou
     const ssize_t got = ::read(in, block.data(), std::min<std::uint64_t>(left, block.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw io_error(source.string(), errno);
+      throw zip_io_error(source.string(), errno);
     }
     if (got == 0) throw AppError::io(fmt::format("{}: shrank while being read", source.string()));
     write(block.data(), static_cast<std::size_t>(got));
@@ -152,7 +152,7 @@ std::uint64_t ZipWriter::commit() {
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   if (err == 0 && std::rename(tmp_.c_str(), target_.c_str()) != 0) err = errno;
-  if (err != 0) throw io_error(target_.string(), err);
+  if (err != 0) throw zip_io_error(target_.string(), err);
   committed_ = true;
   return static_cast<std::uint64_t>(st.st_size);
 }

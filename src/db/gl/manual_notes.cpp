@@ -14,7 +14,7 @@ constexpr const char* kNotes =
     "WHERE company_id = ?1 AND source_type = 'MANUAL' AND transaction_date BETWEEN ?2 AND ?3 "
     "ORDER BY transaction_date DESC, source_id ASC";
 // Every line of those notes in one read, with the account's name from the company's chart.
-constexpr const char* kLines =
+constexpr const char* kManualNotesLines =
     "SELECT e.journal_pk, e.account_code, c.account_name, e.debit, e.credit FROM gl_entry e "
     "JOIN gl_journal j ON j.id = e.journal_pk "
     "LEFT JOIN chart_of_accounts c ON c.company_id = j.company_id AND c.account_code = "
@@ -44,7 +44,7 @@ std::vector<ManualJournal> list_manual_journals(Pool& pool, std::string_view com
   }
   std::vector<Decimal> debit(notes.size()), credit(notes.size());
   {
-    auto st = conn->prepare(kLines);
+    auto st = conn->prepare(kManualNotesLines);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       const std::size_t i = by_pk.at(st.text(0));

@@ -46,7 +46,7 @@ void tag(std::string& out, int indent, std::string_view text) {
   out += '\n';
 }
 
-Decimal number_of(const std::string& text) {
+Decimal simple_number_of(const std::string& text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
@@ -93,7 +93,7 @@ std::string build_simple_d406_xml(db::Pool& pool, std::string_view company_id, s
       tag(out, 8, "<DocumentTotals>");
       for (const auto& [key, sums] : totals) {
         tag(out, 10, "<TaxInformation>");
-        element(out, 12, "TaxCode", simple_tax_code(key.second, number_of(key.first)));
+        element(out, 12, "TaxCode", simple_tax_code(key.second, simple_number_of(key.first)));
         element(out, 12, "TaxPercentage", key.first);
         element(out, 12, "TaxBaseAmount", amount2(sums.first));
         element(out, 12, "TaxAmount", amount2(sums.second));
@@ -107,7 +107,7 @@ std::string build_simple_d406_xml(db::Pool& pool, std::string_view company_id, s
   db::decl::for_each_saft_sales_row(
       *conn, company_id, period.first, period.last, [&](const db::decl::SaftSalesRow& r) {
         const auto lei = [&](const std::string& text) {
-          return db::gl::lei_value(number_of(text), r.currency, r.rate);
+          return db::gl::lei_value(simple_number_of(text), r.currency, r.rate);
         };
         if (!open || r.id != current) {
           close();
@@ -127,13 +127,13 @@ std::string build_simple_d406_xml(db::Pool& pool, std::string_view company_id, s
           tag(out, 8, "<Lines>");
         }
         if (!r.has_line) return;
-        const Decimal rate = number_of(r.vat_rate);
+        const Decimal rate = simple_number_of(r.vat_rate);
         const Decimal net = lei(r.subtotal_amount), vat = lei(r.line_vat);
         const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
         tag(out, 10, "<Line>");
         element(out, 12, "LineNumber", std::to_string(r.position));
         element(out, 12, "Description", util::xml_escape(text));
-        element(out, 12, "Quantity", amount2(number_of(r.quantity)));
+        element(out, 12, "Quantity", amount2(simple_number_of(r.quantity)));
         element(out, 12, "UnitPrice", amount2(lei(r.unit_price)));
         element(out, 12, "TaxCode", simple_tax_code(r.vat_category, rate));
         element(out, 12, "TaxPercentage", amount2(rate));

@@ -15,13 +15,13 @@
 namespace tovanel::decl::saft {
 namespace {
 
-constexpr std::string_view kNoNumber = "Factura {} nu are serie sau număr.";
+constexpr std::string_view kSourceDocsNoNumber = "Factura {} nu are serie sau număr.";
 
 std::string sales_label(const db::decl::SaftSalesRow& r) {
   return r.full_number_known ? "factura " + r.full_number : "factura " + r.id;
 }
 
-std::string revenue_account(std::string_view kind) {
+std::string source_docs_revenue_account(std::string_view kind) {
   const std::string k = util::trim(kind);
   if (k == "product") return "701";
   if (k == "service") return "704";
@@ -40,7 +40,7 @@ struct InvoiceLine {
   std::string_view indicator;
 };
 
-void write_line(SaftWriter& w, const InvoiceLine& l) {
+void source_docs_write_line(SaftWriter& w, const InvoiceLine& l) {
   w.start("InvoiceLine");
   w.text("LineNumber", std::to_string(l.number), 18);
   w.text("AccountID", l.account, 70);
@@ -69,7 +69,7 @@ void write_totals(SaftWriter& w, const Decimal& net, const Decimal& gross) {
   w.end("InvoiceDocumentTotals");
 }
 
-std::string country2(std::string_view country) {
+std::string source_docs_country2(std::string_view country) {
   if (util::count_code_points(country) < 2) return "RO";
   return util::truncate_code_points(country, 2);
 }
@@ -85,7 +85,8 @@ void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
     if (any && r.id == current) return;
     any = true;
     current = r.id;
-    if (!r.full_number_known) throw AppError::database(fmt::format(fmt::runtime(kNoNumber), r.id));
+    if (!r.full_number_known)
+      throw AppError::database(fmt::format(fmt::runtime(kSourceDocsNoNumber), r.id));
     const std::string label = sales_label(r);
     db::gl::doc_date(r.issue_date, label);
     ++count;
@@ -120,7 +121,7 @@ void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
       w.text("InvoiceNo", r.full_number, 70);
       w.start("CustomerInfo");
       w.text("CustomerID", util::format_saft_partner_id(r.contact_id, r.contact_cui), 35);
-      write_billing_address(w, r.client_city, country2(r.client_country));
+      write_billing_address(w, r.client_city, source_docs_country2(r.client_country));
       w.end("CustomerInfo");
       w.text("AccountID", "4111");
       w.text("InvoiceDate", date);
@@ -128,9 +129,9 @@ void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
       w.text("SelfBillingIndicator", "0");
       if (!r.has_line) {
         // An invoice without lines is stated by one line of its totals.
-        write_line(w,
-                   {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
-                    util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
+        source_docs_write_line(
+            w, {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
+                util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
         return;
       }
     }
@@ -138,9 +139,10 @@ void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
     const Decimal quantity = money_of(r.quantity, label);
     const Decimal line_net = lei(r.subtotal_amount);
     const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
-    write_line(w, {r.position, revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
-                   line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
-                   line_net, lei(r.line_vat), "C"});
+    source_docs_write_line(
+        w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
+            line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
+            line_net, lei(r.line_vat), "C"});
   });
   close();
   w.end("SalesInvoices");
@@ -219,8 +221,8 @@ void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
         Decimal implied;
         if (net > 0)
           implied = (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
-        write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
-                       util::map_saft_tax_code("S", implied, true), net, vat, "D"});
+        source_docs_write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
+                                   util::map_saft_tax_code("S", implied, true), net, vat, "D"});
         return;
       }
     }
@@ -229,9 +231,9 @@ void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
     if (rate > 0 && rate < 1)
       rate = (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
     const Decimal base = lei(r.base_amount);
-    write_line(w,
-               {++line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
-                util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
+    source_docs_write_line(
+        w, {++line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
+            util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
   });
   close();
   w.end("PurchaseInvoices");
