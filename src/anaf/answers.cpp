@@ -28,11 +28,11 @@ struct XmlHeader {
   }
 };
 
-std::string text_of(const xmlChar* value) {
+std::string answers_text_of(const xmlChar* value) {
   return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
 }
 
-std::string local_name(std::string name) {
+std::string answers_local_name(std::string name) {
   const auto colon = name.rfind(':');
   return colon == std::string::npos ? name : name.substr(colon + 1);
 }
@@ -64,22 +64,23 @@ std::optional<XmlHeader> read_xml_header(std::string_view body, std::string& err
       break;
     }
     if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
-    const std::string name = local_name(text_of(xmlTextReaderConstName(reader)));
+    const std::string name = answers_local_name(answers_text_of(xmlTextReaderConstName(reader)));
     const int depth = xmlTextReaderDepth(reader);
     if (depth_of_root < 0) {
       depth_of_root = depth;
       header.root = name;
       while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
-        const std::string key = text_of(xmlTextReaderConstName(reader));
+        const std::string key = answers_text_of(xmlTextReaderConstName(reader));
         if (key == "xmlns" || key.starts_with("xmlns:")) continue;
-        header.attributes.emplace_back(local_name(key), text_of(xmlTextReaderConstValue(reader)));
+        header.attributes.emplace_back(answers_local_name(key),
+                                       answers_text_of(xmlTextReaderConstValue(reader)));
       }
       xmlTextReaderMoveToElement(reader);
     } else if (depth == depth_of_root + 1 && name == "Errors") {
       header.has_errors = true;
       xmlChar* message = xmlTextReaderGetAttribute(reader, BAD_CAST "errorMessage");
       if (message) {
-        header.errors.push_back(util::trim(text_of(message)));
+        header.errors.push_back(util::trim(answers_text_of(message)));
         xmlFree(message);
       }
     }
@@ -96,7 +97,7 @@ std::optional<XmlHeader> read_xml_header(std::string_view body, std::string& err
   return header;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string answers_joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {
     if (part.empty()) continue;
@@ -151,7 +152,7 @@ UploadAnswer read_upload_answer(std::string_view body) {
   const std::string* status = header->attribute("ExecutionStatus");
   const std::string* index = header->attribute("index_incarcare");
   if (header->has_errors || (status && *status != "0")) {
-    std::string messages = joined(header->errors);
+    std::string messages = answers_joined(header->errors);
     if (messages.empty()) messages = "fără detalii";
     return {UploadAnswer::Kind::Refused, messages};
   }
@@ -177,8 +178,8 @@ std::variant<StatusResponse, std::string> read_status_answer(std::string_view bo
   if (!header) return fmt::format(fmt::runtime(kStatusInvalid), error);
   const std::string* stare = header->attribute("stare");
   if (!stare) {
-    if (header->has_errors && !joined(header->errors).empty()) {
-      return fmt::format(fmt::runtime(kServiceErrors), joined(header->errors));
+    if (header->has_errors && !answers_joined(header->errors).empty()) {
+      return fmt::format(fmt::runtime(kServiceErrors), answers_joined(header->errors));
     }
     return fmt::format(fmt::runtime(kStatusInvalid), "missing field `stare`");
   }
@@ -190,7 +191,7 @@ std::variant<StatusResponse, std::string> read_status_answer(std::string_view bo
   if (const std::string* description = header->attribute("descriere")) {
     response.descriere = *description;
   }
-  const std::string errors = joined(header->errors);
+  const std::string errors = answers_joined(header->errors);
   if (!errors.empty()) response.erori = errors;
   return response;
 }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kMaxComponentChars = 64;
 
-bool is_letter_or_digit(char32_t value) {
+bool anaf_archive_is_letter_or_digit(char32_t value) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(value))) {
     case UTF8PROC_CATEGORY_LU:
     case UTF8PROC_CATEGORY_LL:
@@ -38,7 +38,7 @@ std::string sanitize_path_component(std::string_view text) {
       continue;
     }
     const char32_t c = cp->value;
-    if (c == '-' || c == '_' || c == '.' || is_letter_or_digit(c)) {
+    if (c == '-' || c == '_' || c == '.' || anaf_archive_is_letter_or_digit(c)) {
       out.append(text.substr(0, cp->size));
       ++kept;
     }

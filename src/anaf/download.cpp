@@ -5,7 +5,7 @@
 namespace tovanel::anaf {
 namespace {
 
-constexpr std::string_view kTooLarge =
+constexpr std::string_view kDownloadTooLarge =
     "Răspuns SPV prea mare (peste 25 MiB) — descărcare respinsă.";
 
 // A 200 whose body is the authority's JSON refusal ({"eroare": ..., "titlu": ...}) instead
@@ -37,7 +37,7 @@ Outcome<std::string> download_message(const AnafClient& client, const std::strin
   auto answer = send_with_policy(client, request, token, policy);
   if (!answer) return Failure{answer.error().text};
   if (answer->body_over_limit || answer->body.size() > kMaxDownloadBytes)
-    return Failure{std::string(kTooLarge)};
+    return Failure{std::string(kDownloadTooLarge)};
   if (auto refusal = refusal_in(answer->body)) return Failure{"ANAF: " + *refusal};
   return std::move(answer->body);
 }

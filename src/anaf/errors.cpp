@@ -15,13 +15,13 @@ constexpr std::size_t kFallbackChars = 200;
 constexpr std::string_view kAttributeOpener = "errorMessage=\"";
 constexpr std::string_view kMemberOpener = "\"eroare\":\"";
 
-struct Entry {
+struct ErrorsEntry {
   std::initializer_list<std::string_view> codes;
   std::string_view message;
 };
 
 // Several spellings of one fault share a message.
-const Entry kEntries[] = {
+const ErrorsEntry kEntries[] = {
     {{"CIFV", "CIF_INVALID"},
      "CIF-ul furnizorului nu este valid. Verificați formatul (RO + cifre, max 10 cifre)."},
     {{"CIFS", "CIF_NOT_REGISTERED"},
@@ -141,7 +141,7 @@ const Entry kEntries[] = {
 const std::unordered_map<std::string_view, std::string_view>& code_table() {
   static const auto* table = [] {
     auto* map = new std::unordered_map<std::string_view, std::string_view>();
-    for (const Entry& entry : kEntries) {
+    for (const ErrorsEntry& entry : kEntries) {
       for (std::string_view code : entry.codes) map->emplace(code, entry.message);
     }
     return map;

@@ -11,10 +11,11 @@
 namespace tovanel::anaf {
 namespace {
 
-constexpr std::string_view kSendFailed = "Upload e-Transport request eșuat: {}";
-constexpr std::string_view kCommunication = "Eroare comunicare ANAF e-Transport ({}). Reîncercați.";
+constexpr std::string_view kAnafEtransportSendFailed = "Upload e-Transport request eșuat: {}";
+constexpr std::string_view kAnafEtransportCommunication =
+    "Eroare comunicare ANAF e-Transport ({}). Reîncercați.";
 constexpr std::string_view kUnexpected = "Răspuns e-Transport neașteptat de la ANAF: {}";
-constexpr std::string_view kRefused = "ANAF a respins declarația e-Transport: {}";
+constexpr std::string_view kAnafEtransportRefused = "ANAF a respins declarația e-Transport: {}";
 constexpr std::string_view kExecutionStatus =
     "ANAF a respins declarația e-Transport (ExecutionStatus={}).";
 constexpr std::string_view kNoIndex = "Răspuns e-Transport fără index de încărcare: {}";
@@ -87,7 +88,7 @@ Outcome<EtransportUploadResult> read_etransport_answer(std::string_view body) {
         joined += member->get<std::string>();
         any = true;
       }
-      if (any) return Failure{fill(kRefused, joined)};
+      if (any) return Failure{fill(kAnafEtransportRefused, joined)};
     }
     if (const auto status = answer.find("ExecutionStatus"); status != answer.end()) {
       if (const auto code = int64_of(*status); code && *code != 0)
@@ -121,7 +122,7 @@ Outcome<EtransportUploadResult> upload_etransport(const AnafClient& client,
   request.bearer_token = token;
 
   auto sent = client.http.send(request);
-  if (!sent) return Failure{fill(kSendFailed, sent.error().text)};
+  if (!sent) return Failure{fill(kAnafEtransportSendFailed, sent.error().text)};
   const HttpResponse& response = *sent;
   if (response.status == 401) return Failure{std::string(kUnauthorized)};
   if (response.body_error) return Failure{*response.body_error};
@@ -130,7 +131,7 @@ Outcome<EtransportUploadResult> upload_etransport(const AnafClient& client,
     log::warn(
         kTargetClient, "ANAF e-Transport upload error",
         {{"status", std::to_string(response.status)}, {"body_len", std::to_string(body.size())}});
-    return Failure{fill(kCommunication, status_text(response.status))};
+    return Failure{fill(kAnafEtransportCommunication, status_text(response.status))};
   }
   return read_etransport_answer(body);
 }

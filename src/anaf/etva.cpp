@@ -5,8 +5,8 @@
 namespace tovanel::anaf {
 namespace {
 
-constexpr std::string_view kSendFailed = "Cerere e-TVA decont eșuată: {}";
-constexpr std::string_view kCommunication =
+constexpr std::string_view kAnafEtvaSendFailed = "Cerere e-TVA decont eșuată: {}";
+constexpr std::string_view kAnafEtvaCommunication =
     "Eroare comunicare ANAF e-TVA ({}). Verificați perioada/permisiunile.";
 
 }  // namespace
@@ -22,12 +22,12 @@ Outcome<std::string> fetch_etva_info(const AnafClient& client, const std::string
   request.bearer_token = token;
 
   auto sent = client.http.send(request);
-  if (!sent) return Failure{fill(kSendFailed, sent.error().text)};
+  if (!sent) return Failure{fill(kAnafEtvaSendFailed, sent.error().text)};
   const HttpResponse& response = *sent;
   if (response.status == 401) return Failure{std::string(kUnauthorized)};
   if (response.body_error) return Failure{*response.body_error};
   if (response.status >= 200 && response.status <= 299) return response.body;
-  return Failure{fill(kCommunication, status_text(response.status))};
+  return Failure{fill(kAnafEtvaCommunication, status_text(response.status))};
 }
 
 }  // namespace tovanel::anaf

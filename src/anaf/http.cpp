@@ -14,7 +14,7 @@
 namespace tovanel::anaf {
 namespace {
 
-void ensure_global_init() {
+void http_ensure_global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -29,7 +29,7 @@ constexpr const char* kCiphers13 =
 constexpr const char* kGroups = "X25519:P-256:P-384";
 
 // What one transfer collects; also the verifier's scratch for the refusal text.
-struct Transfer {
+struct HttpTransfer {
   const PinningVerifier* verifier = nullptr;
   std::optional<std::string> pin_refusal;
   HttpResponse response;
@@ -37,8 +37,8 @@ struct Transfer {
   std::optional<std::size_t> max_body;
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+size_t http_on_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<HttpTransfer*>(user);
   const size_t n = size * count;
   if (t->max_body && t->response.body.size() + n > *t->max_body) {
     t->response.body_over_limit = true;
@@ -48,8 +48,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+size_t http_on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<HttpTransfer*>(user);
   std::string_view line(data, size * count);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.rfind("HTTP/", 0) == 0) {
@@ -77,7 +77,7 @@ std::string der_of(X509* cert) {
 
 // The platform's chain check first, then the pins over the chain as the server sent it.
 int verify_certificate(X509_STORE_CTX* store, void* arg) {
-  auto* transfer = static_cast<Transfer*>(arg);
+  auto* transfer = static_cast<HttpTransfer*>(arg);
   const int platform_ok = X509_verify_cert(store);
   if (platform_ok <= 0 || transfer->verifier == nullptr) return platform_ok;
 
@@ -132,7 +132,7 @@ bool is_connect_failure(CURLcode rc) {
   }
 }
 
-std::string describe(CURLcode rc, const char* errbuf) {
+std::string http_describe(CURLcode rc, const char* errbuf) {
   std::string text = curl_easy_strerror(rc);
   if (errbuf[0] != '\0') text += std::string(": ") + errbuf;
   return text;
@@ -151,7 +151,7 @@ HttpClient::HttpClient(ClientConfig config) : config_(std::move(config)) {}
 
 Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) const {
   if (config_.refusal) return Failure{SendError{*config_.refusal, true}};
-  ensure_global_init();
+  http_ensure_global_init();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return Failure{SendError{"cannot create the HTTP client", true}};
   struct Cleanup {
@@ -165,7 +165,7 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
     }
   } cleanup{curl};
 
-  Transfer transfer;
+  HttpTransfer transfer;
   transfer.verifier = config_.verifier.get();
   transfer.response.url = request.url;
   transfer.max_body = request.max_body;
@@ -197,11 +197,11 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
   if (config_.capture_tls_info) curl_easy_setopt(curl, CURLOPT_CERTINFO, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, http_on_body);
   if (request.max_body)
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body));
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, http_on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
 
@@ -245,7 +245,7 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
       (rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR || rc == CURLE_OPERATION_TIMEDOUT ||
        rc == CURLE_BAD_CONTENT_ENCODING || rc == CURLE_HTTP2 || rc == CURLE_HTTP2_STREAM);
   if (rc != CURLE_OK && !body_failure && !over_limit) {
-    std::string text = describe(rc, errbuf);
+    std::string text = http_describe(rc, errbuf);
     if (transfer.pin_refusal) text += ": " + *transfer.pin_refusal;
     curl_off_t connected_at = 0;
     curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &connected_at);
@@ -258,7 +258,7 @@ Outcome<HttpResponse, SendError> HttpClient::send(const HttpRequest& request) co
   if (over_limit) {
     response.body_over_limit = true;
   } else if (rc != CURLE_OK) {
-    response.body_error = describe(rc, errbuf);
+    response.body_error = http_describe(rc, errbuf);
   }
   if (config_.capture_tls_info) {
     curl_certinfo* info = nullptr;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kSpvServiceHost = "https://webserviced.anaf.ro";
 constexpr std::string_view kNoMessagesPrefix = "Nu exista mesaje";
-constexpr const char* kRefused = "ANAF a refuzat lista de mesaje: {}";
+constexpr const char* kMessagesRefused = "ANAF a refuzat lista de mesaje: {}";
 
 // A required text member; false when absent or of another type.
 bool take_text(const nlohmann::json& object, const char* key, std::string& out,
@@ -65,7 +65,7 @@ Outcome<MessagesPage> read_listing_page(std::string_view text) {
     if (refusal != page.end() && refusal->is_string()) {
       const std::string text_of = refusal->get<std::string>();
       if (text_of.rfind(kNoMessagesPrefix, 0) != 0)
-        out.refusal = fmt::format(fmt::runtime(kRefused), text_of);
+        out.refusal = fmt::format(fmt::runtime(kMessagesRefused), text_of);
     }
     return out;
   }

@@ -48,7 +48,7 @@ constexpr const char* kStateMismatch = "State CSRF mismatch — posibil atac. Re
 constexpr const char* kExchangeFailed = "Token exchange request eșuat: {}";
 constexpr const char* kRefreshFailed = "Token refresh request eșuat: {}";
 constexpr const char* kAcceptFailed = "Conexiune eșuată: {}";
-constexpr const char* kReadFailed = "Eroare citire request HTTP";
+constexpr const char* kOauthReadFailed = "Eroare citire request HTTP";
 constexpr const char* kNoCode = "Parametrul 'code' lipsește din callback";
 
 constexpr const char* kPageOk =
@@ -73,7 +73,7 @@ std::optional<std::string> setting(db::Pool& pool, std::string_view key) {
   }
 }
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
+std::optional<std::uint16_t> oauth_parse_port(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned value = 0;
@@ -85,7 +85,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-std::string store_text(const std::exception& e) {
+std::string oauth_store_text(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->text();
   return e.what();
 }
@@ -258,7 +258,7 @@ OAuthConfig load_oauth_config(db::Pool& pool, CredentialStore& store) {
     }
   }
   if (auto text = setting(pool, "anaf_oauth_callback_port")) {
-    if (auto port = parse_port(*text); port && *port >= 1025) {
+    if (auto port = oauth_parse_port(*text); port && *port >= 1025) {
       config.callback_port = *port;
       if (config.redirect_uri == kDefaultRedirect)
         config.redirect_uri = fmt::format("http://localhost:{}/callback", *port);
@@ -290,7 +290,7 @@ std::optional<std::string> load_oauth_client_secret(CredentialStore& store) {
   try {
     return store.get(std::string(kSecretService), std::string(kSecretAccount));
   } catch (const std::exception& e) {
-    throw AppError::other(store_text(e));
+    throw AppError::other(oauth_store_text(e));
   }
 }
 
@@ -308,7 +308,7 @@ void set_oauth_client_secret(CredentialStore& store, std::string_view secret) {
   try {
     store.set(std::string(kSecretService), std::string(kSecretAccount), trimmed);
   } catch (const std::exception& e) {
-    throw AppError::other(store_text(e));
+    throw AppError::other(oauth_store_text(e));
   }
 }
 
@@ -465,7 +465,7 @@ void serve_oauth_callback(int listener, std::shared_ptr<CallbackChannel> channel
     const ReadResult read = read_request_line(fd, raw);
     if (read == ReadResult::Failed || (read == ReadResult::Line && !util::is_valid_utf8(raw))) {
       ::close(fd);
-      deliver(*channel, kReadFailed);
+      deliver(*channel, kOauthReadFailed);
       break;
     }
     if (read == ReadResult::TooLong) {
@@ -548,7 +548,7 @@ Outcome<TokenBundle> run_oauth_authorization(const OAuthConfig& config, Opener& 
     opener.open_url(url);
   } catch (const std::exception& e) {
     stop();
-    return Failure{fmt::format(kNoBrowser, store_text(e))};
+    return Failure{fmt::format(kNoBrowser, oauth_store_text(e))};
   }
 
   std::optional<std::string> message;

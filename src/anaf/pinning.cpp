@@ -39,7 +39,7 @@ std::string pin_list(const std::vector<std::string>& pins) {
   return out + "]";
 }
 
-std::string joined(const std::vector<std::string>& pins, std::string_view separator) {
+std::string pinning_joined(const std::vector<std::string>& pins, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < pins.size(); ++i) {
     if (i > 0) out += separator;
@@ -220,7 +220,7 @@ std::optional<std::string> PinningVerifier::check(const std::vector<std::string>
     return pin_rejected_text(host, presented);
   }
 
-  if (first_time(mismatch_keys(), mismatch_mutex, host + "|" + joined(presented, ","))) {
+  if (first_time(mismatch_keys(), mismatch_mutex, host + "|" + pinning_joined(presented, ","))) {
     log::warn(kTargetPinning,
               "ANAF TLS: no SPKI pin match — possible certificate rotation or misconfigured "
               "pins (connection NOT blocked)",

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::poll";
+constexpr std::string_view kSignedArchiveTarget = "zelvoran_desktop_lib::background::poll";
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
 std::optional<std::string> write_replacing(const fs::path& target, const std::string& bytes) {
@@ -45,41 +45,43 @@ void store_signed_archive(const AnafClient& client, const std::string& token,
                           const std::optional<std::string>& xml_path,
                           const std::optional<std::string>& download_id) {
   if (!xml_path || xml_path->empty()) {
-    log::warn(kTarget, "A2: factura validată nu are xml_path — nu se poate stoca arhiva semnată",
+    log::warn(kSignedArchiveTarget,
+              "A2: factura validată nu are xml_path — nu se poate stoca arhiva semnată",
               {{"invoice_number", invoice_number}});
     return;
   }
   if (!download_id || download_id->empty()) {
-    log::warn(kTarget, "A2: lipsă id descărcare (anaf_index) — se omite arhiva semnată",
+    log::warn(kSignedArchiveTarget,
+              "A2: lipsă id descărcare (anaf_index) — se omite arhiva semnată",
               {{"invoice_number", invoice_number}});
     return;
   }
   const fs::path folder = fs::path(*xml_path).parent_path();
   if (folder.empty()) {
-    log::warn(kTarget, "A2: nu s-a putut deriva calea arhivei semnate",
+    log::warn(kSignedArchiveTarget, "A2: nu s-a putut deriva calea arhivei semnate",
               {{"invoice_number", invoice_number}, {"xml_path", *xml_path}});
     return;
   }
   auto bytes = download_message(client, token, *download_id);
   if (!bytes) {
-    log::warn(kTarget, "A2: descărcare arhivă semnată eșuată (non-fatal)",
+    log::warn(kSignedArchiveTarget, "A2: descărcare arhivă semnată eșuată (non-fatal)",
               {{"invoice_number", invoice_number}, {"error", bytes.error()}});
     return;
   }
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    log::warn(kTarget, "A2: creare director arhivă eșuată",
+    log::warn(kSignedArchiveTarget, "A2: creare director arhivă eșuată",
               {{"invoice_number", invoice_number}, {"error", ec.message()}});
     return;
   }
   const fs::path target = folder / kSignedArchiveName;
   if (auto failure = write_replacing(target, *bytes)) {
-    log::warn(kTarget, "A2: scriere arhivă semnată eșuată",
+    log::warn(kSignedArchiveTarget, "A2: scriere arhivă semnată eșuată",
               {{"invoice_number", invoice_number}, {"error", *failure}});
     return;
   }
-  log::info(kTarget, "A2: arhiva ANAF semnată a fost stocată",
+  log::info(kSignedArchiveTarget, "A2: arhiva ANAF semnată a fost stocată",
             {{"invoice_number", invoice_number}, {"path", target.string()}});
 }
 

@@ -14,7 +14,7 @@ namespace {
 const std::string kService(kTokenService);
 
 // The store's own description of a failure.
-std::string store_text(const std::exception& e) {
+std::string token_store_store_text(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->text();
   return e.what();
 }
@@ -120,7 +120,7 @@ Status<> write_token_entry(CredentialStore& store, const std::string& key, std::
     try {
       store.set(kService, account, text);
     } catch (const std::exception& e) {
-      return Failure{fmt::format("keychain write '{}': {}", account, store_text(e))};
+      return Failure{fmt::format("keychain write '{}': {}", account, token_store_store_text(e))};
     }
     return Done{};
   };
@@ -175,7 +175,7 @@ Status<> save_company_token(CredentialStore& store, const std::string& company_i
   try {
     store.set(kService, company_id, meta);
   } catch (const std::exception& e) {
-    return Failure{fmt::format("keychain write meta: {}", store_text(e))};
+    return Failure{fmt::format("keychain write meta: {}", token_store_store_text(e))};
   }
   return Done{};
 }

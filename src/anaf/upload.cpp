@@ -16,7 +16,7 @@ constexpr std::string_view kRateLimited =
 constexpr std::string_view kInvalidSuccess =
     "Răspuns ANAF invalid la un status de succes — factura poate fi deja înregistrată la ANAF "
     "(verificați SPV înainte de a retrimite): {}";
-constexpr std::string_view kRefused = "ANAF a respins factura: {}";
+constexpr std::string_view kUploadRefused = "ANAF a respins factura: {}";
 
 UploadError error(UploadErrorKind kind, std::string message) { return {kind, std::move(message)}; }
 
@@ -77,7 +77,7 @@ Outcome<std::string, UploadError> upload_invoice(const AnafClient& client, const
       return std::move(read.text);
     case UploadAnswer::Kind::Refused:
       // The authority read the request and said no: nothing was filed.
-      return Failure{error(UploadErrorKind::Failed, fill(kRefused, read.text))};
+      return Failure{error(UploadErrorKind::Failed, fill(kUploadRefused, read.text))};
     case UploadAnswer::Kind::Unreadable:
       break;
   }

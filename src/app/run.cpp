@@ -62,7 +62,7 @@ constexpr const char* kUsage =
     "  --help, -h         afișează acest text\n"
     "  --version, -V      afișează versiunea\n";
 
-bool parse_port(const char* text, int& port) {
+bool app_run_parse_port(const char* text, int& port) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || value < 0 || value > 65535) return false;
@@ -82,7 +82,7 @@ Options parse_options(int argc, char** argv) {
       else
         o.error = "opțiunea --key-file cere o cale";
     } else if (a == "--port") {
-      if (i + 1 >= argc || !parse_port(argv[++i], o.port))
+      if (i + 1 >= argc || !app_run_parse_port(argv[++i], o.port))
         o.error = "opțiunea --port cere un număr de port între 0 și 65535";
     } else if (a == "--help" || a == "-h") {
       o.help = true;

@@ -14,7 +14,7 @@
 namespace tovanel::background {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::recovery";
+constexpr std::string_view kBackgroundAuditTarget = "zelvoran_desktop_lib::background::recovery";
 
 constexpr const char* kCopyOld =
     "INSERT OR IGNORE INTO audit_archive (id, action, entity_type, entity_id, metadata, "
@@ -27,7 +27,7 @@ constexpr const char* kSelectXmlPaths =
 constexpr const char* kArchiveTitle = "Verificare arhivă";
 constexpr const char* kArchiveBody = "{} fișiere XML lipsesc din arhivă.";
 
-std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
+std::int64_t background_audit_unix_seconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
@@ -51,16 +51,17 @@ std::int64_t archive_audit_entries(db::Pool& pool, std::int64_t cutoff) {
 void run_audit_cleanup(App& app) {
   const AppState* state = app.state();
   if (state == nullptr) return;
-  const std::int64_t cutoff = unix_seconds(app.time().now()) - kAuditRetentionSeconds;
+  const std::int64_t cutoff =
+      background_audit_unix_seconds(app.time().now()) - kAuditRetentionSeconds;
   std::int64_t archived = 0;
   try {
     archived = archive_audit_entries(state->pool(), cutoff);
   } catch (const AppError& e) {
-    log::warn(kTarget, "Audit archive failed — skipping purge to avoid data loss",
+    log::warn(kBackgroundAuditTarget, "Audit archive failed — skipping purge to avoid data loss",
               {{"error", e.display_text()}});
     return;
   }
-  log::info(kTarget, "Audit log cleanup done (rows archived before purge)",
+  log::info(kBackgroundAuditTarget, "Audit log cleanup done (rows archived before purge)",
             {{"archived", std::to_string(archived)}});
 }
 
@@ -86,7 +87,7 @@ void run_archive_check(App& app) {
   try {
     missing = count_missing_invoice_files(state->pool());
   } catch (const AppError& e) {
-    log::warn(kTarget, "archive_check: failed to query invoices, skipping run",
+    log::warn(kBackgroundAuditTarget, "archive_check: failed to query invoices, skipping run",
               {{"error", e.display_text()}});
     return;
   }

@@ -16,12 +16,12 @@
 namespace tovanel::background {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::recovery";
+constexpr std::string_view kExpiryTarget = "zelvoran_desktop_lib::background::recovery";
 
 constexpr std::int64_t kDay = 86'400;
 constexpr std::int64_t kLookahead = 30 * kDay;
 
-constexpr const char* kSelectCertificates =
+constexpr const char* kExpirySelectCertificates =
     "SELECT id, company_id, keychain_ref, issued_at, expires_at, refreshable_until, is_active, "
     "last_refreshed_at, last_used_at, created_at, updated_at FROM certificates "
     "WHERE is_active = 1 AND expires_at < ?1 ORDER BY expires_at";
@@ -38,7 +38,7 @@ constexpr const char* kContractTitle = "Contract {} expiră în {} zile";
 constexpr const char* kContractBody =
     "Contractul „{}” expiră pe {} (în {} zile). Verificați dacă este necesară reînnoirea.";
 
-std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
+std::int64_t expiry_unix_seconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
@@ -69,15 +69,15 @@ const char* certificate_notice_kind(std::int64_t left) {
 void run_certificate_expiry_check(App& app) {
   const AppState* state = app.state();
   if (state == nullptr) return;
-  const std::int64_t now = unix_seconds(app.time().now());
+  const std::int64_t now = expiry_unix_seconds(app.time().now());
   std::vector<Certificate> rows;
   try {
     auto conn = state->pool().acquire();
-    auto st = conn->prepare(kSelectCertificates);
+    auto st = conn->prepare(kExpirySelectCertificates);
     st.bind(1, now + kLookahead);
     while (st.step()) rows.push_back({st.text(1), st.int64(4)});
   } catch (const AppError& e) {
-    log::warn(kTarget, "check_certificate_expiry: DB error: " + e.display_text());
+    log::warn(kExpiryTarget, "check_certificate_expiry: DB error: " + e.display_text());
     return;
   }
   for (const auto& cert : rows) {
@@ -106,7 +106,7 @@ void run_contract_expiry_check(App& app) {
     while (st.step())
       rows.push_back({st.text(0), st.optional_text(3), st.text(4), st.text(9), st.int64(13)});
   } catch (const AppError& e) {
-    log::warn(kTarget, "notify_expiring_contracts: DB error: " + e.display_text());
+    log::warn(kExpiryTarget, "notify_expiring_contracts: DB error: " + e.display_text());
     return;
   }
   std::set<std::string> unread;
@@ -124,9 +124,10 @@ void run_contract_expiry_check(App& app) {
     if (unread.contains(c.id)) continue;
     const std::string& label = c.number ? *c.number : c.title;
     try {
-      db::insert_notification(
-          state->pool(), kContractType, fmt::format(kContractTitle, label, days),
-          fmt::format(kContractBody, c.title, c.end_date, days), c.id, unix_seconds(instant));
+      db::insert_notification(state->pool(), kContractType,
+                              fmt::format(kContractTitle, label, days),
+                              fmt::format(kContractBody, c.title, c.end_date, days), c.id,
+                              expiry_unix_seconds(instant));
     } catch (const std::exception&) {
       // A read notice of the contract still holds the key: it is not repeated.
     }

@@ -9,8 +9,9 @@
 namespace tovanel::background {
 namespace {
 
-constexpr std::string_view kTargetPoll = "zelvoran_desktop_lib::background::poll";
-constexpr std::string_view kTargetRenewal = "zelvoran_desktop_lib::background::recovery";
+constexpr std::string_view kBackgroundPollingTargetPoll = "zelvoran_desktop_lib::background::poll";
+constexpr std::string_view kBackgroundPollingTargetRenewal =
+    "zelvoran_desktop_lib::background::recovery";
 
 bool has_token(const App& app, const AppState& state, const std::string& company_id) {
   try {
@@ -27,19 +28,19 @@ void run_status_poll_pass(App& app) {
     try {
       recover(app);
     } catch (const std::exception& e) {
-      log::warn(kTargetPoll, fmt::format("Reconciliation error: {}", e.what()));
+      log::warn(kBackgroundPollingTargetPoll, fmt::format("Reconciliation error: {}", e.what()));
     }
   }
   const AppState* state = app.state();
   if (state == nullptr) {
-    log::warn(kTargetPoll, "Status poll error: AppState not available");
+    log::warn(kBackgroundPollingTargetPoll, "Status poll error: AppState not available");
     return;
   }
   std::vector<db::Company> companies;
   try {
     companies = db::fetch_companies(state->pool());
   } catch (const std::exception& e) {
-    log::warn(kTargetPoll, fmt::format("Status poll error: {}", e.what()));
+    log::warn(kBackgroundPollingTargetPoll, fmt::format("Status poll error: {}", e.what()));
     return;
   }
   const auto& poll = app.sync().poll_submitted_with_notices;
@@ -48,7 +49,7 @@ void run_status_poll_pass(App& app) {
     try {
       poll(app, *state, company.id);
     } catch (const std::exception& e) {
-      log::warn(kTargetPoll,
+      log::warn(kBackgroundPollingTargetPoll,
                 fmt::format("poll_submitted_for_company error for {}: {}", company.id, e.what()));
     }
   }
@@ -56,7 +57,7 @@ void run_status_poll_pass(App& app) {
     db::write_audit_log(state->pool(), "background_task_run", "background", "poll_status",
                         std::nullopt, std::string(R"({"result":"ok"})"));
   } catch (const std::exception& e) {
-    log::debug(kTargetPoll, "Failed to write audit_log entry (non-fatal)",
+    log::debug(kBackgroundPollingTargetPoll, "Failed to write audit_log entry (non-fatal)",
                {{"error", std::string(e.what())}});
   }
 }
@@ -69,7 +70,8 @@ void run_token_renewal(App& app) {
   try {
     companies = db::fetch_companies(state->pool());
   } catch (const std::exception& e) {
-    log::warn(kTargetRenewal, fmt::format("refresh_expiring_certificates: DB error: {}", e.what()));
+    log::warn(kBackgroundPollingTargetRenewal,
+              fmt::format("refresh_expiring_certificates: DB error: {}", e.what()));
     return;
   }
   for (const db::Company& company : companies) {
@@ -77,8 +79,9 @@ void run_token_renewal(App& app) {
       renew(app, *state, company.id, company.legal_name);
     } catch (const std::exception& e) {
       // One company's unreadable store or settings never keeps the next from its renewal.
-      log::warn(kTargetRenewal, fmt::format("Refresh token eșuat pentru compania {} ({}): {}",
-                                            company.legal_name, company.id, e.what()));
+      log::warn(kBackgroundPollingTargetRenewal,
+                fmt::format("Refresh token eșuat pentru compania {} ({}): {}", company.legal_name,
+                            company.id, e.what()));
     }
   }
 }

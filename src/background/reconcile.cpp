@@ -25,14 +25,15 @@
 namespace tovanel::background {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::recovery";
+constexpr std::string_view kBackgroundReconcileTarget =
+    "zelvoran_desktop_lib::background::recovery";
 constexpr std::uint32_t kListingDays = 7;
 constexpr std::int64_t kCandidateLead = 3600;
 
 constexpr const char* kSelectQueued =
     "SELECT id, full_number, company_id, updated_at FROM invoices WHERE status = 'QUEUED' AND "
     "(anaf_upload_id IS NULL OR anaf_upload_id = '') AND updated_at < ?1";
-constexpr const char* kSelectOne =
+constexpr const char* kBackgroundReconcileSelectOne =
     "SELECT id, full_number, company_id, updated_at FROM invoices WHERE id = ?1 AND status = "
     "'QUEUED' AND (anaf_upload_id IS NULL OR anaf_upload_id = '')";
 constexpr const char* kNewestMarker =
@@ -91,12 +92,13 @@ ResetTexts reset_texts(ResetKind kind) {
   return {};
 }
 
-std::int64_t unix_now(App& app) {
+std::int64_t background_reconcile_unix_now(App& app) {
   return std::chrono::duration_cast<std::chrono::seconds>(app.time().now().time_since_epoch())
       .count();
 }
 
-void emit_quietly(App& app, std::string_view event, const std::string& payload) {
+void background_reconcile_emit_quietly(App& app, std::string_view event,
+                                       const std::string& payload) {
   try {
     app.events().emit(event, payload);
   } catch (const std::exception&) {
@@ -106,11 +108,11 @@ void emit_quietly(App& app, std::string_view event, const std::string& payload) 
 void emit_status(App& app, const std::string& invoice_id, const char* status, const char* reason) {
   const nlohmann::json payload = {
       {"invoiceId", invoice_id}, {"newStatus", status}, {"reason", reason}};
-  emit_quietly(app, "invoice_status_changed", payload.dump());
+  background_reconcile_emit_quietly(app, "invoice_status_changed", payload.dump());
 }
 
 void emit_recovery_events(App& app, const std::string& invoice_id) {
-  emit_quietly(app, "new_notification", "{}");
+  background_reconcile_emit_quietly(app, "new_notification", "{}");
   emit_status(app, invoice_id, "DRAFT", "recovery_ambiguous");
 }
 
@@ -120,11 +122,12 @@ void resolve_markers(db::Pool& pool, const std::string& invoice_id, bool adoptio
     conn->prepare(kResolveMarkers).bind(1, invoice_id).exec();
   } catch (const AppError& e) {
     if (adoption) {
-      log::warn(kTarget, "Reconciliere: clear UPLOAD_AMBIGUOUS eșuat",
+      log::warn(kBackgroundReconcileTarget, "Reconciliere: clear UPLOAD_AMBIGUOUS eșuat",
                 {{"invoice_id", invoice_id}, {"error", e.text()}});
     } else {
-      log::warn(kTarget, fmt::format("Recuperare factura {}: clear UPLOAD_AMBIGUOUS eșuat: {}",
-                                     invoice_id, e.text()));
+      log::warn(kBackgroundReconcileTarget,
+                fmt::format("Recuperare factura {}: clear UPLOAD_AMBIGUOUS eșuat: {}", invoice_id,
+                            e.text()));
     }
   }
 }
@@ -136,7 +139,8 @@ bool reset_ambiguous_to_draft(db::Pool& pool, const std::string& invoice_id,
   {
     auto conn = pool.acquire();
     if (conn->prepare(kGuardedReset).bind(1, invoice_id).exec() == 0) {
-      log::info(kTarget, "Recuperare: factura nu mai este QUEUED fără index — nu se resetează",
+      log::info(kBackgroundReconcileTarget,
+                "Recuperare: factura nu mai este QUEUED fără index — nu se resetează",
                 {{"invoice_id", invoice_id}});
       return false;
     }
@@ -145,16 +149,18 @@ bool reset_ambiguous_to_draft(db::Pool& pool, const std::string& invoice_id,
   try {
     db::insert_invoice_event(pool, invoice_id, texts.event_type, texts.event_message);
   } catch (const AppError& e) {
-    log::warn(kTarget, fmt::format("Recuperare factura {}: scriere invoice_events eșuată: {}",
-                                   invoice_id, e.text()));
+    log::warn(kBackgroundReconcileTarget,
+              fmt::format("Recuperare factura {}: scriere invoice_events eșuată: {}", invoice_id,
+                          e.text()));
   }
   if (kind == ResetKind::Crash) return true;
   try {
     db::insert_notification(pool, "upload_ambiguous_recovered", texts.title,
                             fmt::format(fmt::runtime(texts.body), full_number), std::nullopt, now);
   } catch (const AppError& e) {
-    log::warn(kTarget, fmt::format("Recuperare factura {}: notificare SPV eșuată: {}", invoice_id,
-                                   e.text()));
+    log::warn(
+        kBackgroundReconcileTarget,
+        fmt::format("Recuperare factura {}: notificare SPV eșuată: {}", invoice_id, e.text()));
   }
   resolve_markers(pool, invoice_id, false);
   return true;
@@ -165,7 +171,8 @@ void adopt(App& app, db::Pool& pool, const std::string& invoice_id, const std::s
   try {
     db::mark_submitted(pool, invoice_id, company_id, index);
   } catch (const AppError& e) {
-    log::warn(kTarget, "Reconciliere: mark_submitted a raportat o eroare (index totuși persistat)",
+    log::warn(kBackgroundReconcileTarget,
+              "Reconciliere: mark_submitted a raportat o eroare (index totuși persistat)",
               {{"invoice_id", invoice_id}, {"error", e.text()}});
   }
   try {
@@ -176,7 +183,7 @@ void adopt(App& app, db::Pool& pool, const std::string& invoice_id, const std::s
                     "urmatoarea verificare.",
                     index));
   } catch (const AppError& e) {
-    log::error(kTarget, "Reconciliere: adoptare eșuată",
+    log::error(kBackgroundReconcileTarget, "Reconciliere: adoptare eșuată",
                {{"invoice_id", invoice_id}, {"error", e.text()}});
     return;
   }
@@ -187,11 +194,11 @@ void adopt(App& app, db::Pool& pool, const std::string& invoice_id, const std::s
                                         full_number),
                             std::nullopt, now);
   } catch (const AppError& e) {
-    log::warn(kTarget, "Reconciliere: notificare adoptare eșuată",
+    log::warn(kBackgroundReconcileTarget, "Reconciliere: notificare adoptare eșuată",
               {{"invoice_id", invoice_id}, {"error", e.text()}});
   }
   resolve_markers(pool, invoice_id, true);
-  emit_quietly(app, "new_notification", "{}");
+  background_reconcile_emit_quietly(app, "new_notification", "{}");
   emit_status(app, invoice_id, "SUBMITTED", "recovery_reconciled");
 }
 
@@ -214,11 +221,11 @@ void notify_unconfirmed(App& app, db::Pool& pool, const QueuedInvoice& q, std::i
     db::insert_notification(pool, kUnconfirmedType, kUnconfirmedTitle,
                             fmt::format(fmt::runtime(kUnconfirmedBody), q.full_number), key, now);
   } catch (const AppError& e) {
-    log::warn(kTarget, "Reconciliere: notificare trimitere neconfirmată eșuată",
+    log::warn(kBackgroundReconcileTarget, "Reconciliere: notificare trimitere neconfirmată eșuată",
               {{"invoice_id", q.id}, {"error", e.text()}});
     return;
   }
-  emit_quietly(app, "new_notification", "{}");
+  background_reconcile_emit_quietly(app, "new_notification", "{}");
 }
 
 // The newest marker's time; a failed read counts the markers instead, and a failed count
@@ -243,7 +250,8 @@ void read_marker(db::Pool& pool, QueuedInvoice& q) {
     st.bind(1, q.id);
     q.has_marker = st.step() && st.int64(0) > 0;
   } catch (const AppError& e) {
-    log::error(kTarget, fmt::format("Recuperare factura {}: {}", q.id, e.text()));
+    log::error(kBackgroundReconcileTarget,
+               fmt::format("Recuperare factura {}: {}", q.id, e.text()));
     q.has_marker = true;
   }
 }
@@ -252,7 +260,7 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
                const std::optional<std::string>& cached_token, bool test_env) {
   db::Pool& pool = state.pool();
   if (!cached_token) {
-    log::info(kTarget,
+    log::info(kBackgroundReconcileTarget,
               "Reconciliere ambiguă: fără token ANAF — factura rămâne QUEUED (reîncercare "
               "ulterioară)",
               {{"invoice_id", q.id}, {"company_id", q.company_id}});
@@ -262,7 +270,8 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
   try {
     cui = db::fetch_company(pool, q.company_id).cui;
   } catch (const AppError& e) {
-    log::warn(kTarget, "Reconciliere ambiguă: compania nu a putut fi încărcată — se lasă QUEUED",
+    log::warn(kBackgroundReconcileTarget,
+              "Reconciliere ambiguă: compania nu a putut fi încărcată — se lasă QUEUED",
               {{"invoice_id", q.id}, {"error", e.text()}});
     return;
   }
@@ -271,16 +280,17 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
   const LookupContext context{
       &client, &token, &pool, &state.token_refresh_lock(), &app.credentials(), q.company_id};
   const UploadLookup found = lookup_upload_in_spv(context, cui, q.full_number, q.updated_at);
-  const std::int64_t now = unix_now(app);
+  const std::int64_t now = background_reconcile_unix_now(app);
 
   if (found.kind == UploadLookup::Kind::Found) {
-    log::warn(kTarget, "Reconciliere: factura găsită la ANAF — adoptăm SUBMITTED",
+    log::warn(kBackgroundReconcileTarget,
+              "Reconciliere: factura găsită la ANAF — adoptăm SUBMITTED",
               {{"invoice_id", q.id}, {"upload_index", found.index}});
     adopt(app, pool, q.id, q.company_id, q.full_number, found.index, now);
     return;
   }
   if (found.kind == UploadLookup::Kind::FoundWithoutIndex) {
-    log::warn(kTarget,
+    log::warn(kBackgroundReconcileTarget,
               "Reconciliere: factura găsită la ANAF fără index de încărcare — rămâne QUEUED",
               {{"invoice_id", q.id}});
     return;
@@ -290,18 +300,19 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
     try {
       if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Crash, now)) return;
     } catch (const AppError& e) {
-      log::error(kTarget, "Reconciliere: reset (verificat) eșuat",
+      log::error(kBackgroundReconcileTarget, "Reconciliere: reset (verificat) eșuat",
                  {{"invoice_id", q.id}, {"error", e.text()}});
       return;
     }
-    log::warn(kTarget, fmt::format("Factura {} recuperata: QUEUED → DRAFT (crash recovery)", q.id));
+    log::warn(kBackgroundReconcileTarget,
+              fmt::format("Factura {} recuperata: QUEUED → DRAFT (crash recovery)", q.id));
     emit_status(app, q.id, "DRAFT", "recovery");
     return;
   }
   // The authority lists an upload only once it has processed it, so an empty list soon
   // after the request proves nothing: a marked invoice waits a day before it is sent again.
   if (age < kMarkerTimeoutSeconds) {
-    log::info(kTarget,
+    log::info(kBackgroundReconcileTarget,
               found.complete
                   ? "Reconciliere: ANAF fără urmă, marker recent — factura rămâne QUEUED"
                   : "Reconciliere: ANAF inaccesibil, marker recent — factura rămâne QUEUED",
@@ -313,11 +324,12 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
     try {
       if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Verified, now)) return;
     } catch (const AppError& e) {
-      log::error(kTarget, "Reconciliere: reset (verificat) eșuat",
+      log::error(kBackgroundReconcileTarget, "Reconciliere: reset (verificat) eșuat",
                  {{"invoice_id", q.id}, {"error", e.text()}});
       return;
     }
-    log::warn(kTarget, "Reconciliere: ANAF fără urmă → QUEUED → DRAFT (retransmitere sigură)",
+    log::warn(kBackgroundReconcileTarget,
+              "Reconciliere: ANAF fără urmă → QUEUED → DRAFT (retransmitere sigură)",
               {{"invoice_id", q.id}});
     emit_recovery_events(app, q.id);
     return;
@@ -325,11 +337,12 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
   try {
     if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Timeout, now)) return;
   } catch (const AppError& e) {
-    log::error(kTarget, "Reconciliere: reset (timeout) eșuat",
+    log::error(kBackgroundReconcileTarget, "Reconciliere: reset (timeout) eșuat",
                {{"invoice_id", q.id}, {"error", e.text()}});
     return;
   }
-  log::warn(kTarget, "Reconciliere: verificare eșuată >24h → QUEUED → DRAFT (avertisment SPV)",
+  log::warn(kBackgroundReconcileTarget,
+            "Reconciliere: verificare eșuată >24h → QUEUED → DRAFT (avertisment SPV)",
             {{"invoice_id", q.id}, {"marker_age", std::to_string(age)}});
   emit_recovery_events(app, q.id);
 }
@@ -341,7 +354,8 @@ std::optional<std::string> pass_token(App& app, const AppState& state,
   auto token = anaf::require_anaf_token(state.pool(), state.token_refresh_lock(), app.credentials(),
                                         company_id);
   if (!token) {
-    log::warn(kTarget, "Reconciliere: refresh token eșuat — factura rămâne QUEUED",
+    log::warn(kBackgroundReconcileTarget,
+              "Reconciliere: refresh token eșuat — factura rămâne QUEUED",
               {{"company_id", company_id}, {"error", token.error()}});
     return std::nullopt;
   }
@@ -534,7 +548,7 @@ void settle_uncertain_upload(App& app, const std::string& invoice_id) {
   QueuedInvoice q;
   try {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kSelectOne);
+    auto st = conn->prepare(kBackgroundReconcileSelectOne);
     st.bind(1, invoice_id);
     if (!st.step() || st.is_null(2)) return;
     q.id = st.text(0);
@@ -542,7 +556,8 @@ void settle_uncertain_upload(App& app, const std::string& invoice_id) {
     q.company_id = st.text(2);
     q.updated_at = st.is_null(3) ? 0 : st.int64(3);
   } catch (const AppError& e) {
-    log::error(kTarget, fmt::format("Recuperare factura {}: {}", invoice_id, e.text()));
+    log::error(kBackgroundReconcileTarget,
+               fmt::format("Recuperare factura {}: {}", invoice_id, e.text()));
     return;
   }
   read_marker(pool, q);
@@ -564,7 +579,7 @@ void recover_ambiguous_uploads(App& app, bool wait_first, std::stop_token stop) 
   try {
     auto conn = pool.acquire();
     auto st = conn->prepare(kSelectQueued);
-    st.bind(1, unix_now(app) - kQuietSeconds);
+    st.bind(1, background_reconcile_unix_now(app) - kQuietSeconds);
     while (st.step()) {
       if (st.is_null(0) || st.is_null(2)) continue;
       QueuedInvoice q;
@@ -575,7 +590,8 @@ void recover_ambiguous_uploads(App& app, bool wait_first, std::stop_token stop) 
       rows.push_back(std::move(q));
     }
   } catch (const AppError& e) {
-    log::error(kTarget, fmt::format("Recuperare facturi blocate: query eșuat: {}", e.text()));
+    log::error(kBackgroundReconcileTarget,
+               fmt::format("Recuperare facturi blocate: query eșuat: {}", e.text()));
     return;
   }
 
@@ -584,8 +600,8 @@ void recover_ambiguous_uploads(App& app, bool wait_first, std::stop_token stop) 
     // An invoice whose upload runs in this process is left to that upload.
     auto hold = UploadHold::take(q.id);
     if (!hold) {
-      log::info(kTarget, "Reconciliere: încărcare în curs — factura nu este atinsă",
-                {{"invoice_id", q.id}});
+      log::info(kBackgroundReconcileTarget,
+                "Reconciliere: încărcare în curs — factura nu este atinsă", {{"invoice_id", q.id}});
       continue;
     }
     read_marker(pool, q);

@@ -16,7 +16,8 @@
 namespace tovanel::background {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::recurring";
+constexpr std::string_view kBackgroundRecurringTarget =
+    "zelvoran_desktop_lib::background::recurring";
 
 // Due on the local date, ?1: the database's own date('now') is the UTC date.
 constexpr const char* kSelectDue =
@@ -27,27 +28,29 @@ constexpr const char* kSelectDue =
     "WHERE r.active = 1 AND r.next_issue_date <= ?1 AND (r.contract_id IS NULL OR "
     "(c.status = 'active' AND (c.end_date IS NULL OR c.end_date >= ?1))) "
     "ORDER BY r.next_issue_date ASC, r.id ASC";
-constexpr const char* kAdvanceCounter =
+constexpr const char* kBackgroundRecurringAdvanceCounter =
     "UPDATE companies SET last_invoice_number = last_invoice_number + 1 WHERE id = ?1";
-constexpr const char* kReadCounter = "SELECT last_invoice_number FROM companies WHERE id = ?1";
-constexpr const char* kInsertInvoice =
+constexpr const char* kBackgroundRecurringReadCounter =
+    "SELECT last_invoice_number FROM companies WHERE id = ?1";
+constexpr const char* kBackgroundRecurringInsertInvoice =
     "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
     "due_date, currency, exchange_rate, subtotal_amount, vat_amount, total_amount, status, notes, "
     "payment_means_code, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'RON', NULL, ?9, ?10, ?11, 'DRAFT', ?12, '30', ?13, "
     "?13)";
-constexpr const char* kInsertLine =
+constexpr const char* kBackgroundRecurringInsertLine =
     "INSERT INTO invoice_line_items (id, invoice_id, position, name, description, quantity, unit, "
     "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, cpv_code) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, NULL)";
-constexpr const char* kInsertEvent =
+constexpr const char* kBackgroundRecurringInsertEvent =
     "INSERT INTO invoice_events (id, invoice_id, event_type, message, created_at) "
     "VALUES (?1, ?2, 'CREATED', ?3, ?4)";
 constexpr const char* kAdvanceNextDate =
     "UPDATE recurring_invoices SET next_issue_date = ?1, updated_at = unixepoch() WHERE id = ?2";
 
-constexpr const char* kCreatedMessage = "Factură creată automat din șablon recurent";
-constexpr const char* kNoValidLines = "nu are linii valide.";
+constexpr const char* kBackgroundRecurringCreatedMessage =
+    "Factură creată automat din șablon recurent";
+constexpr const char* kBackgroundRecurringNoValidLines = "nu are linii valide.";
 constexpr const char* kRateBlockedReason =
     "cota TVA {}% nu mai este validă pentru facturi emise la {}, (Legea 141/2025) — folosiți "
     "21% sau 11%.";
@@ -65,14 +68,15 @@ constexpr const char* kAutoSubmitBody =
     "Factura {} nu a putut fi trimisă automat la ANAF: {}. A fost salvată ca DRAFT — trimitere "
     "manuală necesară.";
 
-std::string error_text(const std::exception& e) {
+std::string background_recurring_error_text(const std::exception& e) {
   if (const auto* app_error = dynamic_cast<const AppError*>(&e)) return app_error->display_text();
   return e.what();
 }
 
 void log_error(std::string_view message, const std::exception& e, std::string_view template_id) {
-  log::error(kTarget, message,
-             {{"error", error_text(e)}, {"template_id", std::string(template_id)}});
+  log::error(
+      kBackgroundRecurringTarget, message,
+      {{"error", background_recurring_error_text(e)}, {"template_id", std::string(template_id)}});
 }
 
 std::string due_date_of(std::string_view today) {
@@ -92,7 +96,7 @@ std::string next_issue_date_after(const db::RecurringInvoice& t, std::string_vie
     if (next > today) return next;
     current = std::move(next);
   }
-  log::warn(kTarget,
+  log::warn(kBackgroundRecurringTarget,
             fmt::format("Recurring template catch-up hit MAX_CATCHUP ({}) — advancing "
                         "next_issue_date from today to avoid infinite loop",
                         kMaxCatchup),
@@ -102,7 +106,7 @@ std::string next_issue_date_after(const db::RecurringInvoice& t, std::string_vie
   return db::next_recurring_date(today, t.frequency, day);
 }
 
-db::RecurringInvoice read_template(const db::Statement& st) {
+db::RecurringInvoice background_recurring_read_template(const db::Statement& st) {
   db::RecurringInvoice t;
   t.id = st.text(0);
   t.company_id = st.text(1);
@@ -121,7 +125,7 @@ db::RecurringInvoice read_template(const db::Statement& st) {
   return t;
 }
 
-std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
+std::int64_t background_recurring_unix_seconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
@@ -134,13 +138,14 @@ void auto_submit(App& app, const db::RecurringInvoice& t, const GeneratedInvoice
   } catch (const std::exception&) {
   }
   if (!has_token) {
-    log::warn(kTarget, "auto_submit_anaf=true but no ANAF token found — invoice left as DRAFT",
+    log::warn(kBackgroundRecurringTarget,
+              "auto_submit_anaf=true but no ANAF token found — invoice left as DRAFT",
               {{"template_id", t.id}});
     return;
   }
   const auto& submit = app.sync().submit_invoice;
   if (!submit) {
-    log::info(kTarget,
+    log::info(kBackgroundRecurringTarget,
               "auto_submit_anaf=true but invoice submission is not available in this build — "
               "invoice left as DRAFT",
               {{"template_id", t.id}, {"invoice_id", made.invoice_id}});
@@ -153,13 +158,13 @@ void auto_submit(App& app, const db::RecurringInvoice& t, const GeneratedInvoice
   }
   try {
     const std::string upload_id = submit(app, t.company_id, made.invoice_id, test_env);
-    log::info(kTarget, "Recurring invoice auto-submitted to ANAF",
+    log::info(kBackgroundRecurringTarget, "Recurring invoice auto-submitted to ANAF",
               {{"invoice_id", made.invoice_id}, {"upload_id", upload_id}});
     return;
   } catch (const std::exception& e) {
-    const std::string error = error_text(e);
+    const std::string error = background_recurring_error_text(e);
     log::warn(
-        kTarget, "Auto-submit ANAF failed; invoice remains DRAFT",
+        kBackgroundRecurringTarget, "Auto-submit ANAF failed; invoice remains DRAFT",
         {{"invoice_id", made.invoice_id}, {"full_number", made.full_number}, {"error", error}});
     util::Json data = {{"fullNumber", made.full_number}, {"invoiceId", made.invoice_id}};
     try {
@@ -167,8 +172,9 @@ void auto_submit(App& app, const db::RecurringInvoice& t, const GeneratedInvoice
           state.pool(), kAutoSubmitType, fmt::format(kAutoSubmitTitle, made.full_number),
           fmt::format(kAutoSubmitBody, made.full_number, error), data.dump(), now);
     } catch (const std::exception& store) {
-      log::error(kTarget, "Failed to persist auto_submit_failed notification",
-                 {{"invoice_id", made.invoice_id}, {"error", error_text(store)}});
+      log::error(
+          kBackgroundRecurringTarget, "Failed to persist auto_submit_failed notification",
+          {{"invoice_id", made.invoice_id}, {"error", background_recurring_error_text(store)}});
     }
   }
   util::Json payload = {
@@ -206,14 +212,16 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
   try {
     values = parse_template_lines(t.lines_json);
   } catch (const std::invalid_argument& e) {
-    log::error(kTarget, "Failed to parse lines_json for recurring template — skipping",
+    log::error(kBackgroundRecurringTarget,
+               "Failed to parse lines_json for recurring template — skipping",
                {{"error", e.what()}, {"template_id", t.id}});
-    notify_recurring_skipped(pool, t.id, t.template_name, kNoValidLines, now);
+    notify_recurring_skipped(pool, t.id, t.template_name, kBackgroundRecurringNoValidLines, now);
     return std::nullopt;
   }
   if (values.empty()) {
-    log::warn(kTarget, "Recurring template has no lines — skipping", {{"template_id", t.id}});
-    notify_recurring_skipped(pool, t.id, t.template_name, kNoValidLines, now);
+    log::warn(kBackgroundRecurringTarget, "Recurring template has no lines — skipping",
+              {{"template_id", t.id}});
+    notify_recurring_skipped(pool, t.id, t.template_name, kBackgroundRecurringNoValidLines, now);
     return std::nullopt;
   }
 
@@ -233,13 +241,13 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
 
     std::int64_t number = 0;
     try {
-      c.prepare(kAdvanceCounter).bind(1, t.company_id).exec();
+      c.prepare(kBackgroundRecurringAdvanceCounter).bind(1, t.company_id).exec();
     } catch (const std::exception& e) {
       log_error("Failed to allocate invoice number — skipping", e, t.id);
       return std::nullopt;
     }
     try {
-      auto st = c.prepare(kReadCounter);
+      auto st = c.prepare(kBackgroundRecurringReadCounter);
       st.bind(1, t.company_id);
       if (!st.step() || st.is_null(0)) throw AppError::database("no company row");
       number = st.int64(0);
@@ -264,13 +272,13 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
 
     TemplateLinesResult lines = read_template_lines(values, t.id, today);
     if (locked) {
-      log::warn(kTarget,
+      log::warn(kBackgroundRecurringTarget,
                 "Recurring template issue date falls in a locked month — skipping invoice "
                 "generation and NOT advancing next_issue_date",
                 {{"template_id", t.id}, {"template_name", t.template_name}, {"period", period}});
       skip_reason = fmt::format(kLockedMonthReason, period, today);
     } else if (auto* blocked = std::get_if<RateBlocked>(&lines)) {
-      log::warn(kTarget,
+      log::warn(kBackgroundRecurringTarget,
                 "Recurring template uses a VAT rate blocked at the issue date (Legea 141/2025) — "
                 "skipping invoice generation and NOT advancing next_issue_date",
                 {{"template_id", t.id},
@@ -279,17 +287,17 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
                  {"issue_date", std::string(today)}});
       skip_reason = fmt::format(kRateBlockedReason, blocked->rate.to_string(), today);
     } else if (std::holds_alternative<NoValidLines>(lines)) {
-      log::warn(kTarget,
+      log::warn(kBackgroundRecurringTarget,
                 "Recurring template: all lines failed validation — skipping invoice generation "
                 "and NOT advancing next_issue_date",
                 {{"template_id", t.id}, {"template_name", t.template_name}});
-      skip_reason = kNoValidLines;
+      skip_reason = kBackgroundRecurringNoValidLines;
     }
 
     if (!skip_reason) {
       const auto& ok = std::get<TemplateLines>(lines);
       try {
-        c.prepare(kInsertInvoice)
+        c.prepare(kBackgroundRecurringInsertInvoice)
             .bind(1, invoice_id)
             .bind(2, t.company_id)
             .bind(3, t.client_id)
@@ -311,7 +319,7 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
       try {
         int position = 0;
         for (const auto& line : ok.lines) {
-          c.prepare(kInsertLine)
+          c.prepare(kBackgroundRecurringInsertLine)
               .bind(1, util::uuid_v7())
               .bind(2, invoice_id)
               .bind(3, ++position)
@@ -332,10 +340,10 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
         return std::nullopt;
       }
       try {
-        c.prepare(kInsertEvent)
+        c.prepare(kBackgroundRecurringInsertEvent)
             .bind(1, util::uuid_v7())
             .bind(2, invoice_id)
-            .bind(3, kCreatedMessage)
+            .bind(3, kBackgroundRecurringCreatedMessage)
             .bind(4, now)
             .exec();
       } catch (const std::exception&) {
@@ -360,7 +368,7 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
     notify_recurring_skipped(pool, t.id, t.template_name, *skip_reason, now);
     return std::nullopt;
   }
-  log::info(kTarget, "Generated recurring invoice",
+  log::info(kBackgroundRecurringTarget, "Generated recurring invoice",
             {{"invoice_id", made->invoice_id},
              {"full_number", made->full_number},
              {"template_id", t.id},
@@ -371,7 +379,8 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
 void run_recurring_generation(App& app) {
   const AppState* state = app.state();
   if (state == nullptr) {
-    log::warn(kTarget, "Recurring invoice processing error: AppState not available");
+    log::warn(kBackgroundRecurringTarget,
+              "Recurring invoice processing error: AppState not available");
     return;
   }
   const auto instant = app.time().now();
@@ -381,12 +390,13 @@ void run_recurring_generation(App& app) {
     auto conn = state->pool().acquire();
     auto st = conn->prepare(kSelectDue);
     st.bind(1, today);
-    while (st.step()) due.push_back(read_template(st));
+    while (st.step()) due.push_back(background_recurring_read_template(st));
   } catch (const AppError& e) {
-    log::warn(kTarget, "Recurring invoice processing error: " + e.display_text());
+    log::warn(kBackgroundRecurringTarget,
+              "Recurring invoice processing error: " + e.display_text());
     return;
   }
-  const std::int64_t now = unix_seconds(instant);
+  const std::int64_t now = background_recurring_unix_seconds(instant);
   for (const auto& t : due) {
     auto made = generate_recurring_invoice(state->pool(), t, today, now);
     if (!made) continue;

@@ -16,7 +16,7 @@
 namespace tovanel::background {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
+constexpr std::string_view kSpvSyncTarget = "zelvoran_desktop_lib::background::spv";
 
 constexpr const char* kSelectLastSync = "SELECT value FROM settings WHERE key = 'last_sync_at'";
 constexpr const char* kCountUnreadStale =
@@ -46,7 +46,7 @@ std::optional<std::int64_t> plain_integer(const std::string& text) {
   return value;
 }
 
-std::int64_t unix_now(App& app) {
+std::int64_t spv_sync_unix_now(App& app) {
   return std::chrono::duration_cast<std::chrono::seconds>(app.time().now().time_since_epoch())
       .count();
 }
@@ -89,7 +89,7 @@ void check_spv_staleness(db::Pool& pool, std::int64_t now) {
 void run_spv_sync(App& app) {
   const AppState* state = app.state();
   if (state == nullptr) {
-    log::warn(kTarget, "SPV sync error: AppState not available");
+    log::warn(kSpvSyncTarget, "SPV sync error: AppState not available");
     return;
   }
   db::Pool& pool = state->pool();
@@ -116,11 +116,12 @@ void run_spv_sync(App& app) {
       try {
         count = app.sync().sync_spv_for_company(*state, company_id, test_env);
       } catch (const AppError& e) {
-        log::warn(kTarget,
+        log::warn(kSpvSyncTarget,
                   fmt::format("SPV sync failed for company {}: {}", company_id, e.display_text()));
         continue;
       } catch (const std::exception& e) {
-        log::warn(kTarget, fmt::format("SPV sync failed for company {}: {}", company_id, e.what()));
+        log::warn(kSpvSyncTarget,
+                  fmt::format("SPV sync failed for company {}: {}", company_id, e.what()));
         continue;
       }
       ++synchronised;
@@ -128,7 +129,7 @@ void run_spv_sync(App& app) {
       try {
         app.events().emit("spv://new-messages", std::to_string(count));
       } catch (const std::exception& e) {
-        log::warn(kTarget, fmt::format("Failed to emit spv://new-messages: {}", e.what()));
+        log::warn(kSpvSyncTarget, fmt::format("Failed to emit spv://new-messages: {}", e.what()));
       }
       show_os_notification(app, "received", "📥 Facturi noi primite",
                            fmt::format("{} facturi noi descărcate din SPV.", count));
@@ -139,10 +140,10 @@ void run_spv_sync(App& app) {
   }
 
   // Judged on the previous successful run, before this one is recorded.
-  check_spv_staleness(pool, unix_now(app));
+  check_spv_staleness(pool, spv_sync_unix_now(app));
 
   if (pass_error) {
-    log::warn(kTarget, fmt::format("SPV sync error: {}", *pass_error));
+    log::warn(kSpvSyncTarget, fmt::format("SPV sync error: {}", *pass_error));
     return;
   }
   try {
@@ -155,11 +156,12 @@ void run_spv_sync(App& app) {
         .bind(5, R"({"result":"ok"})")
         .exec();
   } catch (const AppError& e) {
-    log::debug(kTarget, "Failed to write audit_log entry (non-fatal)", {{"error", e.text()}});
+    log::debug(kSpvSyncTarget, "Failed to write audit_log entry (non-fatal)",
+               {{"error", e.text()}});
   }
   try {
     auto conn = pool.acquire();
-    conn->prepare(kUpsertLastSync).bind(1, std::to_string(unix_now(app))).exec();
+    conn->prepare(kUpsertLastSync).bind(1, std::to_string(spv_sync_unix_now(app))).exec();
   } catch (const AppError&) {
   }
 }

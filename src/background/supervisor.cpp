@@ -9,9 +9,9 @@
 namespace tovanel::background {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background";
+constexpr std::string_view kSupervisorTarget = "zelvoran_desktop_lib::background";
 
-std::string describe(std::string_view task, std::exception_ptr failure) {
+std::string supervisor_describe(std::string_view task, std::exception_ptr failure) {
   std::string out = "task " + std::string(task);
   try {
     std::rethrow_exception(failure);
@@ -70,20 +70,22 @@ void supervise(App& app, const std::string& name, const TaskInstance& instance,
       failure = std::current_exception();
     }
     if (stop.stop_requested()) {
-      log::error(kTarget, "Background task supervisor: task cancelled, exiting",
+      log::error(kSupervisorTarget, "Background task supervisor: task cancelled, exiting",
                  {{"task", name}, {"error", "task " + name + " cancelled at stop"}});
       return;
     }
     if (failure) {
       if (restart_count < UINT32_MAX) ++restart_count;
-      log::error(kTarget,
-                 "Background task PANICKED — respawning in 60s. Panic: " + describe(name, failure),
+      log::error(kSupervisorTarget,
+                 "Background task PANICKED — respawning in 60s. Panic: " +
+                     supervisor_describe(name, failure),
                  {{"task", name}, {"restart_count", std::to_string(restart_count)}});
     } else {
-      log::warn(kTarget, "Background task exited normally — respawning in 60s", {{"task", name}});
+      log::warn(kSupervisorTarget, "Background task exited normally — respawning in 60s",
+                {{"task", name}});
     }
     if (!app.time().sleep_for(kRestartDelay, stop)) {
-      log::error(kTarget, "Background task supervisor: task cancelled, exiting",
+      log::error(kSupervisorTarget, "Background task supervisor: task cancelled, exiting",
                  {{"task", name}, {"error", "task " + name + " cancelled at stop"}});
       return;
     }
@@ -117,17 +119,17 @@ void Supervisor::spawn_once(std::string name, std::function<void(App&, std::stop
   std::lock_guard lock(mutex_);
   if (stopped_) return;
   ++running_;
-  asio::post(runtime_->pool,
-             [this, name = std::move(name), work = std::move(work), stop = stop_.get_token()] {
-               try {
-                 work(*app_, stop);
-               } catch (...) {
-                 log::error(kTarget, "Background one-shot task failed",
-                            {{"task", name}, {"error", describe(name, std::current_exception())}});
-               }
-               std::lock_guard lock(mutex_);
-               --running_;
-             });
+  asio::post(runtime_->pool, [this, name = std::move(name), work = std::move(work),
+                              stop = stop_.get_token()] {
+    try {
+      work(*app_, stop);
+    } catch (...) {
+      log::error(kSupervisorTarget, "Background one-shot task failed",
+                 {{"task", name}, {"error", supervisor_describe(name, std::current_exception())}});
+    }
+    std::lock_guard lock(mutex_);
+    --running_;
+  });
 }
 
 void Supervisor::stop() {

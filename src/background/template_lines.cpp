@@ -13,7 +13,7 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::recurring";
+constexpr std::string_view kTemplateLinesTarget = "zelvoran_desktop_lib::background::recurring";
 constexpr std::array<std::int64_t, 6> kAcceptedRates = {0, 5, 9, 11, 19, 21};
 
 constexpr const char* kDefaultName = "Servicii";
@@ -26,7 +26,9 @@ bool accepted(std::int64_t rate) {
   return false;
 }
 
-Decimal round2(const Decimal& d) { return d.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal template_lines_round2(const Decimal& d) {
+  return d.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
 
 std::optional<std::string> string_key(const util::Json& line, const char* key) {
   if (!line.is_object()) return std::nullopt;
@@ -66,26 +68,29 @@ std::optional<Decimal> vat_rate_of(const util::Json& line, std::string_view temp
   if (whole) {
     const auto rate = value->get<std::int64_t>();
     if (!accepted(rate)) {
-      log::warn(kTarget, "Recurring invoice: invalid VAT rate in template, skipping line",
+      log::warn(kTemplateLinesTarget,
+                "Recurring invoice: invalid VAT rate in template, skipping line",
                 {{"template_id", std::string(template_id)}, {"vat_rate", std::to_string(rate)}});
       return std::nullopt;
     }
     return Decimal(rate);
   }
   if (value == nullptr || !value->is_string()) {
-    log::warn(kTarget, "Recurring invoice: missing vatRate in template line, skipping",
+    log::warn(kTemplateLinesTarget, "Recurring invoice: missing vatRate in template line, skipping",
               {{"template_id", std::string(template_id)}});
     return std::nullopt;
   }
   auto parsed = Decimal::parse(value->get_ref<const std::string&>());
   if (!parsed) {
-    log::warn(kTarget, "Recurring invoice: unparseable VAT rate in template, skipping line",
+    log::warn(kTemplateLinesTarget,
+              "Recurring invoice: unparseable VAT rate in template, skipping line",
               {{"template_id", std::string(template_id)}});
     return std::nullopt;
   }
   auto whole_rate = parsed->round_dp(0, RoundingMode::HalfAwayFromZero).to_int64();
   if (!whole_rate || !accepted(*whole_rate)) {
-    log::warn(kTarget, "Recurring invoice: invalid VAT rate in template, skipping line",
+    log::warn(kTemplateLinesTarget,
+              "Recurring invoice: invalid VAT rate in template, skipping line",
               {{"template_id", std::string(template_id)}, {"vat_rate", parsed->to_string()}});
     return std::nullopt;
   }
@@ -134,12 +139,12 @@ TemplateLinesResult read_template_lines(const std::vector<util::Json>& values,
     if (db::check_vat_rate_for_date(issue_date, rate->to_double())) return RateBlocked{*rate};
     const Decimal effective = line.vat_category == "S" ? *rate : Decimal(0);
 
-    const Decimal net = round2(quantity * unit_price);
-    const Decimal vat = round2(percent_of_product(net * effective));
+    const Decimal net = template_lines_round2(quantity * unit_price);
+    const Decimal vat = template_lines_round2(percent_of_product(net * effective));
     const Decimal total = net + vat;
-    line.quantity = round2(quantity).to_string();
-    line.unit_price = round2(unit_price).to_string();
-    line.vat_rate = round2(effective).to_string();
+    line.quantity = template_lines_round2(quantity).to_string();
+    line.unit_price = template_lines_round2(unit_price).to_string();
+    line.vat_rate = template_lines_round2(effective).to_string();
     line.subtotal_amount = net.to_string();
     line.vat_amount = vat.to_string();
     line.total_amount = total.to_string();
@@ -148,9 +153,9 @@ TemplateLinesResult read_template_lines(const std::vector<util::Json>& values,
     out.lines.push_back(std::move(line));
   }
   if (out.lines.empty()) return NoValidLines{};
-  out.subtotal_amount = round2(net_sum).to_string();
-  out.vat_amount = round2(vat_sum).to_string();
-  out.total_amount = round2(net_sum + vat_sum).to_string();
+  out.subtotal_amount = template_lines_round2(net_sum).to_string();
+  out.vat_amount = template_lines_round2(vat_sum).to_string();
+  out.total_amount = template_lines_round2(net_sum + vat_sum).to_string();
   return out;
 }
 

@@ -18,14 +18,14 @@ namespace {
 
 using util::Decimal;
 
-std::string_view local_name(const xmlChar* name) {
+std::string_view camt053_local_name(const xmlChar* name) {
   if (name == nullptr) return {};
   std::string_view n(reinterpret_cast<const char*>(name));
   if (auto colon = n.rfind(':'); colon != std::string_view::npos) n.remove_prefix(colon + 1);
   return n;
 }
 
-struct Entry {
+struct Camt053Entry {
   std::optional<Decimal> amount;
   bool credit = true;
   std::string currency;
@@ -53,7 +53,7 @@ struct ErrorSink {
   bool fatal = false;
 };
 
-void on_error(void* arg, xmlErrorPtr error) {
+void camt053_on_error(void* arg, xmlErrorPtr error) {
   auto* sink = static_cast<ErrorSink*>(arg);
   if (error == nullptr || error->level < XML_ERR_ERROR || sink->fatal) return;
   const bool fatal = error->level == XML_ERR_FATAL;
@@ -85,18 +85,18 @@ int feed_read(void* context, char* buffer, int len) {
 
 int feed_close(void*) { return 0; }
 
-class Reader {
+class Camt053Reader {
  public:
-  Reader(const std::string& text, std::size_t piece) : feed_{text, piece} {
+  Camt053Reader(const std::string& text, std::size_t piece) : feed_{text, piece} {
     reader_ = xmlReaderForIO(feed_read, feed_close, &feed_, nullptr, "UTF-8",
                              XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
-    if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_, on_error, &errors_);
+    if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_, camt053_on_error, &errors_);
   }
-  ~Reader() {
+  ~Camt053Reader() {
     if (reader_) xmlFreeTextReader(reader_);
   }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
+  Camt053Reader(const Camt053Reader&) = delete;
+  Camt053Reader& operator=(const Camt053Reader&) = delete;
   xmlTextReaderPtr get() const { return reader_; }
   std::string error() const {
     return errors_.message.empty() ? "malformed document" : errors_.message;
@@ -108,11 +108,11 @@ class Reader {
   ErrorSink errors_;
 };
 
-std::optional<std::string> attribute(xmlTextReaderPtr reader, std::string_view wanted) {
+std::optional<std::string> camt053_attribute(xmlTextReaderPtr reader, std::string_view wanted) {
   std::optional<std::string> found;
   if (xmlTextReaderMoveToFirstAttribute(reader) != 1) return found;
   do {
-    if (local_name(xmlTextReaderConstName(reader)) == wanted) {
+    if (camt053_local_name(xmlTextReaderConstName(reader)) == wanted) {
       const xmlChar* value = xmlTextReaderConstValue(reader);
       found = value ? reinterpret_cast<const char*>(value) : "";
     }
@@ -144,7 +144,7 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
   std::vector<std::string> path;
   std::string balance_code;
   BalanceState balance;
-  Entry entry;
+  Camt053Entry entry;
   bool inside = false;
   std::size_t undated = 0;
   std::optional<std::string> xml_error;
@@ -257,7 +257,7 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
   if (text.find("<!DOCTYPE") != std::string::npos) {
     xml_error = "document type declarations are not accepted";
   } else {
-    Reader reader(text, piece);
+    Camt053Reader reader(text, piece);
     if (!reader.get()) {
       xml_error = "reader could not start";
     } else {
@@ -265,7 +265,7 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
       while ((rc = xmlTextReaderRead(reader.get())) == 1) {
         const int type = xmlTextReaderNodeType(reader.get());
         if (type == XML_READER_TYPE_ELEMENT) {
-          const std::string name(local_name(xmlTextReaderConstName(reader.get())));
+          const std::string name(camt053_local_name(xmlTextReaderConstName(reader.get())));
           if (name == "BkToCstmrDbtCdtNtfctn" || name == "Ntfctn") {
             file.notification = true;
             break;
@@ -277,15 +277,15 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
               out.transactions.reserve(std::min(entry_tags(text) / 2, text.size() / 64));
             }
             in_statement = true;
-            entry = Entry{};
+            entry = Camt053Entry{};
             inside = false;
           } else if (name == "Ntry") {
-            entry = Entry{};
+            entry = Camt053Entry{};
             inside = true;
           } else if (name == "Bal") {
             balance = BalanceState{};
           } else if (name == "Amt") {
-            if (auto ccy = attribute(reader.get(), "Ccy")) {
+            if (auto ccy = camt053_attribute(reader.get(), "Ccy")) {
               if (inside) entry.currency = *ccy;
               if (!ccy->empty() && out.currency == "RON" && !account_currency) {
                 out.currency = *ccy;
@@ -294,7 +294,7 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
           }
           if (!xmlTextReaderIsEmptyElement(reader.get())) path.push_back(name);
         } else if (type == XML_READER_TYPE_END_ELEMENT) {
-          const std::string_view name = local_name(xmlTextReaderConstName(reader.get()));
+          const std::string_view name = camt053_local_name(xmlTextReaderConstName(reader.get()));
           if (name == "Ntry") end_entry();
           if (!path.empty() && path.back() == name) path.pop_back();
         } else if (type == XML_READER_TYPE_TEXT) {

@@ -15,13 +15,13 @@ namespace {
 
 using util::Decimal;
 
-bool contains(std::string_view text, std::string_view part) {
+bool bank_csv_contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
   for (auto p : parts) {
-    if (contains(text, p)) return true;
+    if (bank_csv_contains(text, p)) return true;
   }
   return false;
 }
@@ -112,7 +112,7 @@ bool is_header_row(const std::vector<std::string>& cells) {
     joined += cells[i];
   }
   const std::string lower = util::to_lower(joined);
-  return contains(lower, "dat") &&
+  return bank_csv_contains(lower, "dat") &&
          contains_any(lower, {"debit", "credit", "suma", "sumă", "amount", "valoare"});
 }
 
@@ -141,9 +141,9 @@ std::optional<std::string> read_statement_date(std::string_view raw) {
     }
   }
   char separator;
-  if (contains(t, ".")) {
+  if (bank_csv_contains(t, ".")) {
     separator = '.';
-  } else if (contains(t, "/")) {
+  } else if (bank_csv_contains(t, "/")) {
     separator = '/';
   } else if (t.size() >= 10 && t[2] == '-') {
     separator = '-';
@@ -195,7 +195,8 @@ std::optional<Decimal> parse_statement_amount(std::string_view raw) {
     }
   }
   if (auto value = Decimal::parse(text)) return value;
-  if (contains(text, "e") || contains(text, "E")) return Decimal::parse_with_exponent(text);
+  if (bank_csv_contains(text, "e") || bank_csv_contains(text, "E"))
+    return Decimal::parse_with_exponent(text);
   return std::nullopt;
 }
 
@@ -216,7 +217,7 @@ ColumnMap map_columns(const std::vector<std::string>& header) {
       map.value_date = i;
       continue;
     }
-    if (contains(cell, "dat")) {
+    if (bank_csv_contains(cell, "dat")) {
       const bool preferred =
           contains_any(cell, {"data tranzactie", "data tranzacție", "data finalizarii",
                               "data finalizării", "data operatiun", "data operațiun", "booking",
@@ -230,16 +231,16 @@ ColumnMap map_columns(const std::vector<std::string>& header) {
       continue;
     }
     if (equals_any(cell, {"suma", "sumă", "amount", "suma tranzactie", "debit/credit"}) ||
-        contains(cell, "valoare")) {
+        bank_csv_contains(cell, "valoare")) {
       map.amount = i;
       continue;
     }
-    if (contains(cell, "debit") &&
+    if (bank_csv_contains(cell, "debit") &&
         !contains_any(cell, {"credit", "total", "sold", "plafon", "sume blocate"}) && !map.debit) {
       map.debit = i;
       continue;
     }
-    if (contains(cell, "credit") &&
+    if (bank_csv_contains(cell, "credit") &&
         !contains_any(cell, {"debit", "total", "sold", "plafon", "sume blocate"}) && !map.credit) {
       map.credit = i;
       continue;
@@ -254,7 +255,7 @@ ColumnMap map_columns(const std::vector<std::string>& header) {
       map.reference = i;
       continue;
     }
-    if (contains(cell, "iban")) {
+    if (bank_csv_contains(cell, "iban")) {
       map.iban = i;
       continue;
     }

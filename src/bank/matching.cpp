@@ -16,7 +16,8 @@ namespace {
 
 using util::Decimal;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::bank_import::commands";
+constexpr std::string_view kMatchingTarget =
+    "zelvoran_desktop_lib::commands::bank_import::commands";
 constexpr const char* kAlreadyMatched = "Tranzacția este deja potrivită.";
 constexpr const char* kNotMatched = "Tranzacția nu este potrivită — nu se poate anula potrivirea.";
 constexpr const char* kNotIgnorable =
@@ -27,16 +28,16 @@ constexpr const char* kWrongSide =
 constexpr const char* kCurrencyNeedsRate =
     "Tranzacția este în {} iar factura în {} — indicați cursul de schimb pentru a înregistra "
     "plata.";
-constexpr const char* kBadRate = "Cursul de schimb trebuie să fie un număr pozitiv.";
+constexpr const char* kMatchingBadRate = "Cursul de schimb trebuie să fie un număr pozitiv.";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool matching_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view strip_zeros(std::string_view text) {
   while (!text.empty() && text.front() == '0') text.remove_prefix(1);
   return text;
 }
 
-Decimal parse_or_zero(std::string_view text) {
+Decimal matching_parse_or_zero(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
@@ -57,20 +58,20 @@ Decimal paid_decimal(double total) {
 bool reference_matches_invoice_number(std::string_view reference, std::string_view number) {
   if (number.empty()) return false;
   std::size_t end = number.size();
-  while (end > 0 && !is_digit(number[end - 1])) --end;
+  while (end > 0 && !matching_is_digit(number[end - 1])) --end;
   std::size_t start = end;
-  while (start > 0 && is_digit(number[start - 1])) --start;
+  while (start > 0 && matching_is_digit(number[start - 1])) --start;
   const std::string_view key = number.substr(start, end - start);
   if (key.size() < 2) return false;
   const std::string_view short_key = strip_zeros(key);
   const bool all_zero = short_key.empty();
   for (std::size_t i = 0; i < reference.size();) {
-    if (!is_digit(reference[i])) {
+    if (!matching_is_digit(reference[i])) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < reference.size() && is_digit(reference[j])) ++j;
+    while (j < reference.size() && matching_is_digit(reference[j])) ++j;
     const std::string_view run = reference.substr(i, j - i);
     if (run == key) return true;
     if (!all_zero && run.size() >= 2 && !strip_zeros(run).empty() &&
@@ -82,7 +83,9 @@ bool reference_matches_invoice_number(std::string_view reference, std::string_vi
   return false;
 }
 
-bool is_issued_side(std::string_view amount) { return !parse_or_zero(amount).is_negative(); }
+bool is_issued_side(std::string_view amount) {
+  return !matching_parse_or_zero(amount).is_negative();
+}
 
 SuggestionSource load_suggestion_source(db::Pool& pool, std::string_view company_id, bool issued) {
   SuggestionSource source;
@@ -97,7 +100,7 @@ std::vector<db::MatchSuggestion> suggestions_from(const SuggestionSource& source
                                                   std::string_view currency,
                                                   const std::optional<std::string>& reference,
                                                   const std::optional<std::string>& cui) {
-  const Decimal target = parse_or_zero(amount).abs();
+  const Decimal target = matching_parse_or_zero(amount).abs();
   const Decimal tolerance = Decimal::from_scaled(1, 2);
   const std::string wanted_currency = line_currency(currency);
   const std::string line_cui = cui ? std::string(strip_zeros(util::trim(*cui))) : std::string();
@@ -105,7 +108,7 @@ std::vector<db::MatchSuggestion> suggestions_from(const SuggestionSource& source
   std::vector<db::MatchSuggestion> high, low;
   for (const auto& c : source.candidates) {
     if (util::to_upper(util::trim(c.currency)) != wanted_currency) continue;
-    const Decimal total = parse_or_zero(c.total_amount);
+    const Decimal total = matching_parse_or_zero(c.total_amount);
     const auto p = source.paid.find(c.id);
     const Decimal paid_amount = p == source.paid.end() ? Decimal() : paid_decimal(p->second);
     const auto outstanding = total.checked_sub(paid_amount);
@@ -142,7 +145,7 @@ void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {
   const auto txn = db::find_bank_txn(pool, args.txn_id, args.company_id);
   if (!txn) throw AppError::not_found();
   if (txn->status == "MATCHED") throw AppError::validation(kAlreadyMatched);
-  const Decimal signed_amount = parse_or_zero(txn->amount);
+  const Decimal signed_amount = matching_parse_or_zero(txn->amount);
   const bool issued = args.direction == "issued";
   // The sign of the line says which way the money went: refusing the other side keeps a
   // supplier payment from being recorded for money that came in.
@@ -150,7 +153,8 @@ void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {
       (!signed_amount.is_negative() && !signed_amount.is_zero() && !issued)) {
     throw AppError::validation(kWrongSide);
   }
-  if (args.exchange_rate && !(*args.exchange_rate > 0.0)) throw AppError::validation(kBadRate);
+  if (args.exchange_rate && !(*args.exchange_rate > 0.0))
+    throw AppError::validation(kMatchingBadRate);
   if (auto invoice_ccy = db::invoice_currency(pool, args.company_id, args.invoice_id, issued)) {
     const std::string ours = line_currency(txn->currency);
     if (util::to_upper(*invoice_ccy) != ours && !args.exchange_rate) {
@@ -188,9 +192,10 @@ void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {
       db::delete_received_invoice_payment(pool, payment_id, args.company_id);
     }
   } catch (const AppError& e) {
-    log::error(kTarget, fmt::format("match_bank_txn: flag failed ({}) AND compensation delete "
-                                    "failed ({}) — payment {} may be orphaned",
-                                    flag_error.display_text(), e.display_text(), payment_id));
+    log::error(kMatchingTarget,
+               fmt::format("match_bank_txn: flag failed ({}) AND compensation delete "
+                           "failed ({}) — payment {} may be orphaned",
+                           flag_error.display_text(), e.display_text(), payment_id));
   }
   throw flag_error;
 }

@@ -15,14 +15,14 @@ namespace {
 
 using util::Decimal;
 
-struct Tag {
+struct Mt940Tag {
   std::string_view name;
   std::string_view value;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_alnum(char c) { return is_digit(c) || is_ascii_letter(c); }
+bool mt940_is_digit(char c) { return c >= '0' && c <= '9'; }
+bool mt940_is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_alnum(char c) { return mt940_is_digit(c) || mt940_is_ascii_letter(c); }
 
 // A colon opens a tag at the start of the text, right after a line break or right after a
 // block opening "{4:", when a second colon follows within six characters.
@@ -52,7 +52,7 @@ std::string_view cut_at_block_end(std::string_view value) {
   return value;
 }
 
-std::vector<Tag> split_tags(std::string_view text) {
+std::vector<Mt940Tag> split_tags(std::string_view text) {
   std::vector<std::pair<std::size_t, std::size_t>> starts;  // colon, closing colon
   for (std::size_t i = text.find(':'); i != std::string_view::npos; i = text.find(':', i + 1)) {
     if (auto end = tag_name_end(text, i)) {
@@ -60,7 +60,7 @@ std::vector<Tag> split_tags(std::string_view text) {
       i = *end;
     }
   }
-  std::vector<Tag> tags;
+  std::vector<Mt940Tag> tags;
   for (std::size_t t = 0; t < starts.size(); ++t) {
     const auto [colon, close] = starts[t];
     const std::size_t stop = t + 1 < starts.size() ? starts[t + 1].first : text.size();
@@ -71,8 +71,9 @@ std::vector<Tag> split_tags(std::string_view text) {
   return tags;
 }
 
-std::optional<int> two_digits(std::string_view text, std::size_t at) {
-  if (at + 2 > text.size() || !is_digit(text[at]) || !is_digit(text[at + 1])) return std::nullopt;
+std::optional<int> mt940_two_digits(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size() || !mt940_is_digit(text[at]) || !mt940_is_digit(text[at + 1]))
+    return std::nullopt;
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
@@ -93,7 +94,8 @@ struct YyMmDd {
 
 // An impossible date (month 13, 30 February) makes the field unreadable.
 std::optional<YyMmDd> read_yymmdd(std::string_view text, std::size_t at) {
-  auto yy = two_digits(text, at), mm = two_digits(text, at + 2), dd = two_digits(text, at + 4);
+  auto yy = mt940_two_digits(text, at), mm = mt940_two_digits(text, at + 2),
+       dd = mt940_two_digits(text, at + 4);
   if (!yy || !mm || !dd) return std::nullopt;
   const YyMmDd date{2000 + *yy, *mm, *dd};
   if (!is_statement_date(date.text())) return std::nullopt;
@@ -108,22 +110,23 @@ std::optional<Decimal> read_amount(std::string_view text) {
   return Decimal::parse(util::trim(plain));
 }
 
-struct Balance {
+struct Mt940Balance {
   Decimal amount;
   std::string date;
   std::optional<std::string> currency;
 };
 
-std::optional<Balance> read_balance(std::string_view raw) {
+std::optional<Mt940Balance> read_balance(std::string_view raw) {
   const std::string value = util::trim(raw);
   if (value.size() < 10) return std::nullopt;
   if (value[0] != 'C' && value[0] != 'D') return std::nullopt;
   auto date = read_yymmdd(value, 1);
   if (!date) return std::nullopt;
-  Balance b;
+  Mt940Balance b;
   b.date = date->text();
   std::size_t at = 7;
-  if (is_ascii_letter(value[7]) && is_ascii_letter(value[8]) && is_ascii_letter(value[9])) {
+  if (mt940_is_ascii_letter(value[7]) && mt940_is_ascii_letter(value[8]) &&
+      mt940_is_ascii_letter(value[9])) {
     b.currency = value.substr(7, 3);
     at = 10;
   }
@@ -148,7 +151,7 @@ std::optional<PendingLine> read_statement_line(std::string_view raw) {
   line.value_date = date->text();
   line.booking_date = line.value_date;
   std::size_t at = 6;
-  auto mm = two_digits(value, 6), dd = two_digits(value, 8);
+  auto mm = mt940_two_digits(value, 6), dd = mt940_two_digits(value, 8);
   if (mm && dd) {
     int year = date->year;
     if (*mm - date->month >= 7) --year;
@@ -171,12 +174,12 @@ std::optional<PendingLine> read_statement_line(std::string_view raw) {
   }
   if (mark == 0) return std::nullopt;
   at += mark;
-  if (at + 1 < value.size() && is_ascii_letter(value[at]) &&
-      (is_digit(value[at + 1]) || value[at + 1] == ',')) {
+  if (at + 1 < value.size() && mt940_is_ascii_letter(value[at]) &&
+      (mt940_is_digit(value[at + 1]) || value[at + 1] == ',')) {
     ++at;
   }
   std::size_t end = at;
-  while (end < value.size() && (is_digit(value[end]) || value[end] == ',')) ++end;
+  while (end < value.size() && (mt940_is_digit(value[end]) || value[end] == ',')) ++end;
   if (end == at) return std::nullopt;
   // The amount is followed by the transaction type (N, F or S and three characters) or
   // ends the line; anything else ("1e400", "12x50", "10.50") is a malformed amount.
@@ -241,11 +244,11 @@ std::optional<std::string> counterparty_iban(std::string_view info) {
     if (at + kLength > info.size()) break;
     if (at > 0 && is_alnum(info[at - 1])) continue;
     if (at + kLength < info.size() && is_alnum(info[at + kLength])) continue;
-    bool shaped = is_digit(info[at + 2]) && is_digit(info[at + 3]);
+    bool shaped = mt940_is_digit(info[at + 2]) && mt940_is_digit(info[at + 3]);
     for (std::size_t k = 4; shaped && k < 8; ++k)
       shaped = upper(at + k) >= 'A' && upper(at + k) <= 'Z';
     for (std::size_t k = 8; shaped && k < kLength; ++k) {
-      shaped = is_digit(info[at + k]) || (upper(at + k) >= 'A' && upper(at + k) <= 'Z');
+      shaped = mt940_is_digit(info[at + k]) || (upper(at + k) >= 'A' && upper(at + k) <= 'Z');
     }
     if (shaped) return util::ascii_upper(info.substr(at, kLength));
   }
@@ -257,7 +260,7 @@ std::optional<std::string> counterparty_cui(std::string_view info) {
     const std::size_t at = find_any_case(info, marker);
     if (at == std::string::npos) continue;
     std::size_t end = at + marker.size();
-    while (end < info.size() && is_digit(info[end])) ++end;
+    while (end < info.size() && mt940_is_digit(info[end])) ++end;
     if (end - at - marker.size() >= 2)
       return std::string(info.substr(at + marker.size(), end - at - marker.size()));
   }
@@ -283,13 +286,15 @@ struct Subfields {
 };
 
 bool opens_subfield(std::string_view text, std::size_t at, char separator) {
-  return at + 2 < text.size() && text[at] == separator && is_digit(text[at + 1]) &&
-         is_digit(text[at + 2]);
+  return at + 2 < text.size() && text[at] == separator && mt940_is_digit(text[at + 1]) &&
+         mt940_is_digit(text[at + 2]);
 }
 
 std::optional<Subfields> read_subfields(std::string_view text) {
   std::size_t start = 0;
-  if (text.size() >= 3 && is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2])) start = 3;
+  if (text.size() >= 3 && mt940_is_digit(text[0]) && mt940_is_digit(text[1]) &&
+      mt940_is_digit(text[2]))
+    start = 3;
   if (start >= text.size()) return std::nullopt;
   const char separator = text[start];
   if (separator != '?' && separator != '+' && separator != '~' && separator != '^') {
@@ -392,7 +397,7 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
     have_opening = false;
   };
 
-  const std::vector<Tag> tags = split_tags(text);
+  const std::vector<Mt940Tag> tags = split_tags(text);
   // Room for the lines up to the next reference, so a large statement is not moved as it grows.
   auto reserve_from = [&](std::size_t first) {
     std::size_t count = 0;
@@ -403,7 +408,7 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
   };
   reserve_from(0);
   for (std::size_t index = 0; index < tags.size(); ++index) {
-    const Tag& tag = tags[index];
+    const Mt940Tag& tag = tags[index];
     if (tag.name == "20") {
       if (!is_blank(out) || pending) close_statement();
       out.statement_ref = util::trim(tag.value);

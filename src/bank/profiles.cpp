@@ -10,12 +10,12 @@ namespace {
 
 using util::Decimal;
 
-bool contains(std::string_view text, std::string_view part) {
+bool profiles_contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool profiles_is_digit(char c) { return c >= '0' && c <= '9'; }
+bool profiles_is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Position of `needle` in `text`, ASCII letters compared without case, other bytes exactly.
 std::size_t find_ascii_ci(std::string_view text, std::string_view needle) {
@@ -33,11 +33,11 @@ std::vector<std::string> lower_cells(const std::vector<std::string>& cells) {
 std::optional<std::size_t> column(const std::vector<std::string>& header, std::string_view keyword,
                                   std::string_view fallback = {}) {
   for (std::size_t i = 0; i < header.size(); ++i) {
-    if (contains(header[i], keyword)) return i;
+    if (profiles_contains(header[i], keyword)) return i;
   }
   if (fallback.empty()) return std::nullopt;
   for (std::size_t i = 0; i < header.size(); ++i) {
-    if (contains(header[i], fallback)) return i;
+    if (profiles_contains(header[i], fallback)) return i;
   }
   return std::nullopt;
 }
@@ -45,24 +45,26 @@ std::optional<std::size_t> column(const std::vector<std::string>& header, std::s
 std::optional<std::size_t> column_without(const std::vector<std::string>& header,
                                           std::string_view keyword, std::string_view excluded) {
   for (std::size_t i = 0; i < header.size(); ++i) {
-    if (contains(header[i], keyword) && !contains(header[i], excluded)) return i;
+    if (profiles_contains(header[i], keyword) && !profiles_contains(header[i], excluded)) return i;
   }
   return std::nullopt;
 }
 
-const std::string& cell(const std::vector<std::string>& cells, std::optional<std::size_t> col) {
+const std::string& profiles_cell(const std::vector<std::string>& cells,
+                                 std::optional<std::size_t> col) {
   static const std::string kEmpty;
   if (!col || *col >= cells.size()) return kEmpty;
   return cells[*col];
 }
 
-Decimal amount_or_zero(const std::string& text) {
+Decimal profiles_amount_or_zero(const std::string& text) {
   return parse_statement_amount(text).value_or(Decimal());
 }
 
 // Credit minus debit; nullopt when both are zero or the difference leaves the range.
 std::optional<Decimal> net_amount(const std::string& debit_cell, const std::string& credit_cell) {
-  const Decimal debit = amount_or_zero(debit_cell), credit = amount_or_zero(credit_cell);
+  const Decimal debit = profiles_amount_or_zero(debit_cell),
+                credit = profiles_amount_or_zero(credit_cell);
   if (debit.is_zero() && credit.is_zero()) return std::nullopt;
   return credit.checked_sub(debit);
 }
@@ -96,7 +98,7 @@ void read_bt24(const std::vector<std::string>& header, const Rows& rows, ParsedS
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const auto& cells = rows[r];
     const std::size_t row = r + 2;
-    const std::string& date_cell = cell(cells, date_col);
+    const std::string& date_cell = profiles_cell(cells, date_col);
     const auto date = parse_statement_date(date_cell);
     if (!date) {
       if (!date_cell.empty()) {
@@ -106,14 +108,15 @@ void read_bt24(const std::vector<std::string>& header, const Rows& rows, ParsedS
       continue;
     }
     if (out.statement_date.empty()) out.statement_date = *date;
-    const auto amount = net_amount(cell(cells, debit_col), cell(cells, credit_col));
+    const auto amount =
+        net_amount(profiles_cell(cells, debit_col), profiles_cell(cells, credit_col));
     if (!amount) {
       out.warnings.push_back(
           fmt::format("Rând {}: debit și credit ambele zero/goale — ignorat.", row));
       continue;
     }
     ParsedTransaction t = make_line(*date, *amount);
-    const std::string& description = cell(cells, description_col);
+    const std::string& description = profiles_cell(cells, description_col);
     std::vector<std::string> pieces;
     std::size_t start = 0;
     while (true) {
@@ -126,8 +129,8 @@ void read_bt24(const std::vector<std::string>& header, const Rows& rows, ParsedS
     }
     if (pieces.size() >= 4) t.counterparty_name = non_empty(pieces[3]);
     if (pieces.size() >= 5 && is_iban_like(pieces[4])) t.counterparty_iban = pieces[4];
-    t.value_date = parse_statement_date(cell(cells, value_col));
-    t.reference = non_empty(util::trim(cell(cells, reference_col)));
+    t.value_date = parse_statement_date(profiles_cell(cells, value_col));
+    t.reference = non_empty(util::trim(profiles_cell(cells, reference_col)));
     if (!t.reference) t.reference = non_empty(description);
     finish_line(out, std::move(t));
   }
@@ -146,26 +149,28 @@ void read_bcr(const std::vector<std::string>& header, const Rows& rows, ParsedSt
   bool have_opening = false, have_currency = false;
   for (const auto& cells : rows) {
     if (!have_opening) {
-      if (auto v = parse_statement_amount(cell(cells, opening_col))) {
+      if (auto v = parse_statement_amount(profiles_cell(cells, opening_col))) {
         out.opening_balance = *v;
         have_opening = true;
       }
     }
-    if (auto v = parse_statement_amount(cell(cells, closing_col))) out.closing_balance = *v;
-    const auto date = parse_statement_date(cell(cells, date_col));
+    if (auto v = parse_statement_amount(profiles_cell(cells, closing_col)))
+      out.closing_balance = *v;
+    const auto date = parse_statement_date(profiles_cell(cells, date_col));
     if (!date) continue;
     if (out.statement_date.empty()) out.statement_date = *date;
     if (!have_currency) {
-      const std::string currency = util::to_upper(util::trim(cell(cells, currency_col)));
+      const std::string currency = util::to_upper(util::trim(profiles_cell(cells, currency_col)));
       if (!currency.empty()) {
         out.currency = currency;
         have_currency = true;
       }
     }
-    const auto amount = net_amount(cell(cells, debit_col), cell(cells, credit_col));
+    const auto amount =
+        net_amount(profiles_cell(cells, debit_col), profiles_cell(cells, credit_col));
     if (!amount) continue;
     ParsedTransaction t = make_line(*date, *amount);
-    const std::string& details = cell(cells, details_col);
+    const std::string& details = profiles_cell(cells, details_col);
     const auto payer = extract_counterparty_ids(details, {"platitor:", "plătitor:"});
     const auto beneficiary = extract_counterparty_ids(details, {"beneficiar:"});
     const auto& preferred = amount->is_negative() || amount->is_zero() ? beneficiary : payer;
@@ -175,7 +180,7 @@ void read_bcr(const std::vector<std::string>& header, const Rows& rows, ParsedSt
       t.counterparty_iban = ids->iban;
       t.counterparty_cui = ids->cui;
     }
-    t.reference = non_empty(util::trim(cell(cells, reference_col)));
+    t.reference = non_empty(util::trim(profiles_cell(cells, reference_col)));
     if (!t.reference) t.reference = non_empty(details);
     finish_line(out, std::move(t));
   }
@@ -207,12 +212,12 @@ void realign_ing(const Rows& rows, std::optional<std::size_t>& date_col,
   }
   if (first) {
     const auto& cells = *first;
-    if (date_col && !reads_as_date(cell(cells, date_col))) {
+    if (date_col && !reads_as_date(profiles_cell(cells, date_col))) {
       const std::size_t d = *date_col;
       std::vector<std::size_t> tries = {d == 0 ? 1 : d - 1};
       if (d != 0) tries.push_back(d + 1);
       for (std::size_t t : tries) {
-        if (reads_as_date(cell(cells, t))) {
+        if (reads_as_date(profiles_cell(cells, t))) {
           date_col = t;
           break;
         }
@@ -220,7 +225,7 @@ void realign_ing(const Rows& rows, std::optional<std::size_t>& date_col,
     }
     if (details_col) {
       const std::size_t d = *details_col;
-      std::size_t best = util::trim(cell(cells, d)).size();
+      std::size_t best = util::trim(profiles_cell(cells, d)).size();
       std::vector<std::size_t> candidates;
       if (d > 0) candidates.push_back(d - 1);
       candidates.push_back(d);
@@ -248,8 +253,8 @@ void realign_ing(const Rows& rows, std::optional<std::size_t>& date_col,
     const std::size_t dc = *debit_col + offset, cc = *credit_col + offset;
     long good = 0, bad = 0;
     for (const auto& cells : rows) {
-      const std::string& d = cell(cells, dc);
-      const std::string& c = cell(cells, cc);
+      const std::string& d = profiles_cell(cells, dc);
+      const std::string& c = profiles_cell(cells, cc);
       if (is_amount(d)) {
         (c.empty() ? good : bad)++;
       } else if (is_amount(c)) {
@@ -278,17 +283,18 @@ void read_ing(const std::vector<std::string>& header, const Rows& rows, ParsedSt
     bool footer = false;
     for (const auto& c : cells) {
       const std::string lower = util::to_lower(c);
-      if (contains(lower, "titular cont") || contains(lower, "sold final") ||
-          contains(lower, "semnatura")) {
+      if (profiles_contains(lower, "titular cont") || profiles_contains(lower, "sold final") ||
+          profiles_contains(lower, "semnatura")) {
         footer = true;
         break;
       }
     }
     if (footer) continue;
-    const std::string details = util::trim(cell(cells, details_col));
-    if (const auto date = parse_statement_date(cell(cells, date_col))) {
+    const std::string details = util::trim(profiles_cell(cells, details_col));
+    if (const auto date = parse_statement_date(profiles_cell(cells, date_col))) {
       if (out.statement_date.empty()) out.statement_date = *date;
-      const auto amount = net_amount(cell(cells, debit_col), cell(cells, credit_col));
+      const auto amount =
+          net_amount(profiles_cell(cells, debit_col), profiles_cell(cells, credit_col));
       if (!amount) continue;
       ParsedTransaction t = make_line(*date, *amount);
       t.reference = non_empty(details);
@@ -322,7 +328,7 @@ bool contains_all_keywords(const std::vector<std::string>& cells,
   for (auto keyword : keywords) {
     bool found = false;
     for (const auto& c : lower) {
-      if (contains(c, keyword)) {
+      if (profiles_contains(c, keyword)) {
         found = true;
         break;
       }
@@ -338,12 +344,12 @@ bool is_iban_like(std::string_view text) {
     if (c != ' ') compact.push_back(c);
   }
   if (compact.size() < 15 || compact.size() > 34) return false;
-  if (!is_ascii_letter(compact[0]) || !is_ascii_letter(compact[1]) || !is_digit(compact[2]) ||
-      !is_digit(compact[3])) {
+  if (!profiles_is_ascii_letter(compact[0]) || !profiles_is_ascii_letter(compact[1]) ||
+      !profiles_is_digit(compact[2]) || !profiles_is_digit(compact[3])) {
     return false;
   }
   for (std::size_t i = 4; i < compact.size(); ++i) {
-    if (!is_ascii_letter(compact[i]) && !is_digit(compact[i])) return false;
+    if (!profiles_is_ascii_letter(compact[i]) && !profiles_is_digit(compact[i])) return false;
   }
   return true;
 }
@@ -374,9 +380,9 @@ std::optional<CounterpartyIds> extract_counterparty_ids(
     }
     if (const std::size_t fisc = find_ascii_ci(segment, "codfisc"); fisc != std::string::npos) {
       std::size_t d = fisc + 7;
-      while (d < segment.size() && !is_digit(segment[d])) ++d;
+      while (d < segment.size() && !profiles_is_digit(segment[d])) ++d;
       std::size_t end = d;
-      while (end < segment.size() && is_digit(segment[end])) ++end;
+      while (end < segment.size() && profiles_is_digit(segment[end])) ++end;
       if (end - d >= 2 && end - d <= 10) ids.cui = std::string(segment.substr(d, end - d));
     }
     return ids;
@@ -406,8 +412,8 @@ std::optional<BankProfile> detect_bank_profile(const std::vector<std::string>& l
       return BankProfile{i, delimiter, BankProfileKind::IngHomeBank};
     }
     const std::string whole = util::to_lower(lines[i]);
-    if (contains(whole, "titular cont") || whole.rfind("ing ", 0) == 0 ||
-        contains(whole, "home'bank")) {
+    if (profiles_contains(whole, "titular cont") || whole.rfind("ing ", 0) == 0 ||
+        profiles_contains(whole, "home'bank")) {
       ing_marker_before = true;
     }
   }

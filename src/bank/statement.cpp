@@ -14,7 +14,7 @@ namespace tovanel::bank {
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) {
+bool statement_starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
@@ -53,11 +53,11 @@ struct SipState {
 }  // namespace
 
 std::string decode_statement_text(std::string_view bytes) {
-  if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (statement_starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (util::is_valid_utf8(bytes)) return std::string(bytes);
-  if (starts_with(bytes, "\xEF\xBB\xBF")) return util::lossy_utf8(bytes.substr(3));
-  if (starts_with(bytes, "\xFF\xFE")) return iconv_decode(bytes.substr(2), "UTF-16LE", 2);
-  if (starts_with(bytes, "\xFE\xFF")) return iconv_decode(bytes.substr(2), "UTF-16BE", 2);
+  if (statement_starts_with(bytes, "\xEF\xBB\xBF")) return util::lossy_utf8(bytes.substr(3));
+  if (statement_starts_with(bytes, "\xFF\xFE")) return iconv_decode(bytes.substr(2), "UTF-16LE", 2);
+  if (statement_starts_with(bytes, "\xFE\xFF")) return iconv_decode(bytes.substr(2), "UTF-16BE", 2);
   return iconv_decode(bytes, "CP1250", 1);
 }
 

@@ -21,14 +21,14 @@ namespace {
 constexpr const char* kNoArchive =
     "Arhiva ZIP a extraselor nu poate fi citită — nu a fost importat nimic.";
 
-struct ArchiveCloser {
+struct StatementArchiveArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
 }  // namespace
 
 ParsedStatements parse_camt053_archive(std::string_view bytes) {
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  std::unique_ptr<archive, StatementArchiveArchiveCloser> a(archive_read_new());
   archive_read_support_format_zip_seekable(a.get());
   archive_read_support_filter_none(a.get());
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {

@@ -14,10 +14,10 @@ TOVANEL_JSON_RECORD(UpdateAccountInput, account_code, account_name, account_clas
 namespace tovanel {
 namespace {
 
-struct CompanyArgs {
+struct CommandsAccountsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsAccountsCompanyArgs, company_id)
 
 struct AccountKey {
   std::string id;
@@ -38,7 +38,8 @@ struct UpdateAccountArgs {
 };
 TOVANEL_JSON_RECORD(UpdateAccountArgs, id, company_id, input)
 
-std::vector<db::Account> list_accounts(const AppState& state, const CompanyArgs& args) {
+std::vector<db::Account> list_accounts(const AppState& state,
+                                       const CommandsAccountsCompanyArgs& args) {
   return db::list_chart_accounts(state.pool(), args.company_id);
 }
 
@@ -58,7 +59,8 @@ void delete_account(const AppState& state, const AccountKey& args) {
   db::delete_account(state.pool(), args.id, args.company_id);
 }
 
-std::int64_t seed_standard_accounts(const AppState& state, const CompanyArgs& args) {
+std::int64_t seed_standard_accounts(const AppState& state,
+                                    const CommandsAccountsCompanyArgs& args) {
   return db::seed_standard_accounts(state.pool(), args.company_id);
 }
 

@@ -22,10 +22,10 @@ TOVANEL_JSON_RECORD(CreateAvizInput, company_id, contact_id, series, aviz_date, 
 namespace tovanel {
 namespace {
 
-struct CreateArgs {
+struct CommandsAvizeCreateArgs {
   db::CreateAvizInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, input)
+TOVANEL_JSON_RECORD(CommandsAvizeCreateArgs, input)
 
 struct AvizArgs {
   std::string company_id;
@@ -40,12 +40,12 @@ struct ConvertArgs {
 };
 TOVANEL_JSON_RECORD(ConvertArgs, company_id, aviz_id, invoice_id)
 
-struct CompanyArgs {
+struct CommandsAvizeCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsAvizeCompanyArgs, company_id)
 
-db::AvizWithLines create_aviz(const AppState& state, const CreateArgs& a) {
+db::AvizWithLines create_aviz(const AppState& state, const CommandsAvizeCreateArgs& a) {
   return db::create_aviz(state.pool(), a.input);
 }
 
@@ -53,7 +53,7 @@ db::AvizWithLines get_aviz(const AppState& state, const AvizArgs& a) {
   return db::get_aviz(state.pool(), a.company_id, a.aviz_id);
 }
 
-std::vector<db::Aviz> list_avize(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Aviz> list_avize(const AppState& state, const CommandsAvizeCompanyArgs& a) {
   return db::list_avize(state.pool(), a.company_id);
 }
 

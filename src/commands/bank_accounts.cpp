@@ -26,21 +26,21 @@ struct CreateBankAccountArgs {
 };
 TOVANEL_JSON_RECORD(CreateBankAccountArgs, company_id, iban, bank_name, currency, gl_account)
 
-struct CreateArgs {
+struct CommandsBankAccountsCreateArgs {
   CreateBankAccountArgs args;
 };
-TOVANEL_JSON_RECORD(CreateArgs, args)
+TOVANEL_JSON_RECORD(CommandsBankAccountsCreateArgs, args)
 
-struct CompanyArgs {
+struct CommandsBankAccountsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsBankAccountsCompanyArgs, company_id)
 
-struct IdCompanyArgs {
+struct CommandsBankAccountsIdCompanyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(IdCompanyArgs, id, company_id)
+TOVANEL_JSON_RECORD(CommandsBankAccountsIdCompanyArgs, id, company_id)
 
 struct OrdinPlataArgs {
   std::string payment_id;
@@ -74,18 +74,20 @@ TOVANEL_JSON_RECORD(OrdinPlataData, op_number, issue_date, platitor_name, platit
                     platitor_iban, platitor_banca, beneficiar_name, beneficiar_cui, beneficiar_iban,
                     beneficiar_banca, amount, currency, amount_words, reference, notes)
 
-db::BankAccount create_bank_account(const AppState& state, const CreateArgs& a) {
+db::BankAccount create_bank_account(const AppState& state,
+                                    const CommandsBankAccountsCreateArgs& a) {
   const auto& in = a.args;
   // The ledger account does not follow the currency: an EUR account without one gets 5121.
   return db::insert_bank_account(state.pool(), {in.company_id, in.iban, in.bank_name, in.currency,
                                                 in.gl_account.value_or("5121")});
 }
 
-std::vector<db::BankAccount> list_bank_accounts(const AppState& state, const CompanyArgs& a) {
+std::vector<db::BankAccount> list_bank_accounts(const AppState& state,
+                                                const CommandsBankAccountsCompanyArgs& a) {
   return db::list_bank_accounts(state.pool(), a.company_id);
 }
 
-void delete_bank_account(const AppState& state, const IdCompanyArgs& a) {
+void delete_bank_account(const AppState& state, const CommandsBankAccountsIdCompanyArgs& a) {
   if (!db::delete_bank_account(state.pool(), a.id, a.company_id)) throw AppError::not_found();
 }
 

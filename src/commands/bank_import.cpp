@@ -39,7 +39,7 @@ namespace {
 
 constexpr const char* kAlreadyImported = "Statement already imported (content hash matches).";
 constexpr const char* kUnknownFormat = "Format necunoscut: '{}'. Acceptat: MT940, CAMT053, CSV.";
-constexpr const char* kNoLines =
+constexpr const char* kBankImportNoLines =
     "Fișierul nu conține nicio tranzacție care să poată fi citită ca {} — verificați formatul "
     "ales. Nu a fost importat nimic.";
 constexpr const char* kNoFile = "Fișierul extrasului lipsește — nu a fost importat nimic.";
@@ -90,10 +90,10 @@ struct ImportArgs {
   std::optional<std::string> bank_account_id;
 };
 TOVANEL_JSON_RECORD(ImportArgs, company_id, source_format, file_bytes, file_base64, bank_account_id)
-struct CompanyArgs {
+struct BankImportCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(BankImportCompanyArgs, company_id)
 
 struct StatementArgs {
   std::string statement_id;
@@ -134,7 +134,7 @@ db::NewBankTransaction stored_line(const bank::ParsedTransaction& t) {
 }
 
 // An amount's text without trailing fractional zeros, so 150,00 and 150,0 meet.
-std::string plain_amount(const util::Decimal& amount) {
+std::string bank_import_plain_amount(const util::Decimal& amount) {
   std::string text = amount.to_string();
   if (text.find('.') == std::string::npos) return text;
   while (text.back() == '0') text.pop_back();
@@ -155,7 +155,7 @@ std::string statement_fingerprint(const std::optional<std::string>& account,
   for (const auto& t : s.transactions) {
     data += t.booking_date;
     data.push_back('\xFE');
-    data += plain_amount(t.amount);
+    data += bank_import_plain_amount(t.amount);
     data.push_back('\xFF');
   }
   return bank::siphash13_hex(data);
@@ -232,7 +232,7 @@ void cap_warnings(std::vector<std::string>& warnings) {
 }
 
 // Caps each statement's warnings and the file's list.
-BankImportResult answer_of(std::vector<ImportedStatement> statements) {
+BankImportResult bank_import_answer_of(std::vector<ImportedStatement> statements) {
   BankImportResult result;
   result.duplicate = true;
   std::size_t more = 0;
@@ -270,7 +270,7 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
       !earlier.empty()) {
     std::vector<ImportedStatement> statements;
     for (auto& s : earlier) statements.push_back({std::move(s), 0, true, {kAlreadyImported}, {}});
-    BankImportResult result = answer_of(std::move(statements));
+    BankImportResult result = bank_import_answer_of(std::move(statements));
     result.warnings = {kAlreadyImported};
     return result;
   }
@@ -299,7 +299,7 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
                   [](const bank::ParsedStatement& s) { return !s.transactions.empty(); });
   if (!any_line) {
     const auto& warnings = parsed.statements.front().warnings;
-    std::string message = fmt::format(kNoLines, format);
+    std::string message = fmt::format(kBankImportNoLines, format);
     for (std::size_t i = 0; i < warnings.size() && i < 3; ++i) {
       message += (i == 0 ? " " : "; ") + warnings[i];
     }
@@ -339,10 +339,11 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
     }
     statements.push_back(std::move(one));
   }
-  return answer_of(std::move(statements));
+  return bank_import_answer_of(std::move(statements));
 }
 
-std::vector<db::BankStatement> list_bank_statements(const AppState& state, const CompanyArgs& a) {
+std::vector<db::BankStatement> list_bank_statements(const AppState& state,
+                                                    const BankImportCompanyArgs& a) {
   return db::list_bank_statements(state.pool(), a.company_id);
 }
 

@@ -12,9 +12,9 @@ namespace {
 
 constexpr const char* kDateFormat = "Data '{}' nu este în format YYYY-MM-DD";
 constexpr const char* kYearInvalid = "Anul '{}' din data '{}' nu este valid";
-constexpr const char* kRateNotFound = "Cursul BNR pentru {} la {} nu a fost găsit";
+constexpr const char* kBnrRateNotFound = "Cursul BNR pentru {} la {} nu a fost găsit";
 
-std::string joined(const std::string& base, const std::string& path) {
+std::string bnr_joined(const std::string& base, const std::string& path) {
   std::string url = base;
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url + path;
@@ -35,14 +35,14 @@ double fetch_bnr_rate(const BnrRateArgs& args) {
 
   const net::BnrSettings settings = net::bnr_settings();
   const std::string daily =
-      net::fetch_bnr_xml(joined(settings.base_url, settings.daily_path), settings);
+      net::fetch_bnr_xml(bnr_joined(settings.base_url, settings.daily_path), settings);
   if (auto rate = net::parse_bnr_rates_xml(daily, args.currency, args.date))
     return rate->to_double();
   const std::string archive = net::fetch_bnr_xml(
-      joined(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
+      bnr_joined(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
   if (auto rate = net::parse_bnr_rates_xml(archive, args.currency, args.date))
     return rate->to_double();
-  throw AppError::validation(fmt::format(kRateNotFound, args.currency, args.date));
+  throw AppError::validation(fmt::format(kBnrRateNotFound, args.currency, args.date));
 }
 
 void register_bnr_commands(CommandRegistry& registry) {

@@ -29,7 +29,7 @@ using util::Json;
 using util::RoundingMode;
 
 constexpr const char* kDuplicateCui = "Există deja o companie cu CUI {}";
-constexpr const char* kCountyUnknown =
+constexpr const char* kCommandsCompaniesCountyUnknown =
     "Județ necunoscut: '{}'. Alegeți județul din listă (codul auto, de ex. BV, CJ sau B pentru "
     "București).";
 constexpr const char* kCountyRequired = "Județul este obligatoriu pentru o adresă din România.";
@@ -81,10 +81,10 @@ constexpr std::int64_t kVatRegistrationCeiling = 395000;
 
 // ---- arguments ----------------------------------------------------------------------------
 
-struct IdArgs {
+struct CommandsCompaniesIdArgs {
   std::string id;
 };
-TOVANEL_JSON_RECORD(IdArgs, id)
+TOVANEL_JSON_RECORD(CommandsCompaniesIdArgs, id)
 
 struct CreateCompanyArgs {
   CreateCompanyInput input;
@@ -97,10 +97,10 @@ struct UpdateCompanyArgs {
 };
 TOVANEL_JSON_RECORD(UpdateCompanyArgs, id, input)
 
-struct CompanyIdArgs {
+struct CommandsCompaniesCompanyIdArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyIdArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsCompaniesCompanyIdArgs, company_id)
 
 struct TaxRegimeArgs {
   std::string company_id;
@@ -150,11 +150,12 @@ db::CompanyFields fields_of(const CreateCompanyInput& in) {
 
 // A Romanian address takes its county from the official list; the stored form is the code.
 // Other countries keep the county as typed.
-std::string checked_county(std::string_view county, std::optional<std::string_view> country) {
+std::string commands_companies_checked_county(std::string_view county,
+                                              std::optional<std::string_view> country) {
   if (!util::is_romania(country)) return std::string(county);
   if (util::trim(county).empty()) throw AppError::validation(kCountyRequired);
   auto code = util::county_code_of(county);
-  if (!code) throw AppError::validation(fmt::format(kCountyUnknown, county));
+  if (!code) throw AppError::validation(fmt::format(kCommandsCompaniesCountyUnknown, county));
   return *std::move(code);
 }
 
@@ -196,7 +197,7 @@ std::vector<db::Company> list_companies(const AppState& state) {
   return db::fetch_companies(state.pool());
 }
 
-db::Company get_company(const AppState& state, const IdArgs& args) {
+db::Company get_company(const AppState& state, const CommandsCompaniesIdArgs& args) {
   return db::fetch_company(state.pool(), args.id);
 }
 
@@ -204,7 +205,7 @@ db::Company create_company(const AppState& state, const CreateCompanyArgs& args)
   const auto& in = args.input;
   db::validate_company_cui(in.cui);
   db::CompanyFields fields = fields_of(in);
-  fields.county = checked_county(in.county, view_of(in.country));
+  fields.county = commands_companies_checked_county(in.county, view_of(in.country));
   // 0: the counter stays as it is.
   const std::int64_t next_number =
       in.next_invoice_number ? next_number_of(*in.next_invoice_number) : 0;
@@ -264,7 +265,7 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
       throw AppError::validation(fmt::format(kVatPeriodInvalid, *in.vat_period));
     c.vat_period = *in.vat_period;
   }
-  if (in.county || in.country) c.county = checked_county(c.county, c.country);
+  if (in.county || in.country) c.county = commands_companies_checked_county(c.county, c.country);
   // 0: the counter stays as it is.
   const std::int64_t next_number =
       in.next_invoice_number ? next_number_of(*in.next_invoice_number) : 0;
@@ -276,12 +277,13 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   return updated;
 }
 
-void delete_company(const AppState& state, const IdArgs& args) {
+void delete_company(const AppState& state, const CommandsCompaniesIdArgs& args) {
   if (!db::deactivate_company(state.pool(), args.id, unix_seconds_now()))
     throw AppError::not_found();
 }
 
-std::int64_t get_next_invoice_number(const AppState& state, const CompanyIdArgs& args) {
+std::int64_t get_next_invoice_number(const AppState& state,
+                                     const CommandsCompaniesCompanyIdArgs& args) {
   const auto last = db::last_invoice_number(state.pool(), args.company_id);
   if (!last) throw AppError::not_found();
   return *last + 1;
@@ -309,7 +311,8 @@ std::string group_thousands(std::int64_t value) {
   return out;
 }
 
-std::int64_t whole_percent(const Decimal& value, const Decimal& ceiling, RoundingMode mode) {
+std::int64_t commands_companies_whole_percent(const Decimal& value, const Decimal& ceiling,
+                                              RoundingMode mode) {
   const auto ratio = value.checked_div(ceiling);
   if (!ratio) throw AppError::validation(kEurRonOutOfRange);
   const auto percent = ratio->checked_mul(100);
@@ -382,14 +385,14 @@ const Json* object_member(const Json& parent, const char* key) {
   return &*it;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
+bool commands_companies_starts_with(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The register's code: trimmed, upper case, one "RO" dropped, spaces removed.
 std::string register_code_text(std::string_view cui) {
   std::string code = util::to_upper(util::trim(cui));
-  if (starts_with(code, "RO")) code.erase(0, 2);
+  if (commands_companies_starts_with(code, "RO")) code.erase(0, 2);
   std::erase(code, ' ');
   return code;
 }
@@ -441,7 +444,7 @@ CompanyLookup fetch_anaf_company_data(const CuiArgs& args) {
   return *std::move(lookup);
 }
 
-bool is_letter_or_digit(char32_t c) {
+bool commands_companies_is_letter_or_digit(char32_t c) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
     case UTF8PROC_CATEGORY_LU:
     case UTF8PROC_CATEGORY_LL:
@@ -495,11 +498,11 @@ ViesCheck validate_vies(const ViesArgs& args) {
       rest.remove_prefix(1);
       continue;
     }
-    if (is_letter_or_digit(cp->value)) kept.append(rest.substr(0, cp->size));
+    if (commands_companies_is_letter_or_digit(cp->value)) kept.append(rest.substr(0, cp->size));
     rest.remove_prefix(cp->size);
   }
   std::string number = util::to_upper(kept);
-  if (starts_with(number, country)) number.erase(0, 2);
+  if (commands_companies_starts_with(number, country)) number.erase(0, 2);
 
   Json body = Json::object();
   body["countryCode"] = country;
@@ -606,7 +609,7 @@ TaxRegimeStatus tax_regime_levels(const db::Company& company, const Decimal& tur
     if (out.level == "exceeded") out.note = kMicroExceeded;
     return out;
   }
-  out.pct = whole_percent(turnover, *ceiling, RoundingMode::HalfEven);
+  out.pct = commands_companies_whole_percent(turnover, *ceiling, RoundingMode::HalfEven);
   if (turnover > *ceiling) {
     out.level = "exceeded";
     out.note = kMicroExceeded;
@@ -624,8 +627,8 @@ VatRegistrationStatus vat_registration_levels(const Decimal& turnover) {
   out.applicable = true;
   out.ytd_turnover_ron = turnover.to_string();
   out.plafon_ron = std::to_string(kVatRegistrationCeiling);
-  out.pct =
-      whole_percent(turnover, Decimal(kVatRegistrationCeiling), RoundingMode::HalfAwayFromZero);
+  out.pct = commands_companies_whole_percent(turnover, Decimal(kVatRegistrationCeiling),
+                                             RoundingMode::HalfAwayFromZero);
   if (turnover >= Decimal(kVatRegistrationCeiling)) {
     out.level = "exceeded";
   } else if (out.pct >= 80) {
@@ -642,7 +645,8 @@ std::string normalize_locality(std::string_view locality) {
   static constexpr std::string_view kPrefixes[] = {"Mun. ", "Municipiul ", "Oraș ", "Com. ",
                                                    "Sat "};
   for (auto prefix : kPrefixes) {
-    if (starts_with(text, prefix)) return util::trim(std::string_view(text).substr(prefix.size()));
+    if (commands_companies_starts_with(text, prefix))
+      return util::trim(std::string_view(text).substr(prefix.size()));
   }
   return text;
 }

@@ -36,7 +36,7 @@ TOVANEL_JSON_RECORD(UpdateContactInput, contact_type, cui, legal_name, vat_payer
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kSelectCompany = "Selectați o companie activă.";
+constexpr std::string_view kCommandsContactsSelectCompany = "Selectați o companie activă.";
 constexpr std::string_view kReferenced =
     "Partenerul este referențiat de {} — ștergeți sau reasignați-le mai întâi.";
 
@@ -79,7 +79,7 @@ TOVANEL_JSON_RECORD(UpdateContactArgs, id, company_id, input)
 
 std::vector<db::Contact> list_contacts(const AppState& state, const ListContactsArgs& args) {
   if (!args.filter || !args.filter->company_id || args.filter->company_id->empty()) {
-    throw AppError::validation(std::string(kSelectCompany));
+    throw AppError::validation(std::string(kCommandsContactsSelectCompany));
   }
   const ContactFilter& f = *args.filter;
   return db::query_contacts(state.pool(), *f.company_id, f.query, f.limit, f.offset);
@@ -88,7 +88,8 @@ std::vector<db::Contact> list_contacts(const AppState& state, const ListContacts
 // An empty company id is refused rather than searched across every company, so a
 // company's partner picker never offers another company's contacts.
 std::vector<db::Contact> search_contacts(const AppState& state, const SearchContactsArgs& args) {
-  if (args.company_id.empty()) throw AppError::validation(std::string(kSelectCompany));
+  if (args.company_id.empty())
+    throw AppError::validation(std::string(kCommandsContactsSelectCompany));
   return db::query_contacts(state.pool(), args.company_id, args.query, std::nullopt, std::nullopt);
 }
 

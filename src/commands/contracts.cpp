@@ -35,22 +35,22 @@ TOVANEL_JSON_RECORD(UpdateContractArgs, id, company_id, contact_id, number, titl
                     currency, start_date, end_date, payment_terms_days, auto_renew,
                     renewal_notice_days, notes)
 
-struct CreateArgs {
+struct CommandsContractsCreateArgs {
   CreateContractArgs args;
 };
-TOVANEL_JSON_RECORD(CreateArgs, args)
+TOVANEL_JSON_RECORD(CommandsContractsCreateArgs, args)
 
-struct UpdateArgs {
+struct CommandsContractsUpdateArgs {
   UpdateContractArgs args;
 };
-TOVANEL_JSON_RECORD(UpdateArgs, args)
+TOVANEL_JSON_RECORD(CommandsContractsUpdateArgs, args)
 
-struct StatusArgs {
+struct CommandsContractsStatusArgs {
   std::string id;
   std::string company_id;
   std::string status;
 };
-TOVANEL_JSON_RECORD(StatusArgs, id, company_id, status)
+TOVANEL_JSON_RECORD(CommandsContractsStatusArgs, id, company_id, status)
 
 struct ContractKey {
   std::string id;
@@ -58,10 +58,10 @@ struct ContractKey {
 };
 TOVANEL_JSON_RECORD(ContractKey, id, company_id)
 
-struct CompanyArgs {
+struct CommandsContractsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsContractsCompanyArgs, company_id)
 
 struct RecurringArgs {
   std::string contract_id;
@@ -69,18 +69,18 @@ struct RecurringArgs {
 };
 TOVANEL_JSON_RECORD(RecurringArgs, contract_id, company_id)
 
-db::Contract create_contract(const AppState& state, const CreateArgs& in) {
+db::Contract create_contract(const AppState& state, const CommandsContractsCreateArgs& in) {
   return db::create_contract(state.pool(), in.args.company_id, in.args, in.args.status);
 }
 
-void update_contract(const AppState& state, const UpdateArgs& in) {
+void update_contract(const AppState& state, const CommandsContractsUpdateArgs& in) {
   const auto& a = in.args;
   db::update_contract(state.pool(), a.id, a.company_id, a);
   db::write_audit_log(state.pool(), "contract_updated", "contract", a.id, a.company_id,
                       std::nullopt);
 }
 
-void set_contract_status(const AppState& state, const StatusArgs& a) {
+void set_contract_status(const AppState& state, const CommandsContractsStatusArgs& a) {
   db::set_contract_status(state.pool(), a.id, a.company_id, a.status);
   db::write_audit_log(state.pool(), "contract_status_changed", "contract", a.id, a.company_id,
                       a.status);
@@ -96,7 +96,8 @@ db::Contract get_contract(const AppState& state, const ContractKey& a) {
   return db::fetch_contract(state.pool(), a.id, a.company_id);
 }
 
-std::vector<db::Contract> list_contracts(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Contract> list_contracts(const AppState& state,
+                                         const CommandsContractsCompanyArgs& a) {
   return db::list_contracts(state.pool(), a.company_id);
 }
 

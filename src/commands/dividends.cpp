@@ -30,7 +30,7 @@ constexpr std::string_view kBadDistributionDate =
     "Data distribuirii trebuie să fie o dată calendaristică validă (AAAA-LL-ZZ).";
 constexpr std::string_view kBadGross = "Sumă brută dividende invalidă.";
 constexpr std::string_view kGrossNotPositive = "Suma brută a dividendelor trebuie să fie > 0.";
-constexpr std::string_view kBadCnp =
+constexpr std::string_view kCommandsDividendsBadCnp =
     "CNP beneficiar invalid — 13 cifre cu cifra de control corectă.";
 constexpr std::string_view kExemptOnlyResidentPj =
     "Scutirea art. 43 alin. (4) se aplică doar dividendelor către o persoană juridică rezidentă "
@@ -39,15 +39,15 @@ constexpr std::string_view kBadPaymentDate =
     "Data plății trebuie să fie o dată calendaristică validă (AAAA-LL-ZZ).";
 constexpr std::string_view kPaymentBeforeDistribution =
     "Data plății nu poate fi înaintea datei distribuirii.";
-constexpr std::string_view kLockedOnDelete =
+constexpr std::string_view kCommandsDividendsLockedOnDelete =
     "Perioada {} este blocată ({lock}) — dividendul nu poate fi șters. Deblocați "
     "perioada pentru a înregistra o corecție.";
-constexpr std::string_view kNoteText = "Repartizare dividende {} (impozit {}%)";
+constexpr std::string_view kCommandsDividendsNoteText = "Repartizare dividende {} (impozit {}%)";
 constexpr std::string_view kExemptNoteText =
     "Repartizare dividende {} (scutit art. 43 alin. (4) C.fisc.)";
 
-constexpr std::string_view kSource = "DIVIDEND";
-constexpr std::string_view kJournal = "DIVERSE";
+constexpr std::string_view kCommandsDividendsSource = "DIVIDEND";
+constexpr std::string_view kCommandsDividendsJournal = "DIVERSE";
 constexpr std::string_view kRetainedEarnings = "117";
 constexpr std::string_view kDividendsPayable = "457";
 constexpr std::string_view kTaxWithheld = "446";
@@ -118,7 +118,8 @@ std::optional<std::string> trimmed_or_null(const std::optional<std::string>& tex
 
 std::optional<std::string> checked_cnp(const std::optional<std::string>& text) {
   auto cnp = trimmed_or_null(text);
-  if (cnp && !util::validate_cnp(*cnp)) throw AppError::validation(std::string(kBadCnp));
+  if (cnp && !util::validate_cnp(*cnp))
+    throw AppError::validation(std::string(kCommandsDividendsBadCnp));
   return cnp;
 }
 
@@ -144,7 +145,7 @@ void require_exemption_allowed(const db::Dividend& d) {
   }
 }
 
-Decimal parse_amount(std::string_view text) {
+Decimal commands_dividends_parse_amount(std::string_view text) {
   if (auto plain = Decimal::parse(text)) return *plain;
   if (text.find_first_of("eE") != std::string_view::npos) {
     if (auto sci = Decimal::parse_with_exponent(text)) return *sci;
@@ -152,8 +153,8 @@ Decimal parse_amount(std::string_view text) {
   throw AppError::validation(std::string(kBadGross));
 }
 
-std::vector<db::GlNoteLine> note_lines(const Decimal& gross, const Decimal& tax, const Decimal& net,
-                                       bool exempt) {
+std::vector<db::GlNoteLine> commands_dividends_note_lines(const Decimal& gross, const Decimal& tax,
+                                                          const Decimal& net, bool exempt) {
   std::vector<db::GlNoteLine> lines = {
       {std::string(kRetainedEarnings), gross, Decimal()},
       {std::string(kDividendsPayable), Decimal(), net},
@@ -169,7 +170,7 @@ db::Dividend create_dividend(const AppState& state, const CreateDividendArgs& ar
   if (d.distribution_date.size() != 10 || !util::parse_iso_date(d.distribution_date)) {
     throw AppError::validation(std::string(kBadDistributionDate));
   }
-  Decimal gross = parse_amount(util::trim(in.gross_amount));
+  Decimal gross = commands_dividends_parse_amount(util::trim(in.gross_amount));
   if (gross.scale() > 2) gross = gross.round_dp(2, RoundingMode::HalfAwayFromZero);
   if (!(gross > Decimal())) throw AppError::validation(std::string(kGrossNotPositive));
   d.beneficiary_cnp = checked_cnp(in.beneficiary_cnp);
@@ -199,13 +200,14 @@ db::Dividend create_dividend(const AppState& state, const CreateDividendArgs& ar
 
   const db::GlNote note{
       d.company_id,
-      std::string(kJournal),
-      std::string(kSource),
-      std::string(kSource),
+      std::string(kCommandsDividendsJournal),
+      std::string(kCommandsDividendsSource),
+      std::string(kCommandsDividendsSource),
       d.id,
       d.distribution_date,
-      d.exempt_art43_4 ? fmt::format(fmt::runtime(kExemptNoteText), d.distribution_date)
-                       : fmt::format(fmt::runtime(kNoteText), d.distribution_date, d.tax_rate),
+      d.exempt_art43_4
+          ? fmt::format(fmt::runtime(kExemptNoteText), d.distribution_date)
+          : fmt::format(fmt::runtime(kCommandsDividendsNoteText), d.distribution_date, d.tax_rate),
       std::nullopt,
       std::nullopt,
   };
@@ -213,7 +215,7 @@ db::Dividend create_dividend(const AppState& state, const CreateDividendArgs& ar
   auto conn = state.pool().acquire();
   db::Transaction tx(*conn);
   db::insert_dividend(*conn, d, util::unix_seconds_now());
-  db::post_gl_note(*conn, note, note_lines(gross, tax, net, d.exempt_art43_4));
+  db::post_gl_note(*conn, note, commands_dividends_note_lines(gross, tax, net, d.exempt_art43_4));
   db::Dividend stored = db::get_dividend(*conn, d.id, d.company_id);
   tx.commit();
   return stored;
@@ -247,12 +249,12 @@ void delete_dividend(const AppState& state, const DeleteDividendArgs& args) {
   for (const auto& month : db::dividend_note_months(*conn, args.company_id, args.id)) {
     if (db::check_period_lock(*conn, args.company_id, month)) {
       throw AppError::validation(
-          fmt::format(fmt::runtime(kLockedOnDelete), month,
+          fmt::format(fmt::runtime(kCommandsDividendsLockedOnDelete), month,
                       fmt::arg("lock", db::period_lock_kind(*conn, args.company_id, month))));
     }
   }
   if (!db::delete_dividend(*conn, args.id, args.company_id)) throw AppError::not_found();
-  db::delete_gl_note(*conn, args.company_id, kSource, args.id);
+  db::delete_gl_note(*conn, args.company_id, kCommandsDividendsSource, args.id);
   tx.commit();
 }
 

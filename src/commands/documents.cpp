@@ -29,7 +29,7 @@ struct OpenDocArgs {
 TOVANEL_JSON_RECORD(OpenDocArgs, html, file_name)
 
 constexpr const char* kBadName = "Numele fișierului nu este valid.";
-constexpr const char* kBadExtension = "Documentul poate fi doar un fișier .html sau .svg.";
+constexpr const char* kDocumentsBadExtension = "Documentul poate fi doar un fișier .html sau .svg.";
 
 bool ends_with_ci(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -78,7 +78,7 @@ void check_document_name(std::string_view name) {
     pos += step.size;
   }
   if (!ends_with_ci(name, ".html") && !ends_with_ci(name, ".svg")) {
-    throw AppError::validation(kBadExtension);
+    throw AppError::validation(kDocumentsBadExtension);
   }
 }
 

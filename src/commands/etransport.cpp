@@ -192,16 +192,16 @@ void from_json(const Json& j, TransportDoc& d) {
   r.finish();
 }
 
-bool blank(const std::string& text) { return util::trim(text).empty(); }
+bool commands_etransport_blank(const std::string& text) { return util::trim(text).empty(); }
 
 constexpr const char* kOperationCodes[] = {"10", "12", "14", "20", "22", "24",
                                            "30", "40", "50", "60", "70"};
 
 void check_route_location(const RouteLoc& loc, const char* label, std::vector<std::string>& out) {
   if (loc.cod_ptf) return;
-  if (loc.cod_birou_vamal && !blank(*loc.cod_birou_vamal)) return;
-  if (loc.cod_judet && !blank(loc.denumire_localitate)) {
-    if (blank(loc.denumire_strada)) {
+  if (loc.cod_birou_vamal && !commands_etransport_blank(*loc.cod_birou_vamal)) return;
+  if (loc.cod_judet && !commands_etransport_blank(loc.denumire_localitate)) {
+    if (commands_etransport_blank(loc.denumire_strada)) {
       out.push_back(fmt::format(
           "Locul de {}: lipsește strada (denumireStrada) — obligatorie în schema e-Transport.",
           label));
@@ -221,7 +221,7 @@ std::string cut(std::string_view text, std::size_t max) {
   return util::sanitize_xml_text(util::trim(text), max);
 }
 
-std::string number_text(double value) {
+std::string commands_etransport_number_text(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.2f", value);
   return buffer;
@@ -245,7 +245,7 @@ struct AttributeList {
   std::vector<std::pair<std::string, std::string>> items;
   void always(const char* name, std::string value) { items.emplace_back(name, std::move(value)); }
   void if_not_blank(const char* name, const std::string& value, std::size_t max) {
-    if (!blank(value)) items.emplace_back(name, cut(value, max));
+    if (!commands_etransport_blank(value)) items.emplace_back(name, cut(value, max));
   }
   Attributes view() const {
     Attributes out;
@@ -316,7 +316,8 @@ std::string strip_ro_prefix(std::string_view code) { return anaf::strip_ro_prefi
 
 std::vector<std::string> validate_declaration(const Declaration& d) {
   std::vector<std::string> out;
-  if (blank(d.cod_declarant)) out.push_back("Lipsește codul declarantului (CUI).");
+  if (commands_etransport_blank(d.cod_declarant))
+    out.push_back("Lipsește codul declarantului (CUI).");
   const std::string op = util::trim(d.cod_tip_operatiune);
   if (op.empty()) {
     out.push_back("Lipsește tipul operațiunii (codTipOperatiune).");
@@ -334,17 +335,17 @@ std::vector<std::string> validate_declaration(const Declaration& d) {
     for (std::size_t i = 0; i < d.goods.size(); ++i) {
       const Good& g = d.goods[i];
       const std::size_t n = i + 1;
-      if (blank(g.denumire_marfa))
+      if (commands_etransport_blank(g.denumire_marfa))
         out.push_back(fmt::format("Marfa {}: denumirea este obligatorie.", n));
       if (!(g.cantitate > 0))
         out.push_back(fmt::format("Marfa {}: cantitatea trebuie să fie > 0.", n));
-      if (blank(g.cod_unitate_masura)) {
+      if (commands_etransport_blank(g.cod_unitate_masura)) {
         out.push_back(fmt::format("Marfa {}: unitatea de măsură este obligatorie.", n));
       }
       if (!(g.greutate_bruta > 0)) {
         out.push_back(fmt::format("Marfa {}: greutatea brută trebuie să fie > 0.", n));
       }
-      if (blank(g.cod_scop_operatiune)) {
+      if (commands_etransport_blank(g.cod_scop_operatiune)) {
         out.push_back(fmt::format("Marfa {}: codul scop operațiune este obligatoriu.", n));
       }
       // Beyond the decimal range the declaration would carry a number hundreds of digits long.
@@ -357,21 +358,24 @@ std::vector<std::string> validate_declaration(const Declaration& d) {
       }
     }
   }
-  if (blank(d.partner.denumire)) out.push_back("Lipsește denumirea partenerului comercial.");
-  if (blank(d.partner.cod_tara)) out.push_back("Lipsește codul de țară al partenerului.");
-  if (blank(d.transport.nr_vehicul))
+  if (commands_etransport_blank(d.partner.denumire))
+    out.push_back("Lipsește denumirea partenerului comercial.");
+  if (commands_etransport_blank(d.partner.cod_tara))
+    out.push_back("Lipsește codul de țară al partenerului.");
+  if (commands_etransport_blank(d.transport.nr_vehicul))
     out.push_back("Lipsește numărul de înmatriculare al vehiculului.");
-  if (blank(d.transport.cod_tara_org_transport)) {
+  if (commands_etransport_blank(d.transport.cod_tara_org_transport)) {
     out.push_back(
         "Lipsește țara organizatorului transportului (codTaraOrgTransport) — obligatorie în "
         "schema e-Transport.");
   }
-  if (blank(d.transport.denumire_org_transport)) {
+  if (commands_etransport_blank(d.transport.denumire_org_transport)) {
     out.push_back(
         "Lipsește denumirea organizatorului transportului (denumireOrgTransport) — obligatorie "
         "în schema e-Transport.");
   }
-  if (blank(d.transport.data_transport)) out.push_back("Lipsește data transportului.");
+  if (commands_etransport_blank(d.transport.data_transport))
+    out.push_back("Lipsește data transportului.");
   if (d.documents.empty()) out.push_back("Cel puțin un document de transport este obligatoriu.");
   check_route_location(d.loc_start, "plecare", out);
   check_route_location(d.loc_final, "sosire", out);
@@ -423,11 +427,13 @@ std::string write_etransport_xml(const Declaration& d) {
     a.always("codScopOperatiune", cut(g.cod_scop_operatiune, 6));
     a.if_not_blank("codTarifar", g.cod_tarifar, 8);
     a.always("denumireMarfa", cut(g.denumire_marfa, 200));
-    a.always("cantitate", number_text(g.cantitate));
+    a.always("cantitate", commands_etransport_number_text(g.cantitate));
     a.always("codUnitateMasura", unit_code(g.cod_unitate_masura));
-    if (g.greutate_neta) a.always("greutateNeta", number_text(*g.greutate_neta));
-    a.always("greutateBruta", number_text(g.greutate_bruta));
-    if (g.valoare_lei_fara_tva) a.always("valoareLeiFaraTva", number_text(*g.valoare_lei_fara_tva));
+    if (g.greutate_neta)
+      a.always("greutateNeta", commands_etransport_number_text(*g.greutate_neta));
+    a.always("greutateBruta", commands_etransport_number_text(g.greutate_bruta));
+    if (g.valoare_lei_fara_tva)
+      a.always("valoareLeiFaraTva", commands_etransport_number_text(*g.valoare_lei_fara_tva));
     util::write_xml_empty(w, "bunuriTransportate", a.view());
   }
   {
@@ -473,17 +479,17 @@ struct DeclarationArgs {
 };
 TOVANEL_JSON_RECORD(DeclarationArgs, declaration)
 
-struct CompanyArgs {
+struct CommandsEtransportCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsEtransportCompanyArgs, company_id)
 
-struct SubmitArgs {
+struct CommandsEtransportSubmitArgs {
   std::string company_id;
   etransport::Declaration declaration;
   bool test_mode = false;
 };
-TOVANEL_JSON_RECORD(SubmitArgs, company_id, declaration, test_mode)
+TOVANEL_JSON_RECORD(CommandsEtransportSubmitArgs, company_id, declaration, test_mode)
 
 struct SubmitAnswer {
   std::string index_incarcare;
@@ -516,7 +522,7 @@ constexpr const char* kInsertDeclaration =
     "cod_tip_operatiune, partner_name, vehicle, test_mode, submitted_at, expires_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::etransport";
+constexpr std::string_view kCommandsEtransportTarget = "zelvoran_desktop_lib::commands::etransport";
 // A UIT is valid 15 days for intra-community acquisitions (10, 70), else 5.
 constexpr std::int64_t kLongValidity = 15 * 86'400;
 constexpr std::int64_t kShortValidity = 5 * 86'400;
@@ -526,7 +532,8 @@ std::int64_t validity_seconds(std::string_view operation) {
   return code == "10" || code == "70" ? kLongValidity : kShortValidity;
 }
 
-SubmitAnswer etransport_submit(const AppState& state, App& app, const SubmitArgs& args) {
+SubmitAnswer etransport_submit(const AppState& state, App& app,
+                               const CommandsEtransportSubmitArgs& args) {
   const etransport::Declaration& d = args.declaration;
   etransport::refuse_invalid(d);
   const db::Company company = db::fetch_company(state.pool(), args.company_id);
@@ -564,7 +571,7 @@ SubmitAnswer etransport_submit(const AppState& state, App& app, const SubmitArgs
         .bind(10, expires_at)
         .exec();
   } catch (const std::exception& e) {
-    log::warn(kTarget, "e-Transport: nu s-a putut salva evidența UIT (non-fatal)",
+    log::warn(kCommandsEtransportTarget, "e-Transport: nu s-a putut salva evidența UIT (non-fatal)",
               {{"error", e.what()}});
   }
   return {sent->index_incarcare, sent->uit};
@@ -581,8 +588,8 @@ std::string etransport_generate_xml(const DeclarationArgs& args) {
   return etransport::write_etransport_xml(args.declaration);
 }
 
-std::vector<EtransportRecord> list_etransport_declarations(const AppState& state,
-                                                           const CompanyArgs& args) {
+std::vector<EtransportRecord> list_etransport_declarations(
+    const AppState& state, const CommandsEtransportCompanyArgs& args) {
   auto conn = state.pool().acquire();
   auto st = conn->prepare(kListDeclarations);
   st.bind(1, args.company_id);

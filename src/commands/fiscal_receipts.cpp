@@ -21,18 +21,18 @@ TOVANEL_JSON_RECORD(InvoiceLinkInput, invoice_id, amount, pay_means)
 namespace tovanel {
 namespace {
 
-struct CreateArgs {
+struct CommandsFiscalReceiptsCreateArgs {
   std::string company_id;
   db::FiscalReceiptInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, company_id, input)
+TOVANEL_JSON_RECORD(CommandsFiscalReceiptsCreateArgs, company_id, input)
 
-struct UpdateArgs {
+struct CommandsFiscalReceiptsUpdateArgs {
   std::string id;
   std::string company_id;
   db::FiscalReceiptInput input;
 };
-TOVANEL_JSON_RECORD(UpdateArgs, id, company_id, input)
+TOVANEL_JSON_RECORD(CommandsFiscalReceiptsUpdateArgs, id, company_id, input)
 
 struct ReportKey {
   std::string id;
@@ -40,12 +40,12 @@ struct ReportKey {
 };
 TOVANEL_JSON_RECORD(ReportKey, id, company_id)
 
-struct ListArgs {
+struct CommandsFiscalReceiptsListArgs {
   std::string company_id;
   std::optional<std::string> date_from;
   std::optional<std::string> date_to;
 };
-TOVANEL_JSON_RECORD(ListArgs, company_id, date_from, date_to)
+TOVANEL_JSON_RECORD(CommandsFiscalReceiptsListArgs, company_id, date_from, date_to)
 
 struct VatLinesArgs {
   std::string receipt_id;
@@ -68,12 +68,12 @@ struct RemoveLinkArgs {
 };
 TOVANEL_JSON_RECORD(RemoveLinkArgs, link_id, receipt_id, company_id)
 
-struct StatusArgs {
+struct CommandsFiscalReceiptsStatusArgs {
   std::string id;
   std::string company_id;
   std::string status;
 };
-TOVANEL_JSON_RECORD(StatusArgs, id, company_id, status)
+TOVANEL_JSON_RECORD(CommandsFiscalReceiptsStatusArgs, id, company_id, status)
 
 struct SettleArgs {
   std::string id;
@@ -82,11 +82,13 @@ struct SettleArgs {
 };
 TOVANEL_JSON_RECORD(SettleArgs, id, company_id, commission)
 
-db::FiscalReceipt create_fiscal_receipt(const AppState& state, const CreateArgs& a) {
+db::FiscalReceipt create_fiscal_receipt(const AppState& state,
+                                        const CommandsFiscalReceiptsCreateArgs& a) {
   return db::create_fiscal_receipt(state.pool(), a.company_id, a.input);
 }
 
-db::FiscalReceipt update_fiscal_receipt(const AppState& state, const UpdateArgs& a) {
+db::FiscalReceipt update_fiscal_receipt(const AppState& state,
+                                        const CommandsFiscalReceiptsUpdateArgs& a) {
   return db::update_fiscal_receipt(state.pool(), a.id, a.company_id, a.input);
 }
 
@@ -94,7 +96,8 @@ db::FiscalReceiptDetail get_fiscal_receipt(const AppState& state, const ReportKe
   return db::get_fiscal_receipt(state.pool(), a.id, a.company_id);
 }
 
-std::vector<db::FiscalReceipt> list_fiscal_receipts(const AppState& state, const ListArgs& a) {
+std::vector<db::FiscalReceipt> list_fiscal_receipts(const AppState& state,
+                                                    const CommandsFiscalReceiptsListArgs& a) {
   return db::list_fiscal_receipts(state.pool(), a.company_id, a.date_from, a.date_to);
 }
 
@@ -116,7 +119,8 @@ void remove_fiscal_receipt_invoice_link(const AppState& state, const RemoveLinkA
   db::remove_fiscal_receipt_invoice_link(state.pool(), a.link_id, a.receipt_id, a.company_id);
 }
 
-db::FiscalReceipt set_fiscal_receipt_status(const AppState& state, const StatusArgs& a) {
+db::FiscalReceipt set_fiscal_receipt_status(const AppState& state,
+                                            const CommandsFiscalReceiptsStatusArgs& a) {
   return db::set_fiscal_receipt_status(state.pool(), a.id, a.company_id, a.status);
 }
 

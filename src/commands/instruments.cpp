@@ -52,26 +52,26 @@ struct UpdatePaymentInstrumentArgs {
 TOVANEL_JSON_RECORD(UpdatePaymentInstrumentArgs, id, company_id, amount, issue_date, partner_id,
                     partner_cui, number, currency, scadenta, notes)
 
-struct CreateArgs {
+struct CommandsInstrumentsCreateArgs {
   CreatePaymentInstrumentArgs args;
 };
-TOVANEL_JSON_RECORD(CreateArgs, args)
+TOVANEL_JSON_RECORD(CommandsInstrumentsCreateArgs, args)
 
-struct UpdateArgs {
+struct CommandsInstrumentsUpdateArgs {
   UpdatePaymentInstrumentArgs args;
 };
-TOVANEL_JSON_RECORD(UpdateArgs, args)
+TOVANEL_JSON_RECORD(CommandsInstrumentsUpdateArgs, args)
 
-struct IdCompanyArgs {
+struct CommandsInstrumentsIdCompanyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(IdCompanyArgs, id, company_id)
+TOVANEL_JSON_RECORD(CommandsInstrumentsIdCompanyArgs, id, company_id)
 
-struct CompanyArgs {
+struct CommandsInstrumentsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsInstrumentsCompanyArgs, company_id)
 
 struct OperationArgs {
   std::string id;
@@ -112,7 +112,8 @@ std::optional<std::string> stored_due_date(const std::string& kind,
   return scadenta;
 }
 
-db::PaymentInstrument create_payment_instrument(const AppState& state, const CreateArgs& call) {
+db::PaymentInstrument create_payment_instrument(const AppState& state,
+                                                const CommandsInstrumentsCreateArgs& call) {
   const auto& a = call.args;
   require_real_date("Data emiterii", a.issue_date);
   require_due_date(a.scadenta);
@@ -147,7 +148,8 @@ db::PaymentInstrument create_payment_instrument(const AppState& state, const Cre
   return db::fetch_payment_instrument(state.pool(), row.id, row.company_id);
 }
 
-db::PaymentInstrument update_payment_instrument(const AppState& state, const UpdateArgs& call) {
+db::PaymentInstrument update_payment_instrument(const AppState& state,
+                                                const CommandsInstrumentsUpdateArgs& call) {
   const auto& a = call.args;
   require_real_date("Data emiterii", a.issue_date);
   require_due_date(a.scadenta);
@@ -171,23 +173,24 @@ db::PaymentInstrument update_payment_instrument(const AppState& state, const Upd
   return db::fetch_payment_instrument(state.pool(), a.id, a.company_id);
 }
 
-db::PaymentInstrument get_payment_instrument(const AppState& state, const IdCompanyArgs& a) {
+db::PaymentInstrument get_payment_instrument(const AppState& state,
+                                             const CommandsInstrumentsIdCompanyArgs& a) {
   return db::fetch_payment_instrument(state.pool(), a.id, a.company_id);
 }
 
-std::vector<db::PaymentInstrument> list_payment_instruments(const AppState& state,
-                                                            const CompanyArgs& a) {
+std::vector<db::PaymentInstrument> list_payment_instruments(
+    const AppState& state, const CommandsInstrumentsCompanyArgs& a) {
   return db::list_payment_instruments(state.pool(), a.company_id);
 }
 
-void delete_payment_instrument(const AppState& state, const IdCompanyArgs& a) {
+void delete_payment_instrument(const AppState& state, const CommandsInstrumentsIdCompanyArgs& a) {
   db::delete_payment_instrument(state.pool(), a.id, a.company_id);
 }
 
 // The account that carries a deposited instrument.
 std::string instrument_account(const std::string& kind) { return kind == "CEC" ? "5112" : "5113"; }
 
-enum class Side { Debit, Credit };
+enum class CommandsInstrumentsSide { Debit, Credit };
 
 struct Move {
   std::string_view date_label;
@@ -200,9 +203,9 @@ struct Move {
   std::string_view new_status;
   // Line accounts: "*" is the instrument account.
   std::string_view first_account;
-  Side first_side;
+  CommandsInstrumentsSide first_side;
   std::string_view second_account;
-  Side second_side;
+  CommandsInstrumentsSide second_side;
 };
 
 constexpr Move kDeposit{"Data depunerii",
@@ -214,12 +217,21 @@ constexpr Move kDeposit{"Data depunerii",
                         "Depunere {} la bancă {}",
                         "deposited",
                         "413",
-                        Side::Credit,
+                        CommandsInstrumentsSide::Credit,
                         "*",
-                        Side::Debit};
-constexpr Move kCollect{"Data încasării", "deposited",      "încasare",  "received", "încasare",
-                        "collect",        "Încasare {} {}", "collected", "*",        Side::Credit,
-                        "5121",           Side::Debit};
+                        CommandsInstrumentsSide::Debit};
+constexpr Move kCollect{"Data încasării",
+                        "deposited",
+                        "încasare",
+                        "received",
+                        "încasare",
+                        "collect",
+                        "Încasare {} {}",
+                        "collected",
+                        "*",
+                        CommandsInstrumentsSide::Credit,
+                        "5121",
+                        CommandsInstrumentsSide::Debit};
 constexpr Move kDishonor{"Data refuzului",
                          "deposited",
                          "refuz/protest",
@@ -229,9 +241,9 @@ constexpr Move kDishonor{"Data refuzului",
                          "Refuz/protest {} {}",
                          "dishonored",
                          "*",
-                         Side::Credit,
+                         CommandsInstrumentsSide::Credit,
                          "4111",
-                         Side::Debit};
+                         CommandsInstrumentsSide::Debit};
 constexpr Move kPay{"Data plății",
                     "registered",
                     "plată la scadență",
@@ -241,9 +253,9 @@ constexpr Move kPay{"Data plății",
                     "Plată {} emis {}",
                     "paid",
                     "403",
-                    Side::Debit,
+                    CommandsInstrumentsSide::Debit,
                     "5121",
-                    Side::Credit};
+                    CommandsInstrumentsSide::Credit};
 
 // A discount or commission as typed: canonical decimal text, within the decimal range.
 Decimal entered_amount(std::string_view label, const std::string& text) {
@@ -262,8 +274,8 @@ void refuse_direction(std::string_view label, std::string_view required) {
                   label, required));
 }
 
-db::GlNoteLine line(std::string account, Side side, const Decimal& amount) {
-  if (side == Side::Debit) return {std::move(account), amount, Decimal()};
+db::GlNoteLine line(std::string account, CommandsInstrumentsSide side, const Decimal& amount) {
+  if (side == CommandsInstrumentsSide::Debit) return {std::move(account), amount, Decimal()};
   return {std::move(account), Decimal(), amount};
 }
 

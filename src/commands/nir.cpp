@@ -19,11 +19,11 @@ TOVANEL_JSON_RECORD(NirDetail, document, lines)
 namespace tovanel {
 namespace {
 
-struct CreateArgs {
+struct CommandsNirCreateArgs {
   std::string company_id;
   db::NirInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, company_id, input)
+TOVANEL_JSON_RECORD(CommandsNirCreateArgs, company_id, input)
 
 struct NirArgs {
   std::string company_id;
@@ -44,12 +44,12 @@ struct ReceivedArgs {
 };
 TOVANEL_JSON_RECORD(ReceivedArgs, company_id, received_invoice_id)
 
-struct CompanyArgs {
+struct CommandsNirCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsNirCompanyArgs, company_id)
 
-db::NirDocument create_nir(const AppState& state, const CreateArgs& a) {
+db::NirDocument create_nir(const AppState& state, const CommandsNirCreateArgs& a) {
   return db::create_nir(state.pool(), a.company_id, a.input);
 }
 
@@ -65,7 +65,7 @@ db::NirInput nir_from_received_invoice(const AppState& state, const ReceivedArgs
   return db::nir_from_received_invoice(state.pool(), a.company_id, a.received_invoice_id);
 }
 
-std::vector<db::NirDocument> list_nir(const AppState& state, const CompanyArgs& a) {
+std::vector<db::NirDocument> list_nir(const AppState& state, const CommandsNirCompanyArgs& a) {
   return db::list_nir(state.pool(), a.company_id);
 }
 

@@ -26,7 +26,7 @@ struct NotificationIdArgs {
 };
 TOVANEL_JSON_RECORD(NotificationIdArgs, id)
 
-std::int64_t now_seconds(App& app) {
+std::int64_t commands_notifications_now_seconds(App& app) {
   return std::chrono::duration_cast<std::chrono::seconds>(app.time().now().time_since_epoch())
       .count();
 }
@@ -41,11 +41,11 @@ std::int64_t unread_notification_count(const AppState& state) {
 }
 
 void mark_notification_read(App& app, const AppState& state, const NotificationIdArgs& args) {
-  db::mark_notification_read(state.pool(), args.id, now_seconds(app));
+  db::mark_notification_read(state.pool(), args.id, commands_notifications_now_seconds(app));
 }
 
 void mark_all_notifications_read(App& app, const AppState& state) {
-  db::mark_all_notifications_read(state.pool(), now_seconds(app));
+  db::mark_all_notifications_read(state.pool(), commands_notifications_now_seconds(app));
 }
 
 void delete_notification(const AppState& state, const NotificationIdArgs& args) {

@@ -38,11 +38,11 @@ struct AddReceivedArgs {
 };
 TOVANEL_JSON_RECORD(AddReceivedArgs, args)
 
-struct DeleteArgs {
+struct CommandsPaymentsDeleteArgs {
   std::string payment_id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(DeleteArgs, payment_id, company_id)
+TOVANEL_JSON_RECORD(CommandsPaymentsDeleteArgs, payment_id, company_id)
 
 struct DeleteReceivedArgs {
   std::string id;
@@ -62,16 +62,16 @@ struct ReceivedInvoiceArgs {
 };
 TOVANEL_JSON_RECORD(ReceivedInvoiceArgs, received_invoice_id, company_id)
 
-struct CompanyArgs {
+struct CommandsPaymentsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsPaymentsCompanyArgs, company_id)
 
 db::Payment add_payment(const AppState& state, const AddArgs& a) {
   return db::insert_invoice_payment(state.pool(), a.args);
 }
 
-void delete_payment(const AppState& state, const DeleteArgs& a) {
+void delete_payment(const AppState& state, const CommandsPaymentsDeleteArgs& a) {
   db::delete_invoice_payment(state.pool(), a.payment_id, a.company_id);
 }
 
@@ -207,7 +207,7 @@ class SummaryListText {
   JsonTextWriter out_, payments_;
 };
 
-JsonText list_payment_summaries(const AppState& state, const CompanyArgs& a) {
+JsonText list_payment_summaries(const AppState& state, const CommandsPaymentsCompanyArgs& a) {
   const auto counts = db::count_payment_summaries(state.pool(), a.company_id);
   // About 110 bytes a summary and 200 a payment.
   SummaryListText list(a.company_id, counts.invoices * 160 + counts.payments * 280 + 2);

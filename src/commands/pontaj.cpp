@@ -24,12 +24,13 @@ constexpr std::string_view kScientificHours =
     "Ore invalide — folosiți formatul 1.5 (fără notație științifică).";
 constexpr std::string_view kBadHours = "Ore invalide — folosiți formatul numeric (ex. 1.5).";
 constexpr std::string_view kNegativeHours = "Orele nu pot fi negative.";
-constexpr std::string_view kBadPeriod = "Perioada trebuie să fie în format YYYY-MM.";
+constexpr std::string_view kCommandsPontajBadPeriod = "Perioada trebuie să fie în format YYYY-MM.";
 constexpr std::string_view kNegativeCount = "{} nu poate fi negativ.";
 constexpr std::string_view kWorkedLabel = "Zile lucrate";
 constexpr std::string_view kAbsenceLabel = "Zile absență";
 constexpr std::string_view kLeaveLabel = "Zile concediu";
-constexpr std::string_view kNotCompanyEmployee = "Angajatul selectat nu aparține companiei.";
+constexpr std::string_view kCommandsPontajNotCompanyEmployee =
+    "Angajatul selectat nu aparține companiei.";
 
 struct CreatePontajInput {
   std::string company_id;
@@ -95,7 +96,8 @@ std::vector<db::Pontaj> list_pontaje(const AppState& state, const ListPontajeArg
 db::Pontaj create_pontaj(const AppState& state, const CreatePontajArgs& args) {
   const CreatePontajInput& in = args.input;
   // The payroll reads a month by its exact key, so a key that is no month is never read.
-  if (!payroll::parse_period(in.period)) throw AppError::validation(std::string(kBadPeriod));
+  if (!payroll::parse_period(in.period))
+    throw AppError::validation(std::string(kCommandsPontajBadPeriod));
   db::Pontaj p;
   p.worked_days = in.worked_days;
   p.absence_days = in.absence_days.value_or(0);
@@ -108,7 +110,7 @@ db::Pontaj create_pontaj(const AppState& state, const CreatePontajArgs& args) {
     db::get_employee(state.pool(), in.employee_id, in.company_id);
   } catch (const AppError& e) {
     if (e.kind() != ErrorKind::NotFound) throw;
-    throw AppError::validation(std::string(kNotCompanyEmployee));
+    throw AppError::validation(std::string(kCommandsPontajNotCompanyEmployee));
   }
   p.id = util::uuid_v7();
   p.company_id = in.company_id;

@@ -60,10 +60,10 @@ struct UpdateProductArgs {
 };
 TOVANEL_JSON_RECORD(UpdateProductArgs, id, company_id, input)
 
-struct CompanyArgs {
+struct CommandsProductsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsProductsCompanyArgs, company_id)
 
 struct CompanyTypeArgs {
   std::string company_id;
@@ -141,12 +141,13 @@ void delete_product(const AppState& state, const RowKey& args) {
   if (!db::delete_product_row(state.pool(), args.id, args.company_id)) throw AppError::not_found();
 }
 
-db::ProductAccounts resolve_accounts(const AppState& state, const CompanyTypeArgs& args) {
+db::ProductAccounts commands_products_resolve_accounts(const AppState& state,
+                                                       const CompanyTypeArgs& args) {
   return db::fetch_account_mapping(state.pool(), args.company_id, args.product_type);
 }
 
 std::vector<ResolvedAccounts> list_account_mappings(const AppState& state,
-                                                    const CompanyArgs& args) {
+                                                    const CommandsProductsCompanyArgs& args) {
   const auto rows = db::list_account_mapping_rows(state.pool(), args.company_id);
   std::vector<ResolvedAccounts> out;
   for (auto type : db::kProductTypes) {
@@ -180,7 +181,8 @@ ResolvedAccounts reset_account_mapping(const AppState& state, const CompanyTypeA
   return resolved(args.product_type, false, db::default_product_accounts(args.product_type));
 }
 
-std::vector<db::ProductGroup> list_product_groups(const AppState& state, const CompanyArgs& args) {
+std::vector<db::ProductGroup> list_product_groups(const AppState& state,
+                                                  const CommandsProductsCompanyArgs& args) {
   return db::list_product_groups(state.pool(), args.company_id);
 }
 
@@ -203,7 +205,7 @@ void register_product_commands(CommandRegistry& registry) {
   registry.add("create_product", create_product);
   registry.add("update_product", update_product);
   registry.add("delete_product", delete_product);
-  registry.add("resolve_accounts", resolve_accounts);
+  registry.add("resolve_accounts", commands_products_resolve_accounts);
   registry.add("list_account_mappings", list_account_mappings);
   registry.add("set_account_mapping", set_account_mapping);
   registry.add("reset_account_mapping", reset_account_mapping);

@@ -73,12 +73,12 @@ struct UpdateOrderArgs {
 };
 TOVANEL_JSON_RECORD(UpdateOrderArgs, id, company_id, input)
 
-struct StatusArgs {
+struct CommandsQuotesStatusArgs {
   std::string id;
   std::string company_id;
   std::string status;
 };
-TOVANEL_JSON_RECORD(StatusArgs, id, company_id, status)
+TOVANEL_JSON_RECORD(CommandsQuotesStatusArgs, id, company_id, status)
 
 struct DocKey {
   std::string id;
@@ -86,10 +86,10 @@ struct DocKey {
 };
 TOVANEL_JSON_RECORD(DocKey, id, company_id)
 
-struct CompanyArgs {
+struct CommandsQuotesCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsQuotesCompanyArgs, company_id)
 
 struct ConvertQuoteArgs {
   std::string company_id;
@@ -119,11 +119,11 @@ db::Order update_order(const AppState& state, const UpdateOrderArgs& a) {
   return db::update_order(state.pool(), a.id, a.company_id, a.input);
 }
 
-db::Quote set_quote_status(const AppState& state, const StatusArgs& a) {
+db::Quote set_quote_status(const AppState& state, const CommandsQuotesStatusArgs& a) {
   return db::set_quote_status(state.pool(), a.id, a.company_id, a.status);
 }
 
-db::Order set_order_status(const AppState& state, const StatusArgs& a) {
+db::Order set_order_status(const AppState& state, const CommandsQuotesStatusArgs& a) {
   return db::set_order_status(state.pool(), a.id, a.company_id, a.status);
 }
 
@@ -151,11 +151,12 @@ db::OrderWithLines get_order(const AppState& state, const DocKey& a) {
   return db::fetch_order_with_lines(state.pool(), a.id, a.company_id);
 }
 
-std::vector<db::Quote> list_quotes(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Quote> list_quotes(const AppState& state, const CommandsQuotesCompanyArgs& a) {
   return db::list_quotes(state.pool(), a.company_id);
 }
 
-std::vector<db::Order> list_orders(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Order> commands_quotes_list_orders(const AppState& state,
+                                                   const CommandsQuotesCompanyArgs& a) {
   return db::list_orders(state.pool(), a.company_id);
 }
 
@@ -175,7 +176,7 @@ void register_quote_commands(CommandRegistry& registry) {
   registry.add("get_quote", get_quote);
   registry.add("get_order", get_order);
   registry.add("list_quotes", list_quotes);
-  registry.add("list_orders", list_orders);
+  registry.add("list_orders", commands_quotes_list_orders);
 }
 
 }  // namespace tovanel

@@ -28,11 +28,11 @@ namespace {
 
 constexpr std::string_view kPathNotUtf8 = "Cale fișier invalidă UTF-8";
 
-struct CreateArgs {
+struct CommandsReceiptsCreateArgs {
   std::string company_id;
   db::ReceiptInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, company_id, input)
+TOVANEL_JSON_RECORD(CommandsReceiptsCreateArgs, company_id, input)
 
 struct ReceiptKey {
   std::string id;
@@ -40,12 +40,12 @@ struct ReceiptKey {
 };
 TOVANEL_JSON_RECORD(ReceiptKey, id, company_id)
 
-struct CompanyArgs {
+struct CommandsReceiptsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsReceiptsCompanyArgs, company_id)
 
-db::Receipt create_receipt(const AppState& state, const CreateArgs& a) {
+db::Receipt create_receipt(const AppState& state, const CommandsReceiptsCreateArgs& a) {
   return db::create_receipt(state.pool(), a.company_id, a.input);
 }
 
@@ -53,7 +53,8 @@ db::Receipt get_receipt(const AppState& state, const ReceiptKey& a) {
   return db::fetch_receipt(state.pool(), a.id, a.company_id);
 }
 
-std::vector<db::Receipt> list_receipts(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Receipt> list_receipts(const AppState& state,
+                                       const CommandsReceiptsCompanyArgs& a) {
   return db::list_receipts(state.pool(), a.company_id);
 }
 
@@ -61,7 +62,7 @@ void delete_receipt(const AppState& state, const ReceiptKey& a) {
   db::delete_receipt(state.pool(), a.id, a.company_id);
 }
 
-std::filesystem::path data_folder() {
+std::filesystem::path commands_receipts_data_folder() {
   try {
     return app_data_dir();
   } catch (const AppError&) {
@@ -92,7 +93,8 @@ std::string generate_receipt_pdf(const AppState& state, const ReceiptKey& a) {
 
   // The stored row names the file: its ids are UUIDs made by the program, never text the
   // caller chose.
-  const std::filesystem::path folder = data_folder() / "receipts" / receipt.company_id;
+  const std::filesystem::path folder =
+      commands_receipts_data_folder() / "receipts" / receipt.company_id;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::filesystem::path file = folder / (receipt.id + ".pdf");

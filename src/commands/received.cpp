@@ -25,7 +25,7 @@ TOVANEL_JSON_RECORD(ReceivedInvoice, id, company_id, anaf_download_id, anaf_inde
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::received";
+constexpr std::string_view kCommandsReceivedTarget = "zelvoran_desktop_lib::commands::received";
 constexpr const char* kNoCompany = "Selectați o companie activă.";
 
 // One of the five review words, matched exactly.
@@ -62,10 +62,10 @@ struct ReceivedFilter {
 };
 TOVANEL_JSON_RECORD(ReceivedFilter, company_id, statuses, page)
 
-struct ListArgs {
+struct CommandsReceivedListArgs {
   std::optional<ReceivedFilter> filter;
 };
-TOVANEL_JSON_RECORD(ListArgs, filter)
+TOVANEL_JSON_RECORD(CommandsReceivedListArgs, filter)
 
 struct ReceivedInvoicePage {
   std::vector<db::ReceivedInvoice> items;
@@ -88,12 +88,12 @@ struct CandidatesArgs {
 };
 TOVANEL_JSON_RECORD(CandidatesArgs, company_id, issuer_cui, exclude_id)
 
-struct StatusArgs {
+struct CommandsReceivedStatusArgs {
   std::string id;
   std::string company_id;
   ReceivedStatusWord status;
 };
-TOVANEL_JSON_RECORD(StatusArgs, id, company_id, status)
+TOVANEL_JSON_RECORD(CommandsReceivedStatusArgs, id, company_id, status)
 
 struct KindArgs {
   std::string received_invoice_id;
@@ -114,13 +114,14 @@ struct ReparseArgs {
 };
 TOVANEL_JSON_RECORD(ReparseArgs, company_id)
 
-struct ExportArgs {
+struct CommandsReceivedExportArgs {
   std::string company_id;
   std::vector<std::string> ids;
 };
-TOVANEL_JSON_RECORD(ExportArgs, company_id, ids)
+TOVANEL_JSON_RECORD(CommandsReceivedExportArgs, company_id, ids)
 
-ReceivedInvoicePage list_received_invoices(const AppState& state, const ListArgs& args) {
+ReceivedInvoicePage list_received_invoices(const AppState& state,
+                                           const CommandsReceivedListArgs& args) {
   const ReceivedFilter filter = args.filter.value_or(ReceivedFilter{});
   if (!filter.company_id || filter.company_id->empty()) throw AppError::validation(kNoCompany);
   db::ReceivedQuery q;
@@ -147,7 +148,7 @@ std::vector<db::ReceivedInvoice> list_received_advance_candidates(const AppState
                                               args.exclude_id);
 }
 
-void update_received_status(const AppState& state, const StatusArgs& args) {
+void update_received_status(const AppState& state, const CommandsReceivedStatusArgs& args) {
   if (!db::update_received_status(state.pool(), args.id, args.company_id, args.status.word)) {
     throw AppError::not_found();
   }
@@ -171,7 +172,8 @@ void set_received_advance_flag(const AppState& state, const AdvanceArgs& args) {
   }
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& error) {
+std::optional<std::string> commands_received_read_file(const std::string& path,
+                                                       std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open file";
@@ -190,15 +192,17 @@ std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args
   std::int64_t count = 0;
   for (const auto& ref : db::list_received_without_net(state.pool(), args.company_id)) {
     std::string error;
-    const auto bytes = read_file(ref.xml_path, error);
+    const auto bytes = commands_received_read_file(ref.xml_path, error);
     if (!bytes) {
-      log::warn(kTarget, "reparse_received_vat: nu s-a putut citi fișierul XML — se omite",
+      log::warn(kCommandsReceivedTarget,
+                "reparse_received_vat: nu s-a putut citi fișierul XML — se omite",
                 {{"id", ref.id}, {"path", ref.xml_path}, {"error", error}});
       continue;
     }
     const auto parsed = ubl::read_received_ubl(*bytes);
     if (parsed.unreadable) {
-      log::warn(kTarget, "reparse_received_vat: fișierul XML nu este o factură lizibilă — se omite",
+      log::warn(kCommandsReceivedTarget,
+                "reparse_received_vat: fișierul XML nu este o factură lizibilă — se omite",
                 {{"id", ref.id}, {"path", ref.xml_path}, {"reason", *parsed.unreadable}});
       continue;
     }
@@ -211,7 +215,7 @@ std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args
                                {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document},
                                lines);
     } catch (const AppError& e) {
-      log::warn(kTarget, "reparse_received_vat: UPDATE eșuat — se omite",
+      log::warn(kCommandsReceivedTarget, "reparse_received_vat: UPDATE eșuat — se omite",
                 {{"id", ref.id}, {"error", e.text()}});
       continue;
     }
@@ -220,7 +224,7 @@ std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args
   return count;
 }
 
-std::string export_received_csv(const AppState& state, const ExportArgs& args) {
+std::string export_received_csv(const AppState& state, const CommandsReceivedExportArgs& args) {
   if (args.ids.empty()) throw AppError::validation("Selectați cel puțin o factură pentru export.");
   return received_csv(db::list_received_for_export(state.pool(), args.company_id), args.ids);
 }

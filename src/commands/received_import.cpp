@@ -19,7 +19,7 @@ namespace tovanel {
 namespace {
 
 // The SPV background module's target, shared with the archive reader's lines.
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
+constexpr std::string_view kReceivedImportTarget = "zelvoran_desktop_lib::background::spv";
 
 std::string year_text(std::string_view data_creare) {
   if (data_creare.size() < 4) return "0000";
@@ -81,21 +81,22 @@ ReceivedImportResult import_received_archive(
   ReceivedImportResult result;
   const auto xml = ubl::read_anaf_zip(archive_bytes);
   if (!xml) {
-    log::warn(kTarget, fmt::format("No XML found in ZIP for message {}", message.id));
+    log::warn(kReceivedImportTarget, fmt::format("No XML found in ZIP for message {}", message.id));
     result.outcome = ReceivedImportOutcome::NoXml;
     return result;
   }
   const auto dir = received_message_dir(archive_root, company_cui, message);
   if (!dir) {
-    log::error(kTarget, fmt::format("Archive path escape attempt for msg {}: {}",
-                                    log::printable(message.id), archive_root.string()));
+    log::error(kReceivedImportTarget,
+               fmt::format("Archive path escape attempt for msg {}: {}", log::printable(message.id),
+                           archive_root.string()));
     result.outcome = ReceivedImportOutcome::PathRefused;
     return result;
   }
   auto parsed = ubl::read_received_ubl(*xml);
   if (parsed.unreadable) {
     // Nothing of an unreadable document is stored: no amount was read from it.
-    log::warn(kTarget, "SPV: factura primită nu poate fi citită — nu se importă",
+    log::warn(kReceivedImportTarget, "SPV: factura primită nu poate fi citită — nu se importă",
               {{"anaf_download_id", message.id}, {"reason", *parsed.unreadable}});
     result.outcome = ReceivedImportOutcome::Unreadable;
     result.error = *parsed.unreadable;
@@ -123,7 +124,8 @@ ReceivedImportResult import_received_archive(
   if (!lei && !row.exchange_rate && rate_lookup) {
     row.exchange_rate = rate_lookup(parsed.currency, parsed.issue_date);
     if (!row.exchange_rate) {
-      log::warn(kTarget, "Factura primită în valută fără curs — nu intră în jurnal până la curs",
+      log::warn(kReceivedImportTarget,
+                "Factura primită în valută fără curs — nu intră în jurnal până la curs",
                 {{"anaf_download_id", message.id}, {"currency", parsed.currency}});
     }
   }
@@ -153,7 +155,7 @@ ReceivedImportResult import_received_archive(
     }
     if (!write_file(zip_path, archive_bytes, error)) {
       // The invoice stands without its copy of the archive.
-      log::warn(kTarget,
+      log::warn(kReceivedImportTarget,
                 fmt::format("Failed to write ZIP archive for msg {}: {}", message.id, error));
       remove_quietly(zip_path);
     }
@@ -163,7 +165,8 @@ ReceivedImportResult import_received_archive(
       remove_quietly(xml_path);
       remove_quietly(zip_path);
     }
-    log::error(kTarget, "Failed to store received invoice — the message stays for the next sync",
+    log::error(kReceivedImportTarget,
+               "Failed to store received invoice — the message stays for the next sync",
                {{"anaf_download_id", message.id}, {"error", e.text()}});
     result.outcome = ReceivedImportOutcome::Failed;
     result.error = e.text();

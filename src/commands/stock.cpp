@@ -46,10 +46,10 @@ constexpr std::string_view kReservedDocType =
     "Tipul de document {} este rezervat documentelor generate de program și nu poate fi folosit "
     "la o intrare sau ieșire manuală.";
 
-struct CompanyArgs {
+struct CommandsStockCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsStockCompanyArgs, company_id)
 
 struct CreateGestiuneArgs {
   std::string company_id;
@@ -64,11 +64,11 @@ struct UpdateGestiuneArgs {
 };
 TOVANEL_JSON_RECORD(UpdateGestiuneArgs, id, company_id, input)
 
-struct IdCompanyArgs {
+struct CommandsStockIdCompanyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(IdCompanyArgs, id, company_id)
+TOVANEL_JSON_RECORD(CommandsStockIdCompanyArgs, id, company_id)
 
 struct EntryArgs {
   db::StockEntryInput input;
@@ -112,7 +112,7 @@ std::vector<db::StockMovement> list_stock_movements(const AppState& state,
   return db::list_stock_movements(state.pool(), a.company_id, a.date_from, a.date_to);
 }
 
-void delete_stock_movement(const AppState& state, const IdCompanyArgs& a) {
+void delete_stock_movement(const AppState& state, const CommandsStockIdCompanyArgs& a) {
   db::delete_stock_movement(state.pool(), a.company_id, a.id);
 }
 
@@ -124,15 +124,15 @@ db::Gestiune update_gestiune(const AppState& state, const UpdateGestiuneArgs& a)
   return db::update_gestiune(state.pool(), a.company_id, a.id, a.input);
 }
 
-void delete_gestiune(const AppState& state, const IdCompanyArgs& a) {
+void delete_gestiune(const AppState& state, const CommandsStockIdCompanyArgs& a) {
   db::delete_gestiune(state.pool(), a.company_id, a.id);
 }
 
-std::vector<db::Gestiune> list_gestiuni(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Gestiune> list_gestiuni(const AppState& state, const CommandsStockCompanyArgs& a) {
   return db::list_gestiuni(state.pool(), a.company_id);
 }
 
-std::string get_default_gestiune_id(const AppState& state, const CompanyArgs& a) {
+std::string get_default_gestiune_id(const AppState& state, const CommandsStockCompanyArgs& a) {
   return db::ensure_default_gestiune(state.pool(), a.company_id);
 }
 

@@ -19,26 +19,28 @@ struct TransferArgs {
 };
 TOVANEL_JSON_RECORD(TransferArgs, company_id, input)
 
-struct CompanyIdArgs {
+struct CommandsStockTransferCompanyIdArgs {
   std::string company_id;
   std::string id;
 };
-TOVANEL_JSON_RECORD(CompanyIdArgs, company_id, id)
+TOVANEL_JSON_RECORD(CommandsStockTransferCompanyIdArgs, company_id, id)
 
-struct CompanyArgs {
+struct CommandsStockTransferCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsStockTransferCompanyArgs, company_id)
 
 db::StockTransfer transfer_stock(const AppState& state, const TransferArgs& a) {
   return db::transfer_stock(state.pool(), a.company_id, a.input);
 }
 
-db::StockTransfer get_stock_transfer(const AppState& state, const CompanyIdArgs& a) {
+db::StockTransfer get_stock_transfer(const AppState& state,
+                                     const CommandsStockTransferCompanyIdArgs& a) {
   return db::get_stock_transfer(state.pool(), a.company_id, a.id);
 }
 
-std::vector<db::StockTransfer> list_stock_transfers(const AppState& state, const CompanyArgs& a) {
+std::vector<db::StockTransfer> list_stock_transfers(const AppState& state,
+                                                    const CommandsStockTransferCompanyArgs& a) {
   return db::list_stock_transfers(state.pool(), a.company_id);
 }
 

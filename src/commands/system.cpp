@@ -23,7 +23,7 @@ TOVANEL_JSON_RECORD(SyncSummary, status_polls, new_received, updated_at, failure
 namespace {
 
 constexpr std::string_view kAppName = "Tovanel";
-constexpr std::string_view kAppVersion = "0.9.0";
+constexpr std::string_view kSystemAppVersion = "0.9.0";
 
 constexpr const char* kUpsertAutostart =
     "INSERT INTO settings(key, value) VALUES('autostart', ?) "
@@ -61,10 +61,10 @@ struct SetAutostartArgs {
 };
 TOVANEL_JSON_RECORD(SetAutostartArgs, enabled)
 
-struct CompanyArgs {
+struct SystemCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(SystemCompanyArgs, company_id)
 
 struct ActivityLogEntry {
   std::string id;
@@ -94,7 +94,7 @@ decltype(auto) platform_call(Fn&& fn) {
 AppInfo get_app_info() {
   auto db_path = db::database_path();
   auto data_dir = app_data_dir();
-  return {std::string(kAppName), std::string(kAppVersion), display_path(db_path),
+  return {std::string(kAppName), std::string(kSystemAppVersion), display_path(db_path),
           display_path(data_dir)};
 }
 
@@ -135,7 +135,8 @@ void select_activity(const AppState& state, const std::string& company_id, int l
   }
 }
 
-std::vector<ActivityLogEntry> get_activity_log(const AppState& state, const CompanyArgs& args) {
+std::vector<ActivityLogEntry> get_activity_log(const AppState& state,
+                                               const SystemCompanyArgs& args) {
   std::vector<ActivityLogEntry> entries;
   select_activity(state, args.company_id, kActivityLogLimit,
                   [&](ActivityLogEntry e) { entries.push_back(std::move(e)); });
@@ -171,7 +172,7 @@ std::string doubled_quotes(std::string_view text) {
   return out;
 }
 
-std::string export_activity_log_csv(const AppState& state, const CompanyArgs& args) {
+std::string export_activity_log_csv(const AppState& state, const SystemCompanyArgs& args) {
   std::string csv(kCsvHeader);
   select_activity(state, args.company_id, kActivityExportLimit, [&](ActivityLogEntry e) {
     csv += e.id;

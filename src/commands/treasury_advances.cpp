@@ -24,7 +24,7 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadAmount = "amount must be a valid decimal";
+constexpr std::string_view kCommandsTreasuryAdvancesBadAmount = "amount must be a valid decimal";
 constexpr std::string_view kAmountNotPositive = "Suma avansului trebuie să fie mai mare decât 0.";
 constexpr std::string_view kBadGrantedDate =
     "Data acordării avansului trebuie să fie o dată reală, în formatul AAAA-LL-ZZ.";
@@ -32,12 +32,13 @@ constexpr std::string_view kBadReturnDate =
     "Data restituirii avansului trebuie să fie o dată reală, în formatul AAAA-LL-ZZ.";
 constexpr std::string_view kReturnBeforeGrant =
     "Data restituirii nu poate fi înaintea datei acordării avansului.";
-constexpr std::string_view kNotCompanyEmployee = "Angajatul selectat nu aparține companiei.";
+constexpr std::string_view kCommandsTreasuryAdvancesNotCompanyEmployee =
+    "Angajatul selectat nu aparține companiei.";
 constexpr std::string_view kOnlyGrantedReturned = "Only 'granted' advances can be returned";
 constexpr std::string_view kOnlyGrantedDeleted = "Only draft 'granted' advances can be deleted";
-constexpr std::string_view kChangedMeanwhile =
+constexpr std::string_view kCommandsTreasuryAdvancesChangedMeanwhile =
     "Avansul a fost modificat între timp. Reîncărcați lista și reîncercați.";
-constexpr std::string_view kLockedOnDelete =
+constexpr std::string_view kCommandsTreasuryAdvancesLockedOnDelete =
     "Perioada {} este blocată ({lock}) — avansul nu poate fi șters. Deblocați "
     "perioada pentru a înregistra o corecție.";
 constexpr std::string_view kGrantText = "Acordare avans trezorerie {}";
@@ -45,8 +46,8 @@ constexpr std::string_view kReturnText = "Restituire avans trezorerie neutilizat
 
 constexpr std::string_view kGrantSource = "AVANS_TREZORERIE";
 constexpr std::string_view kReturnSource = "AVANS_RETURN";
-constexpr std::string_view kJournalType = "AVANS";
-constexpr std::string_view kAdvanceAccount = "542";
+constexpr std::string_view kCommandsTreasuryAdvancesJournalType = "AVANS";
+constexpr std::string_view kCommandsTreasuryAdvancesAdvanceAccount = "542";
 
 struct CreateAdvanceInput {
   std::string company_id;
@@ -78,22 +79,22 @@ struct ReturnAdvanceArgs {
 };
 TOVANEL_JSON_RECORD(ReturnAdvanceArgs, id, company_id, return_date)
 
-struct CompanyArgs {
+struct CommandsTreasuryAdvancesCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CommandsTreasuryAdvancesCompanyArgs, company_id)
 
 std::string money_account(const std::string& method) { return method == "bank" ? "5121" : "5311"; }
 
-Decimal parse_amount(std::string_view text) {
+Decimal commands_treasury_advances_parse_amount(std::string_view text) {
   const std::string t = util::trim(text);
   if (auto plain = Decimal::parse(t)) return *plain;
   if (auto sci = Decimal::parse_with_exponent(t)) return *sci;
-  throw AppError::validation(std::string(kBadAmount));
+  throw AppError::validation(std::string(kCommandsTreasuryAdvancesBadAmount));
 }
 
-std::vector<db::TreasuryAdvance> list_treasury_advances(const AppState& state,
-                                                        const CompanyArgs& args) {
+std::vector<db::TreasuryAdvance> list_treasury_advances(
+    const AppState& state, const CommandsTreasuryAdvancesCompanyArgs& args) {
   return db::list_treasury_advances(state.pool(), args.company_id);
 }
 
@@ -104,7 +105,8 @@ db::TreasuryAdvance get_treasury_advance(const AppState& state, const AdvanceKey
 
 db::TreasuryAdvance create_treasury_advance(const AppState& state, const CreateAdvanceArgs& args) {
   const CreateAdvanceInput& in = args.input;
-  const Decimal amount = parse_amount(in.amount).round_dp(2, RoundingMode::HalfAwayFromZero);
+  const Decimal amount = commands_treasury_advances_parse_amount(in.amount).round_dp(
+      2, RoundingMode::HalfAwayFromZero);
   if (!(amount > Decimal())) throw AppError::validation(std::string(kAmountNotPositive));
   if (!util::parse_iso_date(in.granted_date)) {
     throw AppError::validation(std::string(kBadGrantedDate));
@@ -115,7 +117,7 @@ db::TreasuryAdvance create_treasury_advance(const AppState& state, const CreateA
       db::get_employee(state.pool(), *in.employee_id, in.company_id);
     } catch (const AppError& e) {
       if (e.kind() != ErrorKind::NotFound) throw;
-      throw AppError::validation(std::string(kNotCompanyEmployee));
+      throw AppError::validation(std::string(kCommandsTreasuryAdvancesNotCompanyEmployee));
     }
   }
   db::TreasuryAdvance a;
@@ -130,7 +132,7 @@ db::TreasuryAdvance create_treasury_advance(const AppState& state, const CreateA
   a.created_at = a.updated_at = util::unix_seconds_now();
   const db::GlNote note{a.company_id,
                         "AVZ-" + a.id.substr(0, 8),
-                        std::string(kJournalType),
+                        std::string(kCommandsTreasuryAdvancesJournalType),
                         std::string(kGrantSource),
                         a.id,
                         a.granted_date,
@@ -141,7 +143,7 @@ db::TreasuryAdvance create_treasury_advance(const AppState& state, const CreateA
   db::Transaction tx(*conn);
   db::insert_treasury_advance(*conn, a);
   db::post_gl_note(*conn, note,
-                   {{std::string(kAdvanceAccount), amount, Decimal()},
+                   {{std::string(kCommandsTreasuryAdvancesAdvanceAccount), amount, Decimal()},
                     {money_account(a.method), Decimal(), amount}});
   db::TreasuryAdvance stored = db::fetch_treasury_advance(*conn, a.company_id, a.id);
   tx.commit();
@@ -161,12 +163,12 @@ db::TreasuryAdvance return_treasury_advance(const AppState& state, const ReturnA
   }
   if (!db::set_granted_advance_status(*conn, a.company_id, a.id, "returned",
                                       util::unix_seconds_now())) {
-    throw AppError::validation(std::string(kChangedMeanwhile));
+    throw AppError::validation(std::string(kCommandsTreasuryAdvancesChangedMeanwhile));
   }
   const Decimal amount = Decimal::parse(a.amount).value_or(Decimal());
   const db::GlNote note{a.company_id,
                         "RET-" + a.id.substr(0, 8),
-                        std::string(kJournalType),
+                        std::string(kCommandsTreasuryAdvancesJournalType),
                         std::string(kReturnSource),
                         a.id,
                         args.return_date,
@@ -175,7 +177,7 @@ db::TreasuryAdvance return_treasury_advance(const AppState& state, const ReturnA
                         std::nullopt};
   db::post_gl_note(*conn, note,
                    {{money_account(a.method), amount, Decimal()},
-                    {std::string(kAdvanceAccount), Decimal(), amount}});
+                    {std::string(kCommandsTreasuryAdvancesAdvanceAccount), Decimal(), amount}});
   db::TreasuryAdvance stored = db::fetch_treasury_advance(*conn, a.company_id, a.id);
   tx.commit();
   return stored;
@@ -189,13 +191,13 @@ void delete_treasury_advance(const AppState& state, const AdvanceKeyArgs& args) 
   for (const auto& month : db::advance_note_months(*conn, a.company_id, a.id)) {
     if (db::check_period_lock(*conn, a.company_id, month)) {
       throw AppError::validation(
-          fmt::format(fmt::runtime(kLockedOnDelete), month,
+          fmt::format(fmt::runtime(kCommandsTreasuryAdvancesLockedOnDelete), month,
                       fmt::arg("lock", db::period_lock_kind(*conn, a.company_id, month))));
     }
   }
   db::delete_gl_note(*conn, a.company_id, kGrantSource, a.id);
   if (!db::delete_granted_advance(*conn, a.company_id, a.id)) {
-    throw AppError::validation(std::string(kChangedMeanwhile));
+    throw AppError::validation(std::string(kCommandsTreasuryAdvancesChangedMeanwhile));
   }
   tx.commit();
 }

@@ -35,13 +35,13 @@ struct InvoiceIdArgs {
 };
 TOVANEL_JSON_RECORD(InvoiceIdArgs, invoice_id, company_id)
 
-struct IdArgs {
+struct UblIdArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(IdArgs, id, company_id)
+TOVANEL_JSON_RECORD(UblIdArgs, id, company_id)
 
-struct PreviewArgs {
+struct UblPreviewArgs {
   std::string company_id;
   std::string preset;
   std::string accent_hex;
@@ -50,7 +50,7 @@ struct PreviewArgs {
   bool show_words = true;
   bool show_vat_detail = true;
 };
-TOVANEL_JSON_RECORD(PreviewArgs, company_id, preset, accent_hex, header_note, footer_note,
+TOVANEL_JSON_RECORD(UblPreviewArgs, company_id, preset, accent_hex, header_note, footer_note,
                     show_words, show_vat_detail)
 
 struct XmlReport {
@@ -132,7 +132,7 @@ XmlReport validate_invoice_xml(const AppState& state, const InvoiceIdArgs& args)
   return XmlReport{checked.valid, checked.errors, checked.warnings};
 }
 
-InvoiceCheck validate_invoice_draft(const AppState& state, const IdArgs& args) {
+InvoiceCheck validate_invoice_draft(const AppState& state, const UblIdArgs& args) {
   db::Pool& pool = state.pool();
   const db::InvoiceDetail detail = db::fetch_invoice_detail(pool, args.id);
   if (detail.invoice.company_id != args.company_id) throw AppError::not_found();
@@ -185,7 +185,7 @@ std::string judge_file(const std::optional<std::string>& path,
   return print->sha256 == *sha256 && print->size == *size ? "ok" : "corrupted";
 }
 
-InvoiceFileCheck verify_invoice_files(const AppState& state, const IdArgs& args) {
+InvoiceFileCheck verify_invoice_files(const AppState& state, const UblIdArgs& args) {
   db::Pool& pool = state.pool();
   (void)db::fetch_company_invoice(pool, args.id, args.company_id);
   const db::InvoiceFileColumns files =
@@ -249,7 +249,7 @@ ubl::InvoiceDocLine preview_line(std::int64_t position, std::string name, std::s
           std::move(price), std::move(rate), "S",          std::move(subtotal), std::move(vat)};
 }
 
-std::string preview_invoice_template(const AppState& state, const PreviewArgs& args) {
+std::string preview_invoice_template(const AppState& state, const UblPreviewArgs& args) {
   db::Pool& pool = state.pool();
   ubl::UblInvoiceData data;
   data.company = db::fetch_company(pool, args.company_id);

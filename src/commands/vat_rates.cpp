@@ -40,10 +40,10 @@ struct ListVatRatesArgs {
 };
 TOVANEL_JSON_RECORD(ListVatRatesArgs, active_only)
 
-struct IdArgs {
+struct CommandsVatRatesIdArgs {
   std::string id;
 };
-TOVANEL_JSON_RECORD(IdArgs, id)
+TOVANEL_JSON_RECORD(CommandsVatRatesIdArgs, id)
 
 struct VatRateInput {
   std::string rate;
@@ -107,7 +107,7 @@ std::vector<db::VatRate> list_vat_rates(const AppState& state, const ListVatRate
   return db::list_vat_rates(state.pool(), args.active_only.value_or(false));
 }
 
-db::VatRate get_vat_rate(const AppState& state, const IdArgs& args) {
+db::VatRate get_vat_rate(const AppState& state, const CommandsVatRatesIdArgs& args) {
   return db::fetch_vat_rate(state.pool(), args.id);
 }
 
@@ -131,7 +131,7 @@ db::VatRate update_vat_rate(const AppState& state, const UpdateVatRateArgs& args
   return db::fetch_vat_rate(state.pool(), args.id);
 }
 
-void delete_vat_rate(const AppState& state, const IdArgs& args) {
+void delete_vat_rate(const AppState& state, const CommandsVatRatesIdArgs& args) {
   const db::VatRate rate = db::fetch_vat_rate(state.pool(), args.id);
   if (rate.active && same_rate(rate.rate, std::string(kStandardRate))) {
     throw AppError::validation(fmt::format(fmt::runtime(kStandardActive), kStandardRate));

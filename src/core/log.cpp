@@ -138,12 +138,12 @@ struct Config {
   std::vector<std::shared_ptr<Sink>> sinks;
 };
 
-std::shared_mutex g_mutex;
+std::shared_mutex g_core_log_mutex;
 // Events before the first install have no sink and are dropped.
 std::shared_ptr<const Config> g_config;
 
 std::shared_ptr<const Config> current() {
-  std::shared_lock lock(g_mutex);
+  std::shared_lock lock(g_core_log_mutex);
   return g_config;
 }
 
@@ -372,7 +372,7 @@ void install(Filter filter, std::vector<std::shared_ptr<Sink>> sinks) {
   auto config = std::make_shared<Config>();
   config->filter = std::move(filter);
   config->sinks = std::move(sinks);
-  std::unique_lock lock(g_mutex);
+  std::unique_lock lock(g_core_log_mutex);
   g_config = std::move(config);
 }
 

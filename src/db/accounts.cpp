@@ -13,7 +13,8 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kCodeTaken = "Contul cu codul '{}' există deja pentru această companie.";
+constexpr std::string_view kDbAccountsCodeTaken =
+    "Contul cu codul '{}' există deja pentru această companie.";
 constexpr std::string_view kCodeInvalid =
     "Cod de cont invalid: '{}'. Un cont sintetic are 3-6 cifre (de ex. 401, 4111), iar un cont "
     "analitic se scrie cont.sufix (de ex. 5121.01).";
@@ -30,19 +31,20 @@ constexpr std::string_view kInUse = "Contul {} nu poate fi {}: {}.";
 constexpr std::string_view kDeleted = "șters";
 constexpr std::string_view kRecoded = "recodificat";
 
-constexpr const char* kList =
+constexpr const char* kDbAccountsList =
     "SELECT id, company_id, account_code, account_name, account_class, parent_code, active, "
     "created_at, updated_at FROM chart_of_accounts WHERE company_id = ?1 ORDER BY account_code";
-constexpr const char* kSelectOne =
+constexpr const char* kDbAccountsSelectOne =
     "SELECT id, company_id, account_code, account_name, account_class, parent_code, active, "
     "created_at, updated_at FROM chart_of_accounts WHERE id = ?1";
-constexpr const char* kInsert =
+constexpr const char* kDbAccountsInsert =
     "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name, account_class, "
     "parent_code, active, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)";
-constexpr const char* kUpdate =
+constexpr const char* kDbAccountsUpdate =
     "UPDATE chart_of_accounts SET account_code = ?2, account_name = ?3, account_class = ?4, "
     "parent_code = ?5, active = ?6, updated_at = ?7 WHERE id = ?1 AND company_id = ?8";
-constexpr const char* kDelete = "DELETE FROM chart_of_accounts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbAccountsDelete =
+    "DELETE FROM chart_of_accounts WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kChildren =
     "SELECT account_code FROM chart_of_accounts WHERE company_id = ?1 AND parent_code = ?2 "
     "ORDER BY account_code LIMIT 3";
@@ -73,9 +75,9 @@ constexpr const char* kSeedInsert =
     "account_class, parent_code, active, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?7)";
 
-std::int64_t now_seconds() { return util::unix_seconds_now(); }
+std::int64_t db_accounts_now_seconds() { return util::unix_seconds_now(); }
 
-Account read_account(const Statement& st) {
+Account db_accounts_read_account(const Statement& st) {
   Account a;
   a.id = row::text(st, 0, "id");
   a.company_id = row::text(st, 1, "company_id");
@@ -95,13 +97,13 @@ void exec_unique_code(Statement& st, const std::string& code) {
     st.exec();
   } catch (const AppError& e) {
     if (e.text().find("UNIQUE") != std::string::npos) {
-      throw AppError::conflict(fmt::format(fmt::runtime(kCodeTaken), code));
+      throw AppError::conflict(fmt::format(fmt::runtime(kDbAccountsCodeTaken), code));
     }
     throw;
   }
 }
 
-bool all_digits(std::string_view text) {
+bool db_accounts_all_digits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
@@ -129,7 +131,7 @@ std::vector<std::string_view> code_parts(std::string_view code) {
 bool is_valid_code(std::string_view code) {
   const auto parts = code_parts(code);
   const auto synthetic = parts.front();
-  if (!all_digits(synthetic) || synthetic.size() < 3 || synthetic.size() > 6 ||
+  if (!db_accounts_all_digits(synthetic) || synthetic.size() < 3 || synthetic.size() > 6 ||
       synthetic.front() == '0') {
     return false;
   }
@@ -227,7 +229,7 @@ void refuse_if_used(Connection& conn, const std::string& company_id, const std::
 
 // Whole numbers in their numeric order ("9" before "10"), anything else as text.
 int compare_segment(std::string_view a, std::string_view b) {
-  if (all_digits(a) && all_digits(b)) {
+  if (db_accounts_all_digits(a) && db_accounts_all_digits(b)) {
     auto strip = [](std::string_view s) {
       while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
       return s;
@@ -257,10 +259,10 @@ bool account_code_before(std::string_view a, std::string_view b) {
 
 std::vector<Account> list_chart_accounts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kList);
+  auto st = conn->prepare(kDbAccountsList);
   st.bind(1, company_id);
   std::vector<Account> accounts;
-  while (st.step()) accounts.push_back(read_account(st));
+  while (st.step()) accounts.push_back(db_accounts_read_account(st));
   std::stable_sort(accounts.begin(), accounts.end(), [](const Account& a, const Account& b) {
     return account_code_before(a.account_code, b.account_code);
   });
@@ -268,10 +270,10 @@ std::vector<Account> list_chart_accounts(Pool& pool, const std::string& company_
 }
 
 Account fetch_account(Connection& conn, const std::string& id, const std::string& company_id) {
-  auto st = conn.prepare(kSelectOne);
+  auto st = conn.prepare(kDbAccountsSelectOne);
   st.bind(1, id);
   if (!st.step()) throw AppError::not_found();
-  Account a = read_account(st);
+  Account a = db_accounts_read_account(st);
   if (a.company_id != company_id) throw AppError::not_found();
   return a;
 }
@@ -285,7 +287,7 @@ Account insert_account(Connection& conn, const std::string& company_id, const Ac
   std::optional<std::string> parent = input.parent_code;
   check_account(conn, company_id, input.account_code, input.account_class, parent);
   const std::string id = util::uuid_v7();
-  auto st = conn.prepare(kInsert);
+  auto st = conn.prepare(kDbAccountsInsert);
   st.bind(1, id)
       .bind(2, company_id)
       .bind(3, input.account_code)
@@ -293,7 +295,7 @@ Account insert_account(Connection& conn, const std::string& company_id, const Ac
       .bind(5, input.account_class)
       .bind(6, parent)
       .bind(7, input.active.value_or(true))
-      .bind(8, now_seconds());
+      .bind(8, db_accounts_now_seconds());
   exec_unique_code(st, input.account_code);
   return fetch_account(conn, id, company_id);
 }
@@ -314,14 +316,14 @@ Account update_account(Pool& pool, const std::string& id, const std::string& com
   if (code != current.account_code)
     refuse_if_used(*conn, company_id, current.account_code, kRecoded);
   check_account(*conn, company_id, code, account_class, parent);
-  auto st = conn->prepare(kUpdate);
+  auto st = conn->prepare(kDbAccountsUpdate);
   st.bind(1, id)
       .bind(2, code)
       .bind(3, input.account_name.value_or(current.account_name))
       .bind(4, account_class)
       .bind(5, parent)
       .bind(6, input.active.value_or(current.active))
-      .bind(7, now_seconds())
+      .bind(7, db_accounts_now_seconds())
       .bind(8, company_id);
   exec_unique_code(st, code);
   Account updated = fetch_account(*conn, id, company_id);
@@ -334,7 +336,7 @@ void delete_account(Pool& pool, const std::string& id, const std::string& compan
   Transaction tx(*conn);
   const Account account = fetch_account(*conn, id, company_id);
   refuse_if_used(*conn, company_id, account.account_code, kDeleted);
-  if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0) {
+  if (conn->prepare(kDbAccountsDelete).bind(1, id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
   tx.commit();
@@ -343,7 +345,7 @@ void delete_account(Pool& pool, const std::string& id, const std::string& compan
 std::int64_t seed_standard_accounts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  const std::int64_t now = now_seconds();
+  const std::int64_t now = db_accounts_now_seconds();
   std::int64_t written = 0;
   auto st = conn->prepare(kSeedInsert);
   for (const auto& entry : standard_accounts()) {

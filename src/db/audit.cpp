@@ -7,8 +7,8 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::audit";
-constexpr const char* kInsert =
+constexpr std::string_view kDbAuditTarget = "zelvoran_desktop_lib::db::audit";
+constexpr const char* kDbAuditInsert =
     "INSERT INTO audit_log (id, action, entity_type, entity_id, company_id, metadata, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, unixepoch())";
 constexpr const char* kInsertAttributed =
@@ -17,7 +17,7 @@ constexpr const char* kInsertAttributed =
 
 void warn_failure(std::string_view message, std::string_view action, std::string_view entity_type,
                   std::string_view entity_id, const std::string& error) {
-  log::warn(kTarget, message,
+  log::warn(kDbAuditTarget, message,
             {{"action", std::string(action)},
              {"entity_type", std::string(entity_type)},
              {"entity_id", std::string(entity_id)},
@@ -31,7 +31,7 @@ void write_audit_log(Pool& pool, std::string_view action, std::string_view entit
                      const std::optional<std::string>& metadata) {
   try {
     auto conn = pool.acquire();
-    conn->prepare(kInsert)
+    conn->prepare(kDbAuditInsert)
         .bind(1, util::uuid_v7())
         .bind(2, action)
         .bind(3, entity_type)
@@ -56,7 +56,7 @@ void write_audit_log(Connection& conn, std::string_view action, std::string_view
     return;
   }
   try {
-    conn.prepare(kInsert)
+    conn.prepare(kDbAuditInsert)
         .bind(1, util::uuid_v7())
         .bind(2, action)
         .bind(3, entity_type)

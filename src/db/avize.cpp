@@ -24,18 +24,21 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kNoLines = "Avizul trebuie să conțină cel puțin o linie.";
-constexpr std::string_view kBadDate = "Data avizului este invalidă (aștept formatul AAAA-LL-ZZ).";
-constexpr std::string_view kLocked = "Perioada {} este blocată.";
-constexpr std::string_view kBadQty = "Cantitate invalidă.";
-constexpr std::string_view kBadPrice = "Preț unitar invalid.";
-constexpr std::string_view kBadRate = "Cotă TVA invalidă.";
+constexpr std::string_view kDbAvizeNoLines = "Avizul trebuie să conțină cel puțin o linie.";
+constexpr std::string_view kDbAvizeBadDate =
+    "Data avizului este invalidă (aștept formatul AAAA-LL-ZZ).";
+constexpr std::string_view kDbAvizeLocked = "Perioada {} este blocată.";
+constexpr std::string_view kDbAvizeBadQty = "Cantitate invalidă.";
+constexpr std::string_view kDbAvizeBadPrice = "Preț unitar invalid.";
+constexpr std::string_view kDbAvizeBadRate = "Cotă TVA invalidă.";
 constexpr std::string_view kContactMissing = "Clientul nu există sau nu aparține companiei.";
-constexpr std::string_view kWarehouseMissing = "Gestiunea nu există sau nu aparține companiei.";
+constexpr std::string_view kDbAvizeWarehouseMissing =
+    "Gestiunea nu există sau nu aparține companiei.";
 constexpr std::string_view kProductMissing =
     "Linia {}: produsul '{}' nu există sau nu aparține companiei.";
-constexpr std::string_view kNotDraft = "Avizul are status '{}'; doar avizele DRAFT pot fi emise.";
-constexpr std::string_view kNoRate =
+constexpr std::string_view kDbAvizeNotDraft =
+    "Avizul are status '{}'; doar avizele DRAFT pot fi emise.";
+constexpr std::string_view kDbAvizeNoRate =
     "Avizul este în {} și nu are curs de schimb; completați cursul pentru a-l înregistra în lei.";
 constexpr std::string_view kNotIssued =
     "Avizul are status '{}'; conversia la factură necesită status ISSUED.";
@@ -55,13 +58,13 @@ constexpr const char* kAvizColumns =
     "driver_name, vehicle_plate, destination, status, invoice_id, gestiune_id, currency, "
     "exchange_rate, subtotal_amount, vat_amount, total_amount, notes, created_at, updated_at "
     "FROM avize ";
-constexpr const char* kLines =
+constexpr const char* kDbAvizeLines =
     "SELECT id, aviz_id, position, product_id, name, description, quantity, unit, unit_price, "
     "vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, revenue_kind "
     "FROM aviz_lines WHERE aviz_id = ?1 ORDER BY position";
-constexpr const char* kContactOfCompany =
+constexpr const char* kDbAvizeContactOfCompany =
     "SELECT cui FROM contacts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kProductOfCompany =
+constexpr const char* kDbAvizeProductOfCompany =
     "SELECT 1 FROM products WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kNextNumber =
     "SELECT COALESCE(MAX(number), 0) + 1 FROM avize WHERE company_id = ?1 AND series = ?2";
@@ -71,7 +74,7 @@ constexpr const char* kInsertAviz =
     "currency, exchange_rate, subtotal_amount, vat_amount, total_amount, notes, created_at, "
     "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'DRAFT', NULL, ?12, ?13, "
     "?14, ?15, ?16, ?17, ?18, ?19, ?19)";
-constexpr const char* kInsertLine =
+constexpr const char* kDbAvizeInsertLine =
     "INSERT INTO aviz_lines (id, aviz_id, position, product_id, name, description, quantity, "
     "unit, unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
     "revenue_kind) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
@@ -88,10 +91,12 @@ constexpr const char* kInvoiced =
     "UPDATE avize SET status = 'INVOICED', invoice_id = ?3, updated_at = ?4 "
     "WHERE id = ?1 AND company_id = ?2 AND status = 'ISSUED' AND invoice_id IS NULL";
 
-std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-Decimal round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
-std::string money(const Decimal& v) { return v.to_string_fixed(2, RoundingMode::TowardZero); }
-Decimal loose_decimal(std::string_view text) {
+std::int64_t db_avize_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+Decimal db_avize_round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
+std::string db_avize_money(const Decimal& v) {
+  return v.to_string_fixed(2, RoundingMode::TowardZero);
+}
+Decimal db_avize_loose_decimal(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
@@ -131,7 +136,7 @@ Aviz read_aviz(const Statement& st) {
 
 // The customer's fiscal code, or none; the customer must be the company's.
 std::optional<std::string> customer_cui(Connection& conn, const Aviz& a) {
-  auto st = conn.cached(kContactOfCompany);
+  auto st = conn.cached(kDbAvizeContactOfCompany);
   st.bind(1, a.contact_id).bind(2, a.company_id);
   if (!st.step()) return std::nullopt;
   auto cui = st.optional_text(0);
@@ -139,7 +144,7 @@ std::optional<std::string> customer_cui(Connection& conn, const Aviz& a) {
   return cui;
 }
 
-std::string revenue_account(std::string_view kind) {
+std::string db_avize_revenue_account(std::string_view kind) {
   const std::string k = util::trim(kind);
   if (k == "product") return "701";
   if (k == "service") return "704";
@@ -162,22 +167,23 @@ LeiAmounts lei_amounts(const Aviz& a, const std::vector<AvizLine>& lines) {
     const auto r =
         a.exchange_rate ? Decimal::from_double(*a.exchange_rate) : std::optional<Decimal>();
     if (!r || *r <= Decimal())
-      throw AppError::validation(fmt::format(fmt::runtime(kNoRate), currency));
+      throw AppError::validation(fmt::format(fmt::runtime(kDbAvizeNoRate), currency));
     rate = *r;
   }
   LeiAmounts out;
-  for (const auto& l : lines) out.revenue[l.revenue_kind] += loose_decimal(l.subtotal_amount);
+  for (const auto& l : lines)
+    out.revenue[l.revenue_kind] += db_avize_loose_decimal(l.subtotal_amount);
   for (auto& [kind, amount] : out.revenue) {
-    amount = round2(amount * rate);
+    amount = db_avize_round2(amount * rate);
     out.total += amount;
   }
-  out.vat = round2(loose_decimal(a.vat_amount) * rate);
+  out.vat = db_avize_round2(db_avize_loose_decimal(a.vat_amount) * rate);
   out.total += out.vat;
   return out;
 }
 
-void require_month(Connection& conn, std::string_view company_id, std::string_view date,
-                   std::string_view bad_date, std::string_view locked) {
+void db_avize_require_month(Connection& conn, std::string_view company_id, std::string_view date,
+                            std::string_view bad_date, std::string_view locked) {
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(bad_date));
   const std::string month(date.substr(0, 7));
   if (check_period_lock(conn, company_id, month))
@@ -206,7 +212,7 @@ Aviz fetch_aviz(Connection& conn, std::string_view aviz_id, std::string_view com
 }
 
 std::vector<AvizLine> fetch_aviz_lines(Connection& conn, std::string_view aviz_id) {
-  auto st = conn.prepare(kLines);
+  auto st = conn.prepare(kDbAvizeLines);
   st.bind(1, aviz_id);
   std::vector<AvizLine> out;
   while (st.step()) {
@@ -232,18 +238,20 @@ std::vector<AvizLine> fetch_aviz_lines(Connection& conn, std::string_view aviz_i
 }
 
 AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
-  if (in.lines.empty()) throw AppError::validation(std::string(kNoLines));
+  if (in.lines.empty()) throw AppError::validation(std::string(kDbAvizeNoLines));
   const std::string currency = in.currency.value_or("RON");
   const std::string aviz_id = util::uuid_v7();
-  const std::int64_t now = now_seconds();
+  const std::int64_t now = db_avize_now_seconds();
 
   std::vector<AvizLine> lines;
   Decimal subtotal, vat;
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const auto& li = in.lines[i];
-    const Decimal qty = from_number(li.quantity, kBadQty).rescale(6, RoundingMode::TowardZero);
-    const Decimal price = from_number(li.unit_price, kBadPrice);
-    const Decimal rate = from_number(li.vat_rate, kBadRate).rescale(2, RoundingMode::TowardZero);
+    const Decimal qty =
+        from_number(li.quantity, kDbAvizeBadQty).rescale(6, RoundingMode::TowardZero);
+    const Decimal price = from_number(li.unit_price, kDbAvizeBadPrice);
+    const Decimal rate =
+        from_number(li.vat_rate, kDbAvizeBadRate).rescale(2, RoundingMode::TowardZero);
     AvizLine l;
     l.id = util::uuid_v7();
     l.aviz_id = aviz_id;
@@ -260,11 +268,11 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
     l.vat_rate = rate.to_string_fixed(2, RoundingMode::TowardZero);
     l.vat_category = li.vat_category;
     const auto line_sub = Decimal::parse(l.quantity).value() * Decimal::parse(l.unit_price).value();
-    const Decimal sub = round2(line_sub);
-    const Decimal line_vat = round2(sub * rate / Decimal(100));
-    l.subtotal_amount = money(sub);
-    l.vat_amount = money(line_vat);
-    l.total_amount = money(round2(sub + line_vat));
+    const Decimal sub = db_avize_round2(line_sub);
+    const Decimal line_vat = db_avize_round2(sub * rate / Decimal(100));
+    l.subtotal_amount = db_avize_money(sub);
+    l.vat_amount = db_avize_money(line_vat);
+    l.total_amount = db_avize_money(db_avize_round2(sub + line_vat));
     l.revenue_kind = li.revenue_kind.value_or("goods");
     subtotal += sub;
     vat += line_vat;
@@ -275,15 +283,17 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
   // The number is read and taken under the write lock, so parallel creations queue and
   // get consecutive numbers.
   Transaction tx(*conn);
-  require_month(*conn, in.company_id, in.aviz_date, kBadDate, kLocked);
-  if (!conn->prepare(kContactOfCompany).bind(1, in.contact_id).bind(2, in.company_id).step())
+  db_avize_require_month(*conn, in.company_id, in.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
+  if (!conn->prepare(kDbAvizeContactOfCompany).bind(1, in.contact_id).bind(2, in.company_id).step())
     throw AppError::validation(std::string(kContactMissing));
   if (in.gestiune_id && !in.gestiune_id->empty() &&
       !check_gestiune_exists(*conn, in.company_id, *in.gestiune_id))
-    throw AppError::validation(std::string(kWarehouseMissing));
+    throw AppError::validation(std::string(kDbAvizeWarehouseMissing));
   for (const auto& l : lines) {
-    if (l.product_id &&
-        !conn->prepare(kProductOfCompany).bind(1, *l.product_id).bind(2, in.company_id).step())
+    if (l.product_id && !conn->prepare(kDbAvizeProductOfCompany)
+                             .bind(1, *l.product_id)
+                             .bind(2, in.company_id)
+                             .step())
       throw AppError::validation(
           fmt::format(fmt::runtime(kProductMissing), l.position, *l.product_id));
   }
@@ -309,14 +319,14 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
                                                            : std::optional<std::string>())
       .bind(13, currency)
       .bind(14, in.exchange_rate)
-      .bind(15, money(subtotal))
-      .bind(16, money(vat))
-      .bind(17, money(round2(subtotal + vat)))
+      .bind(15, db_avize_money(subtotal))
+      .bind(16, db_avize_money(vat))
+      .bind(17, db_avize_money(db_avize_round2(subtotal + vat)))
       .bind(18, in.notes)
       .bind(19, now)
       .exec();
   for (const auto& l : lines) {
-    conn->prepare(kInsertLine)
+    conn->prepare(kDbAvizeInsertLine)
         .bind(1, l.id)
         .bind(2, l.aviz_id)
         .bind(3, l.position)
@@ -362,8 +372,8 @@ IssuedAviz issue_aviz(Pool& pool, std::string_view company_id, std::string_view 
   Transaction tx(*conn);
   const Aviz a = fetch_aviz(*conn, aviz_id, company_id);
   if (a.status != "DRAFT")
-    throw AppError::validation(fmt::format(fmt::runtime(kNotDraft), a.status));
-  require_month(*conn, company_id, a.aviz_date, kBadDate, kLocked);
+    throw AppError::validation(fmt::format(fmt::runtime(kDbAvizeNotDraft), a.status));
+  db_avize_require_month(*conn, company_id, a.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
   const auto lines = fetch_aviz_lines(*conn, a.id);
   const LeiAmounts lei = lei_amounts(a, lines);
 
@@ -390,13 +400,17 @@ IssuedAviz issue_aviz(Pool& pool, std::string_view company_id, std::string_view 
   std::vector<GlNoteLine> entries;
   entries.push_back({"418", lei.total, Decimal()});
   for (const auto& [kind, amount] : lei.revenue) {
-    entries.push_back({revenue_account(kind), Decimal(), amount});
+    entries.push_back({db_avize_revenue_account(kind), Decimal(), amount});
   }
   entries.push_back({"4428", Decimal(), lei.vat});
   post_gl_note(*conn, note, entries);
 
-  if (conn->prepare(kIssue).bind(1, a.id).bind(2, company_id).bind(3, now_seconds()).exec() != 1)
-    throw AppError::validation(fmt::format(fmt::runtime(kNotDraft), a.status));
+  if (conn->prepare(kIssue)
+          .bind(1, a.id)
+          .bind(2, company_id)
+          .bind(3, db_avize_now_seconds())
+          .exec() != 1)
+    throw AppError::validation(fmt::format(fmt::runtime(kDbAvizeNotDraft), a.status));
   out.aviz = fetch_aviz(*conn, a.id, company_id);
   tx.commit();
   return out;
@@ -423,12 +437,12 @@ Aviz convert_aviz_to_invoice(Pool& pool, std::string_view company_id, std::strin
   inv.reset();
   if (contact != a.contact_id) throw AppError::validation(std::string(kOtherCustomer));
   if (currency != currency_code(a.currency) ||
-      loose_decimal(total) != loose_decimal(a.total_amount)) {
+      db_avize_loose_decimal(total) != db_avize_loose_decimal(a.total_amount)) {
     throw AppError::validation(fmt::format(fmt::runtime(kOtherTotal), total, currency,
                                            a.total_amount, currency_code(a.currency)));
   }
   if (linked && *linked != a.id) throw AppError::validation(std::string(kInvoiceTaken));
-  require_month(*conn, company_id, issue_date, kInvoiceBadDate, kInvoiceLocked);
+  db_avize_require_month(*conn, company_id, issue_date, kInvoiceBadDate, kInvoiceLocked);
 
   const LeiAmounts lei = lei_amounts(a, fetch_aviz_lines(*conn, a.id));
   GlNote note{a.company_id,
@@ -451,7 +465,7 @@ Aviz convert_aviz_to_invoice(Pool& pool, std::string_view company_id, std::strin
           .bind(1, a.id)
           .bind(2, company_id)
           .bind(3, invoice_id)
-          .bind(4, now_seconds())
+          .bind(4, db_avize_now_seconds())
           .exec() != 1)
     throw AppError::validation(fmt::format(fmt::runtime(kNotIssued), a.status));
   Aviz out = fetch_aviz(*conn, a.id, company_id);

@@ -7,12 +7,13 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kDbBankAccountsColumns =
     "SELECT id, company_id, iban, bank_name, currency, gl_account, created_at FROM bank_accounts ";
-constexpr const char* kInsert =
+constexpr const char* kDbBankAccountsInsert =
     "INSERT INTO bank_accounts (id, company_id, iban, bank_name, currency, gl_account) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-constexpr const char* kDelete = "DELETE FROM bank_accounts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbBankAccountsDelete =
+    "DELETE FROM bank_accounts WHERE id = ?1 AND company_id = ?2";
 
 constexpr const char* kPayment =
     "SELECT p.amount, p.currency, p.paid_at, p.reference, p.notes, r.issuer_cui, r.issuer_name, "
@@ -35,7 +36,7 @@ constexpr const char* kSupplierBank =
     "SELECT iban, bank_name FROM contacts WHERE company_id = ?1 AND trim(cui) = trim(?2) "
     "LIMIT 1";
 
-BankAccount read_account(const Statement& st) {
+BankAccount db_bank_accounts_read_account(const Statement& st) {
   BankAccount a;
   a.id = row::text(st, 0, "id");
   a.company_id = row::text(st, 1, "company_id");
@@ -48,7 +49,7 @@ BankAccount read_account(const Statement& st) {
 }
 
 // NULL (or a value that is no text) reads as "".
-std::string text_or_empty(const Statement& st, int column) {
+std::string db_bank_accounts_text_or_empty(const Statement& st, int column) {
   return st.optional_text(column).value_or("");
 }
 
@@ -57,7 +58,7 @@ std::string text_or_empty(const Statement& st, int column) {
 BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account) {
   const std::string id = util::uuid_v7();
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kDbBankAccountsInsert)
       .bind(1, id)
       .bind(2, account.company_id)
       .bind(3, account.iban)
@@ -65,24 +66,25 @@ BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account) {
       .bind(5, account.currency)
       .bind(6, account.gl_account)
       .exec();
-  auto st = conn->prepare(std::string(kColumns) + "WHERE id = ?1");
+  auto st = conn->prepare(std::string(kDbBankAccountsColumns) + "WHERE id = ?1");
   st.bind(1, id);
   if (!st.step()) throw AppError::database("bank account not found after insert");
-  return read_account(st);
+  return db_bank_accounts_read_account(st);
 }
 
 std::vector<BankAccount> list_bank_accounts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + "WHERE company_id = ?1 ORDER BY created_at");
+  auto st = conn->prepare(std::string(kDbBankAccountsColumns) +
+                          "WHERE company_id = ?1 ORDER BY created_at");
   st.bind(1, company_id);
   std::vector<BankAccount> out;
-  while (st.step()) out.push_back(read_account(st));
+  while (st.step()) out.push_back(db_bank_accounts_read_account(st));
   return out;
 }
 
 bool delete_bank_account(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  return conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() > 0;
+  return conn->prepare(kDbBankAccountsDelete).bind(1, id).bind(2, company_id).exec() > 0;
 }
 
 PaymentOrderSource fetch_payment_order_source(Pool& pool, const std::string& payment_id,
@@ -93,30 +95,30 @@ PaymentOrderSource fetch_payment_order_source(Pool& pool, const std::string& pay
     auto st = conn->prepare(kPayment);
     st.bind(1, payment_id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
-    s.amount = text_or_empty(st, 0);
+    s.amount = db_bank_accounts_text_or_empty(st, 0);
     s.currency = st.optional_text(1).value_or("RON");
-    s.paid_at = text_or_empty(st, 2);
+    s.paid_at = db_bank_accounts_text_or_empty(st, 2);
     s.reference = st.optional_text(3);
     s.notes = st.optional_text(4);
-    s.issuer_cui = text_or_empty(st, 5);
-    s.issuer_name = text_or_empty(st, 6);
-    s.series = text_or_empty(st, 7);
-    s.number = text_or_empty(st, 8);
+    s.issuer_cui = db_bank_accounts_text_or_empty(st, 5);
+    s.issuer_name = db_bank_accounts_text_or_empty(st, 6);
+    s.series = db_bank_accounts_text_or_empty(st, 7);
+    s.number = db_bank_accounts_text_or_empty(st, 8);
   }
   {
     auto st = conn->prepare(kPayer);
     st.bind(1, company_id);
     if (!st.step()) throw AppError::not_found();
-    s.payer_name = text_or_empty(st, 0);
-    s.payer_cui = text_or_empty(st, 1);
-    s.payer_iban = text_or_empty(st, 2);
-    s.payer_bank = text_or_empty(st, 3);
+    s.payer_name = db_bank_accounts_text_or_empty(st, 0);
+    s.payer_cui = db_bank_accounts_text_or_empty(st, 1);
+    s.payer_iban = db_bank_accounts_text_or_empty(st, 2);
+    s.payer_bank = db_bank_accounts_text_or_empty(st, 3);
   }
   auto st = conn->prepare(kSupplierBank);
   st.bind(1, company_id).bind(2, s.issuer_cui);
   if (st.step()) {
-    s.beneficiary_iban = text_or_empty(st, 0);
-    s.beneficiary_bank = text_or_empty(st, 1);
+    s.beneficiary_iban = db_bank_accounts_text_or_empty(st, 0);
+    s.beneficiary_bank = db_bank_accounts_text_or_empty(st, 1);
   }
   return s;
 }

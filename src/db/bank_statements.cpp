@@ -16,7 +16,7 @@ constexpr const char* kStatementColumns =
     "closing_balance, statement_date, content_hash, created_at, currency FROM bank_statements ";
 constexpr const char* kByHash =
     "WHERE company_id = ?1 AND content_hash = ?2 ORDER BY created_at LIMIT 1";
-constexpr const char* kById = "WHERE id = ?1";
+constexpr const char* kBankStatementsById = "WHERE id = ?1";
 // '-' sorts just below '.', so the range holds the hash and its "-n" forms only.
 constexpr const char* kOfFile =
     "WHERE company_id = ?1 AND content_hash >= ?2 AND content_hash < ?2 || '.' "
@@ -33,11 +33,11 @@ constexpr const char* kInsertStatement =
 constexpr std::string_view kForeignAccount = "Contul bancar ales nu aparține companiei.";
 constexpr const char* kAccountCurrency =
     "SELECT currency FROM bank_accounts WHERE id = ?1 AND company_id = ?2 LIMIT 1";
-constexpr const char* kInsertLine =
+constexpr const char* kBankStatementsInsertLine =
     "INSERT INTO bank_transactions (id, statement_id, company_id, booking_date, value_date, "
     "amount, currency, counterparty_name, counterparty_iban, counterparty_cui, reference, "
     "txn_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
-constexpr const char* kLines =
+constexpr const char* kBankStatementsLines =
     "SELECT id, statement_id, company_id, booking_date, value_date, amount, currency, "
     "counterparty_name, counterparty_iban, counterparty_cui, reference, txn_hash, status, "
     "matched_invoice_id, matched_payment_id FROM bank_transactions "
@@ -54,24 +54,24 @@ constexpr const char* kReset =
 constexpr const char* kIgnore =
     "UPDATE bank_transactions SET status = 'IGNORED' "
     "WHERE id = ?1 AND company_id = ?2 AND status = 'UNMATCHED'";
-constexpr const char* kIssuedCandidates =
+constexpr const char* kBankStatementsIssuedCandidates =
     "SELECT i.id, i.full_number, i.total_amount, COALESCE(NULLIF(TRIM(i.currency), ''), 'RON'), "
     "COALESCE(c.legal_name, ''), COALESCE(c.cui, '') FROM invoices i "
     "LEFT JOIN contacts c ON c.id = i.contact_id "
     "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'SUBMITTED', 'QUEUED') "
     "ORDER BY i.issue_date DESC, i.rowid DESC LIMIT 500";
-constexpr const char* kReceivedCandidates =
+constexpr const char* kBankStatementsReceivedCandidates =
     "SELECT r.id, TRIM(COALESCE(r.number, '')), r.total_amount, "
     "COALESCE(NULLIF(TRIM(r.currency), ''), 'RON'), COALESCE(r.issuer_name, ''), "
     "COALESCE(r.issuer_cui, '') FROM received_invoices r "
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
     "ORDER BY r.issue_date DESC, r.rowid DESC LIMIT 500";
-constexpr const char* kIssuedPaid =
+constexpr const char* kBankStatementsIssuedPaid =
     "SELECT i.id, COALESCE(SUM(CAST(p.amount AS REAL)), 0.0) FROM invoices i "
     "LEFT JOIN payments p ON p.invoice_id = i.id "
     "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'SUBMITTED', 'QUEUED') "
     "GROUP BY i.id ORDER BY i.id";
-constexpr const char* kReceivedPaid =
+constexpr const char* kBankStatementsReceivedPaid =
     "SELECT r.id, COALESCE(SUM(CAST(p.amount AS REAL)), 0.0) FROM received_invoices r "
     "LEFT JOIN received_invoice_payments p ON p.received_invoice_id = r.id "
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
@@ -112,7 +112,7 @@ std::optional<BankStatement> one_statement(Connection& conn, std::string_view wh
 
 // A column that does not hold text reads as the fallback, so one odd row cannot hide the
 // rest of a statement.
-std::string text_or(const Statement& st, int column, const char* fallback) {
+std::string bank_statements_text_or(const Statement& st, int column, const char* fallback) {
   if (st.is_null(column)) return fallback;
   return st.text(column);
 }
@@ -167,7 +167,7 @@ StoredBankStatement store_one(Connection& conn, const NewBankStatement& in) {
   seen.reserve(in.lines.size());
   const std::string fallback_currency =
       account_currency && !account_currency->empty() ? *account_currency : "RON";
-  auto insert = conn.prepare(kInsertLine);
+  auto insert = conn.prepare(kBankStatementsInsertLine);
   std::string hash;
   for (const auto& line : in.lines) {
     const int repeat = seen[line.txn_hash]++;
@@ -191,7 +191,7 @@ StoredBankStatement store_one(Connection& conn, const NewBankStatement& in) {
         .exec();
     ++out.imported;
   }
-  auto stored = one_statement(conn, kById, statement_id);
+  auto stored = one_statement(conn, kBankStatementsById, statement_id);
   if (!stored) throw AppError::database("imported statement not found after insert");
   out.statement = std::move(*stored);
   return out;
@@ -269,24 +269,24 @@ std::vector<BankStatement> list_bank_statements(Pool& pool, std::string_view com
 std::vector<BankTransaction> list_bank_transactions(Pool& pool, std::string_view statement_id,
                                                     std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kLines);
+  auto st = conn->prepare(kBankStatementsLines);
   st.bind(1, statement_id).bind(2, company_id);
   std::vector<BankTransaction> out;
   while (st.step()) {
     BankTransaction t;
-    t.id = text_or(st, 0, "");
-    t.statement_id = text_or(st, 1, "");
-    t.company_id = text_or(st, 2, "");
-    t.booking_date = text_or(st, 3, "");
+    t.id = bank_statements_text_or(st, 0, "");
+    t.statement_id = bank_statements_text_or(st, 1, "");
+    t.company_id = bank_statements_text_or(st, 2, "");
+    t.booking_date = bank_statements_text_or(st, 3, "");
     t.value_date = st.optional_text(4);
-    t.amount = text_or(st, 5, "0");
-    t.currency = text_or(st, 6, "RON");
+    t.amount = bank_statements_text_or(st, 5, "0");
+    t.currency = bank_statements_text_or(st, 6, "RON");
     t.counterparty_name = st.optional_text(7);
     t.counterparty_iban = st.optional_text(8);
     t.counterparty_cui = st.optional_text(9);
     t.reference = st.optional_text(10);
-    t.txn_hash = text_or(st, 11, "");
-    t.status = text_or(st, 12, "UNMATCHED");
+    t.txn_hash = bank_statements_text_or(st, 11, "");
+    t.status = bank_statements_text_or(st, 12, "UNMATCHED");
     t.matched_invoice_id = st.optional_text(13);
     t.matched_payment_id = st.optional_text(14);
     out.push_back(std::move(t));
@@ -300,8 +300,9 @@ std::optional<BankTxnState> find_bank_txn(Pool& pool, std::string_view txn_id,
   auto st = conn->prepare(kFindTxn);
   st.bind(1, txn_id).bind(2, company_id);
   if (!st.step()) return std::nullopt;
-  return BankTxnState{text_or(st, 0, "0"), text_or(st, 1, "RON"), text_or(st, 2, ""),
-                      text_or(st, 3, ""), st.optional_text(4)};
+  return BankTxnState{bank_statements_text_or(st, 0, "0"), bank_statements_text_or(st, 1, "RON"),
+                      bank_statements_text_or(st, 2, ""), bank_statements_text_or(st, 3, ""),
+                      st.optional_text(4)};
 }
 
 std::int64_t flag_bank_txn_matched(Pool& pool, std::string_view txn_id, std::string_view company_id,
@@ -328,7 +329,8 @@ std::int64_t ignore_bank_txn(Pool& pool, std::string_view txn_id, std::string_vi
 std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view company_id,
                                                   bool issued) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(issued ? kIssuedCandidates : kReceivedCandidates);
+  auto st =
+      conn->prepare(issued ? kBankStatementsIssuedCandidates : kBankStatementsReceivedCandidates);
   st.bind(1, company_id);
   std::vector<MatchCandidate> out;
   while (st.step()) {
@@ -346,7 +348,7 @@ std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view c
 
 std::map<std::string, double> paid_totals(Pool& pool, std::string_view company_id, bool issued) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(issued ? kIssuedPaid : kReceivedPaid);
+  auto st = conn->prepare(issued ? kBankStatementsIssuedPaid : kBankStatementsReceivedPaid);
   st.bind(1, company_id);
   std::map<std::string, double> out;
   while (st.step()) out[st.text(0)] = st.real(1);

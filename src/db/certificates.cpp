@@ -3,7 +3,7 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kSelectCertificates =
+constexpr const char* kCertificatesSelectCertificates =
     "SELECT id, company_id, keychain_ref, issued_at, expires_at, refreshable_until, is_active, "
     "last_refreshed_at, last_used_at, created_at, updated_at FROM certificates "
     "WHERE company_id = ?1 ORDER BY created_at DESC";
@@ -16,7 +16,7 @@ constexpr const char* kDisableCompanySpv =
 
 std::vector<Certificate> list_certificates(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectCertificates);
+  auto st = conn->prepare(kCertificatesSelectCertificates);
   st.bind(1, company_id);
   std::vector<Certificate> out;
   while (st.step()) {

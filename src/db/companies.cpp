@@ -23,13 +23,13 @@ constexpr const char* kCuiCheckDigit = "CUI invalid (cifra de control nu corespu
   "spv_enabled, tax_regime, invoice_series, last_invoice_number, logo_path, created_at, "   \
   "updated_at, vat_period FROM companies "
 
-constexpr const char* kSelectById = TOVANEL_COMPANY_COLUMNS "WHERE id = ?1";
+constexpr const char* kDbCompaniesSelectById = TOVANEL_COMPANY_COLUMNS "WHERE id = ?1";
 constexpr const char* kSelectAll = TOVANEL_COMPANY_COLUMNS "ORDER BY created_at, id";
 constexpr const char* kSelectActive =
     TOVANEL_COMPANY_COLUMNS "WHERE is_active = 1 ORDER BY legal_name ASC";
 #undef TOVANEL_COMPANY_COLUMNS
 
-constexpr const char* kInsert =
+constexpr const char* kDbCompaniesInsert =
     "INSERT INTO companies (id, cui, legal_name, trade_name, registry_number, vat_payer, "
     "address, city, county, postal_code, country, email, phone, iban, bank_name, "
     "invoice_series, tax_regime, created_at, updated_at) "
@@ -53,7 +53,8 @@ constexpr const char* kDeactivate =
 
 constexpr const char* kSetLastInvoiceNumber =
     "UPDATE companies SET last_invoice_number = ?2 WHERE id = ?1";
-constexpr const char* kCountInvoices = "SELECT COUNT(*) FROM invoices WHERE company_id = ?1";
+constexpr const char* kDbCompaniesCountInvoices =
+    "SELECT COUNT(*) FROM invoices WHERE company_id = ?1";
 
 constexpr const char* kLastInvoiceNumber =
     "SELECT last_invoice_number FROM companies WHERE id = ?1";
@@ -98,7 +99,7 @@ Company read_company(const Statement& st) {
   return c;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
+bool db_companies_starts_with(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -106,7 +107,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 void validate_company_cui(std::string_view cui) {
   std::string code = util::to_upper(util::trim(cui));
-  if (starts_with(code, "RO")) code = util::trim(std::string_view(code).substr(2));
+  if (db_companies_starts_with(code, "RO")) code = util::trim(std::string_view(code).substr(2));
   const bool digits_only =
       !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
   if (code.size() < 2 || code.size() > 10 || !digits_only) {
@@ -125,7 +126,7 @@ void validate_company_cui(std::string_view cui) {
 
 Company fetch_company(Pool& pool, std::string_view id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectById);
+  auto st = conn->prepare(kDbCompaniesSelectById);
   st.bind(1, id);
   if (!st.step()) throw AppError::not_found();
   return read_company(st);
@@ -160,7 +161,7 @@ void set_last_invoice_number(Pool& pool, std::string_view id, std::int64_t value
 
 std::int64_t count_company_invoices(Pool& pool, std::string_view id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kCountInvoices);
+  auto st = conn->prepare(kDbCompaniesCountInvoices);
   st.bind(1, id);
   st.step();
   return st.int64(0);
@@ -169,7 +170,7 @@ std::int64_t count_company_invoices(Pool& pool, std::string_view id) {
 void insert_company(Pool& pool, std::string_view id, std::string_view cui, const CompanyFields& f,
                     std::int64_t now) {
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kDbCompaniesInsert)
       .bind(1, id)
       .bind(2, cui)
       .bind(3, f.legal_name)
@@ -265,12 +266,12 @@ util::Decimal revenue_base_from_accounts(
                                                   "762", "765", "768", "781",  "786"};
   util::Decimal sum;
   for (const auto& [code, net_credit] : rows) {
-    if (starts_with(code, "609")) {
+    if (db_companies_starts_with(code, "609")) {
       sum -= net_credit;
       continue;
     }
     bool left_out = false;
-    for (auto prefix : kLeftOut) left_out = left_out || starts_with(code, prefix);
+    for (auto prefix : kLeftOut) left_out = left_out || db_companies_starts_with(code, prefix);
     if (!left_out) sum += net_credit;
   }
   return sum.is_negative() ? util::Decimal() : sum;
@@ -283,8 +284,8 @@ std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view
   std::vector<std::pair<std::string, util::Decimal>> rows;
   bool has_revenue_account = false;
   for (auto& [code, net_debit] : gl::pnl_account_nets(pool, company_id, first_day, last_day)) {
-    if (!starts_with(code, "7") && !starts_with(code, "609")) continue;
-    has_revenue_account = has_revenue_account || starts_with(code, "7");
+    if (!db_companies_starts_with(code, "7") && !db_companies_starts_with(code, "609")) continue;
+    has_revenue_account = has_revenue_account || db_companies_starts_with(code, "7");
     rows.emplace_back(code, -net_debit);
   }
   if (!has_revenue_account) return std::nullopt;

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kOwnCompany = "Nu puteți adăuga propria companie ca și contact.";
 constexpr std::string_view kDuplicate =
     "Există deja un contact cu acest CUI pentru această companie.";
-constexpr std::string_view kCountyUnknown =
+constexpr std::string_view kDbContactsCountyUnknown =
     "Județ necunoscut: '{}'. Alegeți județul din listă (codul auto, de ex. BV, CJ sau B pentru "
     "București).";
 
@@ -27,15 +27,15 @@ constexpr std::string_view kCountyUnknown =
   "address, city, county, country, email, phone, currency, iban, bank_name, swift, "    \
   "payment_term_days, created_at, updated_at"
 
-constexpr const char* kSelectOne =
+constexpr const char* kDbContactsSelectOne =
     "SELECT " CONTACT_COLUMNS " FROM contacts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kQuery =
+constexpr const char* kDbContactsQuery =
     "SELECT " CONTACT_COLUMNS
     " FROM contacts WHERE company_id = ?1 AND (?2 IS NULL OR fold_text(legal_name) LIKE ?2 ESCAPE "
     "'\\' "
     "OR fold_text(cui) LIKE ?2 ESCAPE '\\' OR fold_text(city) LIKE ?2 ESCAPE '\\') "
     "ORDER BY legal_name LIMIT ?3 OFFSET ?4";
-constexpr const char* kCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
+constexpr const char* kDbContactsCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
 // The same number in two countries names two partners: the country takes part in the
 // comparison (blank counts as RO; Greece is GR or EL).
 #define CONTACT_SAME_COUNTRY \
@@ -49,19 +49,19 @@ constexpr const char* kDuplicateOnUpdate =
     "SELECT id FROM contacts WHERE +company_id = ?1 AND (cui = ?2 OR cui = 'RO' || ?2) "
     "AND id != ?3" CONTACT_SAME_COUNTRY " LIMIT 1";
 #undef CONTACT_SAME_COUNTRY
-constexpr const char* kInsert =
+constexpr const char* kDbContactsInsert =
     "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer, address, "
     "city, county, country, email, phone, currency, is_individual, cash_vat, iban, bank_name, "
     "swift, payment_term_days, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?16, ?17, ?18, ?19, "
     "?20, ?15, ?15)";
-constexpr const char* kUpdate =
+constexpr const char* kDbContactsUpdate =
     "UPDATE contacts SET contact_type = ?2, cui = ?3, legal_name = ?4, vat_payer = ?5, "
     "address = ?6, city = ?7, county = ?8, country = ?9, email = ?10, phone = ?11, "
     "currency = ?12, is_individual = ?13, cash_vat = ?16, iban = ?17, bank_name = ?18, "
     "swift = ?19, payment_term_days = ?20, updated_at = ?14 WHERE id = ?1 AND company_id = ?15";
-constexpr const char* kDelete = "DELETE FROM contacts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kCountInvoices =
+constexpr const char* kDbContactsDelete = "DELETE FROM contacts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbContactsCountInvoices =
     "SELECT COUNT(*) FROM invoices WHERE contact_id = ?1 AND company_id = ?2";
 constexpr const char* kCountQuotes =
     "SELECT COUNT(*) FROM quotes WHERE contact_id = ?1 AND company_id = ?2";
@@ -70,7 +70,7 @@ constexpr const char* kCountOrders =
 constexpr const char* kCountContracts =
     "SELECT COUNT(*) FROM contracts WHERE contact_id = ?1 AND company_id = ?2";
 
-std::int64_t now_seconds() { return util::unix_seconds_now(); }
+std::int64_t db_contacts_now_seconds() { return util::unix_seconds_now(); }
 
 Contact read_contact(const Statement& st) {
   Contact c;
@@ -107,7 +107,7 @@ std::optional<std::string> cui_key(const std::optional<std::string>& cui) {
 }
 
 void refuse_own_company(Connection& conn, const std::string& company_id, const std::string& key) {
-  auto st = conn.prepare(kCompanyCui);
+  auto st = conn.prepare(kDbContactsCompanyCui);
   st.bind(1, company_id);
   if (!st.step()) throw AppError::not_found();
   if (util::normalize_cui(row::text(st, 0, "cui")) == key) {
@@ -127,13 +127,14 @@ void refuse_duplicate(Statement st, const std::optional<std::string>& country) {
 
 // A Romanian address names its county by the official code (stored so); a county left
 // blank stays blank, and another country's county stays as typed.
-std::optional<std::string> checked_county(const std::optional<std::string>& county,
-                                          const std::optional<std::string>& country) {
+std::optional<std::string> db_contacts_checked_county(const std::optional<std::string>& county,
+                                                      const std::optional<std::string>& country) {
   if (!county || util::trim(*county).empty()) return county;
   if (!util::is_romania(country ? std::optional<std::string_view>(*country) : std::nullopt))
     return county;
   auto code = util::county_code_of(*county);
-  if (!code) throw AppError::validation(fmt::format(fmt::runtime(kCountyUnknown), *county));
+  if (!code)
+    throw AppError::validation(fmt::format(fmt::runtime(kDbContactsCountyUnknown), *county));
   return code;
 }
 
@@ -142,9 +143,9 @@ bool is_romanian_country(const std::optional<std::string>& country) {
 }
 
 // Opens an IMMEDIATE transaction unless the caller already holds one.
-class JoinedTransaction {
+class DbContactsJoinedTransaction {
  public:
-  explicit JoinedTransaction(Connection& conn) {
+  explicit DbContactsJoinedTransaction(Connection& conn) {
     if (!conn.in_transaction()) tx_.emplace(conn);
   }
   void commit() {
@@ -177,7 +178,7 @@ std::optional<ContactType> parse_contact_type(std::string_view word) {
 }
 
 Contact fetch_contact(Connection& conn, const std::string& id, const std::string& company_id) {
-  auto st = conn.prepare(kSelectOne);
+  auto st = conn.prepare(kDbContactsSelectOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_contact(st);
@@ -189,7 +190,7 @@ Contact fetch_contact(Pool& pool, const std::string& id, const std::string& comp
 }
 
 Contact insert_contact(Connection& conn, const CreateContactInput& input) {
-  JoinedTransaction tx(conn);
+  DbContactsJoinedTransaction tx(conn);
   const auto key = cui_key(input.cui);
   if (key) refuse_own_company(conn, input.company_id, *key);
   if (key && !input.is_individual.value_or(false) && is_romanian_country(input.country) &&
@@ -203,13 +204,13 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
   }
 
   const std::string id = util::uuid_v7();
-  const std::int64_t now = now_seconds();
+  const std::int64_t now = db_contacts_now_seconds();
   std::optional<std::string> stored_cui;
   if (input.cui) {
     std::string trimmed = util::trim(*input.cui);
     if (!trimmed.empty()) stored_cui = std::move(trimmed);
   }
-  auto st = conn.prepare(kInsert);
+  auto st = conn.prepare(kDbContactsInsert);
   st.bind(1, id)
       .bind(2, input.company_id)
       .bind(3, contact_type_word(input.contact_type))
@@ -218,7 +219,7 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
       .bind(6, input.vat_payer.value_or(false))
       .bind(7, input.address)
       .bind(8, input.city)
-      .bind(9, checked_county(input.county, input.country))
+      .bind(9, db_contacts_checked_county(input.county, input.country))
       .bind(10, input.country.value_or("RO"))
       .bind(11, input.email)
       .bind(12, input.phone)
@@ -257,7 +258,7 @@ Contact update_contact(Pool& pool, const std::string& id, const std::string& com
 
   auto pick = [](const std::optional<std::string>& given,
                  const std::optional<std::string>& stored) { return given ? given : stored; };
-  auto st = conn->prepare(kUpdate);
+  auto st = conn->prepare(kDbContactsUpdate);
   st.bind(1, id)
       .bind(2, input.contact_type ? contact_type_word(*input.contact_type)
                                   : std::string_view(current.contact_type))
@@ -267,15 +268,15 @@ Contact update_contact(Pool& pool, const std::string& id, const std::string& com
       .bind(6, pick(input.address, current.address))
       .bind(7, pick(input.city, current.city))
       .bind(8, input.county || input.country
-                   ? checked_county(pick(input.county, current.county),
-                                    input.country.value_or(current.country))
+                   ? db_contacts_checked_county(pick(input.county, current.county),
+                                                input.country.value_or(current.country))
                    : current.county)
       .bind(9, input.country.value_or(current.country))
       .bind(10, pick(input.email, current.email))
       .bind(11, pick(input.phone, current.phone))
       .bind(12, pick(input.currency, current.currency))
       .bind(13, input.is_individual.value_or(current.is_individual))
-      .bind(14, now_seconds())
+      .bind(14, db_contacts_now_seconds())
       .bind(15, company_id)
       .bind(16, input.cash_vat.value_or(current.cash_vat))
       .bind(17, pick(input.iban, current.iban))
@@ -293,7 +294,7 @@ std::vector<Contact> query_contacts(Pool& pool, const std::string& company_id,
                                     std::optional<std::int64_t> limit,
                                     std::optional<std::int64_t> offset) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kQuery);
+  auto st = conn->prepare(kDbContactsQuery);
   st.bind(1, company_id);
   if (query && !query->empty()) {
     st.bind(2, like_contains(util::fold_for_search(*query)));
@@ -316,7 +317,7 @@ ContactReferences count_contact_references(Pool& pool, const std::string& id,
     return st.int64(0);
   };
   ContactReferences refs;
-  refs.invoices = count(kCountInvoices);
+  refs.invoices = count(kDbContactsCountInvoices);
   refs.quotes = count(kCountQuotes);
   refs.orders = count(kCountOrders);
   refs.contracts = count(kCountContracts);
@@ -325,7 +326,7 @@ ContactReferences count_contact_references(Pool& pool, const std::string& id,
 
 bool delete_contact_row(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kDelete);
+  auto st = conn->prepare(kDbContactsDelete);
   st.bind(1, id).bind(2, company_id);
   return st.exec() > 0;
 }

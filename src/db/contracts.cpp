@@ -12,15 +12,15 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kBadStatus =
+constexpr std::string_view kDbContractsBadStatus =
     "Status invalid: '{}'. Valori acceptate: draft, active, expired, terminated";
-constexpr std::string_view kBadDate =
+constexpr std::string_view kDbContractsBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kTransition = "Tranziție de status nepermisă: {} → {}";
-constexpr std::string_view kChangedMeanwhile =
+constexpr std::string_view kDbContractsTransition = "Tranziție de status nepermisă: {} → {}";
+constexpr std::string_view kDbContractsChangedMeanwhile =
     "Statusul contractului s-a schimbat între timp ({} → {}). Reîncărcați contractul și "
     "reîncercați.";
-constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
+constexpr std::string_view kDbContractsForeignContact = "Partenerul ales nu aparține companiei.";
 constexpr std::string_view kBadValue =
     "Valoarea contractului este invalidă: '{}' — folosiți formatul 1234.56.";
 
@@ -28,29 +28,30 @@ constexpr std::string_view kBadValue =
   "id, company_id, contact_id, number, title, object, value, currency, start_date, end_date, " \
   "status, payment_terms_days, auto_renew, renewal_notice_days, notes, created_at, updated_at"
 
-constexpr const char* kSelectOne =
+constexpr const char* kDbContractsSelectOne =
     "SELECT " CONTRACT_COLUMNS " FROM contracts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kSelectCompany =
+constexpr const char* kDbContractsSelectCompany =
     "SELECT " CONTRACT_COLUMNS
     " FROM contracts WHERE company_id = ?1 ORDER BY start_date DESC, created_at DESC";
 constexpr const char* kSelectStatus =
     "SELECT status FROM contracts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kContactOfCompany =
+constexpr const char* kDbContractsContactOfCompany =
     "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kInsert =
+constexpr const char* kDbContractsInsert =
     "INSERT INTO contracts (" CONTRACT_COLUMNS
     ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?16)";
-constexpr const char* kUpdate =
+constexpr const char* kDbContractsUpdate =
     "UPDATE contracts SET contact_id = ?3, number = ?4, title = ?5, object = ?6, value = ?7, "
     "currency = ?8, start_date = ?9, end_date = ?10, payment_terms_days = ?12, "
     "auto_renew = ?13, renewal_notice_days = ?14, notes = ?15, updated_at = ?16 "
     "WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kSetStatus =
+constexpr const char* kDbContractsSetStatus =
     "UPDATE contracts SET status = ?3, updated_at = ?4 "
     "WHERE id = ?1 AND company_id = ?2 AND status = ?5";
 constexpr const char* kReleaseTemplates =
     "UPDATE recurring_invoices SET contract_id = NULL WHERE contract_id = ?1 AND company_id = ?2";
-constexpr const char* kDelete = "DELETE FROM contracts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbContractsDelete =
+    "DELETE FROM contracts WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kSelectTemplates =
     "SELECT id, company_id, template_name, client_id, frequency, next_issue_date, "
     "day_of_month, auto_submit_anaf, active, series, lines_json, notes, created_at, updated_at "
@@ -79,7 +80,7 @@ Contract read_contract(const Statement& st) {
   return c;
 }
 
-RecurringInvoice read_template(const Statement& st) {
+RecurringInvoice db_contracts_read_template(const Statement& st) {
   RecurringInvoice r;
   r.id = row::text(st, 0, "id");
   r.company_id = row::text(st, 1, "company_id");
@@ -99,10 +100,10 @@ RecurringInvoice read_template(const Statement& st) {
 }
 
 // The trimmed date, or Validation naming the field and the text as received.
-std::string checked_date(std::string_view label, const std::string& text) {
+std::string db_contracts_checked_date(std::string_view label, const std::string& text) {
   std::string trimmed = util::trim(text);
   if (!util::parse_iso_date(trimmed)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), label, text));
+    throw AppError::validation(fmt::format(fmt::runtime(kDbContractsBadDate), label, text));
   }
   return trimmed;
 }
@@ -110,9 +111,9 @@ std::string checked_date(std::string_view label, const std::string& text) {
 // The fields as stored: dates trimmed, a blank end date absent, defaults applied.
 ContractFields normalised(const ContractFields& in) {
   ContractFields f = in;
-  f.start_date = checked_date("Data de start", in.start_date);
+  f.start_date = db_contracts_checked_date("Data de start", in.start_date);
   if (in.end_date && !util::trim(*in.end_date).empty()) {
-    f.end_date = checked_date("Data de sfârșit", *in.end_date);
+    f.end_date = db_contracts_checked_date("Data de sfârșit", *in.end_date);
   } else {
     f.end_date.reset();
   }
@@ -131,12 +132,13 @@ ContractFields normalised(const ContractFields& in) {
   return f;
 }
 
-void require_company_contact(Connection& conn, const std::optional<std::string>& contact_id,
-                             const std::string& company_id) {
+void db_contracts_require_company_contact(Connection& conn,
+                                          const std::optional<std::string>& contact_id,
+                                          const std::string& company_id) {
   if (!contact_id) return;
-  auto st = conn.prepare(kContactOfCompany);
+  auto st = conn.prepare(kDbContractsContactOfCompany);
   st.bind(1, *contact_id).bind(2, company_id);
-  if (!st.step()) throw AppError::validation(std::string(kForeignContact));
+  if (!st.step()) throw AppError::validation(std::string(kDbContractsForeignContact));
 }
 
 void bind_fields(Statement& st, const std::string& id, const std::string& company_id,
@@ -166,7 +168,7 @@ bool is_status_word(std::string_view s) {
 
 void check_contract_status(std::string_view status) {
   if (!is_status_word(status)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadStatus), status));
+    throw AppError::validation(fmt::format(fmt::runtime(kDbContractsBadStatus), status));
   }
 }
 
@@ -180,7 +182,7 @@ bool can_transition_contract(std::string_view from, std::string_view to) {
 
 Contract fetch_contract(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectOne);
+  auto st = conn->prepare(kDbContractsSelectOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_contract(st);
@@ -188,7 +190,7 @@ Contract fetch_contract(Pool& pool, const std::string& id, const std::string& co
 
 std::vector<Contract> list_contracts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectCompany);
+  auto st = conn->prepare(kDbContractsSelectCompany);
   st.bind(1, company_id);
   std::vector<Contract> out;
   while (st.step()) out.push_back(read_contract(st));
@@ -202,7 +204,7 @@ std::vector<RecurringInvoice> list_contract_recurring(Pool& pool, const std::str
   st.bind(1, contract_id).bind(2, company_id);
   std::vector<RecurringInvoice> out;
   while (st.step()) {
-    out.push_back(read_template(st));
+    out.push_back(db_contracts_read_template(st));
     out.back().contract_id = contract_id;
   }
   return out;
@@ -217,8 +219,8 @@ Contract create_contract(Pool& pool, const std::string& company_id, const Contra
   {
     auto conn = pool.acquire();
     Transaction tx(*conn);
-    require_company_contact(*conn, f.contact_id, company_id);
-    auto st = conn->prepare(kInsert);
+    db_contracts_require_company_contact(*conn, f.contact_id, company_id);
+    auto st = conn->prepare(kDbContractsInsert);
     bind_fields(st, id, company_id, f, util::unix_seconds_now());
     st.bind(11, word);
     st.exec();
@@ -237,8 +239,8 @@ void update_contract(Pool& pool, const std::string& id, const std::string& compa
     st.bind(1, id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
   }
-  require_company_contact(*conn, f.contact_id, company_id);
-  auto st = conn->prepare(kUpdate);
+  db_contracts_require_company_contact(*conn, f.contact_id, company_id);
+  auto st = conn->prepare(kDbContractsUpdate);
   bind_fields(st, id, company_id, f, util::unix_seconds_now());
   if (st.exec() == 0) throw AppError::not_found();
   tx.commit();
@@ -256,17 +258,17 @@ void set_contract_status(Pool& pool, const std::string& id, const std::string& c
     current = row::text(st, 0, "status");
   }
   if (!can_transition_contract(current, status)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kTransition), current, status));
+    throw AppError::validation(fmt::format(fmt::runtime(kDbContractsTransition), current, status));
   }
-  auto st = conn->prepare(kSetStatus);
+  auto st = conn->prepare(kDbContractsSetStatus);
   st.bind(1, id).bind(2, company_id).bind(3, status).bind(4, util::unix_seconds_now());
   st.bind(5, current);
   if (st.exec() == 0) {
     auto again = conn->prepare(kSelectStatus);
     again.bind(1, id).bind(2, company_id);
     if (!again.step()) throw AppError::not_found();
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kChangedMeanwhile), current, row::text(again, 0, "status")));
+    throw AppError::validation(fmt::format(fmt::runtime(kDbContractsChangedMeanwhile), current,
+                                           row::text(again, 0, "status")));
   }
 }
 
@@ -279,7 +281,7 @@ void delete_contract(Pool& pool, const std::string& id, const std::string& compa
     if (!st.step()) throw AppError::not_found();
   }
   conn->prepare(kReleaseTemplates).bind(1, id).bind(2, company_id).exec();
-  if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0) {
+  if (conn->prepare(kDbContractsDelete).bind(1, id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
   tx.commit();

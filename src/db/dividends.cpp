@@ -29,27 +29,27 @@ struct DividendRate {
 
 // Fiscal Code art. 43: 5 % from 2017, 8 % from 2023 (Law 296/2023), 10 % from 2025
 // (OUG 156/2024), 16 % from 2026 (Law 141/2025).
-constexpr std::array<DividendRate, 4> kRates = {{
+constexpr std::array<DividendRate, 4> kDbDividendsRates = {{
     {"2017-01-01", "2022-12-31", 5},
     {"2023-01-01", "2024-12-31", 8},
     {"2025-01-01", "2025-12-31", 10},
     {"2026-01-01", "2026-12-31", 16},
 }};
 
-constexpr const char* kColumns =
+constexpr const char* kDbDividendsColumns =
     "SELECT id, company_id, distribution_date, payment_date, gross_amount, tax_rate, tax_amount, "
     "net_amount, interim_2025, shareholder, beneficiary_cnp, beneficiary_resident, "
     "beneficiary_type, beneficiary_country, beneficiary_foreign_tax_id, exempt_art43_4, note "
     "FROM dividends";
-constexpr const char* kListWhere =
+constexpr const char* kDbDividendsListWhere =
     " WHERE company_id = ?1 ORDER BY distribution_date DESC, "
     "created_at DESC";
 // A text range rather than a prefix test, so the (company, date) index finds the year.
 constexpr const char* kYearWhere =
     " WHERE company_id = ?1 AND distribution_date >= ?2 AND distribution_date < ?3 "
     "ORDER BY distribution_date DESC, created_at DESC";
-constexpr const char* kGetWhere = " WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kInsert =
+constexpr const char* kDbDividendsGetWhere = " WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbDividendsInsert =
     "INSERT INTO dividends (id, company_id, distribution_date, payment_date, gross_amount, "
     "tax_rate, tax_amount, net_amount, interim_2025, shareholder, beneficiary_cnp, "
     "beneficiary_resident, beneficiary_type, beneficiary_country, beneficiary_foreign_tax_id, "
@@ -59,8 +59,9 @@ constexpr const char* kUpdateBeneficiary =
     "UPDATE dividends SET payment_date = ?3, shareholder = ?4, beneficiary_cnp = ?5, "
     "beneficiary_resident = ?6, beneficiary_type = ?7, note = ?8, beneficiary_country = ?9, "
     "beneficiary_foreign_tax_id = ?10 WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kDelete = "DELETE FROM dividends WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kNoteMonths =
+constexpr const char* kDbDividendsDelete =
+    "DELETE FROM dividends WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbDividendsNoteMonths =
     "SELECT DISTINCT substr(transaction_date,1,7) FROM gl_journal WHERE company_id=?1 AND "
     "source_type='DIVIDEND' AND source_id=?2";
 
@@ -91,7 +92,7 @@ Dividend read_dividend(const Statement& st) {
 
 std::int64_t dividend_tax_rate(std::string_view distribution_date, bool interim_2025) {
   const DividendRate* found = nullptr;
-  for (const auto& row : kRates) {
+  for (const auto& row : kDbDividendsRates) {
     if (distribution_date >= row.first_day && distribution_date <= row.last_day) found = &row;
   }
   if (found == nullptr) {
@@ -129,7 +130,7 @@ std::string dividend_tax_deadline(std::string_view distribution_date,
 
 std::vector<Dividend> list_dividends_for_period(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + kListWhere);
+  auto st = conn->prepare(std::string(kDbDividendsColumns) + kDbDividendsListWhere);
   st.bind(1, company_id);
   std::vector<Dividend> out;
   while (st.step()) out.push_back(read_dividend(st));
@@ -144,7 +145,7 @@ std::vector<Dividend> list_dividends_of_year(Pool& pool, const std::string& comp
   std::string past = first;
   ++past.back();
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + kYearWhere);
+  auto st = conn->prepare(std::string(kDbDividendsColumns) + kYearWhere);
   st.bind(1, company_id).bind(2, first).bind(3, past);
   std::vector<Dividend> out;
   while (st.step()) out.push_back(read_dividend(st));
@@ -152,7 +153,7 @@ std::vector<Dividend> list_dividends_of_year(Pool& pool, const std::string& comp
 }
 
 Dividend get_dividend(Connection& conn, const std::string& id, const std::string& company_id) {
-  auto st = conn.prepare(std::string(kColumns) + kGetWhere);
+  auto st = conn.prepare(std::string(kDbDividendsColumns) + kDbDividendsGetWhere);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_dividend(st);
@@ -164,7 +165,7 @@ Dividend get_dividend(Pool& pool, const std::string& id, const std::string& comp
 }
 
 void insert_dividend(Connection& conn, const Dividend& d, std::int64_t created_at) {
-  conn.prepare(kInsert)
+  conn.prepare(kDbDividendsInsert)
       .bind(1, d.id)
       .bind(2, d.company_id)
       .bind(3, d.distribution_date)
@@ -202,12 +203,12 @@ bool update_dividend_beneficiary(Connection& conn, const Dividend& d) {
 }
 
 bool delete_dividend(Connection& conn, const std::string& id, const std::string& company_id) {
-  return conn.prepare(kDelete).bind(1, id).bind(2, company_id).exec() > 0;
+  return conn.prepare(kDbDividendsDelete).bind(1, id).bind(2, company_id).exec() > 0;
 }
 
 std::vector<std::string> dividend_note_months(Connection& conn, const std::string& company_id,
                                               const std::string& id) {
-  auto st = conn.prepare(kNoteMonths);
+  auto st = conn.prepare(kDbDividendsNoteMonths);
   st.bind(1, company_id).bind(2, id);
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));

@@ -19,12 +19,12 @@ namespace {
 
 using util::Decimal;
 
-constexpr std::string_view kBadDate =
+constexpr std::string_view kDbFiscalReceiptsBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kBadAmount =
+constexpr std::string_view kDbFiscalReceiptsBadAmount =
     "Suma „{}” este invalidă: '{}' — folosiți formatul 1234.56.";
 constexpr std::string_view kOverflow = "Sumele depășesc domeniul de calcul.";
-constexpr std::string_view kTotals = "numerar+card+tichete ({}) ≠ total ({})";
+constexpr std::string_view kDbFiscalReceiptsTotals = "numerar+card+tichete ({}) ≠ total ({})";
 constexpr std::string_view kNotDraftUpdate =
     "Bonul nu mai este în stare DRAFT — nu poate fi modificat.";
 constexpr std::string_view kPostedDelete = "Bonul este POSTED — stornați-l înainte de ștergere.";
@@ -35,11 +35,12 @@ constexpr std::string_view kLinkAddNotDraft = "Legăturile pot fi adăugate doar
 constexpr std::string_view kLinkRemoveNotDraft =
     "Legăturile pot fi eliminate doar pe bonuri DRAFT.";
 constexpr std::string_view kPayMeans = "pay_means invalid: '{}' — se acceptă CASH sau CARD";
-constexpr std::string_view kForeignInvoice = "Factura nu aparține companiei curente sau nu există.";
-constexpr std::string_view kTransition = "Tranziție de status nevalidă: {} → {}";
+constexpr std::string_view kDbFiscalReceiptsForeignInvoice =
+    "Factura nu aparține companiei curente sau nu există.";
+constexpr std::string_view kDbFiscalReceiptsTransition = "Tranziție de status nevalidă: {} → {}";
 constexpr std::string_view kChanged =
     "Statusul bonului s-a schimbat între timp ({} → {}). Reîncărcați bonul și reîncercați.";
-constexpr std::string_view kNoVatLines =
+constexpr std::string_view kDbFiscalReceiptsNoVatLines =
     "Bonul nu are linii TVA — completați defalcarea pe cote înainte de postare.";
 constexpr std::string_view kBadReportDate =
     "Data bonului fiscal este invalidă (aștept formatul AAAA-LL-ZZ).";
@@ -57,9 +58,9 @@ constexpr std::string_view kSettleLocked =
   "id, company_id, serie_casa, nr_z, report_date, nr_bonuri, total, numerar, card, " \
   "tichete, status, retail_method, notes, created_at"
 
-constexpr const char* kSelectOne =
+constexpr const char* kDbFiscalReceiptsSelectOne =
     "SELECT " Z_COLUMNS " FROM fiscal_receipts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kSelectList =
+constexpr const char* kDbFiscalReceiptsSelectList =
     "SELECT " Z_COLUMNS
     " FROM fiscal_receipts WHERE company_id = ?1 AND (?2 IS NULL OR report_date >= ?2) "
     "AND (?3 IS NULL OR report_date <= ?3) ORDER BY report_date DESC, serie_casa, nr_z";
@@ -72,17 +73,17 @@ constexpr const char* kSelectLinks =
 constexpr const char* kSelectLink =
     "SELECT id, receipt_id, invoice_id, amount, pay_means FROM fiscal_receipt_invoice_links "
     "WHERE id = ?1";
-constexpr const char* kInsert =
+constexpr const char* kDbFiscalReceiptsInsert =
     "INSERT INTO fiscal_receipts (id, company_id, serie_casa, nr_z, report_date, nr_bonuri, "
     "total, numerar, card, tichete, status, retail_method, notes, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'DRAFT', ?11, ?12, ?13)";
-constexpr const char* kUpdate =
+constexpr const char* kDbFiscalReceiptsUpdate =
     "UPDATE fiscal_receipts SET serie_casa = ?3, nr_z = ?4, report_date = ?5, nr_bonuri = ?6, "
     "total = ?7, numerar = ?8, card = ?9, tichete = ?10, retail_method = ?11, notes = ?12 "
     "WHERE id = ?1 AND company_id = ?2 AND status = 'DRAFT'";
-constexpr const char* kDelete =
+constexpr const char* kDbFiscalReceiptsDelete =
     "DELETE FROM fiscal_receipts WHERE id = ?1 AND company_id = ?2 AND status <> 'POSTED'";
-constexpr const char* kSetStatus =
+constexpr const char* kDbFiscalReceiptsSetStatus =
     "UPDATE fiscal_receipts SET status = ?3 WHERE id = ?1 AND company_id = ?2 AND status = ?4";
 constexpr const char* kActiveRates = "SELECT rate FROM vat_rates WHERE active = 1 ORDER BY rate";
 constexpr const char* kDeleteVatLines =
@@ -92,7 +93,7 @@ constexpr const char* kInsertVatLine =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 constexpr const char* kCountVatLines =
     "SELECT COUNT(*) FROM fiscal_receipt_vat_lines WHERE receipt_id = ?1";
-constexpr const char* kInvoiceOfCompany =
+constexpr const char* kDbFiscalReceiptsInvoiceOfCompany =
     "SELECT 1 FROM invoices WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kInsertLink =
     "INSERT INTO fiscal_receipt_invoice_links (id, receipt_id, invoice_id, amount, pay_means) "
@@ -100,7 +101,7 @@ constexpr const char* kInsertLink =
 constexpr const char* kDeleteLink =
     "DELETE FROM fiscal_receipt_invoice_links WHERE id = ?1 AND receipt_id = ?2";
 
-FiscalReceipt read_receipt(const Statement& st) {
+FiscalReceipt db_fiscal_receipts_read_receipt(const Statement& st) {
   // Lenient: an unreadable column gives an empty text or 0 rather than an error.
   FiscalReceipt r;
   r.id = st.text(0);
@@ -129,10 +130,10 @@ FiscalReceiptInvoiceLink read_link(const Statement& st) {
 }
 
 FiscalReceipt fetch_on(Connection& conn, const std::string& id, const std::string& company_id) {
-  auto st = conn.prepare(kSelectOne);
+  auto st = conn.prepare(kDbFiscalReceiptsSelectOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return read_receipt(st);
+  return db_fiscal_receipts_read_receipt(st);
 }
 
 std::vector<FiscalReceiptVatLine> vat_lines_on(Connection& conn, const std::string& receipt_id) {
@@ -143,30 +144,32 @@ std::vector<FiscalReceiptVatLine> vat_lines_on(Connection& conn, const std::stri
   return out;
 }
 
-[[noreturn]] void refuse(std::string_view format, std::string_view a) {
+[[noreturn]] void db_fiscal_receipts_refuse(std::string_view format, std::string_view a) {
   throw AppError::validation(fmt::format(fmt::runtime(format), a));
 }
-[[noreturn]] void refuse(std::string_view format, std::string_view a, std::string_view b) {
+[[noreturn]] void db_fiscal_receipts_refuse(std::string_view format, std::string_view a,
+                                            std::string_view b) {
   throw AppError::validation(fmt::format(fmt::runtime(format), a, b));
 }
 
 // The trimmed date when it is a real calendar date; Validation quoting the value as sent.
-std::string checked_date(std::string_view label, const std::string& value) {
+std::string db_fiscal_receipts_checked_date(std::string_view label, const std::string& value) {
   std::string trimmed = util::trim(value);
-  if (!util::parse_iso_date(trimmed) || trimmed.size() != 10) refuse(kBadDate, label, value);
+  if (!util::parse_iso_date(trimmed) || trimmed.size() != 10)
+    db_fiscal_receipts_refuse(kDbFiscalReceiptsBadDate, label, value);
   return trimmed;
 }
 
 // An amount must be a plain decimal ("12.50"); "12,50" and "abc" are refused, never read
 // as zero.
-Decimal checked_amount(std::string_view label, const std::string& value) {
+Decimal db_fiscal_receipts_checked_amount(std::string_view label, const std::string& value) {
   const auto read = util::read_amount_text(value);
   if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, label);
-  if (!read.ok()) refuse(kBadAmount, label, value);
+  if (!read.ok()) db_fiscal_receipts_refuse(kDbFiscalReceiptsBadAmount, label, value);
   return read.value;
 }
 
-Decimal add(const Decimal& a, const Decimal& b) {
+Decimal db_fiscal_receipts_add(const Decimal& a, const Decimal& b) {
   auto sum = a.checked_add(b);
   if (!sum) throw AppError::validation(std::string(kOverflow));
   return *sum;
@@ -187,12 +190,14 @@ struct Header {
 Header checked_header(const FiscalReceiptInput& in, const std::string& date) {
   Header h;
   h.report_date = date;
-  const Decimal total = checked_amount("Total", in.total);
-  const Decimal numerar = checked_amount("Numerar", in.numerar);
-  const Decimal card = checked_amount("Card", in.card);
-  const Decimal tichete = in.tichete ? checked_amount("Tichete", *in.tichete) : Decimal();
-  const Decimal sum = add(add(numerar, card), tichete);
-  if (!within_half_ban(total, sum)) refuse(kTotals, gl::fixed2(sum), gl::fixed2(total));
+  const Decimal total = db_fiscal_receipts_checked_amount("Total", in.total);
+  const Decimal numerar = db_fiscal_receipts_checked_amount("Numerar", in.numerar);
+  const Decimal card = db_fiscal_receipts_checked_amount("Card", in.card);
+  const Decimal tichete =
+      in.tichete ? db_fiscal_receipts_checked_amount("Tichete", *in.tichete) : Decimal();
+  const Decimal sum = db_fiscal_receipts_add(db_fiscal_receipts_add(numerar, card), tichete);
+  if (!within_half_ban(total, sum))
+    db_fiscal_receipts_refuse(kDbFiscalReceiptsTotals, gl::fixed2(sum), gl::fixed2(total));
   h.total = util::trim(in.total);
   h.numerar = util::trim(in.numerar);
   h.card = util::trim(in.card);
@@ -200,7 +205,7 @@ Header checked_header(const FiscalReceiptInput& in, const std::string& date) {
   return h;
 }
 
-void bind_header(Statement& st, const FiscalReceiptInput& in, const Header& h) {
+void db_fiscal_receipts_bind_header(Statement& st, const FiscalReceiptInput& in, const Header& h) {
   st.bind(3, in.serie_casa)
       .bind(4, in.nr_z)
       .bind(5, h.report_date)
@@ -224,11 +229,15 @@ FiscalReceipt require_status(Connection& conn, const std::string& id, const std:
 // A guarded status update; a report whose status moved on meanwhile is refused.
 void move_status(Connection& conn, const std::string& id, const std::string& company_id,
                  std::string_view from, std::string_view to) {
-  const auto changed =
-      conn.prepare(kSetStatus).bind(1, id).bind(2, company_id).bind(3, to).bind(4, from).exec();
+  const auto changed = conn.prepare(kDbFiscalReceiptsSetStatus)
+                           .bind(1, id)
+                           .bind(2, company_id)
+                           .bind(3, to)
+                           .bind(4, from)
+                           .exec();
   if (changed == 1) return;
   const FiscalReceipt now = fetch_on(conn, id, company_id);
-  refuse(kChanged, from, now.status);
+  db_fiscal_receipts_refuse(kChanged, from, now.status);
 }
 
 // The month of a ledger write: "YYYY-MM" leading the date, the eighth byte (if any) not
@@ -241,14 +250,15 @@ bool has_period(std::string_view date) {
   return date[4] == '-';
 }
 
-void post(Connection& conn, const std::string& id, const std::string& company_id) {
+void db_fiscal_receipts_post(Connection& conn, const std::string& id,
+                             const std::string& company_id) {
   std::int64_t lines = 0;
   {
     auto st = conn.prepare(kCountVatLines);
     st.bind(1, id);
     if (st.step()) lines = st.int64(0);
   }
-  if (lines == 0) throw AppError::validation(std::string(kNoVatLines));
+  if (lines == 0) throw AppError::validation(std::string(kDbFiscalReceiptsNoVatLines));
   gl::post_fiscal_receipt_gl(conn, company_id, id);
   move_status(conn, id, company_id, "DRAFT", "POSTED");
 }
@@ -300,28 +310,28 @@ std::vector<FiscalReceipt> list_fiscal_receipts(Pool& pool, const std::string& c
                                                 const std::optional<std::string>& date_to) {
   auto bound = [](std::string_view label, const std::optional<std::string>& value) {
     std::optional<std::string> out;
-    if (value && !util::trim(*value).empty()) out = checked_date(label, *value);
+    if (value && !util::trim(*value).empty()) out = db_fiscal_receipts_checked_date(label, *value);
     return out;
   };
   const auto from = bound("Data de început", date_from);
   const auto to = bound("Data de sfârșit", date_to);
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectList);
+  auto st = conn->prepare(kDbFiscalReceiptsSelectList);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   std::vector<FiscalReceipt> out;
-  while (st.step()) out.push_back(read_receipt(st));
+  while (st.step()) out.push_back(db_fiscal_receipts_read_receipt(st));
   return out;
 }
 
 FiscalReceipt create_fiscal_receipt(Pool& pool, const std::string& company_id,
                                     const FiscalReceiptInput& input) {
-  const std::string date = checked_date("Data raportului Z", input.report_date);
+  const std::string date = db_fiscal_receipts_checked_date("Data raportului Z", input.report_date);
   const Header h = checked_header(input, date);
   const std::string id = util::uuid_v7();
   auto conn = pool.acquire();
-  auto st = conn->prepare(kInsert);
+  auto st = conn->prepare(kDbFiscalReceiptsInsert);
   st.bind(1, id).bind(2, company_id);
-  bind_header(st, input, h);
+  db_fiscal_receipts_bind_header(st, input, h);
   st.bind(13, util::unix_seconds_now());
   st.exec();
   return fetch_on(*conn, id, company_id);
@@ -330,15 +340,15 @@ FiscalReceipt create_fiscal_receipt(Pool& pool, const std::string& company_id,
 FiscalReceipt update_fiscal_receipt(Pool& pool, const std::string& id,
                                     const std::string& company_id,
                                     const FiscalReceiptInput& input) {
-  const std::string date = checked_date("Data raportului Z", input.report_date);
+  const std::string date = db_fiscal_receipts_checked_date("Data raportului Z", input.report_date);
   auto conn = pool.acquire();
   {
     Transaction tx(*conn);
     require_status(*conn, id, company_id, "DRAFT", kNotDraftUpdate);
     const Header h = checked_header(input, date);
-    auto st = conn->prepare(kUpdate);
+    auto st = conn->prepare(kDbFiscalReceiptsUpdate);
     st.bind(1, id).bind(2, company_id);
-    bind_header(st, input, h);
+    db_fiscal_receipts_bind_header(st, input, h);
     if (st.exec() != 1) throw AppError::validation(std::string(kNotDraftUpdate));
     tx.commit();
   }
@@ -350,7 +360,7 @@ void delete_fiscal_receipt(Pool& pool, const std::string& id, const std::string&
   Transaction tx(*conn);
   const FiscalReceipt r = fetch_on(*conn, id, company_id);
   if (r.status == "POSTED") throw AppError::validation(std::string(kPostedDelete));
-  conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec();
+  conn->prepare(kDbFiscalReceiptsDelete).bind(1, id).bind(2, company_id).exec();
   tx.commit();
 }
 
@@ -361,11 +371,14 @@ std::vector<FiscalReceiptVatLine> set_fiscal_receipt_vat_lines(
   const FiscalReceipt before = fetch_on(*conn, receipt_id, company_id);
   Decimal sum;
   for (const auto& line : lines) {
-    sum = add(sum, add(checked_amount("Bază", line.baza), checked_amount("TVA", line.tva)));
+    sum = db_fiscal_receipts_add(
+        sum, db_fiscal_receipts_add(db_fiscal_receipts_checked_amount("Bază", line.baza),
+                                    db_fiscal_receipts_checked_amount("TVA", line.tva)));
   }
   // The stored total was checked on input; an older unreadable one counts as zero.
   const Decimal total = Decimal::parse(util::trim(before.total)).value_or(Decimal());
-  if (!within_half_ban(total, sum)) refuse(kVatSum, gl::fixed2(sum), gl::fixed2(total));
+  if (!within_half_ban(total, sum))
+    db_fiscal_receipts_refuse(kVatSum, gl::fixed2(sum), gl::fixed2(total));
   {
     Transaction tx(*conn);
     require_status(*conn, receipt_id, company_id, "DRAFT", kVatNotDraft);
@@ -377,7 +390,7 @@ std::vector<FiscalReceiptVatLine> set_fiscal_receipt_vat_lines(
     for (const auto& line : lines) {
       const std::string key = normalize_vat_rate(line.rate);
       if (std::find(active.begin(), active.end(), key) == active.end()) {
-        refuse(kRateInactive, line.rate);
+        db_fiscal_receipts_refuse(kRateInactive, line.rate);
       }
     }
     conn->prepare(kDeleteVatLines).bind(1, receipt_id).exec();
@@ -404,13 +417,14 @@ FiscalReceiptInvoiceLink add_fiscal_receipt_invoice_link(Pool& pool, const std::
   if (fetch_on(*conn, receipt_id, company_id).status != "DRAFT") {
     throw AppError::validation(std::string(kLinkAddNotDraft));
   }
-  if (input.pay_means != "CASH" && input.pay_means != "CARD") refuse(kPayMeans, input.pay_means);
+  if (input.pay_means != "CASH" && input.pay_means != "CARD")
+    db_fiscal_receipts_refuse(kPayMeans, input.pay_means);
   {
-    auto st = conn->prepare(kInvoiceOfCompany);
+    auto st = conn->prepare(kDbFiscalReceiptsInvoiceOfCompany);
     st.bind(1, input.invoice_id).bind(2, company_id);
-    if (!st.step()) throw AppError::validation(std::string(kForeignInvoice));
+    if (!st.step()) throw AppError::validation(std::string(kDbFiscalReceiptsForeignInvoice));
   }
-  checked_amount("Sumă factură", input.amount);
+  db_fiscal_receipts_checked_amount("Sumă factură", input.amount);
   const std::string id = util::uuid_v7();
   {
     Transaction tx(*conn);
@@ -448,13 +462,14 @@ FiscalReceipt set_fiscal_receipt_status(Pool& pool, const std::string& id,
   const bool posting = from == "DRAFT" && status == "POSTED";
   const bool reversal = from == "POSTED" && status == "STORNAT";
   const bool reopening = from == "STORNAT" && status == "DRAFT";
-  if (!posting && !reversal && !reopening) refuse(kTransition, from, status);
+  if (!posting && !reversal && !reopening)
+    db_fiscal_receipts_refuse(kDbFiscalReceiptsTransition, from, status);
   {
     Transaction tx(*conn);
     // Re-read inside the transaction: the move was chosen on the status read above.
     const FiscalReceipt r = fetch_on(*conn, id, company_id);
-    if (r.status != from) refuse(kChanged, from, r.status);
-    if (posting) post(*conn, id, company_id);
+    if (r.status != from) db_fiscal_receipts_refuse(kChanged, from, r.status);
+    if (posting) db_fiscal_receipts_post(*conn, id, company_id);
     if (reversal) reverse(*conn, r);
     if (reopening) move_status(*conn, id, company_id, "STORNAT", "DRAFT");
     tx.commit();
@@ -471,7 +486,7 @@ FiscalReceipt settle_fiscal_receipt_pos(Pool& pool, const std::string& id,
   }
   Decimal commission;
   if (commission_text && !util::trim(*commission_text).empty()) {
-    commission = checked_amount("Comision", *commission_text);
+    commission = db_fiscal_receipts_checked_amount("Comision", *commission_text);
   }
   {
     // The status is read again under the write lock, so no settlement outlives a reversal.

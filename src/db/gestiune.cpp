@@ -13,17 +13,17 @@ namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kCodeRequired = "Codul gestiunii este obligatoriu.";
-constexpr std::string_view kNameRequired = "Denumirea gestiunii este obligatorie.";
-constexpr std::string_view kDuplicateCode = "Există deja o gestiune cu codul '{}'.";
+constexpr std::string_view kGestiuneNameRequired = "Denumirea gestiunii este obligatorie.";
+constexpr std::string_view kGestiuneDuplicateCode = "Există deja o gestiune cu codul '{}'.";
 constexpr std::string_view kDefaultUndeletable =
     "Gestiunea principală (default) nu poate fi ștearsă.";
 constexpr std::string_view kHasMovements =
     "Gestiunea are mișcări de stoc înregistrate și nu poate fi ștearsă.";
 
-constexpr const char* kColumns =
+constexpr const char* kGestiuneColumns =
     "SELECT id, company_id, cod, denumire, tip, metoda_evaluare, cont_stoc, adresa, "
     "dispersata_teritorial, is_default, activ, created_at FROM gestiune ";
-constexpr const char* kById = "WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kGestiuneById = "WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kExists = "SELECT 1 FROM gestiune WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kDefault =
     "SELECT id FROM gestiune WHERE company_id = ?1 AND is_default = 1 ORDER BY created_at, id "
@@ -33,17 +33,17 @@ constexpr const char* kInsertDefault =
     "cont_stoc, dispersata_teritorial, is_default, activ, created_at) "
     "VALUES (?1, ?2, 'PRINCIPALA', 'Gestiune principala', 'cantitativ_valorica', 'CMP', '371', "
     "0, 1, 1, ?3)";
-constexpr const char* kInsert =
+constexpr const char* kGestiuneInsert =
     "INSERT INTO gestiune (id, company_id, cod, denumire, tip, metoda_evaluare, cont_stoc, "
     "adresa, dispersata_teritorial, is_default, activ, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0, 1, ?10)";
-constexpr const char* kUpdate =
+constexpr const char* kGestiuneUpdate =
     "UPDATE gestiune SET cod = ?2, denumire = ?3, tip = ?4, metoda_evaluare = ?5, "
     "cont_stoc = ?6, adresa = ?7, dispersata_teritorial = ?8 WHERE id = ?1 AND company_id = ?9";
 constexpr const char* kMovements =
     "SELECT COUNT(*) FROM stock_ledger WHERE gestiune_id = ?1 AND company_id = ?2";
-constexpr const char* kDelete = "DELETE FROM gestiune WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kList = "WHERE company_id = ?1 ORDER BY is_default DESC, cod";
+constexpr const char* kGestiuneDelete = "DELETE FROM gestiune WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kGestiuneList = "WHERE company_id = ?1 ORDER BY is_default DESC, cod";
 
 Gestiune read_gestiune(const Statement& st) {
   Gestiune g;
@@ -62,14 +62,14 @@ Gestiune read_gestiune(const Statement& st) {
   return g;
 }
 
-std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t gestiune_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // Code and name trimmed and required, the code's message first.
 std::pair<std::string, std::string> code_and_name(const GestiuneInput& input) {
   std::string cod(util::trim(input.cod));
   std::string denumire(util::trim(input.denumire));
   if (cod.empty()) throw AppError::validation(std::string(kCodeRequired));
-  if (denumire.empty()) throw AppError::validation(std::string(kNameRequired));
+  if (denumire.empty()) throw AppError::validation(std::string(kGestiuneNameRequired));
   return {std::move(cod), std::move(denumire)};
 }
 
@@ -79,7 +79,7 @@ void unique_code(const std::string& cod, Write&& write) {
     write();
   } catch (const AppError& e) {
     if (e.kind() == ErrorKind::Database && e.text().find("UNIQUE") != std::string_view::npos)
-      throw AppError::validation(fmt::format(fmt::runtime(kDuplicateCode), cod));
+      throw AppError::validation(fmt::format(fmt::runtime(kGestiuneDuplicateCode), cod));
     throw;
   }
 }
@@ -87,7 +87,7 @@ void unique_code(const std::string& cod, Write&& write) {
 }  // namespace
 
 Gestiune fetch_gestiune(Connection& conn, std::string_view company_id, std::string_view id) {
-  auto st = conn.prepare(std::string(kColumns) + kById);
+  auto st = conn.prepare(std::string(kGestiuneColumns) + kGestiuneById);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_gestiune(st);
@@ -104,7 +104,11 @@ std::string ensure_default_gestiune(Connection& conn, std::string_view company_i
     if (st.step()) return row::text(st, 0, "id");
   }
   const std::string id = "gest-default-" + std::string(company_id);
-  conn.cached(kInsertDefault).bind(1, id).bind(2, company_id).bind(3, now_seconds()).exec();
+  conn.cached(kInsertDefault)
+      .bind(1, id)
+      .bind(2, company_id)
+      .bind(3, gestiune_now_seconds())
+      .exec();
   return id;
 }
 
@@ -118,7 +122,7 @@ Gestiune create_gestiune(Pool& pool, std::string_view company_id, const Gestiune
   const std::string id = util::uuid_v7();
   auto conn = pool.acquire();
   unique_code(cod, [&] {
-    conn->prepare(kInsert)
+    conn->prepare(kGestiuneInsert)
         .bind(1, id)
         .bind(2, company_id)
         .bind(3, cod)
@@ -128,7 +132,7 @@ Gestiune create_gestiune(Pool& pool, std::string_view company_id, const Gestiune
         .bind(7, input.cont_stoc.value_or("371"))
         .bind(8, input.adresa)
         .bind(9, input.dispersata_teritorial.value_or(false))
-        .bind(10, now_seconds())
+        .bind(10, gestiune_now_seconds())
         .exec();
   });
   return fetch_gestiune(*conn, company_id, id);
@@ -140,7 +144,7 @@ Gestiune update_gestiune(Pool& pool, std::string_view company_id, std::string_vi
   const Gestiune current = fetch_gestiune(*conn, company_id, id);
   const auto [cod, denumire] = code_and_name(input);
   unique_code(cod, [&] {
-    conn->prepare(kUpdate)
+    conn->prepare(kGestiuneUpdate)
         .bind(1, id)
         .bind(2, cod)
         .bind(3, denumire)
@@ -164,13 +168,13 @@ void delete_gestiune(Pool& pool, std::string_view company_id, std::string_view i
   auto count = conn->prepare(kMovements);
   count.bind(1, id).bind(2, company_id);
   if (count.step() && count.int64(0) > 0) throw AppError::validation(std::string(kHasMovements));
-  conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec();
+  conn->prepare(kGestiuneDelete).bind(1, id).bind(2, company_id).exec();
   tx.commit();
 }
 
 std::vector<Gestiune> list_gestiuni(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + kList);
+  auto st = conn->prepare(std::string(kGestiuneColumns) + kGestiuneList);
   st.bind(1, company_id);
   std::vector<Gestiune> out;
   while (st.step()) out.push_back(read_gestiune(st));

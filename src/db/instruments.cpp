@@ -12,25 +12,25 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kSourceType = "PAYMENT_INSTRUMENT";
-constexpr const char* kColumns =
+constexpr const char* kDbInstrumentsSourceType = "PAYMENT_INSTRUMENT";
+constexpr const char* kDbInstrumentsColumns =
     "SELECT id, company_id, kind, direction, partner_id, partner_cui, number, amount, currency, "
     "issue_date, scadenta, status, discount_amount, commission_amount, notes, created_at, "
     "updated_at FROM payment_instruments ";
-constexpr const char* kInsert =
+constexpr const char* kDbInstrumentsInsert =
     "INSERT INTO payment_instruments (id, company_id, kind, direction, partner_id, partner_cui, "
     "number, amount, currency, issue_date, scadenta, status, notes, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'registered', ?12, ?13, ?13)";
-constexpr const char* kUpdate =
+constexpr const char* kDbInstrumentsUpdate =
     "UPDATE payment_instruments SET partner_id = ?3, partner_cui = ?4, number = ?5, amount = ?6, "
     "currency = ?7, issue_date = ?8, scadenta = ?9, notes = ?10, updated_at = ?11 "
     "WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kSetStatus =
+constexpr const char* kDbInstrumentsSetStatus =
     "UPDATE payment_instruments SET status = ?3, updated_at = ?4 WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kSetDiscount =
     "UPDATE payment_instruments SET discount_amount = ?3, commission_amount = ?4, "
     "status = 'discounted', updated_at = ?5 WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kNoteMonths =
+constexpr const char* kDbInstrumentsNoteMonths =
     "SELECT DISTINCT substr(transaction_date, 1, 7) FROM gl_journal WHERE company_id = ?1 "
     "AND source_type = 'PAYMENT_INSTRUMENT' AND source_id LIKE ?2 ESCAPE '\\'";
 constexpr const char* kDeleteRow =
@@ -78,7 +78,7 @@ std::string like_prefix(std::string_view id) {
 PaymentInstrument fetch_payment_instrument(Pool& pool, const std::string& id,
                                            const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + "WHERE id = ?1 AND company_id = ?2");
+  auto st = conn->prepare(std::string(kDbInstrumentsColumns) + "WHERE id = ?1 AND company_id = ?2");
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_instrument(st);
@@ -86,7 +86,7 @@ PaymentInstrument fetch_payment_instrument(Pool& pool, const std::string& id,
 
 std::vector<PaymentInstrument> list_payment_instruments(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) +
+  auto st = conn->prepare(std::string(kDbInstrumentsColumns) +
                           "WHERE company_id = ?1 ORDER BY issue_date DESC, created_at DESC, "
                           "rowid DESC");
   st.bind(1, company_id);
@@ -97,7 +97,7 @@ std::vector<PaymentInstrument> list_payment_instruments(Pool& pool, const std::s
 
 void insert_payment_instrument(Pool& pool, const PaymentInstrument& p) {
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kDbInstrumentsInsert)
       .bind(1, p.id)
       .bind(2, p.company_id)
       .bind(3, p.kind)
@@ -117,7 +117,7 @@ void insert_payment_instrument(Pool& pool, const PaymentInstrument& p) {
 void update_payment_instrument(Pool& pool, const std::string& id, const std::string& company_id,
                                const InstrumentFields& f) {
   auto conn = pool.acquire();
-  conn->prepare(kUpdate)
+  conn->prepare(kDbInstrumentsUpdate)
       .bind(1, id)
       .bind(2, company_id)
       .bind(3, f.partner_id)
@@ -135,7 +135,7 @@ void update_payment_instrument(Pool& pool, const std::string& id, const std::str
 void update_instrument_status(Pool& pool, const std::string& id, const std::string& company_id,
                               std::string_view status) {
   auto conn = pool.acquire();
-  conn->prepare(kSetStatus)
+  conn->prepare(kDbInstrumentsSetStatus)
       .bind(1, id)
       .bind(2, company_id)
       .bind(3, status)
@@ -161,7 +161,7 @@ void delete_payment_instrument(Pool& pool, const std::string& id, const std::str
   std::vector<std::string> months;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kNoteMonths);
+    auto st = conn->prepare(kDbInstrumentsNoteMonths);
     st.bind(1, company_id).bind(2, like_prefix(id));
     while (st.step()) months.push_back(st.optional_text(0).value_or(""));
   }
@@ -173,7 +173,7 @@ void delete_payment_instrument(Pool& pool, const std::string& id, const std::str
     }
   }
   for (auto word : kWords) {
-    delete_gl_note(pool, company_id, kSourceType, id + "_" + std::string(word));
+    delete_gl_note(pool, company_id, kDbInstrumentsSourceType, id + "_" + std::string(word));
   }
   auto conn = pool.acquire();
   conn->prepare(kDeleteRow).bind(1, id).bind(2, company_id).exec();
@@ -222,7 +222,7 @@ void post_instrument_note(Pool& pool, const std::string& instrument_id,
   note.company_id = company_id;
   note.journal_id = source_id;
   note.journal_type = "INSTRUMENT";
-  note.source_type = kSourceType;
+  note.source_type = kDbInstrumentsSourceType;
   note.source_id = source_id;
   note.transaction_date = date;
   note.description = description;

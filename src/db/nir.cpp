@@ -25,84 +25,86 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadNumber = "{}: valoare numerică invalidă: '{}'";
-constexpr std::string_view kBadDate =
+constexpr std::string_view kDbNirBadNumber = "{}: valoare numerică invalidă: '{}'";
+constexpr std::string_view kDbNirBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
 constexpr std::string_view kWarehouseRequired = "gestiune_id este obligatoriu.";
-constexpr std::string_view kWarehouseMissing = "Gestiunea nu există sau nu aparține companiei.";
+constexpr std::string_view kDbNirWarehouseMissing =
+    "Gestiunea nu există sau nu aparține companiei.";
 constexpr std::string_view kInvoiceMissing = "Factura primită nu există sau nu aparține companiei.";
-constexpr std::string_view kNoLines = "NIR-ul trebuie să aibă cel puțin o linie.";
+constexpr std::string_view kDbNirNoLines = "NIR-ul trebuie să aibă cel puțin o linie.";
 constexpr std::string_view kLineName = "Linia {}: denumirea este obligatorie.";
 constexpr std::string_view kLineQty = "Linia {}: cantitatea trebuie să fie > 0.";
 constexpr std::string_view kLineCost = "Linia {}: prețul unitar nu poate fi negativ.";
 constexpr std::string_view kLineProduct =
     "Linia {}: produsul '{}' nu există sau nu aparține companiei.";
 constexpr std::string_view kVatInactive = "Cotă TVA invalidă sau inactivă: '{}'";
-constexpr std::string_view kAlreadyFinal = "NIR-ul este deja finalizat.";
+constexpr std::string_view kDbNirAlreadyFinal = "NIR-ul este deja finalizat.";
 constexpr std::string_view kFinalBadDate =
     "Data NIR-ului este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kFinalLocked =
     "Perioada este blocată — nu puteți finaliza un NIR datat într-o lună închisă fiscal. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kAlreadyLinked = "NIR-ul este deja legat de o factură primită.";
-constexpr std::string_view kNoVatLines =
+constexpr std::string_view kDbNirNoVatLines =
     "Factura primită nu are linii TVA cu care să se prefill-uiască NIR-ul.";
 
 constexpr const char* kDocColumns =
     "SELECT id, company_id, gestiune_id, received_invoice_id, supplier_name, supplier_cui, "
     "nir_series, nir_number, nir_date, retail_mode, status, comisie_receptie, observatii, "
     "created_at, finalized_at FROM nir_documents ";
-constexpr const char* kLines =
+constexpr const char* kDbNirLines =
     "SELECT id, nir_id, product_id, denumire, um, qty, unit_cost, vat_rate, adaos_pct, "
     "value_cost, value_adaos, value_tva_neex, pret_amanunt, line_no FROM nir_lines "
     "WHERE nir_id = ?1 ORDER BY line_no, rowid";
 constexpr const char* kVatRates = "SELECT rate FROM vat_rates WHERE active = 1";
-constexpr const char* kProductOfCompany =
+constexpr const char* kDbNirProductOfCompany =
     "SELECT COALESCE(product_type, 'marfa'), COALESCE(stock_account, '371') FROM products "
     "WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kReceivedOfCompany =
+constexpr const char* kDbNirReceivedOfCompany =
     "SELECT 1 FROM received_invoices WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kCounter = "SELECT last_nir_number, nir_series FROM companies WHERE id = ?1";
-constexpr const char* kAdvanceCounter = "UPDATE companies SET last_nir_number = ?1 WHERE id = ?2";
-constexpr const char* kInsertDoc =
+constexpr const char* kDbNirAdvanceCounter =
+    "UPDATE companies SET last_nir_number = ?1 WHERE id = ?2";
+constexpr const char* kDbNirInsertDoc =
     "INSERT INTO nir_documents (id, company_id, gestiune_id, received_invoice_id, supplier_name, "
     "supplier_cui, nir_series, nir_number, nir_date, retail_mode, status, comisie_receptie, "
     "observatii, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'draft', ?11, ?12, ?13)";
-constexpr const char* kInsertLine =
+constexpr const char* kDbNirInsertLine =
     "INSERT INTO nir_lines (id, nir_id, product_id, denumire, um, qty, unit_cost, vat_rate, "
     "adaos_pct, value_cost, value_adaos, value_tva_neex, pret_amanunt, line_no) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
-constexpr const char* kFinalize =
+constexpr const char* kDbNirFinalize =
     "UPDATE nir_documents SET status = 'finalized', finalized_at = ?1 "
     "WHERE id = ?2 AND company_id = ?3 AND status = 'draft'";
 constexpr const char* kLink =
     "UPDATE nir_documents SET received_invoice_id = ?3 "
     "WHERE id = ?1 AND company_id = ?2 AND received_invoice_id IS NULL";
-constexpr const char* kReceived =
+constexpr const char* kDbNirReceived =
     "SELECT id, issuer_name, issuer_cui, issue_date FROM received_invoices "
     "WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedVat =
     "SELECT vat_rate, base_amount FROM received_invoice_vat_lines WHERE received_invoice_id = ?1 "
     "ORDER BY vat_rate";
 
-std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t db_nir_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 Decimal parse_decimal_field(std::string_view text, const std::string& label) {
   const auto d = Decimal::parse_with_exponent(util::trim(text));
-  if (!d) throw AppError::validation(fmt::format(fmt::runtime(kBadNumber), label, text));
+  if (!d) throw AppError::validation(fmt::format(fmt::runtime(kDbNirBadNumber), label, text));
   return *d;
 }
 
-Decimal round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal db_nir_round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
 
-Decimal loose_decimal(std::string_view text) {
+Decimal db_nir_loose_decimal(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
-bool blank(const std::optional<std::string>& s) { return !s || util::trim(*s).empty(); }
+bool db_nir_blank(const std::optional<std::string>& s) { return !s || util::trim(*s).empty(); }
 
-NirDocument read_doc(const Statement& st) {
+NirDocument db_nir_read_doc(const Statement& st) {
   NirDocument d;
   d.id = row::text(st, 0, "id");
   d.company_id = row::text(st, 1, "company_id");
@@ -129,7 +131,7 @@ struct ProductInfo {
 
 std::optional<ProductInfo> product_of_company(Connection& conn, std::string_view company_id,
                                               std::string_view product_id) {
-  auto st = conn.cached(kProductOfCompany);
+  auto st = conn.cached(kDbNirProductOfCompany);
   st.bind(1, product_id).bind(2, company_id);
   if (!st.step()) return std::nullopt;
   return ProductInfo{st.text(0), util::trim(st.text(1))};
@@ -152,7 +154,7 @@ std::vector<StockedLine> stocked_lines(Connection& conn, const NirDocument& doc,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const NirLine& l = lines[i];
     const std::size_t pos = i + 1;
-    if (blank(l.product_id)) {
+    if (db_nir_blank(l.product_id)) {
       log::debug(
           "tovanel::db::nir",
           fmt::format("NIR {}: linia '{}' fără product_id — omisă din stoc.", doc.id, l.denumire));
@@ -171,8 +173,8 @@ std::vector<StockedLine> stocked_lines(Connection& conn, const NirDocument& doc,
       continue;
     }
     const std::string account = product->stock_account.empty() ? "371" : product->stock_account;
-    out.push_back({&l, account, stock_expense_account(account), loose_decimal(l.value_cost),
-                   loose_decimal(l.value_adaos), loose_decimal(l.value_tva_neex)});
+    out.push_back({&l, account, stock_expense_account(account), db_nir_loose_decimal(l.value_cost),
+                   db_nir_loose_decimal(l.value_adaos), db_nir_loose_decimal(l.value_tva_neex)});
   }
   return out;
 }
@@ -237,11 +239,11 @@ NirDocument fetch_nir_document(Connection& conn, std::string_view company_id,
   auto st = conn.prepare(std::string(kDocColumns) + "WHERE id = ?1 AND company_id = ?2");
   st.bind(1, nir_id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return read_doc(st);
+  return db_nir_read_doc(st);
 }
 
 std::vector<NirLine> fetch_nir_lines(Connection& conn, std::string_view nir_id) {
-  auto st = conn.prepare(kLines);
+  auto st = conn.prepare(kDbNirLines);
   st.bind(1, nir_id);
   std::vector<NirLine> out;
   while (st.step()) {
@@ -268,20 +270,21 @@ std::vector<NirLine> fetch_nir_lines(Connection& conn, std::string_view nir_id) 
 NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& input) {
   const std::string date = util::trim(input.nir_date);
   if (!util::parse_iso_date(date))
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), "Data NIR", input.nir_date));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kDbNirBadDate), "Data NIR", input.nir_date));
   if (util::trim(input.gestiune_id).empty())
     throw AppError::validation(std::string(kWarehouseRequired));
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
   if (!check_gestiune_exists(*conn, company_id, input.gestiune_id))
-    throw AppError::validation(std::string(kWarehouseMissing));
-  if (input.received_invoice_id && !conn->prepare(kReceivedOfCompany)
+    throw AppError::validation(std::string(kDbNirWarehouseMissing));
+  if (input.received_invoice_id && !conn->prepare(kDbNirReceivedOfCompany)
                                         .bind(1, *input.received_invoice_id)
                                         .bind(2, company_id)
                                         .step())
     throw AppError::validation(std::string(kInvoiceMissing));
-  if (input.lines.empty()) throw AppError::validation(std::string(kNoLines));
+  if (input.lines.empty()) throw AppError::validation(std::string(kDbNirNoLines));
   const bool retail = input.retail_mode.value_or(false);
 
   const std::string nir_id = util::uuid_v7();
@@ -314,19 +317,19 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
     }
     if (!rate) throw AppError::validation(fmt::format(fmt::runtime(kVatInactive), in.vat_rate));
     std::optional<Decimal> markup;
-    if (!blank(in.adaos_pct))
+    if (!db_nir_blank(in.adaos_pct))
       markup = parse_decimal_field(*in.adaos_pct, fmt::format("Linia {} adaos %", pos));
-    if (!blank(in.product_id)) {
+    if (!db_nir_blank(in.product_id)) {
       l.product_id = *in.product_id;
       if (!product_of_company(*conn, company_id, *l.product_id))
         throw AppError::validation(fmt::format(fmt::runtime(kLineProduct), pos, *l.product_id));
     }
-    if (!blank(in.um)) l.um = *in.um;
-    const Decimal value_cost = round2(qty * cost);
+    if (!db_nir_blank(in.um)) l.um = *in.um;
+    const Decimal value_cost = db_nir_round2(qty * cost);
     Decimal adaos, tva, retail_price;
     if (retail && markup) {
-      adaos = round2(value_cost * *markup / Decimal(100));
-      tva = round2((value_cost + adaos) * *rate / Decimal(100));
+      adaos = db_nir_round2(value_cost * *markup / Decimal(100));
+      tva = db_nir_round2((value_cost + adaos) * *rate / Decimal(100));
       retail_price = value_cost + adaos + tva;
     }
     l.qty = qty.to_string();
@@ -347,8 +350,8 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
   const std::int64_t number = counter.int64(0) + 1;
   const auto series = counter.optional_text(1);
   counter.reset();
-  conn->prepare(kAdvanceCounter).bind(1, number).bind(2, company_id).exec();
-  conn->prepare(kInsertDoc)
+  conn->prepare(kDbNirAdvanceCounter).bind(1, number).bind(2, company_id).exec();
+  conn->prepare(kDbNirInsertDoc)
       .bind(1, nir_id)
       .bind(2, company_id)
       .bind(3, input.gestiune_id)
@@ -361,10 +364,10 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
       .bind(10, retail)
       .bind(11, input.comisie_receptie)
       .bind(12, input.observatii)
-      .bind(13, now_seconds())
+      .bind(13, db_nir_now_seconds())
       .exec();
   for (const auto& l : lines) {
-    conn->prepare(kInsertLine)
+    conn->prepare(kDbNirInsertLine)
         .bind(1, l.id)
         .bind(2, l.nir_id)
         .bind(3, l.product_id)
@@ -392,7 +395,7 @@ NirDocument finalize_nir(Pool& pool, std::string_view company_id, std::string_vi
   // note finalized.
   Transaction tx(*conn);
   const NirDocument doc = fetch_nir_document(*conn, company_id, nir_id);
-  if (doc.status != "draft") throw AppError::validation(std::string(kAlreadyFinal));
+  if (doc.status != "draft") throw AppError::validation(std::string(kDbNirAlreadyFinal));
   if (!util::parse_iso_date(doc.nir_date)) throw AppError::validation(std::string(kFinalBadDate));
   if (check_period_lock(*conn, company_id, doc.nir_date.substr(0, 7)))
     throw AppError::validation(std::string(kFinalLocked));
@@ -409,9 +412,12 @@ NirDocument finalize_nir(Pool& pool, std::string_view company_id, std::string_vi
                     Dir::In, {s.value, std::nullopt});
   }
   if (!stocked.empty()) post_nir_note(*conn, doc, stocked);
-  if (conn->prepare(kFinalize).bind(1, now_seconds()).bind(2, doc.id).bind(3, company_id).exec() !=
-      1)
-    throw AppError::validation(std::string(kAlreadyFinal));
+  if (conn->prepare(kDbNirFinalize)
+          .bind(1, db_nir_now_seconds())
+          .bind(2, doc.id)
+          .bind(3, company_id)
+          .exec() != 1)
+    throw AppError::validation(std::string(kDbNirAlreadyFinal));
   NirDocument out = fetch_nir_document(*conn, company_id, nir_id);
   tx.commit();
   return out;
@@ -423,7 +429,10 @@ NirDocument link_nir_received_invoice(Pool& pool, std::string_view company_id,
   auto conn = pool.acquire();
   Transaction tx(*conn);
   fetch_nir_document(*conn, company_id, nir_id);
-  if (!conn->prepare(kReceivedOfCompany).bind(1, received_invoice_id).bind(2, company_id).step())
+  if (!conn->prepare(kDbNirReceivedOfCompany)
+           .bind(1, received_invoice_id)
+           .bind(2, company_id)
+           .step())
     throw AppError::validation(std::string(kInvoiceMissing));
   if (conn->prepare(kLink)
           .bind(1, nir_id)
@@ -443,7 +452,7 @@ NirDocument link_nir_received_invoice(Pool& pool, std::string_view company_id,
 NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
                                    std::string_view received_invoice_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kReceived);
+  auto st = conn->prepare(kDbNirReceived);
   st.bind(1, received_invoice_id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   NirInput in;
@@ -460,7 +469,7 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
     in.lines.push_back({std::nullopt, fmt::format("Marfă recepție (TVA {}%)", rate), "buc",
                         "1.000000", vat.text(1), rate, std::nullopt, ++i});
   }
-  if (in.lines.empty()) throw AppError::validation(std::string(kNoVatLines));
+  if (in.lines.empty()) throw AppError::validation(std::string(kDbNirNoVatLines));
   return in;
 }
 
@@ -470,7 +479,7 @@ std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id) {
                           "WHERE company_id = ?1 ORDER BY nir_date DESC, nir_number DESC");
   st.bind(1, company_id);
   std::vector<NirDocument> out;
-  while (st.step()) out.push_back(read_doc(st));
+  while (st.step()) out.push_back(db_nir_read_doc(st));
   return out;
 }
 

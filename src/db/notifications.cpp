@@ -7,13 +7,13 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kInsert =
+constexpr const char* kDbNotificationsInsert =
     "INSERT INTO notifications (id, notification_type, title, body, data, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-constexpr const char* kSelectById =
+constexpr const char* kDbNotificationsSelectById =
     "SELECT id, notification_type, title, body, data, is_read, read_at, os_notification_shown, "
     "created_at FROM notifications WHERE id = ?1";
-constexpr const char* kSelectList =
+constexpr const char* kDbNotificationsSelectList =
     "SELECT id, notification_type, title, body, data, is_read, read_at, os_notification_shown, "
     "created_at FROM notifications WHERE (NOT ?1 OR is_read = 0) "
     "ORDER BY created_at DESC LIMIT ?2";
@@ -22,7 +22,7 @@ constexpr const char* kMarkRead =
     "UPDATE notifications SET is_read = 1, read_at = ?2 WHERE id = ?1";
 constexpr const char* kMarkAllRead =
     "UPDATE notifications SET is_read = 1, read_at = ?1 WHERE is_read = 0";
-constexpr const char* kDelete = "DELETE FROM notifications WHERE id = ?1";
+constexpr const char* kDbNotificationsDelete = "DELETE FROM notifications WHERE id = ?1";
 constexpr const char* kDeleteRead = "DELETE FROM notifications WHERE is_read = 1";
 constexpr const char* kCountWithData =
     "SELECT COUNT(*) FROM notifications WHERE notification_type = ?1 AND data = ?2";
@@ -30,7 +30,7 @@ constexpr const char* kUnreadKeys =
     "SELECT data FROM notifications WHERE notification_type = ?1 AND is_read = 0 "
     "AND data IS NOT NULL ORDER BY created_at";
 
-Notification read_row(const Statement& st) {
+Notification db_notifications_read_row(const Statement& st) {
   Notification n;
   n.id = row::text(st, 0, "id");
   n.notification_type = row::text(st, 1, "notification_type");
@@ -51,7 +51,7 @@ Notification insert_notification(Pool& pool, std::string_view type, std::string_
                                  std::int64_t now) {
   const std::string id = util::uuid_v7();
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kDbNotificationsInsert)
       .bind(1, id)
       .bind(2, type)
       .bind(3, title)
@@ -59,18 +59,18 @@ Notification insert_notification(Pool& pool, std::string_view type, std::string_
       .bind(5, data)
       .bind(6, now)
       .exec();
-  auto st = conn->prepare(kSelectById);
+  auto st = conn->prepare(kDbNotificationsSelectById);
   st.bind(1, id);
   if (!st.step()) throw AppError::database("notification not found after insert");
-  return read_row(st);
+  return db_notifications_read_row(st);
 }
 
 std::vector<Notification> list_notifications(Pool& pool, bool only_unread) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectList);
+  auto st = conn->prepare(kDbNotificationsSelectList);
   st.bind(1, only_unread).bind(2, kNotificationListLimit);
   std::vector<Notification> out;
-  while (st.step()) out.push_back(read_row(st));
+  while (st.step()) out.push_back(db_notifications_read_row(st));
   return out;
 }
 
@@ -93,7 +93,7 @@ void mark_all_notifications_read(Pool& pool, std::int64_t now) {
 
 bool delete_notification(Pool& pool, std::string_view id) {
   auto conn = pool.acquire();
-  return conn->prepare(kDelete).bind(1, id).exec() > 0;
+  return conn->prepare(kDbNotificationsDelete).bind(1, id).exec() > 0;
 }
 
 std::int64_t delete_read_notifications(Pool& pool) {

@@ -10,10 +10,11 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kInsert =
+constexpr const char* kPeriodLocksInsert =
     "INSERT INTO period_locks (id, company_id, period, locked_at, source, locked_by, note) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(company_id, period) DO NOTHING";
-constexpr const char* kDelete = "DELETE FROM period_locks WHERE company_id = ?1 AND period = ?2";
+constexpr const char* kPeriodLocksDelete =
+    "DELETE FROM period_locks WHERE company_id = ?1 AND period = ?2";
 constexpr const char* kCheck =
     "SELECT 1 FROM period_locks WHERE company_id = ?1 AND period = ?2 LIMIT 1";
 constexpr const char* kFetch =
@@ -22,7 +23,7 @@ constexpr const char* kFetch =
 constexpr const char* kFetchOne =
     "SELECT id, company_id, period, locked_at, source, locked_by, note FROM period_locks "
     "WHERE company_id = ?1 AND period = ?2";
-constexpr const char* kSource =
+constexpr const char* kPeriodLocksSource =
     "SELECT source FROM period_locks WHERE company_id = ?1 AND period = ?2 LIMIT 1";
 constexpr const char* kManualLock = "blocare manuală";
 constexpr const char* kFiledLock = "declarație depusă";
@@ -37,7 +38,7 @@ void insert_period_lock(Pool& pool, std::string_view company_id, std::string_vie
                         const std::optional<std::string>& note) {
   auto now = util::unix_seconds_now();
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kPeriodLocksInsert)
       .bind(1, util::uuid_v7())
       .bind(2, company_id)
       .bind(3, period)
@@ -51,7 +52,7 @@ void insert_period_lock(Pool& pool, std::string_view company_id, std::string_vie
 void delete_period_lock(Pool& pool, std::string_view company_id, std::string_view period) {
   {
     auto conn = pool.acquire();
-    conn->prepare(kDelete).bind(1, company_id).bind(2, period).exec();
+    conn->prepare(kPeriodLocksDelete).bind(1, company_id).bind(2, period).exec();
   }
   write_audit_log(pool, "PERIOD_UNLOCK", "period_lock", period, std::string(company_id),
                   std::nullopt);
@@ -69,7 +70,7 @@ std::optional<PeriodLock> remove_period_lock(Pool& pool, std::string_view compan
       removed = PeriodLock{st.text(0), st.text(1),          st.text(2),         st.int64(3),
                            st.text(4), st.optional_text(5), st.optional_text(6)};
   }
-  conn->prepare(kDelete).bind(1, company_id).bind(2, period).exec();
+  conn->prepare(kPeriodLocksDelete).bind(1, company_id).bind(2, period).exec();
   tx.commit();
   return removed;
 }
@@ -88,7 +89,7 @@ bool check_period_lock(Pool& pool, std::string_view company_id, std::string_view
 
 std::string period_lock_kind(Connection& conn, std::string_view company_id,
                              std::string_view period) {
-  auto st = conn.cached(kSource);
+  auto st = conn.cached(kPeriodLocksSource);
   st.bind(1, company_id).bind(2, period);
   return st.step() && st.text(0) == "manual" ? kManualLock : kFiledLock;
 }

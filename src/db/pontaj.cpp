@@ -5,21 +5,21 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kDbPontajColumns =
     "SELECT id, company_id, employee_id, period, worked_days, overtime_hours, night_hours, "
     "absence_days, leave_days, notes, created_at, updated_at FROM pontaje";
-constexpr const char* kListWhere =
+constexpr const char* kDbPontajListWhere =
     " WHERE company_id=?1 AND period=?2 ORDER BY employee_id, "
     "created_at";
-constexpr const char* kGetWhere = " WHERE id=?1 AND company_id=?2";
-constexpr const char* kInsert =
+constexpr const char* kDbPontajGetWhere = " WHERE id=?1 AND company_id=?2";
+constexpr const char* kDbPontajInsert =
     "INSERT INTO pontaje (id, company_id, employee_id, period, worked_days, overtime_hours, "
     "night_hours, absence_days, leave_days, notes, created_at, updated_at) "
     "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?11)";
-constexpr const char* kUpdate =
+constexpr const char* kDbPontajUpdate =
     "UPDATE pontaje SET worked_days=?3, overtime_hours=?4, night_hours=?5, absence_days=?6, "
     "leave_days=?7, notes=?8, updated_at=?9 WHERE id=?1 AND company_id=?2";
-constexpr const char* kDelete = "DELETE FROM pontaje WHERE id=?1 AND company_id=?2";
+constexpr const char* kDbPontajDelete = "DELETE FROM pontaje WHERE id=?1 AND company_id=?2";
 
 Pontaj read_pontaj(const Statement& st) {
   Pontaj p;
@@ -43,7 +43,7 @@ Pontaj read_pontaj(const Statement& st) {
 std::vector<Pontaj> list_pontaje(Pool& pool, const std::string& company_id,
                                  const std::string& period) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + kListWhere);
+  auto st = conn->prepare(std::string(kDbPontajColumns) + kDbPontajListWhere);
   st.bind(1, company_id).bind(2, period);
   std::vector<Pontaj> out;
   while (st.step()) out.push_back(read_pontaj(st));
@@ -52,7 +52,7 @@ std::vector<Pontaj> list_pontaje(Pool& pool, const std::string& company_id,
 
 Pontaj fetch_pontaj(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + kGetWhere);
+  auto st = conn->prepare(std::string(kDbPontajColumns) + kDbPontajGetWhere);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_pontaj(st);
@@ -60,7 +60,7 @@ Pontaj fetch_pontaj(Pool& pool, const std::string& id, const std::string& compan
 
 void insert_pontaj(Pool& pool, const Pontaj& p) {
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kDbPontajInsert)
       .bind(1, p.id)
       .bind(2, p.company_id)
       .bind(3, p.employee_id)
@@ -77,7 +77,7 @@ void insert_pontaj(Pool& pool, const Pontaj& p) {
 
 void update_pontaj(Pool& pool, const Pontaj& p) {
   auto conn = pool.acquire();
-  conn->prepare(kUpdate)
+  conn->prepare(kDbPontajUpdate)
       .bind(1, p.id)
       .bind(2, p.company_id)
       .bind(3, p.worked_days)
@@ -92,7 +92,7 @@ void update_pontaj(Pool& pool, const Pontaj& p) {
 
 void delete_pontaj(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec();
+  conn->prepare(kDbPontajDelete).bind(1, id).bind(2, company_id).exec();
 }
 
 }  // namespace tovanel::db

@@ -17,11 +17,11 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kBadPrice = "Preț unitar invalid — folosiți formatul 1234.56.";
-constexpr std::string_view kNegativePrice = "Prețul unitar nu poate fi negativ.";
+constexpr std::string_view kDbProductsBadPrice = "Preț unitar invalid — folosiți formatul 1234.56.";
+constexpr std::string_view kDbProductsNegativePrice = "Prețul unitar nu poate fi negativ.";
 constexpr std::string_view kBadVatRate =
     "Cotă TVA invalidă: {}. Valori permise: 0, 5, 9, 11, 19, 21.";
-constexpr std::string_view kDuplicateCode =
+constexpr std::string_view kDbProductsDuplicateCode =
     "Există deja un produs cu codul '{}' pentru această companie.";
 
 #define PRODUCT_COLUMNS                                                                 \
@@ -29,26 +29,27 @@ constexpr std::string_view kDuplicateCode =
   "stock_qty, art331_code, valuation_method, stock_account, is_service, product_type, " \
   "product_group_id, active, created_at, updated_at"
 
-constexpr const char* kSelectOne = "SELECT " PRODUCT_COLUMNS " FROM products WHERE id = ?1";
-constexpr const char* kQuery =
+constexpr const char* kDbProductsSelectOne =
+    "SELECT " PRODUCT_COLUMNS " FROM products WHERE id = ?1";
+constexpr const char* kDbProductsQuery =
     "SELECT " PRODUCT_COLUMNS
     " FROM products WHERE company_id = ?1 AND (?2 IS NULL OR fold_text(name) LIKE ?2 ESCAPE '\\' "
     "OR fold_text(code) LIKE ?2 ESCAPE '\\') ORDER BY name LIMIT ?3 OFFSET ?4";
-constexpr const char* kCodeTaken =
+constexpr const char* kDbProductsCodeTaken =
     "SELECT id FROM products WHERE company_id = ?1 AND code = ?2 LIMIT 1";
 constexpr const char* kCodeTakenByOther =
     "SELECT id FROM products WHERE company_id = ?1 AND code = ?2 AND id != ?3 LIMIT 1";
-constexpr const char* kInsert =
+constexpr const char* kDbProductsInsert =
     "INSERT INTO products (id, company_id, name, unit, unit_price, vat_rate, vat_category, code, "
     "barcode, stock_qty, art331_code, is_service, product_type, product_group_id, active, "
     "created_at, updated_at, stock_account) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?16, ?17)";
-constexpr const char* kUpdate =
+constexpr const char* kDbProductsUpdate =
     "UPDATE products SET name = ?2, unit = ?3, unit_price = ?4, vat_rate = ?5, "
     "vat_category = ?6, code = ?7, barcode = ?8, stock_qty = ?9, art331_code = ?10, "
     "is_service = ?11, product_type = ?12, product_group_id = ?13, active = ?14, "
     "updated_at = ?15, stock_account = ?17 WHERE id = ?1 AND company_id = ?16";
-constexpr const char* kDelete = "DELETE FROM products WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbProductsDelete = "DELETE FROM products WHERE id = ?1 AND company_id = ?2";
 
 constexpr const char* kMappingOne =
     "SELECT id, company_id, product_type, stock_account, expense_account, income_account, "
@@ -81,7 +82,7 @@ constexpr const char* kGroupDelete = "DELETE FROM product_groups WHERE id = ?1 A
 constexpr std::string_view kMarfa = "marfa";
 constexpr std::string_view kServiciu = "serviciu";
 
-std::int64_t now_seconds() { return util::unix_seconds_now(); }
+std::int64_t db_products_now_seconds() { return util::unix_seconds_now(); }
 
 // A signed 64-bit decimal integer: optional sign, then digits only.
 std::optional<std::int64_t> parse_int64(std::string_view text) {
@@ -137,7 +138,7 @@ Product read_product(const Statement& st) {
 }
 
 Product fetch_product(Connection& conn, const std::string& id, const std::string& company_id) {
-  auto st = conn.prepare(kSelectOne);
+  auto st = conn.prepare(kDbProductsSelectOne);
   st.bind(1, id);
   if (!st.step()) throw AppError::not_found();
   Product p = read_product(st);
@@ -146,7 +147,8 @@ Product fetch_product(Connection& conn, const std::string& id, const std::string
 }
 
 void refuse_duplicate_code(Statement st, const std::string& code) {
-  if (st.step()) throw AppError::validation(fmt::format(fmt::runtime(kDuplicateCode), code));
+  if (st.step())
+    throw AppError::validation(fmt::format(fmt::runtime(kDbProductsDuplicateCode), code));
 }
 
 AccountMapping read_mapping(const Statement& st) {
@@ -168,9 +170,9 @@ ProductGroup read_group(const Statement& st) {
           row::int64(st, 3, "created_at")};
 }
 
-class JoinedTransaction {
+class DbProductsJoinedTransaction {
  public:
-  explicit JoinedTransaction(Connection& conn) {
+  explicit DbProductsJoinedTransaction(Connection& conn) {
     if (!conn.in_transaction()) tx_.emplace(conn);
   }
   void commit() {
@@ -244,7 +246,7 @@ void upsert_account_mapping(Pool& pool, const std::string& company_id, const std
       .bind(6, accounts.income_account)
       .bind(7, accounts.uses_stock)
       .bind(8, accounts.retail_capable)
-      .bind(9, now_seconds())
+      .bind(9, db_products_now_seconds())
       .exec();
 }
 
@@ -260,8 +262,8 @@ void validate_unit_price(const std::optional<std::string>& unit_price,
     if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, "Preț unitar");
     const std::optional<util::Decimal> price =
         read.ok() ? std::optional<util::Decimal>(read.value) : std::nullopt;
-    if (!price) throw AppError::validation(std::string(kBadPrice));
-    if (price->is_negative()) throw AppError::validation(std::string(kNegativePrice));
+    if (!price) throw AppError::validation(std::string(kDbProductsBadPrice));
+    if (price->is_negative()) throw AppError::validation(std::string(kDbProductsNegativePrice));
   }
   if (vat_rate && !allowed_vat_rate(*vat_rate)) {
     throw AppError::validation(fmt::format(fmt::runtime(kBadVatRate), *vat_rate));
@@ -298,14 +300,14 @@ std::string canonical_vat_rate(const std::string& vat_rate) {
 }
 
 Product insert_product(Connection& conn, const std::string& company_id, const ProductInput& input) {
-  JoinedTransaction tx(conn);
+  DbProductsJoinedTransaction tx(conn);
   std::optional<std::string> code;
   if (input.code) {
     std::string trimmed = util::trim(*input.code);
     if (!trimmed.empty()) code = std::move(trimmed);
   }
   if (code) {
-    auto st = conn.prepare(kCodeTaken);
+    auto st = conn.prepare(kDbProductsCodeTaken);
     st.bind(1, company_id).bind(2, *code);
     refuse_duplicate_code(std::move(st), *code);
   }
@@ -313,11 +315,11 @@ Product insert_product(Connection& conn, const std::string& company_id, const Pr
   check_vat_pair(input.vat_category.value_or("S"), input.vat_rate.value_or("21"));
 
   const std::string id = util::uuid_v7();
-  const std::int64_t now = now_seconds();
+  const std::int64_t now = db_products_now_seconds();
   const std::string type =
       normalize_product_type(input.product_type, input.is_service.value_or(false));
   const bool is_service = input.is_service.value_or(false) || type == kServiciu;
-  auto st = conn.prepare(kInsert);
+  auto st = conn.prepare(kDbProductsInsert);
   st.bind(1, id)
       .bind(2, company_id)
       .bind(3, input.name)
@@ -356,7 +358,7 @@ std::vector<Product> query_products(Pool& pool, const std::string& company_id,
                                     std::optional<std::int64_t> limit,
                                     std::optional<std::int64_t> offset) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kQuery);
+  auto st = conn->prepare(kDbProductsQuery);
   st.bind(1, company_id);
   if (query && !query->empty()) {
     st.bind(2, like_contains(util::fold_for_search(*query)));
@@ -390,7 +392,7 @@ Product update_product(Pool& pool, const std::string& id, const std::string& com
                    input.vat_rate.value_or(current.vat_rate));
   }
 
-  const std::int64_t now = now_seconds();
+  const std::int64_t now = db_products_now_seconds();
   const bool service_flag = input.is_service.value_or(current.is_service);
   std::string type;
   if (input.product_type) {
@@ -404,7 +406,7 @@ Product update_product(Pool& pool, const std::string& id, const std::string& com
 
   auto pick = [](const std::optional<std::string>& given,
                  const std::optional<std::string>& stored) { return given ? given : stored; };
-  auto st = conn->prepare(kUpdate);
+  auto st = conn->prepare(kDbProductsUpdate);
   st.bind(1, id)
       .bind(2, input.name.value_or(current.name))
       .bind(3, input.unit.value_or(current.unit))
@@ -431,7 +433,7 @@ Product update_product(Pool& pool, const std::string& id, const std::string& com
 
 bool delete_product_row(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  return conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() > 0;
+  return conn->prepare(kDbProductsDelete).bind(1, id).bind(2, company_id).exec() > 0;
 }
 
 std::vector<ProductGroup> list_product_groups(Pool& pool, const std::string& company_id) {
@@ -451,7 +453,7 @@ ProductGroup insert_product_group(Pool& pool, const std::string& company_id,
       .bind(1, id)
       .bind(2, company_id)
       .bind(3, util::trim(name))
-      .bind(4, now_seconds())
+      .bind(4, db_products_now_seconds())
       .exec();
   auto st = conn->prepare(kGroupOne);
   st.bind(1, id);

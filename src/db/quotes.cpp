@@ -20,19 +20,19 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kLogTarget = "db::quotes";
+constexpr std::string_view kDbQuotesLogTarget = "db::quotes";
 
-constexpr std::string_view kBadKind = "kind invalid: '{}' — acceptat: 'quote', 'deviz'.";
-constexpr std::string_view kTransition = "Tranziție status invalidă: '{}' → '{}'.";
-constexpr std::string_view kChangedMeanwhile =
+constexpr std::string_view kDbQuotesBadKind = "kind invalid: '{}' — acceptat: 'quote', 'deviz'.";
+constexpr std::string_view kDbQuotesTransition = "Tranziție status invalidă: '{}' → '{}'.";
+constexpr std::string_view kDbQuotesChangedMeanwhile =
     "Statusul documentului s-a schimbat între timp ({} → {}). Reîncărcați documentul și "
     "reîncercați.";
-constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
+constexpr std::string_view kDbQuotesForeignContact = "Partenerul ales nu aparține companiei.";
 constexpr std::string_view kUnreadableNumber = "Valori numerice invalide pe linia '{}'.";
-constexpr std::string_view kBadExchangeRate =
+constexpr std::string_view kDbQuotesBadExchangeRate =
     "Cursul de schimb al documentului este invalid: '{}'.";
 
-constexpr const char* kContactOfCompany =
+constexpr const char* kDbQuotesContactOfCompany =
     "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
 
 #define QUOTE_COLUMNS                                                                        \
@@ -187,7 +187,7 @@ Quote read_quote(const Statement& st) {
   return q;
 }
 
-Order read_order(const Statement& st) {
+Order db_quotes_read_order(const Statement& st) {
   Order o;
   o.id = row::text(st, 0, "id");
   o.company_id = row::text(st, 1, "company_id");
@@ -211,7 +211,7 @@ Order read_order(const Statement& st) {
 }
 
 template <class Line>
-Line read_line(const Statement& st) {
+Line db_quotes_read_line(const Statement& st) {
   Line l;
   l.id = row::text(st, 0, "id");
   if constexpr (std::is_same_v<Line, QuoteLine>) {
@@ -240,11 +240,11 @@ Line read_line(const Statement& st) {
 }
 
 template <class Doc>
-Doc read_doc(const Statement& st) {
+Doc db_quotes_read_doc(const Statement& st) {
   if constexpr (std::is_same_v<Doc, Quote>) {
     return read_quote(st);
   } else {
-    return read_order(st);
+    return db_quotes_read_order(st);
   }
 }
 
@@ -263,7 +263,7 @@ Doc fetch_doc(Pool& pool, const std::string& id) {
   auto st = conn->prepare(twin_of<Doc>().select_one);
   st.bind(1, id);
   if (!st.step()) throw AppError::not_found();
-  return read_doc<Doc>(st);
+  return db_quotes_read_doc<Doc>(st);
 }
 
 template <class Doc, class Line>
@@ -276,11 +276,11 @@ std::pair<Doc, std::vector<Line>> fetch_doc_with_lines(Pool& pool, const std::st
     auto st = conn->prepare(tw.select_company_one);
     st.bind(1, id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
-    out.first = read_doc<Doc>(st);
+    out.first = db_quotes_read_doc<Doc>(st);
   }
   auto st = conn->prepare(tw.select_lines);
   st.bind(1, id);
-  while (st.step()) out.second.push_back(read_line<Line>(st));
+  while (st.step()) out.second.push_back(db_quotes_read_line<Line>(st));
   return out;
 }
 
@@ -290,7 +290,7 @@ std::vector<Doc> list_docs(Pool& pool, const std::string& company_id) {
   auto st = conn->prepare(twin_of<Doc>().select_list);
   st.bind(1, company_id);
   std::vector<Doc> out;
-  while (st.step()) out.push_back(read_doc<Doc>(st));
+  while (st.step()) out.push_back(db_quotes_read_doc<Doc>(st));
   return out;
 }
 
@@ -307,7 +307,7 @@ std::string stored_status(Connection& conn, const Twin& tw, const std::string& i
 [[noreturn]] void refuse_changed(Connection& conn, const Twin& tw, const std::string& id,
                                  const std::string& company_id, const std::string& expected) {
   const std::string now = stored_status(conn, tw, id, company_id);
-  throw AppError::validation(fmt::format(fmt::runtime(kChangedMeanwhile), expected, now));
+  throw AppError::validation(fmt::format(fmt::runtime(kDbQuotesChangedMeanwhile), expected, now));
 }
 
 // ---- writing -----------------------------------------------------------------------------
@@ -324,7 +324,7 @@ struct LineValues {
 };
 
 // Everything a header write binds, prepared before the transaction begins.
-struct Prepared {
+struct DbQuotesPrepared {
   std::optional<std::string> contact_id;
   std::string kind;  // quotes only
   std::optional<std::string> series;
@@ -345,12 +345,12 @@ std::optional<std::string> trimmed_date(const std::optional<std::string>& text) 
   return t;
 }
 
-std::string price_text(double unit_price) {
+std::string db_quotes_price_text(double unit_price) {
   return decimal_of(unit_price).round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
 }
 
 LineValues values_of(const CreateQuoteLineInput& l) {
-  return {l.name,         l.description,  l.unit,        price_text(l.unit_price),
+  return {l.name,         l.description,  l.unit,        db_quotes_price_text(l.unit_price),
           l.vat_category, l.revenue_kind, l.cost_section};
 }
 
@@ -358,14 +358,14 @@ LineValues values_of(const CreateOrderLineInput& l) {
   return {l.name,
           l.description,
           l.unit,
-          price_text(l.unit_price),
+          db_quotes_price_text(l.unit_price),
           l.vat_category,
           l.revenue_kind,
           l.qty_reserved ? decimal_of(*l.qty_reserved).to_string() : std::string("0")};
 }
 
 template <class LineInput>
-void price_lines(Prepared& p, const std::vector<LineInput>& lines) {
+void price_lines(DbQuotesPrepared& p, const std::vector<LineInput>& lines) {
   std::vector<CreateLineInput> checked;
   checked.reserve(lines.size());
   for (const auto& l : lines) {
@@ -387,16 +387,17 @@ void price_lines(Prepared& p, const std::vector<LineInput>& lines) {
   for (const auto& l : lines) p.lines.push_back(values_of(l));
 }
 
-void require_company_contact(Connection& conn, const std::optional<std::string>& contact_id,
-                             const std::string& company_id) {
+void db_quotes_require_company_contact(Connection& conn,
+                                       const std::optional<std::string>& contact_id,
+                                       const std::string& company_id) {
   if (!contact_id) return;
-  auto st = conn.prepare(kContactOfCompany);
+  auto st = conn.prepare(kDbQuotesContactOfCompany);
   st.bind(1, *contact_id).bind(2, company_id);
-  if (!st.step()) throw AppError::validation(std::string(kForeignContact));
+  if (!st.step()) throw AppError::validation(std::string(kDbQuotesForeignContact));
 }
 
-void bind_header(Statement& st, const std::string& id, const std::string& company_id,
-                 const Prepared& p, std::int64_t number, std::int64_t now) {
+void db_quotes_bind_header(Statement& st, const std::string& id, const std::string& company_id,
+                           const DbQuotesPrepared& p, std::int64_t number, std::int64_t now) {
   st.bind(1, id)
       .bind(2, company_id)
       .bind(3, p.contact_id)
@@ -415,7 +416,8 @@ void bind_header(Statement& st, const std::string& id, const std::string& compan
       .bind(16, now);
 }
 
-void insert_lines(Connection& conn, const Twin& tw, const std::string& doc_id, const Prepared& p) {
+void db_quotes_insert_lines(Connection& conn, const Twin& tw, const std::string& doc_id,
+                            const DbQuotesPrepared& p) {
   for (std::size_t i = 0; i < p.lines.size(); ++i) {
     const LineValues& v = p.lines[i];
     const LineAmounts& a = p.totals.lines[i];
@@ -440,7 +442,7 @@ void insert_lines(Connection& conn, const Twin& tw, const std::string& doc_id, c
 }
 
 std::string create_doc(Pool& pool, const Twin& tw, const std::string& company_id,
-                       const Prepared& p) {
+                       const DbQuotesPrepared& p) {
   const std::string id = util::uuid_v7();
   const std::int64_t now = util::unix_seconds_now();
   auto conn = pool.acquire();
@@ -453,32 +455,32 @@ std::string create_doc(Pool& pool, const Twin& tw, const std::string& company_id
     if (!st.step()) throw AppError::database("company row missing for the document counter");
     number = row::int64(st, 0, "counter");
   }
-  require_company_contact(*conn, p.contact_id, company_id);
+  db_quotes_require_company_contact(*conn, p.contact_id, company_id);
   auto st = conn->prepare(tw.insert_header);
-  bind_header(st, id, company_id, p, number, now);
+  db_quotes_bind_header(st, id, company_id, p, number, now);
   st.exec();
-  insert_lines(*conn, tw, id, p);
+  db_quotes_insert_lines(*conn, tw, id, p);
   tx.commit();
   return id;
 }
 
 template <class Doc>
-void update_doc(Pool& pool, const std::string& id, const std::string& company_id, const Prepared& p,
-                std::int64_t number) {
+void update_doc(Pool& pool, const std::string& id, const std::string& company_id,
+                const DbQuotesPrepared& p, std::int64_t number) {
   const Twin& tw = twin_of<Doc>();
   const std::int64_t now = util::unix_seconds_now();
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  require_company_contact(*conn, p.contact_id, company_id);
+  db_quotes_require_company_contact(*conn, p.contact_id, company_id);
   auto st = conn->prepare(tw.update_header);
-  bind_header(st, id, company_id, p, number, now);
+  db_quotes_bind_header(st, id, company_id, p, number, now);
   if (st.exec() == 0) {
     // A status change committed since the draft check: the document is no longer a draft.
     const std::string status = stored_status(*conn, tw, id, company_id);
     throw AppError::validation(fmt::format(fmt::runtime(tw.not_draft), status));
   }
   conn->prepare(tw.delete_lines).bind(1, id).exec();
-  insert_lines(*conn, tw, id, p);
+  db_quotes_insert_lines(*conn, tw, id, p);
   tx.commit();
 }
 
@@ -491,7 +493,7 @@ const char* quote_series(std::string_view kind) {
 // when not empty, else the edited draft's, else `default_series`), the contact, the dates
 // without blanks, the currency (else `currency_fallback`), the exchange rate and the notes.
 template <class Content>
-void take_content(Prepared& p, const Content& input, const std::string& date,
+void take_content(DbQuotesPrepared& p, const Content& input, const std::string& date,
                   const std::optional<std::string>& second_date,
                   const std::optional<std::string>& stored_series,
                   const std::string& currency_fallback, const char* default_series) {
@@ -511,7 +513,8 @@ void take_content(Prepared& p, const Content& input, const std::string& date,
   if (p.exchange_rate && !util::trim(*p.exchange_rate).empty()) {
     const auto rate = util::parse_amount_text(*p.exchange_rate);
     if (!rate || rate->is_negative() || rate->is_zero()) {
-      throw AppError::validation(fmt::format(fmt::runtime(kBadExchangeRate), *p.exchange_rate));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kDbQuotesBadExchangeRate), *p.exchange_rate));
     }
     p.exchange_rate = rate->to_string();
   }
@@ -545,7 +548,7 @@ Doc set_doc_status(Pool& pool, const std::string& id, const std::string& company
     auto conn = pool.acquire();
     const std::string current = stored_status(*conn, tw, id, company_id);
     if (!allowed(current, status, tw.quote)) {
-      throw AppError::validation(fmt::format(fmt::runtime(kTransition), current, status));
+      throw AppError::validation(fmt::format(fmt::runtime(kDbQuotesTransition), current, status));
     }
     const std::int64_t now = util::unix_seconds_now();
     auto st = conn->prepare(status == "accepted" ? tw.set_status_accepted : tw.set_status);
@@ -590,7 +593,8 @@ CreateInvoiceInput invoice_input(const std::string& company_id, const std::strin
   if (doc.exchange_rate && !util::trim(*doc.exchange_rate).empty()) {
     const auto rate = Decimal::parse(util::trim(*doc.exchange_rate));
     if (!rate) {
-      throw AppError::validation(fmt::format(fmt::runtime(kBadExchangeRate), *doc.exchange_rate));
+      throw AppError::validation(
+          fmt::format(fmt::runtime(kDbQuotesBadExchangeRate), *doc.exchange_rate));
     }
     in.exchange_rate = rate->to_double();
   }
@@ -617,7 +621,8 @@ void release_latch(Pool& pool, const Twin& tw, const std::string& id,
     conn->prepare(tw.release).bind(1, id).bind(2, company_id).exec();
   } catch (const AppError& e) {
     // The latch then lapses by itself after its 300 seconds.
-    log::warn(kLogTarget, "conversion latch not released", {{"error", format_app_error(e)}});
+    log::warn(kDbQuotesLogTarget, "conversion latch not released",
+              {{"error", format_app_error(e)}});
   }
 }
 
@@ -673,7 +678,7 @@ Invoice convert_doc(Pool& pool, const std::string& company_id, const std::string
   try {
     delete_invoice(pool, invoice.id, company_id);
   } catch (const AppError& e) {
-    log::error(kLogTarget, "draft of an abandoned conversion not deleted",
+    log::error(kDbQuotesLogTarget, "draft of an abandoned conversion not deleted",
                {{"invoice", invoice.id}, {"error", format_app_error(e)}});
   }
   release_latch(pool, tw, id, company_id);
@@ -734,10 +739,10 @@ std::vector<Order> list_orders(Pool& pool, const std::string& company_id) {
 }
 
 Quote create_quote(Pool& pool, const std::string& company_id, const QuoteContent& input) {
-  Prepared p;
+  DbQuotesPrepared p;
   p.kind = input.kind.value_or("quote");
   if (p.kind != "quote" && p.kind != "deviz") {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadKind), p.kind));
+    throw AppError::validation(fmt::format(fmt::runtime(kDbQuotesBadKind), p.kind));
   }
   take_content(p, input, input.issue_date, input.valid_until, std::nullopt, "RON",
                quote_series(p.kind));
@@ -745,7 +750,7 @@ Quote create_quote(Pool& pool, const std::string& company_id, const QuoteContent
 }
 
 Order create_order(Pool& pool, const std::string& company_id, const OrderContent& input) {
-  Prepared p;
+  DbQuotesPrepared p;
   take_content(p, input, input.order_date, input.expected_delivery, std::nullopt, "RON",
                kOrders.default_series);
   return fetch_order(pool, create_doc(pool, kOrders, company_id, p));
@@ -755,7 +760,7 @@ Quote update_quote(Pool& pool, const std::string& id, const std::string& company
                    const QuoteContent& input) {
   const Quote stored = fetch_quote_with_lines(pool, id, company_id).quote;
   require_draft(kQuotes, stored.status);
-  Prepared p;
+  DbQuotesPrepared p;
   p.kind = input.kind.value_or(stored.kind);
   take_content(p, input, input.issue_date, input.valid_until, stored.series, stored.currency,
                quote_series(p.kind));
@@ -767,7 +772,7 @@ Order update_order(Pool& pool, const std::string& id, const std::string& company
                    const OrderContent& input) {
   const Order stored = fetch_order_with_lines(pool, id, company_id).order;
   require_draft(kOrders, stored.status);
-  Prepared p;
+  DbQuotesPrepared p;
   take_content(p, input, input.order_date, input.expected_delivery, stored.series, stored.currency,
                kOrders.default_series);
   update_doc<Order>(pool, id, company_id, p, stored.number);

@@ -13,40 +13,41 @@ namespace {
 
 using util::Decimal;
 
-constexpr std::string_view kBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
-constexpr std::string_view kNotPositive = "Suma trebuie să fie pozitivă.";
-constexpr std::string_view kAmountLabel = "Sumă";
-constexpr std::string_view kNoDate = "Data emiterii este obligatorie.";
+constexpr std::string_view kDbReceiptsBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
+constexpr std::string_view kDbReceiptsNotPositive = "Suma trebuie să fie pozitivă.";
+constexpr std::string_view kDbReceiptsAmountLabel = "Sumă";
+constexpr std::string_view kDbReceiptsNoDate = "Data emiterii este obligatorie.";
 constexpr std::string_view kNoPayer = "Specificați plătitorul (contact sau nume).";
-constexpr std::string_view kForeignContact = "Partenerul ales nu aparține companiei.";
-constexpr std::string_view kForeignInvoice = "Factura aleasă nu aparține companiei.";
+constexpr std::string_view kDbReceiptsForeignContact = "Partenerul ales nu aparține companiei.";
+constexpr std::string_view kDbReceiptsForeignInvoice = "Factura aleasă nu aparține companiei.";
 
 #define RECEIPT_COLUMNS                                                                    \
   "id, company_id, series, number, contact_id, invoice_id, amount, currency, issue_date, " \
   "payer_name, notes, pdf_path, created_at"
 
-constexpr const char* kSelectOne = "SELECT " RECEIPT_COLUMNS " FROM receipts WHERE id = ?1";
-constexpr const char* kSelectCompany =
+constexpr const char* kDbReceiptsSelectOne =
+    "SELECT " RECEIPT_COLUMNS " FROM receipts WHERE id = ?1";
+constexpr const char* kDbReceiptsSelectCompany =
     "SELECT " RECEIPT_COLUMNS
     " FROM receipts WHERE company_id = ?1 ORDER BY created_at DESC, number DESC";
-constexpr const char* kContactOfCompany =
+constexpr const char* kDbReceiptsContactOfCompany =
     "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kInvoiceOfCompany =
+constexpr const char* kDbReceiptsInvoiceOfCompany =
     "SELECT 1 FROM invoices WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kAdvanceCounter =
+constexpr const char* kDbReceiptsAdvanceCounter =
     "INSERT INTO receipt_counters (company_id, series, last_number) VALUES (?1, ?2, 1) "
     "ON CONFLICT (company_id, series) DO UPDATE SET last_number = last_number + 1";
-constexpr const char* kReadCounter =
+constexpr const char* kDbReceiptsReadCounter =
     "SELECT last_number FROM receipt_counters WHERE company_id = ?1 AND series = ?2";
-constexpr const char* kInsert =
+constexpr const char* kDbReceiptsInsert =
     "INSERT INTO receipts (id, company_id, series, number, contact_id, invoice_id, amount, "
     "currency, issue_date, payer_name, notes, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
-constexpr const char* kDelete = "DELETE FROM receipts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbReceiptsDelete = "DELETE FROM receipts WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kSetPdfPath =
     "UPDATE receipts SET pdf_path = ?3 WHERE id = ?1 AND company_id = ?2";
 
-Receipt read_receipt(const Statement& st) {
+Receipt db_receipts_read_receipt(const Statement& st) {
   Receipt r;
   r.id = row::text(st, 0, "id");
   r.company_id = row::text(st, 1, "company_id");
@@ -64,13 +65,14 @@ Receipt read_receipt(const Statement& st) {
   return r;
 }
 
-Decimal checked_amount(const std::string& text) {
+Decimal db_receipts_checked_amount(const std::string& text) {
   const auto read = util::read_amount_text(text);
-  if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, kAmountLabel);
-  if (!read.ok()) throw AppError::validation(std::string(kBadAmount));
+  if (read.fault == util::AmountTextFault::TooLarge)
+    util::refuse_too_large(1, kDbReceiptsAmountLabel);
+  if (!read.ok()) throw AppError::validation(std::string(kDbReceiptsBadAmount));
   const std::optional<Decimal> value = read.value;
   if (value->is_zero() || value->is_negative()) {
-    throw AppError::validation(std::string(kNotPositive));
+    throw AppError::validation(std::string(kDbReceiptsNotPositive));
   }
   return *value;
 }
@@ -87,27 +89,27 @@ void require_of_company(Connection& conn, const char* sql, const std::optional<s
 
 Receipt fetch_receipt(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectOne);
+  auto st = conn->prepare(kDbReceiptsSelectOne);
   st.bind(1, id);
   if (!st.step()) throw AppError::not_found();
-  Receipt r = read_receipt(st);
+  Receipt r = db_receipts_read_receipt(st);
   if (r.company_id != company_id) throw AppError::not_found();
   return r;
 }
 
 std::vector<Receipt> list_receipts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectCompany);
+  auto st = conn->prepare(kDbReceiptsSelectCompany);
   st.bind(1, company_id);
   std::vector<Receipt> out;
-  while (st.step()) out.push_back(read_receipt(st));
+  while (st.step()) out.push_back(db_receipts_read_receipt(st));
   return out;
 }
 
 Receipt create_receipt(Pool& pool, const std::string& company_id, const ReceiptInput& input) {
-  const Decimal amount = checked_amount(input.amount);
+  const Decimal amount = db_receipts_checked_amount(input.amount);
   const std::string issue_date = util::trim(input.issue_date);
-  if (issue_date.empty()) throw AppError::validation(std::string(kNoDate));
+  if (issue_date.empty()) throw AppError::validation(std::string(kDbReceiptsNoDate));
   const bool has_contact = input.contact_id && !input.contact_id->empty();
   const bool has_name = input.payer_name && !util::trim(*input.payer_name).empty();
   if (!has_contact && !has_name) throw AppError::validation(std::string(kNoPayer));
@@ -117,17 +119,19 @@ Receipt create_receipt(Pool& pool, const std::string& company_id, const ReceiptI
   {
     auto conn = pool.acquire();
     Transaction tx(*conn);
-    require_of_company(*conn, kContactOfCompany, input.contact_id, company_id, kForeignContact);
-    require_of_company(*conn, kInvoiceOfCompany, input.invoice_id, company_id, kForeignInvoice);
-    conn->prepare(kAdvanceCounter).bind(1, company_id).bind(2, series).exec();
+    require_of_company(*conn, kDbReceiptsContactOfCompany, input.contact_id, company_id,
+                       kDbReceiptsForeignContact);
+    require_of_company(*conn, kDbReceiptsInvoiceOfCompany, input.invoice_id, company_id,
+                       kDbReceiptsForeignInvoice);
+    conn->prepare(kDbReceiptsAdvanceCounter).bind(1, company_id).bind(2, series).exec();
     std::int64_t number = 0;
     {
-      auto st = conn->prepare(kReadCounter);
+      auto st = conn->prepare(kDbReceiptsReadCounter);
       st.bind(1, company_id).bind(2, series);
       if (!st.step()) throw AppError::database("receipt counter missing after its advance");
       number = row::int64(st, 0, "last_number");
     }
-    conn->prepare(kInsert)
+    conn->prepare(kDbReceiptsInsert)
         .bind(1, id)
         .bind(2, company_id)
         .bind(3, series)
@@ -149,7 +153,7 @@ Receipt create_receipt(Pool& pool, const std::string& company_id, const ReceiptI
 void delete_receipt(Pool& pool, const std::string& id, const std::string& company_id) {
   fetch_receipt(pool, id, company_id);
   auto conn = pool.acquire();
-  if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0) {
+  if (conn->prepare(kDbReceiptsDelete).bind(1, id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
 }

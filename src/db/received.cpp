@@ -25,7 +25,7 @@ namespace {
   " OR status = CASE WHEN ?6 THEN 'REJECTED' ELSE NULL END" \
   " OR status = CASE WHEN ?7 THEN 'ARCHIVED' ELSE NULL END)"
 
-constexpr const char* kCount = "SELECT COUNT(*) FROM received_invoices" STATUS_FILTER;
+constexpr const char* kDbReceivedCount = "SELECT COUNT(*) FROM received_invoices" STATUS_FILTER;
 constexpr const char* kPage =
     RECEIVED_COLUMNS STATUS_FILTER " ORDER BY issue_date DESC LIMIT ?8 OFFSET ?9";
 constexpr const char* kOne = RECEIVED_COLUMNS " WHERE id = ?1 AND company_id = ?2";
@@ -59,15 +59,15 @@ constexpr const char* kWithoutNet =
 constexpr const char* kUpdateTotals =
     "UPDATE received_invoices SET net_amount = ?2, vat_amount = ?3, vat_amount_document = ?4 "
     "WHERE id = ?1";
-constexpr const char* kDeleteLines =
+constexpr const char* kDbReceivedDeleteLines =
     "DELETE FROM received_invoice_vat_lines WHERE received_invoice_id = ?1";
-constexpr const char* kInsertLine =
+constexpr const char* kDbReceivedInsertLine =
     "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
     "base_amount, vat_amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-constexpr const char* kLines =
+constexpr const char* kDbReceivedLines =
     "SELECT vat_rate, vat_category, base_amount, vat_amount FROM received_invoice_vat_lines "
     "WHERE received_invoice_id = ?1 ORDER BY rowid";
-constexpr const char* kInsertInvoice =
+constexpr const char* kDbReceivedInsertInvoice =
     "INSERT OR IGNORE INTO received_invoices (id, company_id, anaf_download_id, anaf_index, "
     "issuer_cui, issuer_name, series, number, total_amount, currency, issue_date, xml_path, "
     "status, net_amount, vat_amount, exchange_rate, downloaded_at, created_at, "
@@ -79,7 +79,7 @@ constexpr const char* kExport =
     "vat_amount, total_amount, COALESCE(currency, 'RON') AS currency, status, id FROM "
     "received_invoices WHERE company_id = ?1 ORDER BY issue_date ASC";
 
-ReceivedInvoice read_invoice(const Statement& st) {
+ReceivedInvoice db_received_read_invoice(const Statement& st) {
   ReceivedInvoice r;
   r.id = row::text(st, 0, "id");
   r.company_id = row::text(st, 1, "company_id");
@@ -119,9 +119,9 @@ void bind_filter(Statement& st, const ReceivedQuery& q) {
   }
 }
 
-void insert_lines(Connection& conn, const std::string& id,
-                  const std::vector<ReceivedVatLine>& lines) {
-  auto st = conn.prepare(kInsertLine);
+void db_received_insert_lines(Connection& conn, const std::string& id,
+                              const std::vector<ReceivedVatLine>& lines) {
+  auto st = conn.prepare(kDbReceivedInsertLine);
   for (const auto& l : lines) {
     st.reset();
     st.bind(1, util::uuid_v7())
@@ -140,14 +140,14 @@ ReceivedPage list_received_invoices(Pool& pool, const ReceivedQuery& query) {
   ReceivedPage page;
   auto conn = pool.acquire();
   {
-    auto st = conn->prepare(kCount);
+    auto st = conn->prepare(kDbReceivedCount);
     bind_filter(st, query);
     if (st.step()) page.total = st.int64(0);
   }
   auto st = conn->prepare(kPage);
   bind_filter(st, query);
   st.bind(8, query.limit).bind(9, query.offset);
-  while (st.step()) page.items.push_back(read_invoice(st));
+  while (st.step()) page.items.push_back(db_received_read_invoice(st));
   return page;
 }
 
@@ -157,7 +157,7 @@ ReceivedInvoice fetch_received_invoice(Pool& pool, const std::string& id,
   auto st = conn->prepare(kOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return read_invoice(st);
+  return db_received_read_invoice(st);
 }
 
 std::vector<ReceivedInvoice> list_received_advance_candidates(Pool& pool,
@@ -168,7 +168,7 @@ std::vector<ReceivedInvoice> list_received_advance_candidates(Pool& pool,
   auto st = conn->prepare(kAdvanceCandidates);
   st.bind(1, company_id).bind(2, issuer_cui).bind(3, exclude_id);
   std::vector<ReceivedInvoice> out;
-  while (st.step()) out.push_back(read_invoice(st));
+  while (st.step()) out.push_back(db_received_read_invoice(st));
   return out;
 }
 
@@ -223,15 +223,15 @@ bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotal
                          .bind(4, totals.vat_amount_document)
                          .exec() > 0;
   if (!found) return false;
-  conn->prepare(kDeleteLines).bind(1, id).exec();
-  insert_lines(*conn, id, lines);
+  conn->prepare(kDbReceivedDeleteLines).bind(1, id).exec();
+  db_received_insert_lines(*conn, id, lines);
   tx.commit();
   return true;
 }
 
 std::vector<ReceivedVatLine> list_received_vat_lines(Pool& pool, const std::string& id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kLines);
+  auto st = conn->prepare(kDbReceivedLines);
   st.bind(1, id);
   std::vector<ReceivedVatLine> out;
   while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3)});
@@ -239,7 +239,7 @@ std::vector<ReceivedVatLine> list_received_vat_lines(Pool& pool, const std::stri
 }
 
 bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
-  const bool inserted = conn.prepare(kInsertInvoice)
+  const bool inserted = conn.prepare(kDbReceivedInsertInvoice)
                             .bind(1, in.id)
                             .bind(2, in.company_id)
                             .bind(3, in.anaf_download_id)
@@ -258,7 +258,7 @@ bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
                             .bind(16, in.series)
                             .bind(17, in.number)
                             .exec() > 0;
-  if (inserted) insert_lines(conn, in.id, in.lines);
+  if (inserted) db_received_insert_lines(conn, in.id, in.lines);
   return inserted;
 }
 

@@ -6,7 +6,7 @@ namespace tovanel::db {
 namespace {
 
 constexpr const char* kSelect = "SELECT value FROM settings WHERE key = ?1";
-constexpr const char* kUpsert =
+constexpr const char* kDbSettingsUpsert =
     "INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
 
@@ -32,7 +32,11 @@ bool get_setting_bool(Pool& pool, std::string_view key, bool fallback) {
 void upsert_setting(Pool& pool, std::string_view key, std::string_view value) {
   auto now = util::unix_seconds_now();
   auto conn = pool.acquire();
-  conn->prepare(kUpsert).bind(1, key).bind(2, value).bind(3, static_cast<std::int64_t>(now)).exec();
+  conn->prepare(kDbSettingsUpsert)
+      .bind(1, key)
+      .bind(2, value)
+      .bind(3, static_cast<std::int64_t>(now))
+      .exec();
 }
 
 }  // namespace tovanel::db

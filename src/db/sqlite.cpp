@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kTargetQuery = "sql::query";
 
-void check(sqlite3* db, int rc, std::string_view context = {}) {
+void sqlite_check(sqlite3* db, int rc, std::string_view context = {}) {
   if (rc != SQLITE_OK) throw_sqlite(db, rc, context);
 }
 
@@ -75,16 +75,16 @@ void gl_sum_final(sqlite3_context* ctx) {
 }
 
 void register_functions(sqlite3* db) {
-  check(db,
-        sqlite3_create_function_v2(db, "fold_text", 1,
-                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                   fold_text, nullptr, nullptr, nullptr),
-        "fold_text");
-  check(db,
-        sqlite3_create_function_v2(db, "gl_sum", 1,
-                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                   nullptr, gl_sum_step, gl_sum_final, nullptr),
-        "gl_sum");
+  sqlite_check(db,
+               sqlite3_create_function_v2(db, "fold_text", 1,
+                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                          nullptr, fold_text, nullptr, nullptr, nullptr),
+               "fold_text");
+  sqlite_check(db,
+               sqlite3_create_function_v2(db, "gl_sum", 1,
+                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                          nullptr, nullptr, gl_sum_step, gl_sum_final, nullptr),
+               "gl_sum");
 }
 
 }  // namespace
@@ -159,28 +159,29 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 Statement::~Statement() { release(stmt_, home_); }
 
 Statement& Statement::bind(int index, std::string_view text) {
-  check(db_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT));
+  sqlite_check(db_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                      SQLITE_TRANSIENT));
   return *this;
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
-  check(db_, sqlite3_bind_int64(stmt_, index, value));
+  sqlite_check(db_, sqlite3_bind_int64(stmt_, index, value));
   return *this;
 }
 
 Statement& Statement::bind(int index, double value) {
-  check(db_, sqlite3_bind_double(stmt_, index, value));
+  sqlite_check(db_, sqlite3_bind_double(stmt_, index, value));
   return *this;
 }
 
 Statement& Statement::bind_blob(int index, const void* data, std::size_t size) {
-  check(db_, sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT));
+  sqlite_check(db_,
+               sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT));
   return *this;
 }
 
 Statement& Statement::bind_null(int index) {
-  check(db_, sqlite3_bind_null(stmt_, index));
+  sqlite_check(db_, sqlite3_bind_null(stmt_, index));
   return *this;
 }
 

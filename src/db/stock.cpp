@@ -16,21 +16,22 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kNoLines = "O mișcare de stoc trebuie să aibă cel puțin o linie.";
+constexpr std::string_view kDbStockNoLines = "O mișcare de stoc trebuie să aibă cel puțin o linie.";
 constexpr std::string_view kDuplicateRef =
     "Există deja o mișcare cu referința '{}' pentru această companie.";
-constexpr std::string_view kBadDate = "Data mișcării invalidă — folosiți formatul AAAA-LL-ZZ.";
+constexpr std::string_view kDbStockBadDate =
+    "Data mișcării invalidă — folosiți formatul AAAA-LL-ZZ.";
 constexpr std::string_view kBadPostingDate =
     "Data înregistrării mișcării invalidă — folosiți formatul AAAA-LL-ZZ.";
-constexpr std::string_view kBadNumber = "Linia {}: {} „{}” nu este un număr valid.";
-constexpr std::string_view kLocked =
+constexpr std::string_view kDbStockBadNumber = "Linia {}: {} „{}” nu este un număr valid.";
+constexpr std::string_view kDbStockLocked =
     "Perioada {} este blocată ({lock}) — mișcarea de stoc nu poate fi ștearsă.";
 
 constexpr const char* kHeaderColumns =
     "SELECT id, company_id, movement_ref, movement_date, posting_date, movement_type, direction, "
     "document_type, document_number, source_type, source_id, notes, created_at, updated_at "
     "FROM stock_movements ";
-constexpr const char* kLines =
+constexpr const char* kDbStockLines =
     "SELECT id, movement_id, line_number, product_id, product_code, account_id, customer_id, "
     "supplier_id, quantity, unit_of_measure, uom_conv_factor, book_value, movement_subtype, "
     "comments FROM stock_movement_lines WHERE movement_id = ?1 ORDER BY line_number ASC";
@@ -40,12 +41,13 @@ constexpr const char* kInsertHeader =
     "INSERT INTO stock_movements (id, company_id, movement_ref, movement_date, posting_date, "
     "movement_type, direction, document_type, document_number, source_type, source_id, notes, "
     "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13)";
-constexpr const char* kInsertLine =
+constexpr const char* kDbStockInsertLine =
     "INSERT INTO stock_movement_lines (id, movement_id, line_number, product_id, product_code, "
     "account_id, customer_id, supplier_id, quantity, unit_of_measure, uom_conv_factor, "
     "book_value, movement_subtype, comments) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
-constexpr const char* kDelete = "DELETE FROM stock_movements WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbStockDelete =
+    "DELETE FROM stock_movements WHERE id = ?1 AND company_id = ?2";
 
 StockMovement read_header(const Statement& st) {
   StockMovement m;
@@ -67,7 +69,7 @@ StockMovement read_header(const Statement& st) {
 }
 
 std::vector<StockMovementLine> fetch_lines(Connection& conn, std::string_view movement_id) {
-  auto st = conn.prepare(kLines);
+  auto st = conn.prepare(kDbStockLines);
   st.bind(1, movement_id);
   std::vector<StockMovementLine> out;
   while (st.step()) {
@@ -93,10 +95,10 @@ StockMovement fetch_movement(Connection& conn, std::string_view company_id, std:
 }
 
 // The trimmed text of a decimal figure, refused when it is no number.
-std::string number_text(std::size_t line, std::string_view what, std::string_view text) {
+std::string db_stock_number_text(std::size_t line, std::string_view what, std::string_view text) {
   const std::string trimmed = util::trim(text);
   if (!util::Decimal::parse(trimmed))
-    throw AppError::validation(fmt::format(fmt::runtime(kBadNumber), line, what, text));
+    throw AppError::validation(fmt::format(fmt::runtime(kDbStockBadNumber), line, what, text));
   return trimmed;
 }
 
@@ -104,8 +106,9 @@ std::string number_text(std::size_t line, std::string_view what, std::string_vie
 
 StockMovement create_stock_movement(Pool& pool, std::string_view company_id,
                                     const StockMovementInput& in) {
-  if (in.lines.empty()) throw AppError::validation(std::string(kNoLines));
-  if (!util::parse_iso_date(in.movement_date)) throw AppError::validation(std::string(kBadDate));
+  if (in.lines.empty()) throw AppError::validation(std::string(kDbStockNoLines));
+  if (!util::parse_iso_date(in.movement_date))
+    throw AppError::validation(std::string(kDbStockBadDate));
   const std::string posting = in.posting_date.value_or(in.movement_date);
   if (!util::parse_iso_date(posting)) throw AppError::validation(std::string(kBadPostingDate));
 
@@ -114,13 +117,13 @@ StockMovement create_stock_movement(Pool& pool, std::string_view company_id,
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const auto& l = in.lines[i];
     const std::size_t n = i + 1;
-    lines.push_back({util::uuid_v7(), id, static_cast<std::int64_t>(n), l.product_id,
-                     l.product_code, l.account_id.value_or("371"), l.customer_id.value_or("0"),
-                     l.supplier_id.value_or("0"), number_text(n, "cantitatea", l.quantity),
-                     l.unit_of_measure.value_or("H87"),
-                     number_text(n, "factorul de conversie", l.uom_conv_factor.value_or("1")),
-                     number_text(n, "valoarea contabilă", l.book_value.value_or("0.00")),
-                     l.movement_subtype, l.comments});
+    lines.push_back(
+        {util::uuid_v7(), id, static_cast<std::int64_t>(n), l.product_id, l.product_code,
+         l.account_id.value_or("371"), l.customer_id.value_or("0"), l.supplier_id.value_or("0"),
+         db_stock_number_text(n, "cantitatea", l.quantity), l.unit_of_measure.value_or("H87"),
+         db_stock_number_text(n, "factorul de conversie", l.uom_conv_factor.value_or("1")),
+         db_stock_number_text(n, "valoarea contabilă", l.book_value.value_or("0.00")),
+         l.movement_subtype, l.comments});
   }
 
   auto conn = pool.acquire();
@@ -143,7 +146,7 @@ StockMovement create_stock_movement(Pool& pool, std::string_view company_id,
       .bind(13, static_cast<std::int64_t>(std::time(nullptr)))
       .exec();
   for (const auto& l : lines) {
-    conn->prepare(kInsertLine)
+    conn->prepare(kDbStockInsertLine)
         .bind(1, l.id)
         .bind(2, l.movement_id)
         .bind(3, l.line_number)
@@ -191,13 +194,13 @@ void delete_stock_movement(Pool& pool, std::string_view company_id, std::string_
                           std::isdigit(static_cast<unsigned char>(d[3])) && d[4] == '-' &&
                           std::isdigit(static_cast<unsigned char>(d[5])) &&
                           std::isdigit(static_cast<unsigned char>(d[6]));
-  if (!month_form) throw AppError::validation(std::string(kBadDate));
+  if (!month_form) throw AppError::validation(std::string(kDbStockBadDate));
   const std::string month = d.substr(0, 7);
   if (check_period_lock(*conn, company_id, month))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kLocked), month,
+        fmt::format(fmt::runtime(kDbStockLocked), month,
                     fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
-  if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0)
+  if (conn->prepare(kDbStockDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
   tx.commit();
 }

@@ -20,8 +20,9 @@ using util::RoundingMode;
 
 constexpr std::string_view kSameWarehouse =
     "Gestiunea sursă și gestiunea destinație nu pot fi identice.";
-constexpr std::string_view kBadQty = "Cantitate invalidă.";
-constexpr std::string_view kQtyNotPositive = "Cantitatea transferată trebuie să fie > 0.";
+constexpr std::string_view kDbStockTransferBadQty = "Cantitate invalidă.";
+constexpr std::string_view kDbStockTransferQtyNotPositive =
+    "Cantitatea transferată trebuie să fie > 0.";
 constexpr std::string_view kShortStock =
     "Stoc insuficient în gestiunea sursă: disponibil {}, solicitat {}.";
 
@@ -36,15 +37,15 @@ constexpr const char* kOnHandAt =
 constexpr const char* kLaterRuns =
     "SELECT run_qty FROM stock_ledger "
     "WHERE company_id = ?1 AND product_id = ?2 AND gestiune_id = ?3 AND entry_date > ?4";
-constexpr const char* kInsert =
+constexpr const char* kDbStockTransferInsert =
     "INSERT INTO stock_transfers (id, company_id, product_id, from_gestiune_id, to_gestiune_id, "
     "transfer_date, qty, unit_cost, value, transfer_ref, notes, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
-constexpr const char* kColumns =
+constexpr const char* kDbStockTransferColumns =
     "SELECT id, company_id, product_id, from_gestiune_id, to_gestiune_id, transfer_date, qty, "
     "unit_cost, value, transfer_ref, notes, created_at FROM stock_transfers ";
 
-Decimal read_decimal(std::string_view text) {
+Decimal db_stock_transfer_read_decimal(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
@@ -75,7 +76,7 @@ Decimal available_at(Connection& conn, std::string_view company_id, const Transf
         .bind(2, in.product_id)
         .bind(3, in.from_gestiune_id)
         .bind(4, in.transfer_date);
-    if (st.step()) available = read_decimal(st.text(0));
+    if (st.step()) available = db_stock_transfer_read_decimal(st.text(0));
   }
   auto st = conn.cached(kLaterRuns);
   st.bind(1, company_id)
@@ -83,7 +84,7 @@ Decimal available_at(Connection& conn, std::string_view company_id, const Transf
       .bind(3, in.from_gestiune_id)
       .bind(4, in.transfer_date);
   while (st.step()) {
-    const Decimal later = read_decimal(st.text(0));
+    const Decimal later = db_stock_transfer_read_decimal(st.text(0));
     if (later < available) available = later;
   }
   return available;
@@ -123,9 +124,9 @@ StockTransfer transfer_stock(Pool& pool, std::string_view company_id, const Tran
   if (in.from_gestiune_id == in.to_gestiune_id)
     throw AppError::validation(std::string(kSameWarehouse));
   const auto parsed = Decimal::parse(util::trim(in.qty));
-  if (!parsed) throw AppError::validation(std::string(kBadQty));
+  if (!parsed) throw AppError::validation(std::string(kDbStockTransferBadQty));
   const Decimal qty = parsed->rescale(6, RoundingMode::TowardZero);
-  if (qty <= Decimal()) throw AppError::validation(std::string(kQtyNotPositive));
+  if (qty <= Decimal()) throw AppError::validation(std::string(kDbStockTransferQtyNotPositive));
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
@@ -166,7 +167,7 @@ StockTransfer transfer_stock(Pool& pool, std::string_view company_id, const Tran
 
   t.value = issued.value.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
   t.unit_cost = (issued.value / qty).to_string_fixed(2, RoundingMode::HalfAwayFromZero);
-  conn->prepare(kInsert)
+  conn->prepare(kDbStockTransferInsert)
       .bind(1, t.id)
       .bind(2, t.company_id)
       .bind(3, t.product_id)
@@ -186,7 +187,8 @@ StockTransfer transfer_stock(Pool& pool, std::string_view company_id, const Tran
 
 StockTransfer get_stock_transfer(Pool& pool, std::string_view company_id, std::string_view id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + "WHERE id = ?1 AND company_id = ?2");
+  auto st =
+      conn->prepare(std::string(kDbStockTransferColumns) + "WHERE id = ?1 AND company_id = ?2");
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_transfer(st);
@@ -194,7 +196,7 @@ StockTransfer get_stock_transfer(Pool& pool, std::string_view company_id, std::s
 
 std::vector<StockTransfer> list_stock_transfers(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) +
+  auto st = conn->prepare(std::string(kDbStockTransferColumns) +
                           "WHERE company_id = ?1 ORDER BY transfer_date DESC, created_at DESC");
   st.bind(1, company_id);
   std::vector<StockTransfer> out;

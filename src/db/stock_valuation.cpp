@@ -24,11 +24,11 @@ namespace {
 
 using util::RoundingMode;
 
-constexpr std::string_view kBadQty = "Cantitate invalida.";
-constexpr std::string_view kQtyNotPositive = "Cantitatea trebuie sa fie > 0.";
+constexpr std::string_view kStockValuationBadQty = "Cantitate invalida.";
+constexpr std::string_view kStockValuationQtyNotPositive = "Cantitatea trebuie sa fie > 0.";
 constexpr std::string_view kBadUnitCost = "Cost unitar invalid - folositi formatul 12.34.";
 constexpr std::string_view kNegativeUnitCost = "Costul unitar nu poate fi negativ.";
-constexpr std::string_view kBadDate =
+constexpr std::string_view kStockValuationBadDate =
     "Data mișcării de stoc este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kLockedDate =
     "Perioada {} este blocată ({lock}) — mișcarea de stoc nu poate fi înregistrată. "
@@ -59,7 +59,7 @@ constexpr const char* kOpenLayers =
     "WHERE company_id = ?1 AND product_id = ?2 AND gestiune_id = ?3 "
     "AND direction = 'IN' AND fifo_remaining <> '0.000000' "
     "ORDER BY entry_date, seq, created_at, rowid";
-constexpr const char* kInsert =
+constexpr const char* kStockValuationInsert =
     "INSERT INTO stock_ledger (id, company_id, product_id, entry_date, seq, direction, qty, "
     "unit_cost, value, run_qty, run_value, fifo_remaining, doc_type, doc_ref, source_type, "
     "gestiune_id, aviz_id, created_at, source_id, notes) "
@@ -101,16 +101,20 @@ constexpr const char* kListColumns =
     "SELECT id, entry_date, direction, qty, unit_cost, value, run_qty, run_value, doc_type, "
     "doc_ref, gestiune_id FROM stock_ledger WHERE company_id = ?1 AND product_id = ?2 ";
 
-Decimal round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
-std::string money(const Decimal& v) { return v.to_string_fixed(2, RoundingMode::HalfAwayFromZero); }
-std::string quantity(const Decimal& v) {
+Decimal stock_valuation_round2(const Decimal& v) {
+  return v.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
+std::string stock_valuation_money(const Decimal& v) {
+  return v.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+}
+std::string stock_valuation_quantity(const Decimal& v) {
   return v.to_string_fixed(6, RoundingMode::HalfAwayFromZero);
 }
-Decimal read_decimal(std::string_view text) {
+Decimal stock_valuation_read_decimal(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
-std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t stock_valuation_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 enum class Method { Cmp, Fifo, Lifo };
 
@@ -149,7 +153,7 @@ struct Layer {
   Decimal value_at(const Decimal& rem) const {
     if (rem == qty) return value;
     if (rem.is_zero() || qty.is_zero()) return Decimal();
-    return round2(value * rem / qty);
+    return stock_valuation_round2(value * rem / qty);
   }
 };
 
@@ -160,7 +164,7 @@ struct WalkState {
   std::deque<Layer> layers;
 };
 
-struct Valued {
+struct StockValuationValued {
   Decimal unit_cost;
   Decimal value;
   bool shortage = false;
@@ -169,9 +173,9 @@ struct Valued {
 // Values one row and advances the state. A receipt brings its own value; an issue takes
 // the average share (CMP) or slices of the layers, all that remains when it empties the
 // card, and prices a shortage at the latest receipt's cost.
-Valued walk_row(WalkState& s, Method method, bool receipt, const std::string& row_id,
-                const Decimal& qty, const Decimal& in_value, const Decimal& in_cost) {
-  Valued out;
+StockValuationValued walk_row(WalkState& s, Method method, bool receipt, const std::string& row_id,
+                              const Decimal& qty, const Decimal& in_value, const Decimal& in_cost) {
+  StockValuationValued out;
   const Decimal before = s.run_qty;
   if (receipt) {
     out.unit_cost = in_cost;
@@ -192,15 +196,15 @@ Valued walk_row(WalkState& s, Method method, bool receipt, const std::string& ro
     const Decimal excess = qty - before;
     out.value = s.run_value;
     if (excess > zero) {
-      out.value += round2(excess * s.last_receipt_cost);
+      out.value += stock_valuation_round2(excess * s.last_receipt_cost);
       out.shortage = true;
     }
     s.layers.clear();
   } else if (before <= zero) {
-    out.value = round2(qty * s.last_receipt_cost);
+    out.value = stock_valuation_round2(qty * s.last_receipt_cost);
     out.shortage = true;
   } else if (method == Method::Cmp) {
-    out.value = round2(qty * s.run_value / before);
+    out.value = stock_valuation_round2(qty * s.run_value / before);
   } else {
     Decimal left = qty;
     while (left > zero && !s.layers.empty()) {
@@ -221,7 +225,7 @@ Valued walk_row(WalkState& s, Method method, bool receipt, const std::string& ro
   }
   s.run_qty -= qty;
   s.run_value -= out.value;
-  out.unit_cost = qty.is_zero() ? Decimal() : round2(out.value / qty);
+  out.unit_cost = qty.is_zero() ? Decimal() : stock_valuation_round2(out.value / qty);
   return out;
 }
 
@@ -286,17 +290,17 @@ void refresh_product_cache(Connection& conn, std::string_view company_id,
     auto st = conn.cached(kLastRow);
     st.bind(1, company_id).bind(2, product_id).bind(3, g);
     if (st.step()) {
-      qty += read_decimal(st.text(1));
-      value += read_decimal(st.text(2));
+      qty += stock_valuation_read_decimal(st.text(1));
+      value += stock_valuation_read_decimal(st.text(2));
     }
   }
-  const Decimal avg = qty > Decimal() ? round2(value / qty) : Decimal();
+  const Decimal avg = qty > Decimal() ? stock_valuation_round2(value / qty) : Decimal();
   conn.cached(kUpdateProductCache)
       .bind(1, product_id)
       .bind(2, company_id)
-      .bind(3, quantity(qty))
-      .bind(4, money(value))
-      .bind(5, money(avg))
+      .bind(3, stock_valuation_quantity(qty))
+      .bind(4, stock_valuation_money(value))
+      .bind(5, stock_valuation_money(avg))
       .exec();
 }
 
@@ -325,7 +329,7 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
       r.id = st.text(0);
       r.date = st.text(1);
       r.receipt = st.text(2) == "IN";
-      r.qty = read_decimal(st.text(3));
+      r.qty = stock_valuation_read_decimal(st.text(3));
       r.unit_cost = st.text(4);
       r.value = st.text(5);
       r.run_qty = st.text(6);
@@ -334,13 +338,13 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
       const auto doc_type = st.optional_text(9);
       r.skip_post = skips_posting(doc_type);
       if (doc_type == kInventoryDocType) r.inventory_session = st.optional_text(10);
-      r.in_cost = read_decimal(r.unit_cost);
-      r.in_value = read_decimal(r.value);
+      r.in_cost = stock_valuation_read_decimal(r.unit_cost);
+      r.in_value = stock_valuation_read_decimal(r.value);
       rows.push_back(std::move(r));
     }
   }
   WalkState state;
-  std::vector<Valued> valued;
+  std::vector<StockValuationValued> valued;
   std::vector<Decimal> run_qty, run_value;
   valued.reserve(rows.size());
   for (const auto& r : rows) {
@@ -357,13 +361,14 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
   std::set<std::string> counts_to_repost;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CardRow& r = rows[i];
-    const Valued& v = valued[i];
+    const StockValuationValued& v = valued[i];
     const bool is_new = r.id == new_row_id;
     if (is_new) result.new_row_value = v.value;
     const auto it = open.find(r.id);
-    const std::string uc = money(v.unit_cost), val = money(v.value), rq = quantity(run_qty[i]),
-                      rv = money(run_value[i]),
-                      fr = quantity(it == open.end() ? Decimal() : it->second);
+    const std::string uc = stock_valuation_money(v.unit_cost), val = stock_valuation_money(v.value),
+                      rq = stock_valuation_quantity(run_qty[i]),
+                      rv = stock_valuation_money(run_value[i]),
+                      fr = stock_valuation_quantity(it == open.end() ? Decimal() : it->second);
     const bool figures_changed =
         uc != r.unit_cost || val != r.value || rq != r.run_qty || rv != r.run_value;
     const bool repost = is_new || repost_all || val != r.value;
@@ -402,22 +407,22 @@ struct ParsedEntry {
 ParsedEntry parse_entry(const StockEntryInput& input, Dir dir, const MovementExtras& extras) {
   ParsedEntry p;
   const auto qty = Decimal::parse(util::trim(input.qty));
-  if (!qty) throw AppError::validation(std::string(kBadQty));
+  if (!qty) throw AppError::validation(std::string(kStockValuationBadQty));
   // Stored with six decimals: a quantity that rounds away to nothing moves nothing.
   p.qty = qty->rescale(6, RoundingMode::TowardZero);
-  if (p.qty <= Decimal()) throw AppError::validation(std::string(kQtyNotPositive));
+  if (p.qty <= Decimal()) throw AppError::validation(std::string(kStockValuationQtyNotPositive));
   if (dir == Dir::Out) return p;
   if (extras.in_value) {
-    p.value = round2(*extras.in_value);
+    p.value = stock_valuation_round2(*extras.in_value);
     if (p.value < Decimal()) throw AppError::validation(std::string(kNegativeUnitCost));
-    p.unit_cost = round2(p.value / p.qty);
+    p.unit_cost = stock_valuation_round2(p.value / p.qty);
     return p;
   }
   const auto cost = Decimal::parse(util::trim(input.unit_cost.value_or("")));
   if (!cost) throw AppError::validation(std::string(kBadUnitCost));
   if (*cost < Decimal()) throw AppError::validation(std::string(kNegativeUnitCost));
   p.unit_cost = cost->rescale(2, RoundingMode::TowardZero);
-  p.value = round2(p.qty * p.unit_cost);
+  p.value = stock_valuation_round2(p.qty * p.unit_cost);
   return p;
 }
 
@@ -437,7 +442,7 @@ void check_product_exists(Connection& conn, std::string_view company_id,
 }
 
 void require_open_stock_date(Connection& conn, std::string_view company_id, std::string_view date) {
-  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kBadDate));
+  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kStockValuationBadDate));
   const std::string month(date.substr(0, 7));
   if (check_period_lock(conn, company_id, month))
     throw AppError::validation(
@@ -474,29 +479,30 @@ MovementResult record_movement(Connection& conn, const StockEntryInput& input, D
       tail.emplace();
     } else if (st.text(0) <= input.entry_date) {
       tail.emplace();
-      tail->run_qty = read_decimal(st.text(1));
-      tail->run_value = read_decimal(st.text(2));
+      tail->run_qty = stock_valuation_read_decimal(st.text(1));
+      tail->run_value = stock_valuation_read_decimal(st.text(2));
     }
   }
   const ProductValuation pv = product_valuation(conn, company, product);
-  auto insert = [&](const Valued& v, const Decimal& rq, const Decimal& rv, const Decimal& fr) {
-    conn.cached(kInsert)
+  auto insert = [&](const StockValuationValued& v, const Decimal& rq, const Decimal& rv,
+                    const Decimal& fr) {
+    conn.cached(kStockValuationInsert)
         .bind(1, result.row_id)
         .bind(2, company)
         .bind(3, product)
         .bind(4, input.entry_date)
         .bind(5, receipt ? "IN" : "OUT")
-        .bind(6, quantity(p.qty))
-        .bind(7, money(v.unit_cost))
-        .bind(8, money(v.value))
-        .bind(9, quantity(rq))
-        .bind(10, money(rv))
-        .bind(11, quantity(fr))
+        .bind(6, stock_valuation_quantity(p.qty))
+        .bind(7, stock_valuation_money(v.unit_cost))
+        .bind(8, stock_valuation_money(v.value))
+        .bind(9, stock_valuation_quantity(rq))
+        .bind(10, stock_valuation_money(rv))
+        .bind(11, stock_valuation_quantity(fr))
         .bind(12, input.doc_type)
         .bind(13, input.doc_ref)
         .bind(14, gest)
         .bind(15, extras.aviz_id)
-        .bind(16, now_seconds())
+        .bind(16, stock_valuation_now_seconds())
         .bind(17, extras.source_type)
         .bind(18, extras.source_id)
         .bind(19, extras.notes)
@@ -514,19 +520,21 @@ MovementResult record_movement(Connection& conn, const StockEntryInput& input, D
   {
     auto st = conn.cached(kLastReceiptCost);
     st.bind(1, company).bind(2, product).bind(3, gest);
-    if (st.step()) s.last_receipt_cost = read_decimal(st.text(0));
+    if (st.step()) s.last_receipt_cost = stock_valuation_read_decimal(st.text(0));
   }
   if (pv.method != Method::Cmp) {
     auto st = conn.cached(kOpenLayers);
     st.bind(1, company).bind(2, product).bind(3, gest);
     while (st.step()) {
-      s.layers.push_back({st.text(0), read_decimal(st.text(1)), read_decimal(st.text(2)),
-                          read_decimal(st.text(3))});
+      s.layers.push_back({st.text(0), stock_valuation_read_decimal(st.text(1)),
+                          stock_valuation_read_decimal(st.text(2)),
+                          stock_valuation_read_decimal(st.text(3))});
     }
   }
   std::map<std::string, Decimal> before;
   for (const auto& l : s.layers) before[l.row_id] = l.remaining;
-  const Valued v = walk_row(s, pv.method, receipt, result.row_id, p.qty, p.value, p.unit_cost);
+  const StockValuationValued v =
+      walk_row(s, pv.method, receipt, result.row_id, p.qty, p.value, p.unit_cost);
   std::map<std::string, Decimal> after;
   for (const auto& l : s.layers) after[l.row_id] = l.remaining;
   const auto own = after.find(result.row_id);
@@ -535,7 +543,11 @@ MovementResult record_movement(Connection& conn, const StockEntryInput& input, D
     const auto it = after.find(id);
     const Decimal now = it == after.end() ? Decimal() : it->second;
     if (now == rem) continue;
-    conn.cached(kUpdateRemaining).bind(1, id).bind(2, quantity(now)).bind(3, company).exec();
+    conn.cached(kUpdateRemaining)
+        .bind(1, id)
+        .bind(2, stock_valuation_quantity(now))
+        .bind(3, company)
+        .exec();
   }
   post_row(conn, company, pv, result.row_id, input.entry_date, v.value, receipt,
            skips_posting(input.doc_type));

@@ -5,14 +5,14 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kCount = "SELECT COUNT(*) FROM users";
-constexpr const char* kList =
+constexpr const char* kUsersCount = "SELECT COUNT(*) FROM users";
+constexpr const char* kUsersList =
     "SELECT id, username, role, is_active, failed_attempts, locked_until, created_at, last_login "
     "FROM users ORDER BY created_at ASC";
-constexpr const char* kById =
+constexpr const char* kUsersById =
     "SELECT id, username, role, is_active, failed_attempts, locked_until, created_at, last_login "
     "FROM users WHERE id = ?1";
-constexpr const char* kInsert =
+constexpr const char* kUsersInsert =
     "INSERT INTO users (id, username, password_hash, role, is_active, failed_attempts, created_at) "
     "VALUES (?1, ?2, ?3, ?4, 1, 0, ?5)";
 constexpr const char* kLoginRow =
@@ -28,12 +28,12 @@ constexpr const char* kRoleAndActive = "SELECT role, is_active FROM users WHERE 
 constexpr const char* kOtherActiveAdmins =
     "SELECT COUNT(*) FROM users WHERE role = 'admin' AND is_active = 1 AND id <> ?1";
 constexpr const char* kSetRole = "UPDATE users SET role = ?2 WHERE id = ?1";
-constexpr const char* kSetActive = "UPDATE users SET is_active = ?2 WHERE id = ?1";
+constexpr const char* kUsersSetActive = "UPDATE users SET is_active = ?2 WHERE id = ?1";
 constexpr const char* kResetPassword =
     "UPDATE users SET password_hash = ?2, failed_attempts = 0, locked_until = NULL WHERE id = ?1";
 
 // Columns of the login row decode leniently; see LoginRow.
-std::string text_or_empty(const Statement& st, int column) {
+std::string users_text_or_empty(const Statement& st, int column) {
   return st.is_null(column) ? std::string() : st.text(column);
 }
 
@@ -65,14 +65,14 @@ void bind_new_user(Statement& st, const NewUser& user) {
 
 std::int64_t count_users(Pool& pool) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kCount);
+  auto st = conn->prepare(kUsersCount);
   st.step();
   return st.int64(0);
 }
 
 std::vector<User> list_users(Pool& pool) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kList);
+  auto st = conn->prepare(kUsersList);
   std::vector<User> out;
   while (st.step()) out.push_back(read_user(st));
   return out;
@@ -80,7 +80,7 @@ std::vector<User> list_users(Pool& pool) {
 
 std::optional<User> find_user(Pool& pool, std::string_view id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kById);
+  auto st = conn->prepare(kUsersById);
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
   return read_user(st);
@@ -88,7 +88,7 @@ std::optional<User> find_user(Pool& pool, std::string_view id) {
 
 void insert_user(Pool& pool, const NewUser& user) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kInsert);
+  auto st = conn->prepare(kUsersInsert);
   bind_new_user(st, user);
   st.exec();
 }
@@ -97,11 +97,11 @@ bool insert_first_user(Pool& pool, const NewUser& user) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
   {
-    auto count = conn->prepare(kCount);
+    auto count = conn->prepare(kUsersCount);
     count.step();
     if (count.int64(0) != 0) return false;
   }
-  auto st = conn->prepare(kInsert);
+  auto st = conn->prepare(kUsersInsert);
   bind_new_user(st, user);
   st.exec();
   tx.commit();
@@ -114,9 +114,9 @@ std::optional<LoginRow> find_login_row(Pool& pool, std::string_view username) {
   st.bind(1, username);
   if (!st.step()) return std::nullopt;
   LoginRow row;
-  row.id = text_or_empty(st, 0);
-  row.password_hash = text_or_empty(st, 1);
-  row.role = text_or_empty(st, 2);
+  row.id = users_text_or_empty(st, 0);
+  row.password_hash = users_text_or_empty(st, 1);
+  row.role = users_text_or_empty(st, 2);
   row.is_active = st.optional_int64(3).value_or(1);
   row.failed_attempts = st.optional_int64(4).value_or(0);
   row.locked_until = st.optional_int64(5);
@@ -151,7 +151,7 @@ UpdateUserOutcome update_user_row(Pool& pool, std::string_view id,
     auto st = conn->prepare(kRoleAndActive);
     st.bind(1, id);
     if (!st.step()) return UpdateUserOutcome::NotFound;
-    stored_role = text_or_empty(st, 0);
+    stored_role = users_text_or_empty(st, 0);
     stored_active = st.optional_int64(1).value_or(1);
   }
   const bool demotes = role && *role != "admin";
@@ -163,7 +163,7 @@ UpdateUserOutcome update_user_row(Pool& pool, std::string_view id,
     if (st.int64(0) == 0) return UpdateUserOutcome::LastAdmin;
   }
   if (role) conn->prepare(kSetRole).bind(1, id).bind(2, *role).exec();
-  if (is_active) conn->prepare(kSetActive).bind(1, id).bind(2, *is_active).exec();
+  if (is_active) conn->prepare(kUsersSetActive).bind(1, id).bind(2, *is_active).exec();
   tx.commit();
   return UpdateUserOutcome::Updated;
 }

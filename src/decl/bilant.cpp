@@ -20,8 +20,9 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::anaf_decl::bilant_xml";
-constexpr std::string_view kBadCaen = "Cod CAEN invalid — introduceți 4 cifre (ex. 6201).";
+constexpr std::string_view kDeclBilantTarget = "zelvoran_desktop_lib::anaf_decl::bilant_xml";
+constexpr std::string_view kDeclBilantBadCaen =
+    "Cod CAEN invalid — introduceți 4 cifre (ex. 6201).";
 constexpr std::string_view kBadCounty =
     "Cod județ invalid: '{}'. Folosiți codul auto din 2 litere (ex. CJ, B, IF, TM).";
 constexpr std::string_view kRowOutOfRange =
@@ -31,14 +32,18 @@ constexpr std::string_view kNoEquityTotal =
     "bilanț: total capitaluri proprii lipsește din F10 — totalPlata_A=0";
 
 // The two columns of a row: the position at the start (opening) and at the end (closing).
-struct Pair {
+struct DeclBilantPair {
   Decimal opening, closing;
-  Pair operator+(const Pair& o) const { return {opening + o.opening, closing + o.closing}; }
-  Pair operator-() const { return {-opening, -closing}; }
+  DeclBilantPair operator+(const DeclBilantPair& o) const {
+    return {opening + o.opening, closing + o.closing};
+  }
+  DeclBilantPair operator-() const { return {-opening, -closing}; }
 };
 
-Decimal max0(const Decimal& v) { return v.is_negative() ? Decimal() : v; }
-Pair max0(const Pair& p) { return {max0(p.opening), max0(p.closing)}; }
+Decimal decl_bilant_max0(const Decimal& v) { return v.is_negative() ? Decimal() : v; }
+DeclBilantPair decl_bilant_max0(const DeclBilantPair& p) {
+  return {decl_bilant_max0(p.opening), decl_bilant_max0(p.closing)};
+}
 
 // A code test: a prefix, or with a leading "=" the whole code.
 bool passes(std::string_view code, std::string_view test) {
@@ -52,25 +57,25 @@ bool passes_any(std::string_view code, std::initializer_list<std::string_view> t
   return false;
 }
 
-Pair line_net(const db::gl::TrialBalanceRow& l) {
+DeclBilantPair line_net(const db::gl::TrialBalanceRow& l) {
   return {amount_value(l.opening_debit) - amount_value(l.opening_credit),
           amount_value(l.closing_debit) - amount_value(l.closing_credit)};
 }
 
 template <class Test>
-Pair sum_where(const TrialBalanceLines& lines, Test test) {
-  Pair p;
+DeclBilantPair sum_where(const TrialBalanceLines& lines, Test test) {
+  DeclBilantPair p;
   for (const auto& l : lines)
     if (test(std::string_view(l.account_code))) p = p + line_net(l);
   return p;
 }
 
 // N(tests): debit minus credit of the lines passing any of the tests.
-Pair net(const TrialBalanceLines& lines, std::initializer_list<std::string_view> tests) {
+DeclBilantPair net(const TrialBalanceLines& lines, std::initializer_list<std::string_view> tests) {
   return sum_where(lines, [&](std::string_view code) { return passes_any(code, tests); });
 }
 
-void put(BilantRowMap& map, std::string_view row, const Pair& p) {
+void put(BilantRowMap& map, std::string_view row, const DeclBilantPair& p) {
   const std::string k1 = fmt::format("F10_{}1", row);
   const std::string k2 = fmt::format("F10_{}2", row);
   map[k1] = row_value(p.opening, k1);
@@ -79,22 +84,22 @@ void put(BilantRowMap& map, std::string_view row, const Pair& p) {
 
 // Nd (debit side) or Nc (credit side) of the receivable and payable accounts, per line and
 // per column.
-Pair settlement_side(const TrialBalanceLines& lines, bool debit) {
-  Pair p;
+DeclBilantPair settlement_side(const TrialBalanceLines& lines, bool debit) {
+  DeclBilantPair p;
   for (const auto& l : lines) {
     if (!is_receivable_or_payable_account(l.account_code)) continue;
-    Pair n = line_net(l);
+    DeclBilantPair n = line_net(l);
     if (!debit) n = -n;
-    p.opening += max0(n.opening);
-    p.closing += max0(n.closing);
+    p.opening += decl_bilant_max0(n.opening);
+    p.closing += decl_bilant_max0(n.closing);
   }
   return p;
 }
 
 // The result of the year: the credit balance of 121 and of the unclosed classes 6 and 7.
-Pair year_result(const TrialBalanceLines& lines) {
-  const Pair a = net(lines, {"=121"});
-  const Pair b = net(lines, {"6", "7"});
+DeclBilantPair year_result(const TrialBalanceLines& lines) {
+  const DeclBilantPair a = net(lines, {"=121"});
+  const DeclBilantPair b = net(lines, {"6", "7"});
   return -a + -b;
 }
 
@@ -156,7 +161,7 @@ struct CountyCode {
   std::uint8_t number;
 };
 
-constexpr std::array<CountyCode, 42> kCounties = {{
+constexpr std::array<CountyCode, 42> kDeclBilantCounties = {{
     {"AB", 1},  {"AR", 2},  {"AG", 3},  {"BC", 4},  {"BH", 5},  {"BN", 6},  {"BT", 7},
     {"BV", 8},  {"BR", 9},  {"BZ", 10}, {"CS", 11}, {"CJ", 12}, {"CT", 13}, {"CV", 14},
     {"DB", 15}, {"DJ", 16}, {"GL", 17}, {"GJ", 18}, {"HR", 19}, {"HD", 20}, {"IL", 21},
@@ -204,17 +209,17 @@ bool is_receivable_or_payable_account(std::string_view code) {
 
 BilantRowMap compute_bilant_short_rows(const TrialBalanceLines& lines) {
   BilantRowMap m;
-  const Pair r001 = net(lines, {"20", "280", "290", "=4094"});
-  const Pair r002 = net(lines, {"21", "23", "281", "291"});
-  const Pair r003 = net(lines, {"26", "296"});
+  const DeclBilantPair r001 = net(lines, {"20", "280", "290", "=4094"});
+  const DeclBilantPair r002 = net(lines, {"21", "23", "281", "291"});
+  const DeclBilantPair r003 = net(lines, {"26", "296"});
   put(m, "001", r001);
   put(m, "002", r002);
   put(m, "003", r003);
   put(m, "004", r001 + r002 + r003);
-  const Pair r005 = net(lines, {"3"});
-  const Pair r006 = settlement_side(lines, true);
-  const Pair r007 = net(lines, {"50", "59"});
-  const Pair r008 = net(lines, {"511", "512", "53", "54"});
+  const DeclBilantPair r005 = net(lines, {"3"});
+  const DeclBilantPair r006 = settlement_side(lines, true);
+  const DeclBilantPair r007 = net(lines, {"50", "59"});
+  const DeclBilantPair r008 = net(lines, {"511", "512", "53", "54"});
   put(m, "005", r005);
   put(m, "006", r006);
   put(m, "007", r007);
@@ -225,10 +230,10 @@ BilantRowMap compute_bilant_short_rows(const TrialBalanceLines& lines) {
   put(m, "016", -net(lines, {"16"}));
   put(m, "017", -net(lines, {"15"}));
   put(m, "018", -net(lines, {"=472", "475"}));
-  const Pair r026 = -net(lines, {"101"});
-  const Pair r032 = -net(lines, {"104", "105", "106"});
-  const Pair r038 = -net(lines, {"117"});
-  const Pair r042 = year_result(lines);
+  const DeclBilantPair r026 = -net(lines, {"101"});
+  const DeclBilantPair r032 = -net(lines, {"104", "105", "106"});
+  const DeclBilantPair r038 = -net(lines, {"117"});
+  const DeclBilantPair r042 = year_result(lines);
   put(m, "026", r026);
   put(m, "032", r032);
   put(m, "038", r038);
@@ -261,7 +266,9 @@ BilantRowMap compute_bilant_f10_rows(const TrialBalanceLines& lines) {
   put(m, "028", net(lines, {"30", "32", "33", "34", "35", "36", "37", "38"}) + net(lines, {"39"}));
 
   put(m, "029", net(lines, {"=4091"}));
-  put(m, "034", max0(sum_where(lines, other_receivable)) + max0(net(lines, {"4424"})));
+  put(m, "034",
+      decl_bilant_max0(sum_where(lines, other_receivable)) +
+          decl_bilant_max0(net(lines, {"4424"})));
   put(m, "037", net(lines, {"50", "59"}));
   put(m, "040", net(lines, {"508", "511", "512", "53", "54"}));
   put(m, "043", net(lines, {"=471"}));
@@ -270,8 +277,8 @@ BilantRowMap compute_bilant_f10_rows(const TrialBalanceLines& lines) {
   put(m, "046", -net(lines, {"16", "519"}));
 
   put(m, "052",
-      max0(-net(lines, {"42", "43", "44", "455", "456", "457", "458", "462", "466", "473", "509",
-                        "5186", "5191", "5198"})));
+      decl_bilant_max0(-net(lines, {"42", "43", "44", "455", "456", "457", "458", "462", "466",
+                                    "473", "509", "5186", "5191", "5198"})));
   put(m, "067", -net(lines, {"15"}));
   put(m, "072", -net(lines, {"=472", "475", "478"}));
   put(m, "080", -net(lines, {"1012"}));
@@ -279,15 +286,15 @@ BilantRowMap compute_bilant_f10_rows(const TrialBalanceLines& lines) {
   put(m, "086", -net(lines, {"104"}));
   put(m, "087", -net(lines, {"105"}));
   put(m, "090", -net(lines, {"106"}));
-  const Pair n117 = net(lines, {"117"});
-  put(m, "095", max0(-n117));
-  put(m, "096", max0(n117));
+  const DeclBilantPair n117 = net(lines, {"117"});
+  put(m, "095", decl_bilant_max0(-n117));
+  put(m, "096", decl_bilant_max0(n117));
 
-  const Pair result = year_result(lines);
-  m["F10_0971"] = row_value(max0(result.opening), "F10_0971");
-  m["F10_0972"] = row_value(max0(result.closing), "F10_0972");
-  m["F10_0981"] = row_value(max0(-result.opening), "F10_0981");
-  m["F10_0982"] = row_value(max0(-result.closing), "F10_0982");
+  const DeclBilantPair result = year_result(lines);
+  m["F10_0971"] = row_value(decl_bilant_max0(result.opening), "F10_0971");
+  m["F10_0972"] = row_value(decl_bilant_max0(result.closing), "F10_0972");
+  m["F10_0981"] = row_value(decl_bilant_max0(-result.opening), "F10_0981");
+  m["F10_0982"] = row_value(decl_bilant_max0(-result.closing), "F10_0982");
 
   for (const char c : {'1', '2'}) {
     put_total(m, c, "007", {"001", "002", "003", "004", "005", "006"});
@@ -341,17 +348,17 @@ BilantRowMap sum_bilant_rows(const TrialBalanceLines& lines) {
       {"001", r70},
       {"016", r70},
       {"042", opex},
-      {"043", max0(r70 - opex)},
-      {"044", max0(opex - r70)},
+      {"043", decl_bilant_max0(r70 - opex)},
+      {"044", decl_bilant_max0(opex - r70)},
       {"052", r76},
       {"059", e66},
       {"062", rev},
       {"063", exp},
-      {"064", max0(gross)},
-      {"065", max0(-gross)},
+      {"064", decl_bilant_max0(gross)},
+      {"065", decl_bilant_max0(-gross)},
       {"066", tax},
-      {"069", max0(gross - tax)},
-      {"070", max0(tax - gross)},
+      {"069", decl_bilant_max0(gross - tax)},
+      {"070", decl_bilant_max0(tax - gross)},
   }};
   BilantRowMap m;
   for (const auto& [code, value] : rows)
@@ -375,7 +382,7 @@ std::string format_bilant_attributes(const BilantRowMap& map) {
 
 std::uint8_t county_number(std::string_view county) {
   const std::string code = util::ascii_upper(util::trim(county));
-  for (const auto& c : kCounties)
+  for (const auto& c : kDeclBilantCounties)
     if (c.code == code) return c.number;
   return 40;
 }
@@ -400,7 +407,7 @@ DeclKind bilant_form_kind(std::string_view form) {
 std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   const std::string caen = util::trim(request.caen);
   if (caen.size() != 4 || caen.find_first_not_of("0123456789") != std::string::npos)
-    throw AppError::validation(std::string(kBadCaen));
+    throw AppError::validation(std::string(kDeclBilantBadCaen));
 
   const db::Company company = db::fetch_company(pool, request.company_id);
   const std::string county = util::ascii_upper(util::trim(company.county));
@@ -464,7 +471,7 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   if (const auto it = f10.find(cap_key); it != f10.end())
     total = it->second;
   else
-    log::warn(kTarget, kNoEquityTotal, {{"form", form}, {"cap_key", cap_key}});
+    log::warn(kDeclBilantTarget, kNoEquityTotal, {{"form", form}, {"cap_key", cap_key}});
 
   const std::string name = util::xml_escape(company.legal_name);
   std::string root = "<" + version.root;

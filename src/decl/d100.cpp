@@ -13,9 +13,9 @@
 namespace tovanel::decl {
 namespace {
 
-constexpr auto kHalfUp = util::RoundingMode::HalfAwayFromZero;
+constexpr auto kDeclD100HalfUp = util::RoundingMode::HalfAwayFromZero;
 
-constexpr std::string_view kBadMonth = "D100: luna {} este invalidă — trebuie să fie 1-12.";
+constexpr std::string_view kDeclD100BadMonth = "D100: luna {} este invalidă — trebuie să fie 1-12.";
 constexpr std::string_view kNoMicroRate =
     "D100: obligația {} (impozit pe veniturile microîntreprinderilor) nu are cota completată — "
     "introduceți cota aplicată (1 sau 3).";
@@ -28,7 +28,7 @@ constexpr std::string_view kProfitQ4Note =
     "Trimestrul IV nu se declară prin D100 pentru impozitul pe profit — se regularizează prin "
     "D101 (termen 25 iunie anul următor pentru exercițiile 2021-2025, ulterior 25 martie).";
 
-constexpr std::array<D100Code, 5> kCodes = {{
+constexpr std::array<D100Code, 5> kDeclD100Codes = {{
     {kD100Micro, "Impozit pe veniturile microîntreprinderilor", true},
     {kD100Profit, "Impozit pe profit", true},
     {kD100DividendPf,
@@ -40,16 +40,16 @@ constexpr std::array<D100Code, 5> kCodes = {{
 
 // Whole lei, halves away from zero; a zero never carries a sign.
 std::string whole_text(const util::Decimal& d) {
-  const util::Decimal r = d.round_dp(0, kHalfUp);
+  const util::Decimal r = d.round_dp(0, kDeclD100HalfUp);
   return r.is_zero() ? "0" : r.to_string();
 }
 
 // A form amount as the whole number the declaration carries; 0 outside 64 bits.
-std::int64_t whole(const FormAmount& a) {
-  return a.value.round_dp(0, kHalfUp).to_int64().value_or(0);
+std::int64_t decl_d100_whole(const FormAmount& a) {
+  return a.value.round_dp(0, kDeclD100HalfUp).to_int64().value_or(0);
 }
 
-util::Decimal at_least_zero(const util::Decimal& d) {
+util::Decimal decl_d100_at_least_zero(const util::Decimal& d) {
   return d.is_negative() ? util::Decimal() : d;
 }
 
@@ -68,16 +68,16 @@ std::string quarter_due_date(std::uint32_t quarter, std::int32_t year) {
 
 }  // namespace
 
-std::span<const D100Code> d100_codes() { return kCodes; }
+std::span<const D100Code> d100_codes() { return kDeclD100Codes; }
 
 const D100Code& d100_code(std::uint32_t code) {
-  for (const auto& c : kCodes)
+  for (const auto& c : kDeclD100Codes)
     if (c.code == code) return c;
   throw AppError::other(fmt::format("unknown D100 obligation code {}", code));
 }
 
 std::string write_d100_xml(const D100Header& h) {
-  if (h.luna < 1 || h.luna > 12) throw AppError::validation(fmt::format(kBadMonth, h.luna));
+  if (h.luna < 1 || h.luna > 12) throw AppError::validation(fmt::format(kDeclD100BadMonth, h.luna));
   const FormVersion version =
       lookup_form_version(DeclKind::D100, fmt::format("{:04}-{:02}-01", h.an, h.luna));
   std::vector<std::string> lines;
@@ -92,7 +92,7 @@ std::string write_d100_xml(const D100Header& h) {
     const auto amount = [&](std::string_view name, const std::optional<FormAmount>& a,
                             bool counts) {
       if (!a) return;
-      const std::int64_t v = whole(*a);
+      const std::int64_t v = decl_d100_whole(*a);
       if (counts) total += v;
       line += fmt::format(R"( {}="{}")", name, v);
     };
@@ -135,8 +135,8 @@ util::Decimal parse_prior_payments(std::string_view text) {
 
 D100ComputeResult d100_main_obligation(const D100MainFigures& f) {
   D100ComputeResult r;
-  const util::Decimal base = at_least_zero(f.base);
-  const util::Decimal pct = (f.rate * 100).round_dp(0, kHalfUp);
+  const util::Decimal base = decl_d100_at_least_zero(f.base);
+  const util::Decimal pct = (f.rate * 100).round_dp(0, kDeclD100HalfUp);
   r.base = whole_text(base);
   r.rate_pct = whole_text(pct);
   r.prior_payments = whole_text(f.prior_payments);
@@ -156,8 +156,9 @@ D100ComputeResult d100_main_obligation(const D100MainFigures& f) {
     r.scadenta = "—";
     return r;
   }
-  const util::Decimal due = (base * f.rate).round_dp(0, kHalfUp);
-  const util::Decimal to_pay = at_least_zero(due - f.prior_payments).round_dp(0, kHalfUp);
+  const util::Decimal due = (base * f.rate).round_dp(0, kDeclD100HalfUp);
+  const util::Decimal to_pay =
+      decl_d100_at_least_zero(due - f.prior_payments).round_dp(0, kDeclD100HalfUp);
   r.suma_datorata = whole_text(due);
   r.suma_de_plata = whole_text(to_pay);
   r.scadenta = quarter_due_date(f.quarter, f.year);
@@ -197,7 +198,7 @@ std::vector<D100DividendObligation> d100_dividend_rows(std::uint32_t quarter, st
       }
       if (count == 0) continue;
       rows.push_back({std::to_string(cat.code), std::string(d100_code(cat.code).label),
-                      sum.round_dp(2, kHalfUp).to_string(),
+                      sum.round_dp(2, kDeclD100HalfUp).to_string(),
                       fmt::format("25.{}.{}", month.substr(5), month.substr(0, 4)), count});
     }
   }

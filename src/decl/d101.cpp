@@ -12,16 +12,18 @@
 namespace tovanel::decl {
 namespace {
 
-constexpr auto kHalfUp = util::RoundingMode::HalfAwayFromZero;
-constexpr std::string_view kBadMonth = "D101: luna {} este invalidă — trebuie să fie 1-12.";
+constexpr auto kDeclD101HalfUp = util::RoundingMode::HalfAwayFromZero;
+constexpr std::string_view kDeclD101BadMonth = "D101: luna {} este invalidă — trebuie să fie 1-12.";
 
-util::Decimal r2(const util::Decimal& d) { return d.round_dp(2, kHalfUp); }
-util::Decimal max0(const util::Decimal& d) { return d.is_negative() ? util::Decimal() : d; }
+util::Decimal decl_d101_r2(const util::Decimal& d) { return d.round_dp(2, kDeclD101HalfUp); }
+util::Decimal decl_d101_max0(const util::Decimal& d) {
+  return d.is_negative() ? util::Decimal() : d;
+}
 util::Decimal dmin(const util::Decimal& a, const util::Decimal& b) { return a < b ? a : b; }
 
-std::string text2(const util::Decimal& d) {
-  const util::Decimal r = r2(d);
-  return (r.is_zero() ? util::Decimal() : r).to_string_fixed(2, kHalfUp);
+std::string decl_d101_text2(const util::Decimal& d) {
+  const util::Decimal r = decl_d101_r2(d);
+  return (r.is_zero() ? util::Decimal() : r).to_string_fixed(2, kDeclD101HalfUp);
 }
 
 }  // namespace
@@ -31,41 +33,43 @@ D101Result compute_d101_figures(const D101Input& in, int fiscal_year) {
   const util::Decimal fiscal = in.accounting_result.value - in.non_taxable_revenue.value -
                                in.fiscal_deductions.value + in.non_deductible_expenses.value;
   // Before the cap a loss carried forward may absorb the whole positive result.
-  const util::Decimal limit = year.loss_cap ? r2(*year.loss_cap * max0(fiscal)) : max0(fiscal);
-  const util::Decimal loss = max0(in.prior_loss.value);
+  const util::Decimal limit = year.loss_cap ? decl_d101_r2(*year.loss_cap * decl_d101_max0(fiscal))
+                                            : decl_d101_max0(fiscal);
+  const util::Decimal loss = decl_d101_max0(in.prior_loss.value);
   const util::Decimal used = dmin(loss, limit);
-  const util::Decimal remaining = max0(loss - used);
-  const util::Decimal taxable = max0(fiscal - used);
-  const util::Decimal tax = r2(taxable * year.profit_rate);
-  const util::Decimal turnover_ceiling = r2(in.turnover.value * *util::Decimal::parse("0.0075"));
-  const util::Decimal tax_ceiling = r2(tax * *util::Decimal::parse("0.20"));
+  const util::Decimal remaining = decl_d101_max0(loss - used);
+  const util::Decimal taxable = decl_d101_max0(fiscal - used);
+  const util::Decimal tax = decl_d101_r2(taxable * year.profit_rate);
+  const util::Decimal turnover_ceiling =
+      decl_d101_r2(in.turnover.value * *util::Decimal::parse("0.0075"));
+  const util::Decimal tax_ceiling = decl_d101_r2(tax * *util::Decimal::parse("0.20"));
   const util::Decimal cap = dmin(turnover_ceiling, tax_ceiling);
-  const util::Decimal credit = max0(dmin(in.sponsorship.value, cap));
-  const util::Decimal after = max0(tax - credit);
+  const util::Decimal credit = decl_d101_max0(dmin(in.sponsorship.value, cap));
+  const util::Decimal after = decl_d101_max0(tax - credit);
   const util::Decimal diff = after - in.anticipated_payments.value;
   D101Result r;
-  r.accounting_result = text2(in.accounting_result.value);
-  r.non_taxable_revenue = text2(in.non_taxable_revenue.value);
-  r.fiscal_deductions = text2(in.fiscal_deductions.value);
-  r.non_deductible_expenses = text2(in.non_deductible_expenses.value);
-  r.fiscal_result = text2(fiscal);
-  r.prior_loss = text2(in.prior_loss.value);
-  r.loss_used = text2(used);
-  r.loss_remaining = text2(remaining);
-  r.taxable_profit = text2(taxable);
-  r.tax16 = text2(tax);
-  r.sponsorship_cap = text2(cap);
-  r.sponsorship_credit = text2(credit);
-  r.tax_after_credits = text2(after);
-  r.anticipated_payments = text2(in.anticipated_payments.value);
-  r.balance_due = text2(max0(diff));
-  r.balance_recoverable = text2(max0(-diff));
+  r.accounting_result = decl_d101_text2(in.accounting_result.value);
+  r.non_taxable_revenue = decl_d101_text2(in.non_taxable_revenue.value);
+  r.fiscal_deductions = decl_d101_text2(in.fiscal_deductions.value);
+  r.non_deductible_expenses = decl_d101_text2(in.non_deductible_expenses.value);
+  r.fiscal_result = decl_d101_text2(fiscal);
+  r.prior_loss = decl_d101_text2(in.prior_loss.value);
+  r.loss_used = decl_d101_text2(used);
+  r.loss_remaining = decl_d101_text2(remaining);
+  r.taxable_profit = decl_d101_text2(taxable);
+  r.tax16 = decl_d101_text2(tax);
+  r.sponsorship_cap = decl_d101_text2(cap);
+  r.sponsorship_credit = decl_d101_text2(credit);
+  r.tax_after_credits = decl_d101_text2(after);
+  r.anticipated_payments = decl_d101_text2(in.anticipated_payments.value);
+  r.balance_due = decl_d101_text2(decl_d101_max0(diff));
+  r.balance_recoverable = decl_d101_text2(decl_d101_max0(-diff));
   r.scadenta = d101_due_date(fiscal_year);
   return r;
 }
 
 std::string write_d101_xml(const D101Header& h) {
-  if (h.luna < 1 || h.luna > 12) throw AppError::validation(fmt::format(kBadMonth, h.luna));
+  if (h.luna < 1 || h.luna > 12) throw AppError::validation(fmt::format(kDeclD101BadMonth, h.luna));
   const FormVersion version = lookup_form_version(DeclKind::D101, fmt::format("{:04}-01-01", h.an));
   std::string a;
   const auto attr = [&](std::string_view name, const auto& value) {

@@ -13,7 +13,9 @@ namespace {
 
 using util::xml_escape;
 
-bool in_cass_base(const std::string& code) { return code == "01" || code == "07" || code == "10"; }
+bool decl_d112_in_cass_base(const std::string& code) {
+  return code == "01" || code == "07" || code == "10";
+}
 
 bool counted_in_roll_up(const std::string& code) {
   static constexpr std::string_view kCodes[] = {"01", "02", "03", "04", "05", "06",
@@ -36,7 +38,7 @@ Contributions contributions_of(const D112Employee& e) {
   for (const auto& c : e.concedii) {
     const std::int64_t amount = c.suma_angajator + c.suma_fnuass;
     t += amount;
-    if (in_cass_base(c.cod_indemnizatie)) k += amount;
+    if (decl_d112_in_cass_base(c.cod_indemnizatie)) k += amount;
   }
   const std::int64_t cas_base = e.baza_cas + t;
   const std::int64_t cass_base = e.baza_cass + k;

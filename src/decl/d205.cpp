@@ -24,27 +24,27 @@ constexpr std::string_view kMissingCnp =
 constexpr std::string_view kMissingName =
     "D205 {}: {} beneficiar(i) fără nume — completați numele beneficiarului (câmp obligatoriu) "
     "înainte de export. CNP: {}.";
-constexpr std::string_view kNoBeneficiary =
+constexpr std::string_view kDeclD205NoBeneficiary =
     "D205: nu există beneficiari de dividende cu CNP pentru anul selectat.";
-constexpr std::string_view kNoCui = "CUI-ul declarantului este obligatoriu pentru D205.";
-constexpr std::string_view kBadYear = "An D205 invalid.";
-constexpr std::string_view kDividendIncome = "08";
+constexpr std::string_view kDeclD205NoCui = "CUI-ul declarantului este obligatoriu pentru D205.";
+constexpr std::string_view kDeclD205BadYear = "An D205 invalid.";
+constexpr std::string_view kDeclD205DividendIncome = "08";
 
-struct BeneficiaryTotal {
+struct DeclD205BeneficiaryTotal {
   std::string name;
   Decimal gross;
   Decimal tax;
 };
 
-Decimal amount_or_zero(std::string_view text) {
+Decimal decl_d205_amount_or_zero(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
-std::int64_t whole(const Decimal& d) {
+std::int64_t decl_d205_whole(const Decimal& d) {
   return std::stoll(d.round_dp(0, RoundingMode::HalfAwayFromZero).to_string());
 }
 
-std::string digits_of(std::string_view text) {
+std::string decl_d205_digits_of(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c >= '0' && c <= '9') out.push_back(c);
@@ -72,11 +72,11 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
     throw AppError::validation(fmt::format(fmt::runtime(kMissingCnp), year, without_cnp));
   }
   // Byte order of the CNP; the newest dividend with a name names the beneficiary.
-  std::map<std::string, BeneficiaryTotal> totals;
+  std::map<std::string, DeclD205BeneficiaryTotal> totals;
   for (const db::Dividend* d : selected) {
-    BeneficiaryTotal& t = totals[util::trim(*d->beneficiary_cnp)];
-    t.gross += amount_or_zero(d->gross_amount);
-    t.tax += amount_or_zero(d->tax_amount);
+    DeclD205BeneficiaryTotal& t = totals[util::trim(*d->beneficiary_cnp)];
+    t.gross += decl_d205_amount_or_zero(d->gross_amount);
+    t.tax += decl_d205_amount_or_zero(d->tax_amount);
     if (t.name.empty() && d->shareholder) t.name = util::trim(*d->shareholder);
   }
   std::vector<std::string> unnamed;
@@ -87,11 +87,11 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
     throw AppError::validation(
         fmt::format(fmt::runtime(kMissingName), year, unnamed.size(), fmt::join(unnamed, ", ")));
   }
-  if (totals.empty()) throw AppError::validation(std::string(kNoBeneficiary));
+  if (totals.empty()) throw AppError::validation(std::string(kDeclD205NoBeneficiary));
   // D207 refuses a declarant without a CUI; so does this declaration.
-  const std::string cui = digits_of(company.cui);
-  if (cui.empty()) throw AppError::validation(std::string(kNoCui));
-  if (year < 1 || year > 9999) throw AppError::validation(std::string(kBadYear));
+  const std::string cui = decl_d205_digits_of(company.cui);
+  if (cui.empty()) throw AppError::validation(std::string(kDeclD205NoCui));
+  if (year < 1 || year > 9999) throw AppError::validation(std::string(kDeclD205BadYear));
   const FormVersion form = lookup_form_version(DeclKind::D205, prefix + "-12-31");
 
   struct Row {
@@ -104,7 +104,8 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
   std::int64_t total_base = 0;
   std::int64_t total_tax = 0;
   for (const auto& [cnp, t] : totals) {
-    rows.push_back({cnp, util::sanitize_xml_text(t.name, 75), whole(t.gross), whole(t.tax)});
+    rows.push_back({cnp, util::sanitize_xml_text(t.name, 75), decl_d205_whole(t.gross),
+                    decl_d205_whole(t.tax)});
     total_base += rows.back().base;
     total_tax += rows.back().tax;
   }
@@ -134,7 +135,7 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
                          {"functie_declar", "Administrator"},
                          {"totalPlata_A", control}});
   util::write_xml_empty(w, "sect_II",
-                        {{"tip_venit", kDividendIncome},
+                        {{"tip_venit", kDeclD205DividendIncome},
                          {"nrben", nrben},
                          {"Tcastig", "0"},
                          {"Tpierd", "0"},
@@ -150,7 +151,7 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
     const std::string net = std::to_string(r.base - r.tax);
     util::write_xml_empty(w, "benef",
                           {{"id_inreg", id},
-                           {"tip_venit1", kDividendIncome},
+                           {"tip_venit1", kDeclD205DividendIncome},
                            {"tip_plata", "2"},
                            {"Rezid", "1"},
                            {"cifR", r.cnp},

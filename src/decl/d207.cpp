@@ -20,17 +20,17 @@ using util::RoundingMode;
 
 constexpr std::string_view kNamespace = "mfp:anaf:dgti:d207:declaratie:v2";
 constexpr std::string_view kRoot = "declaratie207";
-constexpr std::string_view kNoName =
+constexpr std::string_view kD207NoName =
     "D207: un beneficiar nerezident nu are nume (den1) — completați-l.";
 constexpr std::string_view kNoCountry =
     "D207: beneficiarul nerezident „{}” nu are țara de rezidență (Stat_R) — completați codul de "
     "țară (ex. DE, FR, NL).";
-constexpr std::string_view kNoBeneficiary =
+constexpr std::string_view kD207NoBeneficiary =
     "D207: nu există beneficiari nerezidenți pentru anul selectat.";
-constexpr std::string_view kNoCui = "CUI-ul declarantului este obligatoriu pentru D207.";
-constexpr std::string_view kDividendIncome = "01";
+constexpr std::string_view kD207NoCui = "CUI-ul declarantului este obligatoriu pentru D207.";
+constexpr std::string_view kD207DividendIncome = "01";
 
-struct BeneficiaryTotal {
+struct D207BeneficiaryTotal {
   std::string name;
   std::string country;
   std::optional<std::string> cnp;
@@ -39,18 +39,18 @@ struct BeneficiaryTotal {
   Decimal tax;
 };
 
-std::optional<std::string> present(const std::optional<std::string>& text) {
+std::optional<std::string> d207_present(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::string t = util::trim(*text);
   if (t.empty()) return std::nullopt;
   return t;
 }
 
-Decimal amount_or_zero(std::string_view text) {
+Decimal d207_amount_or_zero(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
-std::int64_t whole(const Decimal& d) {
+std::int64_t d207_whole(const Decimal& d) {
   return std::stoll(d.round_dp(0, RoundingMode::HalfAwayFromZero).to_string());
 }
 
@@ -68,31 +68,31 @@ std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int3
                            bool is_rectificative) {
   const std::vector<db::Dividend> dividends = db::list_dividends_of_year(pool, company.id, year);
   const std::string prefix = fmt::format("{:04}", year);
-  std::map<std::pair<std::string, std::string>, BeneficiaryTotal> totals;
+  std::map<std::pair<std::string, std::string>, D207BeneficiaryTotal> totals;
   for (const auto& d : dividends) {
     if (d.beneficiary_resident || !d.distribution_date.starts_with(prefix)) continue;
-    const auto name = present(d.shareholder);
-    if (!name) throw AppError::validation(std::string(kNoName));
-    const auto country = present(d.beneficiary_country);
+    const auto name = d207_present(d.shareholder);
+    if (!name) throw AppError::validation(std::string(kD207NoName));
+    const auto country = d207_present(d.beneficiary_country);
     if (!country) throw AppError::validation(fmt::format(fmt::runtime(kNoCountry), *name));
     const std::string upper = util::to_upper(*country);
-    const auto foreign = present(d.beneficiary_foreign_tax_id);
-    const auto cnp = present(d.beneficiary_cnp);
+    const auto foreign = d207_present(d.beneficiary_foreign_tax_id);
+    const auto cnp = d207_present(d.beneficiary_cnp);
     const std::string id = foreign ? *foreign : cnp ? *cnp : *name;
     auto [it, created] = totals.try_emplace({upper, id});
     if (created) it->second = {*name, upper, cnp, foreign, Decimal(), Decimal()};
-    it->second.gross += amount_or_zero(d.gross_amount);
-    it->second.tax += amount_or_zero(d.tax_amount);
+    it->second.gross += d207_amount_or_zero(d.gross_amount);
+    it->second.tax += d207_amount_or_zero(d.tax_amount);
   }
-  if (totals.empty()) throw AppError::validation(std::string(kNoBeneficiary));
+  if (totals.empty()) throw AppError::validation(std::string(kD207NoBeneficiary));
   const std::string cui = keep_ascii_digits(company.cui);
-  if (cui.empty()) throw AppError::validation(std::string(kNoCui));
+  if (cui.empty()) throw AppError::validation(std::string(kD207NoCui));
 
   std::int64_t base = 0;
   std::int64_t tax = 0;
   for (const auto& [key, t] : totals) {
-    base += whole(t.gross);
-    tax += whole(t.tax);
+    base += d207_whole(t.gross);
+    tax += d207_whole(t.tax);
   }
   const std::string legal = util::trim(company.legal_name);
   const std::string short_name = util::sanitize_xml_text(util::truncate_code_points(legal, 75), 75);
@@ -122,7 +122,7 @@ std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int3
                          {"adresa", address},
                          {"totalPlata_A", control}});
   util::write_xml_empty(w, "sect_II",
-                        {{"tip_venit", kDividendIncome},
+                        {{"tip_venit", kD207DividendIncome},
                          {"nrben", count},
                          {"Tscutit", "0"},
                          {"Tbaza", base_text},
@@ -133,10 +133,12 @@ std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int3
     const std::string id = std::to_string(++row);
     const std::string name = util::sanitize_xml_text(t.name, 100);
     const std::string cnp_digits = t.cnp ? keep_ascii_digits(*t.cnp) : std::string();
-    const std::string row_base = std::to_string(whole(t.gross));
-    const std::string row_tax = std::to_string(whole(t.tax));
-    std::vector<util::XmlAttribute> attributes = {
-        {"id_inreg", id}, {"tip_venit1", kDividendIncome}, {"den1", name}, {"Stat_R", t.country}};
+    const std::string row_base = std::to_string(d207_whole(t.gross));
+    const std::string row_tax = std::to_string(d207_whole(t.tax));
+    std::vector<util::XmlAttribute> attributes = {{"id_inreg", id},
+                                                  {"tip_venit1", kD207DividendIncome},
+                                                  {"den1", name},
+                                                  {"Stat_R", t.country}};
     if (!cnp_digits.empty()) attributes.push_back({"cifR", cnp_digits});
     if (t.foreign_tax_id) attributes.push_back({"cifS", *t.foreign_tax_id});
     attributes.push_back({"baza1", row_base});

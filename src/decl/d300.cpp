@@ -20,9 +20,9 @@ using db::decl::D300VatGroup;
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadYear =
+constexpr std::string_view kD300BadYear =
     "Anul {} nu se încadrează în domeniul acceptat de XSD (2017–2100).";
-constexpr std::string_view kBadCui =
+constexpr std::string_view kD300BadCui =
     "CUI '{}' nu respectă pattern-ul XSD [1-9]\\d{{1,9}} după eliminarea prefixului RO.";
 constexpr std::string_view kBothBalances =
     "R35_2 (sold TVA de plată neachitat din decontul precedent) și R38_2 (sold negativ TVA "
@@ -33,7 +33,7 @@ constexpr std::string_view kEarlierForm =
     "Decontul D300 al perioadei {} se depune pe formularul de dinainte de 2026, pe care "
     "programul nu îl generează: rândurile formularului din 2026 ar declara greșit cotele de "
     "atunci. Folosiți formularul oficial al perioadei.";
-constexpr std::string_view kBadPeriodType =
+constexpr std::string_view kD300BadPeriodType =
     "Tipul decontului „{}” nu corespunde perioadei {} – {}: L cere o lună, T un trimestru, S un "
     "semestru, A un an calendaristic, fiecare de la prima la ultima zi.";
 constexpr std::string_view kCorridor =
@@ -41,20 +41,20 @@ constexpr std::string_view kCorridor =
 constexpr std::string_view kCurrentForm = "2026-01-01";
 constexpr std::int64_t kLimit = 9'999'999'999'999;
 
-Decimal read(const std::string& text) {
+Decimal d300_read(const std::string& text) {
   return Decimal::parse_with_exponent(util::trim(text)).value_or(Decimal());
 }
 
-std::int64_t whole(const Decimal& d) {
+std::int64_t d300_whole(const Decimal& d) {
   return d.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
 }
 
 std::int64_t limited(std::int64_t v) { return std::clamp(v, -kLimit, kLimit); }
 
 bool rate_is(const D300VatGroup& g, std::int64_t n) {
-  Decimal r = read(g.vat_rate);
+  Decimal r = d300_read(g.vat_rate);
   if (!(r > 1)) r = r * 100;
-  return whole(r) == n;
+  return d300_whole(r) == n;
 }
 
 bool services(const D300VatGroup& g) { return g.intra_eu_kind && *g.intra_eu_kind == "services"; }
@@ -68,8 +68,8 @@ Sum group_sum(const std::vector<D300VatGroup>& groups, Pred pred) {
   Sum s;
   for (const auto& g : groups)
     if (pred(g)) {
-      s.base += read(g.base);
-      s.vat += read(g.vat);
+      s.base += d300_read(g.base);
+      s.vat += d300_read(g.vat);
     }
   return s;
 }
@@ -80,8 +80,8 @@ bool is_cat(const D300VatGroup& g, std::initializer_list<std::string_view> cats)
   return false;
 }
 
-int month_of(std::string_view date) { return (date[5] - '0') * 10 + (date[6] - '0'); }
-int year_of(std::string_view date) {
+int d300_month_of(std::string_view date) { return (date[5] - '0') * 10 + (date[6] - '0'); }
+int d300_year_of(std::string_view date) {
   return (date[0] - '0') * 1000 + (date[1] - '0') * 100 + (date[2] - '0') * 10 + (date[3] - '0');
 }
 
@@ -114,9 +114,9 @@ std::string pro_rata_text(double v) {
 
 void corridor(const char* label, const Sum& s, int low_pct, int high_pct) {
   if (!(s.base > 0) || !(s.vat > 0)) return;
-  const std::int64_t low = whole(s.base * low_pct / 100);
-  const std::int64_t high = whole(s.base * high_pct / 100);
-  const std::int64_t vat = whole(s.vat);
+  const std::int64_t low = d300_whole(s.base * low_pct / 100);
+  const std::int64_t high = d300_whole(s.base * high_pct / 100);
+  const std::int64_t vat = d300_whole(s.vat);
   if (vat < low || vat > high)
     log::warn(log::kTargetLib, fmt::format(kCorridor, low, high),
               {{"row", label}, {"base", s.base.to_string()}, {"vat", s.vat.to_string()}});
@@ -133,7 +133,7 @@ std::int64_t D300Rows::row(std::string_view name) const {
 std::vector<std::string> d300_period_months(std::string_view tip, std::string_view from,
                                             std::string_view to) {
   auto months = period_months_of_type(tip, from, to);
-  if (!months) throw AppError::validation(fmt::format(kBadPeriodType, tip, from, to));
+  if (!months) throw AppError::validation(fmt::format(kD300BadPeriodType, tip, from, to));
   return std::move(*months);
 }
 
@@ -154,13 +154,13 @@ std::optional<std::vector<std::string>> period_months_of_type(std::string_view t
     span = 12;
   else
     return std::nullopt;
-  const int first = year_of(from) * 12 + month_of(from) - 1;
-  const int last = year_of(to) * 12 + month_of(to) - 1;
+  const int first = d300_year_of(from) * 12 + d300_month_of(from) - 1;
+  const int last = d300_year_of(to) * 12 + d300_month_of(to) - 1;
   // First day of an aligned block, last day of its last month.
   const auto end_of_month =
       std::chrono::year_month_day_last(b->year(), std::chrono::month_day_last(b->month()));
   if (static_cast<unsigned>(a->day()) != 1 || b->day() != end_of_month.day() ||
-      last - first + 1 != span || (month_of(from) - 1) % span != 0)
+      last - first + 1 != span || (d300_month_of(from) - 1) % span != 0)
     return std::nullopt;
   std::vector<std::string> months;
   for (int n = first; n <= last; ++n)
@@ -172,8 +172,8 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
                            const D300Company& company, std::string_view period_date,
                            std::int64_t capital_goods) {
   D300Rows r;
-  const int m = month_of(period_date);
-  r.an = year_of(period_date);
+  const int m = d300_month_of(period_date);
+  r.an = d300_year_of(period_date);
   r.luna = m;
   if (s.tip_decont == "A")
     r.luna = 12;
@@ -181,7 +181,7 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
     r.luna = m <= 6 ? 6 : 12;
   else if (s.tip_decont == "T")
     r.luna = m - ((m - 1) % 3) + 2;
-  if (r.an < 2017 || r.an > 2100) throw AppError::validation(fmt::format(kBadYear, r.an));
+  if (r.an < 2017 || r.an > 2100) throw AppError::validation(fmt::format(kD300BadYear, r.an));
   if (period_date < kCurrentForm)
     throw AppError::validation(fmt::format(kEarlierForm, period_date.substr(0, 7)));
 
@@ -191,7 +191,7 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
   const bool cui_ok =
       cui.size() >= 2 && cui.size() <= 10 && cui[0] >= '1' && cui[0] <= '9' &&
       std::all_of(cui.begin(), cui.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!cui_ok) throw AppError::validation(fmt::format(kBadCui, cui));
+  if (!cui_ok) throw AppError::validation(fmt::format(kD300BadCui, cui));
   r.cui = cui;
   r.den = util::truncate_code_points(company.legal_name, 200);
   std::string adresa;
@@ -214,7 +214,7 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
   });
   const Sum s9 = group_sum(sales, [](auto& g) { return is_cat(g, {"S"}) && rate_is(g, 9); });
   const Sum ae_sales =
-      group_sum(sales, [](auto& g) { return is_cat(g, {"AE"}) && read(g.vat).is_zero(); });
+      group_sum(sales, [](auto& g) { return is_cat(g, {"AE"}) && d300_read(g.vat).is_zero(); });
   const Sum ae21 = group_sum(buys, [](auto& g) { return is_cat(g, {"AE"}) && rate_is(g, 21); });
   const Sum ae11 = group_sum(buys, [](auto& g) { return is_cat(g, {"AE"}) && rate_is(g, 11); });
   const Sum k_goods = group_sum(buys, [](auto& g) { return is_cat(g, {"K"}) && !services(g); });
@@ -227,7 +227,7 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
   });
 
   const auto adjustment = [](const std::optional<std::int64_t>& given, const std::string& text) {
-    return limited(given ? *given : whole(read(text)));
+    return limited(given ? *given : d300_whole(d300_read(text)));
   };
   const std::int64_t R16_1 = adjustment(s.reg_colectata_baza, data.reg_colectata_baza);
   const std::int64_t R16_2 = adjustment(s.reg_colectata_tva, data.reg_colectata_tva);
@@ -249,27 +249,28 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
   if (p > 100) p = 100;
   r.pro_rata = s.pro_rata && std::isfinite(*s.pro_rata) ? *s.pro_rata : 100;
 
-  const std::int64_t R1_1 = whole(eu_goods.base), R3_1 = whole(eu_services.base);
-  const std::int64_t R14_1 = whole(zero.base), R15_1 = whole(exempt.base);
-  const std::int64_t R9_1 = whole(s21.base), R9_2 = whole(s21.vat);
-  const std::int64_t R10_1 = whole(s11.base), R10_2 = whole(s11.vat);
-  const std::int64_t R11_1 = whole(s9.base), R11_2 = whole(s9.vat);
-  const std::int64_t R12_1_1 = whole(ae21.base), R12_1_2 = whole(ae21.vat);
-  const std::int64_t R12_2_1 = whole(ae11.base), R12_2_2 = whole(ae11.vat);
+  const std::int64_t R1_1 = d300_whole(eu_goods.base), R3_1 = d300_whole(eu_services.base);
+  const std::int64_t R14_1 = d300_whole(zero.base), R15_1 = d300_whole(exempt.base);
+  const std::int64_t R9_1 = d300_whole(s21.base), R9_2 = d300_whole(s21.vat);
+  const std::int64_t R10_1 = d300_whole(s11.base), R10_2 = d300_whole(s11.vat);
+  const std::int64_t R11_1 = d300_whole(s9.base), R11_2 = d300_whole(s9.vat);
+  const std::int64_t R12_1_1 = d300_whole(ae21.base), R12_1_2 = d300_whole(ae21.vat);
+  const std::int64_t R12_2_1 = d300_whole(ae11.base), R12_2_2 = d300_whole(ae11.vat);
   const std::int64_t R12_1 = R12_1_1 + R12_2_1, R12_2 = R12_1_2 + R12_2_2;
-  const std::int64_t R13_1 = whole(ae_sales.base);
-  const std::int64_t R5_1 = whole(k_goods.base), R5_2 = whole(k_goods.vat);
-  const std::int64_t R7_1 = whole(k_services.base), R7_2 = whole(k_services.vat);
-  const std::int64_t R22_1 = whole(p21.base), R22_2 = whole(p21.vat);
-  const std::int64_t R23_1 = whole(p11.base), R23_2 = whole(p11.vat);
+  const std::int64_t R13_1 = d300_whole(ae_sales.base);
+  const std::int64_t R5_1 = d300_whole(k_goods.base), R5_2 = d300_whole(k_goods.vat);
+  const std::int64_t R7_1 = d300_whole(k_services.base), R7_2 = d300_whole(k_services.vat);
+  const std::int64_t R22_1 = d300_whole(p21.base), R22_2 = d300_whole(p21.vat);
+  const std::int64_t R23_1 = d300_whole(p11.base), R23_2 = d300_whole(p11.vat);
   const std::int64_t R31_2 = capital_goods;
-  const std::int64_t R26_1 = whole(p_exempt.base), R26_1_1 = whole(p_exempt_services.base);
+  const std::int64_t R26_1 = d300_whole(p_exempt.base),
+                     R26_1_1 = d300_whole(p_exempt_services.base);
   const std::int64_t R17_1 =
       R1_1 + R3_1 + R5_1 + R7_1 + R9_1 + R10_1 + R11_1 + R12_1 + R13_1 + R14_1 + R15_1 + R16_1;
   const std::int64_t R17_2 = R5_2 + R7_2 + R9_2 + R10_2 + R11_2 + R12_2 + R16_2;
   const std::int64_t R27_1 = R5_1 + R7_1 + R22_1 + R23_1 + R12_1;
   const std::int64_t R27_2 = R5_2 + R7_2 + R22_2 + R23_2 + R12_2;
-  const std::int64_t R28_2 = p == 100 ? R27_2 : whole(Decimal(R27_2) * p / 100);
+  const std::int64_t R28_2 = p == 100 ? R27_2 : d300_whole(Decimal(R27_2) * p / 100);
   const std::int64_t R32_2 = R28_2 + R30_2 + R31_2;
   const std::int64_t R33_2 = std::max<std::int64_t>(R32_2 - R17_2, 0);
   const std::int64_t R34_2 = std::max<std::int64_t>(R17_2 - R32_2, 0);

@@ -17,24 +17,24 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kEmpty =
+constexpr std::string_view kDeclD301Empty =
     "D301: nu există operațiuni de raportat în nicio secțiune pentru perioada selectată.";
 constexpr std::string_view kR5b =
     "D301 R5b: pentru declarație inițială (d_rec=0), temei trebuie să fie 2 (nu 1). Rectificați "
     "valoarea atributului `temei` la 2.";
-constexpr std::string_view kBadType =
+constexpr std::string_view kDeclD301BadType =
     "D301: rândul {} are tip_operatie={} invalid (valori acceptate: 1, 2, 3, 4, 5). Selectați "
     "tipul corect din lista derulantă înainte de export.";
 constexpr std::string_view kNoBank = "Banca declarantului este obligatorie pentru D301.";
 constexpr std::string_view kNoIban =
     "Contul bancar (IBAN) al declarantului este obligatoriu pentru D301.";
 
-std::string fixed(const Decimal& d, unsigned places) {
+std::string decl_d301_fixed(const Decimal& d, unsigned places) {
   const Decimal r = d.round_dp(places, RoundingMode::HalfAwayFromZero);
   return (r.is_zero() ? Decimal() : r).to_string_fixed(places, RoundingMode::HalfAwayFromZero);
 }
 
-std::string clean(const std::string& text, std::size_t limit) {
+std::string decl_d301_clean(const std::string& text, std::size_t limit) {
   return util::sanitize_xml_text(util::trim(text), limit);
 }
 
@@ -75,11 +75,11 @@ std::string d301_nr_evid(std::uint32_t luna, std::int32_t an, bool transport) {
 
 std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>& rows,
                            const FormVersion& version) {
-  if (rows.empty()) throw AppError::validation(std::string(kEmpty));
+  if (rows.empty()) throw AppError::validation(std::string(kDeclD301Empty));
   if (h.d_rec == 0 && h.temei == 1) throw AppError::validation(std::string(kR5b));
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].tip_operatie < 1 || rows[i].tip_operatie > 5)
-      throw AppError::validation(fmt::format(kBadType, i + 1, rows[i].tip_operatie));
+      throw AppError::validation(fmt::format(kDeclD301BadType, i + 1, rows[i].tip_operatie));
   std::array<std::pair<Decimal, Decimal>, 5> sums{};
   bool transport = false;
   for (const auto& r : rows) {
@@ -91,8 +91,8 @@ std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>&
   Decimal total;
   for (const auto& [b, v] : sums) total += b + v;
   const std::string nr_evid = d301_nr_evid(h.luna, h.an, transport);
-  const std::string banca = clean(h.banca, 50);
-  const std::string cont = clean(h.cont, 50);
+  const std::string banca = decl_d301_clean(h.banca, 50);
+  const std::string cont = decl_d301_clean(h.cont, 50);
   if (banca.empty()) throw AppError::validation(std::string(kNoBank));
   if (cont.empty()) throw AppError::validation(std::string(kNoIban));
 
@@ -104,15 +104,15 @@ std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>&
       {"mijl_trans", transport ? "1" : "0"},
       {"temei", std::to_string(h.temei)},
       {"cif", util::trim(h.cif)},
-      {"denumire", clean(h.denumire, 200)},
-      {"adresa", clean(h.adresa, 1000)},
+      {"denumire", decl_d301_clean(h.denumire, 200)},
+      {"adresa", decl_d301_clean(h.adresa, 1000)},
   };
   using Optional = std::tuple<const char*, const std::string*, std::size_t>;
   const std::array<Optional, 3> optional = {Optional{"telefon", &h.telefon, 15},
                                             Optional{"fax", &h.fax, 15},
                                             Optional{"email", &h.email, 200}};
   for (const auto& [name, value, limit] : optional) {
-    std::string v = clean(*value, limit);
+    std::string v = decl_d301_clean(*value, limit);
     if (!v.empty()) root.emplace_back(name, std::move(v));
   }
   root.emplace_back("banca", banca);
@@ -120,13 +120,13 @@ std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>&
   root.emplace_back("pers_inreg", std::to_string(h.pers_inreg));
   root.emplace_back("nr_evid", nr_evid);
   for (std::size_t k = 0; k < sums.size(); ++k) {
-    root.emplace_back(fmt::format("baza{}", k + 1), fixed(sums[k].first, 2));
-    root.emplace_back(fmt::format("tva{}", k + 1), fixed(sums[k].second, 2));
+    root.emplace_back(fmt::format("baza{}", k + 1), decl_d301_fixed(sums[k].first, 2));
+    root.emplace_back(fmt::format("tva{}", k + 1), decl_d301_fixed(sums[k].second, 2));
   }
   root.emplace_back("totalPlata_A", total.round_dp(0, RoundingMode::HalfAwayFromZero).to_string());
-  root.emplace_back("nume_declarant", clean(h.nume_declarant, 75));
-  root.emplace_back("prenume_declarant", clean(h.prenume_declarant, 75));
-  root.emplace_back("functia_declarant", clean(h.functia_declarant, 50));
+  root.emplace_back("nume_declarant", decl_d301_clean(h.nume_declarant, 75));
+  root.emplace_back("prenume_declarant", decl_d301_clean(h.prenume_declarant, 75));
+  root.emplace_back("functia_declarant", decl_d301_clean(h.functia_declarant, 50));
 
   const auto attributes = [](const std::vector<std::pair<std::string, std::string>>& list) {
     std::vector<util::XmlAttribute> out;
@@ -140,13 +140,13 @@ std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>&
     util::write_xml_empty(
         w, "sectiune",
         attributes({{"tip_operatie", std::to_string(r.tip_operatie)},
-                    {"nr_doc", clean(r.nr_doc, 20)},
+                    {"nr_doc", decl_d301_clean(r.nr_doc, 20)},
                     {"data_doc", util::trim(r.data_doc)},
-                    {"val_valuta", fixed(r.val_valuta, 2)},
-                    {"tip_valuta", clean(util::ascii_upper(util::trim(r.tip_valuta)), 3)},
-                    {"curs_valutar", fixed(r.curs_valutar, 4)},
-                    {"baza", fixed(r.baza, 2)},
-                    {"tva", fixed(r.tva, 2)}}));
+                    {"val_valuta", decl_d301_fixed(r.val_valuta, 2)},
+                    {"tip_valuta", decl_d301_clean(util::ascii_upper(util::trim(r.tip_valuta)), 3)},
+                    {"curs_valutar", decl_d301_fixed(r.curs_valutar, 4)},
+                    {"baza", decl_d301_fixed(r.baza, 2)},
+                    {"tva", decl_d301_fixed(r.tva, 2)}}));
   util::write_xml_end(w, version.root);
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)));
 }

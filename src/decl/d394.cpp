@@ -77,14 +77,14 @@ std::int64_t whole_lei(const std::string& text) {
   return d->round_dp(0, util::RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
 }
 
-int year_of(std::string_view date) {
+int decl_d394_year_of(std::string_view date) {
   return static_cast<int>(parse_int(date.substr(0, 4)).value_or(0));
 }
-int month_of(std::string_view date) {
+int decl_d394_month_of(std::string_view date) {
   return date.size() >= 7 ? static_cast<int>(parse_int(date.substr(5, 2)).value_or(1)) : 1;
 }
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool decl_d394_is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The goods code of a reverse-charge detail; a code outside the list becomes 22.
 std::int64_t cod_pr(const std::optional<std::string>& code, bool& replaced) {
@@ -173,10 +173,10 @@ bool required_submission_key(std::size_t i) { return i == 0 || (i >= 3 && i <= 7
 
 // --- building ----------------------------------------------------------------------------
 
-struct Pair {
+struct DeclD394Pair {
   std::int32_t tp;
   std::int64_t cota;
-  auto operator<=>(const Pair&) const = default;
+  auto operator<=>(const DeclD394Pair&) const = default;
 };
 
 struct Rezumat1Sums {
@@ -284,7 +284,7 @@ void to_json(Json& out, const D394Submission& s) {
 int classify_d394_partner(std::string_view cui) {
   const std::string t = util::trim(cui);
   if (t.empty()) return 3;
-  if (t.size() >= 2 && is_ascii_letter(t[0]) && is_ascii_letter(t[1]) &&
+  if (t.size() >= 2 && decl_d394_is_ascii_letter(t[0]) && decl_d394_is_ascii_letter(t[1]) &&
       util::ascii_upper(t.substr(0, 2)) != "RO")
     return 4;
   const std::string n = db::decl::normalize_partner_cui(t);
@@ -302,8 +302,8 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
                                  std::vector<ValidationIssue>& warnings) {
   D394Sections s;
   s.op1.reserve(data.partners.size() + data.purchase_partners.size());
-  s.an = year_of(period_start);
-  const int m = month_of(period_start);
+  s.an = decl_d394_year_of(period_start);
+  const int m = decl_d394_month_of(period_start);
   const std::string& tip = submission.tip_d394;
   if (tip == "A")
     s.luna = 12;
@@ -400,7 +400,7 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
     warn("D394_CUI_INVALID", fmt::format(kDemoted, op.den_p, op.cui_p, how), kDemotedHint);
   }
 
-  std::map<Pair, Rezumat1Sums> r1;
+  std::map<DeclD394Pair, Rezumat1Sums> r1;
   struct RateSums {
     D394Rezumat2 row;
     bool any_cash = false;
@@ -553,14 +553,14 @@ constexpr std::array<std::string_view, 21> kRezumat1Names = {
     "tvaA",     "facturiAI", "bazaAI", "tvaAI",     "facturiAS", "bazaAS",     "facturiV",
     "bazaV",    "facturiC",  "bazaC",  "tvaC",      "facturiN",  "document_N", "bazaN"};
 
-class Tag {
+class DeclD394Tag {
  public:
-  Tag(std::string& out, int depth, std::string_view name) : out_(out) {
+  DeclD394Tag(std::string& out, int depth, std::string_view name) : out_(out) {
     out_.append(static_cast<std::size_t>(depth) * 2, ' ');
     out_ += '<';
     out_ += name;
   }
-  Tag& attr(std::string_view name, std::string_view value) {
+  DeclD394Tag& attr(std::string_view name, std::string_view value) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
@@ -568,8 +568,10 @@ class Tag {
     out_ += '"';
     return *this;
   }
-  Tag& attr(std::string_view name, std::int64_t value) { return attr(name, std::to_string(value)); }
-  Tag& attr(std::string_view name, const std::optional<std::int64_t>& value) {
+  DeclD394Tag& attr(std::string_view name, std::int64_t value) {
+    return attr(name, std::to_string(value));
+  }
+  DeclD394Tag& attr(std::string_view name, const std::optional<std::int64_t>& value) {
     return value ? attr(name, *value) : *this;
   }
   void empty() { out_ += "/>\n"; }
@@ -579,11 +581,11 @@ class Tag {
   std::string& out_;
 };
 
-std::string cleaned(std::string_view text, std::size_t max) {
+std::string decl_d394_cleaned(std::string_view text, std::size_t max) {
   return util::sanitize_xml_text(util::truncate_code_points(text, max), max);
 }
 
-bool blank(const std::string& t) { return util::trim(t).empty(); }
+bool decl_d394_blank(const std::string& t) { return util::trim(t).empty(); }
 
 }  // namespace
 
@@ -598,9 +600,9 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
     if (!adresa.empty()) adresa += ", ";
     adresa += *part;
   }
-  adresa = cleaned(adresa, 1000);
+  adresa = decl_d394_cleaned(adresa, 1000);
   const bool op_efectuate = sub.op_efectuate || !s.op1.empty();
-  Tag root(out, 0, version.root);
+  DeclD394Tag root(out, 0, version.root);
   root.attr("xmlns", version.namespace_uri)
       .attr("luna", static_cast<std::int64_t>(s.luna))
       .attr("an", static_cast<std::int64_t>(s.an))
@@ -609,25 +611,28 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
       .attr("op_efectuate", op_efectuate ? "1" : "0")
       .attr("cui", db::decl::normalize_partner_cui(company.cui))
       .attr("caen", util::truncate_code_points(sub.caen, 15))
-      .attr("den", cleaned(company.legal_name, 200))
+      .attr("den", decl_d394_cleaned(company.legal_name, 200))
       .attr("adresa", adresa)
       .attr("telefon", util::truncate_code_points(sub.telefon, 15))
       .attr("totalPlata_A", s.total_plata_a)
-      .attr("denR", cleaned(blank(sub.den_r) ? company.legal_name : sub.den_r, 200))
+      .attr("denR",
+            decl_d394_cleaned(decl_d394_blank(sub.den_r) ? company.legal_name : sub.den_r, 200))
       .attr("functie_reprez", util::truncate_code_points(sub.functie_reprez, 100))
-      .attr("adresaR", blank(sub.adresa_r) ? adresa : cleaned(sub.adresa_r, 1000))
+      .attr("adresaR",
+            decl_d394_blank(sub.adresa_r) ? adresa : decl_d394_cleaned(sub.adresa_r, 1000))
       .attr("tip_intocmit", static_cast<std::int64_t>(sub.tip_intocmit))
       .attr("den_intocmit",
-            cleaned(blank(sub.den_intocmit) ? company.legal_name : sub.den_intocmit, 75))
+            decl_d394_cleaned(
+                decl_d394_blank(sub.den_intocmit) ? company.legal_name : sub.den_intocmit, 75))
       .attr("cif_intocmit", sub.cif_intocmit);
   if (sub.tip_intocmit == 0 && sub.calitate_intocmit) {
-    const std::string c = cleaned(*sub.calitate_intocmit, 75);
+    const std::string c = decl_d394_cleaned(*sub.calitate_intocmit, 75);
     if (!c.empty()) root.attr("calitate_intocmit", c);
   }
   root.attr("optiune", sub.optiune ? "1" : "0").attr("prsAfiliat", sub.prs_afiliat ? "1" : "0");
   root.open();
 
-  Tag info(out, 1, "informatii");
+  DeclD394Tag info(out, 1, "informatii");
   info.attr("nrCui1", s.nr_cui1)
       .attr("nrCui2", s.nr_cui2)
       .attr("nrCui3", s.nr_cui3)
@@ -652,7 +657,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
   info.empty();
 
   for (const auto& r : s.rezumat1) {
-    Tag t(out, 1, "rezumat1");
+    DeclD394Tag t(out, 1, "rezumat1");
     t.attr("tip_partener", static_cast<std::int64_t>(r.tip_partener)).attr("cota", r.cota);
     for (std::size_t i = 0; i < kRezumat1Names.size(); ++i) t.attr(kRezumat1Names[i], r.figures[i]);
     if (r.detaliu.empty()) {
@@ -661,7 +666,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
     }
     t.open();
     for (const auto& d : r.detaliu)
-      Tag(out, 2, "detaliu")
+      DeclD394Tag(out, 2, "detaliu")
           .attr("bun", d.bun)
           .attr("nrLivV", d.nr_liv_v)
           .attr("bazaLivV", d.baza_liv_v)
@@ -672,7 +677,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
     out += "  </rezumat1>\n";
   }
   for (const auto& r : s.rezumat2) {
-    Tag t(out, 1, "rezumat2");
+    DeclD394Tag t(out, 1, "rezumat2");
     const D394CashRow& c = r.cash;
     t.attr("cota", r.cota)
         .attr("bazaFSLcod", c.baza_fsl_cod)
@@ -702,7 +707,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
     t.attr("bazaL_PF", "0").attr("tvaL_PF", "0").empty();
   }
   for (const auto& r : s.serie_facturi) {
-    Tag t(out, 1, "serieFacturi");
+    DeclD394Tag t(out, 1, "serieFacturi");
     t.attr("tip", static_cast<std::int64_t>(r.tip));
     if (!r.serie_i.empty()) t.attr("serieI", r.serie_i);
     t.attr("nrI", r.nr_i);
@@ -710,12 +715,12 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
     t.empty();
   }
   for (const auto& op : s.op1) {
-    Tag t(out, 1, "op1");
+    DeclD394Tag t(out, 1, "op1");
     t.attr("tip", op.tip)
         .attr("tip_partener", static_cast<std::int64_t>(op.tip_partener))
         .attr("cota", op.cota);
     if (!op.cui_p.empty()) t.attr("cuiP", op.cui_p);
-    t.attr("denP", cleaned(op.den_p, 200))
+    t.attr("denP", decl_d394_cleaned(op.den_p, 200))
         .attr("nrFact", op.nr_fact)
         .attr("baza", op.baza)
         .attr("tva", op.tva);
@@ -725,7 +730,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
     }
     t.open();
     for (const auto& d : op.op11)
-      Tag(out, 2, "op11")
+      DeclD394Tag(out, 2, "op11")
           .attr("nrFactPR", d.nr_fact_pr)
           .attr("codPR", d.cod_pr)
           .attr("bazaPR", d.baza_pr)

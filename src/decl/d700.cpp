@@ -50,7 +50,7 @@ std::size_t read_variant(const util::Json& in, const std::array<std::string_view
       fmt::format("unknown variant `{}`, expected one of {}", name, list));
 }
 
-std::string clean(const std::optional<std::string>& t, std::size_t limit) {
+std::string d700_clean(const std::optional<std::string>& t, std::size_t limit) {
   return t ? util::sanitize_xml_text(util::trim(*t), limit) : std::string();
 }
 
@@ -162,9 +162,9 @@ std::string write_d700_xml(const D700Input& in, std::string_view today) {
     den = util::sanitize_xml_text(util::trim(in.den), 200);
   else if (in.sect_a)
     den = util::sanitize_xml_text(util::trim(in.sect_a->den), 200);
-  const std::string nume = clean(in.nume_decl, 75);
-  const std::string pren = clean(in.pren_decl, 75);
-  const std::string func = clean(in.func_decl, 50);
+  const std::string nume = d700_clean(in.nume_decl, 75);
+  const std::string pren = d700_clean(in.pren_decl, 75);
+  const std::string func = d700_clean(in.func_decl, 50);
 
   std::vector<std::pair<std::string, std::string>> attrs = {{"xmlns", version.namespace_uri}};
   if (in.an) attrs.emplace_back("an", std::to_string(*in.an));

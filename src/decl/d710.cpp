@@ -14,20 +14,20 @@
 namespace tovanel::decl {
 namespace {
 
-constexpr std::string_view kEmpty =
+constexpr std::string_view kD710Empty =
     "D710: lista de obligații rectificate este goală. Adăugați cel puțin o obligație "
     "(cod_oblig + cod_bugetar + scadenta).";
-constexpr std::string_view kBadMonth = "D710: luna {} este invalidă — trebuie să fie 1-12.";
+constexpr std::string_view kD710BadMonth = "D710: luna {} este invalidă — trebuie să fie 1-12.";
 constexpr std::string_view kNoCorrected =
     "D710: obligația {} (cod_oblig={}) nu are nicio sumă corectă (C) completată. Introduceți cel "
     "puțin suma datorată corectă (suma_dat_C) — aceasta reprezintă totalul corect, NU diferența "
     "față de suma inițial declarată.";
 
-std::int64_t whole(const FormAmount& a) {
+std::int64_t d710_whole(const FormAmount& a) {
   return a.value.round_dp(0, util::RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
 }
 
-std::string cleaned(const std::string& text, std::size_t limit) {
+std::string d710_cleaned(const std::string& text, std::size_t limit) {
   return util::sanitize_xml_text(util::trim(text), limit);
 }
 
@@ -88,8 +88,8 @@ void from_json(const util::Json& in, D710Input& out) {
 
 std::string write_d710_xml(const D710Input& input) {
   const D710Header& h = input.header;
-  if (input.obligations.empty()) throw AppError::validation(std::string(kEmpty));
-  if (h.luna < 1 || h.luna > 12) throw AppError::validation(fmt::format(kBadMonth, h.luna));
+  if (input.obligations.empty()) throw AppError::validation(std::string(kD710Empty));
+  if (h.luna < 1 || h.luna > 12) throw AppError::validation(fmt::format(kD710BadMonth, h.luna));
   for (std::size_t i = 0; i < input.obligations.size(); ++i) {
     const auto& o = input.obligations[i];
     if (!o.suma_dat_c && !o.suma_ded_c && !o.suma_plata_c && !o.suma_rest_c)
@@ -103,7 +103,7 @@ std::string write_d710_xml(const D710Input& input) {
   for (const auto& o : input.obligations) {
     std::vector<std::pair<std::string, std::string>> row = {
         {"cod_oblig", std::to_string(o.cod_oblig)},
-        {"cod_bugetar", cleaned(o.cod_bugetar, 10)},
+        {"cod_bugetar", d710_cleaned(o.cod_bugetar, 10)},
         {"scadenta", util::trim(o.scadenta)},
         {"nr_evid",
          obligation_evidence_number(o.nr_evid, h.luna, h.an, o.cod_oblig, util::trim(o.scadenta))}};
@@ -119,7 +119,7 @@ std::string write_d710_xml(const D710Input& input) {
     }};
     for (const auto& [name, value] : amounts) {
       if (!*value) continue;
-      const std::int64_t v = whole(**value);
+      const std::int64_t v = d710_whole(**value);
       total += v;
       row.emplace_back(name, std::to_string(v));
     }
@@ -134,7 +134,7 @@ std::string write_d710_xml(const D710Input& input) {
     if (v) root.emplace_back(name, std::to_string(*v));
   };
   const auto opt = [&](const char* name, const std::optional<std::string>& v, std::size_t limit) {
-    if (v) root.emplace_back(name, limit == 0 ? util::trim(*v) : cleaned(*v, limit));
+    if (v) root.emplace_back(name, limit == 0 ? util::trim(*v) : d710_cleaned(*v, limit));
   };
   small("d_succ", h.d_succ);
   small("d_dizolv", h.d_dizolv);
@@ -143,13 +143,13 @@ std::string write_d710_xml(const D710Input& input) {
   root.emplace_back("d_anulare", std::to_string(h.d_anulare));
   small("temei", h.temei);
   if (h.rectificativa) root.emplace_back("d_recN", "1");
-  root.emplace_back("nume_declar", cleaned(h.nume_declar, 75));
-  root.emplace_back("prenume_declar", cleaned(h.prenume_declar, 75));
-  root.emplace_back("functie_declar", cleaned(h.functie_declar, 50));
+  root.emplace_back("nume_declar", d710_cleaned(h.nume_declar, 75));
+  root.emplace_back("prenume_declar", d710_cleaned(h.prenume_declar, 75));
+  root.emplace_back("functie_declar", d710_cleaned(h.functie_declar, 50));
   root.emplace_back("cui", util::trim(h.cui));
   opt("cifS", h.cif_s, 0);
-  root.emplace_back("den", cleaned(h.den, 200));
-  root.emplace_back("adresa", cleaned(h.adresa, 1000));
+  root.emplace_back("den", d710_cleaned(h.den, 200));
+  root.emplace_back("adresa", d710_cleaned(h.adresa, 1000));
   opt("telefon", h.telefon, 15);
   opt("fax", h.fax, 15);
   opt("mail", h.mail, 200);

@@ -31,7 +31,7 @@ constexpr std::string_view kWarningHint =
     "Atenționare de la validatorul oficial ANAF (informativă, nu blochează depunerea).";
 constexpr std::string_view kErrorHint =
     "Eroare raportată de validatorul oficial ANAF (DUKIntegrator).";
-constexpr std::string_view kCannotWrite = "Nu s-a putut scrie temp {}: {}";
+constexpr std::string_view kDukCannotWrite = "Nu s-a putut scrie temp {}: {}";
 constexpr std::string_view kCannotStart = "Nu pot porni DUKIntegrator: {}";
 constexpr std::string_view kTimedOut =
     "Validatorul oficial ANAF nu a răspuns în {} secunde și a fost oprit.";
@@ -57,7 +57,7 @@ struct PrivateFolder {
   PrivateFolder() {
     std::string pattern = (fs::temp_directory_path() / "tovanel-duk-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
-      throw AppError::other(fmt::format(kCannotWrite, "", std::strerror(errno)));
+      throw AppError::other(fmt::format(kDukCannotWrite, "", std::strerror(errno)));
     path = pattern;
   }
   ~PrivateFolder() {
@@ -71,7 +71,7 @@ bool is_file(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
-std::vector<std::string> lines_of(std::string_view text) {
+std::vector<std::string> duk_lines_of(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -104,7 +104,7 @@ std::vector<ValidationIssue> classify_blocks(std::string_view text) {
     open = 0;
     message.clear();
   };
-  for (const auto& line : lines_of(text)) {
+  for (const auto& line : duk_lines_of(text)) {
     if (line.empty()) {
       close();
       continue;
@@ -134,13 +134,13 @@ Verdict verdict_of(std::string_view stdout_text) {
   return Verdict::None;
 }
 
-struct RunResult {
+struct DukRunResult {
   std::string out;
   bool timed_out = false;
 };
 
-RunResult run_process(const fs::path& program, const std::vector<std::string>& args,
-                      std::chrono::milliseconds limit) {
+DukRunResult run_process(const fs::path& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds limit) {
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0)
     throw AppError::other(fmt::format(kCannotStart, std::strerror(errno)));
@@ -167,7 +167,7 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
     ::close(pipefd[0]);
     throw AppError::other(fmt::format(kCannotStart, std::strerror(rc)));
   }
-  RunResult result;
+  DukRunResult result;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool exited = false, eof = false;
   int status = 0;
@@ -213,7 +213,7 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
   return result;
 }
 
-std::optional<std::string> read_file(const fs::path& p) {
+std::optional<std::string> duk_read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream ss;
@@ -277,10 +277,10 @@ DukOutcome run_duk_on(const fs::path& root, DeclKind kind, std::chrono::millisec
   place(xml_file, code);
   const fs::path result_file =
       folder.path / ("duk_result_" + stem + "_" + util::uuid_v7() + ".txt");
-  const RunResult run = run_process(java,
-                                    {"-Djava.awt.headless=true", "-jar", integrator.string(), "-v",
-                                     code, xml_file.string(), result_file.string()},
-                                    time_limit);
+  const DukRunResult run = run_process(java,
+                                       {"-Djava.awt.headless=true", "-jar", integrator.string(),
+                                        "-v", code, xml_file.string(), result_file.string()},
+                                       time_limit);
   if (run.timed_out) {
     DukOutcome outcome;
     outcome.available = true;
@@ -288,7 +288,7 @@ DukOutcome run_duk_on(const fs::path& root, DeclKind kind, std::chrono::millisec
     outcome.issues.push_back(issue_of('E', fmt::format(kTimedOut, seconds)));
     return outcome;
   }
-  const auto remarks = read_file(result_file);
+  const auto remarks = duk_read_file(result_file);
   std::string remarks_text;
   if (remarks) remarks_text = util::lossy_utf8(*remarks);
   return classify_duk_output(remarks_text, remarks.has_value(), util::lossy_utf8(run.out));
@@ -301,7 +301,8 @@ DukOutcome run_duk_validation(const fs::path& root, DeclKind kind, std::string_v
   return run_duk_on(root, kind, time_limit, [&](const fs::path& xml_file, const std::string& code) {
     std::ofstream out(xml_file, std::ios::binary);
     out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
-    if (!out.flush()) throw AppError::other(fmt::format(kCannotWrite, code, std::strerror(errno)));
+    if (!out.flush())
+      throw AppError::other(fmt::format(kDukCannotWrite, code, std::strerror(errno)));
   });
 }
 
@@ -310,7 +311,7 @@ DukOutcome run_duk_validation_file(const fs::path& root, DeclKind kind, const fs
   return run_duk_on(root, kind, time_limit, [&](const fs::path& xml_file, const std::string& code) {
     std::error_code ec;
     fs::copy_file(xml, xml_file, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw AppError::other(fmt::format(kCannotWrite, code, ec.message()));
+    if (ec) throw AppError::other(fmt::format(kDukCannotWrite, code, ec.message()));
   });
 }
 

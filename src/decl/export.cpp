@@ -21,7 +21,7 @@ constexpr std::string_view kFilingFailed =
 constexpr std::string_view kFilingFailedHint =
     "Verificați lista declarațiilor depuse și blocați manual perioada dacă lipsește.";
 
-void write_bytes(const fs::path& file, const std::string& text) {
+void export_write_bytes(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out.flush()) throw AppError::other(std::strerror(errno));
@@ -66,7 +66,7 @@ ExportResult export_declaration(db::Pool& pool, const DukKit& kit, const Declara
                                 const BuildDeclaration& build) {
   return export_declaration_file(
       pool, kit, request, [&](const fs::path& staged, std::vector<ValidationIssue>& warnings) {
-        write_bytes(staged, build(warnings));
+        export_write_bytes(staged, build(warnings));
       });
 }
 

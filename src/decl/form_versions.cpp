@@ -15,9 +15,9 @@ constexpr std::string_view kNoVersion =
     "Nu există o versiune de schemă înregistrată pentru {} în perioada {} — actualizați "
     "anaf_decl::version.";
 
-constexpr std::array<std::string_view, 15> kCodes = {"D300", "D394",  "D406",  "D112",  "D205",
-                                                     "D301", "D700",  "D710",  "D100",  "D101",
-                                                     "D390", "S1005", "S1003", "S1002", "D207"};
+constexpr std::array<std::string_view, 15> kFormVersionsCodes = {
+    "D300", "D394", "D406", "D112",  "D205",  "D301",  "D700", "D710",
+    "D100", "D101", "D390", "S1005", "S1003", "S1002", "D207"};
 
 // The forms whose version the published catalogue lists, in the order they are reported.
 constexpr std::array<DeclKind, 4> kCataloguedForms = {DeclKind::D300, DeclKind::D394,
@@ -25,12 +25,14 @@ constexpr std::array<DeclKind, 4> kCataloguedForms = {DeclKind::D300, DeclKind::
 
 }  // namespace
 
-std::string_view decl_kind_code(DeclKind kind) { return kCodes[static_cast<std::size_t>(kind)]; }
+std::string_view decl_kind_code(DeclKind kind) {
+  return kFormVersionsCodes[static_cast<std::size_t>(kind)];
+}
 
 std::optional<DeclKind> parse_decl_kind(std::string_view code) {
   const std::string upper = util::ascii_upper(code);
-  for (std::size_t i = 0; i < kCodes.size(); ++i)
-    if (kCodes[i] == upper) return static_cast<DeclKind>(i);
+  for (std::size_t i = 0; i < kFormVersionsCodes.size(); ++i)
+    if (kFormVersionsCodes[i] == upper) return static_cast<DeclKind>(i);
   return std::nullopt;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kCompanyMissing = "Compania selectată nu a fost găsită în baza de date.";
 constexpr std::string_view kCompanyMissingHint = "Selectați o companie validă înainte de export.";
-constexpr std::string_view kCompanyCui =
+constexpr std::string_view kDeclPreflightCompanyCui =
     "CUI-ul firmei «{}» nu este valid (eșuează verificarea mod-11).";
 constexpr std::string_view kCompanyCuiHint = "Verificați CUI-ul firmei în Companii.";
 constexpr std::string_view kCompanyData = "Denumirea sau adresa firmei este goală.";
@@ -26,7 +26,7 @@ constexpr std::string_view kCustomersHint = "Corectați CUI-ul clienților în C
 constexpr std::string_view kSuppliers =
     "{} furnizor(i) români din perioada selectată au CUI invalid.";
 constexpr std::string_view kSuppliersHint = "Verificați CUI-ul furnizorilor în facturile primite.";
-constexpr std::string_view kUnparsed =
+constexpr std::string_view kDeclPreflightUnparsed =
     "{} factură/facturi primite nu au defalcare TVA parsată (net_amount IS NULL).";
 constexpr std::string_view kUnparsedHint =
     "Folosiți «Recalculează TVA din XML» în Facturi primite.";
@@ -39,7 +39,7 @@ constexpr std::string_view kOldRatesHint =
 constexpr std::string_view kNoOperations =
     "Nu există operațiuni în perioada selectată (nicio factură emisă sau primită).";
 constexpr std::string_view kNoOperationsHint = "Verificați că perioada selectată este corectă.";
-constexpr std::string_view kStornoDraft =
+constexpr std::string_view kDeclPreflightStornoDraft =
     "{} factură(i) stornată(e) au nota de credit nefinalizată (DRAFT). Originalul e declarat, "
     "dar nota de credit negativă nu — TVA colectată poate fi supra-declarată. Validați notele "
     "de credit înainte de depunere.";
@@ -77,7 +77,8 @@ std::optional<ValidationIssue> count_storno_draft_credit_notes(db::Pool& pool,
                                                                std::string_view to) {
   const std::int64_t n = db::decl::count_storno_draft(pool, company_id, from, to);
   if (n <= 0) return std::nullopt;
-  return issue("warning", "D300_STORNO_DRAFT_CN", fmt::format(kStornoDraft, n), kStornoDraftHint);
+  return issue("warning", "D300_STORNO_DRAFT_CN", fmt::format(kDeclPreflightStornoDraft, n),
+               kStornoDraftHint);
 }
 
 std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_view company_id,
@@ -91,8 +92,8 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
     out.push_back(issue("error", "FIRMA_LIPSA", std::string(kCompanyMissing), kCompanyMissingHint));
   } else {
     if (!validate_cui(company->cui))
-      out.push_back(
-          issue("error", "CUI_FIRMA", fmt::format(kCompanyCui, company->cui), kCompanyCuiHint));
+      out.push_back(issue("error", "CUI_FIRMA", fmt::format(kDeclPreflightCompanyCui, company->cui),
+                          kCompanyCuiHint));
     if (util::trim(company->legal_name).empty() || util::trim(company->address).empty())
       out.push_back(issue("error", "DATE_FIRMA", std::string(kCompanyData), kCompanyDataHint));
     if (vat_sets && !company->vat_payer)
@@ -113,8 +114,8 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
     if (vat_sets) {
       const std::int64_t unparsed = db::decl::count_unparsed_received(pool, company_id, from, to);
       if (unparsed > 0)
-        out.push_back(
-            issue("warning", "TVA_NEPARSAT", fmt::format(kUnparsed, unparsed), kUnparsedHint));
+        out.push_back(issue("warning", "TVA_NEPARSAT",
+                            fmt::format(kDeclPreflightUnparsed, unparsed), kUnparsedHint));
     }
     if (set == CheckSet::D300) {
       const std::int64_t sales = db::decl::count_old_rate_sales(pool, company_id, from, to);

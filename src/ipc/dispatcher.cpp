@@ -22,7 +22,7 @@ constexpr const char* kMaintenanceBusy =
 constexpr std::size_t kMinNameLength = 6;
 constexpr std::size_t kMaxNameLength = 34;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::dispatcher";
+constexpr std::string_view kDispatcherTarget = "zelvoran_desktop_lib::dispatcher";
 
 constexpr std::size_t kLargeAnswer = 4u << 20;
 
@@ -181,7 +181,7 @@ bool Dispatcher::dispatch(App& app, std::string_view name, Payload payload, Resp
                try {
                  respond(std::move(answer));
                } catch (const std::exception& e) {
-                 log::error(kTarget, "responder failed",
+                 log::error(kDispatcherTarget, "responder failed",
                             {{"command", entry->manifest->name}, {"err", e.what()}});
                }
                // The working set of a large answer was freed into this worker's arena, which

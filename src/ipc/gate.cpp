@@ -200,7 +200,7 @@ constexpr auto kOperatorDeniedSorted = sorted(kOperatorDenied);
 constexpr auto kReadOnlyCommandsSorted = sorted(kReadOnlyCommands);
 
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& table, std::string_view name) {
+bool gate_contains(const std::array<std::string_view, N>& table, std::string_view name) {
   return std::binary_search(table.begin(), table.end(), name);
 }
 
@@ -208,7 +208,7 @@ bool read_only(std::string_view name) {
   for (auto prefix : kReadOnlyPrefixes) {
     if (name.starts_with(prefix)) return true;
   }
-  return contains(kReadOnlyCommandsSorted, name);
+  return gate_contains(kReadOnlyCommandsSorted, name);
 }
 
 constexpr std::string_view kServiceUnavailable = "\"SERVICE_UNAVAILABLE\"";
@@ -263,18 +263,19 @@ bool role_allows(std::uint8_t role_code, std::string_view command) {
     case kRoleAdmin:
       return true;
     case kRoleContabil:
-      return !contains(kAdminOnlySorted, command);
+      return !gate_contains(kAdminOnlySorted, command);
     case kRoleOperator:
-      return !contains(kAdminOnlySorted, command) && !contains(kOperatorDeniedSorted, command);
+      return !gate_contains(kAdminOnlySorted, command) &&
+             !gate_contains(kOperatorDeniedSorted, command);
     default:
-      return !contains(kAdminOnlySorted, command) && !contains(kOperatorDeniedSorted, command) &&
-             read_only(command);
+      return !gate_contains(kAdminOnlySorted, command) &&
+             !gate_contains(kOperatorDeniedSorted, command) && read_only(command);
   }
 }
 
 std::optional<Answer> gate_check(const App& app, std::string_view command, CallFlags flags,
                                  const Clock& clock) {
-  if (contains(kExemptSorted, command)) return std::nullopt;
+  if (gate_contains(kExemptSorted, command)) return std::nullopt;
 
   const AppState* state = app.state();
   if (state == nullptr) return Answer::rejected(std::string(kServiceUnavailable));

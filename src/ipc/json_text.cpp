@@ -11,18 +11,18 @@ namespace tovanel {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kJsonTextOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
 
 // The high bit of each byte of `x` that is zero.
-constexpr std::uint64_t zero_bytes(std::uint64_t x) { return (x - kOnes) & ~x & kHigh; }
+constexpr std::uint64_t zero_bytes(std::uint64_t x) { return (x - kJsonTextOnes) & ~x & kHigh; }
 
 // The high bit of each byte of `x` that a JSON string cannot hold as it is: a control
 // character, '"', '\\', or any byte of a multi-byte sequence (checked one by one). Bytes
 // above a flagged one may be flagged wrongly; the caller only uses the lowest.
 constexpr std::uint64_t special_bytes(std::uint64_t x) {
-  return (zero_bytes(x ^ (kOnes * '"')) | zero_bytes(x ^ (kOnes * '\\')) |
-          ((x - kOnes * 0x20) & ~x) | x) &
+  return (zero_bytes(x ^ (kJsonTextOnes * '"')) | zero_bytes(x ^ (kJsonTextOnes * '\\')) |
+          ((x - kJsonTextOnes * 0x20) & ~x) | x) &
          kHigh;
 }
 

@@ -14,14 +14,14 @@
 namespace tovanel::net {
 namespace {
 
-std::string text_of(const xmlChar* value) {
+std::string bnr_rates_text_of(const xmlChar* value) {
   return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
 }
 
-std::string attribute(xmlTextReaderPtr reader, const char* name, bool& present) {
+std::string bnr_rates_attribute(xmlTextReaderPtr reader, const char* name, bool& present) {
   xmlChar* value = xmlTextReaderGetAttribute(reader, BAD_CAST name);
   present = value != nullptr;
-  std::string text = text_of(value);
+  std::string text = bnr_rates_text_of(value);
   xmlFree(value);
   return text;
 }
@@ -55,10 +55,10 @@ std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::stri
   bool in_day = false;
   while (xmlTextReaderRead(reader) == 1) {
     if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
-    const std::string name = text_of(xmlTextReaderConstLocalName(reader));
+    const std::string name = bnr_rates_text_of(xmlTextReaderConstLocalName(reader));
     bool present = false;
     if (name == "Cube") {
-      std::string cube_date = attribute(reader, "date", present);
+      std::string cube_date = bnr_rates_attribute(reader, "date", present);
       if (present) {
         in_day = true;
         day = std::string_view(cube_date) <= date ? std::optional(std::move(cube_date))
@@ -69,11 +69,12 @@ std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::stri
     if (name != "Rate" || !in_day || !day) continue;
     // The first rate of a day wins over later ones of the same date.
     if (best_date && *day <= *best_date) continue;
-    if (util::ascii_lower(attribute(reader, "currency", present)) != wanted || !present) continue;
-    const std::string multiplier_text = attribute(reader, "multiplier", present);
+    if (util::ascii_lower(bnr_rates_attribute(reader, "currency", present)) != wanted || !present)
+      continue;
+    const std::string multiplier_text = bnr_rates_attribute(reader, "multiplier", present);
     const util::Decimal multiplier = multiplier_of(multiplier_text, present);
     xmlChar* content = xmlTextReaderReadString(reader);
-    const std::string value_text = util::trim(text_of(content));
+    const std::string value_text = util::trim(bnr_rates_text_of(content));
     xmlFree(content);
     const auto value = util::Decimal::parse(value_text);
     if (!value) continue;
@@ -94,9 +95,9 @@ std::optional<std::string> latest_bnr_publication_date(std::string_view xml) {
   std::optional<std::string> latest;
   while (xmlTextReaderRead(reader) == 1) {
     if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
-    if (text_of(xmlTextReaderConstLocalName(reader)) != "Cube") continue;
+    if (bnr_rates_text_of(xmlTextReaderConstLocalName(reader)) != "Cube") continue;
     bool present = false;
-    std::string date = attribute(reader, "date", present);
+    std::string date = bnr_rates_attribute(reader, "date", present);
     if (present && (!latest || date > *latest)) latest = std::move(date);
   }
   xmlFreeTextReader(reader);
@@ -107,32 +108,33 @@ std::optional<std::string> latest_bnr_publication_date(std::string_view xml) {
 
 namespace {
 
-std::mutex g_settings_mutex;
-BnrSettings g_settings;
+std::mutex g_bnr_rates_settings_mutex;
+BnrSettings g_bnr_rates_settings;
 
 constexpr const char* kNetworkError = "Eroare rețea BNR ({}): {}";
 constexpr const char* kHttpStatus = "BNR a returnat HTTP {} pentru {}";
-constexpr const char* kTooLarge = "Răspuns BNR prea mare (peste 25 MiB) — descărcare respinsă.";
+constexpr const char* kBnrRatesTooLarge =
+    "Răspuns BNR prea mare (peste 25 MiB) — descărcare respinsă.";
 constexpr const char* kReadError = "Eroare citire răspuns BNR: {}";
-constexpr const char* kNotUtf8 = "Răspuns BNR non-UTF-8: {}";
+constexpr const char* kBnrRatesNotUtf8 = "Răspuns BNR non-UTF-8: {}";
 constexpr const char* kClientError = "Eroare creare client HTTP BNR: {}";
 constexpr const char* kRedirectRefused =
     "BNR a redirecționat {} către {} — sunt acceptate doar adrese HTTPS pe aceeași gazdă.";
-constexpr const char* kAddressRefused = "Adresa serviciului BNR nu este permisă: {}";
+constexpr const char* kBnrRatesAddressRefused = "Adresa serviciului BNR nu este permisă: {}";
 constexpr int kMaxRedirects = 5;
 
-struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+struct BnrRatesCurlGlobal {
+  BnrRatesCurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-struct Transfer {
+struct BnrRatesTransfer {
   std::string body;
   bool response_started = false;
   bool too_large = false;
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
+size_t bnr_rates_on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<BnrRatesTransfer*>(user);
   const size_t n = size * count;
   if (transfer->body.size() + n > kBnrMaxBodyBytes) {
     transfer->too_large = true;
@@ -142,8 +144,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-size_t on_header(char*, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response_started = true;
+size_t bnr_rates_on_header(char*, size_t size, size_t count, void* user) {
+  static_cast<BnrRatesTransfer*>(user)->response_started = true;
   return size * count;
 }
 
@@ -228,8 +230,8 @@ std::optional<std::pair<std::string, std::string>> scheme_and_host(const std::st
 BnrSettings bnr_settings() {
   BnrSettings out;
   {
-    std::lock_guard lock(g_settings_mutex);
-    out = g_settings;
+    std::lock_guard lock(g_bnr_rates_settings_mutex);
+    out = g_bnr_rates_settings;
   }
   if (const char* url = std::getenv("TOVANEL_BNR_URL"); url != nullptr && *url != '\0')
     out.base_url = url;
@@ -239,14 +241,14 @@ BnrSettings bnr_settings() {
 }
 
 void set_bnr_settings(BnrSettings settings) {
-  std::lock_guard lock(g_settings_mutex);
-  g_settings = std::move(settings);
+  std::lock_guard lock(g_bnr_rates_settings_mutex);
+  g_bnr_rates_settings = std::move(settings);
 }
 
 std::string fetch_bnr_xml(const std::string& url, const BnrSettings& settings) {
-  if (!is_permitted_base_url(url)) throw AppError::other(fmt::format(kAddressRefused, url));
+  if (!is_permitted_base_url(url)) throw AppError::other(fmt::format(kBnrRatesAddressRefused, url));
   static std::once_flag once;
-  static std::optional<CurlGlobal> global;
+  static std::optional<BnrRatesCurlGlobal> global;
   std::call_once(once, [] { global.emplace(); });
   const auto origin = scheme_and_host(url);
 
@@ -259,7 +261,7 @@ std::string fetch_bnr_xml(const std::string& url, const BnrSettings& settings) {
       ~Cleanup() { curl_easy_cleanup(curl); }
     } cleanup{curl};
 
-    Transfer transfer;
+    BnrRatesTransfer transfer;
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, current.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -269,15 +271,16 @@ std::string fetch_bnr_xml(const std::string& url, const BnrSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
     // A declared length above the cap is refused before the body is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kBnrMaxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, bnr_rates_on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, bnr_rates_on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     if (settings.ca_file) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file->c_str());
 
     const CURLcode rc = curl_easy_perform(curl);
-    if (rc == CURLE_FILESIZE_EXCEEDED || transfer.too_large) throw AppError::other(kTooLarge);
+    if (rc == CURLE_FILESIZE_EXCEEDED || transfer.too_large)
+      throw AppError::other(kBnrRatesTooLarge);
     if (rc != CURLE_OK) {
       std::string text = curl_easy_strerror(rc);
       if (errbuf[0] != '\0') text += std::string(": ") + errbuf;
@@ -302,7 +305,7 @@ std::string fetch_bnr_xml(const std::string& url, const BnrSettings& settings) {
     if (status < 200 || status > 299)
       throw AppError::other(fmt::format(kHttpStatus, status_text(status), current));
     if (!util::is_valid_utf8(transfer.body))
-      throw AppError::other(fmt::format(kNotUtf8, "secvență UTF-8 invalidă"));
+      throw AppError::other(fmt::format(kBnrRatesNotUtf8, "secvență UTF-8 invalidă"));
     return std::move(transfer.body);
   }
 }
@@ -313,7 +316,7 @@ namespace {
 
 constexpr std::string_view kRateDateFormat = "Data '{}' nu este în format YYYY-MM-DD";
 constexpr std::string_view kRateYearInvalid = "Anul '{}' din data '{}' nu este valid";
-constexpr std::string_view kRateNotFound = "Cursul BNR pentru {} la {} nu a fost găsit";
+constexpr std::string_view kBnrRatesRateNotFound = "Cursul BNR pentru {} la {} nu a fost găsit";
 constexpr std::string_view kNotPublished =
     "Cursul BNR pentru {} la {} nu a fost încă publicat — reevaluarea lunii se poate face după "
     "publicarea cursului zilei.";
@@ -324,7 +327,7 @@ std::string joined_url(const std::string& base, const std::string& path) {
   return url + path;
 }
 
-std::string year_of(std::string_view date) {
+std::string bnr_rates_year_of(std::string_view date) {
   if (date.size() < 4) throw AppError::validation(fmt::format(fmt::runtime(kRateDateFormat), date));
   const std::string year(date.substr(0, 4));
   for (char c : year)
@@ -333,14 +336,14 @@ std::string year_of(std::string_view date) {
   return year;
 }
 
-bool is_ron(std::string_view currency) {
+bool bnr_rates_is_ron(std::string_view currency) {
   return currency.size() == 3 && util::ascii_lower(currency) == "ron";
 }
 
 // The rate from the daily file, else the archive; with `published`, a document whose latest
 // publication is older than the date means the day has not been published yet.
 util::Decimal lookup_rate(std::string_view currency, std::string_view date, bool published) {
-  if (is_ron(currency)) return util::Decimal(1);
+  if (bnr_rates_is_ron(currency)) return util::Decimal(1);
   const net::BnrSettings settings = net::bnr_settings();
   std::optional<std::string> daily;
   try {
@@ -357,13 +360,13 @@ util::Decimal lookup_rate(std::string_view currency, std::string_view date, bool
       throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
     if (auto rate = net::parse_bnr_rates_xml(*daily, currency, date)) return *rate;
   }
-  const std::string year = year_of(date);
+  const std::string year = bnr_rates_year_of(date);
   const std::string archive = net::fetch_bnr_xml(
       joined_url(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
   if (unpublished(archive))
     throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
   if (auto rate = net::parse_bnr_rates_xml(archive, currency, date)) return *rate;
-  throw AppError::validation(fmt::format(fmt::runtime(kRateNotFound), currency, date));
+  throw AppError::validation(fmt::format(fmt::runtime(kBnrRatesRateNotFound), currency, date));
 }
 
 }  // namespace

@@ -9,33 +9,33 @@
 namespace tovanel::net {
 namespace {
 
-struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+struct HttpsPostCurlGlobal {
+  HttpsPostCurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-void ensure_global_init() {
+void https_post_ensure_global_init() {
   static std::once_flag once;
-  static std::optional<CurlGlobal> global;
+  static std::optional<HttpsPostCurlGlobal> global;
   std::call_once(once, [] { global.emplace(); });
 }
 
-struct Transfer {
+struct HttpsPostTransfer {
   std::string body;
   bool response_started = false;
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
+size_t https_post_on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<HttpsPostTransfer*>(user);
   transfer->body.append(data, size * count);
   return size * count;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response_started = true;
+size_t https_post_on_header(char* data, size_t size, size_t count, void* user) {
+  static_cast<HttpsPostTransfer*>(user)->response_started = true;
   return size * count;
 }
 
-std::string describe(CURLcode code, const char* errbuf) {
+std::string https_post_describe(CURLcode code, const char* errbuf) {
   std::string text = curl_easy_strerror(code);
   if (errbuf[0] != '\0') text += std::string(": ") + errbuf;
   return text;
@@ -82,7 +82,7 @@ namespace {
 PostResponse perform(const std::string& url, const std::string* json_body,
                      const PostOptions& options, const BasicAuth* auth = nullptr) {
   if (!is_permitted_base_url(url)) throw std::invalid_argument("address refused: " + url);
-  ensure_global_init();
+  https_post_ensure_global_init();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) throw TransferError("cannot create the HTTP client", false);
   struct Cleanup {
@@ -94,7 +94,7 @@ PostResponse perform(const std::string& url, const std::string* json_body,
     }
   } cleanup{curl};
 
-  Transfer transfer;
+  HttpsPostTransfer transfer;
   char errbuf[CURL_ERROR_SIZE] = {};
   if (json_body != nullptr)
     cleanup.headers = curl_slist_append(cleanup.headers, "Content-Type: application/json");
@@ -111,9 +111,9 @@ PostResponse perform(const std::string& url, const std::string* json_body,
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body->size()));
   }
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, https_post_on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, https_post_on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -125,7 +125,8 @@ PostResponse perform(const std::string& url, const std::string* json_body,
   }
 
   const CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK) throw TransferError(describe(rc, errbuf), transfer.response_started);
+  if (rc != CURLE_OK)
+    throw TransferError(https_post_describe(rc, errbuf), transfer.response_started);
   PostResponse response;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(transfer.body);

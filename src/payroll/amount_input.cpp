@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kScientific =
     "{} invalid — folosiți formatul 1234.56 (fără notație științifică).";
 constexpr std::string_view kNotDecimal = "{} invalid — folosiți formatul 1234.56.";
-constexpr std::string_view kNegative = "{} nu poate fi negativ.";
+constexpr std::string_view kAmountInputNegative = "{} nu poate fi negativ.";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ util::Decimal parse_salary_amount(std::string_view label, std::string_view value
   const auto number = util::Decimal::parse(text);
   if (!number) throw AppError::validation(fmt::format(fmt::runtime(kNotDecimal), label));
   if (number->is_negative()) {
-    throw AppError::validation(fmt::format(fmt::runtime(kNegative), label));
+    throw AppError::validation(fmt::format(fmt::runtime(kAmountInputNegative), label));
   }
   // "+5" and "007.50" come back as 5 and 7.50: the value with the decimals typed.
   return *number;

@@ -20,10 +20,11 @@ namespace {
 
 using util::RoundingMode;
 
-constexpr std::string_view kLogTarget = "zelvoran_desktop_lib::commands::payroll";
-constexpr std::string_view kBadCaen = "Cod CAEN invalid — introduceți 4 cifre (ex. 6201).";
-constexpr std::string_view kBadMonth = "Luna declarației trebuie să fie între 1 și 12.";
-constexpr std::string_view kBadCnp =
+constexpr std::string_view kPayrollD112LogTarget = "zelvoran_desktop_lib::commands::payroll";
+constexpr std::string_view kPayrollD112BadCaen =
+    "Cod CAEN invalid — introduceți 4 cifre (ex. 6201).";
+constexpr std::string_view kPayrollD112BadMonth = "Luna declarației trebuie să fie între 1 și 12.";
+constexpr std::string_view kPayrollD112BadCnp =
     "CNP invalid pentru angajatul „{}” ({}): trebuie 13 cifre cu cifra de control corectă.";
 constexpr std::string_view kNoHiringDate =
     "Angajatul „{}” nu are data angajării; D112 cere data angajării fiecărui asigurat. "
@@ -108,8 +109,8 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
                        std::vector<decl::ValidationIssue>& warnings) {
   const bool caen_ok =
       caen.size() == 4 && caen.find_first_not_of("0123456789") == std::string::npos;
-  if (!caen_ok) throw AppError::validation(std::string(kBadCaen));
-  if (month < 1 || month > 12) throw AppError::validation(std::string(kBadMonth));
+  if (!caen_ok) throw AppError::validation(std::string(kPayrollD112BadCaen));
+  if (month < 1 || month > 12) throw AppError::validation(std::string(kPayrollD112BadMonth));
   const decl::FormVersion form =
       decl::lookup_form_version(decl::DeclKind::D112, fmt::format("{:04}-{:02}-01", year, month));
   const PayrollMonth m = compute_payroll_month(pool, company.id, year, month);
@@ -118,7 +119,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
   for (const EmployeePayroll& p : m.employees) {
     const db::Employee& e = p.employee;
     if (!util::validate_cnp(e.cnp)) {
-      throw AppError::validation(fmt::format(fmt::runtime(kBadCnp), e.full_name, e.cnp));
+      throw AppError::validation(fmt::format(fmt::runtime(kPayrollD112BadCnp), e.full_name, e.cnp));
     }
     // The form requires the hiring date of every insured person.
     if (!e.employment_date || util::trim(*e.employment_date).empty()) {
@@ -160,7 +161,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
       r.zile_lucrate = p.minimum_base_days;
     } else {
       if (e.tip_contract != "N" && !e.pensionar && !exempt_word(e.exceptie_cas_min)) {
-        log::warn(kLogTarget, kPartTimeLeave,
+        log::warn(kPayrollD112LogTarget, kPartTimeLeave,
                   {{"employee", e.full_name}, {"contract", e.tip_contract}});
       }
       const LeaveBreakdown& l = p.leave;
@@ -233,7 +234,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
   h.namespace_uri = form.namespace_uri;
   h.root = form.root;
   if (year > 2026 || (year == 2026 && month > 6)) {
-    log::warn(kLogTarget, kNewModel,
+    log::warn(kPayrollD112LogTarget, kNewModel,
               {{"year", std::to_string(year)}, {"month", std::to_string(month)}});
     warnings.push_back({"warning", std::string(kNewModelCode), std::string(kNewModel),
                         std::string(kNewModelHint)});

@@ -17,8 +17,10 @@ using util::RoundingMode;
 
 constexpr std::string_view kBadBreakdown = "diurna breakdown is not a list of month segments";
 
-Decimal r2(const Decimal& d) { return d.round_dp(2, RoundingMode::HalfAwayFromZero); }
-std::string text2(const Decimal& d) { return d.to_string_fixed(2, RoundingMode::HalfAwayFromZero); }
+Decimal diurna_r2(const Decimal& d) { return d.round_dp(2, RoundingMode::HalfAwayFromZero); }
+std::string diurna_text2(const Decimal& d) {
+  return d.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+}
 
 std::uint32_t month_working_days(std::int32_t year, std::uint32_t month) {
   return count_working_days(year, month, 1, days_in_month(year, month));
@@ -26,7 +28,7 @@ std::uint32_t month_working_days(std::int32_t year, std::uint32_t month) {
 
 Decimal limit_b(const Decimal& salary, std::uint32_t working_days) {
   if (working_days == 0) return Decimal();
-  return r2(salary * Decimal(3) / Decimal(static_cast<std::int64_t>(working_days)));
+  return diurna_r2(salary * Decimal(3) / Decimal(static_cast<std::int64_t>(working_days)));
 }
 
 Decimal smaller(const Decimal& a, const Decimal& b) { return b < a ? b : a; }
@@ -37,27 +39,33 @@ Decimal diurna_daily_ceiling(const Decimal& internal,
                              const std::optional<std::string>& stored_ceiling) {
   if (stored_ceiling) {
     const auto stored = Decimal::parse(*stored_ceiling);
-    if (stored && *stored > Decimal()) return r2(*stored);
+    if (stored && *stored > Decimal()) return diurna_r2(*stored);
   }
-  return r2(Decimal::from_scaled(25, 1) * internal);
+  return diurna_r2(Decimal::from_scaled(25, 1) * internal);
 }
 
 DiurnaCalc calc_diurna_month(const Decimal& granted_in, std::uint32_t days,
                              const Decimal& salary_in, std::int32_t year, std::uint32_t month,
                              const Decimal& internal_in,
                              const std::optional<std::string>& stored_ceiling) {
-  const Decimal granted = r2(granted_in);
-  const Decimal salary = r2(salary_in);
-  const Decimal internal = r2(internal_in);
+  const Decimal granted = diurna_r2(granted_in);
+  const Decimal salary = diurna_r2(salary_in);
+  const Decimal internal = diurna_r2(internal_in);
   const std::uint32_t w = month_working_days(year, month);
   const Decimal a = diurna_daily_ceiling(internal, stored_ceiling);
   const Decimal b = limit_b(salary, w);
-  const Decimal cap = r2(smaller(a, b));
-  const Decimal cap_total = r2(cap * Decimal(static_cast<std::int64_t>(days)));
-  const Decimal nontax = r2(smaller(granted, cap_total));
-  Decimal excess = r2(granted - nontax);
+  const Decimal cap = diurna_r2(smaller(a, b));
+  const Decimal cap_total = diurna_r2(cap * Decimal(static_cast<std::int64_t>(days)));
+  const Decimal nontax = diurna_r2(smaller(granted, cap_total));
+  Decimal excess = diurna_r2(granted - nontax);
   if (excess < Decimal()) excess = Decimal();
-  return {text2(granted), text2(nontax), text2(excess), text2(a), text2(b), text2(cap), w};
+  return {diurna_text2(granted),
+          diurna_text2(nontax),
+          diurna_text2(excess),
+          diurna_text2(a),
+          diurna_text2(b),
+          diurna_text2(cap),
+          w};
 }
 
 std::vector<DiurnaMonthSplit> split_diurna_by_month(std::string_view from, std::string_view to,
@@ -68,8 +76,8 @@ std::vector<DiurnaMonthSplit> split_diurna_by_month(std::string_view from, std::
   const auto first = util::parse_iso_date(from);
   const auto last = util::parse_iso_date(to);
   if (!first || !last || sys_days(*last) < sys_days(*first)) return {};
-  const Decimal salary = r2(salary_in);
-  const Decimal a = diurna_daily_ceiling(r2(internal_in), ceiling);
+  const Decimal salary = diurna_r2(salary_in);
+  const Decimal a = diurna_daily_ceiling(diurna_r2(internal_in), ceiling);
   std::vector<DiurnaMonthSplit> out;
   for (sys_days day = sys_days(*first); day <= sys_days(*last);) {
     const year_month_day ymd(day);
@@ -79,11 +87,11 @@ std::vector<DiurnaMonthSplit> split_diurna_by_month(std::string_view from, std::
     const sys_days month_end = sys_days(ymd.year() / ymd.month() / std::chrono::last);
     const sys_days stop = month_end < sys_days(*last) ? month_end : sys_days(*last);
     const std::int64_t d = (stop - day).count() + 1;
-    const Decimal cap = r2(smaller(a, limit_b(salary, month_working_days(y, m))));
-    const Decimal cap_total = r2(cap * Decimal(d));
-    const Decimal granted = r2(daily * Decimal(d));
-    const Decimal nontax = r2(smaller(granted, cap_total));
-    Decimal excess = r2(granted - nontax);
+    const Decimal cap = diurna_r2(smaller(a, limit_b(salary, month_working_days(y, m))));
+    const Decimal cap_total = diurna_r2(cap * Decimal(d));
+    const Decimal granted = diurna_r2(daily * Decimal(d));
+    const Decimal nontax = diurna_r2(smaller(granted, cap_total));
+    Decimal excess = diurna_r2(granted - nontax);
     if (excess < Decimal()) excess = Decimal();
     out.push_back({fmt::format("{:04}-{:02}", y, m), nontax, excess, cap_total});
     day = stop + days(1);
@@ -96,13 +104,13 @@ std::vector<DiurnaMonthSplit> settle_diurna_residue(std::vector<DiurnaMonthSplit
   if (split.empty()) return split;
   Decimal sum;
   for (const auto& s : split) sum += s.nontax + s.excess;
-  const Decimal residue = r2(r2(granted_in) - sum);
+  const Decimal residue = diurna_r2(diurna_r2(granted_in) - sum);
   DiurnaMonthSplit& last = split.back();
-  Decimal nontax = r2(last.nontax + residue);
+  Decimal nontax = diurna_r2(last.nontax + residue);
   // Never above the month's ceiling nor below zero; what does not fit is taxable.
   if (nontax > last.cap_total) nontax = last.cap_total;
   if (nontax < Decimal()) nontax = Decimal();
-  last.excess = r2(last.excess + (last.nontax + residue - nontax));
+  last.excess = diurna_r2(last.excess + (last.nontax + residue - nontax));
   last.nontax = nontax;
   return split;
 }

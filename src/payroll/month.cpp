@@ -18,9 +18,9 @@ namespace {
 
 using util::RoundingMode;
 
-constexpr std::string_view kReadFailed =
+constexpr std::string_view kMonthReadFailed =
     "Citirea {} a eșuat; salariile lunii {} nu au fost calculate.";
-constexpr std::string_view kBadAmount =
+constexpr std::string_view kMonthBadAmount =
     "O sumă din {} (angajatul {}) nu este un număr: „{}”; corectați-o înainte de calculul "
     "salariilor.";
 constexpr std::string_view kBadSalary =
@@ -38,12 +38,14 @@ constexpr Source kSrcSporuri{"sporurilor", "sporuri"};
 constexpr Source kSrcRetineri{"reținerilor", "rețineri"};
 constexpr Source kSrcTimesheets{"pontajelor", "pontaje"};
 
-Decimal not_negative(const Decimal& v) { return v.is_negative() ? Decimal() : v; }
+Decimal month_not_negative(const Decimal& v) { return v.is_negative() ? Decimal() : v; }
 
 // A stored amount; a text that is no number would silently become 0, so it is refused.
-Decimal stored_amount(const std::string& text, const Source& source, const std::string& employee) {
+Decimal month_stored_amount(const std::string& text, const Source& source,
+                            const std::string& employee) {
   if (auto v = Decimal::parse(text)) return *v;
-  throw AppError::validation(fmt::format(fmt::runtime(kBadAmount), source.rows, employee, text));
+  throw AppError::validation(
+      fmt::format(fmt::runtime(kMonthBadAmount), source.rows, employee, text));
 }
 
 template <class Read>
@@ -54,11 +56,13 @@ auto read_source(const Source& source, const std::string& period, Read read) {
     if (e.kind() != ErrorKind::Database) throw;
     log::error(log::kTargetLib, "payroll month read failed",
                {{"source", std::string(source.read)}, {"detail", e.text()}});
-    throw AppError::other(fmt::format(fmt::runtime(kReadFailed), source.read, period));
+    throw AppError::other(fmt::format(fmt::runtime(kMonthReadFailed), source.read, period));
   }
 }
 
-bool in_cass_base(const std::string& code) { return code == "01" || code == "07" || code == "10"; }
+bool month_in_cass_base(const std::string& code) {
+  return code == "01" || code == "07" || code == "10";
+}
 bool taxable_code(const std::string& code) {
   return !(code == "08" || code == "09" || code == "15" || code == "91" || code == "92");
 }
@@ -113,7 +117,7 @@ void add_extra_income(EmployeePayroll& p, const Decimal& extra, const Decimal& d
     p.cas_with_extra = whole_lei(base * kCasRate);
     p.cass_with_extra = whole_lei(base * kCassRate);
     p.taxable_base_with_extra =
-        not_negative(base - p.cas_with_extra - p.cass_with_extra - deduction);
+        month_not_negative(base - p.cas_with_extra - p.cass_with_extra - deduction);
     p.tax_with_extra = whole_lei(p.taxable_base_with_extra * kIncomeTaxRate);
     p.extra_withholding = (p.cas_with_extra - salary_cas) + (p.cass_with_extra - salary_cass) +
                           (p.tax_with_extra - salary_tax);
@@ -151,7 +155,7 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
   const auto found_extra = m.maps.extra.find(e.id);
   const Decimal extra = found_extra == m.maps.extra.end() ? Decimal() : found_extra->second;
   const Decimal month_total = p.gross_with_spor + extra;
-  p.child_deduction = not_negative(Decimal::parse(e.deducere_suplimentara_copii).value());
+  p.child_deduction = month_not_negative(Decimal::parse(e.deducere_suplimentara_copii).value());
   p.carve_out = compute_carve_out(e.beneficiar_suma_netaxabila, e.tip_contract, p.base_salary,
                                   month_total, m.rates);
   // The basic deduction follows the month's own gross: a bonus or a part month changes it.
@@ -186,10 +190,10 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
         has_timesheet ? std::min(found_worked->second, m.nzl) : window;
     p.part_time_minimum = compute_part_time_min_contributions(p.gross, e.tip_contract, exempt,
                                                               m.rates, p.minimum_base_days, m.nzl);
-    p.cam_base_gross = not_negative(p.gross - p.carve_out);
+    p.cam_base_gross = month_not_negative(p.gross - p.carve_out);
     p.cas_base = p.cass_base =
         p.part_time_minimum ? p.part_time_minimum->minimum_base : p.cam_base_gross;
-    p.cam_base_salary = whole_lei(not_negative(p.calc_gross - p.carve_out));
+    p.cam_base_salary = whole_lei(month_not_negative(p.calc_gross - p.carve_out));
     add_extra_income(p, extra, deduction, p.cam_base_gross, p.cas, p.cass, p.income_tax,
                      p.cam_base_salary);
     apply_deductions(p, m.maps);
@@ -203,7 +207,7 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
   for (const db::MedicalLeaveRow* c : found_leaves->second) {
     p.medical_leaves.push_back(*c);
     LeaveSlice s;
-    s.in_cass_base = in_cass_base(c->cod_indemnizatie);
+    s.in_cass_base = month_in_cass_base(c->cod_indemnizatie);
     s.taxable = taxable_code(c->cod_indemnizatie);
     std::string start = c->data_inceput;
     if (e.employment_date && !e.employment_date->empty() && *e.employment_date > start) {
@@ -245,9 +249,9 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
   const PayrollResult r = compute_net_from_gross({pay.salary_gross, deduction, p.carve_out});
   l.salary_cas = r.cas;
   l.salary_cass = r.cass;
-  l.indemnity_income_tax = not_negative(pay.total_income_tax - r.income_tax);
+  l.indemnity_income_tax = month_not_negative(pay.total_income_tax - r.income_tax);
   l.salary_income_tax = pay.total_income_tax - l.indemnity_income_tax;
-  l.indemnity_taxable_base = not_negative(pay.total_taxable_base - r.taxable_base);
+  l.indemnity_taxable_base = month_not_negative(pay.total_taxable_base - r.taxable_base);
   p.gross = pay.salary_gross;
   p.cas = l.salary_cas;
   p.cass = l.salary_cass;
@@ -266,8 +270,9 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
     // With leave the employer tops up only what the indemnities and the extra leave uncovered.
     const Decimal cas_so_far = pay.total_cas + (p.cas_with_extra - l.salary_cas);
     const Decimal cass_so_far = pay.total_cass + (p.cass_with_extra - l.salary_cass);
-    min->cas_difference = not_negative(whole_lei(min->minimum_base * kCasRate) - cas_so_far);
-    min->cass_difference = not_negative(whole_lei(min->minimum_base * kCassRate) - cass_so_far);
+    min->cas_difference = month_not_negative(whole_lei(min->minimum_base * kCasRate) - cas_so_far);
+    min->cass_difference =
+        month_not_negative(whole_lei(min->minimum_base * kCassRate) - cass_so_far);
     p.part_time_minimum = min;
   }
   apply_deductions(p, m.maps);
@@ -284,13 +289,14 @@ LeaveMonthPay compute_month_pay_with_leave(const std::vector<LeaveSlice>& slices
   for (const auto& s : slices) leave_days += s.working_days;
   const std::uint32_t nzl = nzl_in == 0 ? 1 : nzl_in;
   p.paid_days = leave_days >= nzl ? 0 : nzl - leave_days;
-  p.salary_gross = whole_lei(not_negative(gross) * Decimal(p.paid_days) / Decimal(nzl));
-  p.salary_contribution_base = p.salary_gross - std::min(p.salary_gross, not_negative(carve_out));
+  p.salary_gross = whole_lei(month_not_negative(gross) * Decimal(p.paid_days) / Decimal(nzl));
+  p.salary_contribution_base =
+      p.salary_gross - std::min(p.salary_gross, month_not_negative(carve_out));
   Decimal cass_addition, taxable_addition;
   for (const auto& s : slices) {
-    p.indemnity_employer += not_negative(s.employer_amount);
-    p.indemnity_fund += not_negative(s.fund_amount);
-    const Decimal sum = not_negative(s.employer_amount + s.fund_amount);
+    p.indemnity_employer += month_not_negative(s.employer_amount);
+    p.indemnity_fund += month_not_negative(s.fund_amount);
+    const Decimal sum = month_not_negative(s.employer_amount + s.fund_amount);
     if (s.in_cass_base) cass_addition += sum;
     if (s.taxable) taxable_addition += sum;
   }
@@ -299,10 +305,10 @@ LeaveMonthPay compute_month_pay_with_leave(const std::vector<LeaveSlice>& slices
   p.total_cass = whole_lei((p.salary_contribution_base + cass_addition) * kCassRate);
   p.cam = whole_lei(p.salary_contribution_base * kCamRate);
   p.deduction_applied =
-      std::min(not_negative(deduction),
-               not_negative(p.salary_gross + taxable_addition - p.total_cas - p.total_cass));
-  p.total_taxable_base = not_negative(p.salary_contribution_base + taxable_addition - p.total_cas -
-                                      p.total_cass - p.deduction_applied);
+      std::min(month_not_negative(deduction),
+               month_not_negative(p.salary_gross + taxable_addition - p.total_cas - p.total_cass));
+  p.total_taxable_base = month_not_negative(p.salary_contribution_base + taxable_addition -
+                                            p.total_cas - p.total_cass - p.deduction_applied);
   p.total_income_tax = whole_lei(p.total_taxable_base * kIncomeTaxRate);
   p.total_net =
       p.salary_gross + p.indemnity_total - p.total_cas - p.total_cass - p.total_income_tax;
@@ -322,12 +328,12 @@ std::optional<PartTimeMinimum> compute_part_time_min_contributions(
 }
 
 RetineriCapResult apply_retineri_caps(const Decimal& net, const std::vector<Deduction>& list) {
-  const Decimal base = not_negative(net);
+  const Decimal base = month_not_negative(net);
   const Decimal third = (base / 3).round_dp(2, RoundingMode::HalfAwayFromZero);
   const Decimal half = (base / 2).round_dp(2, RoundingMode::HalfAwayFromZero);
   RetineriCapResult r;
   for (const auto& d : list) {
-    const Decimal room = not_negative(half - r.total_withheld);
+    const Decimal room = month_not_negative(half - r.total_withheld);
     const Decimal limit = d.kind == "pensie_alimentara" ? half : third;
     const Decimal withheld = std::min({d.amount, limit, room});
     if (withheld < d.amount) r.capped = true;
@@ -379,19 +385,21 @@ PayrollMonth compute_payroll_month(const MonthInputs& in, std::int32_t year, std
 
   Maps maps;
   for (const auto& l : in.leaves) {
-    stored_amount(l.suma_angajator, kSrcLeaves, name_of(l.employee_id));
-    stored_amount(l.suma_fnuass, kSrcLeaves, name_of(l.employee_id));
+    month_stored_amount(l.suma_angajator, kSrcLeaves, name_of(l.employee_id));
+    month_stored_amount(l.suma_fnuass, kSrcLeaves, name_of(l.employee_id));
     maps.leaves[l.employee_id].push_back(&l);
   }
   for (const auto& x : in.extra_income) {
-    maps.extra[x.employee_id] += stored_amount(x.amount, kSrcExtra, name_of(x.employee_id));
+    maps.extra[x.employee_id] += month_stored_amount(x.amount, kSrcExtra, name_of(x.employee_id));
   }
   for (const auto& s : in.sporuri) {
-    maps.sporuri[s.employee_id] += stored_amount(s.amount, kSrcSporuri, name_of(s.employee_id));
+    maps.sporuri[s.employee_id] +=
+        month_stored_amount(s.amount, kSrcSporuri, name_of(s.employee_id));
   }
   for (const auto& r : in.retineri) {
     maps.retineri[r.employee_id].push_back(
-        {r.id, r.kind, r.account, stored_amount(r.amount, kSrcRetineri, name_of(r.employee_id))});
+        {r.id, r.kind, r.account,
+         month_stored_amount(r.amount, kSrcRetineri, name_of(r.employee_id))});
   }
   for (const auto& t : in.timesheets) {
     maps.worked[t.employee_id] =
@@ -412,7 +420,7 @@ PayrollMonth compute_payroll_month(const MonthInputs& in, std::int32_t year, std
       throw AppError::validation(
           fmt::format(fmt::runtime(kBadSalary), e.gross_salary, e.full_name));
     }
-    stored_amount(e.deducere_suplimentara_copii, kSrcEmployees, e.full_name);
+    month_stored_amount(e.deducere_suplimentara_copii, kSrcEmployees, e.full_name);
     EmployeePayroll p = compute_employee(e, *window, ctx);
     out.total_gross_salary += p.has_medical_leave ? p.leave.salary_gross : p.gross;
     out.total_cas += p.cas_with_extra;

@@ -16,7 +16,7 @@ using util::Decimal;
 
 // 2025: HG 1506/2024 and OUG 156/2024. 2026: the first half keeps the 2025 values; from
 // July the new minimum wage with a smaller non-taxable amount and a higher ceiling.
-const std::array<PayrollRates, 3> kTable = {{
+const std::array<PayrollRates, 3> kRatesTable = {{
     {"2025-01", "2025-12", Decimal(4050), Decimal(300), Decimal(4300)},
     {"2026-01", "2026-06", Decimal(4050), Decimal(300), Decimal(4300)},
     {"2026-07", "2026-12", Decimal(4325), Decimal(200), Decimal(4600)},
@@ -31,7 +31,7 @@ std::string month_key(std::int32_t year, std::uint32_t month) {
 std::optional<PayrollRates> payroll_rates(std::int32_t year, std::uint32_t month) {
   if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
   const std::string key = month_key(year, month);
-  for (const auto& row : kTable) {
+  for (const auto& row : kRatesTable) {
     if (key >= row.first_month && key <= row.last_month) return row;
   }
   return std::nullopt;
@@ -45,10 +45,10 @@ PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month) {
 NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month) {
   if (auto row = payroll_rates(year, month)) return {*row, month_key(year, month)};
   const std::string key = month_key(year, month);
-  if (key < kTable.front().first_month) {
-    return {kTable.front(), std::string(kTable.front().first_month)};
+  if (key < kRatesTable.front().first_month) {
+    return {kRatesTable.front(), std::string(kRatesTable.front().first_month)};
   }
-  return {kTable.back(), std::string(kTable.back().last_month)};
+  return {kRatesTable.back(), std::string(kRatesTable.back().last_month)};
 }
 
 }  // namespace tovanel::payroll

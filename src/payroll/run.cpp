@@ -18,32 +18,35 @@ using util::RoundingMode;
 constexpr std::string_view kNotWholeMonth =
     "Statul de salarii se calculează pe o lună întreagă: de la prima la ultima zi a aceleiași "
     "luni (de exemplu 2026-03-01 și 2026-03-31).";
-constexpr std::string_view kLocked =
+constexpr std::string_view kPayrollRunLocked =
     "Perioada {} este blocată ({lock}) — salariile nu pot fi repostate. Deblocați "
     "perioada pentru a înregistra o corecție.";
-constexpr std::string_view kJournal = "SALARII";
-constexpr std::string_view kSourceType = "PAYROLL";
+constexpr std::string_view kPayrollRunJournal = "SALARII";
+constexpr std::string_view kPayrollRunSourceType = "PAYROLL";
 
-std::string money(const Decimal& v) { return v.to_string_fixed(2, RoundingMode::HalfAwayFromZero); }
+std::string payroll_run_money(const Decimal& v) {
+  return v.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+}
 
 PayrollRunRow row_of(const EmployeePayroll& p) {
   const bool leave = p.has_medical_leave;
   return {p.employee.id,
           p.employee.full_name,
-          money(leave ? p.leave.salary_gross + p.leave.indemnity_total : p.gross),
-          money(leave ? p.leave.total_cas : p.cas),
-          money(leave ? p.leave.total_cass : p.cass),
-          money(leave ? p.leave.total_income_tax : p.income_tax),
-          money(leave ? p.leave.total_net : p.net),
-          money(leave ? p.leave.cam : p.cam),
-          money(p.spor),
-          money(p.total_retinut),
-          money(p.net_employee)};
+          payroll_run_money(leave ? p.leave.salary_gross + p.leave.indemnity_total : p.gross),
+          payroll_run_money(leave ? p.leave.total_cas : p.cas),
+          payroll_run_money(leave ? p.leave.total_cass : p.cass),
+          payroll_run_money(leave ? p.leave.total_income_tax : p.income_tax),
+          payroll_run_money(leave ? p.leave.total_net : p.net),
+          payroll_run_money(leave ? p.leave.cam : p.cam),
+          payroll_run_money(p.spor),
+          payroll_run_money(p.total_retinut),
+          payroll_run_money(p.net_employee)};
 }
 
 // Each line stands on its own amount, so a month without salary gross still posts the
 // contributions it owes (a per-diem excess, a minimum-base top-up).
-std::vector<db::GlNoteLine> note_lines(const PayrollMonth& m, const db::PayrollConfig& c) {
+std::vector<db::GlNoteLine> payroll_run_note_lines(const PayrollMonth& m,
+                                                   const db::PayrollConfig& c) {
   std::vector<db::GlNoteLine> lines;
   const auto debit = [&](const std::string& account, const Decimal& amount) {
     if (!amount.is_zero()) lines.push_back({account, amount, Decimal()});
@@ -103,30 +106,31 @@ PayrollRunResult post_payroll_gl(db::Pool& pool, const std::string& company_id,
 
   PayrollRunResult out;
   for (const auto& p : m.employees) out.states.push_back(row_of(p));
-  out.total_gross = money(m.total_gross_salary + m.total_leave_employer + m.total_leave_fund);
-  out.total_cas = money(m.total_cas + m.total_leave_cas);
-  out.total_cass = money(m.total_cass + m.total_leave_cass);
-  out.total_income_tax = money(m.total_income_tax + m.total_leave_tax);
-  out.total_net = money(m.total_net);
-  out.total_cam = money(m.total_cam);
-  out.total_retinut = money(m.total_retinut);
+  out.total_gross =
+      payroll_run_money(m.total_gross_salary + m.total_leave_employer + m.total_leave_fund);
+  out.total_cas = payroll_run_money(m.total_cas + m.total_leave_cas);
+  out.total_cass = payroll_run_money(m.total_cass + m.total_leave_cass);
+  out.total_income_tax = payroll_run_money(m.total_income_tax + m.total_leave_tax);
+  out.total_net = payroll_run_money(m.total_net);
+  out.total_cam = payroll_run_money(m.total_cam);
+  out.total_retinut = payroll_run_money(m.total_retinut);
   out.entry_date = period_to;
 
   const db::PayrollConfig config = db::get_payroll_config(pool, company_id);
-  const std::vector<db::GlNoteLine> lines = note_lines(m, config);
+  const std::vector<db::GlNoteLine> lines = payroll_run_note_lines(m, config);
   const std::string source_id = period_from + "_" + period_to;
 
   auto conn = pool.acquire();
   db::Transaction tx(*conn);
-  db::refuse_locked_month(*conn, company_id, period_to, kLocked);
+  db::refuse_locked_month(*conn, company_id, period_to, kPayrollRunLocked);
   if (lines.empty()) {
-    db::delete_gl_note(*conn, company_id, kSourceType, source_id);
+    db::delete_gl_note(*conn, company_id, kPayrollRunSourceType, source_id);
   } else {
     db::GlNote note;
     note.company_id = company_id;
-    note.journal_id = kJournal;
-    note.journal_type = kSourceType;
-    note.source_type = kSourceType;
+    note.journal_id = kPayrollRunJournal;
+    note.journal_type = kPayrollRunSourceType;
+    note.source_type = kPayrollRunSourceType;
     note.source_id = source_id;
     note.number = "SAL-" + period_to;
     note.transaction_date = period_to;

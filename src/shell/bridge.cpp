@@ -28,7 +28,7 @@ constexpr std::string_view kCommon = R"JS(
   }
 )JS";
 
-constexpr std::string_view kWindow = R"JS(
+constexpr std::string_view kBridgeWindow = R"JS(
   var post = window.webkit.messageHandlers.tovanel;
   Object.defineProperty(window, "__TOVANEL_IPC__", {
     value: Object.freeze({
@@ -97,7 +97,7 @@ std::string window_bridge_script(std::string_view key) {
       ";\n  if (!window.webkit || !window.webkit.messageHandlers || "
       "!window.webkit.messageHandlers.tovanel) return;";
   out += kCommon;
-  out += kWindow;
+  out += kBridgeWindow;
   return out;
 }
 

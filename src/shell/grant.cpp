@@ -44,7 +44,7 @@ constexpr std::string_view kOpenCommands[] = {"plugin:opener|open_path",
                                               "plugin:opener|reveal_item_in_dir"};
 
 template <size_t N>
-bool contains(const std::string_view (&list)[N], std::string_view name) {
+bool grant_contains(const std::string_view (&list)[N], std::string_view name) {
   return std::find(std::begin(list), std::end(list), name) != std::end(list);
 }
 
@@ -127,12 +127,12 @@ Grant::Grant(ScopeRoots roots) {
     add_root(open_roots_, r);
 }
 
-bool Grant::command_granted(std::string_view command) { return contains(kGranted, command); }
+bool Grant::command_granted(std::string_view command) { return grant_contains(kGranted, command); }
 
 PathAccess Grant::path_access(std::string_view command) {
-  if (contains(kReadCommands, command)) return PathAccess::Read;
-  if (contains(kWriteCommands, command)) return PathAccess::Write;
-  if (contains(kOpenCommands, command)) return PathAccess::Open;
+  if (grant_contains(kReadCommands, command)) return PathAccess::Read;
+  if (grant_contains(kWriteCommands, command)) return PathAccess::Write;
+  if (grant_contains(kOpenCommands, command)) return PathAccess::Open;
   return PathAccess::None;
 }
 

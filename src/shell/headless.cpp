@@ -27,11 +27,11 @@
 namespace tovanel::shell {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using HeadlessClock = std::chrono::steady_clock;
 
 constexpr std::string_view kInvalidMessage = R"({"ok":false,"value":"invalid message"})";
 constexpr std::string_view kInvalidKey = R"({"ok":false,"value":"invalid invoke key"})";
-constexpr std::string_view kTooLarge =
+constexpr std::string_view kHeadlessTooLarge =
     R"({"ok":false,"value":"Cerere prea mare (peste 64 MiB) — respinsă."})";
 
 // Threads kept waiting for connections; more are started while every one is busy, up to
@@ -66,13 +66,13 @@ struct Stream {
   bool closed = false;
 };
 
-int millis(Clock::duration d) {
+int millis(HeadlessClock::duration d) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
 }
 
 // Waits for `events` on the socket for at most `timeout`; false on timeout or error.
-bool wait_for(int fd, short events, Clock::duration timeout, short* revents = nullptr) {
+bool wait_for(int fd, short events, HeadlessClock::duration timeout, short* revents = nullptr) {
   pollfd p{fd, events, 0};
   for (;;) {
     int n = ::poll(&p, 1, millis(timeout));
@@ -144,7 +144,7 @@ class Connection : public httplib::Stream {
  public:
   explicit Connection(int fd) : fd_(fd) {}
 
-  void begin_request() { deadline_ = Clock::now() + kRequestDeadline; }
+  void begin_request() { deadline_ = HeadlessClock::now() + kRequestDeadline; }
 
   bool is_readable() const override { return wait_for(fd_, POLLIN, read_budget()); }
 
@@ -183,8 +183,8 @@ class Connection : public httplib::Stream {
   socket_t socket() const override { return fd_; }
 
  private:
-  Clock::duration read_budget() const {
-    return std::min<Clock::duration>(kReadTimeout, deadline_ - Clock::now());
+  HeadlessClock::duration read_budget() const {
+    return std::min<HeadlessClock::duration>(kReadTimeout, deadline_ - HeadlessClock::now());
   }
 
   template <class Fn>
@@ -201,7 +201,7 @@ class Connection : public httplib::Stream {
   }
 
   int fd_;
-  Clock::time_point deadline_ = Clock::now() + kRequestDeadline;
+  HeadlessClock::time_point deadline_ = HeadlessClock::now() + kRequestDeadline;
 };
 
 // cpp-httplib's server with its connection loop replaced: keep-alive with an idle limit,
@@ -239,12 +239,12 @@ class Server : public httplib::Server {
 
   // Waits for the first byte of the next request; false when idle too long or stopping.
   bool wait_for_request(int sock) const {
-    auto until = Clock::now() + kIdleTimeout;
+    auto until = HeadlessClock::now() + kIdleTimeout;
     while (svr_sock_ != INVALID_SOCKET) {
-      auto left = until - Clock::now();
-      if (left <= Clock::duration::zero()) return false;
+      auto left = until - HeadlessClock::now();
+      if (left <= HeadlessClock::duration::zero()) return false;
       short revents = 0;
-      if (wait_for(sock, POLLIN, std::min<Clock::duration>(left, kStopCheck), &revents))
+      if (wait_for(sock, POLLIN, std::min<HeadlessClock::duration>(left, kStopCheck), &revents))
         return (revents & POLLIN) != 0;
       if (revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
     }
@@ -253,12 +253,12 @@ class Server : public httplib::Server {
 
   static void linger(int sock) {
     ::shutdown(sock, SHUT_WR);
-    auto until = Clock::now() + kLingerTime;
+    auto until = HeadlessClock::now() + kLingerTime;
     std::size_t dropped = 0;
     char buffer[16384];
     while (dropped < kLingerBytes) {
-      auto left = until - Clock::now();
-      if (left <= Clock::duration::zero() || !wait_for(sock, POLLIN, left)) break;
+      auto left = until - HeadlessClock::now();
+      if (left <= HeadlessClock::duration::zero() || !wait_for(sock, POLLIN, left)) break;
       ssize_t n = ::recv(sock, buffer, sizeof(buffer), MSG_DONTWAIT);
       if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) break;
       if (n > 0) dropped += static_cast<std::size_t>(n);
@@ -275,7 +275,7 @@ void raise_open_file_limit() {
   }
 }
 
-void refuse(httplib::Response& res, int status, std::string_view body) {
+void headless_refuse(httplib::Response& res, int status, std::string_view body) {
   res.status = status;
   res.set_content(std::string(body), "application/json");
 }
@@ -332,7 +332,7 @@ struct HeadlessServer::Impl {
       if (length.empty() || length.size() > 12 ||
           !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return close_with(res, 400, kInvalidMessage);
-      if (std::stoull(length) > kMaxCallBody) return close_with(res, 413, kTooLarge);
+      if (std::stoull(length) > kMaxCallBody) return close_with(res, 413, kHeadlessTooLarge);
     }
     std::string body;
     if (reader) {
@@ -345,12 +345,12 @@ struct HeadlessServer::Impl {
         body.append(data, size);
         return true;
       });
-      if (too_large) return close_with(res, 413, kTooLarge);
+      if (too_large) return close_with(res, 413, kHeadlessTooLarge);
       if (!read) return close_with(res, 400, kInvalidMessage);
     }
     auto message = read_ipc_message(body);
     body = std::string();
-    if (!message) return refuse(res, 400, kInvalidMessage);
+    if (!message) return headless_refuse(res, 400, kInvalidMessage);
     message->key = key;
     auto promise = std::make_shared<std::promise<IpcAnswer>>();
     auto future = promise->get_future();
@@ -363,7 +363,7 @@ struct HeadlessServer::Impl {
   }
 
   static void close_with(httplib::Response& res, int status, std::string_view body) {
-    refuse(res, status, body);
+    headless_refuse(res, status, body);
     t_close_after = true;
     res.set_header("Connection", "close");
   }

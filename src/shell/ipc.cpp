@@ -15,7 +15,7 @@ namespace {
 // The path or URL a plugin command acts on, for the scope test.
 // Names of refused calls are logged cut to this length: the caller chooses them.
 constexpr std::size_t kLoggedNameMax = 64;
-constexpr int kMaxDepth = 512;
+constexpr int kIpcMaxDepth = 512;
 
 // The start of a caller's name for the log; shell_log escapes what it holds.
 std::string logged_name(std::string_view name) {
@@ -66,7 +66,7 @@ std::optional<IpcMessage> read_ipc_message(std::string_view text) {
       body = util::Json::parse(
           text.begin(), text.end(),
           [](int depth, util::Json::parse_event_t, util::Json&) {
-            if (depth > kMaxDepth) throw std::length_error("nested too deeply");
+            if (depth > kIpcMaxDepth) throw std::length_error("nested too deeply");
             return true;
           },
           false);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 namespace {
 
-std::string text_of(const json& payload, const char* name) {
+std::string plugins_text_of(const json& payload, const char* name) {
   auto it = payload.find(name);
   return it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -25,9 +25,9 @@ DialogRequest dialog_request(const json& payload, DialogRequest::Kind kind) {
   const json& options = payload.contains("options") ? payload["options"] : payload;
   DialogRequest r;
   r.kind = kind;
-  r.title = text_of(options, "title");
-  r.message = text_of(payload, "message");
-  r.default_path = text_of(options, "defaultPath");
+  r.title = plugins_text_of(options, "title");
+  r.message = plugins_text_of(payload, "message");
+  r.default_path = plugins_text_of(options, "defaultPath");
   r.directory = options.value("directory", false);
   r.multiple = options.value("multiple", false);
   return r;
@@ -41,7 +41,7 @@ std::string read_bytes(const fs::path& path) {
   return s.str();
 }
 
-void write_bytes(const fs::path& path, const std::string& data) {
+void plugins_write_bytes(const fs::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
   if (!out) throw AppError::io("cannot write " + path.string());
@@ -116,36 +116,36 @@ void PluginHost::handle(const IpcMessage& message, IpcRespond respond) {
     } else if (cmd == "plugin:dialog|ask" || cmd == "plugin:dialog|confirm") {
       result = services_.dialogs->message(dialog_request(payload, DialogRequest::Kind::Confirm));
     } else if (cmd == "plugin:clipboard-manager|write_text") {
-      services_.clipboard->write_text(text_of(payload, "text"));
+      services_.clipboard->write_text(plugins_text_of(payload, "text"));
     } else if (cmd == "plugin:opener|open_url") {
-      services_.opener->open_url(text_of(payload, "url"));
+      services_.opener->open_url(plugins_text_of(payload, "url"));
     } else if (cmd == "plugin:opener|open_path") {
-      services_.opener->open_path(text_of(payload, "path"));
+      services_.opener->open_path(plugins_text_of(payload, "path"));
     } else if (cmd == "plugin:opener|reveal_item_in_dir") {
-      std::string path = text_of(payload, "path");
+      std::string path = plugins_text_of(payload, "path");
       if (path.empty() && payload.contains("paths") && payload["paths"].is_array() &&
           !payload["paths"].empty())
         path = payload["paths"][0].get<std::string>();
       services_.opener->reveal(path);
     } else if (cmd == "plugin:fs|exists") {
-      result = fs::exists(text_of(payload, "path"));
+      result = fs::exists(plugins_text_of(payload, "path"));
     } else if (cmd == "plugin:fs|stat") {
-      result = file_info(text_of(payload, "path"));
+      result = file_info(plugins_text_of(payload, "path"));
     } else if (cmd == "plugin:fs|read_text_file") {
-      result = read_bytes(text_of(payload, "path"));
+      result = read_bytes(plugins_text_of(payload, "path"));
     } else if (cmd == "plugin:fs|read_file") {
-      std::string data = read_bytes(text_of(payload, "path"));
+      std::string data = read_bytes(plugins_text_of(payload, "path"));
       result = json::array();
       for (unsigned char c : data) result.push_back(c);
     } else if (cmd == "plugin:fs|write_text_file") {
-      write_bytes(text_of(payload, "path"), text_of(payload, "contents"));
+      plugins_write_bytes(plugins_text_of(payload, "path"), plugins_text_of(payload, "contents"));
     } else if (cmd == "plugin:fs|write_file") {
       std::string data;
       if (payload.contains("data") && payload["data"].is_array())
         for (const auto& b : payload["data"]) data += static_cast<char>(b.get<int>() & 0xff);
       else
-        data = text_of(payload, "data");
-      write_bytes(text_of(payload, "path"), data);
+        data = plugins_text_of(payload, "data");
+      plugins_write_bytes(plugins_text_of(payload, "path"), data);
     } else {
       respond(IpcAnswer::rejected_text(cmd + " not supported"));
       return;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kFieldMax = 256;
 
-std::mutex g_mutex;
+std::mutex g_shell_log_mutex;
 std::unique_ptr<ShellLogFile> g_file;
 
 }  // namespace
@@ -41,7 +41,7 @@ void setup_shell_log(const std::filesystem::path& log_dir) {
     file = std::make_unique<ShellLogFile>(log_dir / "zelvoran.log");
     if (!file->is_open()) file.reset();
   }
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_shell_log_mutex);
   g_file = std::move(file);
 }
 
@@ -60,7 +60,7 @@ void shell_log(log::Level level, std::string_view message,
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
   }
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_shell_log_mutex);
   if (g_file) g_file->append(line);
 }
 

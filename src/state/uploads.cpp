@@ -6,20 +6,20 @@
 namespace tovanel {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_uploads_mutex;
 std::set<std::string> g_held;
 UploadRecheck g_recheck;  // guarded by g_mutex
 
 }  // namespace
 
 std::optional<UploadHold> UploadHold::take(const std::string& invoice_id) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_uploads_mutex);
   if (!g_held.insert(invoice_id).second) return std::nullopt;
   return UploadHold(invoice_id);
 }
 
 bool UploadHold::held(const std::string& invoice_id) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_uploads_mutex);
   return g_held.count(invoice_id) > 0;
 }
 
@@ -29,19 +29,19 @@ UploadHold::UploadHold(UploadHold&& other) noexcept : invoice_id_(std::move(othe
 
 UploadHold::~UploadHold() {
   if (invoice_id_.empty()) return;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_uploads_mutex);
   g_held.erase(invoice_id_);
 }
 
 void install_upload_recheck(UploadRecheck recheck) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_uploads_mutex);
   g_recheck = std::move(recheck);
 }
 
 void recheck_uncertain_upload(App& app, const std::string& invoice_id) {
   UploadRecheck recheck;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_uploads_mutex);
     recheck = g_recheck;
   }
   if (recheck) recheck(app, invoice_id);

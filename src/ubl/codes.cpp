@@ -53,7 +53,7 @@ std::string alias_key(std::string_view text) {
   return key;
 }
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool codes_is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -81,7 +81,8 @@ std::string county_iso_code(std::string_view county) {
   const std::string upper = util::ascii_upper(trimmed);
   if ((upper.size() == 4 || upper.size() == 5) && upper.starts_with("RO-")) {
     bool letters = true;
-    for (std::size_t i = 3; i < upper.size(); ++i) letters = letters && is_ascii_letter(upper[i]);
+    for (std::size_t i = 3; i < upper.size(); ++i)
+      letters = letters && codes_is_ascii_letter(upper[i]);
     if (letters) return upper;
   }
   if (const auto code = util::county_code_of(trimmed)) return util::ubl_country_subentity(*code);

@@ -17,14 +17,14 @@ using util::Decimal;
 using util::RoundingMode;
 using util::XmlWriter;
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kUblGeneratorBom = "\xEF\xBB\xBF";
 
 // The document's number forms never carry an exponent; only plain decimals are read.
-std::string fixed(const Decimal& value, unsigned decimals) {
+std::string ubl_generator_fixed(const Decimal& value, unsigned decimals) {
   return value.to_string_fixed(decimals, RoundingMode::HalfAwayFromZero);
 }
 
-bool is_ron(std::string_view currency) {
+bool ubl_generator_is_ron(std::string_view currency) {
   return currency.size() == 3 && util::ascii_upper(currency) == "RON";
 }
 
@@ -53,7 +53,7 @@ class Doc {
   }
   // An amount in the invoice currency, sign-flipped for a credit note.
   void money(std::string_view name, const Decimal& value) {
-    amount(name, fixed(signed_value(value), 2), currency_);
+    amount(name, ubl_generator_fixed(signed_value(value), 2), currency_);
   }
   Decimal signed_value(const Decimal& value) const { return negate_ ? -value : value; }
   std::string finish() { return util::finish_xml_writer(std::move(writer_)); }
@@ -87,11 +87,14 @@ std::string supplier_vat_id(std::string_view cui) {
   return "RO" + trimmed;
 }
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool ubl_generator_is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 std::string customer_vat_id(std::string_view cui, std::string_view country) {
   const std::string trimmed = util::trim(cui);
-  if (trimmed.size() >= 2 && is_ascii_letter(trimmed[0]) && is_ascii_letter(trimmed[1])) {
+  if (trimmed.size() >= 2 && ubl_generator_is_ascii_letter(trimmed[0]) &&
+      ubl_generator_is_ascii_letter(trimmed[1])) {
     return util::ascii_upper(trimmed.substr(0, 2)) + trimmed.substr(2);
   }
   const std::string land = util::ascii_upper(util::trim(country));
@@ -203,12 +206,12 @@ Decimal write_tax_total(Doc& doc, const std::vector<InvoiceDocLine>& lines,
 }
 
 // At least two decimals, and every further one the stored price has.
-std::string price_text(std::string_view stored) {
+std::string ubl_generator_price_text(std::string_view stored) {
   const Decimal price = decimal_or_zero(stored).normalize();
-  return fixed(price, std::max(2u, price.scale()));
+  return ubl_generator_fixed(price, std::max(2u, price.scale()));
 }
 
-void write_line(Doc& doc, const InvoiceDocLine& line, bool credit_note) {
+void ubl_generator_write_line(Doc& doc, const InvoiceDocLine& line, bool credit_note) {
   const std::string_view element = credit_note ? "cac:CreditNoteLine" : "cac:InvoiceLine";
   doc.start(element);
   doc.text("cbc:ID", std::to_string(line.position));
@@ -216,7 +219,7 @@ void write_line(Doc& doc, const InvoiceDocLine& line, bool credit_note) {
   const Decimal quantity = decimal_or_zero(line.quantity);
   doc.start(credit_note ? "cbc:CreditedQuantity" : "cbc:InvoicedQuantity",
             {{"unitCode", map_unit_code(line.unit)}});
-  doc.text_raw(fixed(doc.signed_value(quantity), 6));
+  doc.text_raw(ubl_generator_fixed(doc.signed_value(quantity), 6));
   doc.end(credit_note ? "cbc:CreditedQuantity" : "cbc:InvoicedQuantity");
   doc.money("cbc:LineExtensionAmount", decimal_or_zero(line.subtotal_amount));
   doc.start("cac:Item");
@@ -228,7 +231,7 @@ void write_line(Doc& doc, const InvoiceDocLine& line, bool credit_note) {
   doc.start("cac:Price");
   // Prices stay as stored, with all their decimals, so quantity × price still gives the
   // line amount; a storno carries its sign in the quantities.
-  doc.amount_plain("cbc:PriceAmount", price_text(line.unit_price));
+  doc.amount_plain("cbc:PriceAmount", ubl_generator_price_text(line.unit_price));
   doc.end("cac:Price");
   doc.end(element);
 }
@@ -239,7 +242,9 @@ Decimal decimal_or_zero(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(0);
 }
 
-std::string format_amount_2dp(std::string_view text) { return fixed(decimal_or_zero(text), 2); }
+std::string format_amount_2dp(std::string_view text) {
+  return ubl_generator_fixed(decimal_or_zero(text), 2);
+}
 
 namespace {
 
@@ -254,7 +259,7 @@ std::string write_document(const UblInvoiceData& data) {
     k_flag = k_flag || line.vat_category == "K";
     has_s = has_s || util::trim(line.vat_category) == "S";
   }
-  const bool foreign = !is_ron(invoice.currency);
+  const bool foreign = !ubl_generator_is_ron(invoice.currency);
 
   Doc doc(invoice.currency, credit_note);
   const std::string_view root = credit_note ? "CreditNote" : "Invoice";
@@ -322,7 +327,7 @@ std::string write_document(const UblInvoiceData& data) {
       }
     }
     doc.start("cac:TaxTotal");
-    doc.amount("cbc:TaxAmount", fixed(doc.signed_value(in_lei), 2), "RON");
+    doc.amount("cbc:TaxAmount", ubl_generator_fixed(doc.signed_value(in_lei), 2), "RON");
     doc.end("cac:TaxTotal");
   }
   doc.start("cac:LegalMonetaryTotal");
@@ -333,9 +338,9 @@ std::string write_document(const UblInvoiceData& data) {
   doc.money("cbc:TaxInclusiveAmount", total);
   doc.money("cbc:PayableAmount", total);
   doc.end("cac:LegalMonetaryTotal");
-  for (const InvoiceDocLine& line : data.lines) write_line(doc, line, credit_note);
+  for (const InvoiceDocLine& line : data.lines) ubl_generator_write_line(doc, line, credit_note);
   doc.end(root);
-  return std::string(kBom) + doc.finish();
+  return std::string(kUblGeneratorBom) + doc.finish();
 }
 
 }  // namespace

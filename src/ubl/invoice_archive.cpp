@@ -13,9 +13,9 @@ namespace tovanel::ubl {
 namespace {
 
 // The SPV background module's target, shared with the synchronisation's lines.
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
+constexpr std::string_view kInvoiceArchiveTarget = "zelvoran_desktop_lib::background::spv";
 
-struct ArchiveCloser {
+struct InvoiceArchiveArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
@@ -24,7 +24,7 @@ bool qualifies(std::string_view name) {
          name.find("semnatura") == std::string_view::npos;
 }
 
-std::string error_text(archive* a) {
+std::string invoice_archive_error_text(archive* a) {
   const char* text = archive_error_string(a);
   return text ? text : "unknown error";
 }
@@ -33,7 +33,7 @@ std::string error_text(archive* a) {
 
 std::optional<std::string> read_anaf_zip(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  std::unique_ptr<archive, InvoiceArchiveArchiveCloser> a(archive_read_new());
   // The central directory is read first, so entries come in its order.
   archive_read_support_format_zip_seekable(a.get());
   archive_read_support_filter_none(a.get());
@@ -47,14 +47,15 @@ std::optional<std::string> read_anaf_zip(std::string_view bytes) {
     if (rc == ARCHIVE_FATAL) {
       // The directory itself cannot be walked further (a truncated archive).
       if (index > 0) {
-        log::warn(kTarget, "ZIP entry unreadable — skipping",
-                  {{"index", std::to_string(index)}, {"error", error_text(a.get())}});
+        log::warn(
+            kInvoiceArchiveTarget, "ZIP entry unreadable — skipping",
+            {{"index", std::to_string(index)}, {"error", invoice_archive_error_text(a.get())}});
       }
       break;
     }
     if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-      log::warn(kTarget, "ZIP entry unreadable — skipping",
-                {{"index", std::to_string(index)}, {"error", error_text(a.get())}});
+      log::warn(kInvoiceArchiveTarget, "ZIP entry unreadable — skipping",
+                {{"index", std::to_string(index)}, {"error", invoice_archive_error_text(a.get())}});
       continue;
     }
     const char* raw_name = archive_entry_pathname(entry);
@@ -74,12 +75,14 @@ std::optional<std::string> read_anaf_zip(std::string_view bytes) {
       content.append(buffer.data(), static_cast<std::size_t>(got));
     }
     if (failed) {
-      log::warn(kTarget, "ZIP XML entry read failed — skipping",
-                {{"index", std::to_string(index)}, {"name", name}, {"error", error_text(a.get())}});
+      log::warn(kInvoiceArchiveTarget, "ZIP XML entry read failed — skipping",
+                {{"index", std::to_string(index)},
+                 {"name", name},
+                 {"error", invoice_archive_error_text(a.get())}});
       continue;
     }
     if (content.size() > kArchiveXmlCap) {
-      log::warn(kTarget,
+      log::warn(kInvoiceArchiveTarget,
                 "ZIP XML entry exceeds 50 MiB decompressed cap — skipping (possible zip bomb)",
                 {{"index", std::to_string(index)}, {"name", name}});
       continue;

@@ -39,10 +39,10 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kLogTarget = "ubl::pdf";
+constexpr std::string_view kPdfLogTarget = "ubl::pdf";
 constexpr double kPageWidthPt = 595.2756;
 constexpr double kPageHeightPt = 841.89;
-constexpr double kPtPerMm = 72.0 / 25.4;
+constexpr double kPdfPtPerMm = 72.0 / 25.4;
 
 struct Rgb {
   double r = 0, g = 0, b = 0;
@@ -72,7 +72,7 @@ std::optional<Rgb> parse_accent(std::string_view hex) {
 using Fonts = PdfFonts;
 const Fonts& fonts() { return pdf_fonts(); }
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t pdf_append_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
@@ -432,7 +432,8 @@ std::vector<std::string> split_words(std::string_view text) {
 class Page {
  public:
   explicit Page(std::string* out) {
-    surface_ = cairo_pdf_surface_create_for_stream(append_bytes, out, kPageWidthPt, kPageHeightPt);
+    surface_ =
+        cairo_pdf_surface_create_for_stream(pdf_append_bytes, out, kPageWidthPt, kPageHeightPt);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "Factura");
     cr_ = cairo_create(surface_);
   }
@@ -449,7 +450,7 @@ class Page {
     cairo_set_font_face(cr_, bold ? fonts().bold : fonts().regular);
     cairo_set_font_size(cr_, size);
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
-    cairo_move_to(cr_, x_mm * kPtPerMm, kPageHeightPt - y_mm * kPtPerMm);
+    cairo_move_to(cr_, x_mm * kPdfPtPerMm, kPageHeightPt - y_mm * kPdfPtPerMm);
     cairo_show_text(cr_, owned.c_str());
   }
   // The printed width of a text, in millimetres.
@@ -460,7 +461,7 @@ class Page {
     cairo_set_font_size(cr_, size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr_, owned.c_str(), &extents);
-    return extents.x_advance / kPtPerMm;
+    return extents.x_advance / kPdfPtPerMm;
   }
   // The text broken at spaces (and inside a word too long for a line) so that no line is
   // wider than the column; line feeds are kept as breaks.
@@ -498,8 +499,8 @@ class Page {
   void line(double x1_mm, double x2_mm, double y_mm) {
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
     cairo_set_line_width(cr_, 1.0);
-    cairo_move_to(cr_, x1_mm * kPtPerMm, kPageHeightPt - y_mm * kPtPerMm);
-    cairo_line_to(cr_, x2_mm * kPtPerMm, kPageHeightPt - y_mm * kPtPerMm);
+    cairo_move_to(cr_, x1_mm * kPdfPtPerMm, kPageHeightPt - y_mm * kPdfPtPerMm);
+    cairo_line_to(cr_, x2_mm * kPdfPtPerMm, kPageHeightPt - y_mm * kPdfPtPerMm);
     cairo_stroke(cr_);
   }
   void image(cairo_surface_t* image, double left_mm, double bottom_mm, double scale) {
@@ -508,7 +509,8 @@ class Page {
     // 300 dpi: one pixel is 72 / 300 points before the scale.
     const double pt_per_px = 72.0 / 300.0 * scale;
     cairo_save(cr_);
-    cairo_translate(cr_, left_mm * kPtPerMm, kPageHeightPt - bottom_mm * kPtPerMm - h * pt_per_px);
+    cairo_translate(cr_, left_mm * kPdfPtPerMm,
+                    kPageHeightPt - bottom_mm * kPdfPtPerMm - h * pt_per_px);
     cairo_scale(cr_, pt_per_px, pt_per_px);
     cairo_set_source_surface(cr_, image, 0, 0);
     cairo_rectangle(cr_, 0, 0, w, h);
@@ -533,11 +535,11 @@ class Page {
   Rgb colour_;
 };
 
-Decimal parse_or_zero(std::string_view text) { return Decimal::parse(text).value_or(0); }
+Decimal pdf_parse_or_zero(std::string_view text) { return Decimal::parse(text).value_or(0); }
 
 std::string rate_percent(std::string_view rate) {
   return fmt::format("{}%",
-                     static_cast<long long>(std::nearbyint(parse_or_zero(rate).to_double())));
+                     static_cast<long long>(std::nearbyint(pdf_parse_or_zero(rate).to_double())));
 }
 
 // The Romanian display form: points between thousands, a decimal comma.
@@ -560,12 +562,14 @@ std::string ro_number(const Decimal& value, unsigned decimals) {
 }
 
 // Money always with two decimals.
-std::string money(const Decimal& value) { return ro_number(value, 2); }
-std::string money(std::string_view stored) { return money(parse_or_zero(util::trim(stored))); }
+std::string pdf_money(const Decimal& value) { return ro_number(value, 2); }
+std::string pdf_money(std::string_view stored) {
+  return pdf_money(pdf_parse_or_zero(util::trim(stored)));
+}
 
 // A price or quantity with the decimals it carries, at least `least` of them.
 std::string exact(std::string_view stored, unsigned least) {
-  const Decimal value = parse_or_zero(util::trim(stored)).normalize();
+  const Decimal value = pdf_parse_or_zero(util::trim(stored)).normalize();
   return ro_number(value, std::max(least, value.scale()));
 }
 
@@ -595,13 +599,13 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     const std::string& path = *company.logo_path;
     std::error_code ec;
     if (const auto problem = logo_path_problem(path)) {
-      log::warn(kLogTarget, fmt::format("Invoice logo refused ({}): {}", path, *problem));
+      log::warn(kPdfLogTarget, fmt::format("Invoice logo refused ({}): {}", path, *problem));
     } else if (!std::filesystem::exists(path, ec)) {
-      log::warn(kLogTarget, fmt::format("Invoice logo file not found: {}", path));
+      log::warn(kPdfLogTarget, fmt::format("Invoice logo file not found: {}", path));
     } else {
       Decoded decoded = decode_image(path);
       if (!decoded.surface) {
-        log::warn(kLogTarget,
+        log::warn(kPdfLogTarget,
                   fmt::format("Invoice logo decode failed ({}): {}", path, decoded.error));
       } else {
         const int width = cairo_image_surface_get_width(decoded.surface);
@@ -734,7 +738,7 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     page.text(90, y, exact(l.quantity, 0), false, 8);
     page.text(105, y, fmt::format("{} {}", exact(l.unit_price, 2), inv.currency), false, 8);
     page.text(135, y, rate_percent(l.vat_rate), false, 8);
-    page.text(150, y, fmt::format("{} {}", money(l.subtotal_amount), inv.currency), false, 8);
+    page.text(150, y, fmt::format("{} {}", pdf_money(l.subtotal_amount), inv.currency), false, 8);
     for (std::size_t i = 1; i < names.size(); ++i) {
       y -= 4;
       if (y < 24) next_page_with_headers();
@@ -767,10 +771,11 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     };
     std::map<std::pair<std::int64_t, std::string>, Sums> groups;
     for (const InvoiceDocLine& l : data.lines) {
-      const Decimal key = (parse_or_zero(l.vat_rate) * 100).round_dp(0, RoundingMode::TowardZero);
+      const Decimal key =
+          (pdf_parse_or_zero(l.vat_rate) * 100).round_dp(0, RoundingMode::TowardZero);
       Sums& s = groups[{key.to_int64().value_or(0), l.vat_category}];
-      s.base += parse_or_zero(l.subtotal_amount);
-      s.vat += parse_or_zero(l.vat_amount);
+      s.base += pdf_parse_or_zero(l.subtotal_amount);
+      s.vat += pdf_parse_or_zero(l.vat_amount);
     }
     page.text(15, y, "Detaliu TVA:", true, 8);
     y -= 4;
@@ -805,8 +810,8 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
       else
         label = fmt::format("{}% ({})", whole, cat);
       page.text(15, y, label, false, 8);
-      page.text(37, y, fmt::format("{} {}", money(sums.base), inv.currency), false, 8);
-      page.text(69, y, fmt::format("{} {}", money(sums.vat), inv.currency), false, 8);
+      page.text(37, y, fmt::format("{} {}", pdf_money(sums.base), inv.currency), false, 8);
+      page.text(69, y, fmt::format("{} {}", pdf_money(sums.vat), inv.currency), false, 8);
       y -= 4;
     }
   }
@@ -815,24 +820,26 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     page.new_page();
     y = 282;
   }
-  page.text(125, y, fmt::format("Subtotal: {} {}", money(inv.subtotal_amount), inv.currency), false,
-            9);
+  page.text(125, y, fmt::format("Subtotal: {} {}", pdf_money(inv.subtotal_amount), inv.currency),
+            false, 9);
   y -= 5;
-  page.text(125, y, fmt::format("TVA: {} {}", money(inv.vat_amount), inv.currency), false, 9);
+  page.text(125, y, fmt::format("TVA: {} {}", pdf_money(inv.vat_amount), inv.currency), false, 9);
   y -= 5;
   if (rate) {
-    const Decimal vat = parse_or_zero(util::trim(inv.vat_amount));
+    const Decimal vat = pdf_parse_or_zero(util::trim(inv.vat_amount));
     if (const auto in_lei = vat.checked_mul(*rate)) {
-      page.text(125, y, fmt::format("TVA în lei: {} RON", money(*in_lei)), false, 9);
+      page.text(125, y, fmt::format("TVA în lei: {} RON", pdf_money(*in_lei)), false, 9);
       y -= 5;
     }
   }
-  page.text(125, y, fmt::format("TOTAL: {} {}", money(inv.total_amount), inv.currency), true, 11);
+  page.text(125, y, fmt::format("TOTAL: {} {}", pdf_money(inv.total_amount), inv.currency), true,
+            11);
   y -= 5;
   if (options.show_words) {
     // Large totals spell long: the words wrap within the totals column.
     const std::string words =
-        "(" + amount_in_currency_words(parse_or_zero(util::trim(inv.total_amount)), currency) + ")";
+        "(" + amount_in_currency_words(pdf_parse_or_zero(util::trim(inv.total_amount)), currency) +
+        ")";
     const std::vector<std::string> parts = page.wrap(words, 70, false, 8);
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) y -= 4;

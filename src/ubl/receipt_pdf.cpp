@@ -17,11 +17,12 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr double kPtPerMm = 72.0 / 25.4;
+constexpr double kReceiptPdfPtPerMm = 72.0 / 25.4;
 constexpr double kPageWidthMm = 210;
 constexpr double kPageHeightMm = 148;
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t receipt_pdf_append_bytes(void* closure, const unsigned char* data,
+                                        unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
@@ -29,8 +30,9 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 class Sheet {
  public:
   Sheet(std::string* out, const PdfFonts& fonts) : fonts_(fonts) {
-    surface_ = cairo_pdf_surface_create_for_stream(append_bytes, out, kPageWidthMm * kPtPerMm,
-                                                   kPageHeightMm * kPtPerMm);
+    surface_ = cairo_pdf_surface_create_for_stream(receipt_pdf_append_bytes, out,
+                                                   kPageWidthMm * kReceiptPdfPtPerMm,
+                                                   kPageHeightMm * kReceiptPdfPtPerMm);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "Chitanta");
     cr_ = cairo_create(surface_);
   }
@@ -46,12 +48,12 @@ class Sheet {
     if (text.empty() || !util::is_valid_utf8(text)) return;
     cairo_set_font_face(cr_, bold ? fonts_.bold : fonts_.regular);
     cairo_set_font_size(cr_, size);
-    cairo_move_to(cr_, x_mm * kPtPerMm, (kPageHeightMm - y_mm) * kPtPerMm);
+    cairo_move_to(cr_, x_mm * kReceiptPdfPtPerMm, (kPageHeightMm - y_mm) * kReceiptPdfPtPerMm);
     cairo_show_text(cr_, text.c_str());
   }
   void line(double x1_mm, double x2_mm, double y_mm) {
-    cairo_move_to(cr_, x1_mm * kPtPerMm, (kPageHeightMm - y_mm) * kPtPerMm);
-    cairo_line_to(cr_, x2_mm * kPtPerMm, (kPageHeightMm - y_mm) * kPtPerMm);
+    cairo_move_to(cr_, x1_mm * kReceiptPdfPtPerMm, (kPageHeightMm - y_mm) * kReceiptPdfPtPerMm);
+    cairo_line_to(cr_, x2_mm * kReceiptPdfPtPerMm, (kPageHeightMm - y_mm) * kReceiptPdfPtPerMm);
     cairo_stroke(cr_);
   }
   // Empty when the document was written; else the writer's text.

@@ -47,7 +47,7 @@ std::string_view local_part(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-std::optional<Decimal> parse_amount(std::string_view text) {
+std::optional<Decimal> received_reader_parse_amount(std::string_view text) {
   return Decimal::parse_with_exponent(util::trim(text));
 }
 
@@ -67,9 +67,9 @@ struct Subtotal {
   std::optional<std::string> vat;
 };
 
-class Reader {
+class ReceivedReaderReader {
  public:
-  explicit Reader(ParsedReceivedInvoice& out) : out_(out) {}
+  explicit ReceivedReaderReader(ParsedReceivedInvoice& out) : out_(out) {}
 
   void start(std::string_view name, int depth) {
     current_ = name;
@@ -152,7 +152,7 @@ class Reader {
       if (category_ > 0 && !sub_.category) sub_.category = value;
     } else if (el == "Percent") {
       if (category_ > 0) {
-        if (auto d = parse_amount(value))
+        if (auto d = received_reader_parse_amount(value))
           sub_.rate = d->round_dp(0, RoundingMode::HalfAwayFromZero).to_string();
       }
     } else if (el == "CompanyID") {
@@ -169,20 +169,20 @@ class Reader {
       if (!upper.empty()) out_.currency = std::move(upper);
     } else if (el == "PayableAmount") {
       payable_seen_ = true;
-      if (auto d = parse_amount(value)) {
+      if (auto d = received_reader_parse_amount(value)) {
         out_.total_amount = two(*d);
       } else {
         out_.total_amount_valid = false;
       }
     } else if (el == "TaxExclusiveAmount") {
       if (monetary_ > 0 && !out_.net_amount) {
-        if (auto d = parse_amount(value)) out_.net_amount = two(*d);
+        if (auto d = received_reader_parse_amount(value)) out_.net_amount = two(*d);
       }
     } else if (el == "TaxAmount") {
       if (subtotal_ > 0) {
-        if (auto d = parse_amount(value)) sub_.vat = two(*d);
+        if (auto d = received_reader_parse_amount(value)) sub_.vat = two(*d);
       } else if (tax_total_ > 0) {
-        if (auto d = parse_amount(value)) {
+        if (auto d = received_reader_parse_amount(value)) {
           out_.vat_amount = two(*d);
           if (tax_total_count_ == 1 && !first_total_) {
             first_total_ = *d;
@@ -194,7 +194,7 @@ class Reader {
       }
     } else if (el == "TaxableAmount") {
       if (subtotal_ > 0) {
-        if (auto d = parse_amount(value)) sub_.base = two(*d);
+        if (auto d = received_reader_parse_amount(value)) sub_.base = two(*d);
       }
     } else if (el == "CalculationRate") {
       if (tax_rate_ > 0) {
@@ -267,14 +267,14 @@ class Reader {
 };
 
 constexpr const char* kTooBig = "fișierul XML depășește 50 MiB";
-constexpr const char* kNotUtf8 = "fișierul nu este text UTF-8 (pare UTF-16)";
-constexpr const char* kDoctype =
+constexpr const char* kReceivedReaderNotUtf8 = "fișierul nu este text UTF-8 (pare UTF-16)";
+constexpr const char* kReceivedReaderDoctype =
     "documentul conține o declarație DOCTYPE, nepermisă într-o factură";
-constexpr const char* kMalformed = "XML-ul facturii nu poate fi citit (linia {})";
-constexpr const char* kEmpty = "fișierul XML este gol";
+constexpr const char* kReceivedReaderMalformed = "XML-ul facturii nu poate fi citit (linia {})";
+constexpr const char* kReceivedReaderEmpty = "fișierul XML este gol";
 constexpr const char* kNotInvoice = "documentul nu este o factură (elementul rădăcină este «{}»)";
 constexpr const char* kNoPayable = "factura nu are suma de plată (PayableAmount)";
-constexpr const char* kBadPayable = "suma de plată (PayableAmount) nu este un număr";
+constexpr const char* kReceivedReaderBadPayable = "suma de plată (PayableAmount) nu este un număr";
 
 // UTF-16 starts with its byte-order mark, or puts a zero byte beside the "<".
 bool looks_utf16(std::string_view bytes) {
@@ -311,7 +311,7 @@ std::pair<std::optional<std::string>, std::optional<std::string>> split_document
 }
 
 std::optional<std::string> normalize_amount_text(std::string_view text, unsigned decimals) {
-  auto d = parse_amount(text);
+  auto d = received_reader_parse_amount(text);
   if (!d) return std::nullopt;
   return d->round_dp(decimals, RoundingMode::HalfAwayFromZero).to_string();
 }
@@ -324,22 +324,22 @@ ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view t
     return out;
   }
   if (looks_utf16(xml)) {
-    out.unreadable = kNotUtf8;
+    out.unreadable = kReceivedReaderNotUtf8;
     return out;
   }
   const std::string text = clean_utf8(xml);
   if (util::trim(text).empty()) {
-    out.unreadable = kEmpty;
+    out.unreadable = kReceivedReaderEmpty;
     return out;
   }
-  Reader reader(out);
+  ReceivedReaderReader reader(out);
   // No network, no DTD loading, no entity substitution; errors are not printed. Huge text
   // nodes are allowed: the size was bounded above.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
   xmlTextReaderPtr r =
       xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
   if (r == nullptr) {
-    out.unreadable = fmt::format(fmt::runtime(kMalformed), 1);
+    out.unreadable = fmt::format(fmt::runtime(kReceivedReaderMalformed), 1);
     return out;
   }
   int error_line = 0;
@@ -349,7 +349,7 @@ ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view t
   while ((rc = xmlTextReaderRead(r)) == 1) {
     const int type = xmlTextReaderNodeType(r);
     if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
-      out.unreadable = kDoctype;
+      out.unreadable = kReceivedReaderDoctype;
       break;
     }
     if (type == XML_READER_TYPE_ELEMENT) {
@@ -373,11 +373,12 @@ ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view t
     }
   }
   if (!out.unreadable && (rc < 0 || error_line > 0))
-    out.unreadable = fmt::format(fmt::runtime(kMalformed), std::max(error_line, 1));
+    out.unreadable = fmt::format(fmt::runtime(kReceivedReaderMalformed), std::max(error_line, 1));
   xmlFreeTextReader(r);
   reader.finish();
-  if (!out.unreadable && !root_seen) out.unreadable = fmt::format(fmt::runtime(kMalformed), 1);
-  if (!out.unreadable && !out.total_amount_valid) out.unreadable = kBadPayable;
+  if (!out.unreadable && !root_seen)
+    out.unreadable = fmt::format(fmt::runtime(kReceivedReaderMalformed), 1);
+  if (!out.unreadable && !out.total_amount_valid) out.unreadable = kReceivedReaderBadPayable;
   if (!out.unreadable && !reader.payable_seen()) out.unreadable = kNoPayable;
   return out;
 }

@@ -24,9 +24,13 @@ using util::RoundingMode;
 
 Decimal value(std::string_view text) { return Decimal::parse_with_exponent(text).value_or(0); }
 
-Decimal rounded(const Decimal& d) { return d.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal rocius_rules_rounded(const Decimal& d) {
+  return d.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
 
-std::string money(const Decimal& d) { return d.to_string_fixed(2, RoundingMode::HalfAwayFromZero); }
+std::string rocius_rules_money(const Decimal& d) {
+  return d.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+}
 
 bool disagree(const Decimal& a, const Decimal& b) {
   const auto diff = a.checked_sub(b);
@@ -37,7 +41,7 @@ bool disagree(const Decimal& a, const Decimal& b) {
 // instead of ending the check.
 std::optional<Decimal> mul(const Decimal& a, const Decimal& b) { return a.checked_mul(b); }
 
-bool blank(std::string_view text) { return util::trim(text).empty(); }
+bool rocius_rules_blank(std::string_view text) { return util::trim(text).empty(); }
 
 bool starts_with_ro(std::string_view text) {
   return text.size() >= 2 && util::ascii_upper(text.substr(0, 2)) == "RO";
@@ -178,14 +182,15 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
           company_cui));
     }
   }
-  if (blank(company.legal_name))
+  if (rocius_rules_blank(company.legal_name))
     errors.push_back("[BR-RO-011] Denumirea legală a furnizorului este obligatorie.");
-  if (blank(company.address)) errors.push_back("[BR-RO-012] Adresa furnizorului este obligatorie.");
-  if (blank(company.city))
+  if (rocius_rules_blank(company.address))
+    errors.push_back("[BR-RO-012] Adresa furnizorului este obligatorie.");
+  if (rocius_rules_blank(company.city))
     errors.push_back("[BR-RO-013] Localitatea furnizorului este obligatorie.");
-  if (blank(company.country))
+  if (rocius_rules_blank(company.country))
     errors.push_back("[BR-RO-014] Codul de țară al furnizorului este obligatoriu (ex. RO).");
-  if (blank(contact.legal_name))
+  if (rocius_rules_blank(contact.legal_name))
     errors.push_back("[BR-RO-015] Denumirea legală a cumpărătorului este obligatorie.");
   const std::string contact_cui = util::trim(contact.cui.value_or(""));
   if (!contact.is_individual && contact_cui.empty())
@@ -197,13 +202,13 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
         "Adăugați prefixul RO.",
         contact_cui));
   }
-  if (blank(contact.country))
+  if (rocius_rules_blank(contact.country))
     errors.push_back("[BR-RO-018] Codul de țară al cumpărătorului este obligatoriu.");
-  if (blank(contact.address.value_or("")))
+  if (rocius_rules_blank(contact.address.value_or("")))
     errors.push_back(
         "[BR-RO-080] Adresa cumpărătorului (strada) este obligatorie pentru e-Factura. Completați "
         "adresa clientului.");
-  if (blank(contact.city.value_or("")))
+  if (rocius_rules_blank(contact.city.value_or("")))
     errors.push_back(
         "[BR-RO-090] Localitatea cumpărătorului este obligatorie pentru e-Factura. Completați "
         "localitatea clientului.");
@@ -234,7 +239,7 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
   if (lines.empty())
     errors.push_back(
         "[BR-RO-020] Factura nu conține nicio linie. Adăugați cel puțin un produs/serviciu.");
-  if (blank(inv.full_number))
+  if (rocius_rules_blank(inv.full_number))
     errors.push_back("[BR-RO-021] Numărul facturii (full_number) lipsește.");
   const bool issue_ok = is_valid_date(inv.issue_date);
   const bool due_ok = is_valid_date(inv.due_date);
@@ -289,7 +294,7 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
   // Payment by transfer needs the supplier's account in the document (BR-61).
   {
     const std::string means = util::trim(inv.payment_means_code);
-    const bool has_iban = company.iban && !blank(*company.iban);
+    const bool has_iban = company.iban && !rocius_rules_blank(*company.iban);
     if ((means == "30" || means == "58") && !has_iban) {
       errors.push_back(fmt::format(
           "[BR-61] Modalitatea de plată {} (transfer bancar) cere IBAN-ul furnizorului în factură. "
@@ -305,12 +310,12 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const InvoiceDocLine& l = lines[i];
     const std::size_t n = i + 1;
-    if (blank(l.name)) no_name.push_back(n);
+    if (rocius_rules_blank(l.name)) no_name.push_back(n);
     const Decimal q = value(l.quantity);
     const Decimal price = value(l.unit_price);
     const Decimal rate = value(l.vat_rate);
     if (q.is_zero()) zero_qty.push_back(n);
-    if (blank(l.unit)) no_unit.push_back(n);
+    if (rocius_rules_blank(l.unit)) no_unit.push_back(n);
     if (price < 0) neg_price.push_back(n);
     const std::string& cat = l.vat_category;
     if (!known_category(cat)) bad_cat.push_back(fmt::format("linia {} ('{}')", n, cat));
@@ -326,17 +331,18 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
             n, l.vat_rate));
     }
     const auto product = mul(q, price);
-    const Decimal net = rounded(product.value_or(0));
-    const Decimal stored_sub = rounded(value(l.subtotal_amount));
+    const Decimal net = rocius_rules_rounded(product.value_or(0));
+    const Decimal stored_sub = rocius_rules_rounded(value(l.subtotal_amount));
     if (!product || disagree(net, stored_sub))
-      bad_sub.push_back(
-          fmt::format("linia {}: calculat {} ≠ stocat {}", n, money(net), money(stored_sub)));
+      bad_sub.push_back(fmt::format("linia {}: calculat {} ≠ stocat {}", n, rocius_rules_money(net),
+                                    rocius_rules_money(stored_sub)));
     const auto tax = mul(net, rate);
-    const Decimal computed_vat = rounded(tax ? *tax / 100 : Decimal(0));
-    const Decimal stored_vat = rounded(value(l.vat_amount));
+    const Decimal computed_vat = rocius_rules_rounded(tax ? *tax / 100 : Decimal(0));
+    const Decimal stored_vat = rocius_rules_rounded(value(l.vat_amount));
     if (!tax || disagree(computed_vat, stored_vat))
       bad_vat.push_back(fmt::format("linia {}: TVA calculat {} ≠ TVA stocat {}", n,
-                                    money(computed_vat), money(stored_vat)));
+                                    rocius_rules_money(computed_vat),
+                                    rocius_rules_money(stored_vat)));
   }
   if (!no_name.empty())
     errors.push_back(fmt::format(
@@ -385,28 +391,28 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
       sub_sum = *a;
       vat_sum = *b;
     }
-    const Decimal lines_sub = rounded(sub_sum);
-    const Decimal header_sub = rounded(value(inv.subtotal_amount));
+    const Decimal lines_sub = rocius_rules_rounded(sub_sum);
+    const Decimal header_sub = rocius_rules_rounded(value(inv.subtotal_amount));
     if (overflow || disagree(lines_sub, header_sub))
       errors.push_back(fmt::format(
           "[BR-RO-040] Suma subtotaluri linii ({}) ≠ subtotal factură ({}). Diferență: {} RON.",
-          money(lines_sub), money(header_sub),
-          money(lines_sub.checked_sub(header_sub).value_or(0).abs())));
-    const Decimal lines_vat = rounded(vat_sum);
-    const Decimal header_vat = rounded(value(inv.vat_amount));
+          rocius_rules_money(lines_sub), rocius_rules_money(header_sub),
+          rocius_rules_money(lines_sub.checked_sub(header_sub).value_or(0).abs())));
+    const Decimal lines_vat = rocius_rules_rounded(vat_sum);
+    const Decimal header_vat = rocius_rules_rounded(value(inv.vat_amount));
     if (overflow || disagree(lines_vat, header_vat))
       errors.push_back(fmt::format(
           "[BR-RO-041] Suma TVA linii ({}) ≠ TVA total factură ({}). Diferență: {} RON.",
-          money(lines_vat), money(header_vat),
-          money(lines_vat.checked_sub(header_vat).value_or(0).abs())));
+          rocius_rules_money(lines_vat), rocius_rules_money(header_vat),
+          rocius_rules_money(lines_vat.checked_sub(header_vat).value_or(0).abs())));
     const Decimal s = header_sub;
     const Decimal v = header_vat;
-    const Decimal e = rounded(s.checked_add(v).value_or(0));
-    const Decimal t = rounded(value(inv.total_amount));
+    const Decimal e = rocius_rules_rounded(s.checked_add(v).value_or(0));
+    const Decimal t = rocius_rules_rounded(value(inv.total_amount));
     if (disagree(t, e))
-      errors.push_back(
-          fmt::format("[BR-RO-042] Total factură ({}) ≠ subtotal ({}) + TVA ({}) = {}.", money(t),
-                      money(s), money(v), money(e)));
+      errors.push_back(fmt::format(
+          "[BR-RO-042] Total factură ({}) ≠ subtotal ({}) + TVA ({}) = {}.", rocius_rules_money(t),
+          rocius_rules_money(s), rocius_rules_money(v), rocius_rules_money(e)));
   }
   {
     // Per-category VAT within the authority's own tolerance: the breakdown's tax may differ
@@ -419,18 +425,19 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
       const Decimal rate = value(l.vat_rate);
       Group& g = groups[{l.vat_category, rate.to_string()}];
       g.rate = rate;
-      g.base = g.base.checked_add(rounded(value(l.subtotal_amount))).value_or(g.base);
-      g.vat = g.vat.checked_add(rounded(value(l.vat_amount))).value_or(g.vat);
+      g.base = g.base.checked_add(rocius_rules_rounded(value(l.subtotal_amount))).value_or(g.base);
+      g.vat = g.vat.checked_add(rocius_rules_rounded(value(l.vat_amount))).value_or(g.vat);
     }
     std::vector<std::string> described;
     for (const auto& [key, g] : groups) {
       const auto product = g.base.checked_mul(g.rate);
-      const Decimal computed = rounded(product ? *product / 100 : Decimal(0));
-      const Decimal summed = rounded(g.vat);
+      const Decimal computed = rocius_rules_rounded(product ? *product / 100 : Decimal(0));
+      const Decimal summed = rocius_rules_rounded(g.vat);
       const auto diff = computed.checked_sub(summed);
       if (!product || !diff || diff->abs() >= 1) {
         described.push_back(fmt::format("categoria {} @ {}%: TVA calculat {} ≠ TVA sumă linii {}",
-                                        key.first, key.second, money(computed), money(summed)));
+                                        key.first, key.second, rocius_rules_money(computed),
+                                        rocius_rules_money(summed)));
       }
     }
     if (!described.empty())
@@ -507,7 +514,7 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
 
   // The delivery place of an intra-community supply is the customer's address, which
   // then needs its region as well.
-  if (any_category("K") && blank(contact.county.value_or("")))
+  if (any_category("K") && rocius_rules_blank(contact.county.value_or("")))
     errors.push_back(std::string(kDeliveryRegionMissing));
 
   // Bucharest sector.

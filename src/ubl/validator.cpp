@@ -17,14 +17,14 @@ struct ReaderErrors {
   std::string first;
 };
 
-void on_error(void* context, const xmlError* error) {
+void validator_on_error(void* context, const xmlError* error) {
   auto* errors = static_cast<ReaderErrors*>(context);
   if (errors->first.empty() && error && error->message) {
     errors->first = util::trim(error->message);
   }
 }
 
-std::string local_name(const xmlChar* qualified) {
+std::string validator_local_name(const xmlChar* qualified) {
   if (!qualified) return {};
   std::string_view name(reinterpret_cast<const char*>(qualified));
   if (!util::is_valid_utf8(name)) return {};
@@ -166,7 +166,7 @@ ValidationReport validate_ubl_structure(std::string_view xml) {
   // An empty file is not malformed, only empty: it lacks everything below.
   if (reader && !util::trim(xml).empty()) {
     xmlTextReaderSetStructuredErrorHandler(
-        reader, [](void* ctx, xmlErrorPtr err) { on_error(ctx, err); }, &errors);
+        reader, [](void* ctx, xmlErrorPtr err) { validator_on_error(ctx, err); }, &errors);
     while (true) {
       const int status = xmlTextReaderRead(reader);
       if (status == 0) break;
@@ -176,7 +176,7 @@ ValidationReport validate_ubl_structure(std::string_view xml) {
       }
       const int type = xmlTextReaderNodeType(reader);
       if (type == XML_READER_TYPE_ELEMENT) {
-        const std::string name = local_name(xmlTextReaderConstName(reader));
+        const std::string name = validator_local_name(xmlTextReaderConstName(reader));
         if (root.empty()) root = name;
         path.push_back(name);
         texts.emplace_back();

@@ -10,26 +10,26 @@
 namespace tovanel::ubl {
 namespace {
 
-constexpr std::array<std::string_view, 20> kOnes = {"",
-                                                    "unu",
-                                                    "doi",
-                                                    "trei",
-                                                    "patru",
-                                                    "cinci",
-                                                    "șase",
-                                                    "șapte",
-                                                    "opt",
-                                                    "nouă",
-                                                    "zece",
-                                                    "unsprezece",
-                                                    "doisprezece",
-                                                    "treisprezece",
-                                                    "paisprezece",
-                                                    "cincisprezece",
-                                                    "șaisprezece",
-                                                    "șaptesprezece",
-                                                    "optsprezece",
-                                                    "nouăsprezece"};
+constexpr std::array<std::string_view, 20> kWordsOnes = {"",
+                                                         "unu",
+                                                         "doi",
+                                                         "trei",
+                                                         "patru",
+                                                         "cinci",
+                                                         "șase",
+                                                         "șapte",
+                                                         "opt",
+                                                         "nouă",
+                                                         "zece",
+                                                         "unsprezece",
+                                                         "doisprezece",
+                                                         "treisprezece",
+                                                         "paisprezece",
+                                                         "cincisprezece",
+                                                         "șaisprezece",
+                                                         "șaptesprezece",
+                                                         "optsprezece",
+                                                         "nouăsprezece"};
 
 constexpr std::array<std::string_view, 10> kTens = {
     "",          "",        "douăzeci",  "treizeci", "patruzeci",
@@ -46,16 +46,16 @@ std::string with_rest(std::string head, std::uint64_t rest) {
 }  // namespace
 
 std::string number_to_words(std::uint64_t n) {
-  if (n < 20) return std::string(kOnes[n]);
+  if (n < 20) return std::string(kWordsOnes[n]);
   if (n < 100) {
     if (n % 10 == 0) return std::string(kTens[n / 10]);
-    return fmt::format("{} și {}", kTens[n / 10], kOnes[n % 10]);
+    return fmt::format("{} și {}", kTens[n / 10], kWordsOnes[n % 10]);
   }
   if (n < 1000) {
     const std::uint64_t h = n / 100;
     std::string head = h == 1   ? std::string("o sută")
                        : h == 2 ? std::string("două sute")
-                                : fmt::format("{} sute", kOnes[h]);
+                                : fmt::format("{} sute", kWordsOnes[h]);
     return with_rest(std::move(head), n % 100);
   }
   if (n < 1'000'000) {

@@ -11,10 +11,10 @@
 namespace tovanel::util {
 namespace {
 
-constexpr std::string_view kTooLarge =
+constexpr std::string_view kAmountTextTooLarge =
     "Valori prea mari pe linia {} ('{}') — suma depășește domeniul de calcul.";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool amount_text_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -24,12 +24,12 @@ AmountText read_amount_text(std::string_view raw) {
   std::size_t i = 0;
   if (i < s.size() && s[i] == '-') ++i;
   const std::size_t int_begin = i;
-  while (i < s.size() && is_digit(s[i])) ++i;
+  while (i < s.size() && amount_text_is_digit(s[i])) ++i;
   const std::size_t int_digits = i - int_begin;
   std::size_t frac_digits = 0;
   if (i < s.size() && s[i] == '.') {
     const std::size_t frac_begin = ++i;
-    while (i < s.size() && is_digit(s[i])) ++i;
+    while (i < s.size() && amount_text_is_digit(s[i])) ++i;
     frac_digits = i - frac_begin;
     if (frac_digits == 0) return {Decimal(), AmountTextFault::NotDecimal};
   }
@@ -52,7 +52,7 @@ std::optional<Decimal> amount_of_double(double value) {
 }
 
 std::string too_large_text(std::size_t line, std::string_view name) {
-  return fmt::format(fmt::runtime(kTooLarge), line, name);
+  return fmt::format(fmt::runtime(kAmountTextTooLarge), line, name);
 }
 
 void refuse_too_large(std::size_t line, std::string_view name) {

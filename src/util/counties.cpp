@@ -7,7 +7,7 @@
 namespace tovanel::util {
 namespace {
 
-constexpr std::array<County, 42> kCounties = {{
+constexpr std::array<County, 42> kCountiesCounties = {{
     {"AB", "Alba"},          {"AR", "Arad"},      {"AG", "Argeș"},
     {"BC", "Bacău"},         {"BH", "Bihor"},     {"BN", "Bistrița-Năsăud"},
     {"BT", "Botoșani"},      {"BR", "Brăila"},    {"BV", "Brașov"},
@@ -34,29 +34,29 @@ std::string compact_key(std::string_view text) {
   return key;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
+bool counties_starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
 
-std::span<const County> romanian_counties() { return kCounties; }
+std::span<const County> romanian_counties() { return kCountiesCounties; }
 
 std::optional<std::string> county_code_of(std::string_view text) {
   const std::string trimmed = trim(text);
   if (trimmed.empty()) return std::nullopt;
   const std::string upper = ascii_upper(trimmed);
-  for (const auto& county : kCounties) {
+  for (const auto& county : kCountiesCounties) {
     if (upper == county.code) return std::string(county.code);
   }
   std::string key = compact_key(trimmed);
   for (std::string_view prefix : {"judetul", "judet", "jud", "municipiul", "mun"}) {
-    if (starts_with(key, prefix) && key.size() > prefix.size()) {
+    if (counties_starts_with(key, prefix) && key.size() > prefix.size()) {
       key.erase(0, prefix.size());
       break;
     }
   }
-  for (const auto& county : kCounties) {
+  for (const auto& county : kCountiesCounties) {
     if (key == compact_key(county.name)) return std::string(county.code);
   }
   return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<int> bucharest_sector(std::string_view city) {
   const auto at = folded.find("sector");
   if (at == std::string::npos) return std::nullopt;
   std::string_view rest = std::string_view(folded).substr(at + 6);
-  if (starts_with(rest, "ul")) rest.remove_prefix(2);
+  if (counties_starts_with(rest, "ul")) rest.remove_prefix(2);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '.')) rest.remove_prefix(1);
   if (rest.empty() || rest.front() < '1' || rest.front() > '6') return std::nullopt;
   if (rest.size() > 1 && rest[1] >= '0' && rest[1] <= '9') return std::nullopt;

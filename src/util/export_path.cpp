@@ -7,12 +7,12 @@
 namespace tovanel::util {
 namespace {
 
-constexpr std::string_view kNotAbsolute = "Calea trebuie să fie absolută.";
-constexpr std::string_view kNetworkPath = "Locațiile de rețea (UNC/SMB) nu sunt permise.";
+constexpr std::string_view kExportPathNotAbsolute = "Calea trebuie să fie absolută.";
+constexpr std::string_view kExportPathNetworkPath = "Locațiile de rețea (UNC/SMB) nu sunt permise.";
 constexpr std::string_view kParentComponent = "Calea nu poate conține componente '..'.";
-constexpr std::string_view kBadExtension =
+constexpr std::string_view kExportPathBadExtension =
     "Extensie fișier nepermisă: .{}. Permise: csv, xlsx, xml, txt, zip.";
-constexpr std::string_view kInvalidPath = "Cale invalidă.";
+constexpr std::string_view kExportPathInvalidPath = "Cale invalidă.";
 constexpr std::string_view kMissingDirectory = "Directorul țintă nu există.";
 
 constexpr std::array<std::string_view, 5> kAllowedExtensions = {"csv", "xlsx", "xml", "txt", "zip"};
@@ -54,11 +54,11 @@ AppError missing_directory_error(const std::error_code&) {
   return AppError::validation(std::string(kMissingDirectory));
 }
 
-AppError invalid_path_error() { return AppError::validation(std::string(kInvalidPath)); }
+AppError invalid_path_error() { return AppError::validation(std::string(kExportPathInvalidPath)); }
 
 std::filesystem::path validate_export_path(std::string_view path) {
-  if (!is_absolute(path)) throw AppError::validation(std::string(kNotAbsolute));
-  if (is_network_form(path)) throw AppError::validation(std::string(kNetworkPath));
+  if (!is_absolute(path)) throw AppError::validation(std::string(kExportPathNotAbsolute));
+  if (is_network_form(path)) throw AppError::validation(std::string(kExportPathNetworkPath));
 
   bool has_parent_component = false;
   std::string_view file_name;
@@ -71,7 +71,8 @@ std::filesystem::path validate_export_path(std::string_view path) {
   const std::string_view extension = extension_of(file_name);
   bool allowed = false;
   for (std::string_view candidate : kAllowedExtensions) allowed = allowed || extension == candidate;
-  if (!allowed) throw AppError::validation(fmt::format(fmt::runtime(kBadExtension), extension));
+  if (!allowed)
+    throw AppError::validation(fmt::format(fmt::runtime(kExportPathBadExtension), extension));
 
   std::filesystem::path result{std::string(path)};
   const std::filesystem::path parent = result.parent_path();

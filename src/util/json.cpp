@@ -9,10 +9,10 @@
 namespace tovanel::util {
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kJsonMaxDepth = 512;
 constexpr std::size_t kShownTextLength = 64;
 
-std::string describe(const Json& value) {
+std::string json_describe(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return "null";
@@ -59,7 +59,7 @@ class DuplicateKeyCheck {
     switch (event) {
       case Json::parse_event_t::object_start:
       case Json::parse_event_t::array_start:
-        if (depth > kMaxDepth) throw AppError::json("JSON nested too deeply");
+        if (depth > kJsonMaxDepth) throw AppError::json("JSON nested too deeply");
         begin_element();
         frames_.push_back(Frame{event == Json::parse_event_t::object_start, {}, {}, 0});
         break;
@@ -134,8 +134,8 @@ JsonFieldError JsonFieldError::missing(std::string_view key) {
 }
 
 JsonFieldError JsonFieldError::wrong_type(const Json& actual, std::string_view expected) {
-  return JsonFieldError(
-      Kind::WrongType, "invalid type: " + describe(actual) + ", expected " + std::string(expected));
+  return JsonFieldError(Kind::WrongType, "invalid type: " + json_describe(actual) + ", expected " +
+                                             std::string(expected));
 }
 
 JsonFieldError JsonFieldError::bad_value(std::string detail) {
@@ -183,12 +183,12 @@ void throw_from_foreign_reader(const Json& value) {
   } catch (const JsonFieldError&) {
     throw;
   } catch (const Json::exception& e) {
-    throw JsonFieldError::bad_value("invalid value: " + describe(value) + ": " +
+    throw JsonFieldError::bad_value("invalid value: " + json_describe(value) + ": " +
                                     strip_exception_prefix(e.what()));
   } catch (const AppError& e) {
-    throw JsonFieldError::bad_value("invalid value: " + describe(value) + ": " + e.text());
+    throw JsonFieldError::bad_value("invalid value: " + json_describe(value) + ": " + e.text());
   } catch (const std::exception& e) {
-    throw JsonFieldError::bad_value("invalid value: " + describe(value) + ": " + e.what());
+    throw JsonFieldError::bad_value("invalid value: " + json_describe(value) + ": " + e.what());
   }
 }
 
@@ -198,7 +198,8 @@ std::string integer_name(bool is_signed, std::size_t bytes) {
 }
 
 void throw_out_of_range(const Json& value, const std::string& expected) {
-  throw JsonFieldError::bad_value("invalid value: " + describe(value) + ", expected " + expected);
+  throw JsonFieldError::bad_value("invalid value: " + json_describe(value) + ", expected " +
+                                  expected);
 }
 
 const Json* find_member(const Json& object, std::string_view key) {

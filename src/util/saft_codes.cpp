@@ -21,7 +21,7 @@ std::string alnum_only(std::string_view text, std::size_t limit) {
 }
 
 // The rate as a whole number when its fractional part is zero.
-std::optional<std::int64_t> whole_rate(const Decimal& rate) {
+std::optional<std::int64_t> saft_codes_whole_rate(const Decimal& rate) {
   const auto whole = rate.round_dp(0, RoundingMode::TowardZero);
   if (!(whole == rate)) return std::nullopt;
   return whole.to_int64();
@@ -50,7 +50,7 @@ std::string format_saft_partner_id(std::string_view fallback_id, std::string_vie
 }
 
 std::string map_saft_tax_code(std::string_view category, const Decimal& rate, bool purchase) {
-  const auto whole = whole_rate(rate);
+  const auto whole = saft_codes_whole_rate(rate);
   const bool standard = category == "S" || category == "AA";
   auto is = [&](std::int64_t r) { return whole && *whole == r; };
   if (!purchase) {

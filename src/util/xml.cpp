@@ -64,7 +64,7 @@ void append_escaped(std::string& out, std::string_view ch) {
   out += ch;
 }
 
-std::string_view trim_ascii(std::string_view text) {
+std::string_view xml_trim_ascii(std::string_view text) {
   constexpr std::string_view kSpace = " \t\n\r\f\v";
   const std::size_t begin = text.find_first_not_of(kSpace);
   if (begin == std::string_view::npos) return {};
@@ -121,7 +121,7 @@ StrippedXmlText strip_invalid_xml_chars(std::string_view text) {
 std::string xml_pretty_print(std::string_view xml) {
   // Only the document's own ends can carry white space that is not content: every inner
   // line starts just after a "><" break and ends just before one.
-  const std::string_view doc = trim_ascii(xml);
+  const std::string_view doc = xml_trim_ascii(xml);
   std::string out;
   out.reserve(xml.size() + xml.size() / 4);
 

@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStatus = "/prod/FCTEL/rest/stareMesaj";
-constexpr const char* kDownload = "/prod/FCTEL/rest/descarcare";
+constexpr const char* kPollingStatus = "/prod/FCTEL/rest/stareMesaj";
+constexpr const char* kPollingDownload = "/prod/FCTEL/rest/descarcare";
 
-std::string read(const fs::path& path) {
+std::string polling_read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -96,17 +96,17 @@ TEST_F(Polling, PassAppliesEachVerdictAndTellsTheUser) {
   const std::string other_company = uploaded("SUBMITTED", "201", 5, kB);  // B has no token
 
   const std::string reason(120, 'x');
-  fake.script("GET", kStatus,
+  fake.script("GET", kPollingStatus,
               {status({{"stare", "ok"}, {"index_incarcare", "9101"}}),
                status({{"stare", "nok"}, {"descriere", reason}, {"erori", "ignored"}}),
                status({{"stare", "in prelucrare"}})});
   const std::string zip("PK\x03\x04z", 5);
-  fake.always("GET", kDownload, {.body = zip, .content_type = "application/zip"});
+  fake.always("GET", kPollingDownload, {.body = zip, .content_type = "application/zip"});
 
   background::run_status_poll_pass(backend.app());
 
   // Asked in submission order, only what carries an upload id, only where a token is.
-  const auto asked = fake.requests_to(kStatus);
+  const auto asked = fake.requests_to(kPollingStatus);
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].param("id_incarcare"), "101");
   EXPECT_EQ(asked[1].param("id_incarcare"), "102");
@@ -115,9 +115,10 @@ TEST_F(Polling, PassAppliesEachVerdictAndTellsTheUser) {
 
   EXPECT_EQ(column(validated, "status"), "VALIDATED");
   EXPECT_EQ(column(validated, "anaf_index"), "9101");
-  EXPECT_EQ(fake.requests_to(kDownload).at(0).param("id"), "9101");
-  EXPECT_EQ(read(fs::path(column(validated, "xml_path")).parent_path() / "invoice_semnat.zip"),
-            zip);
+  EXPECT_EQ(fake.requests_to(kPollingDownload).at(0).param("id"), "9101");
+  EXPECT_EQ(
+      polling_read(fs::path(column(validated, "xml_path")).parent_path() / "invoice_semnat.zip"),
+      zip);
   const std::string described = anaf::describe_anaf_errors(reason);
   EXPECT_EQ(column(rejected, "status"), "REJECTED");
   EXPECT_EQ(column(rejected, "rejection_reason"), described);
@@ -154,7 +155,7 @@ TEST_F(Polling, PassAppliesEachVerdictAndTellsTheUser) {
             1);
 
   // The manual synchronisation polls the same way without telling the desktop.
-  fake.script("GET", kStatus, {status({{"stare", "ok"}})});
+  fake.script("GET", kPollingStatus, {status({{"stare", "ok"}})});
   const Answer manual = call("manual_sync", util::Json::object());
   ASSERT_TRUE(manual.ok) << manual.json;
   EXPECT_EQ(manual.value()["statusPolls"], 1);
@@ -166,12 +167,12 @@ TEST_F(Polling, RefusedTokenIsRenewedOncePerPass) {
   seed_token(kA, "tok-a", "rt-a", clock->now_unix() + 3600);
   const std::string first = uploaded("SUBMITTED", "101", 1);
   const std::string second = uploaded("SUBMITTED", "102", 2);
-  fake.script("GET", kStatus, {{.status = 401}});
+  fake.script("GET", kPollingStatus, {{.status = 401}});
 
   background::run_status_poll_pass(backend.app());
 
   EXPECT_EQ(fake.grants("refresh_token"), 1);
-  const auto asked = fake.requests_to(kStatus);
+  const auto asked = fake.requests_to(kPollingStatus);
   ASSERT_EQ(asked.size(), 3u);
   const std::string renewed = "Bearer " + fake.issued_access_tokens().back();
   EXPECT_EQ(asked[1].authorization(), renewed);
@@ -190,7 +191,7 @@ TEST_F(Polling, OneCompanysFailureLeavesTheOthersPolled) {
   const std::string of_b = uploaded("SUBMITTED", "201", 2, kB);
   // A request error leaves the invoice for the next pass.
   const std::string unanswered = uploaded("SUBMITTED", "202", 3, kB);
-  fake.script("GET", kStatus, {status({{"stare", "ok"}}), {.drop = true}});
+  fake.script("GET", kPollingStatus, {status({{"stare", "ok"}}), {.drop = true}});
 
   background::run_status_poll_pass(backend.app());
 

@@ -35,8 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUpload = "/test/FCTEL/rest/upload";
-constexpr const char* kStatus = "/test/FCTEL/rest/stareMesaj";
-constexpr const char* kDownload = "/test/FCTEL/rest/descarcare";
+constexpr const char* kSubmissionStatus = "/test/FCTEL/rest/stareMesaj";
+constexpr const char* kSubmissionDownload = "/test/FCTEL/rest/descarcare";
 constexpr const char* kAmbiguousError =
     "Nu s-a putut confirma dacă ANAF a primit factura (întrerupere de rețea în timpul "
     "răspunsului). Factura rămâne «În curs» — NU o retrimiteți înainte să verificați în SPV "
@@ -48,7 +48,7 @@ constexpr const char* kStillInDoubt =
     "încă în SPV. Factura nu a fost retrimisă și rămâne «În curs»; starea se va reconcilia "
     "automat (după 24 de ore fără urmă în SPV, factura va putea fi retrimisă).";
 
-std::string read(const fs::path& path) {
+std::string submission_read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -150,7 +150,7 @@ TEST_F(Submission, AcceptedUploadSettlesTheInvoice) {
   const fs::path xml = column("xml_path");
   EXPECT_EQ(xml.filename(), "invoice.xml");
   EXPECT_NE(xml.string().find("/archive/sent/RO11223342/2026/"), std::string::npos) << xml;
-  EXPECT_EQ(read(xml), seen[0].file_content);
+  EXPECT_EQ(submission_read(xml), seen[0].file_content);
 
   // Submitted once: a second call is refused and sends nothing.
   EXPECT_EQ(submit().value(), validation(kNotDraft));
@@ -386,7 +386,7 @@ TEST_F(Submission, RefusedBeforeTheUpload) {
 
 TEST_F(Submission, StatusCheckAppliesTheVerdict) {
   const std::string zip("PK\x03\x04signed", 10);
-  fake.always("GET", kDownload, {.body = zip, .content_type = "application/zip"});
+  fake.always("GET", kSubmissionDownload, {.body = zip, .content_type = "application/zip"});
   struct Case {
     const char* state;
     const char* status_after;
@@ -408,18 +408,18 @@ TEST_F(Submission, StatusCheckAppliesTheVerdict) {
     ASSERT_TRUE(answer.ok) << answer.json;
     EXPECT_EQ(answer.value(), c.state);
     EXPECT_EQ(column("status"), c.status_after);
-    EXPECT_EQ(fake.requests_to(kStatus).back().param("id_incarcare"), index);
+    EXPECT_EQ(fake.requests_to(kSubmissionStatus).back().param("id_incarcare"), index);
     const fs::path signed_zip = fs::path(column("xml_path")).parent_path() / "invoice_semnat.zip";
     if (std::string(c.status_after) == "VALIDATED") {
       validated = id;
       EXPECT_EQ(column("anaf_index"), index + "9");
-      EXPECT_EQ(fake.requests_to(kDownload).back().param("id"), index + "9");
-      EXPECT_EQ(read(signed_zip), zip);
+      EXPECT_EQ(fake.requests_to(kSubmissionDownload).back().param("id"), index + "9");
+      EXPECT_EQ(submission_read(signed_zip), zip);
     } else {
       EXPECT_FALSE(fs::exists(signed_zip));
     }
   }
-  EXPECT_EQ(fake.requests_to(kDownload).size(), 1u);
+  EXPECT_EQ(fake.requests_to(kSubmissionDownload).size(), 1u);
 
   // A late answer for a settled invoice is reported and changes nothing.
   id = validated;
@@ -428,7 +428,7 @@ TEST_F(Submission, StatusCheckAppliesTheVerdict) {
   EXPECT_EQ(column("status"), "VALIDATED");
 
   // The archive cannot be fetched: the verdict stands, nothing half written.
-  fake.always("GET", kDownload, {.status = 404, .body = "{}"});
+  fake.always("GET", kSubmissionDownload, {.status = 404, .body = "{}"});
   id = create_simple()["id"].get<std::string>();
   submit();
   EXPECT_EQ(check().value(), "ok");
@@ -448,11 +448,11 @@ TEST_F(Submission, StatusCheckRefusals) {
             not_found());
   const std::string index = submit().value().get<std::string>();
   // A refused token is renewed once; a second refusal is the answer.
-  fake.script("GET", kStatus, {{.status = 401}, {.status = 401}});
+  fake.script("GET", kSubmissionStatus, {{.status = 401}, {.status = 401}});
   EXPECT_EQ(check().value(), error("Other", "ANAF_UNAUTHORIZED"));
   EXPECT_EQ(fake.grants("refresh_token"), 1);
   EXPECT_EQ(column("status"), "SUBMITTED");
-  fake.script("GET", kStatus, {{.status = 200, .body = "{\"descriere\":\"x\"}"}});
+  fake.script("GET", kSubmissionStatus, {{.status = 200, .body = "{\"descriere\":\"x\"}"}});
   const util::Json reply = check().value();
   EXPECT_TRUE(reply["message"].get<std::string>().starts_with("JSON status invalid: ")) << reply;
   (void)index;

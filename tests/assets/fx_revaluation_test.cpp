@@ -13,7 +13,7 @@ namespace {
 
 using util::Decimal;
 
-Decimal dec(const char* text) { return *Decimal::parse(text); }
+Decimal fx_revaluation_dec(const char* text) { return *Decimal::parse(text); }
 
 TEST(LastBankDay, WeekendsStepBackAndBadPeriodsAreRefused) {
   for (const auto& [period, day] :
@@ -92,7 +92,8 @@ class FxRevaluation : public AssetsFixture {
 
   db::GlLine line(const char* account, const char* debit, const char* credit,
                   std::optional<std::string> partner = std::nullopt) {
-    db::GlLine l = db::make_gl_line(0, account, dec(debit), dec(credit));
+    db::GlLine l =
+        db::make_gl_line(0, account, fx_revaluation_dec(debit), fx_revaluation_dec(credit));
     if (partner) {
       l.partner_cui = partner;
       std::tie(l.customer_id, l.supplier_id) = db::set_entry_partner(account, partner);
@@ -103,7 +104,7 @@ class FxRevaluation : public AssetsFixture {
                 const char* foreign) {
     db::GlLine l = line(account, debit, credit);
     l.currency_code = currency;
-    l.amount_fx_foreign = dec(foreign);
+    l.amount_fx_foreign = fx_revaluation_dec(foreign);
     return l;
   }
   void note(const std::string& source, const char* date, std::vector<db::GlLine> lines,
@@ -131,7 +132,8 @@ class FxRevaluation : public AssetsFixture {
         "WHERE j.company_id = 'c1' AND e.account_code = ?1 AND e.currency_code = ?2 ORDER BY e.id");
     st.bind(1, account).bind(2, currency);
     Decimal sum;
-    while (st.step()) sum += dec(st.text(0).c_str()) - dec(st.text(1).c_str());
+    while (st.step())
+      sum += fx_revaluation_dec(st.text(0).c_str()) - fx_revaluation_dec(st.text(1).c_str());
     return sum;
   }
 
@@ -145,11 +147,11 @@ TEST_F(FxRevaluation, EachBalanceEqualsItsForeignAmountAtTheMonthEndRate) {
   EXPECT_EQ("27.00", march["totalFavorable"]);
   EXPECT_EQ("50.00", march["totalUnfavorable"]);
   EXPECT_EQ(3, march["treasuryRowsPosted"]);
-  EXPECT_EQ(dec("4977.00"), balance("4111"));          // 1000 × 4.9770
-  EXPECT_EQ(dec("-2300.00"), balance("401"));          //  500 × 4.6000
-  EXPECT_EQ(dec("7465.50"), treasury("5124", "EUR"));  // 1500 × 4.9770
-  EXPECT_EQ(dec("4600.00"), treasury("5124", "USD"));  // 1000 × 4.6000
-  EXPECT_EQ(dec("497.70"), treasury("5314", "EUR"));   //  100 × 4.9770
+  EXPECT_EQ(fx_revaluation_dec("4977.00"), balance("4111"));          // 1000 × 4.9770
+  EXPECT_EQ(fx_revaluation_dec("-2300.00"), balance("401"));          //  500 × 4.6000
+  EXPECT_EQ(fx_revaluation_dec("7465.50"), treasury("5124", "EUR"));  // 1500 × 4.9770
+  EXPECT_EQ(fx_revaluation_dec("4600.00"), treasury("5124", "USD"));  // 1000 × 4.6000
+  EXPECT_EQ(fx_revaluation_dec("497.70"), treasury("5314", "EUR"));   //  100 × 4.9770
   for (const auto& path : rates.paths()) EXPECT_EQ(std::string::npos, path.find("GBP"));
 
   // April: the customer pays 400.00 EUR at 4.98, booked against the receivable at the rate
@@ -159,11 +161,11 @@ TEST_F(FxRevaluation, EachBalanceEqualsItsForeignAmountAtTheMonthEndRate) {
         line("765", "0", "1.20")});
   const auto april = revalue("2025-04");
   const std::string april_note = notes("FX_REVAL");
-  EXPECT_EQ(dec("2982.00"), balance("4111"));          //  600 × 4.9700
-  EXPECT_EQ(dec("-2200.00"), balance("401"));          //  500 × 4.4000
-  EXPECT_EQ(dec("9443.00"), treasury("5124", "EUR"));  // 1900 × 4.9700
-  EXPECT_EQ(dec("4400.00"), treasury("5124", "USD"));
-  EXPECT_EQ(dec("497.00"), treasury("5314", "EUR"));
+  EXPECT_EQ(fx_revaluation_dec("2982.00"), balance("4111"));          //  600 × 4.9700
+  EXPECT_EQ(fx_revaluation_dec("-2200.00"), balance("401"));          //  500 × 4.4000
+  EXPECT_EQ(fx_revaluation_dec("9443.00"), treasury("5124", "EUR"));  // 1900 × 4.9700
+  EXPECT_EQ(fx_revaluation_dec("4400.00"), treasury("5124", "USD"));
+  EXPECT_EQ(fx_revaluation_dec("497.00"), treasury("5314", "EUR"));
   const auto bank =
       call("list_fx_treasury_revaluations", {{"companyId", "c1"}, {"period", "2025-04"}});
   ASSERT_EQ(3u, bank.size());
@@ -175,7 +177,7 @@ TEST_F(FxRevaluation, EachBalanceEqualsItsForeignAmountAtTheMonthEndRate) {
   const auto again = revalue("2025-04");
   EXPECT_EQ(april_note, notes("FX_REVAL"));
   EXPECT_EQ(april["netDiff"], again["netDiff"]);
-  EXPECT_EQ(dec("2982.00"), balance("4111"));
+  EXPECT_EQ(fx_revaluation_dec("2982.00"), balance("4111"));
   const auto invoices = call("list_fx_revaluations", {{"companyId", "c1"}, {"period", "2025-04"}});
   ASSERT_EQ(2u, invoices.size());
   EXPECT_EQ("ISSUED", invoices[0]["invoiceKind"]);

@@ -7,7 +7,7 @@ namespace {
 
 using util::Decimal;
 
-Decimal dec(const char* text) { return *Decimal::parse(text); }
+Decimal postings_dec(const char* text) { return *Decimal::parse(text); }
 
 class DepreciationRun : public AssetsFixture {};
 
@@ -142,7 +142,7 @@ TEST_F(AssetLifecycle, RevaluedUpThenDownThenDisposedLeavesNothingOnItsAccounts)
   EXPECT_EQ(Decimal(), balance("2131"));
   EXPECT_EQ(Decimal(), balance("2813"));
   EXPECT_EQ(Decimal(), balance("105"));
-  EXPECT_EQ(dec("-800"), balance("1175"));
+  EXPECT_EQ(postings_dec("-800"), balance("1175"));
   EXPECT_EQ(0, count("SELECT COUNT(*) FROM asset_depreciation WHERE period >= '2026-09'"));
   EXPECT_EQ(0, count("SELECT COUNT(*) FROM gl_journal WHERE source_type = 'DEPREC' AND "
                      "source_id LIKE '2026-09%'"));
@@ -213,7 +213,7 @@ TEST_F(AssetLifecycle, FiscalScheduleDifferencesSumToZero) {
     EXPECT_EQ(fiscal[i], rows[i]["fiscalAmount"]);
     EXPECT_EQ("2000", rows[i]["bookAmount"]);
     EXPECT_EQ(diff[i], rows[i]["tempDiff"]);
-    sum += dec(rows[i]["tempDiff"].get<std::string>().c_str());
+    sum += postings_dec(rows[i]["tempDiff"].get<std::string>().c_str());
   }
   EXPECT_EQ(Decimal(), sum);
   const std::string short_life =

@@ -17,7 +17,7 @@ namespace {
 using util::Json;
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, const std::string& bytes) {
+void archive_write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -68,7 +68,7 @@ TEST_F(ArchiveTest, IntegrityCountsMissingFilesStillUnderRetention) {
   ::gmtime_r(&now, &tm);
   const int y = tm.tm_year + 1900;
   const fs::path present = data_dir() / "archive" / "sent" / "a.xml";
-  write_file(present, "");  // empty counts as present
+  archive_write_file(present, "");  // empty counts as present
   invoice("i1", "c1", "F-0001", std::to_string(y - 10) + "-01-01", present.string(), "");
   invoice("i2", "c1", "F-0002", std::to_string(y - 10) + "-12-31", "/nu/exista/b.xml", "");
   invoice("i3", "c1", "F-0003", std::to_string(y - 11) + "-12-31", "/nu/exista/c.xml", "");
@@ -80,8 +80,8 @@ TEST_F(ArchiveTest, IntegrityCountsMissingFilesStillUnderRetention) {
 
 TEST_F(ArchiveTest, InvoiceZipTakesAllTheCompanysFilesUnderUniqueNames) {
   const fs::path dir = db.dir.path() / "files";
-  for (int i = 0; i < 3; ++i) write_file(dir / (std::to_string(i) + ".xml"), "<x/>");
-  write_file(dir / "p.pdf", "%PDF");
+  for (int i = 0; i < 3; ++i) archive_write_file(dir / (std::to_string(i) + ".xml"), "<x/>");
+  archive_write_file(dir / "p.pdf", "%PDF");
   invoice("i1", "c1", "A/1-0001", "2025-01-01", (dir / "0.xml").string(), (dir / "p.pdf").string());
   invoice("i2", "c1", "A_1-0001", "2025-01-02", (dir / "1.xml").string(), "/lipsa.pdf");
   invoice("i3", "c1", "", "2025-01-03", (dir / "2.xml").string(), "");
@@ -96,12 +96,12 @@ TEST_F(ArchiveTest, InvoiceZipTakesAllTheCompanysFilesUnderUniqueNames) {
 TEST_F(ArchiveTest, MovingTheArchiveCopiesTheFolderInUseAndRewritesItsPaths) {
   const fs::path first = db.dir.path() / "A1";
   const fs::path second = db.dir.path() / "A2";
-  write_file(data_dir() / "archive" / "sent" / "2025" / "x.xml", "<x/>");
+  archive_write_file(data_dir() / "archive" / "sent" / "2025" / "x.xml", "<x/>");
   invoice("i1", "c1", "F-0001", "2025-01-01",
           (data_dir() / "archive" / "sent" / "2025" / "x.xml").string(), "/elsewhere/x.pdf");
   call("change_archive_location", {{"newPath", first.string()}});
   // A file written into the folder in use comes along on the next move.
-  write_file(first / "received" / "r.xml", "<r/>");
+  archive_write_file(first / "received" / "r.xml", "<r/>");
   call("change_archive_location", {{"newPath", second.string()}});
   EXPECT_TRUE(fs::exists(second / "sent" / "2025" / "x.xml"));
   EXPECT_TRUE(fs::exists(second / "received" / "r.xml"));
@@ -136,7 +136,7 @@ TEST_F(ArchiveTest, MovingTheArchiveCopiesTheFolderInUseAndRewritesItsPaths) {
 
 TEST_F(ArchiveTest, PersonalDataExportHoldsChangesStillInTheLog) {
   db.exec("INSERT INTO settings(key, value) VALUES('marker', 'in-wal')");
-  write_file(data_dir() / "receipts" / "CH-1.pdf", "%PDF");
+  archive_write_file(data_dir() / "receipts" / "CH-1.pdf", "%PDF");
   const fs::path dest = db.dir.path() / "date.zip";
   const Json r = call("export_all_my_data", {{"destPath", dest.string()}});
   EXPECT_EQ(r["path"], dest.string());
@@ -161,7 +161,7 @@ TEST(FeedbackTest, LogTailAndMailLink) {
   std::string text;
   for (int i = 1; i <= 120; ++i) text += "linia " + std::to_string(i) + "\r\n";
   text += std::string(201, 'a') + "\n" + "ă" + std::string(197, 'b') + "țzz";  // no final LF
-  write_file(log, text);
+  archive_write_file(log, text);
   const auto tail = read_log_tail(log);
   ASSERT_EQ(tail.size(), 50u);
   EXPECT_EQ(tail.front(), "linia 73");

@@ -20,14 +20,14 @@ namespace {
 using util::Json;
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
+std::string backup_read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
+void backup_write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -37,7 +37,8 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
   std::map<std::string, std::string> files;
   if (!fs::exists(dir)) return files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) files[e.path().lexically_relative(dir).string()] = read_file(e.path());
+    if (e.is_regular_file())
+      files[e.path().lexically_relative(dir).string()] = backup_read_file(e.path());
   }
   return files;
 }
@@ -46,7 +47,7 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
 // "link" (a symbolic link whose target is the text) or "copy" (text names a file to copy).
 void python_zip(const fs::path& out, const Json& entries) {
   const fs::path spec = out.string() + ".json";
-  write_file(spec, entries.dump());
+  backup_write_file(spec, entries.dump());
   const std::string script =
       "import json,sys,zipfile\n"
       "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
@@ -57,7 +58,7 @@ void python_zip(const fs::path& out, const Json& entries) {
       "  else: zi.external_attr=0o100644<<16; z.writestr(zi,text)\n"
       "z.close()\n";
   const fs::path py = out.string() + ".py";
-  write_file(py, script);
+  backup_write_file(py, script);
   const std::string cmd =
       "python3 '" + py.string() + "' '" + out.string() + "' '" + spec.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -121,12 +122,12 @@ class BackupTest : public testing::CommandFixture {
     call("auth_setup_admin", {{"username", "root"}, {"password", "root-pass-1"}});
     backend.login("admin");
     const fs::path sent = data_dir() / "archive" / "sent" / "2025" / "F-0001" / "invoice.xml";
-    write_file(sent, "<Invoice>1</Invoice>");
+    backup_write_file(sent, "<Invoice>1</Invoice>");
     const fs::path recv = data_dir() / "archive" / "received" / "RO1" / "r1.xml";
-    write_file(recv, "<Invoice>r1</Invoice>");
+    backup_write_file(recv, "<Invoice>r1</Invoice>");
     const fs::path pdf = data_dir() / "invoices" / "2025" / "F-0001.pdf";
-    write_file(pdf, std::string("%PDF-1.4\0binary\xff", 16));
-    write_file(data_dir() / "receipts" / "CH-1.pdf", "%PDF receipt");
+    backup_write_file(pdf, std::string("%PDF-1.4\0binary\xff", 16));
+    backup_write_file(data_dir() / "receipts" / "CH-1.pdf", "%PDF receipt");
     exec(
         "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
         "('c1', 'RO12345678', 'Firma SRL', 'Str. 1', 'Cluj', 'CJ');"
@@ -224,10 +225,10 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
     conn->exec(sql);
     return file.string();
   };
-  std::string corrupt = read_file(good_db);
+  std::string corrupt = backup_read_file(good_db);
   for (std::size_t i = 8192; i < corrupt.size() && i < 8192 + 4096; ++i) corrupt[i] = '\x5a';
-  write_file(db.dir.path() / "corrupt.db", corrupt);
-  write_file(db.dir.path() / "foreign.db", "");
+  backup_write_file(db.dir.path() / "corrupt.db", corrupt);
+  backup_write_file(db.dir.path() / "foreign.db", "");
   {
     auto pool = db::Pool::open(db.dir.path() / "foreign.db");
     pool->acquire()->exec("CREATE TABLE t(x)");
@@ -289,7 +290,7 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
 
   // A failure after the safety copy: the backup's archive folder cannot be made (its
   // parent is a file). Database, files and session stay as they were.
-  write_file(db.dir.path() / "un-fisier", "x");
+  backup_write_file(db.dir.path() / "un-fisier", "x");
   const std::string bad_dest = (db.dir.path() / "un-fisier" / "arhiva").string();
   python_zip(db.dir.path() / "late.zip",
              Json::array({{"data.db",
@@ -349,12 +350,12 @@ TEST(ZipWriterTest, ManyEntriesPassIndependentCheckers) {
   EXPECT_EQ(std::system(("python3 -m zipfile -t '" + zip.string() + "' >/dev/null").c_str()), 0);
   EXPECT_FALSE(fs::exists(dir.path() / ".zip-"));
   // An abandoned writer leaves nothing, and the good file stays.
-  const std::string before = read_file(zip);
+  const std::string before = backup_read_file(zip);
   {
     util::ZipWriter w(zip);
     w.add_bytes("x", "y");
   }
-  EXPECT_EQ(read_file(zip), before);
+  EXPECT_EQ(backup_read_file(zip), before);
   int others = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) others += e.path() != zip;
   EXPECT_EQ(others, 0);
@@ -372,10 +373,10 @@ TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
     x = x * 1103515245u + 12345u;
     big.push_back(static_cast<char>(x >> 24));
   }
-  write_file(dir.path() / "big.db", big);
+  backup_write_file(dir.path() / "big.db", big);
   const std::string png(2'500'000, 'p');
-  write_file(dir.path() / "logo.png", png);
-  write_file(dir.path() / "empty.xml", "");
+  backup_write_file(dir.path() / "logo.png", png);
+  backup_write_file(dir.path() / "empty.xml", "");
   const fs::path zip = dir.path() / "mixed.zip";
   {
     util::ZipWriter w(zip);
@@ -393,24 +394,24 @@ TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
       "z = zipfile.ZipFile(sys.argv[1])\n"
       "for i in z.infolist():\n"
       "    print(i.filename, i.compress_type, hashlib.sha256(z.read(i)).hexdigest())\n";
-  write_file(dir.path() / "list.py", script);
+  backup_write_file(dir.path() / "list.py", script);
   ASSERT_EQ(std::system(("python3 '" + (dir.path() / "list.py").string() + "' '" + zip.string() +
                          "' > '" + listing.string() + "'")
                             .c_str()),
             0);
   auto sha = [&](const std::string& bytes) {
-    write_file(dir.path() / "h.bin", bytes);
+    backup_write_file(dir.path() / "h.bin", bytes);
     const fs::path out = dir.path() / "h.txt";
     std::system(("sha256sum '" + (dir.path() / "h.bin").string() + "' | cut -c1-64 > '" +
                  out.string() + "'")
                     .c_str());
-    std::string h = read_file(out);
+    std::string h = backup_read_file(out);
     return h.substr(0, 64);
   };
   const std::string expected = "archive/logo.png 0 " + sha(png) + "\ndata.db 8 " + sha(big) +
                                "\ninvoices/gol.xml 0 " + sha("") + "\nreceipts/chitanță.txt 0 " +
                                sha("ă") + "\n";
-  EXPECT_EQ(read_file(listing), expected);
+  EXPECT_EQ(backup_read_file(listing), expected);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ fs::path documents(testing::Backend& b) {
   return b.db.dir.path() / "xdg" / "com.vardoni.zelvoran" / "documents";
 }
 
-std::string read_file(const fs::path& path) {
+std::string documents_read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -73,8 +73,8 @@ TEST(OpenDocInBrowserTest, WritesAPrivateFileThenOpensIt) {
   ASSERT_TRUE(a.ok) << a.json;
   EXPECT_EQ(a.value(), target.string());
   EXPECT_FALSE(fs::is_symlink(target));
-  EXPECT_EQ(read_file(target), html);
-  EXPECT_EQ(read_file(victim), "keep");
+  EXPECT_EQ(documents_read_file(target), html);
+  EXPECT_EQ(documents_read_file(victim), "keep");
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -87,7 +87,7 @@ TEST(OpenDocInBrowserTest, WritesAPrivateFileThenOpensIt) {
   ASSERT_TRUE(
       b.call("open_doc_in_browser", {{"html", "<p>2</p>"}, {"fileName", "ordin-de-plata-7.html"}})
           .ok);
-  EXPECT_EQ(read_file(target), "<p>2</p>");
+  EXPECT_EQ(documents_read_file(target), "<p>2</p>");
   ASSERT_TRUE(b.call("open_doc_in_browser", {{"html", "<svg/>"}, {"fileName", "Grafic.SVG"}}).ok);
   EXPECT_EQ(std::distance(fs::directory_iterator(documents(b)), fs::directory_iterator{}), 2);
 

@@ -34,7 +34,7 @@ std::string scalar(Pool& pool, const std::string& sql) {
   return rows.empty() ? std::string("<no row>") : rows.front();
 }
 
-std::vector<Migration> up_to(std::int64_t version) {
+std::vector<Migration> schema_upgrade_up_to(std::int64_t version) {
   std::vector<Migration> out;
   for (auto& m : embedded_migrations())
     if (m.version <= version) out.push_back(m);
@@ -91,7 +91,7 @@ class SchemaUpgrade : public ::testing::Test {
  protected:
   void SetUp() override {
     pool_ = Pool::open(dir_.path() / "data.db");
-    run_migrations(*pool_, up_to(3));
+    run_migrations(*pool_, schema_upgrade_up_to(3));
     pool_->acquire()->exec(kVersion3Data);
     run_migrations(*pool_, embedded_migrations());
   }

@@ -34,7 +34,7 @@ Chart chart_of(Pool& pool, const std::string& company) {
   return out;
 }
 
-std::vector<Migration> up_to(std::int64_t version) {
+std::vector<Migration> standard_chart_up_to(std::int64_t version) {
   std::vector<Migration> out;
   for (const auto& m : embedded_migrations())
     if (m.version <= version) out.push_back(m);
@@ -66,14 +66,14 @@ TEST(StandardChart, ANewCompanyHoldsEverythingAnUpgradedOneHas) {
   auto pool = Pool::open(dir.path() / "data.db");
   // Two companies of an early installation: one never seeded (version 15, before the
   // chart existed), one seeded by the build of its time (version 27).
-  run_migrations(*pool, up_to(15));
+  run_migrations(*pool, standard_chart_up_to(15));
   {
     auto conn = pool->acquire();
     conn->exec(
         "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
         "('old-bare', '19', 'Veche SRL', 'Str. 1', 'Cluj', 'CJ')");
   }
-  run_migrations(*pool, up_to(27));
+  run_migrations(*pool, standard_chart_up_to(27));
   {
     auto conn = pool->acquire();
     conn->exec(

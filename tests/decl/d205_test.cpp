@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using util::Json;
 
-std::string read_file(const fs::path& path) {
+std::string d205_read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -63,7 +63,7 @@ class D205 : public CommandFixture {
 TEST_F(D205, MatchesTheHandWrittenFile) {
   register_2025();
   const std::string golden =
-      read_file(fs::path(TOVANEL_SOURCE_DIR) / "tests/fixtures/d205/d205_2025.xml");
+      d205_read_file(fs::path(TOVANEL_SOURCE_DIR) / "tests/fixtures/d205/d205_2025.xml");
   EXPECT_EQ(call("preview_d205_xml", preview()).get<std::string>(), golden);
   std::string corrective = golden;
   corrective.replace(corrective.find("d_rec=\"0\""), 9, "d_rec=\"1\"");
@@ -118,7 +118,7 @@ TEST_F(D205, ExportRunsTheKitWhenInstalled) {
     EXPECT_EQ(unchecked["written"], true);
     EXPECT_EQ(unchecked["dukAvailable"], false);
   }
-  EXPECT_EQ(read_file(dest), call("preview_d205_xml", preview()).get<std::string>());
+  EXPECT_EQ(d205_read_file(dest), call("preview_d205_xml", preview()).get<std::string>());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D205' AND period = "
                       "'2025'"),
             1);
@@ -144,7 +144,7 @@ TEST_F(D205, D207DeclaresNonResidentsByCountryAndIdentifier) {
   foreign("n3", "2025-04-01", "'AT'", "NULL", "'1800101221144'", "50", "2.5", "Wien GmbH");
   dividend("2025-04-01", "1800101221144", "900", "90", "Pop Ana");
   EXPECT_EQ(call("preview_d207_xml", preview()).get<std::string>(),
-            read_file(fs::path(TOVANEL_SOURCE_DIR) / "tests/fixtures/d205/d207_2025.xml"));
+            d205_read_file(fs::path(TOVANEL_SOURCE_DIR) / "tests/fixtures/d205/d207_2025.xml"));
 
   TempDir out;
   const fs::path dest = out.path() / "d207.xml";
@@ -157,7 +157,7 @@ TEST_F(D205, D207DeclaresNonResidentsByCountryAndIdentifier) {
   // Without a kit the answer says the file was not validated.
   EXPECT_EQ(result["written"], true);
   EXPECT_EQ(result["dukAvailable"], false);
-  EXPECT_EQ(read_file(dest), call("preview_d207_xml", preview()).get<std::string>());
+  EXPECT_EQ(d205_read_file(dest), call("preview_d207_xml", preview()).get<std::string>());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D207'"), 1);
 
   foreign("n4", "2025-12-01", "' '", "NULL", "NULL", "1", "0", "Jan Nowak");

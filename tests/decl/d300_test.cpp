@@ -14,7 +14,7 @@ namespace {
 using db::decl::D300Data;
 using db::decl::D300VatGroup;
 
-constexpr const char* kXsd = "d300_v12_11022026.xsd";
+constexpr const char* kD300Xsd = "d300_v12_11022026.xsd";
 
 D300Submission submission(const std::string& tip = "L") {
   D300Submission s;
@@ -82,7 +82,7 @@ TEST(D300Month, EveryRowAndTheControlSum) {
   EXPECT_EQ(r.nr_evid, "10301010326250426000036");
 
   const std::string xml = write_d300_xml(r, lookup_form_version(DeclKind::D300, "2026-03-01"));
-  EXPECT_EQ(test::declaration_schema_errors(kXsd, xml), "");
+  EXPECT_EQ(test::declaration_schema_errors(kD300Xsd, xml), "");
   EXPECT_NE(xml.find("xmlns=\"mfp:anaf:dgti:d300:declaratie:v12\" luna=\"3\" an=\"2026\""),
             std::string::npos);
   EXPECT_NE(xml.find("prenume_declar=\"Ana &amp; &quot;Maria&quot;\""), std::string::npos);
@@ -97,7 +97,7 @@ TEST(D300Month, AnEmptyReturnStillValidates) {
   const std::string xml = write_d300_xml(r, lookup_form_version(DeclKind::D300, "2026-01-01"));
   EXPECT_NE(xml.find("totalPlata_A=\"0\""), std::string::npos);
   EXPECT_NE(xml.find("pro_rata=\"100\""), std::string::npos);
-  EXPECT_EQ(test::declaration_schema_errors(kXsd, xml), "");
+  EXPECT_EQ(test::declaration_schema_errors(kD300Xsd, xml), "");
 }
 
 TEST(D300Rows, AQuarterDeclaresItsLastMonthAndItsOwnReference) {
@@ -108,7 +108,7 @@ TEST(D300Rows, AQuarterDeclaresItsLastMonthAndItsOwnReference) {
   EXPECT_EQ(d300_period_months("T", "2026-01-01", "2026-03-31"),
             (std::vector<std::string>{"2026-01", "2026-02", "2026-03"}));
   EXPECT_EQ(test::declaration_schema_errors(
-                kXsd, write_d300_xml(r, lookup_form_version(DeclKind::D300, "2026-01-01"))),
+                kD300Xsd, write_d300_xml(r, lookup_form_version(DeclKind::D300, "2026-01-01"))),
             "");
 }
 
@@ -162,7 +162,7 @@ TEST(D300Rows, SubmissionValues) {
   EXPECT_EQ(r.row("R16_1"), 1235);
   EXPECT_EQ(r.row("R28_2"), 0);
   EXPECT_EQ(test::declaration_schema_errors(
-                kXsd, write_d300_xml(r, lookup_form_version(DeclKind::D300, "2026-02-01"))),
+                kD300Xsd, write_d300_xml(r, lookup_form_version(DeclKind::D300, "2026-02-01"))),
             "");
 
   // Balances carried over: R35 (to pay) and R38 (negative) exclude each other.

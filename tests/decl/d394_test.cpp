@@ -21,7 +21,7 @@ namespace tovanel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kXsd = "d394_20250917.xsd";
+constexpr const char* kD394Xsd = "d394_20250917.xsd";
 
 TEST(D394Partner, ClassifiesAndNormalisesCodes) {
   const struct {
@@ -218,7 +218,7 @@ TEST_F(D394, OneCustomerAtTwoRatesAndOneSupplierGiveTheFormByHand) {
       "  <op1 tip=\"A\" tip_partener=\"1\" cota=\"21\" cuiP=\"16341004\" denP=\"Furnizor SA\" "
       "nrFact=\"1\" baza=\"300\" tva=\"63\"/>\n"
       "</declaratie394>\n");
-  EXPECT_EQ(test::declaration_schema_errors(kXsd, text), "");
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
 }
 
 TEST_F(D394, GroupsOnePartnerUnderBothCodesAndDeclaresCashVatPurchasesAsAi) {
@@ -237,7 +237,7 @@ TEST_F(D394, GroupsOnePartnerUnderBothCodesAndDeclaresCashVatPurchasesAsAi) {
   sub["sistemTva"] = true;
   const util::Json p = preview(args("2025-09-01", "2025-09-30", sub));
   const std::string text = p["xml"].get<std::string>();
-  EXPECT_EQ(test::declaration_schema_errors(kXsd, text), "");
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
   EXPECT_NE(text.find("<op1 tip=\"L\" tip_partener=\"1\" cota=\"21\" cuiP=\"18547290\" "
                       "denP=\"Client SRL\" nrFact=\"2\" baza=\"300\" tva=\"63\"/>"),
             std::string::npos)
@@ -329,7 +329,7 @@ TEST_F(D394, PeriodsFollowTheFormVersionAndTheStatementType) {
     SCOPED_TRACE(c.tip);
     const std::string text = xml(args(c.from, c.to, submission(c.tip)));
     EXPECT_NE(text.find(c.luna), std::string::npos);
-    EXPECT_EQ(test::declaration_schema_errors(kXsd, text), "");
+    EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
   }
 }
 
@@ -340,7 +340,7 @@ TEST_F(D394, CashRowsAddTheirRateAndReceipts) {
   sub["cashRows"] = {
       {{"cota", 24}}, {{"cota", 9}, {"bazaI1", 10}, {"tvaI1", 1}}, {{"cota", 0}, {"bazaI1", 99}}};
   const std::string text = xml(args("2025-08-01", "2025-08-31", sub));
-  EXPECT_EQ(test::declaration_schema_errors(kXsd, text), "");
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
   EXPECT_EQ(text.find("cota=\"24\""), std::string::npos);
   EXPECT_NE(text.find("<rezumat2 cota=\"9\""), std::string::npos);
   EXPECT_NE(text.find("nr_BF_i1=\"3\" incasari_i1=\"11\" incasari_i2=\"0\""), std::string::npos);

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using decl::saft::SaftKind;
 using util::Decimal;
 
-Decimal dec(const char* text) { return *Decimal::parse(text); }
+Decimal saft_dec(const char* text) { return *Decimal::parse(text); }
 
 // The text of the first <name> element after `from`, or "<none>".
 std::string value_of(const std::string& xml, const std::string& name, std::size_t from = 0) {
@@ -108,13 +108,13 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
       {"2.345", "2.35"},     {"-2.345", "-2.35"}, {"2.349", "2.35"}, {"-0.004", "0.00"},
       {"1234.5", "1234.50"}, {"7", "7.00"},       {"0.129", "0.13"},
   };
-  for (const auto& [in, out] : texts) EXPECT_EQ(decl::saft::money_text(dec(in)), out) << in;
-  EXPECT_EQ(decl::saft::fixed_text(dec("1.2345675"), 6), "1.234568");
-  const auto rate = std::optional<Decimal>(dec("4.9765"));
-  EXPECT_EQ(decl::saft::lei_of(dec("119"), "EUR", rate, "F1").to_string(), "592.20");
-  EXPECT_EQ(decl::saft::lei_of(dec("100.123"), "ron", rate, "F1").to_string(), "100.123");
+  for (const auto& [in, out] : texts) EXPECT_EQ(decl::saft::money_text(saft_dec(in)), out) << in;
+  EXPECT_EQ(decl::saft::fixed_text(saft_dec("1.2345675"), 6), "1.234568");
+  const auto rate = std::optional<Decimal>(saft_dec("4.9765"));
+  EXPECT_EQ(decl::saft::lei_of(saft_dec("119"), "EUR", rate, "F1").to_string(), "592.20");
+  EXPECT_EQ(decl::saft::lei_of(saft_dec("100.123"), "ron", rate, "F1").to_string(), "100.123");
   try {
-    decl::saft::lei_of(dec("100"), "RONX", std::nullopt, "factura FA-0009");
+    decl::saft::lei_of(saft_dec("100"), "RONX", std::nullopt, "factura FA-0009");
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -125,7 +125,7 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
   w.start("A");
   w.text("Name", std::string("Alfa & Fiii\x0B") + "\xEF\xBF\xBE SRL");
   w.empty("E");
-  w.tax_information("300", "310309", dec("9"), dec("100.5"), dec("9.045"));
+  w.tax_information("300", "310309", saft_dec("9"), saft_dec("100.5"), saft_dec("9.045"));
   w.end("A");
   w.finish();
   EXPECT_EQ(out,
@@ -167,7 +167,7 @@ TEST(SaftCodes, PartnerIdsAndTaxCodesByTable) {
       {"s", "19", false, "310309"},
   };
   for (const auto& [category, rate, purchase, want] : codes)
-    EXPECT_EQ(util::map_saft_tax_code(category, dec(rate), purchase), want)
+    EXPECT_EQ(util::map_saft_tax_code(category, saft_dec(rate), purchase), want)
         << category << " " << rate << " " << purchase;
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 using util::Decimal;
 
-Decimal dec(const char* t) { return *Decimal::parse(t); }
+Decimal tax_forms_dec(const char* t) { return *Decimal::parse(t); }
 
 // The message of a Validation refusal, without the display prefix.
 std::string validation_of(const std::function<void()>& f) {
@@ -90,8 +90,8 @@ TEST(EvidenceNumber, BuiltFromTheDueDateOrTheFallback) {
 }
 
 TEST(TaxYear, MicroRateLossCapAndDueDateByYear) {
-  const Decimal below = dec("298000");  // under EUR 60,000 at either year-end rate
-  const Decimal above = dec("298500");
+  const Decimal below = tax_forms_dec("298000");  // under EUR 60,000 at either year-end rate
+  const Decimal above = tax_forms_dec("298500");
   struct Case {
     int year;
     Decimal revenue;
@@ -103,10 +103,10 @@ TEST(TaxYear, MicroRateLossCapAndDueDateByYear) {
       {2025, below, false, "0.01"}, {2025, above, false, "0.03"}, {2026, above, true, "0.01"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(micro_rate(c.year, c.revenue, c.listed), dec(c.rate)) << c.year;
+    EXPECT_EQ(micro_rate(c.year, c.revenue, c.listed), tax_forms_dec(c.rate)) << c.year;
   // 60,000 × 4.9741 = 298,446: the ceiling itself is not passed.
-  EXPECT_EQ(micro_rate(2025, dec("298446"), false), dec("0.01"));
-  EXPECT_EQ(micro_rate(2025, dec("298446.01"), false), dec("0.03"));
+  EXPECT_EQ(micro_rate(2025, tax_forms_dec("298446"), false), tax_forms_dec("0.01"));
+  EXPECT_EQ(micro_rate(2025, tax_forms_dec("298446.01"), false), tax_forms_dec("0.03"));
   EXPECT_EQ(validation_of([] { micro_rate(2022, Decimal(), false); }),
             "Nu există o cotă a impozitului pe veniturile microîntreprinderilor înregistrată "
             "pentru anul 2022 — actualizați tabelul cotelor.");
@@ -115,7 +115,7 @@ TEST(TaxYear, MicroRateLossCapAndDueDateByYear) {
   EXPECT_TRUE(is_listed_micro_activity(" 5610 "));
   EXPECT_FALSE(is_listed_micro_activity("4711"));
   EXPECT_FALSE(tax_year_figures(2023).loss_cap.has_value());
-  EXPECT_EQ(*tax_year_figures(2024).loss_cap, dec("0.70"));
+  EXPECT_EQ(*tax_year_figures(2024).loss_cap, tax_forms_dec("0.70"));
   EXPECT_EQ(d101_due_date(2020), "25.03.2021");
   EXPECT_EQ(d101_due_date(2025), "25.06.2026");
   EXPECT_EQ(d101_due_date(2026), "25.03.2027");
@@ -141,7 +141,7 @@ TEST(D100Codes, EveryDeclaredCodeIsInTheSchemaList) {
   for (const auto& c : d100_codes()) EXPECT_EQ(schema.count(c.code) == 1, c.in_d100) << c.code;
 }
 
-D100Header d100_header(const std::string& obligations_json) {
+D100Header tax_forms_d100_header(const std::string& obligations_json) {
   return util::parse_json_as<D100Header>(
       R"({"luna":3,"an":2025,"dAnulare":0,"cui":"14399840","den":"Alfa & \"Fiii\"\fSRL",)"
       R"("adresa":"Str. A 1","telefon":" ","fax":"","email":"a@alfa.ro","numeDeclar":"Pop",)"
@@ -150,7 +150,7 @@ D100Header d100_header(const std::string& obligations_json) {
 }
 
 TEST(D100Xml, LayoutTotalsAndTheSchema) {
-  const D100Header h = d100_header(
+  const D100Header h = tax_forms_d100_header(
       R"([{"codOblig":121,"codBugetar":"20470101XX","scadenta":" 25.04.2025 ","nrEvid":0,)"
       R"("sumaDat":1000,"sumaPlata":"1000","cota":3},)"
       R"({"codOblig":103,"codBugetar":"20010101XX","scadenta":"25.04.2025","nrEvid":123,)"
@@ -172,18 +172,18 @@ TEST(D100Xml, LayoutTotalsAndTheSchema) {
   EXPECT_EQ(test::declaration_schema_errors("d100_24022022.xsd", xml), "");
 
   EXPECT_EQ(validation_of([] {
-              write_d100_xml(d100_header(
+              write_d100_xml(tax_forms_d100_header(
                   R"([{"codOblig":121,"codBugetar":"x","scadenta":"25.04.2025","nrEvid":0}])"));
             }),
             "D100: obligația 121 (impozit pe veniturile microîntreprinderilor) nu are cota "
             "completată — introduceți cota aplicată (1 sau 3).");
-  D100Header bad = d100_header("[]");
+  D100Header bad = tax_forms_d100_header("[]");
   bad.luna = 13;
   EXPECT_EQ(validation_of([&] { write_d100_xml(bad); }),
             "D100: luna 13 este invalidă — trebuie să fie 1-12.");
   bad.luna = 1;
-  bad.obligatii.push_back(
-      {99, "x", "25.02.2025", 0, FormAmount{dec("-500")}, FormAmount{dec("-2.5")}});
+  bad.obligatii.push_back({99, "x", "25.02.2025", 0, FormAmount{tax_forms_dec("-500")},
+                           FormAmount{tax_forms_dec("-2.5")}});
   const std::string negative = write_d100_xml(bad);
   EXPECT_NE(negative.find("totalPlata_A=\"0\""), std::string::npos);
   EXPECT_NE(negative.find("suma_dat=\"-500\" suma_ded=\"-3\"/>"), std::string::npos);
@@ -206,8 +206,8 @@ TEST(D100Main, WholeLeiAndTheQuarterFour) {
       {true, 7, "100", "0.01", "0", "100", "1", "1", "1", "25.01.2026"},
   };
   for (const auto& c : cases) {
-    const auto r =
-        d100_main_obligation({c.micro, c.quarter, 2025, dec(c.base), dec(c.rate), dec(c.prior)});
+    const auto r = d100_main_obligation({c.micro, c.quarter, 2025, tax_forms_dec(c.base),
+                                         tax_forms_dec(c.rate), tax_forms_dec(c.prior)});
     EXPECT_EQ(r.cod_oblig, c.micro ? "121" : "103");
     EXPECT_EQ(r.base, c.b);
     EXPECT_EQ(r.rate_pct, c.pct);
@@ -215,9 +215,11 @@ TEST(D100Main, WholeLeiAndTheQuarterFour) {
     EXPECT_EQ(r.suma_de_plata, c.pay) << c.base;
     EXPECT_EQ(r.scadenta, c.scadenta);
   }
-  EXPECT_EQ(d100_main_obligation({true, 1, 2025, dec("1"), dec("0.03"), {}}).label,
-            "Impozit pe veniturile microîntreprinderilor (3%)");
-  const auto q4 = d100_main_obligation({false, 4, 2025, dec("800.6"), dec("0.16"), dec("2.5")});
+  EXPECT_EQ(
+      d100_main_obligation({true, 1, 2025, tax_forms_dec("1"), tax_forms_dec("0.03"), {}}).label,
+      "Impozit pe veniturile microîntreprinderilor (3%)");
+  const auto q4 = d100_main_obligation(
+      {false, 4, 2025, tax_forms_dec("800.6"), tax_forms_dec("0.16"), tax_forms_dec("2.5")});
   EXPECT_FALSE(q4.applicable);
   EXPECT_EQ(q4.label, "Impozit pe profit (se regularizează prin D101)");
   EXPECT_EQ(q4.base + q4.suma_datorata + q4.prior_payments + q4.suma_de_plata + q4.scadenta,
@@ -256,8 +258,10 @@ TEST(D100Dividends, RowsByMonthAndCategory) {
 D101Input d101(const char* gross, const char* turnover, const char* non_taxable,
                const char* non_deductible, const char* prior_loss, const char* sponsorship,
                const char* prepaid) {
-  return {{dec(gross)},      {dec(non_taxable)}, {Decimal()},     {dec(non_deductible)},
-          {dec(prior_loss)}, {dec(sponsorship)}, {dec(turnover)}, {dec(prepaid)}};
+  return {
+      {tax_forms_dec(gross)},          {tax_forms_dec(non_taxable)}, {Decimal()},
+      {tax_forms_dec(non_deductible)}, {tax_forms_dec(prior_loss)},  {tax_forms_dec(sponsorship)},
+      {tax_forms_dec(turnover)},       {tax_forms_dec(prepaid)}};
 }
 
 TEST(D101Figures, TheWorkedCasesAndTheYearOfTheCap) {

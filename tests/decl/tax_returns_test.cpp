@@ -170,7 +170,7 @@ TEST_F(TaxReturns, D101FromTheLedgerWithTheYearsCap) {
             std::string::npos);
 }
 
-util::Json d100_header() {
+util::Json tax_returns_d100_header() {
   return {{"luna", 3},
           {"an", 2025},
           {"dAnulare", 0},
@@ -196,7 +196,7 @@ util::Json d100_header() {
              {"sumaPlata", 150.4}}}}};
 }
 
-std::string read_file(const fs::path& p) {
+std::string tax_returns_read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -204,21 +204,22 @@ std::string read_file(const fs::path& p) {
 TEST_F(TaxReturns, D100ExportWritesWhatThePreviewShowsAndFilesTheMonth) {
   FakeKit kit("printf 'ok' > \"$7\"", "D100");
   ScopedEnv env(std::string(decl::kDukKitVariable), kit.root().string());
-  const std::string preview = call("preview_d100_xml", {{"header", d100_header()}});
+  const std::string preview = call("preview_d100_xml", {{"header", tax_returns_d100_header()}});
   EXPECT_EQ(test::declaration_schema_errors("d100_24022022.xsd", preview), "");
   const fs::path dest = out.path() / "d100.xml";
-  const util::Json r = call(
-      "export_d100_xml",
-      {{"params", {{"companyId", "c1"}, {"header", d100_header()}, {"destPath", dest.string()}}}});
+  const util::Json r = call("export_d100_xml", {{"params",
+                                                 {{"companyId", "c1"},
+                                                  {"header", tax_returns_d100_header()},
+                                                  {"destPath", dest.string()}}}});
   EXPECT_TRUE(r["written"].get<bool>());
   EXPECT_TRUE(r["dukPassed"].get<bool>());
-  EXPECT_EQ(read_file(dest), preview);
+  EXPECT_EQ(tax_returns_read_file(dest), preview);
   const util::Json filings = call("list_declaration_filings", {{"companyId", "c1"}});
   ASSERT_EQ(filings.size(), 1u);
   EXPECT_EQ(filings[0]["kind"], "D100");
   EXPECT_EQ(filings[0]["period"], "2025-03");
 
-  util::Json bad = d100_header();
+  util::Json bad = tax_returns_d100_header();
   bad["luna"] = 13;
   EXPECT_NE(
       refusal("export_d100_xml",
@@ -259,7 +260,8 @@ TEST_F(TaxReturns, FormExportsRecordNoFiling) {
   EXPECT_FALSE(fs::exists(dest));
   const util::Json written = call("export_d710_xml", params(true));
   EXPECT_TRUE(written["written"].get<bool>());
-  EXPECT_EQ(read_file(dest), call("preview_d710_xml", {{"input", d710}}).get<std::string>());
+  EXPECT_EQ(tax_returns_read_file(dest),
+            call("preview_d710_xml", {{"input", d710}}).get<std::string>());
 
   const util::Json d700 = {{"cif", "14399840"}, {"bifaB", true}, {"bifaB3", true}};
   EXPECT_NE(refusal("export_d700_xml", {{"params",

@@ -123,7 +123,13 @@ test("declarations: compute March, export refused then anyway, filing locks the 
     assert.equal(await row.getByLabel("Status").inputValue(), "EXPORTED");
     await row.getByLabel("Status").selectOption("SUBMITTED");
     await expectText(page.getByTestId("decl-filings"), /SUBMITTED/, "textContent");
-    const [filing] = await invoke(page, "list_declaration_filings", { companyId });
+    // The option's text stands in the list before the change is stored: wait for the store.
+    let filing;
+    for (const until = Date.now() + 15000; Date.now() < until; ) {
+      [filing] = await invoke(page, "list_declaration_filings", { companyId });
+      if (filing.anafStatus === "SUBMITTED") break;
+      await page.waitForTimeout(100);
+    }
     assert.equal(filing.anafStatus, "SUBMITTED");
   });
 

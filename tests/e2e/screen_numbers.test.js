@@ -254,9 +254,12 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
       for (const [i, [typed, canonical]] of FORMS.entries()) {
         const had = (await f.stored()).length;
         await f.open(i + 1);
-        // The last save's toast must not stand over this dialog's buttons.
-        const toaster = page.locator("[data-sonner-toaster]");
-        if (i > 0 && !f.card) assert.equal(await toaster.getAttribute("data-y-position"), "top");
+        // The last save's toast, if it still shows on a slow machine, must not stand over this
+        // dialog's buttons.
+        const position = await page.evaluate(
+          () => document.querySelector("[data-sonner-toaster]")?.getAttribute("data-y-position") ?? null,
+        );
+        if (i > 0 && !f.card && position !== null) assert.equal(position, "top");
         await f.field().fill(typed);
         await f.save();
         if (f.card) await expectValue(f.field(), "");

@@ -21,12 +21,13 @@ namespace {
 
 using util::Decimal;
 
-constexpr const char* kFrom = "2025-09-01";
-constexpr const char* kTo = "2025-09-30";
+constexpr const char* kAdvanceSettlementFrom = "2025-09-01";
+constexpr const char* kAdvanceSettlementTo = "2025-09-30";
 
 // Closing balance (debit minus credit) of every account with one.
 std::map<std::string, std::string> balances(testing::LedgerDb& db) {
-  const auto tb = db::gl::load_account_balances(*db.pool, "c1", kFrom, kTo);
+  const auto tb =
+      db::gl::load_account_balances(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
   EXPECT_TRUE(tb.balanced);
   std::map<std::string, std::string> out;
   for (const auto& row : tb.rows)
@@ -89,15 +90,17 @@ TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro
 
     db.payment("p1", "a2", c.first, "2025-09-22", "transfer", eur ? "5.1" : "NULL");
     db.payment("p2", "a2", c.second, "2025-09-28", "transfer", eur ? "5.2" : "NULL");
-    db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+    db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
     const auto b = balances(db);
     EXPECT_EQ(balance(b, "4111"), "0.00");
     EXPECT_EQ(balance(b, "419"), "0.00");
     EXPECT_EQ(balance(b, "4427"), "-" + std::string(c.vat));
     EXPECT_EQ(balance(b, "765"), c.fx_gain);
-    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kFrom, kTo);
+    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom,
+                                                      kAdvanceSettlementTo);
     EXPECT_EQ(vat.vat_collected.to_string(), c.vat);
-    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kFrom, kTo).discrepancies.empty());
+    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
+                    .discrepancies.empty());
 
     const auto paid = db::get_payment_summary(*db.pool, "a2", "c1");
     EXPECT_EQ(paid.payment_status, "PAID");
@@ -139,13 +142,15 @@ TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
         "INSERT INTO advance_received_settlements (id, company_id, final_received_id, "
         "advance_received_id, advance_base, advance_vat, advance_vat_rate) VALUES "
         "('rs1', 'c1', 'rf', 'ra', '1000.00', '210.00', '21.00')");
-    db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+    db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
     const auto b = balances(db);
     EXPECT_EQ(balance(b, "4426"), c.deductible);
     EXPECT_EQ(balance(b, "4091"), "0.00");
-    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kFrom, kTo);
+    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom,
+                                                      kAdvanceSettlementTo);
     EXPECT_EQ(vat.vat_deductible.to_string(), c.deductible);
-    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kFrom, kTo).discrepancies.empty());
+    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
+                    .discrepancies.empty());
   }
 }
 
@@ -158,15 +163,17 @@ TEST(JournalDocuments, PaymentsAndSettlementsShowTheirInvoiceNumbers) {
   db.exec(
       "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
       "paid_at, method) VALUES ('rp1', 'rb', 'c1', '121.00', '2025-09-12', 'transfer')");
-  db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+  db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
   std::map<std::string, std::string> seen;  // explanation → document
-  for (const auto& row : db::gl::journal_register(*db.pool, "c1", kFrom, kTo).rows)
+  for (const auto& row :
+       db::gl::journal_register(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo).rows)
     seen[row.explanation] = row.document;
   EXPECT_EQ(seen["Incasare factura F6"], "BANCA F6");
   EXPECT_EQ(seen["Storno avans regularizare F7"], "VANZARI F7");
   EXPECT_EQ(seen["Plata furnizor factura TOSL108"], "BANCA TOSL108");
   EXPECT_EQ(seen["Factura primita TOSL108"], "CUMPARARI TOSL108");
-  for (const auto& card : db::gl::account_ledger(*db.pool, "c1", kFrom, kTo, std::nullopt))
+  for (const auto& card : db::gl::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
+                                                 kAdvanceSettlementTo, std::nullopt))
     for (const auto& e : card.entries) {
       SCOPED_TRACE(card.account_code + " " + e.explanation);
       EXPECT_EQ(e.document.find("pa"), std::string::npos);
@@ -184,15 +191,18 @@ TEST(PartnerCard, IndividualWithoutFiscalCode) {
   db.payment("pb", "b1", "50.00", "2025-09-06", "cash");
   db.invoice("c1i", "F2", "2025-09-07", "VALIDATED");
   db.line("c1i", "S", "21", "900.00", "189.00");
-  db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
-  const auto cards = db::gl::account_ledger(*db.pool, "c1", kFrom, kTo, std::string("k2"));
+  db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
+  const auto cards = db::gl::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
+                                            kAdvanceSettlementTo, std::string("k2"));
   std::map<std::string, std::string> closing;
   for (const auto& card : cards)
     if (!card.entries.empty())
       closing[card.account_code] = card.closing_debit + "/" + card.closing_credit;
   EXPECT_EQ(closing, (std::map<std::string, std::string>{{"4111", "71.00/0.00"}}));
   // A contact with a fiscal code is still asked for by it, not by its id.
-  EXPECT_TRUE(db::gl::account_ledger(*db.pool, "c1", kFrom, kTo, std::string("k1")).empty());
+  EXPECT_TRUE(db::gl::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo,
+                                     std::string("k1"))
+                  .empty());
 }
 
 }  // namespace

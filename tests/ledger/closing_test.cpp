@@ -15,7 +15,7 @@
 namespace tovanel::db::gl {
 namespace {
 
-Decimal d(const std::string& text) { return *Decimal::parse(text); }
+Decimal closing_d(const std::string& text) { return *Decimal::parse(text); }
 
 using tovanel::testing::refusal;
 
@@ -31,7 +31,7 @@ class Closing : public ::testing::Test {
       std::istringstream s(l);
       std::string account, debit, credit;
       s >> account >> debit >> credit;
-      in.push_back({account, d(debit), d(credit)});
+      in.push_back({account, closing_d(debit), closing_d(credit)});
     }
     GlNote n;
     n.company_id = company;

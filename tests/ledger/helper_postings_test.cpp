@@ -12,7 +12,7 @@
 namespace tovanel::db {
 namespace {
 
-Decimal d(const char* text) { return *Decimal::parse(text); }
+Decimal helper_postings_d(const char* text) { return *Decimal::parse(text); }
 
 using tovanel::testing::refusal;
 
@@ -22,7 +22,7 @@ class HelperPostings : public ::testing::Test {
 
   StockMovementPosting stock(const char* account, const char* value, bool inbound,
                              const char* date = "2025-03-10") {
-    return {"c1", "row1", date, account, d(value), inbound, false};
+    return {"c1", "row1", date, account, helper_postings_d(value), inbound, false};
   }
 
   // The header columns a posting writes, for the note of one key.
@@ -89,17 +89,32 @@ TEST_F(HelperPostings, AStockRowWithNoValueOrDeleteOnlyKeepsNoNote) {
 // locked month of the new date, or a locked month of the note it would replace.
 TEST_F(HelperPostings, RefusalsNameTheirDocumentAndLeaveTheEarlierNote) {
   post_stock_movement(*db.pool, stock("371", "50", true, "2025-02-10"));
-  post_gl_note_from_pairs(
-      *db.pool,
-      {"c1", "DIVERSE", "PROVISION", "p1", "2025-02-10", "Provizion", {{"6812", "1511", d("5")}}});
+  post_gl_note_from_pairs(*db.pool, {"c1",
+                                     "DIVERSE",
+                                     "PROVISION",
+                                     "p1",
+                                     "2025-02-10",
+                                     "Provizion",
+                                     {{"6812", "1511", helper_postings_d("5")}}});
   const std::string before = db.journal();
   insert_period_lock(*db.pool, "c1", "2025-04", "manual", std::nullopt, std::nullopt);
   const auto reval = [&](const char* date) {
-    return AssetRevaluationPosting{"c1",   "r1",    date,   "2131", "2813", d("10"),
-                                   d("0"), d("11"), d("1"), d("0"), d("0"), d("0")};
+    return AssetRevaluationPosting{"c1",
+                                   "r1",
+                                   date,
+                                   "2131",
+                                   "2813",
+                                   helper_postings_d("10"),
+                                   helper_postings_d("0"),
+                                   helper_postings_d("11"),
+                                   helper_postings_d("1"),
+                                   helper_postings_d("0"),
+                                   helper_postings_d("0"),
+                                   helper_postings_d("0")};
   };
   const auto pairs = [&](const char* date) {
-    return PairNote{"c1", "DIVERSE", "PROVISION", "p1", date, "x", {{"6812", "1511", d("9")}}};
+    return PairNote{
+        "c1", "DIVERSE", "PROVISION", "p1", date, "x", {{"6812", "1511", helper_postings_d("9")}}};
   };
   struct Case {
     const char* what;
@@ -176,8 +191,10 @@ TEST_F(HelperPostings, ARevaluationPostsTheNetValueMethodLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     post_asset_revaluation_gl(
-        *db.pool, {"c1", "r1", "2025-06-30", "2131", "2813", d(c.gross), d(c.depreciation),
-                   d(c.fair), d(c.reserve), d(c.income), d(c.expense), d(c.realised)});
+        *db.pool,
+        {"c1", "r1", "2025-06-30", "2131", "2813", helper_postings_d(c.gross),
+         helper_postings_d(c.depreciation), helper_postings_d(c.fair), helper_postings_d(c.reserve),
+         helper_postings_d(c.income), helper_postings_d(c.expense), helper_postings_d(c.realised)});
     std::string expected;
     for (std::string_view rest = c.journal; !rest.empty();) {
       const auto end = rest.find('\n') + 1;
@@ -186,14 +203,18 @@ TEST_F(HelperPostings, ARevaluationPostsTheNetValueMethodLines) {
     }
     EXPECT_EQ(db.journal(), expected);
   }
-  post_asset_revaluation_gl(*db.pool, {"c1", "r1", "2025-06-30", "2131", "2813", d("0"), d("0"),
-                                       d("0"), d("0"), d("0"), d("0"), d("5")});
+  post_asset_revaluation_gl(
+      *db.pool, {"c1", "r1", "2025-06-30", "2131", "2813", helper_postings_d("0"),
+                 helper_postings_d("0"), helper_postings_d("0"), helper_postings_d("0"),
+                 helper_postings_d("0"), helper_postings_d("0"), helper_postings_d("5")});
   EXPECT_EQ(header("ASSET_REVAL", "r1"), "REEVALUARE|ASSET_REVAL|r1|Reevaluare imobilizare r1");
   const std::string before = db.journal();
   EXPECT_EQ(refusal([&] {
               post_asset_revaluation_gl(
-                  *db.pool, {"c1", "r1", "2025-06-30", "2131", "2813", d("10000"), d("4000"),
-                             d("7000"), d("700"), d("299.99"), d("0"), d("0")});
+                  *db.pool,
+                  {"c1", "r1", "2025-06-30", "2131", "2813", helper_postings_d("10000"),
+                   helper_postings_d("4000"), helper_postings_d("7000"), helper_postings_d("700"),
+                   helper_postings_d("299.99"), helper_postings_d("0"), helper_postings_d("0")});
             }).rfind("Other: GL dezechilibrat pentru r1:", 0),
             0u);
   EXPECT_EQ(db.journal(), before);
@@ -204,7 +225,7 @@ TEST_F(HelperPostings, PairsBecomeLinePairsAndAZeroSumLeavesNoNote) {
     return post_gl_note_from_pairs(
         *db.pool, {"c1", "DIVERSE", "PROVISION", "p1", "2025-05-31", "Provizion", pairs});
   };
-  auto r = post({{"6812", "1511", d("500.00")}});
+  auto r = post({{"6812", "1511", helper_postings_d("500.00")}});
   EXPECT_EQ(r.total, "500.00");
   EXPECT_EQ(r.date, "2025-05-31");
   EXPECT_TRUE(r.posted);
@@ -213,7 +234,9 @@ TEST_F(HelperPostings, PairsBecomeLinePairsAndAZeroSumLeavesNoNote) {
             "PROVISION p1 2025-05-31 DIVERSE #1 6812 500.00 0.00\n"
             "PROVISION p1 2025-05-31 DIVERSE #2 1511 0.00 500.00\n");
 
-  r = post({{"6812", "1511", d("100.00")}, {"6588", "1518", d("0")}, {"471", "7588", d("-2.5")}});
+  r = post({{"6812", "1511", helper_postings_d("100.00")},
+            {"6588", "1518", helper_postings_d("0")},
+            {"471", "7588", helper_postings_d("-2.5")}});
   EXPECT_EQ(r.total, "97.50");
   EXPECT_EQ(db.journal(),
             "PROVISION p1 2025-05-31 DIVERSE #1 6812 100.00 0.00\n"
@@ -221,10 +244,10 @@ TEST_F(HelperPostings, PairsBecomeLinePairsAndAZeroSumLeavesNoNote) {
             "PROVISION p1 2025-05-31 DIVERSE #3 471 -2.50 0.00\n"
             "PROVISION p1 2025-05-31 DIVERSE #4 7588 0.00 -2.50\n");
 
-  for (const auto& zero :
-       {std::vector<AccountPair>{{"6812", "1511", d("100")}, {"6812", "1511", d("-100")}},
-        std::vector<AccountPair>{{"6812", "1511", d("0")}}}) {
-    post({{"6812", "1511", d("1")}});
+  for (const auto& zero : {std::vector<AccountPair>{{"6812", "1511", helper_postings_d("100")},
+                                                    {"6812", "1511", helper_postings_d("-100")}},
+                           std::vector<AccountPair>{{"6812", "1511", helper_postings_d("0")}}}) {
+    post({{"6812", "1511", helper_postings_d("1")}});
     r = post(zero);
     EXPECT_EQ(r.total, "0.00");
     EXPECT_FALSE(r.posted);

@@ -26,8 +26,8 @@ namespace {
 
 using util::Decimal;
 
-constexpr const char* kFrom = "2025-09-01";
-constexpr const char* kTo = "2025-09-30";
+constexpr const char* kMonthScenarioFrom = "2025-09-01";
+constexpr const char* kMonthScenarioTo = "2025-09-30";
 
 struct Subtotal {
   std::string base, vat, category, percent;
@@ -126,8 +126,9 @@ class SeptemberMonth : public ::testing::Test {
 
   std::string receive(const std::string& message, const std::string& xml) {
     const auto result = import_received_archive(
-        *db.pool, db.dir.path() / "archive", "c1", "14399840", {message, std::nullopt, kTo},
-        testing::message_zip(xml), [this](const std::string& currency, const std::string& date) {
+        *db.pool, db.dir.path() / "archive", "c1", "14399840",
+        {message, std::nullopt, kMonthScenarioTo}, testing::message_zip(xml),
+        [this](const std::string& currency, const std::string& date) {
           bank_asked.push_back(currency + " " + date);
           return std::optional<double>(5.0851);
         });
@@ -147,7 +148,8 @@ class SeptemberMonth : public ::testing::Test {
 
   // Closing balance of every account with lines: debit positive, credit negative.
   std::map<std::string, std::string> trial_balance() {
-    const auto tb = db::gl::load_account_balances(*db.pool, "c1", kFrom, kTo);
+    const auto tb =
+        db::gl::load_account_balances(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
     EXPECT_TRUE(tb.balanced);
     std::map<std::string, std::string> out;
     for (const auto& row : tb.rows) {
@@ -163,7 +165,8 @@ class SeptemberMonth : public ::testing::Test {
 };
 
 TEST_F(SeptemberMonth, LedgerVatAndPartnersAgreeWithTheDocuments) {
-  const auto result = db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+  const auto result =
+      db::gl::generate_gl_journal(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(result.skipped_received_refs.empty());
   EXPECT_TRUE(result.unrated_received_refs.empty());
   // Only the invoice without a rate of its own went to the bank.
@@ -217,10 +220,11 @@ TEST_F(SeptemberMonth, LedgerVatAndPartnersAgreeWithTheDocuments) {
             "0");
 
   // The period's VAT as the return counts it equals the documents', self-assessment included.
-  const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kFrom, kTo);
+  const auto vat =
+      db::vat::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_EQ(vat.vat_collected.to_string(), "3908.68");
   EXPECT_EQ(vat.vat_deductible.to_string(), "2219.30");
-  const auto rec = db::gl::reconcile_gl(*db.pool, "c1", kFrom, kTo);
+  const auto rec = db::gl::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(rec.balanced);
   EXPECT_TRUE(rec.discrepancies.empty()) << rec.discrepancies.front();
   EXPECT_EQ(rec.vat_collected_gl, rec.vat_collected_d300);
@@ -249,7 +253,7 @@ TEST_F(SeptemberMonth, AFinalInvoiceDeductsItsAdvanceOnce) {
       "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
       "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
       "('s1', 'c1', 'a2', 'a1', '5000.00', '1050.00', '21.00')");
-  db::gl::generate_gl_journal(*db.pool, "c1", kFrom, kTo);
+  db::gl::generate_gl_journal(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   const auto balances = trial_balance();
   // The advance is paid and its account emptied; the final invoice's 8,470 is open; the
   // VAT of the sale is collected once: 2,520 = 1,050 + 1,470.
@@ -257,9 +261,10 @@ TEST_F(SeptemberMonth, AFinalInvoiceDeductsItsAdvanceOnce) {
   EXPECT_EQ(balances.count("419") ? balances.at("419") : "0.00", "0.00");
   EXPECT_EQ(balances.at("4427"), "-6428.68");  // 3,908.68 + 2,520
   EXPECT_EQ(balances.at("707"), "-36180.00");  // 24,180 + 12,000
-  const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kFrom, kTo);
+  const auto vat =
+      db::vat::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_EQ(vat.vat_collected.to_string(), "6428.68");
-  const auto rec = db::gl::reconcile_gl(*db.pool, "c1", kFrom, kTo);
+  const auto rec = db::gl::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(rec.discrepancies.empty());
 }
 

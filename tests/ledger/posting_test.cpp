@@ -10,7 +10,7 @@
 namespace tovanel::db {
 namespace {
 
-Decimal d(const char* text) { return *Decimal::parse(text); }
+Decimal posting_d(const char* text) { return *Decimal::parse(text); }
 
 GlNote manual(const std::string& id, const std::string& date,
               std::optional<std::string> partner = std::nullopt) {
@@ -26,7 +26,7 @@ class Posting : public ::testing::Test {
 
 TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
   post_gl_note(*db.pool, manual("n1", "2025-03-10"),
-               {{"6022", d("10.00"), 0}, {"401", 0, d("10.00")}});
+               {{"6022", posting_d("10.00"), 0}, {"401", 0, posting_d("10.00")}});
   const std::string before = db.journal();
   insert_period_lock(*db.pool, "c1", "2025-04", "manual", std::nullopt, std::nullopt);
   struct Case {
@@ -38,7 +38,7 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
   const Case cases[] = {
       {"off by one ban",
        manual("n1", "2025-03-11"),
-       {{"6022", d("10.01"), 0}, {"401", 0, d("10.00")}},
+       {{"6022", posting_d("10.01"), 0}, {"401", 0, posting_d("10.00")}},
        "Other: GL dezechilibrat pentru n1: Σdebit=10.01 Σcredit=10.00 diferenta=0.01"},
       {"a month, not a date",
        manual("n1", "2025-03"),
@@ -51,7 +51,7 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
       {"slashes", manual("n1", "2024/01/05"), {}, "Validation: Data notei contabile este invalidă"},
       {"locked month",
        manual("n1", "2025-04-02"),
-       {{"6022", d("1"), 0}, {"401", 0, d("1")}},
+       {{"6022", posting_d("1"), 0}, {"401", 0, posting_d("1")}},
        "Validation: Perioada 2025-04 este blocată (blocare manuală) — nota contabilă nu poate fi "
        "postată."},
   };
@@ -61,7 +61,8 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
         << refusal([&] { post_gl_note(*db.pool, c.note, c.lines); });
     EXPECT_EQ(db.journal(), before);
   }
-  post_gl_note(*db.pool, manual("n1", "2025-03-12"), {{"6022", d("7"), 0}, {"401", 0, d("7")}});
+  post_gl_note(*db.pool, manual("n1", "2025-03-12"),
+               {{"6022", posting_d("7"), 0}, {"401", 0, posting_d("7")}});
   EXPECT_EQ(db.journal(),
             "MANUAL n1 2025-03-12 NC #1 6022 7.00 0.00\n"
             "MANUAL n1 2025-03-12 NC #2 401 0.00 7.00\n");
@@ -69,11 +70,12 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
 }
 
 TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
-  post_gl_note(*db.pool, manual("n1", "2025-01-31"), {{"6022", d("5"), 0}, {"401", 0, d("5")}});
+  post_gl_note(*db.pool, manual("n1", "2025-01-31"),
+               {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
   insert_period_lock(*db.pool, "c1", "2025-01", "declaration:D300", std::nullopt, std::nullopt);
   EXPECT_NE(refusal([&] {
               post_gl_note(*db.pool, manual("n1", "2025-02-01"),
-                           {{"6022", d("5"), 0}, {"401", 0, d("5")}});
+                           {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
             }).find("Perioada 2025-01 este blocată (declarație depusă)"),
             std::string::npos);
   EXPECT_NE(
@@ -85,11 +87,11 @@ TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
 
 TEST_F(Posting, AmountsAreCutToTwoDecimalsAndPartnerColumnsGoToPartnerAccounts) {
   post_gl_note(*db.pool, manual("n2", "2025-03-10", "RO12345678"),
-               {{"4111", d("12.349"), 0},
-                {"707", 0, d("12.341")},
-                {"401", d("-0.00"), 0},
-                {"5121", d("7"), 0},
-                {"462", 0, d("7")}});
+               {{"4111", posting_d("12.349"), 0},
+                {"707", 0, posting_d("12.341")},
+                {"401", posting_d("-0.00"), 0},
+                {"5121", posting_d("7"), 0},
+                {"462", 0, posting_d("7")}});
   auto conn = db.pool->acquire();
   auto st = conn->prepare(
       "SELECT account_code, debit, credit, IFNULL(partner_cui,'-'), IFNULL(customer_id,'-'), "
@@ -111,27 +113,28 @@ TEST_F(Posting, AmountsAreCutToTwoDecimalsAndPartnerColumnsGoToPartnerAccounts) 
 
 TEST_F(Posting, ABlankPartnerIsCopiedWithoutIdentifiers) {
   post_gl_note(*db.pool, manual("n3", "2025-03-10", "  "),
-               {{"4111", d("1"), 0}, {"707", 0, d("1")}});
+               {{"4111", posting_d("1"), 0}, {"707", 0, posting_d("1")}});
   EXPECT_EQ(db.text("SELECT partner_cui || '|' || IFNULL(customer_id,'null') FROM gl_entry "
                     "WHERE account_code = '4111'"),
             "  |null");
 }
 
 TEST_F(Posting, AnEmptyNoteReplacesTheEarlierOneWithAHeaderOnly) {
-  post_gl_note(*db.pool, manual("n4", "2025-03-10"), {{"6022", d("5"), 0}, {"401", 0, d("5")}});
+  post_gl_note(*db.pool, manual("n4", "2025-03-10"),
+               {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
   post_gl_note(*db.pool, manual("n4", "2025-03-10"), {});
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry"), 0);
 }
 
 TEST(GlMoney, ParsesTrimmedTextsAndWritesTwoDecimals) {
-  EXPECT_EQ(parse_gl_money(" 12.50 "), d("12.5"));
+  EXPECT_EQ(parse_gl_money(" 12.50 "), posting_d("12.5"));
   EXPECT_EQ(parse_gl_money(""), Decimal());
   EXPECT_EQ(parse_gl_money("abc"), Decimal());
-  EXPECT_EQ(parse_gl_money("1.5e2"), d("150"));
-  EXPECT_EQ(gl_money_text(d("123.4")), "123.40");
-  EXPECT_EQ(gl_money_text(d("-0.004")), "0.00");
-  EXPECT_EQ(gl_money_text(d("-12.349")), "-12.34");
+  EXPECT_EQ(parse_gl_money("1.5e2"), posting_d("150"));
+  EXPECT_EQ(gl_money_text(posting_d("123.4")), "123.40");
+  EXPECT_EQ(gl_money_text(posting_d("-0.004")), "0.00");
+  EXPECT_EQ(gl_money_text(posting_d("-12.349")), "-12.34");
 }
 
 TEST_F(Posting, TheDatabaseSumsMoneyTextsExactly) {
@@ -154,11 +157,11 @@ TEST_F(Posting, LongNotesKeepEveryLineAndTheirDayTotals) {
   std::string expected;
   for (int i = 1; i <= 19; ++i) {
     const std::string account = i % 2 ? "4111" : "707";
-    lines.push_back({account, d("1.00") * Decimal(i), 0});
+    lines.push_back({account, posting_d("1.00") * Decimal(i), 0});
     expected += "MANUAL n9 2025-05-05 NC #" + std::to_string(i) + " " + account + " " +
                 std::to_string(i) + ".00 0.00\n";
   }
-  lines.push_back({"5121", 0, d("190.00")});
+  lines.push_back({"5121", 0, posting_d("190.00")});
   expected += "MANUAL n9 2025-05-05 NC #20 5121 0.00 190.00\n";
   post_gl_note(*db.pool, manual("n9", "2025-05-05", "RO123"), lines);
   EXPECT_EQ(db.journal(), expected);
@@ -169,7 +172,8 @@ TEST_F(Posting, LongNotesKeepEveryLineAndTheirDayTotals) {
                     "|| credit_bani, '; ') FROM (SELECT * FROM gl_day_totals ORDER BY "
                     "account_code)"),
             "4111 10 10000 0; 5121 1 0 19000; 707 9 9000 0");
-  post_gl_note(*db.pool, manual("n9", "2025-05-06"), {{"6022", d("3"), 0}, {"401", 0, d("3")}});
+  post_gl_note(*db.pool, manual("n9", "2025-05-06"),
+               {{"6022", posting_d("3"), 0}, {"401", 0, posting_d("3")}});
   EXPECT_EQ(db.text("SELECT group_concat(account_code || ' ' || transaction_date || ' ' || lines, "
                     "'; ') FROM (SELECT * FROM gl_day_totals ORDER BY account_code)"),
             "401 2025-05-06 1; 6022 2025-05-06 1");
@@ -178,7 +182,8 @@ TEST_F(Posting, LongNotesKeepEveryLineAndTheirDayTotals) {
 // Posting a note again as it stands leaves its rows in place; any difference in what a
 // note writes replaces it.
 TEST_F(Posting, AnUnchangedNoteStaysAndAnyDifferenceReplacesIt) {
-  const std::vector<GlNoteLine> lines = {{"4111", d("12.50"), 0}, {"707", 0, d("12.50")}};
+  const std::vector<GlNoteLine> lines = {{"4111", posting_d("12.50"), 0},
+                                         {"707", 0, posting_d("12.50")}};
   const auto ids = [&] {
     return db.text(
         "SELECT group_concat(id, ' ') FROM (SELECT j.id FROM gl_journal j UNION ALL "
@@ -214,15 +219,17 @@ TEST_F(Posting, AnUnchangedNoteStaysAndAnyDifferenceReplacesIt) {
        "MANUAL n5 2025-06-02 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-02 NC #2 707 0.00 12.50\n"},
       {"amount",
        manual("n5", "2025-06-02", "RO123"),
-       {{"4111", d("12.51"), 0}, {"707", 0, d("12.51")}},
+       {{"4111", posting_d("12.51"), 0}, {"707", 0, posting_d("12.51")}},
        "MANUAL n5 2025-06-02 NC #1 4111 12.51 0.00\nMANUAL n5 2025-06-02 NC #2 707 0.00 12.51\n"},
       {"account",
        manual("n5", "2025-06-02", "RO123"),
-       {{"4111", d("12.50"), 0}, {"704", 0, d("12.50")}},
+       {{"4111", posting_d("12.50"), 0}, {"704", 0, posting_d("12.50")}},
        "MANUAL n5 2025-06-02 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-02 NC #2 704 0.00 12.50\n"},
       {"one line more",
        manual("n5", "2025-06-02", "RO123"),
-       {{"4111", d("12.50"), 0}, {"707", 0, d("10.00")}, {"708", 0, d("2.50")}},
+       {{"4111", posting_d("12.50"), 0},
+        {"707", 0, posting_d("10.00")},
+        {"708", 0, posting_d("2.50")}},
        "MANUAL n5 2025-06-02 NC #1 4111 12.50 0.00\nMANUAL n5 2025-06-02 NC #2 707 0.00 10.00\n"
        "MANUAL n5 2025-06-02 NC #3 708 0.00 2.50\n"},
   };

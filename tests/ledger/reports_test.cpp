@@ -18,7 +18,7 @@
 namespace tovanel::db::gl {
 namespace {
 
-Decimal d(const char* text) { return *Decimal::parse(text); }
+Decimal reports_d(const char* text) { return *Decimal::parse(text); }
 
 void note(tovanel::testing::LedgerDb& db, const std::string& id, const std::string& date,
           std::vector<GlNoteLine> lines, std::optional<std::string> partner = std::nullopt) {
@@ -91,10 +91,13 @@ TEST(TrialBalance, AgreesWithAnIndependentLedgerToTheBan) {
   db.received("r1", "FA", "1", "2025-02-10");
   db.received_line("r1", "S", "9", "333.33", "30.00");
   generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
-  note(db, "m1", "2024-12-31", {{"5121", d("5000.01"), 0}, {"1012", 0, d("5000.01")}});
+  note(db, "m1", "2024-12-31",
+       {{"5121", reports_d("5000.01"), 0}, {"1012", 0, reports_d("5000.01")}});
   note(db, "m2", "2025-03-01",
-       {{"6022", d("0.10"), 0}, {"6023", d("0.20"), 0}, {"5311", 0, d("0.30")}});
-  note(db, "m3", "2025-07-01", {{"6022", d("99"), 0}, {"5311", 0, d("99")}});
+       {{"6022", reports_d("0.10"), 0},
+        {"6023", reports_d("0.20"), 0},
+        {"5311", 0, reports_d("0.30")}});
+  note(db, "m3", "2025-07-01", {{"6022", reports_d("99"), 0}, {"5311", 0, reports_d("99")}});
 
   const auto tb = load_account_balances(*db.pool, "c1", "2025-03-01", "2025-06-30");
   const auto opening = ledger_balances(db, "2025-03-01");
@@ -126,10 +129,10 @@ TEST(TrialBalance, RowsFollowTheOpeningAndTheRange) {
   db.exec(
       "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
       "('a1', 'c1', '5121', 'Conturi la bănci în lei'), ('a2', 'c1', '9999', 'Fără rulaj')");
-  note(db, "m1", "2025-01-10", {{"5121", d("100"), 0}, {"4111", 0, d("100")}});
-  note(db, "m2", "2025-01-20", {{"4111", d("100"), 0}, {"5121", 0, d("100")}});
-  note(db, "m3", "2025-01-25", {{"1012", d("250"), 0}, {"462", 0, d("250")}});
-  note(db, "m4", "2025-02-05", {{"5121", d("50"), 0}, {"1012", 0, d("50")}});
+  note(db, "m1", "2025-01-10", {{"5121", reports_d("100"), 0}, {"4111", 0, reports_d("100")}});
+  note(db, "m2", "2025-01-20", {{"4111", reports_d("100"), 0}, {"5121", 0, reports_d("100")}});
+  note(db, "m3", "2025-01-25", {{"1012", reports_d("250"), 0}, {"462", 0, reports_d("250")}});
+  note(db, "m4", "2025-02-05", {{"5121", reports_d("50"), 0}, {"1012", 0, reports_d("50")}});
   const auto tb = load_account_balances(*db.pool, "c1", "2025-02-01", "2025-02-28");
   std::vector<std::string> rows;
   for (const auto& r : tb.rows)
@@ -176,12 +179,13 @@ void expect_day_totals_agree(tovanel::testing::LedgerDb& db, const std::string& 
 
 TEST(TrialBalance, DayTotalsFollowPostingReplacingAndDeleting) {
   tovanel::testing::LedgerDb db;
-  note(db, "m1", "2025-01-10", {{"5121", d("100.10"), 0}, {"4111", 0, d("100.10")}});
-  note(db, "m2", "2025-01-10", {{"5121", d("0.05"), 0}, {"4111", 0, d("0.05")}});
-  note(db, "m3", "2025-02-01", {{"6022", d("-7.25"), 0}, {"5311", 0, d("-7.25")}});
+  note(db, "m1", "2025-01-10",
+       {{"5121", reports_d("100.10"), 0}, {"4111", 0, reports_d("100.10")}});
+  note(db, "m2", "2025-01-10", {{"5121", reports_d("0.05"), 0}, {"4111", 0, reports_d("0.05")}});
+  note(db, "m3", "2025-02-01", {{"6022", reports_d("-7.25"), 0}, {"5311", 0, reports_d("-7.25")}});
   expect_day_totals_agree(db, "posted");
   // The same source again: other accounts, another day.
-  note(db, "m1", "2025-03-03", {{"5311", d("40"), 0}, {"1012", 0, d("40")}});
+  note(db, "m1", "2025-03-03", {{"5311", reports_d("40"), 0}, {"1012", 0, reports_d("40")}});
   expect_day_totals_agree(db, "replaced");
   EXPECT_TRUE(delete_gl_note(*db.pool, "c1", "MANUAL", "m2"));
   expect_day_totals_agree(db, "deleted");
@@ -236,13 +240,17 @@ TEST(TrialBalance, OddAmountsAreSummedFromTheirTexts) {
 
 TEST(AccountCard, NamesTheContraAccountAndRunsTheBalance) {
   tovanel::testing::LedgerDb db;
-  note(db, "m0", "2024-12-31", {{"5311", d("100"), 0}, {"1012", 0, d("100")}});
+  note(db, "m0", "2024-12-31", {{"5311", reports_d("100"), 0}, {"1012", 0, reports_d("100")}});
   note(db, "m1", "2025-01-10",
-       {{"4111", d("1190"), 0}, {"707", 0, d("1000")}, {"4427", 0, d("190")}}, "RO12345678");
-  note(db, "m2", "2025-01-11", {{"5311", d("500"), 0}, {"4111", 0, d("500")}}, "RO12345678");
-  note(db, "m3", "2025-01-12", {{"5311", 0, d("150")}, {"6022", d("150"), 0}});
-  note(db, "m4", "2025-01-13", {{"5311", d("50"), 0}, {"6022", 0, d("50")}});
-  note(db, "m5", "2025-01-14", {{"473", d("10"), 0}, {"473", 0, d("10")}});
+       {{"4111", reports_d("1190"), 0},
+        {"707", 0, reports_d("1000")},
+        {"4427", 0, reports_d("190")}},
+       "RO12345678");
+  note(db, "m2", "2025-01-11", {{"5311", reports_d("500"), 0}, {"4111", 0, reports_d("500")}},
+       "RO12345678");
+  note(db, "m3", "2025-01-12", {{"5311", 0, reports_d("150")}, {"6022", reports_d("150"), 0}});
+  note(db, "m4", "2025-01-13", {{"5311", reports_d("50"), 0}, {"6022", 0, reports_d("50")}});
+  note(db, "m5", "2025-01-14", {{"473", reports_d("10"), 0}, {"473", 0, reports_d("10")}});
   const auto cards = account_ledger(*db.pool, "c1", "2025-01-01", "2025-01-31", std::nullopt);
   std::map<std::string, std::vector<std::string>> seen;
   for (const auto& c : cards)

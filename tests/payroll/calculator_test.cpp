@@ -13,7 +13,7 @@ using payroll::PayrollRates;
 using util::Decimal;
 using util::Json;
 
-Decimal d(const char* text) { return *Decimal::parse(text); }
+Decimal calculator_d(const char* text) { return *Decimal::parse(text); }
 PayrollRates rates(int year, unsigned month) { return payroll::require_payroll_rates(year, month); }
 
 TEST(PayrollRates, TableByMonthAndRefusalOfMissingMonths) {
@@ -75,8 +75,8 @@ TEST(SalaryCalculator, WorkedExamples) {
       {"-10", "5", "5", {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}},
   };
   for (const Row& row : rows) {
-    const auto r =
-        payroll::compute_net_from_gross({d(row.gross), d(row.deduction), d(row.non_taxable)});
+    const auto r = payroll::compute_net_from_gross(
+        {calculator_d(row.gross), calculator_d(row.deduction), calculator_d(row.non_taxable)});
     const std::vector<std::string> got = {calculator_text(r.gross),
                                           calculator_text(r.cas),
                                           calculator_text(r.cass),
@@ -130,7 +130,7 @@ TEST(SalaryCalculator, PersonalDeductionBrackets) {
   };
   for (const Row& r : rows) {
     const PayrollRates month = rates(r.year, r.month);
-    const Decimal gross = month.min_wage + d(r.above);
+    const Decimal gross = month.min_wage + calculator_d(r.above);
     EXPECT_EQ(payroll::compute_personal_deduction(gross, r.dependants, month), Decimal(r.expected))
         << r.year << "-" << r.month << " mw+" << r.above << " dependants " << r.dependants;
   }
@@ -138,13 +138,24 @@ TEST(SalaryCalculator, PersonalDeductionBrackets) {
 
 TEST(SalaryCalculator, DeductionCutOffAndChildrenSupplement) {
   const PayrollRates march = rates(2026, 3);
-  EXPECT_EQ(payroll::cap_personal_deduction(d("810"), d("6050"), march), d("810"));
-  EXPECT_EQ(payroll::cap_personal_deduction(d("810"), d("6050.01"), march), Decimal());
-  EXPECT_EQ(payroll::cap_personal_deduction(d("-1"), d("4050"), march), Decimal());
-  EXPECT_EQ(payroll::cap_personal_deduction(d("810.5"), d("4050"), march).to_string(), "810.5");
-  EXPECT_EQ(payroll::total_personal_deduction(d("810"), d("100"), d("7000"), march), d("100"));
-  EXPECT_EQ(payroll::total_personal_deduction(d("810"), d("100"), d("4050"), march), d("910"));
-  EXPECT_EQ(payroll::total_personal_deduction(d("810"), d("-100"), d("4050"), march), d("810"));
+  EXPECT_EQ(payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050"), march),
+            calculator_d("810"));
+  EXPECT_EQ(payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050.01"), march),
+            Decimal());
+  EXPECT_EQ(payroll::cap_personal_deduction(calculator_d("-1"), calculator_d("4050"), march),
+            Decimal());
+  EXPECT_EQ(payroll::cap_personal_deduction(calculator_d("810.5"), calculator_d("4050"), march)
+                .to_string(),
+            "810.5");
+  EXPECT_EQ(payroll::total_personal_deduction(calculator_d("810"), calculator_d("100"),
+                                              calculator_d("7000"), march),
+            calculator_d("100"));
+  EXPECT_EQ(payroll::total_personal_deduction(calculator_d("810"), calculator_d("100"),
+                                              calculator_d("4050"), march),
+            calculator_d("910"));
+  EXPECT_EQ(payroll::total_personal_deduction(calculator_d("810"), calculator_d("-100"),
+                                              calculator_d("4050"), march),
+            calculator_d("810"));
 }
 
 TEST(SalaryCalculator, NonTaxableAmountOfTheMinimumWage) {
@@ -166,8 +177,8 @@ TEST(SalaryCalculator, NonTaxableAmountOfTheMinimumWage) {
       {2025, 5, true, "N", "4050", "4050", 300},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(payroll::compute_carve_out(r.beneficiary, r.contract, d(r.base), d(r.gross),
-                                         rates(r.year, r.month)),
+    EXPECT_EQ(payroll::compute_carve_out(r.beneficiary, r.contract, calculator_d(r.base),
+                                         calculator_d(r.gross), rates(r.year, r.month)),
               Decimal(r.expected))
         << r.year << "-" << r.month << " " << r.contract << " base " << r.base << " gross "
         << r.gross;

@@ -13,7 +13,7 @@ using payroll::Decimal;
 using payroll::LeaveSlice;
 using util::Json;
 
-Decimal d(const char* text) { return *Decimal::parse(text); }
+Decimal month_d(const char* text) { return *Decimal::parse(text); }
 
 TEST(PayrollMonthPieces, PayWithLeaveRoundsEachContributionOnce) {
   struct Row {
@@ -25,14 +25,14 @@ TEST(PayrollMonthPieces, PayWithLeaveRoundsEachContributionOnce) {
   };
   const Row rows[] = {
       {{}, "5000", "0", "0", 21, {"5000", "1250", "500", "113", "3250", "325", "2925", "21"}},
-      {{{d("0"), d("0"), 5, false, false}},
+      {{{month_d("0"), month_d("0"), 5, false, false}},
        "5000",
        "0",
        "0",
        21,
        {"3810", "953", "381", "86", "2476", "248", "2228", "16"}},
-      {{{d("100"), d("50"), 3, true, false},
-        {d("200"), d("0"), 2, false, true},
+      {{{month_d("100"), month_d("50"), 3, true, false},
+        {month_d("200"), month_d("0"), 2, false, true},
         {{}, {}, 4, false, false}},
        "5000",
        "0",
@@ -40,7 +40,7 @@ TEST(PayrollMonthPieces, PayWithLeaveRoundsEachContributionOnce) {
        21,
        {"2857", "802", "301", "64", "1954", "195", "1909", "12"}},
       {{}, "5000", "5000", "300", 21, {"5000", "1175", "470", "106", "0", "0", "3355", "21"}},
-      {{{d("1000"), d("0"), 21, false, false}},
+      {{{month_d("1000"), month_d("0"), 21, false, false}},
        "5000",
        "0",
        "0",
@@ -49,8 +49,8 @@ TEST(PayrollMonthPieces, PayWithLeaveRoundsEachContributionOnce) {
       {{}, "5000.50", "0", "0", 0, {"5001", "1250", "500", "113", "3251", "325", "2926", "1"}},
   };
   for (const Row& r : rows) {
-    const auto p = payroll::compute_month_pay_with_leave(r.slices, d(r.gross), d(r.deduction),
-                                                         d(r.carve_out), r.nzl);
+    const auto p = payroll::compute_month_pay_with_leave(
+        r.slices, month_d(r.gross), month_d(r.deduction), month_d(r.carve_out), r.nzl);
     const std::vector<std::string> got = {
         p.salary_gross.to_string(),       p.total_cas.to_string(),
         p.total_cass.to_string(),         p.cam.to_string(),
@@ -83,8 +83,8 @@ TEST(PayrollMonthPieces, PartTimeMinimumBase) {
       {"0", "P4", false, &jan, 18, 18, std::nullopt},
   };
   for (const Row& r : rows) {
-    const auto m = payroll::compute_part_time_min_contributions(d(r.gross), r.contract, r.exempt,
-                                                                *r.rates, r.days, r.nzl);
+    const auto m = payroll::compute_part_time_min_contributions(month_d(r.gross), r.contract,
+                                                                r.exempt, *r.rates, r.days, r.nzl);
     ASSERT_EQ(m.has_value(), r.out.has_value()) << r.gross << " " << r.days << "/" << r.nzl;
     if (m) {
       EXPECT_EQ(m->minimum_base, Decimal((*r.out)[0]));
@@ -97,29 +97,30 @@ TEST(PayrollMonthPieces, PartTimeMinimumBase) {
 TEST(PayrollMonthPieces, NetDeductionCaps) {
   using payroll::Deduction;
   const auto caps = [](const char* net, std::vector<Deduction> list) {
-    return payroll::apply_retineri_caps(d(net), list);
+    return payroll::apply_retineri_caps(month_d(net), list);
   };
-  auto r = caps("3000",
-                {{"a", "pensie_alimentara", "427", d("2000")}, {"b", "poprire", "427", d("1200")}});
+  auto r = caps("3000", {{"a", "pensie_alimentara", "427", month_d("2000")},
+                         {"b", "poprire", "427", month_d("1200")}});
   ASSERT_EQ(r.applied.size(), 1u);
-  EXPECT_EQ(r.applied[0].amount, d("1500"));
-  EXPECT_EQ(r.net_after, d("1500"));
+  EXPECT_EQ(r.applied[0].amount, month_d("1500"));
+  EXPECT_EQ(r.net_after, month_d("1500"));
   EXPECT_TRUE(r.capped);
-  r = caps("3000", {{"a", "poprire", "427", d("800")},
-                    {"b", "sindicat", "462", d("50")},
-                    {"c", "avans", "4282", d("900")}});
+  r = caps("3000", {{"a", "poprire", "427", month_d("800")},
+                    {"b", "sindicat", "462", month_d("50")},
+                    {"c", "avans", "4282", month_d("900")}});
   ASSERT_EQ(r.applied.size(), 3u);
-  EXPECT_EQ(r.applied[2].amount, d("650"));
-  EXPECT_EQ(r.total_withheld, d("1500"));
-  EXPECT_EQ(caps("1001", {{"a", "poprire", "427", d("400")}}).total_withheld.to_string(), "333.67");
-  r = caps("0", {{"a", "poprire", "427", d("10")}});
+  EXPECT_EQ(r.applied[2].amount, month_d("650"));
+  EXPECT_EQ(r.total_withheld, month_d("1500"));
+  EXPECT_EQ(caps("1001", {{"a", "poprire", "427", month_d("400")}}).total_withheld.to_string(),
+            "333.67");
+  r = caps("0", {{"a", "poprire", "427", month_d("10")}});
   EXPECT_TRUE(r.applied.empty());
   EXPECT_TRUE(r.capped);
-  r = caps("-50", {{"a", "poprire", "427", d("10")}});
-  EXPECT_EQ(r.net_after, d("-50"));
-  r = caps("900", {{"a", "poprire", "427", d("100")}});
+  r = caps("-50", {{"a", "poprire", "427", month_d("10")}});
+  EXPECT_EQ(r.net_after, month_d("-50"));
+  r = caps("900", {{"a", "poprire", "427", month_d("100")}});
   EXPECT_FALSE(r.capped);
-  EXPECT_EQ(r.net_after, d("800"));
+  EXPECT_EQ(r.net_after, month_d("800"));
 }
 
 db::Employee worker(const char* id, const char* gross) {
@@ -142,16 +143,16 @@ TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   jan.employees.back().beneficiar_suma_netaxabila = true;
   jan.extra_income.push_back({"x1", "ana", "100"});
   const auto a = payroll::compute_payroll_month(jan, 2026, 1).employees.at(0);
-  EXPECT_EQ(a.carve_out, d("300"));
-  EXPECT_EQ(a.cas, d("938"));
-  EXPECT_EQ(a.income_tax, d("244"));
-  EXPECT_EQ(a.net, d("2493"));
-  EXPECT_EQ(a.cas_with_extra, d("963"));
-  EXPECT_EQ(a.cass_with_extra, d("385"));
-  EXPECT_EQ(a.taxable_base_with_extra, d("2502"));
-  EXPECT_EQ(a.tax_with_extra, d("250"));
-  EXPECT_EQ(a.extra_withholding, d("41"));
-  EXPECT_EQ(a.cam_base, d("3850"));
+  EXPECT_EQ(a.carve_out, month_d("300"));
+  EXPECT_EQ(a.cas, month_d("938"));
+  EXPECT_EQ(a.income_tax, month_d("244"));
+  EXPECT_EQ(a.net, month_d("2493"));
+  EXPECT_EQ(a.cas_with_extra, month_d("963"));
+  EXPECT_EQ(a.cass_with_extra, month_d("385"));
+  EXPECT_EQ(a.taxable_base_with_extra, month_d("2502"));
+  EXPECT_EQ(a.tax_with_extra, month_d("250"));
+  EXPECT_EQ(a.extra_withholding, month_d("41"));
+  EXPECT_EQ(a.cam_base, month_d("3850"));
 
   // June 2026 (21 working days): one certificate coded 01 of five working days.
   payroll::MonthInputs june;
@@ -168,17 +169,17 @@ TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   const auto m = payroll::compute_payroll_month(june, 2026, 6);
   const auto& p = m.employees.at(0);
   EXPECT_EQ(m.working_days, 21u);
-  EXPECT_EQ(p.leave.salary_gross, d("3810"));
-  EXPECT_EQ(p.leave.total_cas, d("1003"));
-  EXPECT_EQ(p.leave.total_cass, d("401"));
-  EXPECT_EQ(p.leave.total_income_tax, d("261"));
-  EXPECT_EQ(p.leave.total_net, d("2345"));
-  EXPECT_EQ(p.leave.salary_income_tax, d("248"));
-  EXPECT_EQ(p.leave.indemnity_taxable_base, d("130"));
+  EXPECT_EQ(p.leave.salary_gross, month_d("3810"));
+  EXPECT_EQ(p.leave.total_cas, month_d("1003"));
+  EXPECT_EQ(p.leave.total_cass, month_d("401"));
+  EXPECT_EQ(p.leave.total_income_tax, month_d("261"));
+  EXPECT_EQ(p.leave.total_net, month_d("2345"));
+  EXPECT_EQ(p.leave.salary_income_tax, month_d("248"));
+  EXPECT_EQ(p.leave.indemnity_taxable_base, month_d("130"));
   EXPECT_EQ(p.paid_days, 16u);
-  EXPECT_EQ(m.total_leave_cas, d("50"));
-  EXPECT_EQ(m.total_leave_cass, d("20"));
-  EXPECT_EQ(m.total_leave_tax, d("13"));
+  EXPECT_EQ(m.total_leave_cas, month_d("50"));
+  EXPECT_EQ(m.total_leave_cass, month_d("20"));
+  EXPECT_EQ(m.total_leave_tax, month_d("13"));
 }
 
 // Four employees of March 2026 (22 working days): an attested minimum-wage employee, one with
@@ -235,7 +236,7 @@ class PayrollRun : public testing::PartnersBackend {
         "SELECT e.account_code, e.debit, e.credit FROM gl_entry e JOIN gl_journal j "
         "ON j.id = e.journal_pk WHERE j.company_id = 'co-a' AND j.source_type = 'PAYROLL' "
         "ORDER BY e.record_id");
-    while (st.step()) out[st.text(0)] += d(st.text(1).c_str()) - d(st.text(2).c_str());
+    while (st.step()) out[st.text(0)] += month_d(st.text(1).c_str()) - month_d(st.text(2).c_str());
     return out;
   }
 
@@ -274,13 +275,13 @@ TEST_F(PayrollRun, MonthSheetsAndTheirNote) {
   Decimal sum;
   for (const auto& [account, value] : b) sum += value;
   EXPECT_TRUE(sum.is_zero());
-  EXPECT_EQ(b["641"], d("15414"));
-  EXPECT_EQ(b["4315"], d("-4267")) << "salaries 3779 + minimum base 438 + leave 50";
-  EXPECT_EQ(b["4316"], d("-1706"));
-  EXPECT_EQ(b["444"], d("-872"));
-  EXPECT_EQ(b["436"], d("-340"));
-  EXPECT_EQ(b["427"], d("-300"));
-  EXPECT_EQ(b["6458"], d("813"));
+  EXPECT_EQ(b["641"], month_d("15414"));
+  EXPECT_EQ(b["4315"], month_d("-4267")) << "salaries 3779 + minimum base 438 + leave 50";
+  EXPECT_EQ(b["4316"], month_d("-1706"));
+  EXPECT_EQ(b["444"], month_d("-872"));
+  EXPECT_EQ(b["436"], month_d("-340"));
+  EXPECT_EQ(b["427"], month_d("-300"));
+  EXPECT_EQ(b["6458"], month_d("813"));
   EXPECT_TRUE(b["423"].is_zero() == false);
 
   // A second run replaces the note.
@@ -345,9 +346,9 @@ TEST_F(PayrollRun, ContributionsWithoutSalaryGrossArePosted) {
   const Json r = run();
   EXPECT_EQ(r["posted"], true) << r;
   auto b = balances();
-  EXPECT_EQ(b["625"], d("-100"));
-  EXPECT_EQ(b["4315"], d("-25"));
-  EXPECT_EQ(b["4282"], d("35"));
+  EXPECT_EQ(b["625"], month_d("-100"));
+  EXPECT_EQ(b["4315"], month_d("-25"));
+  EXPECT_EQ(b["4282"], month_d("35"));
   Decimal sum;
   for (const auto& [account, value] : b) sum += value;
   EXPECT_TRUE(sum.is_zero());

@@ -10,7 +10,7 @@ namespace tovanel {
 namespace {
 
 using util::Json;
-using Rows = std::vector<std::vector<std::string>>;
+using JournalsRows = std::vector<std::vector<std::string>>;
 
 class Journals : public testing::ReportsBackend {
  protected:
@@ -50,13 +50,14 @@ TEST_F(Journals, SalesJournalListsValidatedAndStornedOfThePeriodWithGuardedCells
   ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(bytes.substr(3, 51), "Numar,Data,Client,CUI,Net,TVA,Total,Moneda,Status\r\n");
   EXPECT_NE(bytes.back(), '\n');
-  EXPECT_EQ(python_csv(dest),
-            (Rows{{"Numar", "Data", "Client", "CUI", "Net", "TVA", "Total", "Moneda", "Status"},
-                  {"F-0003", "2026-03-05", "", "", "10", "2.1", "12.1", "EUR", "VALIDATED"},
-                  {"F-0001", "2026-03-10", "'=HYPERLINK(1)", "997", "-50.5", "-10.6", "-61.1",
-                   "RON", "STORNED"},
-                  {"F-0002", "2026-03-10", "Alfa, \"Beta\" SRL", "998", "100.00", "21.00", "121.00",
-                   "RON", "VALIDATED"}}));
+  EXPECT_EQ(
+      python_csv(dest),
+      (JournalsRows{{"Numar", "Data", "Client", "CUI", "Net", "TVA", "Total", "Moneda", "Status"},
+                    {"F-0003", "2026-03-05", "", "", "10", "2.1", "12.1", "EUR", "VALIDATED"},
+                    {"F-0001", "2026-03-10", "'=HYPERLINK(1)", "997", "-50.5", "-10.6", "-61.1",
+                     "RON", "STORNED"},
+                    {"F-0002", "2026-03-10", "Alfa, \"Beta\" SRL", "998", "100.00", "21.00",
+                     "121.00", "RON", "VALIDATED"}}));
   EXPECT_NE(bytes.find("\"Alfa, \"\"Beta\"\" SRL\""), std::string::npos);
 
   // An empty period: the header alone, no line break after it.
@@ -130,11 +131,11 @@ TEST_F(Journals, PurchaseJournalSplitsVatByRateInLei) {
   const std::string bytes = read_file(dest);
   ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(bytes.substr(3, 23), "# JURNAL CUMPARARI — ");
-  const Rows rows = python_csv(dest);
+  const JournalsRows rows = python_csv(dest);
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[1][5], "Valoare Totala");
   EXPECT_EQ(rows[1][21], "TVA Deductibila Total");
-  const Rows want = {
+  const JournalsRows want = {
       {"Alfa",   "RO998877", "S",     "A-1",  "2026-03-01", "1277.40", "100.00", "21.00",
        "200.00", "22.00",    "50.00", "4.50", "10.00",      "1.90",    "400.00", "84.00",
        "300.00", "63.00",    "20.00", "1.00", "RON",        "197.40"},
@@ -154,7 +155,7 @@ TEST_F(Journals, PurchaseJournalSplitsVatByRateInLei) {
        "200.00",         "22.00", "50.00",  "4.50",   "10.00", "1.90",    "400.00", "84.00",
        "300.00",         "63.00", "607.35", "119.47", "",      "420.31"},
   };
-  EXPECT_EQ(Rows(rows.begin() + 2, rows.end()), want);
+  EXPECT_EQ(JournalsRows(rows.begin() + 2, rows.end()), want);
   EXPECT_EQ(bytes.substr(bytes.size() - 8), ",,420.31");
   EXPECT_NE(bytes.back(), '\n');
 }
@@ -180,7 +181,7 @@ TEST_F(Journals, PurchaseJournalReadsAPeriodOfManyInvoices) {
       "received_invoices");
   const auto dest = out("many.csv");
   ok("export_purchase_journal", args(dest.string()));
-  const Rows rows = python_csv(dest);
+  const JournalsRows rows = python_csv(dest);
   ASSERT_EQ(rows.size(), 33003u);
   EXPECT_EQ(rows.back()[0], "TOTAL PERIOADA");
   EXPECT_EQ(rows.back()[5], "3993000.00");

@@ -10,7 +10,7 @@ namespace tovanel {
 namespace {
 
 using util::Json;
-using Rows = std::vector<std::vector<std::string>>;
+using ReportsRows = std::vector<std::vector<std::string>>;
 
 class VatReport : public testing::ReportsBackend {
  protected:
@@ -156,12 +156,13 @@ TEST_F(AgingReport, ForeignInvoicesCountInLeiAndTheCsvReadsBack) {
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   EXPECT_EQ(
       python_csv(dest),
-      (Rows{{"Balanță cu vechime sold — Clienți (Creanțe) — la 2026-03-31"},
-            {"CUI Partener", "Denumire Partener", "Total restant", "Curent (neajuns)", "1-30 zile",
-             "31-60 zile", "61-90 zile", "Peste 90 zile"},
-            {"998", "Alfa, \"Beta\" SRL", "1000.00", "0.00", "1000.00", "0.00", "0.00", "0.00"},
-            {"RO12345674", "Client Mare SRL", "500.00", "500.00", "0.00", "0.00", "0.00", "0.00"},
-            {"TOTAL", "", "1500.00", "500.00", "1000.00", "0.00", "0.00", "0.00"}}));
+      (ReportsRows{
+          {"Balanță cu vechime sold — Clienți (Creanțe) — la 2026-03-31"},
+          {"CUI Partener", "Denumire Partener", "Total restant", "Curent (neajuns)", "1-30 zile",
+           "31-60 zile", "61-90 zile", "Peste 90 zile"},
+          {"998", "Alfa, \"Beta\" SRL", "1000.00", "0.00", "1000.00", "0.00", "0.00", "0.00"},
+          {"RO12345674", "Client Mare SRL", "500.00", "500.00", "0.00", "0.00", "0.00", "0.00"},
+          {"TOTAL", "", "1500.00", "500.00", "1000.00", "0.00", "0.00", "0.00"}}));
 }
 
 TEST_F(AgingReport, RefusalsComeInOrder) {

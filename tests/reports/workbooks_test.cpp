@@ -12,7 +12,7 @@ namespace tovanel {
 namespace {
 
 using util::Json;
-using Rows = std::vector<std::vector<std::string>>;
+using WorkbooksRows = std::vector<std::vector<std::string>>;
 
 TEST(CellIsPlainNumber, TheNumberRule) {
   const std::pair<const char*, bool> cases[] = {
@@ -56,8 +56,8 @@ TEST_F(Workbooks, DeclarationTablesLieOneBelowTheOtherOnOneSheet) {
   const auto dest = out("declaratie.xlsx");
   EXPECT_EQ(ok("export_declaration_xlsx", {{"tables", tables}, {"destPath", dest.string()}}),
             dest.string());
-  const Rows rows = libreoffice_csv(dest);
-  const Rows want = {
+  const WorkbooksRows rows = libreoffice_csv(dest);
+  const WorkbooksRows want = {
       {"Rezumat", "", "", ""},
       {"Rând", "Bază", "TVA", ""},
       {"1", "1234.5", "0040", ""},
@@ -103,7 +103,7 @@ TEST_F(Workbooks, InvoiceRegisterShowsLeiAndTotals) {
   Answer a = call("export_invoices_xlsx", {{"filter", filter}, {"outputPath", dest.string()}});
   ASSERT_TRUE(a.ok) << a.json;
   EXPECT_TRUE(a.value().is_null());
-  const Rows rows = libreoffice_csv(dest);
+  const WorkbooksRows rows = libreoffice_csv(dest);
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_EQ(rows[0][0], "Registru Facturi — Alfa SRL (RO11223342) · Cluj");
   EXPECT_EQ(rows[1][0].substr(0, 11), "Generat la ");
@@ -120,8 +120,8 @@ TEST_F(Workbooks, InvoiceRegisterShowsLeiAndTotals) {
             (std::vector<std::string>{"F-0001", "2026-03-05", "2026-04-10", "Alfa, \"Beta\" SRL",
                                       "998", "", "10.01", "-10.01", "0.00", "RON", "✗ Respins"}));
   EXPECT_EQ(rows[9][0], "TOTAL");
-  EXPECT_EQ(Rows({{rows[9][6], rows[9][7], rows[9][8]}}),
-            Rows({{"1,507.36", "304.43", "1,811.79"}}));
+  EXPECT_EQ(WorkbooksRows({{rows[9][6], rows[9][7], rows[9][8]}}),
+            WorkbooksRows({{"1,507.36", "304.43", "1,811.79"}}));
 
   invoice({.number = "F-0005", .issue_date = "2026-03-21", .currency = "EUR"});
   EXPECT_EQ(fails("export_invoices_xlsx", {{"filter", filter}, {"outputPath", dest.string()}}),

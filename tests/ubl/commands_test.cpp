@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
+std::string commands_read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -46,7 +46,7 @@ TEST_F(DocumentCommands, XmlFileIsWrittenFingerprintedAndVerified) {
   const std::string path = ok("generate_invoice_xml", key(id)).get<std::string>();
   EXPECT_TRUE(fs::path(path).is_absolute()) << path;
   EXPECT_NE(path.find("/invoices/co-a/" + id + ".xml"), std::string::npos);
-  const std::string bytes = read(path);
+  const std::string bytes = commands_read(path);
   EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF<?xml"));
   EXPECT_EQ(text("SELECT xml_size FROM invoices WHERE id = '" + id + "'"),
             std::to_string(bytes.size()));
@@ -127,7 +127,7 @@ TEST_F(DocumentCommands, PdfReadsTheTemplateSettings) {
       "('invoice_template_show_words', '0', 0), ('invoice_template_footer_note', 'Subsol ț', 0)");
   const std::string path = ok("generate_invoice_pdf", key(id)).get<std::string>();
   EXPECT_NE(path.find("/invoices/co-a/" + id + ".pdf"), std::string::npos);
-  const std::string bytes = read(path);
+  const std::string bytes = commands_read(path);
   EXPECT_TRUE(bytes.starts_with("%PDF-"));
   EXPECT_EQ(text("SELECT pdf_size FROM invoices WHERE id = '" + id + "'"),
             std::to_string(bytes.size()));
@@ -144,7 +144,7 @@ TEST_F(DocumentCommands, PreviewUsesTheArguments) {
                            {"showVatDetail", false}};
   const std::string path = ok("preview_invoice_template", args).get<std::string>();
   EXPECT_EQ(fs::path(path).filename(), "tovanel-sablon-preview-co-a.pdf");
-  const std::string pdf = read(path);
+  const std::string pdf = commands_read(path);
   EXPECT_TRUE(pdf.starts_with("%PDF-"));
   fs::remove(path);
 }
@@ -173,7 +173,8 @@ TEST_F(DocumentCommands, InvoicesOfTheInvoicingCommandsPassTheOfficialValidators
     fs::copy_file(path, in / "in" / fs::path(path).filename());
     EXPECT_TRUE(test::schema_valid(path)) << path;
   }
-  EXPECT_NE(read(in / "in" / (storno_id + ".xml")).find("<CreditNote "), std::string::npos);
+  EXPECT_NE(commands_read(in / "in" / (storno_id + ".xml")).find("<CreditNote "),
+            std::string::npos);
   for (const auto& xslt : {test::cius_ro_stylesheet(), test::en16931_stylesheet()}) {
     for (const auto& [name, ids] : test::fatal_findings(xslt, in / "in", in / "out")) {
       EXPECT_EQ(ids, std::set<std::string>{}) << name << " " << xslt;

@@ -28,7 +28,7 @@ struct Verdict {
   std::vector<std::string> errors;
 };
 
-std::string read(const fs::path& path) {
+std::string differential_read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -118,7 +118,7 @@ class Differential : public ::testing::Test {
         test::fatal_findings(test::en16931_stylesheet(), dir_ / "in", dir_ / "en");
     ASSERT_FALSE(national.contains("saxon")) << "Saxon did not run";
     ASSERT_FALSE(european.contains("saxon")) << "Saxon did not run";
-    const std::string bundle = read(test::cius_ro_stylesheet());
+    const std::string bundle = differential_read(test::cius_ro_stylesheet());
     for (const auto& [name, program] : program_) {
       std::set<std::string> fatal = national.at(name);
       std::set<std::string> second;
@@ -225,11 +225,11 @@ TEST_F(Differential, AuthoritySamplesWithOneRuleBrokenAtATime) {
   const fs::path samples = test::kValidationDir / "samples";
   for (const auto& entry : fs::recursive_directory_iterator(samples)) {
     if (entry.path().extension() == ".xml") {
-      add_sample("sample_" + entry.path().stem().string(), read(entry.path()));
+      add_sample("sample_" + entry.path().stem().string(), differential_read(entry.path()));
     }
   }
 
-  const std::string base = read(samples / "ubl_b2g_example0.xml");
+  const std::string base = differential_read(samples / "ubl_b2g_example0.xml");
   struct Mutation {
     std::string name, from, to;
   };

@@ -39,7 +39,7 @@ TEST(UblWriter, FixturesMatchTheirGoldenFilesByteForByte) {
   }
 }
 
-bool contains(const std::string& haystack, std::string_view needle) {
+bool generator_contains(const std::string& haystack, std::string_view needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
@@ -48,13 +48,13 @@ TEST(UblWriter, StornoIsACreditNoteWithPositiveQuantitiesAndAReference) {
   const std::string xml = ubl::write_ubl_invoice(fixtures[4].data);
   EXPECT_TRUE(
       xml.starts_with("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><CreditNote "));
-  EXPECT_TRUE(contains(xml, "<cbc:CreditNoteTypeCode listID=\"UNCL1001\">381<"));
-  EXPECT_FALSE(contains(xml, "InvoiceTypeCode"));
-  EXPECT_TRUE(
-      contains(xml, "<cac:BillingReference><cac:InvoiceDocumentReference><cbc:ID>FACT-0001<"));
-  EXPECT_TRUE(contains(xml, "<cbc:CreditedQuantity unitCode=\"H87\">10.000000<"));
-  EXPECT_TRUE(contains(xml, "<cbc:PayableAmount currencyID=\"RON\">151.25<"));
-  EXPECT_FALSE(contains(xml, ">-"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:CreditNoteTypeCode listID=\"UNCL1001\">381<"));
+  EXPECT_FALSE(generator_contains(xml, "InvoiceTypeCode"));
+  EXPECT_TRUE(generator_contains(
+      xml, "<cac:BillingReference><cac:InvoiceDocumentReference><cbc:ID>FACT-0001<"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:CreditedQuantity unitCode=\"H87\">10.000000<"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:PayableAmount currencyID=\"RON\">151.25<"));
+  EXPECT_FALSE(generator_contains(xml, ">-"));
 }
 
 TEST(UblWriter, NumbersTextsAndGroups) {
@@ -75,39 +75,40 @@ TEST(UblWriter, NumbersTextsAndGroups) {
       "0";
   d.invoice.currency = "ron";
   const std::string xml = ubl::write_ubl_invoice(d);
-  EXPECT_TRUE(contains(xml, "<cbc:Name>A &amp; &lt;B&gt;</cbc:Name>"));
-  EXPECT_TRUE(contains(xml, "<cbc:InvoicedQuantity unitCode=\"H87\">0.000000<"));
-  EXPECT_TRUE(contains(xml, "<cbc:PriceAmount currencyID=\"ron\">0.00<"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:Name>A &amp; &lt;B&gt;</cbc:Name>"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:InvoicedQuantity unitCode=\"H87\">0.000000<"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:PriceAmount currencyID=\"ron\">0.00<"));
   // 21.0 and 21 share one group (50.01 + 200.00); the groups sort as text.
-  EXPECT_TRUE(contains(xml, "<cbc:TaxableAmount currencyID=\"ron\">250.01<"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:TaxableAmount currencyID=\"ron\">250.01<"));
   EXPECT_LT(xml.find("<cbc:TaxableAmount currencyID=\"ron\">250.01<"),
             xml.find("<cbc:TaxableAmount currencyID=\"ron\">200.00<"));
-  EXPECT_FALSE(contains(xml, "TaxCurrencyCode"));
+  EXPECT_FALSE(generator_contains(xml, "TaxCurrencyCode"));
   // Control characters never reach the document, not even in the IBAN or the code.
-  EXPECT_TRUE(contains(xml, "<cbc:ID>RO49AAAA</cbc:ID>"));
-  EXPECT_TRUE(contains(xml, "<cbc:PaymentMeansCode>30<"));
-  EXPECT_FALSE(contains(xml, "\x07"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:ID>RO49AAAA</cbc:ID>"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:PaymentMeansCode>30<"));
+  EXPECT_FALSE(generator_contains(xml, "\x07"));
   EXPECT_EQ(xml.find('\n'), std::string::npos);
 }
 
 TEST(UblWriter, ForeignCurrencyHasASecondTaxTotalInLei) {
   ubl::UblInvoiceData d = test::ubl_fixtures()[1].data;
-  EXPECT_TRUE(contains(ubl::write_ubl_invoice(d),
-                       "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">45.05<"));
+  EXPECT_TRUE(generator_contains(ubl::write_ubl_invoice(d),
+                                 "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">45.05<"));
   for (std::optional<double> rate :
        {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-1.0)}) {
     d.invoice.exchange_rate = rate;
-    EXPECT_TRUE(contains(ubl::write_ubl_invoice(d),
-                         "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">10.01<"));
+    EXPECT_TRUE(generator_contains(ubl::write_ubl_invoice(d),
+                                   "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">10.01<"));
   }
 }
 
 TEST(UblWriter, IntraCommunityDeliveryCarriesTheFullAddress) {
   const std::string xml = ubl::write_ubl_invoice(test::ubl_fixtures()[3].data);
-  EXPECT_TRUE(contains(xml,
-                       "<cac:DeliveryLocation><cac:Address><cbc:StreetName>Hauptstraße 12<"
-                       "/cbc:StreetName><cbc:CityName>München</cbc:CityName><cbc:CountrySubentity>"
-                       "Bayern</cbc:CountrySubentity><cac:Country><cbc:IdentificationCode>DE<"));
+  EXPECT_TRUE(generator_contains(
+      xml,
+      "<cac:DeliveryLocation><cac:Address><cbc:StreetName>Hauptstraße 12<"
+      "/cbc:StreetName><cbc:CityName>München</cbc:CityName><cbc:CountrySubentity>"
+      "Bayern</cbc:CountrySubentity><cac:Country><cbc:IdentificationCode>DE<"));
 }
 
 TEST(UblWriter, FormatAmount) {

@@ -42,7 +42,7 @@ class InvoicePdf : public ::testing::Test {
   fs::path dir_;
 };
 
-bool contains(const std::string& haystack, std::string_view needle) {
+bool pdf_contains(const std::string& haystack, std::string_view needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
@@ -55,8 +55,8 @@ TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
   options.footer_note = "Linia 1\nLinia 2\nLinia 3\nLinia 4";
   const fs::path pdf = write("a.pdf", ubl::render_invoice_pdf(data, options));
   const std::string fonts = run("pdffonts " + pdf.string());
-  EXPECT_TRUE(contains(fonts, "LiberationSans")) << fonts;
-  EXPECT_TRUE(contains(fonts, "LiberationSans-Bold")) << fonts;
+  EXPECT_TRUE(pdf_contains(fonts, "LiberationSans")) << fonts;
+  EXPECT_TRUE(pdf_contains(fonts, "LiberationSans-Bold")) << fonts;
   // The writer may split one face into several subsets; every one is one of the two faces,
   // embedded, with a ToUnicode map.
   std::istringstream rows(fonts);
@@ -69,7 +69,7 @@ TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
     const auto plus = row.find('+');
     const std::string name = row.substr(plus + 1, row.find(' ') - plus - 1);
     EXPECT_TRUE(name == "LiberationSans" || name == "LiberationSans-Bold") << row;
-    EXPECT_TRUE(contains(row, "yes yes yes")) << row;
+    EXPECT_TRUE(pdf_contains(row, "yes yes yes")) << row;
   }
   EXPECT_GE(faces, 2);
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
@@ -77,13 +77,13 @@ TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
        {"Tehnoplast Construcții SRL", "Mobilier Țară & Stil SRL", "Brașov", "FACTURA Nr. FACT-0001",
         "TVA la încasare", "Detaliu TVA:", "TOTAL: 393,25 RON",
         "(Trei sute nouăzeci și trei lei și 25 bani)", "Mulțumim pentru comandă!", "Linia 3"}) {
-    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+    EXPECT_TRUE(pdf_contains(text, expected)) << expected << "\n" << text;
   }
-  EXPECT_FALSE(contains(text, "Linia 4"));
+  EXPECT_FALSE(pdf_contains(text, "Linia 4"));
   const std::string info = run("pdfinfo " + pdf.string());
-  EXPECT_TRUE(contains(info, "Title:           Factura")) << info;
-  EXPECT_TRUE(contains(info, "Pages:           1")) << info;
-  EXPECT_TRUE(contains(info, "595.276 x 841.89 pts (A4)")) << info;
+  EXPECT_TRUE(pdf_contains(info, "Title:           Factura")) << info;
+  EXPECT_TRUE(pdf_contains(info, "Pages:           1")) << info;
+  EXPECT_TRUE(pdf_contains(info, "595.276 x 841.89 pts (A4)")) << info;
 }
 
 TEST_F(InvoicePdf, NumberLineSitsWhereTheLayoutPutsIt) {
@@ -120,12 +120,13 @@ TEST_F(InvoicePdf, LongInvoiceRepeatsTheColumnHeaders) {
   }
   const fs::path pdf = write("c.pdf", ubl::render_invoice_pdf(data, {}));
   const std::string info = run("pdfinfo " + pdf.string());
-  EXPECT_TRUE(contains(info, "Pages:           2") || contains(info, "Pages:           3")) << info;
+  EXPECT_TRUE(pdf_contains(info, "Pages:           2") || pdf_contains(info, "Pages:           3"))
+      << info;
   const std::string page2 = run("pdftotext -f 2 -l 2 -enc UTF-8 " + pdf.string() + " -");
-  EXPECT_TRUE(contains(page2, "Denumire")) << page2;
-  EXPECT_TRUE(contains(page2, "Pret unitar")) << page2;
+  EXPECT_TRUE(pdf_contains(page2, "Denumire")) << page2;
+  EXPECT_TRUE(pdf_contains(page2, "Pret unitar")) << page2;
   const std::string page1 = run("pdftotext -f 1 -l 1 -enc UTF-8 " + pdf.string() + " -");
-  EXPECT_TRUE(contains(page1, "Articol cu un nume destul de lung nr 1")) << page1;
+  EXPECT_TRUE(pdf_contains(page1, "Articol cu un nume destul de lung nr 1")) << page1;
 }
 
 TEST_F(InvoicePdf, LogoIsPlacedAt300DpiAndAtMost32MmWide) {
@@ -144,8 +145,8 @@ TEST_F(InvoicePdf, LogoIsPlacedAt300DpiAndAtMost32MmWide) {
     const std::string list = run("pdfimages -list " + pdf.string());
     // x-ppi = pixels / inches drawn.
     const double ppi = c.width / (c.mm / 25.4);
-    EXPECT_TRUE(contains(list, std::to_string(c.width))) << list;
-    EXPECT_TRUE(contains(list, " " + std::to_string(static_cast<int>(std::lround(ppi))) + " "))
+    EXPECT_TRUE(pdf_contains(list, std::to_string(c.width))) << list;
+    EXPECT_TRUE(pdf_contains(list, " " + std::to_string(static_cast<int>(std::lround(ppi))) + " "))
         << ppi << "\n"
         << list;
   }
@@ -171,17 +172,17 @@ TEST_F(InvoicePdf, StornoNotesAndSwitches) {
   options.show_vat_detail = false;
   const fs::path pdf = write("storno.pdf", ubl::render_invoice_pdf(data, options));
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
-  EXPECT_TRUE(contains(text, "Storno factura FACT-0001")) << text;
-  EXPECT_FALSE(contains(text, "Retur marfă")) << text;
-  EXPECT_FALSE(contains(text, "lei")) << text;
-  EXPECT_FALSE(contains(text, "Detaliu TVA")) << text;
+  EXPECT_TRUE(pdf_contains(text, "Storno factura FACT-0001")) << text;
+  EXPECT_FALSE(pdf_contains(text, "Retur marfă")) << text;
+  EXPECT_FALSE(pdf_contains(text, "lei")) << text;
+  EXPECT_FALSE(pdf_contains(text, "Detaliu TVA")) << text;
   options.show_words = true;
   const fs::path words = write("storno2.pdf", ubl::render_invoice_pdf(data, options));
   const std::string spelled = run("pdftotext -enc UTF-8 " + words.string() + " -");
   // A storno is titled as one and its negative total stays negative, in figures and words.
   for (const char* expected : {"FACTURA STORNO Nr. FACT-0005", "TOTAL: -151,25 RON",
                                "(minus O sută cincizeci și unu lei și 25 bani)"}) {
-    EXPECT_TRUE(contains(spelled, expected)) << expected << "\n" << spelled;
+    EXPECT_TRUE(pdf_contains(spelled, expected)) << expected << "\n" << spelled;
   }
 }
 
@@ -192,9 +193,9 @@ TEST_F(InvoicePdf, ForeignInvoiceSpellsItsCurrencyAndGivesRateAndVatInLei) {
   for (const char* expected :
        {"Curs de schimb: 1 EUR = 4,5000 RON", "TVA: 10,01 EUR", "TVA în lei: 45,05 RON",
         "TOTAL: 57,68 EUR", "(Cincizeci și șapte euro și 68 cenți)", "47,67 EUR"}) {
-    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+    EXPECT_TRUE(pdf_contains(text, expected)) << expected << "\n" << text;
   }
-  EXPECT_FALSE(contains(text, "lei)")) << text;
+  EXPECT_FALSE(pdf_contains(text, "lei)")) << text;
 }
 
 // The words of a page with their boxes, in millimetres from the left edge.
@@ -238,13 +239,13 @@ TEST_F(InvoicePdf, LongTextsWrapInsideTheirColumnsAndNothingIsCut) {
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
   for (int i = 1; i <= 15; ++i) {
     const std::string word = fmt::format("Articol{:02}", i);
-    EXPECT_TRUE(contains(text, word)) << word << "\n" << text;
+    EXPECT_TRUE(pdf_contains(text, word)) << word << "\n" << text;
   }
-  EXPECT_FALSE(contains(text, "…")) << text;
+  EXPECT_FALSE(pdf_contains(text, "…")) << text;
   for (const char* expected :
        {"Montaj la sediul clientului,", "cu materiale incluse", "1.400,00 RON", "1.028,50 RON",
         "TOTAL: 777.777.777,77 RON", "Șapte sute șaptezeci și șapte milioane"}) {
-    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+    EXPECT_TRUE(pdf_contains(text, expected)) << expected << "\n" << text;
   }
   const std::vector<Word> words = words_of(run("pdftotext -bbox " + pdf.string() + " -"));
   ASSERT_FALSE(words.empty());

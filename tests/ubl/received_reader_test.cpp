@@ -21,7 +21,9 @@ std::string sample(const std::string& name) {
   return s.str();
 }
 
-ParsedReceivedInvoice read(const std::string& xml) { return read_received_ubl(xml, kToday); }
+ParsedReceivedInvoice received_reader_read(const std::string& xml) {
+  return read_received_ubl(xml, kToday);
+}
 
 // A CIUS-RO-shaped invoice; `body` goes after the document's own header.
 std::string invoice(const std::string& body, const std::string& root = "Invoice") {
@@ -89,7 +91,7 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto r = read(sample(c.file));
+    const auto r = received_reader_read(sample(c.file));
     EXPECT_EQ(r.issuer_cui, c.cui);
     EXPECT_NE(r.issuer_name, "Necunoscut");
     EXPECT_EQ(r.issue_date, c.date);
@@ -101,23 +103,23 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
     EXPECT_EQ(r.vat_amount_document.value_or("-"), c.vat_document);
     EXPECT_EQ(r.vat_lines.size(), c.lines);
   }
-  const auto credit = read(sample("exemple_Invoice_CreditNote/creditNote_ex.xml"));
+  const auto credit = received_reader_read(sample("exemple_Invoice_CreditNote/creditNote_ex.xml"));
   EXPECT_EQ(credit.issuer_name, "Säljbolaget AB");
   ASSERT_EQ(credit.vat_lines.size(), 1u);
   expect_line(credit.vat_lines[0], "25", "S", "-400", "-100");
   EXPECT_TRUE(credit.credit_note);
   ASSERT_TRUE(credit.exchange_rate);
   EXPECT_DOUBLE_EQ(*credit.exchange_rate, 2.49);
-  EXPECT_FALSE(read(sample("ubl_b2g_example1.xml")).exchange_rate);
+  EXPECT_FALSE(received_reader_read(sample("ubl_b2g_example1.xml")).exchange_rate);
 }
 
 TEST(ReceivedReader, ForeignCurrencyRateFromTaxTotalsOrCalculationRate) {
   const std::string totals =
       tax_total("190.00", subtotal("1000.00", "190.00", "S", "19.00")) + tax_total("945.25");
-  auto r =
-      read(invoice("<cbc:IssueDate>2024-03-05</cbc:IssueDate><cbc:DocumentCurrencyCode>eur</"
-                   "cbc:DocumentCurrencyCode>" +
-                   kSupplier + totals));
+  auto r = received_reader_read(
+      invoice("<cbc:IssueDate>2024-03-05</cbc:IssueDate><cbc:DocumentCurrencyCode>eur</"
+              "cbc:DocumentCurrencyCode>" +
+              kSupplier + totals));
   EXPECT_EQ(r.currency, "EUR");
   EXPECT_EQ(r.vat_amount, "945.25");
   EXPECT_EQ(r.vat_amount_document, "190.00");
@@ -127,35 +129,37 @@ TEST(ReceivedReader, ForeignCurrencyRateFromTaxTotalsOrCalculationRate) {
   expect_line(r.vat_lines[0], "19", "S", "1000.00", "190.00");
 
   // A TaxExchangeRate wins over the quotient; a PricingExchangeRate only when none was read.
-  r = read(
+  r = received_reader_read(
       invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
               "<cbc:CalculationRate>5.1</cbc:CalculationRate></"
               "cac:PricingExchangeRate><cac:TaxExchangeRate>"
               "<cbc:CalculationRate>4.9700</cbc:CalculationRate></cac:TaxExchangeRate>" +
               totals));
   EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 4.97);
-  r = read(
+  r = received_reader_read(
       invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:PricingExchangeRate>"
               "<cbc:CalculationRate>5.1</cbc:CalculationRate></cac:PricingExchangeRate>"));
   EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 5.1);
 
   // RON with two totals, and a zero first total, give no rate.
-  EXPECT_FALSE(read(invoice(totals)).exchange_rate);
-  EXPECT_FALSE(read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" +
-                            tax_total("0.00") + tax_total("945.25")))
-                   .exchange_rate);
+  EXPECT_FALSE(received_reader_read(invoice(totals)).exchange_rate);
+  EXPECT_FALSE(
+      received_reader_read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" +
+                                   tax_total("0.00") + tax_total("945.25")))
+          .exchange_rate);
 }
 
 TEST(ReceivedReader, DerivedRateKeepsTheBanksFourDecimals) {
   // 190.00 EUR of VAT stated as 967.54 lei: the quotient 5.0923157... is the rate 5.0923.
   const std::string totals = tax_total("190.00") + tax_total("967.54");
-  auto r = read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" + totals));
+  auto r = received_reader_read(
+      invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>" + totals));
   EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 5.0923);
   // A stated rate is taken as written.
-  r =
-      read(invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:TaxExchangeRate>"
-                   "<cbc:CalculationRate>5.092294</cbc:CalculationRate></cac:TaxExchangeRate>" +
-                   totals));
+  r = received_reader_read(
+      invoice("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:TaxExchangeRate>"
+              "<cbc:CalculationRate>5.092294</cbc:CalculationRate></cac:TaxExchangeRate>" +
+              totals));
   EXPECT_DOUBLE_EQ(r.exchange_rate.value_or(0), 5.092294);
 }
 
@@ -170,7 +174,7 @@ TEST(ReceivedReader, CreditNoteByRootOrTypeCodeTurnsEverySign) {
   const std::string credit_root =
       invoice("<cbc:CreditNoteTypeCode>381</cbc:CreditNoteTypeCode>" + body, "CreditNote");
   for (const auto& xml : {invoice_381, credit_root}) {
-    const auto r = read(xml);
+    const auto r = received_reader_read(xml);
     EXPECT_TRUE(r.credit_note);
     EXPECT_EQ(r.total_amount, "-595.00");
     EXPECT_EQ(r.net_amount, "-490.00");
@@ -187,7 +191,7 @@ TEST(ReceivedReader, CreditNoteByRootOrTypeCodeTurnsEverySign) {
         invoice("<cac:BillingReference><cbc:InvoiceTypeCode>381</cbc:InvoiceTypeCode>"
                 "</cac:BillingReference>" +
                 body)}) {
-    const auto r = read(xml);
+    const auto r = received_reader_read(xml);
     EXPECT_FALSE(r.credit_note);
     EXPECT_EQ(r.total_amount, "595.00");
   }
@@ -215,11 +219,11 @@ TEST(ReceivedReader, DocumentIdGivesSeriesAndNumber) {
     EXPECT_EQ(number, c.number);
   }
   // The root's ID only: a line's or a party's ID is not the document's.
-  const auto r = read(invoice(
+  const auto r = received_reader_read(invoice(
       "<cbc:ID>INV 77</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>" + kSupplier));
   EXPECT_EQ(r.series, "INV");
   EXPECT_EQ(r.number, "INV 77");
-  EXPECT_FALSE(read(invoice(kSupplier)).number);
+  EXPECT_FALSE(received_reader_read(invoice(kSupplier)).number);
 }
 
 TEST(ReceivedReader, SupplierIdentity) {
@@ -235,20 +239,20 @@ TEST(ReceivedReader, SupplierIdentity) {
       "</cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Client</"
       "cbc:RegistrationName>"
       "</cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>";
-  auto r = read(invoice(customer + no_vat));
+  auto r = received_reader_read(invoice(customer + no_vat));
   EXPECT_EQ(r.issuer_cui, "4567890");
   EXPECT_EQ(r.issuer_name, "Mic PFA");
   // The tax scheme's code comes first, as written (prefix kept).
-  r = read(invoice(kSupplier + customer));
+  r = received_reader_read(invoice(kSupplier + customer));
   EXPECT_EQ(r.issuer_cui, "RO123");
   EXPECT_EQ(r.issuer_name, "Furnizor SRL");
-  r = read(invoice(customer));
+  r = received_reader_read(invoice(customer));
   EXPECT_EQ(r.issuer_cui, "NECUNOSCUT");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
 }
 
 TEST(ReceivedReader, CreditNoteTakesItsOwnIssueDate) {
-  const auto r = read(
+  const auto r = received_reader_read(
       invoice("<cbc:ID>CN-1</cbc:ID><cbc:IssueDate>2024-05-02</cbc:IssueDate><cac:BillingReference>"
               "<cac:InvoiceDocumentReference><cbc:ID>F-9</cbc:ID><cbc:IssueDate>2024-01-15"
               "</cbc:IssueDate></cac:InvoiceDocumentReference></cac:BillingReference>" +
@@ -262,11 +266,13 @@ TEST(ReceivedReader, CreditNoteTakesItsOwnIssueDate) {
   EXPECT_EQ(r.series, "CN");
   EXPECT_EQ(r.number, "CN-1");
   // No date of its own: today, never the referenced one; other date forms are kept as written.
-  EXPECT_EQ(read(invoice("<cac:BillingReference><cbc:IssueDate>2024-01-15</cbc:IssueDate></"
-                         "cac:BillingReference>"))
+  EXPECT_EQ(received_reader_read(
+                invoice("<cac:BillingReference><cbc:IssueDate>2024-01-15</cbc:IssueDate></"
+                        "cac:BillingReference>"))
                 .issue_date,
             kToday);
-  EXPECT_EQ(read(invoice("<cbc:IssueDate>05.03.2024</cbc:IssueDate>")).issue_date, "05.03.2024");
+  EXPECT_EQ(received_reader_read(invoice("<cbc:IssueDate>05.03.2024</cbc:IssueDate>")).issue_date,
+            "05.03.2024");
 }
 
 TEST(ReceivedReader, AmountsAndTextForms) {
@@ -281,17 +287,19 @@ TEST(ReceivedReader, AmountsAndTextForms) {
                         {"abc", "0.00", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payable);
-    const auto r =
-        read(invoice(std::string("<cbc:PayableAmount>") + c.payable + "</cbc:PayableAmount>"));
+    const auto r = received_reader_read(
+        invoice(std::string("<cbc:PayableAmount>") + c.payable + "</cbc:PayableAmount>"));
     EXPECT_EQ(r.total_amount, c.total);
     EXPECT_EQ(r.total_amount_valid, c.valid);
   }
   // Prefixes do not matter, case does.
-  EXPECT_EQ(read(invoice("<x:PayableAmount xmlns:x=\"u\">7</x:PayableAmount>")).total_amount, "7");
-  EXPECT_EQ(read(invoice("<PayableAmount>8</PayableAmount>")).total_amount, "8");
-  EXPECT_EQ(read(invoice("<payableamount>9</payableamount>")).total_amount, "0.00");
+  EXPECT_EQ(received_reader_read(invoice("<x:PayableAmount xmlns:x=\"u\">7</x:PayableAmount>"))
+                .total_amount,
+            "7");
+  EXPECT_EQ(received_reader_read(invoice("<PayableAmount>8</PayableAmount>")).total_amount, "8");
+  EXPECT_EQ(received_reader_read(invoice("<payableamount>9</payableamount>")).total_amount, "0.00");
   // Rounded percents; a subtotal without a base is dropped, one with only a base defaults.
-  const auto r = read(invoice(
+  const auto r = received_reader_read(invoice(
       tax_total("1", subtotal("10", "1", "S", "5.5") +
                          "<cac:TaxSubtotal><cbc:TaxAmount>3</cbc:TaxAmount><cac:TaxCategory>"
                          "<cbc:ID>S</cbc:ID></cac:TaxCategory></cac:TaxSubtotal>"
@@ -305,19 +313,20 @@ TEST(ReceivedReader, AmountsAndTextForms) {
 TEST(ReceivedReader, DamagedOrHostileInputKeepsWhatWasRead) {
   // Byte-order marks, one or two, read as none.
   const std::string doc = invoice("<cbc:IssueDate>2024-03-05</cbc:IssueDate>" + kSupplier);
-  EXPECT_EQ(read("\xEF\xBB\xBF" + doc).issuer_cui, "RO123");
-  EXPECT_EQ(read("\xEF\xBB\xBF\xEF\xBB\xBF" + doc).issue_date, "2024-03-05");
+  EXPECT_EQ(received_reader_read("\xEF\xBB\xBF" + doc).issuer_cui, "RO123");
+  EXPECT_EQ(received_reader_read("\xEF\xBB\xBF\xEF\xBB\xBF" + doc).issue_date, "2024-03-05");
   // Cut in the middle: what came before the cut.
   const std::string cut = doc.substr(0, doc.find("Furnizor SRL"));
-  auto r = read(cut);
+  auto r = received_reader_read(cut);
   EXPECT_EQ(r.issue_date, "2024-03-05");
   EXPECT_EQ(r.issuer_cui, "RO123");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
   // Invalid UTF-8 does not stop the reading.
-  EXPECT_EQ(read(invoice("<cbc:Note>\xFF\xFE</cbc:Note>" + kSupplier)).issuer_name, "Furnizor SRL");
+  EXPECT_EQ(received_reader_read(invoice("<cbc:Note>\xFF\xFE</cbc:Note>" + kSupplier)).issuer_name,
+            "Furnizor SRL");
   // Empty input and a non-invoice give the defaults.
   for (const std::string& input : {std::string(), std::string("not xml at all")}) {
-    r = read(input);
+    r = received_reader_read(input);
     EXPECT_EQ(r.issuer_cui, "NECUNOSCUT");
     EXPECT_EQ(r.total_amount, "0.00");
     EXPECT_EQ(r.issue_date, kToday);
@@ -326,13 +335,14 @@ TEST(ReceivedReader, DamagedOrHostileInputKeepsWhatWasRead) {
     EXPECT_FALSE(r.net_amount || r.vat_amount || r.exchange_rate);
   }
   // A document type declaration is never processed: its entities are not expanded.
-  r = read(
+  r = received_reader_read(
       "<?xml version=\"1.0\"?><!DOCTYPE Invoice [<!ENTITY n \"Injected\">]><Invoice>"
       "<cac:AccountingSupplierParty><cac:PartyLegalEntity><cbc:RegistrationName>&n;</"
       "cbc:RegistrationName>"
       "</cac:PartyLegalEntity></cac:AccountingSupplierParty></Invoice>");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
-  r = read("<?xml version=\"1.0\"?><!DOCTYPE Invoice SYSTEM \"file:///etc/passwd\"><Invoice/>");
+  r = received_reader_read(
+      "<?xml version=\"1.0\"?><!DOCTYPE Invoice SYSTEM \"file:///etc/passwd\"><Invoice/>");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
 }
 
@@ -352,7 +362,7 @@ TEST(ReceivedReader, WhatCannotBeTakenAsAnInvoiceSaysWhy) {
   };
   for (const auto& [xml, reason] : cases) {
     SCOPED_TRACE(xml.substr(0, 60));
-    EXPECT_EQ(read(xml).unreadable, reason);
+    EXPECT_EQ(received_reader_read(xml).unreadable, reason);
   }
 }
 

@@ -14,48 +14,48 @@ TOVANEL_JSON_RECORD(CreateAccrualInput, company_id, kind, description, counter_a
 namespace tovanel {
 namespace {
 
-struct RunResult {
+struct AccrualsRunResult {
   std::string total;
   bool posted = false;
   std::string entry_date;
 };
-TOVANEL_JSON_RECORD(RunResult, total, posted, entry_date)
+TOVANEL_JSON_RECORD(AccrualsRunResult, total, posted, entry_date)
 
-struct CreateArgs {
+struct AccrualsCreateArgs {
   db::CreateAccrualInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, input)
+TOVANEL_JSON_RECORD(AccrualsCreateArgs, input)
 
-struct CompanyArgs {
+struct AccrualsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(AccrualsCompanyArgs, company_id)
 
-struct KeyArgs {
+struct AccrualsKeyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(KeyArgs, id, company_id)
+TOVANEL_JSON_RECORD(AccrualsKeyArgs, id, company_id)
 
-struct PeriodArgs {
+struct AccrualsPeriodArgs {
   std::string company_id;
   std::string period;
 };
-TOVANEL_JSON_RECORD(PeriodArgs, company_id, period)
+TOVANEL_JSON_RECORD(AccrualsPeriodArgs, company_id, period)
 
-db::Accrual create_accrual(const AppState& state, const CreateArgs& args) {
+db::Accrual create_accrual(const AppState& state, const AccrualsCreateArgs& args) {
   return db::create_accrual(state.pool(), args.input);
 }
 
-std::vector<db::Accrual> list_accruals(const AppState& state, const CompanyArgs& args) {
+std::vector<db::Accrual> list_accruals(const AppState& state, const AccrualsCompanyArgs& args) {
   return db::query_accruals(state.pool(), args.company_id);
 }
 
-void delete_accrual(const AppState& state, const KeyArgs& args) {
+void delete_accrual(const AppState& state, const AccrualsKeyArgs& args) {
   db::delete_accrual(state.pool(), args.id, args.company_id);
 }
 
-RunResult run_accruals(const AppState& state, const PeriodArgs& args) {
+AccrualsRunResult run_accruals(const AppState& state, const AccrualsPeriodArgs& args) {
   const auto r = db::run_accruals(state.pool(), args.company_id, args.period);
   return {r.total, r.posted, r.date};
 }

@@ -13,10 +13,10 @@
 namespace tovanel::commands {
 namespace {
 
-struct CompanyArgs {
+struct AnafAuthCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(AnafAuthCompanyArgs, company_id)
 
 struct SecretArgs {
   std::string secret;
@@ -49,7 +49,7 @@ void authorise(const AppState& state, App& app, const std::string& company_id) {
     throw AppError::other(saved.error());
 }
 
-bool anaf_authorize(const AppState& state, App& app, const CompanyArgs& args) {
+bool anaf_authorize(const AppState& state, App& app, const AnafAuthCompanyArgs& args) {
   authorise(state, app, args.company_id);
   try {
     app.events().emit("oauth_completed",
@@ -60,31 +60,32 @@ bool anaf_authorize(const AppState& state, App& app, const CompanyArgs& args) {
   return true;
 }
 
-bool anaf_refresh_certificate(const AppState& state, App& app, const CompanyArgs& args) {
+bool anaf_refresh_certificate(const AppState& state, App& app, const AnafAuthCompanyArgs& args) {
   authorise(state, app, args.company_id);
   return true;
 }
 
-bool anaf_is_authenticated(App& app, const CompanyArgs& args) {
+bool anaf_is_authenticated(App& app, const AnafAuthCompanyArgs& args) {
   const auto bundle = anaf::load_company_token(app.credentials(), args.company_id);
   return bundle && anaf::token_is_valid(*bundle, anaf::anaf_clock()->now_unix());
 }
 
-void anaf_revoke_certificate(const AppState& state, App& app, const CompanyArgs& args) {
+void anaf_revoke_certificate(const AppState& state, App& app, const AnafAuthCompanyArgs& args) {
   db::fetch_company(state.pool(), args.company_id);
   anaf::delete_company_token(app.credentials(), args.company_id);
   db::deactivate_certificates(state.pool(), args.company_id);
   db::disable_company_spv(state.pool(), args.company_id);
 }
 
-void anaf_logout(const AppState& state, App& app, const CompanyArgs& args) {
+void anaf_logout(const AppState& state, App& app, const AnafAuthCompanyArgs& args) {
   if (const auto bundle = anaf::load_company_token(app.credentials(), args.company_id)) {
     anaf::revoke_tokens(anaf::load_oauth_config(state.pool(), app.credentials()), *bundle);
   }
   anaf::delete_company_token(app.credentials(), args.company_id);
 }
 
-std::vector<CertificateView> anaf_get_certificates(const AppState& state, const CompanyArgs& args) {
+std::vector<CertificateView> anaf_get_certificates(const AppState& state,
+                                                   const AnafAuthCompanyArgs& args) {
   std::vector<CertificateView> out;
   for (auto& c : db::list_certificates(state.pool(), args.company_id)) {
     out.push_back({std::move(c.id), std::move(c.company_id), std::move(c.keychain_ref), c.issued_at,

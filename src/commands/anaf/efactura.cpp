@@ -39,9 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::anaf";
+constexpr std::string_view kEfacturaTarget = "zelvoran_desktop_lib::commands::anaf";
 
-constexpr std::string_view kNotDraft =
+constexpr std::string_view kEfacturaNotDraft =
     "Factura nu mai este în stadiu de ciornă (este posibil să fi fost deja trimisă).";
 constexpr std::string_view kBadArchivePath = "Cale de arhivă invalidă";
 constexpr std::string_view kSubmittedEvent = "Factură trimisă la ANAF. Upload ID: {}";
@@ -70,15 +70,15 @@ constexpr std::string_view kRejectedNoReason = "verificați detaliile facturii."
 constexpr std::string_view kNotOfCompany = "Factura nu aparține companiei selectate.";
 constexpr std::string_view kNoUploadId = "Factura nu are un upload ID ANAF.";
 
-struct SubmitArgs {
+struct EfacturaSubmitArgs {
   std::string company_id;
   std::string invoice_id;
   bool test_mode = false;
 };
-TOVANEL_JSON_RECORD(SubmitArgs, company_id, invoice_id, test_mode)
+TOVANEL_JSON_RECORD(EfacturaSubmitArgs, company_id, invoice_id, test_mode)
 
 // What the steps before the upload hand to it.
-struct Prepared {
+struct EfacturaPrepared {
   std::string full_number;
   std::string cui;
   std::string xml;
@@ -106,8 +106,8 @@ std::string required_token(App& app, const AppState& state, const std::string& c
   return std::move(*token);
 }
 
-Prepared prepare(App& app, const AppState& state, const std::string& company_id,
-                 const std::string& invoice_id) {
+EfacturaPrepared efactura_prepare(App& app, const AppState& state, const std::string& company_id,
+                                  const std::string& invoice_id) {
   db::Pool& pool = state.pool();
   const db::InvoiceDetail detail = db::fetch_invoice_with_lines(pool, invoice_id, company_id);
   const db::Invoice& invoice = detail.invoice;
@@ -147,7 +147,7 @@ std::optional<std::string> token_after_refusal(App& app, const AppState& state,
                                             config.client_secret, config.token_url);
   if (!renewed) return std::nullopt;
   if (auto saved = anaf::save_company_token(store, company_id, *renewed); !saved) {
-    log::error(kTarget,
+    log::error(kEfacturaTarget,
                "Failed to persist refreshed ANAF token bundle — user will be forced to "
                "re-authenticate",
                {{"error", saved.error()}, {"company_id", company_id}});
@@ -156,7 +156,7 @@ std::optional<std::string> token_after_refusal(App& app, const AppState& state,
 }
 
 std::string settle_success(App& app, const AppState& state, const std::string& company_id,
-                           const std::string& invoice_id, const Prepared& prepared,
+                           const std::string& invoice_id, const EfacturaPrepared& prepared,
                            const std::string& index) {
   db::Pool& pool = state.pool();
   db::mark_submitted(pool, invoice_id, company_id, index);
@@ -170,7 +170,7 @@ std::string settle_success(App& app, const AppState& state, const std::string& c
     db::insert_invoice_event(pool, invoice_id, db::kEventSubmittedToAnaf,
                              fmt::format(fmt::runtime(kSubmittedEvent), index));
   } catch (const std::exception& e) {
-    log::warn(kTarget, "Failed to insert invoice event for SUBMITTED_TO_ANAF",
+    log::warn(kEfacturaTarget, "Failed to insert invoice event for SUBMITTED_TO_ANAF",
               {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
   }
   show_os_notification(app, "general", kNoticeTitle,
@@ -178,17 +178,18 @@ std::string settle_success(App& app, const AppState& state, const std::string& c
   try {
     db::write_audit_log(pool, "invoice_submitted_anaf", "invoice", invoice_id, company_id, index);
   } catch (const std::exception& e) {
-    log::warn(kTarget, "Failed to write audit entry for invoice_submitted_anaf",
+    log::warn(kEfacturaTarget, "Failed to write audit entry for invoice_submitted_anaf",
               {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
   }
   return index;
 }
 
-std::string anaf_submit_invoice(App& app, const AppState& state, const SubmitArgs& args) {
+std::string anaf_submit_invoice(App& app, const AppState& state, const EfacturaSubmitArgs& args) {
   return submit_invoice_to_anaf(app, state, args.company_id, args.invoice_id, args.test_mode);
 }
 
-std::string anaf_check_invoice_status(App& app, const AppState& state, const SubmitArgs& args) {
+std::string anaf_check_invoice_status(App& app, const AppState& state,
+                                      const EfacturaSubmitArgs& args) {
   db::Pool& pool = state.pool();
   const db::Invoice invoice = db::fetch_invoice(pool, args.invoice_id);
   if (invoice.company_id != args.company_id) {
@@ -199,7 +200,7 @@ std::string anaf_check_invoice_status(App& app, const AppState& state, const Sub
   const anaf::AnafClient client = anaf::anaf_base_url(args.test_mode);
   auto answer = anaf::check_upload_status(client, token, *invoice.anaf_upload_id);
   if (!answer && answer.error() == anaf::kUnauthorized) {
-    log::info(kTarget, "ANAF 401 on check_status — reîmprospătăm token");
+    log::info(kEfacturaTarget, "ANAF 401 on check_status — reîmprospătăm token");
     auto renewed = anaf::ensure_company_token(pool, state.token_refresh_lock(), app.credentials(),
                                               args.company_id, token);
     if (!renewed) throw AppError::other(std::string(anaf::kUnauthorized));
@@ -238,7 +239,7 @@ void drop_marker(db::Pool& pool, const std::string& invoice_id, const std::strin
   try {
     db::delete_invoice_event(pool, marker);
   } catch (const std::exception& e) {
-    log::warn(kTarget, "Failed to remove the UPLOAD_AMBIGUOUS marker after a known outcome",
+    log::warn(kEfacturaTarget, "Failed to remove the UPLOAD_AMBIGUOUS marker after a known outcome",
               {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
   }
 }
@@ -251,17 +252,17 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
   // Held from the claim until the upload's outcome is stored, so the settling of uncertain
   // uploads never resets an invoice whose request may still reach the authority.
   auto hold = UploadHold::take(invoice_id);
-  if (!hold) throw AppError::validation(std::string(kNotDraft));
+  if (!hold) throw AppError::validation(std::string(kEfacturaNotDraft));
   if (!db::claim_invoice_for_submission(pool, invoice_id, company_id)) {
     if (!db::upload_in_doubt(pool, invoice_id, company_id))
-      throw AppError::validation(std::string(kNotDraft));
+      throw AppError::validation(std::string(kEfacturaNotDraft));
     if (auto index = recheck_before_resend(app, state, invoice_id)) return *index;
     if (!db::claim_invoice_for_submission(pool, invoice_id, company_id))
-      throw AppError::validation(std::string(kNotDraft));
+      throw AppError::validation(std::string(kEfacturaNotDraft));
   }
-  Prepared prepared;
+  EfacturaPrepared prepared;
   try {
-    prepared = prepare(app, state, company_id, invoice_id);
+    prepared = efactura_prepare(app, state, company_id, invoice_id);
   } catch (...) {
     // Nothing was uploaded: the invoice may be sent again.
     db::revert_invoice_to_draft(pool, invoice_id);
@@ -275,7 +276,7 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
     marker = db::insert_invoice_event(pool, invoice_id, db::kEventUploadAmbiguous,
                                       std::string(kSendingEvent));
   } catch (const std::exception& e) {
-    log::error(kTarget, "Failed to write UPLOAD_AMBIGUOUS invoice_event",
+    log::error(kEfacturaTarget, "Failed to write UPLOAD_AMBIGUOUS invoice_event",
                {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
     db::revert_invoice_to_draft(pool, invoice_id);
     throw AppError::other(std::string(kNoMarker));
@@ -284,7 +285,8 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
   const anaf::AnafClient client = anaf::anaf_base_url(test);
   auto result = anaf::upload_invoice(client, prepared.token, prepared.cui, prepared.xml);
   if (!result && result.error().message == anaf::kUnauthorized) {
-    log::info(kTarget, "ANAF 401 on upload — reîmprospătăm token", {{"company_id", company_id}});
+    log::info(kEfacturaTarget, "ANAF 401 on upload — reîmprospătăm token",
+              {{"company_id", company_id}});
     if (auto token = token_after_refusal(app, state, company_id)) {
       result = anaf::upload_invoice(client, *token, prepared.cui, prepared.xml);
     }
@@ -297,13 +299,13 @@ std::string submit_invoice_to_anaf(App& app, const AppState& state, const std::s
 
   const anaf::UploadError& failure = result.error();
   if (failure.kind == anaf::UploadErrorKind::Ambiguous) {
-    log::warn(kTarget,
+    log::warn(kEfacturaTarget,
               "ANAF upload ambiguous — leaving invoice QUEUED, writing UPLOAD_AMBIGUOUS marker",
               {{"invoice_id", invoice_id}, {"failure", failure.message}});
     try {
       db::set_invoice_event_message(pool, marker, std::string(kAmbiguousEvent));
     } catch (const std::exception& e) {
-      log::error(kTarget, "Failed to write UPLOAD_AMBIGUOUS invoice_event",
+      log::error(kEfacturaTarget, "Failed to write UPLOAD_AMBIGUOUS invoice_event",
                  {{"error", std::string(e.what())}, {"invoice_id", invoice_id}});
     }
     throw AppError::validation(std::string(kAmbiguousError));
@@ -324,7 +326,7 @@ void store_rejection_notice(App& app, const AppState& state, const db::Invoice& 
                                         reason ? *reason : std::string(kRejectedNoReason)),
                             key, anaf::anaf_clock()->now_unix());
   } catch (const std::exception& e) {
-    log::warn(kTarget, "Failed to store the rejection notice",
+    log::warn(kEfacturaTarget, "Failed to store the rejection notice",
               {{"error", std::string(e.what())}, {"invoice_id", invoice.id}});
     return;
   }

@@ -25,8 +25,8 @@
 namespace tovanel::commands {
 namespace {
 
-constexpr std::string_view kTargetPoll = "zelvoran_desktop_lib::background::poll";
-constexpr std::string_view kTargetRenewal = "zelvoran_desktop_lib::background::recovery";
+constexpr std::string_view kAnafPollingTargetPoll = "zelvoran_desktop_lib::background::poll";
+constexpr std::string_view kAnafPollingTargetRenewal = "zelvoran_desktop_lib::background::recovery";
 
 constexpr std::size_t kReasonInNotice = 80;
 
@@ -45,7 +45,7 @@ void apply_validated(App& app, const anaf::AnafClient& client, const std::string
   try {
     db::mark_validated(pool, invoice.id, invoice.company_id, status.index_incarcare);
   } catch (const std::exception& e) {
-    log::error(kTargetPoll, "Failed to persist VALIDATED status after ANAF confirmation",
+    log::error(kAnafPollingTargetPoll, "Failed to persist VALIDATED status after ANAF confirmation",
                {{"invoice_id", invoice.id}, {"error", std::string(e.what())}});
   }
   anaf::store_signed_archive(client, token, invoice.full_number, invoice.xml_path,
@@ -71,7 +71,7 @@ void apply_rejected(App& app, const AppState& state, const db::Invoice& invoice,
   try {
     db::mark_rejected(pool, invoice.id, invoice.company_id, reason, std::nullopt);
   } catch (const std::exception& e) {
-    log::error(kTargetPoll, "Failed to persist REJECTED status after ANAF rejection",
+    log::error(kAnafPollingTargetPoll, "Failed to persist REJECTED status after ANAF rejection",
                {{"invoice_id", invoice.id}, {"error", std::string(e.what())}});
     return;
   }
@@ -101,7 +101,7 @@ std::uint32_t poll_submitted_for_company(App& app, const AppState& state,
   try {
     invoices = db::list_invoices_awaiting_verdict(pool, company_id);
   } catch (const AppError& e) {
-    log::error(kTargetPoll, "Failed to list submitted invoices",
+    log::error(kAnafPollingTargetPoll, "Failed to list submitted invoices",
                {{"company_id", company_id}, {"error", e.display_text()}});
     throw;
   }
@@ -112,7 +112,7 @@ std::uint32_t poll_submitted_for_company(App& app, const AppState& state,
     ++asked;
     auto answer = anaf::check_upload_status(client, token, *invoice.anaf_upload_id);
     if (!answer && answer.error() == anaf::kUnauthorized) {
-      log::info(kTargetPoll, "ANAF 401 — reîmprospătăm token și reîncercăm",
+      log::info(kAnafPollingTargetPoll, "ANAF 401 — reîmprospătăm token și reîncercăm",
                 {{"company_id", company_id}});
       auto renewed =
           anaf::ensure_company_token(pool, state.token_refresh_lock(), store, company_id, token);
@@ -141,13 +141,13 @@ void renew_company_token_if_due(App& app, const AppState& state, const std::stri
   };
   const auto bundle = anaf::load_company_token(store, company_id);
   if (!bundle || !due(*bundle)) return;
-  log::info(kTargetRenewal, "Reîmprospătăm token OAuth2", {{"company_id", company_id}});
+  log::info(kAnafPollingTargetRenewal, "Reîmprospătăm token OAuth2", {{"company_id", company_id}});
 
   std::lock_guard lock(state.token_refresh_lock());
   const auto current = anaf::load_company_token(store, company_id);
   if (!current) return;
   if (!due(*current)) {
-    log::debug(kTargetRenewal, "Token already refreshed by another task — skipping",
+    log::debug(kAnafPollingTargetRenewal, "Token already refreshed by another task — skipping",
                {{"company_id", company_id}});
     return;
   }
@@ -155,19 +155,22 @@ void renew_company_token_if_due(App& app, const AppState& state, const std::stri
   auto renewed = anaf::refresh_access_token(current->refresh_token, config.client_id,
                                             config.client_secret, config.token_url);
   if (!renewed) {
-    log::warn(kTargetRenewal, fmt::format("Refresh token eșuat pentru compania {} ({}): {}",
-                                          legal_name, company_id, renewed.error()));
+    log::warn(kAnafPollingTargetRenewal,
+              fmt::format("Refresh token eșuat pentru compania {} ({}): {}", legal_name, company_id,
+                          renewed.error()));
     show_os_notification(app, "general", fmt::format("Re-autorizare necesară: {}", legal_name),
                          "Token-ul ANAF a expirat și nu a putut fi reîmprospătat automat. "
                          "Mergeți la Setări → Certificate.");
     return;
   }
   if (auto saved = anaf::save_company_token(store, company_id, *renewed); !saved) {
-    log::warn(kTargetRenewal, fmt::format("Nu s-a putut salva token reîmprospătat pentru {}: {}",
-                                          company_id, saved.error()));
+    log::warn(kAnafPollingTargetRenewal,
+              fmt::format("Nu s-a putut salva token reîmprospătat pentru {}: {}", company_id,
+                          saved.error()));
     return;
   }
-  log::info(kTargetRenewal, fmt::format("Token reîmprospătat pentru compania {}", legal_name));
+  log::info(kAnafPollingTargetRenewal,
+            fmt::format("Token reîmprospătat pentru compania {}", legal_name));
   try {
     db::write_audit_log(state.pool(), "token_refreshed", "company", company_id, std::nullopt,
                         std::string(R"({"source":"background"})"));

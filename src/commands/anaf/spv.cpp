@@ -52,7 +52,7 @@ TOVANEL_JSON_RECORD(SpvInboxItem, id, tip, data_creare, cif, id_solicitare, deta
 
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::background::spv";
+constexpr std::string_view kSpvTarget = "zelvoran_desktop_lib::background::spv";
 constexpr std::uint32_t kSyncDays = 60;
 // The listing's filter for invoices that suppliers addressed to the company.
 constexpr std::string_view kReceivedType = "P";
@@ -63,7 +63,7 @@ std::optional<double> bnr_rate_of(const std::string& currency, const std::string
   try {
     return fetch_bnr_rate({currency, date});
   } catch (const AppError& e) {
-    log::warn(kTarget, "Cursul BNR al facturii primite nu a putut fi luat",
+    log::warn(kSpvTarget, "Cursul BNR al facturii primite nu a putut fi luat",
               {{"currency", currency}, {"date", date}, {"error", e.text()}});
     return std::nullopt;
   }
@@ -107,7 +107,7 @@ class InFlight {
   bool taken_ = false;
 };
 
-void emit_quietly(App& app, std::string_view event, std::string_view payload) {
+void spv_emit_quietly(App& app, std::string_view event, std::string_view payload) {
   try {
     app.events().emit(event, payload);
   } catch (const std::exception&) {
@@ -141,10 +141,10 @@ void notify_imported(App& app, db::Pool& pool, const std::string& company_id,
     if (inserted == 0)
       conn->prepare(kUpdateNotificationText).bind(1, title).bind(2, body).bind(3, key).exec();
   } catch (const AppError& e) {
-    log::warn(kTarget, "Failed to update SPV notification text (continuing)",
+    log::warn(kSpvTarget, "Failed to update SPV notification text (continuing)",
               {{"company_id", company_id}, {"message_id", m.id}, {"error", e.text()}});
   }
-  emit_quietly(app, "new_notification", "{}");
+  spv_emit_quietly(app, "new_notification", "{}");
 }
 
 // Counts one more failure of the message; the user hears of it once it repeats.
@@ -158,7 +158,7 @@ void record_failure(App& app, db::Pool& pool, const std::string& company_id,
     st.bind(1, m.id).bind(2, company_id).bind(3, error).bind(4, now);
     if (st.step()) failures = st.int64(0);
   } catch (const AppError& e) {
-    log::warn(kTarget, "Failed to count the SPV import failure",
+    log::warn(kSpvTarget, "Failed to count the SPV import failure",
               {{"msg_id", m.id}, {"error", e.text()}});
     return;
   }
@@ -171,7 +171,7 @@ void record_failure(App& app, db::Pool& pool, const std::string& company_id,
                     "din SPV.",
                     m.id, m.data_creare, failures, error),
         "spv_import_failed_" + m.id, now);
-    emit_quietly(app, "new_notification", "{}");
+    spv_emit_quietly(app, "new_notification", "{}");
   } catch (const AppError&) {
     // A notice for this message exists already.
   }
@@ -213,7 +213,7 @@ SpvSyncResult sync_spv_for_company(App& app, const AppState& state, const std::s
 
   auto listed = anaf::list_messages_typed(client, token, company.cui, kReceivedType, kSyncDays);
   if (!listed && listed.error() == anaf::kUnauthorized) {
-    log::info(kTarget, "ANAF 401 on list_messages — reîmprospătăm token",
+    log::info(kSpvTarget, "ANAF 401 on list_messages — reîmprospătăm token",
               {{"company_id", company_id}});
     if (!renew(token)) throw AppError::other(std::string(anaf::kUnauthorized));
     listed = anaf::list_messages_typed(client, token, company.cui, kReceivedType, kSyncDays);
@@ -231,18 +231,18 @@ SpvSyncResult sync_spv_for_company(App& app, const AppState& state, const std::s
         continue;
       }
     } catch (const AppError& e) {
-      log::warn(kTarget, "Failed to claim SPV notification slot — skipping",
+      log::warn(kSpvTarget, "Failed to claim SPV notification slot — skipping",
                 {{"msg_id", m.id}, {"error", e.text()}});
       continue;
     }
 
     auto zip = anaf::download_message(client, token, m.id);
     if (!zip && zip.error() == anaf::kUnauthorized) {
-      log::info(kTarget, "ANAF 401 on download — reîmprospătăm token", {{"msg_id", m.id}});
+      log::info(kSpvTarget, "ANAF 401 on download — reîmprospătăm token", {{"msg_id", m.id}});
       if (renew(token)) zip = anaf::download_message(client, token, m.id);
     }
     if (!zip) {
-      log::warn(kTarget,
+      log::warn(kSpvTarget,
                 fmt::format("download_message {} failed: {}", log::printable(m.id), zip.error()));
       record_failure(app, pool, company_id, m, zip.error());
       ++result.failed;

@@ -38,19 +38,19 @@ namespace {
 using util::Decimal;
 
 constexpr std::string_view kShortLife = "Durata de amortizare trebuie să fie de cel puțin 1 lună.";
-constexpr std::string_view kBadAcquisition =
+constexpr std::string_view kAssetsBadAcquisition =
     "Data achiziției invalidă — folosiți formatul AAAA-LL-ZZ.";
-constexpr std::string_view kBadDate = "{} invalidă — folosiți formatul AAAA-LL-ZZ.";
+constexpr std::string_view kAssetsBadDate = "{} invalidă — folosiți formatul AAAA-LL-ZZ.";
 constexpr std::string_view kStartUpLabel = "Data punerii în funcțiune";
 constexpr std::string_view kDisposalLabel = "Data scoaterii din uz";
-constexpr std::string_view kCodeTaken =
+constexpr std::string_view kAssetsCodeTaken =
     "Există deja un mijloc fix cu codul '{}' pentru această companie.";
 constexpr std::string_view kBadCost = "Cost invalid — folosiți 1234.56.";
 constexpr std::string_view kNegativeCost = "Costul nu poate fi negativ.";
 constexpr std::string_view kHasRecords =
     "Mijlocul fix are înregistrări contabile (amortizări, reevaluări sau casare) — folosiți "
     "casarea, nu ștergerea.";
-constexpr std::string_view kDeleteLocked =
+constexpr std::string_view kAssetsDeleteLocked =
     "Perioada {} este blocată ({lock}) — mijlocul fix nu poate fi șters.";
 
 struct AssetRevaluationResult {
@@ -69,32 +69,32 @@ struct FiscalScheduleRow {
 };
 TOVANEL_JSON_RECORD(FiscalScheduleRow, year, fiscal_amount, book_amount, temp_diff)
 
-struct CreateArgs {
+struct AssetsCreateArgs {
   std::string company_id;
   db::FixedAssetInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, company_id, input)
+TOVANEL_JSON_RECORD(AssetsCreateArgs, company_id, input)
 
-struct UpdateArgs {
+struct AssetsUpdateArgs {
   std::string id;
   std::string company_id;
   db::FixedAssetInput input;
 };
-TOVANEL_JSON_RECORD(UpdateArgs, id, company_id, input)
+TOVANEL_JSON_RECORD(AssetsUpdateArgs, id, company_id, input)
 
-struct KeyArgs {
+struct AssetsKeyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(KeyArgs, id, company_id)
+TOVANEL_JSON_RECORD(AssetsKeyArgs, id, company_id)
 
-struct ListArgs {
+struct AssetsListArgs {
   std::string company_id;
   std::optional<std::string> query;
   std::optional<std::int64_t> limit;
   std::optional<std::int64_t> offset;
 };
-TOVANEL_JSON_RECORD(ListArgs, company_id, query, limit, offset)
+TOVANEL_JSON_RECORD(AssetsListArgs, company_id, query, limit, offset)
 
 struct RunArgs {
   std::string company_id;
@@ -130,18 +130,19 @@ struct AssetArgs {
 };
 TOVANEL_JSON_RECORD(AssetArgs, company_id, asset_id)
 
-bool real_date(std::string_view text) {
+bool assets_real_date(std::string_view text) {
   return text.size() == 10 && util::parse_iso_date(text).has_value();
 }
 
 bool given(const std::optional<std::string>& text) { return text && !util::trim(*text).empty(); }
 
 void check_dates(const db::FixedAssetInput& in) {
-  if (!real_date(in.date_of_acquisition)) throw AppError::validation(std::string(kBadAcquisition));
-  if (in.start_up_date && !in.start_up_date->empty() && !real_date(*in.start_up_date))
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), kStartUpLabel));
-  if (in.disposal_date && !in.disposal_date->empty() && !real_date(*in.disposal_date))
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), kDisposalLabel));
+  if (!assets_real_date(in.date_of_acquisition))
+    throw AppError::validation(std::string(kAssetsBadAcquisition));
+  if (in.start_up_date && !in.start_up_date->empty() && !assets_real_date(*in.start_up_date))
+    throw AppError::validation(fmt::format(fmt::runtime(kAssetsBadDate), kStartUpLabel));
+  if (in.disposal_date && !in.disposal_date->empty() && !assets_real_date(*in.disposal_date))
+    throw AppError::validation(fmt::format(fmt::runtime(kAssetsBadDate), kDisposalLabel));
 }
 
 // The cost as stored: the number as entered, without sign or leading zeros; nullopt for
@@ -160,7 +161,7 @@ std::optional<std::string> trimmed_method(const std::optional<std::string>& meth
   return util::trim(*method);
 }
 
-db::FixedAsset create_fixed_asset(const AppState& state, const CreateArgs& args) {
+db::FixedAsset create_fixed_asset(const AppState& state, const AssetsCreateArgs& args) {
   const auto& in = args.input;
   if (in.life_months && *in.life_months < 1) throw AppError::validation(std::string(kShortLife));
   // Stored trimmed: a method with blanks would pass here and then be skipped by the run.
@@ -170,7 +171,7 @@ db::FixedAsset create_fixed_asset(const AppState& state, const CreateArgs& args)
   if (method == "super_accelerata") db::check_super_accelerated_eligibility(in);
   check_dates(in);
   if (db::fixed_asset_code_taken(state.pool(), args.company_id, in.asset_code))
-    throw AppError::validation(fmt::format(fmt::runtime(kCodeTaken), in.asset_code));
+    throw AppError::validation(fmt::format(fmt::runtime(kAssetsCodeTaken), in.asset_code));
   const std::string cost = read_cost(in.acquisition_cost).value_or("0");
 
   db::FixedAsset a;
@@ -198,7 +199,7 @@ db::FixedAsset create_fixed_asset(const AppState& state, const CreateArgs& args)
   return db::fetch_fixed_asset(state.pool(), args.company_id, a.id);
 }
 
-db::FixedAsset update_fixed_asset(const AppState& state, const UpdateArgs& args) {
+db::FixedAsset update_fixed_asset(const AppState& state, const AssetsUpdateArgs& args) {
   const auto& in = args.input;
   db::FixedAsset a = db::fetch_fixed_asset(state.pool(), args.company_id, args.id);
   // The same lower bound as a creation: a life of 0 months would charge nothing forever.
@@ -234,7 +235,7 @@ db::FixedAsset update_fixed_asset(const AppState& state, const UpdateArgs& args)
   return db::fetch_fixed_asset(state.pool(), args.company_id, args.id);
 }
 
-void delete_fixed_asset(const AppState& state, const KeyArgs& args) {
+void delete_fixed_asset(const AppState& state, const AssetsKeyArgs& args) {
   const auto a = db::fetch_fixed_asset(state.pool(), args.company_id, args.id);
   if (db::fixed_asset_has_records(state.pool(), args.company_id, args.id) || a.disposal_date)
     throw AppError::validation(std::string(kHasRecords));
@@ -242,16 +243,16 @@ void delete_fixed_asset(const AppState& state, const KeyArgs& args) {
   bool shaped = month.size() == 7 && month[4] == '-';
   for (std::size_t i = 0; shaped && i < month.size(); ++i)
     if (i != 4 && (month[i] < '0' || month[i] > '9')) shaped = false;
-  if (!shaped) throw AppError::validation(std::string(kBadAcquisition));
+  if (!shaped) throw AppError::validation(std::string(kAssetsBadAcquisition));
   if (db::check_period_lock(state.pool(), args.company_id, month))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kDeleteLocked), month,
+        fmt::format(fmt::runtime(kAssetsDeleteLocked), month,
                     fmt::arg("lock", db::period_lock_kind(state.pool(), args.company_id, month))));
   if (!db::delete_fixed_asset_row(state.pool(), args.company_id, args.id))
     throw AppError::not_found();
 }
 
-std::vector<db::FixedAsset> list_fixed_assets(const AppState& state, const ListArgs& args) {
+std::vector<db::FixedAsset> list_fixed_assets(const AppState& state, const AssetsListArgs& args) {
   return db::query_fixed_assets(state.pool(), args.company_id, args.query, args.limit, args.offset);
 }
 

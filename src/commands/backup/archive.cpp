@@ -29,16 +29,16 @@ TOVANEL_JSON_RECORD(ArchiveIntegrityReport, checked, missing, ok, missing_under_
 
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::archive";
+constexpr std::string_view kBackupArchiveTarget = "zelvoran_desktop_lib::commands::archive";
 
-constexpr const char* kNotAbsolute = "Calea trebuie să fie absolută.";
-constexpr const char* kNetworkPath = "Locațiile de rețea (UNC/SMB) nu sunt permise.";
+constexpr const char* kBackupArchiveNotAbsolute = "Calea trebuie să fie absolută.";
+constexpr const char* kBackupArchiveNetworkPath = "Locațiile de rețea (UNC/SMB) nu sunt permise.";
 constexpr const char* kDotDot = "Calea nu poate conține componente '..'.";
-constexpr const char* kInvalidPath = "Cale invalidă.";
+constexpr const char* kBackupArchiveInvalidPath = "Cale invalidă.";
 constexpr const char* kNoParent = "Calea părinte nu există.";
 constexpr const char* kInsideArchive =
     "Noua locație nu poate fi arhiva curentă sau un director din interiorul ei.";
-constexpr const char* kCopyFailed = "Copiere arhivă eșuată: ";
+constexpr const char* kBackupArchiveCopyFailed = "Copiere arhivă eșuată: ";
 constexpr const char* kCompanyRequired = "Selectați o companie.";
 
 constexpr const char* kUpsertOverride =
@@ -69,10 +69,10 @@ struct ChangeLocationArgs {
 };
 TOVANEL_JSON_RECORD(ChangeLocationArgs, new_path)
 
-struct CompanyArgs {
+struct BackupArchiveCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(BackupArchiveCompanyArgs, company_id)
 
 // Whether `inner` is `outer` or lies below it, both resolved as far as they exist.
 bool lies_within(const fs::path& inner, const fs::path& outer) {
@@ -104,21 +104,21 @@ void copy_tree(const fs::path& from, const fs::path& to) {
     }
     if (ec) break;
   }
-  if (ec) throw AppError::other(kCopyFailed + ec.message());
+  if (ec) throw AppError::other(kBackupArchiveCopyFailed + ec.message());
 }
 
 void change_archive_location(const AppState& state, const ChangeLocationArgs& args) {
   const std::string& text = args.new_path;
   if (text.size() >= 2 &&
       ((text[0] == '\\' && text[1] == '\\') || (text[0] == '/' && text[1] == '/'))) {
-    throw AppError::validation(kNetworkPath);
+    throw AppError::validation(kBackupArchiveNetworkPath);
   }
   const fs::path dest(text);
-  if (!dest.is_absolute()) throw AppError::validation(kNotAbsolute);
+  if (!dest.is_absolute()) throw AppError::validation(kBackupArchiveNotAbsolute);
   for (const auto& part : dest) {
     if (part == "..") throw AppError::validation(kDotDot);
   }
-  if (dest.relative_path().empty()) throw AppError::validation(kInvalidPath);
+  if (dest.relative_path().empty()) throw AppError::validation(kBackupArchiveInvalidPath);
   {
     std::error_code ec;
     (void)fs::canonical(dest.parent_path(), ec);
@@ -144,7 +144,8 @@ void change_archive_location(const AppState& state, const ChangeLocationArgs& ar
     }
   }
   tx.commit();
-  log::info(kTarget, "change_archive_location: xml_path/pdf_path rewritten to new archive root",
+  log::info(kBackupArchiveTarget,
+            "change_archive_location: xml_path/pdf_path rewritten to new archive root",
             {{"new_path", text}});
 }
 
@@ -169,7 +170,8 @@ std::uint64_t get_archive_size(const AppState& state) {
   return tree_size(dir);
 }
 
-ArchiveIntegrityReport verify_archive_integrity(const AppState& state, const CompanyArgs& args) {
+ArchiveIntegrityReport verify_archive_integrity(const AppState& state,
+                                                const BackupArchiveCompanyArgs& args) {
   const std::string first_year = backup::retention_first_year(backup::kRetentionYears);
   struct Row {
     std::string path;
@@ -216,7 +218,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string export_invoices_zip(const AppState& state, const CompanyArgs& args) {
+std::string export_invoices_zip(const AppState& state, const BackupArchiveCompanyArgs& args) {
   if (args.company_id.empty()) throw AppError::validation(kCompanyRequired);
   struct Row {
     std::string number;

@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::backup";
+constexpr std::string_view kBackupTarget = "zelvoran_desktop_lib::commands::backup";
 constexpr std::string_view kGdprTarget = "zelvoran_desktop_lib::commands::gdpr";
 
 constexpr std::string_view kBackupReadme =
@@ -74,7 +74,7 @@ constexpr const char* kDbUnopenable = "Backup invalid: DB-ul nu poate fi deschis
 constexpr const char* kCorrupt = "Backup corupt: PRAGMA integrity_check a returnat: ";
 constexpr const char* kMissingTable =
     "Backup invalid: tabelul '{}' lipsește. Acest fișier nu pare să fie un backup Tovanel valid.";
-constexpr const char* kMissingColumn =
+constexpr const char* kBackupMissingColumn =
     "Backup invalid: coloana '{}' lipsește din tabelul invoices.";
 constexpr const char* kUnknownMigration =
     "Backup invalid: baza de date a fost făcută de o versiune mai nouă sau necunoscută a "
@@ -110,7 +110,7 @@ constexpr const char* kCountTable =
 constexpr const char* kInvoiceColumns = "SELECT name FROM pragma_table_info('invoices')";
 constexpr const char* kIntegrityCheck = "PRAGMA integrity_check";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
-constexpr const char* kVacuumInto = "VACUUM INTO ?1";
+constexpr const char* kBackupVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kVacuum = "VACUUM";
 constexpr const char* kCompanyIds = "SELECT id FROM companies";
 constexpr const char* kAppTables =
@@ -424,7 +424,7 @@ void check_staged_database(const fs::path& file) {
   }
   for (const char* column : kRequiredColumns) {
     if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
-      throw AppError::other(fmt::format(fmt::runtime(kMissingColumn), column));
+      throw AppError::other(fmt::format(fmt::runtime(kBackupMissingColumn), column));
     }
   }
   try {
@@ -490,7 +490,7 @@ void undo_swaps(std::vector<Swapped>& done) {
     if (it->placed) fs::rename(it->target, it->staged, ec);
     if (!it->previous.empty()) fs::rename(it->previous, it->target, ec);
     if (ec) {
-      log::error(kTarget, "import_backup: could not put back the previous item",
+      log::error(kBackupTarget, "import_backup: could not put back the previous item",
                  {{"path", it->target.string()}, {"error", ec.message()}});
     }
   }
@@ -595,7 +595,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   const fs::path safety_new = staging.path() / "safety.db";
   auto safety_copy = std::async(std::launch::async, [&state, &safety_new] {
     auto conn = state.pool().acquire();
-    conn->prepare(kVacuumInto).bind(1, safety_new.string()).exec();
+    conn->prepare(kBackupVacuumInto).bind(1, safety_new.string()).exec();
   });
 
   // 3. The database, staged beside the live one and checked there while the files are
@@ -702,14 +702,14 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     try {
       replace_pool(state, db::Pool::open(existing_file(live_db)));
     } catch (const AppError& e) {
-      log::error(kTarget, "import_backup: could not reopen the previous database",
+      log::error(kBackupTarget, "import_backup: could not reopen the previous database",
                  {{"error", e.display_text()}});
     }
     throw;
   }
   // The restored books have their own users: whoever was logged in signs in again.
   clear_session(state);
-  log::info(kTarget, "import_backup: backup restored",
+  log::info(kBackupTarget, "import_backup: backup restored",
             {{"archive", archive_dir.string()}, {"entries_bytes", std::to_string(total)}});
 }
 

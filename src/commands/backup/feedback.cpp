@@ -24,7 +24,7 @@ TOVANEL_JSON_RECORD(DiagnosticReport, app_version, os, arch, log_tail)
 
 namespace {
 
-constexpr std::string_view kAppVersion = "0.9.0";
+constexpr std::string_view kFeedbackAppVersion = "0.9.0";
 #if defined(_WIN32)
 constexpr std::string_view kOs = "windows";
 #elif defined(__APPLE__)
@@ -149,7 +149,8 @@ std::string build_feedback_text(const DiagnosticReport& report,
 namespace {
 
 DiagnosticReport gather_diagnostic() {
-  DiagnosticReport report{std::string(kAppVersion), std::string(kOs), std::string(kArch), {}};
+  DiagnosticReport report{
+      std::string(kFeedbackAppVersion), std::string(kOs), std::string(kArch), {}};
   try {
     report.log_tail = read_log_tail(log_dir() / "zelvoran.log");
   } catch (const std::exception&) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kVacuumInto = "VACUUM INTO ?1";
+constexpr const char* kFilesVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kVacuumFailed = "VACUUM INTO failed: ";
 constexpr const char* kRemoveDirFailed = "Eroare ștergere director ";
 constexpr const char* kRemoveFileFailed = "Eroare ștergere fișier ";
@@ -71,7 +71,7 @@ Snapshot::Snapshot(const AppState& state, const fs::path& folder) {
   path_ = name;
   try {
     auto conn = state.pool().acquire();
-    conn->prepare(kVacuumInto).bind(1, path_.string()).exec();
+    conn->prepare(kFilesVacuumInto).bind(1, path_.string()).exec();
   } catch (const AppError& e) {
     ::unlink(path_.c_str());
     throw AppError::other(kVacuumFailed + e.text());

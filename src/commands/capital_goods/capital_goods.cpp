@@ -19,26 +19,26 @@ TOVANEL_JSON_RECORD(RecordAdjustmentInput, company_id, capital_good_id, year, ne
 namespace tovanel {
 namespace {
 
-struct CreateArgs {
+struct CapitalGoodsCreateArgs {
   db::CreateCapitalGoodInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, input)
+TOVANEL_JSON_RECORD(CapitalGoodsCreateArgs, input)
 
 struct RecordArgs {
   db::RecordAdjustmentInput input;
 };
 TOVANEL_JSON_RECORD(RecordArgs, input)
 
-struct CompanyArgs {
+struct CapitalGoodsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(CapitalGoodsCompanyArgs, company_id)
 
-struct KeyArgs {
+struct CapitalGoodsKeyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(KeyArgs, id, company_id)
+TOVANEL_JSON_RECORD(CapitalGoodsKeyArgs, id, company_id)
 
 struct GoodArgs {
   std::string capital_good_id;
@@ -46,21 +46,22 @@ struct GoodArgs {
 };
 TOVANEL_JSON_RECORD(GoodArgs, capital_good_id, company_id)
 
-struct PeriodArgs {
+struct CapitalGoodsPeriodArgs {
   std::string company_id;
   std::string period;
 };
-TOVANEL_JSON_RECORD(PeriodArgs, company_id, period)
+TOVANEL_JSON_RECORD(CapitalGoodsPeriodArgs, company_id, period)
 
-db::CapitalGood create_capital_good(const AppState& state, const CreateArgs& args) {
+db::CapitalGood create_capital_good(const AppState& state, const CapitalGoodsCreateArgs& args) {
   return db::create_capital_good(state.pool(), args.input);
 }
 
-std::vector<db::CapitalGood> list_capital_goods(const AppState& state, const CompanyArgs& args) {
+std::vector<db::CapitalGood> list_capital_goods(const AppState& state,
+                                                const CapitalGoodsCompanyArgs& args) {
   return db::list_capital_goods(state.pool(), args.company_id);
 }
 
-void delete_capital_good(const AppState& state, const KeyArgs& args) {
+void delete_capital_good(const AppState& state, const CapitalGoodsKeyArgs& args) {
   db::delete_capital_good(state.pool(), args.id, args.company_id);
 }
 
@@ -74,7 +75,8 @@ std::vector<db::CapitalGoodAdjustment> list_capital_good_adjustments(const AppSt
   return db::list_capital_good_adjustments(state.pool(), args.capital_good_id, args.company_id);
 }
 
-std::int64_t capital_good_period_adjustment(const AppState& state, const PeriodArgs& args) {
+std::int64_t capital_good_period_adjustment(const AppState& state,
+                                            const CapitalGoodsPeriodArgs& args) {
   return db::sum_capital_good_adjustments(state.pool(), args.company_id, args.period, args.period);
 }
 

@@ -69,7 +69,7 @@ namespace {
 
 constexpr std::string_view kVatPayer =
     "D301: compania este înregistrată în scopuri de TVA (art.316) și depune D300, nu D301.";
-constexpr std::string_view kBadMonth =
+constexpr std::string_view kDeclarationsD301BadMonth =
     "D301: luna {} nu este validă — alegeți o lună între 1 și 12.";
 
 struct D301Data {
@@ -113,7 +113,8 @@ TOVANEL_JSON_RECORD(ExportD301Args, params)
 // The month's first day; a month outside the year is refused, never sent as a period
 // that matches nothing.
 std::string first_day(std::uint32_t luna, std::int32_t an) {
-  if (luna < 1 || luna > 12) throw AppError::validation(fmt::format(kBadMonth, luna));
+  if (luna < 1 || luna > 12)
+    throw AppError::validation(fmt::format(kDeclarationsD301BadMonth, luna));
   return fmt::format("{:04}-{:02}-01", an, luna);
 }
 
@@ -123,7 +124,7 @@ std::string last_day(std::uint32_t luna, std::int32_t an) {
   return fmt::format("{:04}-{:02}-{:02}", an, luna, luna == 2 && leap ? 29 : kDays[luna - 1]);
 }
 
-std::string digits_of(const std::string& text) {
+std::string declarations_d301_digits_of(const std::string& text) {
   std::string out;
   for (char c : text)
     if (c >= '0' && c <= '9') out += c;
@@ -139,7 +140,7 @@ std::string build_d301(const AppState& state, const std::string& company_id, std
   const decl::D301Company company{c.legal_name, c.address, c.city,      c.county,   c.phone,
                                   c.email,      c.iban,    c.bank_name, c.vat_payer};
   const decl::D301Header header =
-      decl::build_d301_header(company, digits_of(c.cui), luna, an, d_rec);
+      decl::build_d301_header(company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
   return decl::write_d301_xml(header, rows, version);
 }
 

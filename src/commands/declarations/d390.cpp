@@ -24,7 +24,7 @@ TOVANEL_JSON_RECORD(D390Submission, nume_declar, prenume_declar, functie_declar,
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::d390";
+constexpr std::string_view kDeclarationsD390Target = "zelvoran_desktop_lib::commands::d390";
 constexpr std::string_view kNothing =
     "Nu există operațiuni intra-UE de raportat în perioada selectată.";
 
@@ -88,7 +88,7 @@ struct ExportD390Args {
 };
 TOVANEL_JSON_RECORD(ExportD390Args, company_id, period_from, period_to, dest_path, submission)
 
-decl::D390Submission header(const std::optional<D390SubmissionArg>& s) {
+decl::D390Submission declarations_d390_header(const std::optional<D390SubmissionArg>& s) {
   decl::D390Submission out;
   if (!s) return out;
   out.nume_declar = s->nume_declar.value_or("");
@@ -118,12 +118,13 @@ db::decl::D390Data compute_d390(const AppState& state, const D390PeriodArgs& a) 
 }
 
 std::string preview_d390_xml(const AppState& state, const PreviewD390Args& a) {
-  return build_d390(state, a.company_id, a.period_from, a.period_to, header(a.submission));
+  return build_d390(state, a.company_id, a.period_from, a.period_to,
+                    declarations_d390_header(a.submission));
 }
 
 std::string export_d390(const AppState& state, const ExportD390Args& a) {
   util::validate_export_path(a.dest_path);
-  const decl::D390Submission submission = header(a.submission);
+  const decl::D390Submission submission = declarations_d390_header(a.submission);
   // A bad month is refused with the statement's own message, before any lock.
   db::decl::d390_period(a.period_from, a.period_to);
   decl::DeclarationExport request;
@@ -139,7 +140,8 @@ std::string export_d390(const AppState& state, const ExportD390Args& a) {
       });
   for (const auto& issue : r.issues)
     if (issue.severity == "error")
-      log::warn(kTarget, "D390 export: filing not recorded", {{"error", issue.message}});
+      log::warn(kDeclarationsD390Target, "D390 export: filing not recorded",
+                {{"error", issue.message}});
   return a.dest_path;
 }
 

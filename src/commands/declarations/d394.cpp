@@ -33,17 +33,18 @@ TOVANEL_JSON_RECORD(D394Data, company_cui, period_from, period_to, partners, tot
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kBadPeriodFrom = "period_from '{}' nu este în formatul YYYY-MM-DD.";
-constexpr std::string_view kBadPeriodType =
+constexpr std::string_view kDeclarationsD394BadPeriodFrom =
+    "period_from '{}' nu este în formatul YYYY-MM-DD.";
+constexpr std::string_view kDeclarationsD394BadPeriodType =
     "Tipul D394 „{}” nu corespunde perioadei {} – {}: L cere o lună, T un trimestru, S un "
     "semestru, A un an calendaristic, fiecare de la prima la ultima zi.";
 
-struct PeriodArgs {
+struct DeclarationsD394PeriodArgs {
   std::string company_id;
   std::string period_from;
   std::string period_to;
 };
-TOVANEL_JSON_RECORD(PeriodArgs, company_id, period_from, period_to)
+TOVANEL_JSON_RECORD(DeclarationsD394PeriodArgs, company_id, period_from, period_to)
 
 struct SummaryArgs {
   std::string company_id;
@@ -53,15 +54,15 @@ struct SummaryArgs {
 };
 TOVANEL_JSON_RECORD(SummaryArgs, company_id, period_from, period_to, dest_path)
 
-struct PreviewArgs {
+struct DeclarationsD394PreviewArgs {
   std::string company_id;
   std::string period_from;
   std::string period_to;
   decl::D394Submission submission;
 };
-TOVANEL_JSON_RECORD(PreviewArgs, company_id, period_from, period_to, submission)
+TOVANEL_JSON_RECORD(DeclarationsD394PreviewArgs, company_id, period_from, period_to, submission)
 
-struct ExportArgs {
+struct DeclarationsD394ExportArgs {
   std::string company_id;
   std::string period_from;
   std::string period_to;
@@ -69,8 +70,8 @@ struct ExportArgs {
   std::string dest_path;
   bool skip_duk_override = false;
 };
-TOVANEL_JSON_RECORD(ExportArgs, company_id, period_from, period_to, submission, dest_path,
-                    skip_duk_override)
+TOVANEL_JSON_RECORD(DeclarationsD394ExportArgs, company_id, period_from, period_to, submission,
+                    dest_path, skip_duk_override)
 
 // The statement's text with what it left out or replaced.
 struct D394Preview {
@@ -84,9 +85,10 @@ TOVANEL_JSON_RECORD(D394Preview, xml, warnings)
 std::vector<std::string> declared_months(const std::string& tip, const std::string& from,
                                          const std::string& to) {
   if (from.size() != 10 || !util::parse_iso_date(from))
-    throw AppError::validation(fmt::format(kBadPeriodFrom, from));
+    throw AppError::validation(fmt::format(kDeclarationsD394BadPeriodFrom, from));
   auto months = decl::period_months_of_type(tip, from, to);
-  if (!months) throw AppError::validation(fmt::format(kBadPeriodType, tip, from, to));
+  if (!months)
+    throw AppError::validation(fmt::format(kDeclarationsD394BadPeriodType, tip, from, to));
   return std::move(*months);
 }
 
@@ -102,18 +104,19 @@ std::string build_d394(const AppState& state, const std::string& company_id,
                               {c.cui, c.legal_name, c.address, c.city, c.county}, version);
 }
 
-db::decl::D394Data compute_d394(const AppState& state, const PeriodArgs& a) {
+db::decl::D394Data compute_d394(const AppState& state, const DeclarationsD394PeriodArgs& a) {
   return db::decl::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to);
 }
 
-D394Preview preview_d394_xml(const AppState& state, const PreviewArgs& a) {
+D394Preview preview_d394_xml(const AppState& state, const DeclarationsD394PreviewArgs& a) {
   declared_months(a.submission.tip_d394, a.period_from, a.period_to);
   D394Preview out;
   out.xml = build_d394(state, a.company_id, a.period_from, a.period_to, a.submission, out.warnings);
   return out;
 }
 
-decl::ExportResult export_d394_official(const AppState& state, const ExportArgs& a) {
+decl::ExportResult export_d394_official(const AppState& state,
+                                        const DeclarationsD394ExportArgs& a) {
   util::validate_export_path(a.dest_path);
   const auto months = declared_months(a.submission.tip_d394, a.period_from, a.period_to);
   decl::lookup_form_version(decl::DeclKind::D394, a.period_from);

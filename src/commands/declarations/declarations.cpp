@@ -55,12 +55,15 @@ TOVANEL_JSON_RECORD(D300Submission, nume_declar, prenume_declar, functie_declar,
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kBadStatus = "Stare ANAF invalidă: '{}'. Valori permise: {}.";
+constexpr std::string_view kDeclarationsBadStatus =
+    "Stare ANAF invalidă: '{}'. Valori permise: {}.";
 constexpr std::string_view kStatuses = "EXPORTED, SUBMITTED, ACCEPTED, REJECTED";
-constexpr std::string_view kUnknownKind = "Tip de declarație necunoscut pentru validare DUK: {}";
+constexpr std::string_view kDeclarationsUnknownKind =
+    "Tip de declarație necunoscut pentru validare DUK: {}";
 
-constexpr std::string_view kBadPeriodFrom = "period_from '{}' nu este în formatul YYYY-MM-DD.";
-constexpr std::string_view kBreakdown =
+constexpr std::string_view kDeclarationsBadPeriodFrom =
+    "period_from '{}' nu este în formatul YYYY-MM-DD.";
+constexpr std::string_view kDeclarationsBreakdown =
     "{} factură(i) primită(e) au defalcarea TVA incompletă (diferență ~{} lei față de totalul "
     "facturii). TVA deductibilă din D300 poate fi sub-raportată.";
 constexpr std::string_view kBreakdownHint =
@@ -73,10 +76,10 @@ constexpr std::string_view kBadManualVat =
     "TVA deductibilă introdusă manual „{}” nu este un număr — scrieți suma în lei, de exemplu "
     "1500.45.";
 
-struct CompanyArgs {
+struct DeclarationsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(DeclarationsCompanyArgs, company_id)
 
 struct FilingKey {
   std::string id;
@@ -84,12 +87,12 @@ struct FilingKey {
 };
 TOVANEL_JSON_RECORD(FilingKey, id, company_id)
 
-struct SetStatusArgs {
+struct DeclarationsSetStatusArgs {
   std::string id;
   std::string company_id;
   std::string new_status;
 };
-TOVANEL_JSON_RECORD(SetStatusArgs, id, company_id, new_status)
+TOVANEL_JSON_RECORD(DeclarationsSetStatusArgs, id, company_id, new_status)
 
 struct PreflightArgs {
   std::string company_id;
@@ -105,12 +108,12 @@ struct ValidateXmlArgs {
 };
 TOVANEL_JSON_RECORD(ValidateXmlArgs, decl_kind, xml)
 
-struct PeriodArgs {
+struct DeclarationsPeriodArgs {
   std::string company_id;
   std::string period_from;
   std::string period_to;
 };
-TOVANEL_JSON_RECORD(PeriodArgs, company_id, period_from, period_to)
+TOVANEL_JSON_RECORD(DeclarationsPeriodArgs, company_id, period_from, period_to)
 
 struct PreviewD300Args {
   std::string company_id;
@@ -132,11 +135,13 @@ TOVANEL_JSON_RECORD(ExportD300Args, company_id, period_from, period_to, submissi
                     skip_duk_override)
 
 // The first seven characters (YYYY-MM) of a date, or the whole text when shorter.
-std::string month_of(const std::string& date) { return date.size() > 7 ? date.substr(0, 7) : date; }
+std::string declarations_month_of(const std::string& date) {
+  return date.size() > 7 ? date.substr(0, 7) : date;
+}
 
 std::string period_date(const std::string& from) {
   if (from.size() != 10 || !util::parse_iso_date(from))
-    throw AppError::validation(fmt::format(kBadPeriodFrom, from));
+    throw AppError::validation(fmt::format(kDeclarationsBadPeriodFrom, from));
   return from;
 }
 
@@ -151,8 +156,8 @@ std::string build_d300(const AppState& state, const std::string& company_id,
                        const decl::D300Submission& submission, const decl::FormVersion& version,
                        const decl::D300Company& company,
                        std::vector<decl::ValidationIssue>* warnings = nullptr) {
-  const std::int64_t capital =
-      db::sum_capital_good_adjustments(state.pool(), company_id, month_of(from), month_of(to));
+  const std::int64_t capital = db::sum_capital_good_adjustments(
+      state.pool(), company_id, declarations_month_of(from), declarations_month_of(to));
   const db::decl::D300Data data = db::decl::compute_d300_return(state.pool(), company_id, from, to);
   if (warnings)
     for (const auto& w : data.warnings)
@@ -171,7 +176,7 @@ struct SummaryD300Args {
 TOVANEL_JSON_RECORD(SummaryD300Args, company_id, period_from, period_to, dest_path,
                     manual_deductible_vat)
 
-std::string text2(const util::Decimal& d) {
+std::string declarations_text2(const util::Decimal& d) {
   return d.round_dp(2, util::RoundingMode::HalfAwayFromZero).to_string();
 }
 
@@ -247,10 +252,10 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
     const std::string t = util::trim(*a.manual_deductible_vat);
     const auto m = util::Decimal::parse_with_exponent(t);
     if (!m) throw AppError::validation(fmt::format(kBadManualVat, *a.manual_deductible_vat));
-    d.total_deductible_vat = text2(*m);
+    d.total_deductible_vat = declarations_text2(*m);
     const auto total_vat =
         util::Decimal::parse_with_exponent(d.total_vat).value_or(util::Decimal());
-    d.net_vat = text2(total_vat - *m);
+    d.net_vat = declarations_text2(total_vat - *m);
   }
   const std::string text = d300_summary(d);
   const auto path = util::validate_export_path(a.dest_path);
@@ -260,7 +265,7 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
   return a.dest_path;
 }
 
-db::decl::D300Data compute_d300(const AppState& state, const PeriodArgs& a) {
+db::decl::D300Data compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
   return db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
 }
 
@@ -297,7 +302,7 @@ decl::ExportResult export_d300_official(const AppState& state, const ExportD300A
           breakdown = decl::ValidationIssue{
               "warning", "D300_RECV_VAT_BREAKDOWN",
               fmt::format(
-                  kBreakdown, gap.count,
+                  kDeclarationsBreakdown, gap.count,
                   gap.difference.round_dp(0, util::RoundingMode::HalfAwayFromZero).to_string()),
               std::string(kBreakdownHint)};
         auto storno = decl::count_storno_draft_credit_notes(state.pool(), a.company_id,
@@ -312,16 +317,16 @@ decl::ExportResult export_d300_official(const AppState& state, const ExportD300A
       });
 }
 
-std::vector<db::decl::DeclarationFiling> list_declaration_filings(const AppState& state,
-                                                                  const CompanyArgs& a) {
+std::vector<db::decl::DeclarationFiling> list_declaration_filings(
+    const AppState& state, const DeclarationsCompanyArgs& a) {
   return db::decl::list_declaration_filings(state.pool(), a.company_id);
 }
 
-void set_declaration_filing_status(const AppState& state, const SetStatusArgs& a) {
+void set_declaration_filing_status(const AppState& state, const DeclarationsSetStatusArgs& a) {
   static constexpr std::array<std::string_view, 4> kAllowed = {"EXPORTED", "SUBMITTED", "ACCEPTED",
                                                                "REJECTED"};
   if (std::find(kAllowed.begin(), kAllowed.end(), a.new_status) == kAllowed.end())
-    throw AppError::validation(fmt::format(kBadStatus, a.new_status, kStatuses));
+    throw AppError::validation(fmt::format(kDeclarationsBadStatus, a.new_status, kStatuses));
   if (!db::decl::set_declaration_filing_status(state.pool(), a.id, a.company_id, a.new_status))
     throw AppError::not_found();
 }
@@ -340,7 +345,7 @@ decl::DukOutcome validate_declaration_xml(const AppState&, const ValidateXmlArgs
   // Exact codes only: the validator is named by them on its command line.
   const auto kind = decl::parse_decl_kind(a.decl_kind);
   if (!kind || decl::decl_kind_code(*kind) != a.decl_kind)
-    throw AppError::validation(fmt::format(kUnknownKind, a.decl_kind));
+    throw AppError::validation(fmt::format(kDeclarationsUnknownKind, a.decl_kind));
   const decl::DukKit kit = decl::installed_duk_kit();
   return decl::run_duk_validation(kit.root, *kind, a.xml, kit.time_limit);
 }

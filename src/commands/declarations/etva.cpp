@@ -38,13 +38,14 @@ namespace {
 constexpr std::string_view kCataloguePath = "/zelvoran/anaf-forms.json";
 constexpr std::chrono::seconds kCatalogueTimeout{5};
 
-constexpr std::string_view kBadMonth = "Luna {} nu este validă: alegeți o lună între 1 și 12.";
+constexpr std::string_view kDeclarationsEtvaBadMonth =
+    "Luna {} nu este validă: alegeți o lună între 1 și 12.";
 constexpr std::string_view kBadArchive = "Arhivă e-TVA invalidă: {}";
 constexpr std::string_view kBadEntry = "Intrare zip {}: {}";
-constexpr std::string_view kReadFailed = "Citire {}: {}";
+constexpr std::string_view kDeclarationsEtvaReadFailed = "Citire {}: {}";
 constexpr std::string_view kNoJson = "Arhiva e-TVA nu conține fișiere JSON.";
-constexpr std::string_view kNotUtf8 = "conținutul nu este UTF-8 valid";
-constexpr std::string_view kTooLarge =
+constexpr std::string_view kDeclarationsEtvaNotUtf8 = "conținutul nu este UTF-8 valid";
+constexpr std::string_view kDeclarationsEtvaTooLarge =
     "depășește limita de {} octeți a arhivei (posibilă arhivă-bombă)";
 constexpr std::string_view kBadFigure =
     "Cifra „{}” din decontul precompletat ({}) nu este un număr — scrieți suma în lei, de "
@@ -99,7 +100,7 @@ struct EtvaJsonFile {
 };
 TOVANEL_JSON_RECORD(EtvaJsonFile, name, json)
 
-struct ArchiveCloser {
+struct DeclarationsEtvaArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
@@ -115,7 +116,7 @@ bool is_json_name(const std::string& name) {
 // The JSON entries of the pre-filled return's archive, in archive order. What is kept is
 // held to the invoice-archive reader's cap, so a small download cannot inflate without end.
 std::vector<EtvaJsonFile> read_etva_archive(const std::string& bytes) {
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  std::unique_ptr<archive, DeclarationsEtvaArchiveCloser> a(archive_read_new());
   archive_read_support_format_zip_seekable(a.get());
   archive_read_support_filter_none(a.get());
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
@@ -135,15 +136,19 @@ std::vector<EtvaJsonFile> read_etva_archive(const std::string& bytes) {
     std::string content;
     for (;;) {
       const la_ssize_t got = archive_read_data(a.get(), buffer.data(), buffer.size());
-      if (got < 0) throw AppError::other(fmt::format(kReadFailed, name, archive_error(a.get())));
+      if (got < 0)
+        throw AppError::other(
+            fmt::format(kDeclarationsEtvaReadFailed, name, archive_error(a.get())));
       if (got == 0) break;
       if (kept + content.size() + static_cast<std::size_t>(got) > ubl::kArchiveXmlCap)
         throw AppError::other(
-            fmt::format(kReadFailed, name, fmt::format(kTooLarge, ubl::kArchiveXmlCap)));
+            fmt::format(kDeclarationsEtvaReadFailed, name,
+                        fmt::format(kDeclarationsEtvaTooLarge, ubl::kArchiveXmlCap)));
       content.append(buffer.data(), static_cast<std::size_t>(got));
     }
     if (!util::is_valid_utf8(content))
-      throw AppError::other(fmt::format(kReadFailed, name, kNotUtf8));
+      throw AppError::other(
+          fmt::format(kDeclarationsEtvaReadFailed, name, kDeclarationsEtvaNotUtf8));
     kept += content.size();
     out.push_back({name, std::move(content)});
   }
@@ -155,7 +160,7 @@ std::vector<EtvaJsonFile> etva_fetch_precompletat(const AppState& state, App& ap
                                                   const EtvaArgs& args) {
   // The authority answers a month outside the year with an error page at best.
   if (args.luna < 1 || args.luna > 12)
-    throw AppError::validation(fmt::format(kBadMonth, args.luna));
+    throw AppError::validation(fmt::format(kDeclarationsEtvaBadMonth, args.luna));
   db::Pool& pool = state.pool();
   const db::Company company = db::fetch_company(pool, args.company_id);
   auto token = anaf::require_anaf_token(pool, state.token_refresh_lock(), app.credentials(),
@@ -246,7 +251,7 @@ util::Decimal read_figure(const std::string& text, std::string_view field) {
   return *d;
 }
 
-std::string money2(const util::Decimal& d) {
+std::string declarations_etva_money2(const util::Decimal& d) {
   const util::Decimal r = d.round_dp(2, util::RoundingMode::HalfAwayFromZero);
   return (r.is_zero() ? util::Decimal() : r)
       .to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
@@ -264,9 +269,9 @@ EtvaReconLine recon_line(std::string_view label, const util::Decimal& book,
     pct = util::Decimal(100);
   EtvaReconLine line;
   line.label = label;
-  line.d300 = money2(book);
-  line.precompletat = money2(prefilled);
-  line.diff = money2(diff);
+  line.d300 = declarations_etva_money2(book);
+  line.precompletat = declarations_etva_money2(prefilled);
+  line.diff = declarations_etva_money2(diff);
   line.diff_pct = pct.round_dp(1, util::RoundingMode::HalfAwayFromZero).to_string();
   line.significant = diff.abs() >= kMinDiff && pct >= kMinPct;
   if (cash_vat) line.note = std::string(kCashVatNote);

@@ -13,7 +13,7 @@
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::saft";
+constexpr std::string_view kSaftTarget = "zelvoran_desktop_lib::commands::saft";
 
 struct SaftOfficialParams {
   std::string company_id;
@@ -47,31 +47,31 @@ struct SimpleSaftArgs {
 };
 TOVANEL_JSON_RECORD(SimpleSaftArgs, params)
 
-decl::saft::SaftPeriod period_of(const SaftOfficialParams& p) {
+decl::saft::SaftPeriod saft_period_of(const SaftOfficialParams& p) {
   return decl::saft::saft_period_bounds(p.year, p.month, p.quarter);
 }
 
 // A month or a quarter has its journal brought up to date first; a year shows the ledger
 // as it stands.
-void prepare(const AppState& state, const SaftOfficialParams& p,
-             const decl::saft::SaftPeriod& period) {
+void saft_prepare(const AppState& state, const SaftOfficialParams& p,
+                  const decl::saft::SaftPeriod& period) {
   if (period.kind != decl::saft::SaftKind::Year)
     decl::saft::prepare_saft_export(state.pool(), p.company_id, period.first, period.last);
 }
 
 std::string preview_saft_official_xml(const AppState& state, const PreviewSaftArgs& a) {
-  const auto period = period_of(a.params);
+  const auto period = saft_period_of(a.params);
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
-  prepare(state, a.params, period);
+  saft_prepare(state, a.params, period);
   return decl::saft::saft_audit_text(state.pool(), company, period);
 }
 
 decl::ExportResult export_saft_official(const AppState& state, const ExportSaftArgs& a) {
   const SaftOfficialParams& p = a.params;
   util::validate_export_path(p.dest_path);
-  const auto period = period_of(p);
+  const auto period = saft_period_of(p);
   const db::Company company = db::fetch_company(state.pool(), p.company_id);
-  prepare(state, p, period);
+  saft_prepare(state, p, period);
   decl::DeclarationExport request;
   request.company_id = p.company_id;
   request.validator_kind = decl::DeclKind::D406;
@@ -92,7 +92,7 @@ decl::ExportResult export_saft_official(const AppState& state, const ExportSaftA
       });
   for (const auto& issue : r.issues)
     if (issue.code == "FILING")
-      log::warn(kTarget, "D406 export: filing not recorded", {{"error", issue.message}});
+      log::warn(kSaftTarget, "D406 export: filing not recorded", {{"error", issue.message}});
   return r;
 }
 

@@ -47,24 +47,25 @@ constexpr std::string_view kBadDelegationDate =
     "Datele delegației trebuie să fie reale, în formatul AAAA-LL-ZZ.";
 constexpr std::string_view kDelegationOrder =
     "Sfârșitul delegației nu poate fi înaintea începutului ei.";
-constexpr std::string_view kNotCompanyEmployee = "Angajatul selectat nu aparține companiei.";
+constexpr std::string_view kDeconturiExpenseReportsNotCompanyEmployee =
+    "Angajatul selectat nu aparține companiei.";
 constexpr std::string_view kBadLineAmount = "line amount must be a valid decimal";
 constexpr std::string_view kOnlyDraftDeleted = "Only draft reports can be deleted";
-constexpr std::string_view kChangedMeanwhile =
+constexpr std::string_view kDeconturiExpenseReportsChangedMeanwhile =
     "Decontul a fost modificat între timp. Reîncărcați lista și reîncercați.";
 constexpr std::string_view kBadApproveDate =
     "Data notei contabile este invalidă (aștept formatul AAAA-LL-ZZ).";
-constexpr std::string_view kBadMonth = "Luna trebuie să fie între 1 și 12.";
+constexpr std::string_view kDeconturiExpenseReportsBadMonth = "Luna trebuie să fie între 1 și 12.";
 constexpr std::string_view kGrantedLabel = "Diurna acordată";
 constexpr std::string_view kSalaryLabel = "Salariul de bază";
 constexpr std::string_view kInternalLabel = "Diurna internă";
-constexpr std::string_view kNoteText = "Decont cheltuieli {}";
+constexpr std::string_view kDeconturiExpenseReportsNoteText = "Decont cheltuieli {}";
 
-constexpr std::string_view kSourceType = "EXPENSE_REPORT";
-constexpr std::string_view kJournalType = "DECONT";
+constexpr std::string_view kDeconturiExpenseReportsSourceType = "EXPENSE_REPORT";
+constexpr std::string_view kDeconturiExpenseReportsJournalType = "DECONT";
 constexpr std::string_view kExpenseAccount = "625";
 constexpr std::string_view kVatAccount = "4426";
-constexpr std::string_view kAdvanceAccount = "542";
+constexpr std::string_view kDeconturiExpenseReportsAdvanceAccount = "542";
 constexpr std::string_view kCashAccount = "5311";
 constexpr std::string_view kPerDiemCategory = "diurna";
 
@@ -107,10 +108,10 @@ struct ReportKeyArgs {
 };
 TOVANEL_JSON_RECORD(ReportKeyArgs, id, company_id)
 
-struct CompanyArgs {
+struct DeconturiExpenseReportsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(DeconturiExpenseReportsCompanyArgs, company_id)
 
 struct ApproveArgs {
   std::string id;
@@ -137,13 +138,17 @@ struct ExpenseReportDetail {
 };
 TOVANEL_JSON_RECORD(ExpenseReportDetail, report, lines, diurna_calc)
 
-Decimal r2(const Decimal& d) { return d.round_dp(2, RoundingMode::HalfAwayFromZero); }
-std::string text2(const Decimal& d) { return d.to_string_fixed(2, RoundingMode::HalfAwayFromZero); }
+Decimal deconturi_expense_reports_r2(const Decimal& d) {
+  return d.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
+std::string deconturi_expense_reports_text2(const Decimal& d) {
+  return d.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+}
 
 // Stored amounts were checked when written; older rows may hold anything and count as 0.
-Decimal stored_amount(const std::optional<std::string>& text) {
+Decimal deconturi_expense_reports_stored_amount(const std::optional<std::string>& text) {
   if (!text) return Decimal();
-  return r2(Decimal::parse(*text).value_or(Decimal()));
+  return deconturi_expense_reports_r2(Decimal::parse(*text).value_or(Decimal()));
 }
 
 std::string default_account(std::string_view category) {
@@ -159,12 +164,12 @@ void check_company_employee(const AppState& state, const std::string& employee_i
     db::get_employee(state.pool(), employee_id, company_id);
   } catch (const AppError& e) {
     if (e.kind() != ErrorKind::NotFound) throw;
-    throw AppError::validation(std::string(kNotCompanyEmployee));
+    throw AppError::validation(std::string(kDeconturiExpenseReportsNotCompanyEmployee));
   }
 }
 
 // The delegation month of the one-month computation; the dates were checked as real.
-std::pair<std::int32_t, std::uint32_t> month_of(const std::string& date) {
+std::pair<std::int32_t, std::uint32_t> deconturi_expense_reports_month_of(const std::string& date) {
   const auto ymd = util::parse_iso_date(date);
   if (!ymd) return {2026, 1};
   return {static_cast<int>(ymd->year()), static_cast<unsigned>(ymd->month())};
@@ -181,12 +186,12 @@ ExpenseReportDetail load_expense_report_detail(const AppState& state, const std:
   const db::ExpenseReport& r = detail.report;
   if (r.delegation_from && r.diurna_acordata && r.salariu_baza && r.days) {
     const auto ceiling = db::get_diurna_ceiling(state.pool(), company_id);
-    const auto [year, month] = month_of(*r.delegation_from);
-    payroll::DiurnaCalc calc =
-        payroll::calc_diurna_month(stored_amount(r.diurna_acordata),
-                                   static_cast<std::uint32_t>(std::max<std::int64_t>(*r.days, 0)),
-                                   stored_amount(r.salariu_baza), year, month,
-                                   stored_amount(r.diurna_interna.value_or("23.00")), ceiling);
+    const auto [year, month] = deconturi_expense_reports_month_of(*r.delegation_from);
+    payroll::DiurnaCalc calc = payroll::calc_diurna_month(
+        deconturi_expense_reports_stored_amount(r.diurna_acordata),
+        static_cast<std::uint32_t>(std::max<std::int64_t>(*r.days, 0)),
+        deconturi_expense_reports_stored_amount(r.salariu_baza), year, month,
+        deconturi_expense_reports_stored_amount(r.diurna_interna.value_or("23.00")), ceiling);
     if (r.diurna_neimpozabila) calc.diurna_neimpozabila = *r.diurna_neimpozabila;
     if (r.diurna_impozabila) calc.diurna_impozabila = *r.diurna_impozabila;
     detail.diurna_calc = std::move(calc);
@@ -195,7 +200,8 @@ ExpenseReportDetail load_expense_report_detail(const AppState& state, const std:
 }
 
 payroll::DiurnaCalc compute_diurna(const AppState& state, const ComputeDiurnaArgs& args) {
-  if (args.month < 1 || args.month > 12) throw AppError::validation(std::string(kBadMonth));
+  if (args.month < 1 || args.month > 12)
+    throw AppError::validation(std::string(kDeconturiExpenseReportsBadMonth));
   const Decimal granted = payroll::parse_salary_amount(kGrantedLabel, args.diurna_acordata);
   const Decimal salary = payroll::parse_salary_amount(kSalaryLabel, args.salariu_brut);
   const db::PayrollConfig config = db::get_payroll_config(state.pool(), args.company_id);
@@ -212,12 +218,13 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
   if (!r.days || *r.days < 1 || !r.diurna_acordata || !r.salariu_baza || !r.delegation_from) {
     return;
   }
-  const Decimal granted = r2(payroll::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
+  const Decimal granted =
+      deconturi_expense_reports_r2(payroll::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
   const Decimal salary = payroll::parse_salary_amount(kSalaryLabel, *r.salariu_baza);
   const Decimal internal = payroll::parse_salary_amount(kInternalLabel, internal_text);
   r.diurna_interna = internal_text;
   if (r.delegation_to) {
-    const Decimal daily = r2(granted / Decimal(*r.days));
+    const Decimal daily = deconturi_expense_reports_r2(granted / Decimal(*r.days));
     auto split = payroll::settle_diurna_residue(
         payroll::split_diurna_by_month(*r.delegation_from, *r.delegation_to, daily, salary,
                                        internal, ceiling),
@@ -229,15 +236,16 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
       for (const auto& s : split) {
         nontax += s.nontax;
         excess += s.excess;
-        segments.push_back({s.period, text2(s.nontax), text2(s.excess)});
+        segments.push_back({s.period, deconturi_expense_reports_text2(s.nontax),
+                            deconturi_expense_reports_text2(s.excess)});
       }
-      r.diurna_neimpozabila = text2(nontax);
-      r.diurna_impozabila = text2(excess);
+      r.diurna_neimpozabila = deconturi_expense_reports_text2(nontax);
+      r.diurna_impozabila = deconturi_expense_reports_text2(excess);
       r.diurna_breakdown_json = payroll::write_diurna_breakdown_json(segments);
       return;
     }
   }
-  const auto [year, month] = month_of(*r.delegation_from);
+  const auto [year, month] = deconturi_expense_reports_month_of(*r.delegation_from);
   const payroll::DiurnaCalc calc = payroll::calc_diurna_month(
       granted, static_cast<std::uint32_t>(*r.days), salary, year, month, internal, ceiling);
   r.diurna_neimpozabila = calc.diurna_neimpozabila;
@@ -310,8 +318,8 @@ ExpenseReportDetail get_expense_report(const AppState& state, const ReportKeyArg
   return load_expense_report_detail(state, args.company_id, args.id);
 }
 
-std::vector<db::ExpenseReport> list_expense_reports(const AppState& state,
-                                                    const CompanyArgs& args) {
+std::vector<db::ExpenseReport> list_expense_reports(
+    const AppState& state, const DeconturiExpenseReportsCompanyArgs& args) {
   auto conn = state.pool().acquire();
   return db::list_expense_reports(*conn, args.company_id);
 }
@@ -321,9 +329,9 @@ void delete_expense_report(const AppState& state, const ReportKeyArgs& args) {
   db::Transaction tx(*conn);
   const db::ExpenseReport r = db::fetch_expense_report(*conn, args.company_id, args.id);
   if (r.status != "draft") throw AppError::validation(std::string(kOnlyDraftDeleted));
-  db::delete_gl_note(*conn, r.company_id, kSourceType, r.id);
+  db::delete_gl_note(*conn, r.company_id, kDeconturiExpenseReportsSourceType, r.id);
   if (!db::delete_draft_expense_report(*conn, r.company_id, r.id)) {
-    throw AppError::validation(std::string(kChangedMeanwhile));
+    throw AppError::validation(std::string(kDeconturiExpenseReportsChangedMeanwhile));
   }
   tx.commit();
 }
@@ -341,23 +349,27 @@ Posting expense_debits(const ExpenseReportDetail& d) {
     p.total += amount;
   };
   debit(std::string(kExpenseAccount),
-        stored_amount(d.report.diurna_neimpozabila) + stored_amount(d.report.diurna_impozabila));
+        deconturi_expense_reports_stored_amount(d.report.diurna_neimpozabila) +
+            deconturi_expense_reports_stored_amount(d.report.diurna_impozabila));
   for (const auto& l : d.lines) {
     if (l.category == kPerDiemCategory) continue;
-    debit(l.account_code, stored_amount(util::trim(l.amount)));
-    if (l.vat_amount) debit(std::string(kVatAccount), stored_amount(util::trim(*l.vat_amount)));
+    debit(l.account_code, deconturi_expense_reports_stored_amount(util::trim(l.amount)));
+    if (l.vat_amount)
+      debit(std::string(kVatAccount),
+            deconturi_expense_reports_stored_amount(util::trim(*l.vat_amount)));
   }
   return p;
 }
 
 void feed_payroll(db::Connection& conn, const db::ExpenseReport& r,
                   const std::string& approve_date) {
-  if (!r.employee_id || !(stored_amount(r.diurna_impozabila) > Decimal())) return;
+  if (!r.employee_id || !(deconturi_expense_reports_stored_amount(r.diurna_impozabila) > Decimal()))
+    return;
   std::vector<std::pair<std::string, Decimal>> rows;
   if (r.diurna_breakdown_json) {
     try {
       for (const auto& s : payroll::read_diurna_breakdown_json(*r.diurna_breakdown_json)) {
-        rows.emplace_back(s.period, stored_amount(s.excess));
+        rows.emplace_back(s.period, deconturi_expense_reports_stored_amount(s.excess));
       }
     } catch (const AppError& e) {
       if (e.kind() != ErrorKind::Json) throw;
@@ -365,7 +377,8 @@ void feed_payroll(db::Connection& conn, const db::ExpenseReport& r,
     }
   }
   if (rows.empty())
-    rows.emplace_back(approve_date.substr(0, 7), stored_amount(r.diurna_impozabila));
+    rows.emplace_back(approve_date.substr(0, 7),
+                      deconturi_expense_reports_stored_amount(r.diurna_impozabila));
   for (const auto& [period, excess] : rows) {
     if (!(excess > Decimal())) continue;
     const bool locked = db::check_period_lock(conn, r.company_id, period);
@@ -397,8 +410,9 @@ ExpenseReportDetail approve_expense_report(const AppState& state, const ApproveA
       }
       if (advance && advance->status != "granted") advance.reset();
     }
-    const Decimal a = advance ? stored_amount(advance->amount) : Decimal();
-    const std::string advance_acc(kAdvanceAccount);
+    const Decimal a =
+        advance ? deconturi_expense_reports_stored_amount(advance->amount) : Decimal();
+    const std::string advance_acc(kDeconturiExpenseReportsAdvanceAccount);
     const std::string cash_acc(kCashAccount);
     if (a > Decimal()) {
       const Decimal m = total < a ? total : a;
@@ -415,27 +429,27 @@ ExpenseReportDetail approve_expense_report(const AppState& state, const ApproveA
       p.lines.push_back({cash_acc, Decimal(), total});
     }
     if (!p.lines.empty()) {
-      const db::GlNote note{
-          args.company_id,
-          "DEC-" + args.id.substr(0, 8),
-          std::string(kJournalType),
-          std::string(kSourceType),
-          args.id,
-          args.approve_date,
-          fmt::format(fmt::runtime(kNoteText), before.report.destination.value_or("")),
-          std::nullopt,
-          std::nullopt};
+      const db::GlNote note{args.company_id,
+                            "DEC-" + args.id.substr(0, 8),
+                            std::string(kDeconturiExpenseReportsJournalType),
+                            std::string(kDeconturiExpenseReportsSourceType),
+                            args.id,
+                            args.approve_date,
+                            fmt::format(fmt::runtime(kDeconturiExpenseReportsNoteText),
+                                        before.report.destination.value_or("")),
+                            std::nullopt,
+                            std::nullopt};
       db::post_gl_note(*conn, note, p.lines);
     }
     const std::int64_t now = util::unix_seconds_now();
     if (advance) {
       const char* status = total > Decimal() ? "settled" : "returned";
       if (!db::set_granted_advance_status(*conn, args.company_id, advance->id, status, now)) {
-        throw AppError::validation(std::string(kChangedMeanwhile));
+        throw AppError::validation(std::string(kDeconturiExpenseReportsChangedMeanwhile));
       }
     }
     if (!db::approve_draft_expense_report(*conn, args.company_id, args.id, now)) {
-      throw AppError::validation(std::string(kChangedMeanwhile));
+      throw AppError::validation(std::string(kDeconturiExpenseReportsChangedMeanwhile));
     }
     feed_payroll(*conn, before.report, args.approve_date);
     tx.commit();

@@ -18,15 +18,15 @@ TOVANEL_JSON_RECORD(CreateDezmembrareInput, company_id, gestiune_id, dismantled_
 namespace tovanel {
 namespace {
 
-struct CreateArgs {
+struct DezmembrariCreateArgs {
   db::CreateDezmembrareInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, input)
+TOVANEL_JSON_RECORD(DezmembrariCreateArgs, input)
 
-struct CompanyArgs {
+struct DezmembrariCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(DezmembrariCompanyArgs, company_id)
 
 struct DocArgs {
   std::string company_id;
@@ -34,13 +34,14 @@ struct DocArgs {
 };
 TOVANEL_JSON_RECORD(DocArgs, company_id, dezmembrare_id)
 
-db::DezmembrareDetail create_dezmembrare(const AppState& state, const CreateArgs& a) {
+db::DezmembrareDetail create_dezmembrare(const AppState& state, const DezmembrariCreateArgs& a) {
   return db::create_dezmembrare(state.pool(), a.input);
 }
 db::DezmembrareDetail get_dezmembrare(const AppState& state, const DocArgs& a) {
   return db::get_dezmembrare(state.pool(), a.company_id, a.dezmembrare_id);
 }
-std::vector<db::Dezmembrare> list_dezmembrari(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Dezmembrare> list_dezmembrari(const AppState& state,
+                                              const DezmembrariCompanyArgs& a) {
   return db::list_dezmembrari(state.pool(), a.company_id);
 }
 db::Dezmembrare post_dezmembrare(const AppState& state, const DocArgs& a) {

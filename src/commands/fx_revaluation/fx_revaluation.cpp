@@ -20,11 +20,11 @@ TOVANEL_JSON_RECORD(FxTreasuryRevaluation, id, company_id, period, treasury_kind
 namespace tovanel {
 namespace {
 
-struct PeriodArgs {
+struct FxRevaluationPeriodArgs {
   std::string company_id;
   std::string period;
 };
-TOVANEL_JSON_RECORD(PeriodArgs, company_id, period)
+TOVANEL_JSON_RECORD(FxRevaluationPeriodArgs, company_id, period)
 
 util::Decimal month_end_rate(std::string_view currency, std::string_view date) {
   try {
@@ -34,16 +34,18 @@ util::Decimal month_end_rate(std::string_view currency, std::string_view date) {
   }
 }
 
-db::FxRevaluationResult compute_fx_revaluation(const AppState& state, const PeriodArgs& args) {
+db::FxRevaluationResult compute_fx_revaluation(const AppState& state,
+                                               const FxRevaluationPeriodArgs& args) {
   return db::compute_fx_revaluation(state.pool(), args.company_id, args.period, month_end_rate);
 }
 
-std::vector<db::FxRevaluation> list_fx_revaluations(const AppState& state, const PeriodArgs& args) {
+std::vector<db::FxRevaluation> list_fx_revaluations(const AppState& state,
+                                                    const FxRevaluationPeriodArgs& args) {
   return db::list_fx_revaluations(state.pool(), args.company_id, args.period);
 }
 
-std::vector<db::FxTreasuryRevaluation> list_fx_treasury_revaluations(const AppState& state,
-                                                                     const PeriodArgs& args) {
+std::vector<db::FxTreasuryRevaluation> list_fx_treasury_revaluations(
+    const AppState& state, const FxRevaluationPeriodArgs& args) {
   return db::list_fx_treasury_revaluations(state.pool(), args.company_id, args.period);
 }
 

@@ -48,11 +48,11 @@ struct IncomeTaxArgs {
 };
 TOVANEL_JSON_RECORD(IncomeTaxArgs, company_id, period_from, period_to, amount)
 
-struct YearArgs {
+struct GlClosingYearArgs {
   std::string company_id;
   std::int32_t year = 0;
 };
-TOVANEL_JSON_RECORD(YearArgs, company_id, year)
+TOVANEL_JSON_RECORD(GlClosingYearArgs, company_id, year)
 
 db::gl::ProfitAndLoss profit_and_loss(const AppState& state, const CloseRangeArgs& args) {
   const auto company = db::fetch_company(state.pool(), args.company_id);
@@ -69,7 +69,7 @@ db::gl::IncomeTaxPostingResult post_income_tax(const AppState& state, const Inco
                                  args.amount);
 }
 
-db::gl::AnnualCloseResult post_annual_close(const AppState& state, const YearArgs& args) {
+db::gl::AnnualCloseResult post_annual_close(const AppState& state, const GlClosingYearArgs& args) {
   return db::gl::post_annual_close(state.pool(), args.company_id, args.year);
 }
 

@@ -38,9 +38,9 @@ TOVANEL_JSON_RECORD(JournalRegister, rows, total_debit, total_credit, balanced)
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kBadRangeDate =
+constexpr std::string_view kGlBadRangeDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kBadMonth =
+constexpr std::string_view kGlBadMonth =
     "Perioada '{}' este invalidă — folosiți o lună în formatul AAAA-LL (de exemplu 2025-03).";
 
 struct RangeArgs {
@@ -65,28 +65,28 @@ struct LockArgs {
 };
 TOVANEL_JSON_RECORD(LockArgs, company_id, period, note)
 
-struct PeriodArgs {
+struct GlPeriodArgs {
   std::string company_id;
   std::string period;
 };
-TOVANEL_JSON_RECORD(PeriodArgs, company_id, period)
+TOVANEL_JSON_RECORD(GlPeriodArgs, company_id, period)
 
-struct CompanyArgs {
+struct GlCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(GlCompanyArgs, company_id)
 
 void require_range_date(std::string_view label, const std::string& value) {
   if (!util::parse_iso_date(util::trim(value)))
-    throw AppError::validation(fmt::format(fmt::runtime(kBadRangeDate), label, value));
+    throw AppError::validation(fmt::format(fmt::runtime(kGlBadRangeDate), label, value));
 }
 
 // A month written YYYY-MM with a month from 01 to 12: a lock written any other way would
 // never stop a posting, which looks a month up in this form.
-void require_month(const std::string& period) {
+void gl_require_month(const std::string& period) {
   const bool shaped =
       period.size() == 7 && period[4] == '-' && util::parse_iso_date(period + "-01").has_value();
-  if (!shaped) throw AppError::validation(fmt::format(fmt::runtime(kBadMonth), period));
+  if (!shaped) throw AppError::validation(fmt::format(fmt::runtime(kGlBadMonth), period));
 }
 
 db::gl::GlGenerationResult generate_gl_entries(const AppState& state, const RangeArgs& args) {
@@ -218,7 +218,7 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
 }
 
 void lock_period(const AppState& state, const LockArgs& args) {
-  require_month(args.period);
+  gl_require_month(args.period);
   const auto user = current_session_user(state);
   std::optional<std::string> user_id, user_name;
   if (user) {
@@ -233,7 +233,7 @@ void lock_period(const AppState& state, const LockArgs& args) {
                                  args.company_id, meta.dump(), user_id, user_name);
 }
 
-void unlock_period(const AppState& state, const PeriodArgs& args) {
+void unlock_period(const AppState& state, const GlPeriodArgs& args) {
   const auto removed = db::remove_period_lock(state.pool(), args.company_id, args.period);
   std::optional<std::string> meta;
   if (removed) {
@@ -253,11 +253,11 @@ void unlock_period(const AppState& state, const PeriodArgs& args) {
                                  args.company_id, meta, user_id, user_name);
 }
 
-bool is_period_locked(const AppState& state, const PeriodArgs& args) {
+bool is_period_locked(const AppState& state, const GlPeriodArgs& args) {
   return db::check_period_lock(state.pool(), args.company_id, args.period);
 }
 
-std::vector<db::PeriodLock> list_period_locks(const AppState& state, const CompanyArgs& args) {
+std::vector<db::PeriodLock> list_period_locks(const AppState& state, const GlCompanyArgs& args) {
   return db::fetch_period_locks(state.pool(), args.company_id);
 }
 

@@ -29,15 +29,15 @@ namespace {
 
 using util::Decimal;
 
-constexpr std::string_view kBadDate =
+constexpr std::string_view kManualBadDate =
     "Data notei invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kBadRangeDate =
+constexpr std::string_view kManualBadRangeDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
 constexpr std::string_view kTooFewLines = "Nota contabilă trebuie să aibă cel puțin 2 linii.";
 constexpr std::string_view kNoAccount = "Linia {} nu are un cod de cont selectat.";
 constexpr std::string_view kBadDebit = "Linia {}: suma debit invalidă «{}».";
 constexpr std::string_view kBadCredit = "Linia {}: suma credit invalidă «{}».";
-constexpr std::string_view kNegative = "Linia {}: sumele debit/credit nu pot fi negative.";
+constexpr std::string_view kManualNegative = "Linia {}: sumele debit/credit nu pot fi negative.";
 constexpr std::string_view kBothSides =
     "Linia {}: o linie contabilă nu poate avea atât debit cât și credit completate.";
 constexpr std::string_view kNoSide =
@@ -45,7 +45,7 @@ constexpr std::string_view kNoSide =
 constexpr std::string_view kUnknownAccount =
     "Contul «{}» nu există în planul de conturi al companiei. Verificați codul sau adăugați "
     "contul mai întâi.";
-constexpr std::string_view kUnbalanced =
+constexpr std::string_view kManualUnbalanced =
     "Nota nu este echilibrată — verificați că Σdebit = Σcredit. Detaliu: {}";
 
 struct ManualLineInput {
@@ -55,26 +55,26 @@ struct ManualLineInput {
 };
 TOVANEL_JSON_RECORD(ManualLineInput, account_code, debit, credit)
 
-struct CreateArgs {
+struct ManualCreateArgs {
   std::string company_id;
   std::string date;
   std::string description;
   std::vector<ManualLineInput> lines;
 };
-TOVANEL_JSON_RECORD(CreateArgs, company_id, date, description, lines)
+TOVANEL_JSON_RECORD(ManualCreateArgs, company_id, date, description, lines)
 
-struct ListArgs {
+struct ManualListArgs {
   std::string company_id;
   std::string period_from;
   std::string period_to;
 };
-TOVANEL_JSON_RECORD(ListArgs, company_id, period_from, period_to)
+TOVANEL_JSON_RECORD(ManualListArgs, company_id, period_from, period_to)
 
-struct DeleteArgs {
+struct ManualDeleteArgs {
   std::string company_id;
   std::string source_id;
 };
-TOVANEL_JSON_RECORD(DeleteArgs, company_id, source_id)
+TOVANEL_JSON_RECORD(ManualDeleteArgs, company_id, source_id)
 
 // An amount as typed: a decimal comma is read as a point, blank is zero, and the decimals
 // written are kept.
@@ -85,13 +85,13 @@ std::optional<Decimal> normalize_manual_amount(std::string_view text) {
   return util::parse_amount_text(t);
 }
 
-bool real_date(const std::string& text) {
+bool manual_real_date(const std::string& text) {
   return util::parse_iso_date(util::trim(text)).has_value();
 }
 
-std::string create_manual_journal(const AppState& state, const CreateArgs& args) {
-  if (!real_date(args.date))
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), args.date));
+std::string create_manual_journal(const AppState& state, const ManualCreateArgs& args) {
+  if (!manual_real_date(args.date))
+    throw AppError::validation(fmt::format(fmt::runtime(kManualBadDate), args.date));
   if (args.lines.size() < 2) throw AppError::validation(std::string(kTooFewLines));
 
   std::vector<db::GlNoteLine> lines;
@@ -106,7 +106,7 @@ std::string create_manual_journal(const AppState& state, const CreateArgs& args)
     if (!credit) throw AppError::validation(fmt::format(fmt::runtime(kBadCredit), n, in.credit));
     const Decimal zero;
     if (*debit < zero || *credit < zero)
-      throw AppError::validation(fmt::format(fmt::runtime(kNegative), n));
+      throw AppError::validation(fmt::format(fmt::runtime(kManualNegative), n));
     if (*debit > zero && *credit > zero)
       throw AppError::validation(fmt::format(fmt::runtime(kBothSides), n));
     if (!(*debit > zero) && !(*credit > zero))
@@ -130,19 +130,19 @@ std::string create_manual_journal(const AppState& state, const CreateArgs& args)
   } catch (const AppError& e) {
     if (e.kind() == ErrorKind::Other &&
         format_app_error(e).find("dezechilibrat") != std::string::npos)
-      throw AppError::validation(fmt::format(fmt::runtime(kUnbalanced), format_app_error(e)));
+      throw AppError::validation(fmt::format(fmt::runtime(kManualUnbalanced), format_app_error(e)));
     throw;
   }
   return source_id;
 }
 
-JsonText list_manual_journals(const AppState& state, const ListArgs& args) {
-  if (!real_date(args.period_from))
+JsonText list_manual_journals(const AppState& state, const ManualListArgs& args) {
+  if (!manual_real_date(args.period_from))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kBadRangeDate), "Data de început", args.period_from));
-  if (!real_date(args.period_to))
+        fmt::format(fmt::runtime(kManualBadRangeDate), "Data de început", args.period_from));
+  if (!manual_real_date(args.period_to))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kBadRangeDate), "Data de sfârșit", args.period_to));
+        fmt::format(fmt::runtime(kManualBadRangeDate), "Data de sfârșit", args.period_to));
   const auto notes =
       db::gl::list_manual_journals(state.pool(), args.company_id, args.period_from, args.period_to);
   // Written straight as text, as the tree would write it: a month's notes make megabytes.
@@ -187,7 +187,7 @@ JsonText list_manual_journals(const AppState& state, const ListArgs& args) {
   return JsonText::written(w.take());
 }
 
-bool delete_manual_journal(const AppState& state, const DeleteArgs& args) {
+bool delete_manual_journal(const AppState& state, const ManualDeleteArgs& args) {
   return db::delete_gl_note(state.pool(), args.company_id, "MANUAL", args.source_id);
 }
 

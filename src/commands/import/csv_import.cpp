@@ -47,27 +47,27 @@ constexpr const char* kUnclosedQuote = "ghilimele neînchise";
 constexpr const char* kAfterQuote = "caracter neașteptat după ghilimelele de închidere";
 
 constexpr const char* kHeaderUnreadable = "Eroare citire header CSV: {}";
-constexpr const char* kMissingColumn = "Coloana CSV obligatorie '{}' lipsește din header.";
+constexpr const char* kCsvImportMissingColumn = "Coloana CSV obligatorie '{}' lipsește din header.";
 constexpr const char* kTooManyRows =
     "Fișier CSV prea mare (peste {} de rânduri) — împărțiți-l în fișiere mai mici.";
 constexpr const char* kRowParse = "Linia {}: eroare parsare CSV: {}";
 constexpr const char* kNoCompanyCui =
     "Linia {}: coloana 'company_cui' este obligatorie pentru a verifica proprietatea facturii.";
-constexpr const char* kOtherCompany =
+constexpr const char* kCsvImportOtherCompany =
     "Linia {}: company_cui '{}' nu corespunde cu compania activă ({}).";
 constexpr const char* kBadCustomerCui = "Linia {}: CUI client '{}' are cifra de control invalidă.";
 constexpr const char* kOwnCompanyCustomer =
     "Linia {}: Nu puteți adăuga propria companie ca și contact.";
 constexpr const char* kBadNumber = "Linia {}: număr factură invalid '{}'";
-constexpr const char* kBadIssueDate =
+constexpr const char* kCsvImportBadIssueDate =
     "Linia {}: data emiterii invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr const char* kBadDueDate =
+constexpr const char* kCsvImportBadDueDate =
     "Linia {}: data scadenței invalidă: '{}' — folosiți o dată calendaristică reală "
     "(AAAA-LL-ZZ).";
 constexpr const char* kBadQuantity = "Linia {}: cantitate invalidă '{}'";
 constexpr const char* kBadPrice = "Linia {}: preț unitar invalid '{}'";
 constexpr const char* kBadRate = "Linia {}: cotă TVA invalidă '{}'";
-constexpr const char* kRateNotAllowed =
+constexpr const char* kCsvImportRateNotAllowed =
     "Linia {}: cotă TVA invalidă '{}'. Valori permise: 0, 5, 9, 11, 19, 21.";
 constexpr const char* kZeroNeedsCategory =
     "Linia {}: pentru cota 0%, coloana 'vat_category' este obligatorie. Folosiți Z (cota zero), "
@@ -76,7 +76,7 @@ constexpr const char* kStandardNotZero = "Linia {}: categoria S (standard) nu po
 constexpr const char* kCategoryNeedsZero = "Linia {}: categoria '{}' trebuie să aibă cota 0.";
 constexpr const char* kUnknownCategory =
     "Linia {}: categorie TVA necunoscută '{}'. Permise: S, Z, E, AE, K, G, O.";
-constexpr const char* kBadPaymentMeans =
+constexpr const char* kCsvImportBadPaymentMeans =
     "Linia {}: cod metodă plată invalid '{}'. Permise: 10, 20, 30, 42, 48, 49, 57, 58, 59.";
 constexpr const char* kRowRule = "Linia {}: {}";
 constexpr const char* kTransaction = "Linia {}: eroare tranzacție: {}";
@@ -183,7 +183,7 @@ std::vector<CsvRecord> read_csv_records(std::string_view text) {
 
 namespace {
 
-std::string cell(const CsvRecord& record, std::optional<std::size_t> column) {
+std::string csv_import_cell(const CsvRecord& record, std::optional<std::size_t> column) {
   if (!column || *column >= record.fields.size()) return {};
   return util::trim(record.fields[*column]);
 }
@@ -192,7 +192,7 @@ std::size_t require_csv_column(const CsvRecord& header, std::string_view name) {
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     if (util::ascii_lower(util::trim(header.fields[i])) == name) return i;
   }
-  throw AppError::validation(fmt::format(fmt::runtime(kMissingColumn), name));
+  throw AppError::validation(fmt::format(fmt::runtime(kCsvImportMissingColumn), name));
 }
 
 std::optional<std::size_t> optional_csv_column(const CsvRecord& header, std::string_view name) {
@@ -289,51 +289,53 @@ std::variant<CsvInvoiceRow, std::string> check_invoice_row(const CsvRecord& reco
                                                            const db::Company& company,
                                                            const std::string& own_cui) {
   if (record.error) return row_message(kRowParse, line, *record.error);
-  const std::string company_cell = cell(record, col.company_cui);
+  const std::string company_cell = csv_import_cell(record, col.company_cui);
   const std::string company_key = util::normalize_cui(company_cell);
   if (company_key.empty()) return row_message(kNoCompanyCui, line);
-  if (company_key != own_cui) return row_message(kOtherCompany, line, company_cell, company.cui);
+  if (company_key != own_cui)
+    return row_message(kCsvImportOtherCompany, line, company_cell, company.cui);
   CsvInvoiceRow row;
   row.line = line;
-  row.customer_cui = cell(record, col.customer_cui);
+  row.customer_cui = csv_import_cell(record, col.customer_cui);
   if (is_invalid_customer_cui(row.customer_cui)) {
     return row_message(kBadCustomerCui, line, row.customer_cui);
   }
   if (!row.customer_cui.empty() && util::normalize_cui(row.customer_cui) == own_cui) {
     return row_message(kOwnCompanyCustomer, line);
   }
-  row.customer_name = cell(record, col.customer_name);
-  row.series = cell(record, col.series);
-  const std::string number_cell = cell(record, col.number);
+  row.customer_name = csv_import_cell(record, col.customer_name);
+  row.series = csv_import_cell(record, col.series);
+  const std::string number_cell = csv_import_cell(record, col.number);
   const auto number = whole_number(number_cell);
   // Zero and negative numbers name no invoice of a series.
   if (!number || *number < 1) return row_message(kBadNumber, line, number_cell);
   row.number = *number;
-  row.issue_date = cell(record, col.issue_date);
+  row.issue_date = csv_import_cell(record, col.issue_date);
   if (!util::parse_iso_date(row.issue_date)) {
-    return row_message(kBadIssueDate, line, row.issue_date);
+    return row_message(kCsvImportBadIssueDate, line, row.issue_date);
   }
-  row.due_date = cell(record, col.due_date);
-  if (!util::parse_iso_date(row.due_date)) return row_message(kBadDueDate, line, row.due_date);
-  row.item_name = cell(record, col.item_name);
-  row.unit = cell(record, col.unit);
+  row.due_date = csv_import_cell(record, col.due_date);
+  if (!util::parse_iso_date(row.due_date))
+    return row_message(kCsvImportBadDueDate, line, row.due_date);
+  row.item_name = csv_import_cell(record, col.item_name);
+  row.unit = csv_import_cell(record, col.unit);
 
-  const std::string qty_cell = cell(record, col.qty);
+  const std::string qty_cell = csv_import_cell(record, col.qty);
   const auto quantity = Decimal::parse(qty_cell);
   if (!quantity) return row_message(kBadQuantity, line, qty_cell);
-  const std::string price_cell = cell(record, col.unit_price);
+  const std::string price_cell = csv_import_cell(record, col.unit_price);
   std::string price_text = price_cell;
   std::replace(price_text.begin(), price_text.end(), ',', '.');
   const auto price = Decimal::parse(price_text);
   if (!price) return row_message(kBadPrice, line, price_cell);
-  const std::string rate_cell = cell(record, col.vat_rate);
+  const std::string rate_cell = csv_import_cell(record, col.vat_rate);
   const auto rate = Decimal::parse(rate_cell);
   if (!rate) return row_message(kBadRate, line, rate_cell);
   const std::string rate_word = rate->normalize().to_string();
-  if (!one_of(kRates, rate_word)) return row_message(kRateNotAllowed, line, rate_cell);
+  if (!one_of(kRates, rate_word)) return row_message(kCsvImportRateNotAllowed, line, rate_cell);
   const bool zero = rate->is_zero();
 
-  const std::string category = cell(record, col.vat_category);
+  const std::string category = csv_import_cell(record, col.vat_category);
   if (category.empty()) {
     if (zero) return row_message(kZeroNeedsCategory, line);
     row.vat_category = "S";
@@ -346,10 +348,10 @@ std::variant<CsvInvoiceRow, std::string> check_invoice_row(const CsvRecord& reco
   } else {
     return row_message(kUnknownCategory, line, category);
   }
-  row.payment_means_code = cell(record, col.payment_means_code);
+  row.payment_means_code = csv_import_cell(record, col.payment_means_code);
   if (row.payment_means_code.empty()) row.payment_means_code = "30";
   if (!one_of(kPaymentMeans, row.payment_means_code)) {
-    return row_message(kBadPaymentMeans, line, row.payment_means_code);
+    return row_message(kCsvImportBadPaymentMeans, line, row.payment_means_code);
   }
 
   // The invoice line rules: the rate in force on the issue date, no negative quantity or
@@ -363,7 +365,9 @@ std::variant<CsvInvoiceRow, std::string> check_invoice_row(const CsvRecord& reco
   return row;
 }
 
-std::string error_text(const AppError& e) { return e.text().empty() ? e.display_text() : e.text(); }
+std::string csv_import_error_text(const AppError& e) {
+  return e.text().empty() ? e.display_text() : e.text();
+}
 
 // The customer of the row: found by its code (or by name when it has none), else created
 // through the contact rules on the caller's open transaction.
@@ -377,7 +381,7 @@ std::string customer_of(db::Connection& conn, const std::string& company_id,
         .bind(2, by_cui ? util::normalize_cui(row.customer_cui) : row.customer_name);
     if (st.step()) found = db::row::text(st, 0, "id");
   } catch (const AppError& e) {
-    throw RowFailure{row_message(kContactDb, row.line, error_text(e))};
+    throw RowFailure{row_message(kContactDb, row.line, csv_import_error_text(e))};
   }
   if (found) return *found;
   db::CreateContactInput input;
@@ -390,7 +394,7 @@ std::string customer_of(db::Connection& conn, const std::string& company_id,
   try {
     return db::insert_contact(conn, input).id;
   } catch (const AppError& e) {
-    throw RowFailure{row_message(kContactCreate, row.line, error_text(e))};
+    throw RowFailure{row_message(kContactCreate, row.line, csv_import_error_text(e))};
   }
 }
 
@@ -418,7 +422,7 @@ void write_invoice_row(db::Connection& conn, const db::Company& company, const C
         .bind(13, now);
     st.exec();
   } catch (const AppError& e) {
-    throw RowFailure{row_message(kInvoiceInsert, row.line, error_text(e))};
+    throw RowFailure{row_message(kInvoiceInsert, row.line, csv_import_error_text(e))};
   }
   try {
     auto st = conn.prepare(kInsertLine);
@@ -438,17 +442,19 @@ void write_invoice_row(db::Connection& conn, const db::Company& company, const C
     counter.bind(1, row.number).bind(2, company.id).bind(3, row.series);
     counter.exec();
   } catch (const AppError& e) {
-    throw RowFailure{row_message(kLineInsert, row.line, error_text(e))};
+    throw RowFailure{row_message(kLineInsert, row.line, csv_import_error_text(e))};
   }
 }
 
 // A savepoint of one row inside the dry run's transaction.
-class RowSavepoint {
+class CsvImportRowSavepoint {
  public:
-  explicit RowSavepoint(db::Connection& conn) : conn_(conn) { conn_.exec("SAVEPOINT csv_row"); }
-  RowSavepoint(const RowSavepoint&) = delete;
-  RowSavepoint& operator=(const RowSavepoint&) = delete;
-  ~RowSavepoint() {
+  explicit CsvImportRowSavepoint(db::Connection& conn) : conn_(conn) {
+    conn_.exec("SAVEPOINT csv_row");
+  }
+  CsvImportRowSavepoint(const CsvImportRowSavepoint&) = delete;
+  CsvImportRowSavepoint& operator=(const CsvImportRowSavepoint&) = delete;
+  ~CsvImportRowSavepoint() {
     try {
       if (!released_) conn_.exec("ROLLBACK TO csv_row; RELEASE csv_row");
     } catch (...) {
@@ -500,7 +506,7 @@ CsvImportResult import_invoices_from_csv(db::Pool& pool, std::string_view conten
   for (const auto& row : rows) {
     try {
       if (dry) {
-        RowSavepoint sp(*conn);
+        CsvImportRowSavepoint sp(*conn);
         write_invoice_row(*conn, company, row);
         sp.release();
       } else {
@@ -508,13 +514,13 @@ CsvImportResult import_invoices_from_csv(db::Pool& pool, std::string_view conten
         try {
           tx.emplace(*conn);
         } catch (const AppError& e) {
-          throw RowFailure{row_message(kTransaction, row.line, error_text(e))};
+          throw RowFailure{row_message(kTransaction, row.line, csv_import_error_text(e))};
         }
         write_invoice_row(*conn, company, row);
         try {
           tx->commit();
         } catch (const AppError& e) {
-          throw RowFailure{row_message(kSave, row.line, error_text(e))};
+          throw RowFailure{row_message(kSave, row.line, csv_import_error_text(e))};
         }
       }
       ++result.imported;
@@ -546,15 +552,15 @@ CsvImportResult import_contacts_from_csv(db::Pool& pool, std::string_view conten
       continue;
     }
     const auto optional_cell = [&](std::size_t index) -> std::optional<std::string> {
-      std::string value = cell(record, index);
+      std::string value = csv_import_cell(record, index);
       if (value.empty()) return std::nullopt;
       return value;
     };
-    const std::string type_cell = cell(record, 0);
+    const std::string type_cell = csv_import_cell(record, 0);
     db::CreateContactInput input;
     input.company_id = company_id;
     input.cui = optional_cell(1);
-    input.legal_name = cell(record, 2);
+    input.legal_name = csv_import_cell(record, 2);
     if (input.legal_name.empty()) {
       result.errors.push_back(row_message(kNoName, line));
       continue;
@@ -578,7 +584,7 @@ CsvImportResult import_contacts_from_csv(db::Pool& pool, std::string_view conten
     } catch (const AppError& e) {
       const bool rule = e.kind() == ErrorKind::Validation;
       result.errors.push_back(rule ? row_message(kRowRule, line, e.text())
-                                   : row_message(kContactDbError, line, error_text(e)));
+                                   : row_message(kContactDbError, line, csv_import_error_text(e)));
     }
   }
   return result;

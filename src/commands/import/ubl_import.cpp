@@ -22,21 +22,21 @@ namespace {
 
 constexpr const char* kNotXml = "Fișierul trebuie să aibă extensia .xml.";
 constexpr const char* kCannotAccess = "Nu se poate accesa fișierul: {}";
-constexpr const char* kTooLarge = "Fișierul XML depășește limita maximă de 10 MiB.";
-constexpr const char* kCannotRead = "Nu se poate citi fișierul: {}";
-constexpr const char* kNotUtf8 = "textul nu este UTF-8 valid";
+constexpr const char* kUblImportTooLarge = "Fișierul XML depășește limita maximă de 10 MiB.";
+constexpr const char* kUblImportCannotRead = "Nu se poate citi fișierul: {}";
+constexpr const char* kUblImportNotUtf8 = "textul nu este UTF-8 valid";
 constexpr const char* kParseError = "Eroare parsare XML: {}";
-constexpr const char* kNoNumber = "Numărul facturii lipsește din XML.";
-constexpr const char* kNoDate =
+constexpr const char* kUblImportNoNumber = "Numărul facturii lipsește din XML.";
+constexpr const char* kUblImportNoDate =
     "Data emiterii (IssueDate) lipsește din XML — factura nu a fost importată.";
-constexpr const char* kBadPayable =
+constexpr const char* kUblImportBadPayable =
     "Suma de plată din XML nu este un număr valid — factura nu a fost importată.";
 constexpr const char* kSameFile = "Factura {} a fost deja importată (același fișier XML).";
 constexpr const char* kKnownInvoice =
     "Factura {} a furnizorului {} din {} există deja în registrul facturilor primite.";
-constexpr const char* kOtherCompany =
+constexpr const char* kUblImportOtherCompany =
     "Factura XML este adresată companiei cu CUI {} — nu companiei active ({}).";
-constexpr const char* kCopyFailed = "Copia XML a facturii nu a putut fi scrisă: {}";
+constexpr const char* kUblImportCopyFailed = "Copia XML a facturii nu a putut fi scrisă: {}";
 
 constexpr std::uintmax_t kMaxXmlFile = 10'485'760;
 
@@ -106,15 +106,15 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   if (parsed.unreadable && parsed.total_amount_valid) {
     return refused({}, fmt::format(fmt::runtime(kParseError), *parsed.unreadable));
   }
-  if (!parsed.number) return refused({}, kNoNumber);
+  if (!parsed.number) return refused({}, kUblImportNoNumber);
   UblImportResult result = result_of(parsed);
   if (!parsed.issue_date_given) {
     result.issue_date.reset();
-    return refused(std::move(result), kNoDate);
+    return refused(std::move(result), kUblImportNoDate);
   }
   if (!parsed.total_amount_valid) {
     result.total_amount.reset();
-    return refused(std::move(result), kBadPayable);
+    return refused(std::move(result), kUblImportBadPayable);
   }
   const std::string digest = util::to_hex(util::sha256(xml));
   const std::string download_id = "manual-" + digest.substr(0, 32);
@@ -144,7 +144,8 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
     const std::string stripped = strip_ro_prefix(*code);
     if (stripped.empty() || stripped == own) continue;
     if (code == parsed.customer_legal_cui && !romanian_code_form(stripped)) continue;
-    return refused(std::move(result), fmt::format(fmt::runtime(kOtherCompany), *code, company.cui));
+    return refused(std::move(result),
+                   fmt::format(fmt::runtime(kUblImportOtherCompany), *code, company.cui));
   }
 
   const std::string year = parsed.issue_date.substr(0, 4);
@@ -158,7 +159,7 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
     out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
     out.close();
     if (ec || !out) {
-      throw AppError::io(fmt::format(fmt::runtime(kCopyFailed),
+      throw AppError::io(fmt::format(fmt::runtime(kUblImportCopyFailed),
                                      ec ? ec.message() : std::string("scriere eșuată")));
     }
   }
@@ -199,7 +200,7 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   return result;
 }
 
-std::filesystem::path data_folder() {
+std::filesystem::path ubl_import_data_folder() {
   try {
     return app_data_dir();
   } catch (const AppError& e) {
@@ -212,21 +213,22 @@ UblImportResult import_invoice_xml_from_file(const AppState& state, const FileAr
   std::error_code ec;
   const auto size = std::filesystem::file_size(args.file_path, ec);
   if (ec) throw AppError::other(fmt::format(fmt::runtime(kCannotAccess), ec.message()));
-  if (size > kMaxXmlFile) throw AppError::validation(kTooLarge);
+  if (size > kMaxXmlFile) throw AppError::validation(kUblImportTooLarge);
   std::ifstream in(args.file_path, std::ios::binary);
   if (!in) {
-    throw AppError::other(fmt::format(fmt::runtime(kCannotRead),
+    throw AppError::other(fmt::format(fmt::runtime(kUblImportCannotRead),
                                       std::error_code(errno, std::generic_category()).message()));
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!util::is_valid_utf8(text)) {
-    throw AppError::other(fmt::format(fmt::runtime(kCannotRead), kNotUtf8));
+    throw AppError::other(fmt::format(fmt::runtime(kUblImportCannotRead), kUblImportNotUtf8));
   }
-  return import_ubl_invoice(state.pool(), data_folder(), text, args.company_id);
+  return import_ubl_invoice(state.pool(), ubl_import_data_folder(), text, args.company_id);
 }
 
 UblImportResult import_invoice_xml(const AppState& state, const TextArgs& args) {
-  return import_ubl_invoice(state.pool(), data_folder(), args.xml_content, args.company_id);
+  return import_ubl_invoice(state.pool(), ubl_import_data_folder(), args.xml_content,
+                            args.company_id);
 }
 
 }  // namespace

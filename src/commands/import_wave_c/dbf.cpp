@@ -30,8 +30,8 @@ constexpr const char* kUnknownType = "câmpul {} are tipul necunoscut '{}'";
 constexpr const char* kBadLength = "câmpul {} de tip '{}' are lungimea {}";
 constexpr const char* kNoConversion = "codificarea {} declarată în antet nu poate fi convertită";
 constexpr const char* kBadText = "câmpul {}: text invalid în codificarea {}";
-constexpr const char* kBadNumber = "câmpul {}: număr invalid '{}'";
-constexpr const char* kBadDate = "câmpul {}: dată invalidă '{}'";
+constexpr const char* kDbfBadNumber = "câmpul {}: număr invalid '{}'";
+constexpr const char* kDbfBadDate = "câmpul {}: dată invalidă '{}'";
 constexpr const char* kBadLogical = "câmpul {}: valoare logică invalidă '{}'";
 constexpr const char* kBadMemoIndex = "câmpul {}: index memo invalid '{}'";
 constexpr const char* kMemoOutside = "câmpul {}: blocul memo {} este în afara fișierului memo";
@@ -206,7 +206,7 @@ bool valid_date(int y, int m, int d) {
   return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
-bool all_digits(std::string_view s) {
+bool dbf_all_digits(std::string_view s) {
   for (const char c : s) {
     if (c < '0' || c > '9') return false;
   }
@@ -350,7 +350,7 @@ std::optional<Record> Table::next() {
           std::replace(number.begin(), number.end(), ',', '.');
           const auto d = Decimal::parse_with_exponent(number);
           if (!d)
-            throw DbfError(fmt::format(fmt::runtime(kBadNumber), f.name, util::lossy_utf8(s)));
+            throw DbfError(fmt::format(fmt::runtime(kDbfBadNumber), f.name, util::lossy_utf8(s)));
           v.kind = f.type == 'N' ? Value::Kind::Numeric : Value::Kind::Float;
           v.text = decimal_text(*d);
           break;
@@ -388,11 +388,12 @@ std::optional<Record> Table::next() {
         }
         case 'D': {
           if (strip(data, std::string_view(" 0\0", 3)).empty()) break;
-          const bool ok = all_digits(data) && valid_date(std::stoi(std::string(data.substr(0, 4))),
-                                                         std::stoi(std::string(data.substr(4, 2))),
-                                                         std::stoi(std::string(data.substr(6, 2))));
+          const bool ok =
+              dbf_all_digits(data) && valid_date(std::stoi(std::string(data.substr(0, 4))),
+                                                 std::stoi(std::string(data.substr(4, 2))),
+                                                 std::stoi(std::string(data.substr(6, 2))));
           if (!ok)
-            throw DbfError(fmt::format(fmt::runtime(kBadDate), f.name, util::lossy_utf8(data)));
+            throw DbfError(fmt::format(fmt::runtime(kDbfBadDate), f.name, util::lossy_utf8(data)));
           v.kind = Value::Kind::Date;
           v.text = std::string(data);
           break;
@@ -423,7 +424,7 @@ std::optional<Record> Table::next() {
           } else {
             const std::string_view s = strip(data, std::string_view(" \0", 2));
             if (!s.empty()) {
-              if (!all_digits(s) || s.size() > 12) {
+              if (!dbf_all_digits(s) || s.size() > 12) {
                 throw DbfError(
                     fmt::format(fmt::runtime(kBadMemoIndex), f.name, util::lossy_utf8(data)));
               }

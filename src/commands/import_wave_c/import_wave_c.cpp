@@ -34,8 +34,8 @@ namespace {
 
 constexpr const char* kUnknownSource = "Unknown import source: {}";
 constexpr const char* kNoPath = "At least one file path is required";
-constexpr const char* kCannotRead = "Cannot read file {}: {}";
-constexpr const char* kTooLarge =
+constexpr const char* kImportWaveCCannotRead = "Cannot read file {}: {}";
+constexpr const char* kImportWaveCTooLarge =
     "Fișierul {} depășește 256 MiB — nu poate fi importat. Exportați datele pe perioade mai "
     "scurte.";
 constexpr const char* kInsideDataFolder =
@@ -106,13 +106,14 @@ std::string read_import_file(const std::string& path) {
   }
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw AppError::other(fmt::format(fmt::runtime(kCannotRead), path, ec.message()));
+  if (ec)
+    throw AppError::other(fmt::format(fmt::runtime(kImportWaveCCannotRead), path, ec.message()));
   if (size > kMaxImportFile) {
-    throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), path));
+    throw AppError::validation(fmt::format(fmt::runtime(kImportWaveCTooLarge), path));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw AppError::other(fmt::format(fmt::runtime(kCannotRead), path,
+    throw AppError::other(fmt::format(fmt::runtime(kImportWaveCCannotRead), path,
                                       std::error_code(errno, std::generic_category()).message()));
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -56,7 +56,7 @@ struct FieldNames {
   std::vector<std::string_view> columns;  // column names known by themselves
 };
 
-const std::vector<FieldNames<PartnerField>> kPartnerFields = {
+const std::vector<FieldNames<PartnerField>> kSagaDbfPartnerFields = {
     {PartnerField::FiscalCode,
      {"CUI", "CIF", "COD_FISCAL"},
      {"CUI", "CIF", "FISCAL", "COD_FISC", "CODFISCAL", "COD_FISCAL"}},
@@ -76,7 +76,7 @@ const std::vector<FieldNames<PartnerField>> kPartnerFields = {
     {PartnerField::Code, {"COD", "CODE"}, {"ID", "COD", "CODP", "COD_PART"}},
 };
 
-const std::vector<FieldNames<ArticleField>> kArticleFields = {
+const std::vector<FieldNames<ArticleField>> kSagaDbfArticleFields = {
     {ArticleField::Code, {"COD", "CODE"}, {"ID", "COD", "CODA", "COD_ART", "CODARTICOL"}},
     {ArticleField::Name, {"NAME", "DENUMIRE"}, {"DEN", "DENUMIRE", "DESCRIERE", "NUMEARTICOL"}},
     {ArticleField::Unit, {"UM", "UNIT"}, {"UM", "UNIT", "UNMS", "UNITATE"}},
@@ -162,7 +162,7 @@ dbf::Table open_table(std::string_view bytes, const std::optional<dbf::Memo>& me
   }
 }
 
-std::optional<std::string> present(std::string text) {
+std::optional<std::string> saga_dbf_present(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -230,8 +230,8 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
     out.warnings.push_back(kNoColumns);
     return out;
   }
-  const auto partner = recognise(fields, kPartnerFields, column_map);
-  const auto article = recognise(fields, kArticleFields, column_map);
+  const auto partner = recognise(fields, kSagaDbfPartnerFields, column_map);
+  const auto article = recognise(fields, kSagaDbfArticleFields, column_map);
 
   std::vector<dbf::Record> records;
   while (true) {
@@ -267,7 +267,7 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
         switch (*partner[i]) {
           case PartnerField::FiscalCode:
             c.cui_canonical = canonical_cui(text);
-            c.dedup_key = present(*c.cui_canonical);
+            c.dedup_key = saga_dbf_present(*c.cui_canonical);
             c.cui_raw = std::move(text);
             break;
           case PartnerField::Name:

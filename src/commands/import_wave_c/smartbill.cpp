@@ -9,7 +9,7 @@
 namespace tovanel::import {
 namespace {
 
-constexpr const char* kSource = "SMARTBILL_REST";
+constexpr const char* kSmartbillSource = "SMARTBILL_REST";
 constexpr const char* kFilesRefused =
     "SmartBillRestAdapter::parse() nu acceptă Files. Transmiteți bytes-urile JSON ca "
     "ImportInput::Bytes.";
@@ -22,7 +22,7 @@ constexpr const char* kNoArray =
     "câmpul \"list\"/\"products\").";
 constexpr const char* kNotObject =
     "SmartBill REST stocks[{}]: elementul nu este un obiect JSON, ignorat.";
-constexpr const char* kNoName =
+constexpr const char* kSmartbillNoName =
     "SmartBill REST stocks[{}]: câmpul \"productName\" lipsește sau este gol.";
 
 // Sorted keys, whatever order the service wrote them in.
@@ -74,10 +74,10 @@ ParsedImport parse_smartbill_rest(const ImportInput& input) {
     }
     StagedProduct p;
     p.id = util::uuid_v7();
-    p.source = kSource;
+    p.source = kSmartbillSource;
     p.raw_json = item.dump(-1, ' ', false, SortedJson::error_handler_t::replace);
     p.name = nonempty_string(item, "productName");
-    if (!p.name) out.warnings.push_back(fmt::format(fmt::runtime(kNoName), index));
+    if (!p.name) out.warnings.push_back(fmt::format(fmt::runtime(kSmartbillNoName), index));
     p.code = nonempty_string(item, "productCode");
     p.source_code = p.code;
     p.dedup_key = p.code;

@@ -47,20 +47,20 @@ constexpr const char* kInsertAccount =
     "INSERT INTO import_staging_account (id, batch_id, source, raw_json, account_code, "
     "synthetic_code, analytic_suffix, account_name, account_class, dedup_key, resolution) VALUES "
     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'NEW')";
-constexpr const char* kInsertInvoice =
+constexpr const char* kStagingInsertInvoice =
     "INSERT INTO import_staging_invoice (id, batch_id, source, raw_json, direction, external_id, "
     "partner_cui_canonical, partner_name, series, number, full_number, issue_date, due_date, "
     "currency, exchange_rate, reverse_charge, cash_vat, subtotal_amount, vat_amount, "
     "total_amount, dedup_key, resolution) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
     "?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, 'NEW')";
-constexpr const char* kInsertLine =
+constexpr const char* kStagingInsertLine =
     "INSERT INTO import_staging_invoice_line (id, invoice_staging_id, position, name, "
     "description, product_code, quantity, unit, unit_price, vat_rate, vat_category, "
     "subtotal_amount, vat_amount, total_amount, account_code, warehouse) VALUES (?1, ?2, ?3, ?4, "
     "?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
 
 constexpr const char* kBatchCompany = "SELECT company_id FROM import_batch WHERE id = ?1";
-constexpr const char* kCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
+constexpr const char* kStagingCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
 
 // Insertion order: a duplicate group is met in the same order at every run.
 constexpr const char* kResolveContacts =
@@ -171,7 +171,7 @@ constexpr const char* kFinishBatch =
 
 // ---- texts ----------------------------------------------------------------------------
 
-constexpr const char* kBadCui = "CUI fails mod-11 validation";
+constexpr const char* kStagingBadCui = "CUI fails mod-11 validation";
 constexpr const char* kOwnCui = "CUI matches company's own CUI (self-invoicing)";
 constexpr const char* kNoProductKey = "No barcode, code, or name available for dedup";
 constexpr const char* kNoAccountCode = "account_code is empty";
@@ -179,14 +179,14 @@ constexpr const char* kAnalytic =
     "Analytic suffix account not in standard chart — manual review required";
 constexpr const char* kAccountCodeRequired = "account_code is required";
 constexpr const char* kLegalNameRequired = "legal_name is required";
-constexpr const char* kNameRequired = "name is required";
+constexpr const char* kStagingNameRequired = "name is required";
 constexpr const char* kUnknownPartner = "(partener necunoscut)";
 constexpr const char* kPartnerNameRequired = "partner_name is required when no contact is resolved";
-constexpr const char* kNoValidLines = "no valid lines to import";
-constexpr const char* kBadNumber =
+constexpr const char* kStagingNoValidLines = "no valid lines to import";
+constexpr const char* kStagingBadNumber =
     "număr factură lipsă sau nenumeric — nu poate fi importată ca factură emisă";
 constexpr const char* kMissingDate = "dată de emitere lipsă — factura nu poate fi importată";
-constexpr const char* kBadDate =
+constexpr const char* kStagingBadDate =
     "dată invalidă '{}' (format așteptat AAAA-LL-ZZ, o zi din calendar) — factura nu poate fi "
     "importată";
 constexpr const char* kUnknownVat = "cotă TVA necunoscută — verificați linia \"{}\"";
@@ -200,7 +200,9 @@ constexpr const char* kInvoiceTable = "import_staging_invoice";
 
 // ---- helpers --------------------------------------------------------------------------
 
-bool blank(const std::optional<std::string>& text) { return !text || util::trim(*text).empty(); }
+bool staging_blank(const std::optional<std::string>& text) {
+  return !text || util::trim(*text).empty();
+}
 
 std::optional<std::string> query_id(db::Connection& conn, const char* sql,
                                     std::initializer_list<std::string> params) {
@@ -272,7 +274,7 @@ bool valid_cui(const std::string& c) {
 }
 
 std::string company_canonical_cui(db::Connection& conn, const std::string& company_id) {
-  auto st = conn.prepare(kCompanyCui);
+  auto st = conn.prepare(kStagingCompanyCui);
   st.bind(1, company_id);
   if (!st.step()) throw AppError::not_found();
   return canonical_cui(st.text(0));
@@ -302,10 +304,10 @@ std::string download_digest(const std::string& raw_json) {
 }
 
 // One row's work inside the commit transaction: undone alone when it fails.
-class RowSavepoint {
+class StagingRowSavepoint {
  public:
-  explicit RowSavepoint(db::Connection& conn) : conn_(conn) { run(kSavepoint); }
-  ~RowSavepoint() {
+  explicit StagingRowSavepoint(db::Connection& conn) : conn_(conn) { run(kSavepoint); }
+  ~StagingRowSavepoint() {
     if (!done_) {
       try {
         run(kRollback);
@@ -355,7 +357,7 @@ void resolve_partners(db::Connection& conn, const std::string& batch_id,
       write_resolution(conn, kContactTable, row.id, "", "REVIEW", std::nullopt, std::nullopt);
     } else if (!valid_cui(c)) {
       write_resolution(conn, kContactTable, row.id, c, "REVIEW", std::nullopt,
-                       std::string(kBadCui));
+                       std::string(kStagingBadCui));
     } else if (c == own_cui) {
       write_resolution(conn, kContactTable, row.id, c, "REVIEW", std::nullopt,
                        std::string(kOwnCui));
@@ -393,10 +395,10 @@ void resolve_products(db::Connection& conn, const std::string& batch_id,
     std::string kind = "none";
     std::string name;
     std::string unit;
-    if (!blank(row.barcode)) {
+    if (!staging_blank(row.barcode)) {
       key = util::trim(*row.barcode);
       kind = "barcode";
-    } else if (!blank(row.code)) {
+    } else if (!staging_blank(row.code)) {
       key = util::trim(*row.code);
       kind = "code";
     } else if (name = util::trim(row.name.value_or("")); !name.empty()) {
@@ -424,8 +426,8 @@ void resolve_products(db::Connection& conn, const std::string& batch_id,
   }
 }
 
-void resolve_accounts(db::Connection& conn, const std::string& batch_id,
-                      const std::string& company_id) {
+void staging_resolve_accounts(db::Connection& conn, const std::string& batch_id,
+                              const std::string& company_id) {
   struct Row {
     std::string id;
     std::string code;
@@ -436,7 +438,7 @@ void resolve_accounts(db::Connection& conn, const std::string& batch_id,
     auto st = conn.prepare(kResolveAccounts);
     st.bind(1, batch_id);
     while (st.step()) {
-      rows.push_back({st.text(0), util::trim(st.text(1)), !blank(st.optional_text(2))});
+      rows.push_back({st.text(0), util::trim(st.text(1)), !staging_blank(st.optional_text(2))});
     }
   }
   std::unordered_map<std::string, std::string> seen;
@@ -467,7 +469,7 @@ std::optional<std::string> find_received(db::Connection& conn, const std::string
                                          const std::optional<std::string>& number,
                                          const std::optional<std::string>& series,
                                          const std::optional<std::string>& partner_cui) {
-  if (!blank(external_id)) {
+  if (!staging_blank(external_id)) {
     if (auto id = query_id(conn, kReceivedByDownloadId, {company_id, util::trim(*external_id)})) {
       return id;
     }
@@ -476,7 +478,7 @@ std::optional<std::string> find_received(db::Connection& conn, const std::string
   if (auto id = query_id(conn, kReceivedByDownloadId, {company_id, synthetic})) return id;
   const std::string staged = util::trim(partner_cui.value_or(""));
   const std::string canon = canonical_cui(staged);
-  if (blank(number) || canon.empty()) return std::nullopt;
+  if (staging_blank(number) || canon.empty()) return std::nullopt;
   const std::string num = util::trim(*number);
   const std::string ser = util::trim(series.value_or(""));
   if (ser.empty())
@@ -515,7 +517,7 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
   std::unordered_map<std::string, std::string> seen;
   for (const auto& row : rows) {
     std::string key;
-    if (!blank(row.external_id)) {
+    if (!staging_blank(row.external_id)) {
       key = "ext:" + util::trim(*row.external_id);
     } else {
       key = util::trim(row.direction) + "|" + canonical_cui(row.partner_cui.value_or("")) + "|" +
@@ -603,7 +605,7 @@ std::vector<util::Json> samples(db::Connection& conn, const char* sql, const std
 
 Decimal line_number(const std::optional<std::string>& text, const std::string& label,
                     Decimal fallback, std::vector<std::string>& warnings) {
-  if (blank(text)) return fallback;
+  if (staging_blank(text)) return fallback;
   return parse_import_decimal(util::trim(*text), label, warnings).value_or(fallback);
 }
 
@@ -630,7 +632,7 @@ std::vector<StagedLine> staged_lines(db::Connection& conn, const std::string& in
 std::optional<db::ExactLineInput> convert_staged_line(
     const StagedLine& line, const std::unordered_map<std::string, ProductVat>& product_vat,
     std::vector<std::string>& warnings) {
-  if (blank(line.name)) return std::nullopt;
+  if (staging_blank(line.name)) return std::nullopt;
   const std::string name = util::trim(*line.name);
   const std::string quoted = "\"" + name + "\")";
   db::ExactLineInput out;
@@ -640,9 +642,10 @@ std::optional<db::ExactLineInput> convert_staged_line(
       line_number(line.unit_price, "preț unitar (linia " + quoted, Decimal(), warnings);
   const std::string rate_label = "cotă TVA (linia " + quoted;
   std::optional<std::string> candidate = line.vat_category;
-  const auto product = blank(line.product_code) ? product_vat.end()
-                                                : product_vat.find(util::trim(*line.product_code));
-  if (!blank(line.vat_rate)) {
+  const auto product = staging_blank(line.product_code)
+                           ? product_vat.end()
+                           : product_vat.find(util::trim(*line.product_code));
+  if (!staging_blank(line.vat_rate)) {
     out.vat_rate = line_number(util::trim(*line.vat_rate), rate_label, Decimal(), warnings);
   } else if (product != product_vat.end() && product->second.rate) {
     out.vat_rate = line_number(product->second.rate, rate_label, Decimal(), warnings);
@@ -651,19 +654,20 @@ std::optional<db::ExactLineInput> convert_staged_line(
     warnings.push_back(fmt::format(fmt::runtime(kUnknownVat), name));
     out.vat_rate = Decimal();
   }
-  out.vat_category = !blank(candidate) ? *candidate : (out.vat_rate > Decimal() ? "S" : "Z");
+  out.vat_category =
+      !staging_blank(candidate) ? *candidate : (out.vat_rate > Decimal() ? "S" : "Z");
   out.unit = line.unit.value_or("buc");
   return out;
 }
 
 // A real calendar day written YYYY-MM-DD.
-bool real_date(const std::string& text) {
+bool staging_real_date(const std::string& text) {
   return text.size() == 10 && util::parse_iso_date(text).has_value();
 }
 
 std::optional<std::string> date_refusal(const std::optional<std::string>& date) {
   if (!date) return std::string(kMissingDate);
-  if (!real_date(*date)) return fmt::format(fmt::runtime(kBadDate), *date);
+  if (!staging_real_date(*date)) return fmt::format(fmt::runtime(kStagingBadDate), *date);
   return std::nullopt;
 }
 
@@ -688,7 +692,7 @@ struct InvoiceContext {
   ImportCommitResult& result;
 };
 
-std::optional<std::string> partner_of(InvoiceContext& cx, const StagedInvoiceRow& row) {
+std::optional<std::string> staging_partner_of(InvoiceContext& cx, const StagedInvoiceRow& row) {
   if (row.partner_matched_id) return row.partner_matched_id;
   if (row.partner_staging_id) {
     auto st = cx.conn.cached(kStagedPartnerMatched);
@@ -723,7 +727,7 @@ struct RowRefusal {
 
 Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::string& record) {
   std::string contact;
-  if (auto partner = partner_of(cx, row)) {
+  if (auto partner = staging_partner_of(cx, row)) {
     contact = *partner;
   } else {
     try {
@@ -741,14 +745,14 @@ Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::stri
     }
   }
   for (const auto& w : warnings) cx.result.errors.push_back("invoice staging " + row.id + ": " + w);
-  if (lines.empty()) throw RowRefusal{kNoValidLines, std::nullopt};
+  if (lines.empty()) throw RowRefusal{kStagingNoValidLines, std::nullopt};
   const auto number = row.number ? digits_to_i64(*row.number) : std::nullopt;
-  if (!number) throw RowRefusal{kBadNumber, "număr invalid"};
+  if (!number) throw RowRefusal{kStagingBadNumber, "număr invalid"};
   if (auto refusal = date_refusal(row.issue_date)) throw RowRefusal{*refusal, *refusal};
   const std::string issue_date = *row.issue_date;
   const std::string due_date = row.due_date.value_or(issue_date);
-  if (!real_date(due_date)) {
-    const std::string refusal = fmt::format(fmt::runtime(kBadDate), due_date);
+  if (!staging_real_date(due_date)) {
+    const std::string refusal = fmt::format(fmt::runtime(kStagingBadDate), due_date);
     throw RowRefusal{refusal, refusal};
   }
   const std::string series = row.series.value_or("IMP");
@@ -813,7 +817,7 @@ std::string two_places(const Decimal& d) {
 Outcome commit_received(InvoiceContext& cx, const StagedInvoiceRow& row, std::string& record) {
   if (auto refusal = date_refusal(row.issue_date)) throw RowRefusal{*refusal, *refusal};
   std::string issuer_cui;
-  if (auto partner = partner_of(cx, row)) {
+  if (auto partner = staging_partner_of(cx, row)) {
     auto st = cx.conn.cached(kContactCui);
     st.bind(1, *partner);
     if (st.step()) issuer_cui = st.text(0);
@@ -831,15 +835,15 @@ Outcome commit_received(InvoiceContext& cx, const StagedInvoiceRow& row, std::st
       const Decimal q = line_number(line.quantity, "cantitate", Decimal(1), warnings);
       const Decimal p = line_number(line.unit_price, "preț", Decimal(), warnings);
       Decimal rate;
-      const auto product = blank(line.product_code)
+      const auto product = staging_blank(line.product_code)
                                ? cx.product_vat.end()
                                : cx.product_vat.find(util::trim(*line.product_code));
-      if (!blank(line.vat_rate)) {
+      if (!staging_blank(line.vat_rate)) {
         rate = line_number(line.vat_rate, "cotă TVA", Decimal(), warnings);
       } else if (product != cx.product_vat.end() && product->second.rate) {
         rate = line_number(product->second.rate, "cotă TVA", Decimal(), warnings);
       } else {
-        const std::string name = blank(line.name) ? "(fără nume)" : util::trim(*line.name);
+        const std::string name = staging_blank(line.name) ? "(fără nume)" : util::trim(*line.name);
         warnings.push_back(fmt::format(fmt::runtime(kUnknownVat), name));
       }
       const Decimal line_net = q * p;
@@ -926,7 +930,7 @@ void commit_invoices(InvoiceContext& cx) {
     st.bind(1, cx.batch_id);
     while (st.step()) {
       const auto code = st.optional_text(0);
-      if (blank(code)) continue;
+      if (staging_blank(code)) continue;
       cx.product_vat.emplace(util::trim(*code),
                              ProductVat{st.optional_text(1), st.optional_text(2)});
     }
@@ -947,7 +951,7 @@ void commit_invoices(InvoiceContext& cx) {
       ++counts.errors;
       continue;
     }
-    RowSavepoint sp(cx.conn);
+    StagingRowSavepoint sp(cx.conn);
     std::optional<RowRefusal> refusal;
     std::string record;
     Outcome outcome = Outcome::Failed;
@@ -984,7 +988,7 @@ template <class Create>
 void create_row(db::Connection& conn, const char* table, const char* label,
                 const std::string& row_id, CommitCounts& counts, std::vector<std::string>& errors,
                 Create create) {
-  RowSavepoint sp(conn);
+  StagingRowSavepoint sp(conn);
   std::string id;
   try {
     id = create();
@@ -1031,7 +1035,7 @@ void commit_accounts(db::Connection& conn, const std::string& batch_id,
   }
   for (const auto& row : rows) {
     if (counted_elsewhere(row.resolution, result.accounts)) continue;
-    if (blank(row.code)) {
+    if (staging_blank(row.code)) {
       mark_staging_error(conn, kAccountTable, row.id, kAccountCodeRequired);
       ++result.accounts.errors;
       continue;
@@ -1082,7 +1086,7 @@ void commit_contacts(db::Connection& conn, const std::string& batch_id,
   }
   for (auto& row : rows) {
     if (counted_elsewhere(row.resolution, result.contacts)) continue;
-    if (blank(row.name)) {
+    if (staging_blank(row.name)) {
       mark_staging_error(conn, kContactTable, row.id, kLegalNameRequired);
       ++result.contacts.errors;
       continue;
@@ -1122,8 +1126,8 @@ void commit_products(db::Connection& conn, const std::string& batch_id,
   }
   for (auto& row : rows) {
     if (counted_elsewhere(row.resolution, result.products)) continue;
-    if (blank(row.name)) {
-      mark_staging_error(conn, kProductTable, row.id, kNameRequired);
+    if (staging_blank(row.name)) {
+      mark_staging_error(conn, kProductTable, row.id, kStagingNameRequired);
       ++result.products.errors;
       continue;
     }
@@ -1179,7 +1183,7 @@ void resolve_import_batch(db::Connection& conn, const std::string& batch_id) {
   const ContactsByCui contacts = contacts_by_cui(conn, *company_id);
   resolve_partners(conn, batch_id, contacts, own);
   resolve_products(conn, batch_id, *company_id);
-  resolve_accounts(conn, batch_id, *company_id);
+  staging_resolve_accounts(conn, batch_id, *company_id);
   resolve_invoices(conn, batch_id, *company_id, contacts);
 }
 
@@ -1274,8 +1278,8 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
     }
   }
   {
-    auto st = conn->prepare(kInsertInvoice);
-    auto line_st = conn->prepare(kInsertLine);
+    auto st = conn->prepare(kStagingInsertInvoice);
+    auto line_st = conn->prepare(kStagingInsertLine);
     for (const auto& i : parsed.invoices) {
       st.reset();
       st.bind(1, i.id)

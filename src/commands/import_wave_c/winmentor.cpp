@@ -14,7 +14,7 @@
 namespace tovanel::import {
 namespace {
 
-constexpr const char* kSource = "WINMENTOR_TXT";
+constexpr const char* kWinmentorSource = "WINMENTOR_TXT";
 constexpr const char* kReplaced =
     "WinMentor: encoding decode had replacement chars — file may not be Windows-1250";
 constexpr const char* kWarehouses =
@@ -30,7 +30,7 @@ constexpr const char* kUnknownArticleKey =
     "WinMentor: cheie necunoscută în [ArticoleNoi_{}]: '{}' — ignorată.";
 constexpr const char* kNoInfo =
     "WinMentor: [InfoPachet] absent — direcția pentru [Factura_{}] dedusă ca ISSUED.";
-constexpr const char* kUnknownKind =
+constexpr const char* kWinmentorUnknownKind =
     "WinMentor: [InfoPachet] Tipdocument='{}' nerecunoscut pentru [Factura_{}] — tratat ca "
     "ISSUED. Verificați pe un export real.";
 constexpr const char* kNoItems = "WinMentor: [Items_{}] lipsește pentru [Factura_{}].";
@@ -136,7 +136,7 @@ std::optional<std::uint64_t> section_number(std::string_view s) {
   return n;
 }
 
-std::optional<std::string> present(std::string text) {
+std::optional<std::string> winmentor_present(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -148,7 +148,7 @@ std::string first_part(const std::string& value) {
 std::optional<std::string> value_of(const Section& s, const char* key, bool first = false) {
   const std::string* v = s.find(key);
   if (v == nullptr) return std::nullopt;
-  return present(first ? first_part(*v) : util::trim(*v));
+  return winmentor_present(first ? first_part(*v) : util::trim(*v));
 }
 
 std::optional<bool> flag(const Section& s, const char* key, std::initializer_list<const char*> yes,
@@ -170,14 +170,14 @@ void warn_unknown_keys(const Section& s, const std::set<std::string>& read,
   }
 }
 
-StagedContact partner_of(const Section& s, std::string code) {
+StagedContact winmentor_partner_of(const Section& s, std::string code) {
   StagedContact c;
   c.id = util::uuid_v7();
-  c.source = kSource;
+  c.source = kWinmentorSource;
   c.raw_json = s.raw_json();
   c.source_code = std::move(code);
   c.cui_raw = value_of(s, "CodFiscal", true);
-  if (c.cui_raw) c.cui_canonical = present(canonical_cui(*c.cui_raw));
+  if (c.cui_raw) c.cui_canonical = winmentor_present(canonical_cui(*c.cui_raw));
   c.dedup_key = c.cui_canonical;
   c.legal_name = value_of(s, "Denumire");
   c.is_individual = flag(s, "PersoanaFizica", {"d", "da"}, true);
@@ -193,7 +193,7 @@ StagedContact partner_of(const Section& s, std::string code) {
 StagedProduct article_of(const Section& s, const std::string& code) {
   StagedProduct p;
   p.id = util::uuid_v7();
-  p.source = kSource;
+  p.source = kWinmentorSource;
   p.raw_json = s.raw_json();
   p.source_code = code;
   p.code = code;
@@ -243,7 +243,7 @@ ParsedImport parse_winmentor_txt(std::string_view bytes) {
     } else if (name.starts_with("ParteneriNoi_")) {
       const std::string code = name.substr(13);
       partner_by_code[code] = out.contacts.size();
-      out.contacts.push_back(partner_of(s, code));
+      out.contacts.push_back(winmentor_partner_of(s, code));
       warn_unknown_keys(s,
                         {"codfiscal", "denumire", "persoanafizica", "adresa", "localitate", "judet",
                          "tara", "email", "telefon"},
@@ -269,7 +269,7 @@ ParsedImport parse_winmentor_txt(std::string_view bytes) {
   for (const auto& [n, header] : headers) {
     StagedInvoice inv;
     inv.id = util::uuid_v7();
-    inv.source = kSource;
+    inv.source = kWinmentorSource;
     inv.raw_json = header->raw_json();
     inv.direction = "ISSUED";
     if (info == nullptr) {
@@ -284,8 +284,8 @@ ParsedImport parse_winmentor_txt(std::string_view bytes) {
       } else if (upper.find("INTRARE") != std::string::npos) {
         inv.direction = "RECEIVED";
       } else {
-        warnings.push_back(
-            fmt::format(fmt::runtime(kUnknownKind), kind ? value : std::string("(absent)"), n));
+        warnings.push_back(fmt::format(fmt::runtime(kWinmentorUnknownKind),
+                                       kind ? value : std::string("(absent)"), n));
       }
     }
     inv.currency = "RON";
@@ -307,7 +307,7 @@ ParsedImport parse_winmentor_txt(std::string_view bytes) {
         if (util::ascii_upper(rest.substr(0, 2)) == "RO") rest.remove_prefix(2);
         if (!rest.empty() &&
             std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-          inv.partner_cui_canonical = present(canonical_cui(*client));
+          inv.partner_cui_canonical = winmentor_present(canonical_cui(*client));
         }
       }
     }
@@ -343,12 +343,12 @@ ParsedImport parse_winmentor_txt(std::string_view bytes) {
         StagedInvoiceLine line;
         line.id = util::uuid_v7();
         line.position = ++position;
-        line.name = present(parts[0]);
+        line.name = winmentor_present(parts[0]);
         line.product_code = line.name;
-        line.unit = present(parts[1]);
-        line.quantity = present(parts[2]);
-        line.unit_price = present(parts[3]);
-        line.warehouse = present(parts[4]);
+        line.unit = winmentor_present(parts[1]);
+        line.quantity = winmentor_present(parts[2]);
+        line.unit_price = winmentor_present(parts[3]);
+        line.warehouse = winmentor_present(parts[4]);
         inv.lines.push_back(std::move(line));
       }
       for (const auto& [key, value] : s.entries) {

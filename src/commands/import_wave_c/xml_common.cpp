@@ -42,8 +42,8 @@ constexpr const char* kValueDiffers =
 constexpr const char* kNoNet =
     "Linie {}: nu s-a putut determina valoarea netă (Cantitate/Pret/Valoare lipsă sau invalide)";
 constexpr const char* kVatDiffers = "Linie {}: TVA sursă ({}) diferă de calculat ({}) cu {}";
-constexpr const char* kMalformed = "XML-ul nu poate fi citit (linia {})";
-constexpr const char* kDoctype = "fișierul conține o declarație DOCTYPE, nepermisă";
+constexpr const char* kXmlCommonMalformed = "XML-ul nu poate fi citit (linia {})";
+constexpr const char* kXmlCommonDoctype = "fișierul conține o declarație DOCTYPE, nepermisă";
 constexpr const char* kInvoiceFault = "XML parse error: ";
 constexpr const char* kPartnerFault = "XML CLI parse error: ";
 constexpr const char* kArticleFault = "XML ART parse error: ";
@@ -63,16 +63,16 @@ constexpr const char* kSmartBillUnrecognised =
 constexpr unsigned kAmountPlaces = 2;
 constexpr unsigned kQuantityPlaces = 6;
 
-std::string amount_text(const Decimal& d, unsigned places = kAmountPlaces) {
+std::string xml_common_amount_text(const Decimal& d, unsigned places = kAmountPlaces) {
   return d.round_dp(places, RoundingMode::HalfAwayFromZero).to_string();
 }
 
-std::optional<std::string> present(const std::string& text) {
+std::optional<std::string> xml_common_present(const std::string& text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
 
-std::string_view local_name(std::string_view name) {
+std::string_view xml_common_local_name(std::string_view name) {
   const auto colon = name.rfind(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
@@ -148,7 +148,7 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
                       XML_PARSE_IGNORE_ENC;
   xmlTextReaderPtr r =
       xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
-  if (r == nullptr) return fmt::format(fmt::runtime(kMalformed), 1);
+  if (r == nullptr) return fmt::format(fmt::runtime(kXmlCommonMalformed), 1);
   int error_line = 0;
   xmlTextReaderSetErrorHandler(r, count_error_line, &error_line);
   std::optional<std::string> fault;
@@ -157,18 +157,18 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
   while ((rc = xmlTextReaderRead(r)) == 1) {
     const int type = xmlTextReaderNodeType(r);
     if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
-      fault = kDoctype;
+      fault = kXmlCommonDoctype;
       break;
     }
     if (type == XML_READER_TYPE_ELEMENT) {
       if (xmlTextReaderIsEmptyElement(r) == 1) continue;
       const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
-      current = std::string(local_name(raw ? raw : ""));
+      current = std::string(xml_common_local_name(raw ? raw : ""));
       events.start(current, xmlTextReaderDepth(r));
     } else if (type == XML_READER_TYPE_END_ELEMENT) {
       const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
       current.clear();
-      events.end(local_name(raw ? raw : ""), xmlTextReaderDepth(r));
+      events.end(xml_common_local_name(raw ? raw : ""), xmlTextReaderDepth(r));
     } else if (type == XML_READER_TYPE_TEXT) {
       const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
       std::string value = util::trim(raw ? raw : "");
@@ -176,7 +176,7 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
     }
   }
   if (!fault && (rc < 0 || error_line > 0)) {
-    fault = fmt::format(fmt::runtime(kMalformed), std::max(error_line, 1));
+    fault = fmt::format(fmt::runtime(kXmlCommonMalformed), std::max(error_line, 1));
   }
   xmlFreeTextReader(r);
   return fault;
@@ -198,9 +198,9 @@ struct PartnerRecord {
   }
 };
 
-const std::set<std::string_view> kPartnerFields = {"Cod",  "Denumire", "Cod_fiscal", "Reg_com",
-                                                   "Tara", "Judet",    "Localitate", "Adresa",
-                                                   "Tel",  "Email",    "Guid_cod"};
+const std::set<std::string_view> kXmlCommonPartnerFields = {
+    "Cod",        "Denumire", "Cod_fiscal", "Reg_com", "Tara",    "Judet",
+    "Localitate", "Adresa",   "Tel",        "Email",   "Guid_cod"};
 
 // Records of a list file: each element below the root is one record, kept when one of
 // `wanted` has a text.
@@ -242,17 +242,17 @@ StagedContact partner_to_staged_contact(const PartnerRecord& p, const std::strin
                                {"tel", p.get("Tel")},
                                {"email", p.get("Email")},
                                {"guid_cod", p.get("Guid_cod")}});
-  c.source_code = present(p.get("Guid_cod"));
-  if (!c.source_code) c.source_code = present(p.get("Cod"));
-  c.cui_raw = present(p.get("Cod_fiscal"));
+  c.source_code = xml_common_present(p.get("Guid_cod"));
+  if (!c.source_code) c.source_code = xml_common_present(p.get("Cod"));
+  c.cui_raw = xml_common_present(p.get("Cod_fiscal"));
   if (c.cui_raw) c.cui_canonical = canonical_cui(*c.cui_raw);
-  c.legal_name = present(p.get("Denumire"));
-  c.address = present(p.get("Adresa"));
-  c.city = present(p.get("Localitate"));
-  c.county = present(p.get("Judet"));
-  c.country = present(p.get("Tara"));
-  c.email = present(p.get("Email"));
-  c.phone = present(p.get("Tel"));
+  c.legal_name = xml_common_present(p.get("Denumire"));
+  c.address = xml_common_present(p.get("Adresa"));
+  c.city = xml_common_present(p.get("Localitate"));
+  c.county = xml_common_present(p.get("Judet"));
+  c.country = xml_common_present(p.get("Tara"));
+  c.email = xml_common_present(p.get("Email"));
+  c.phone = xml_common_present(p.get("Tel"));
   if (c.cui_canonical && !c.cui_canonical->empty()) c.dedup_key = c.cui_canonical;
   return c;
 }
@@ -341,8 +341,8 @@ std::vector<InvoiceRecord> read_invoice_records(std::string_view text,
   return out;
 }
 
-std::optional<Decimal> number_of(const PartnerRecord& r, const char* name,
-                                 std::vector<std::string>& warnings) {
+std::optional<Decimal> xml_common_number_of(const PartnerRecord& r, const char* name,
+                                            std::vector<std::string>& warnings) {
   return parse_import_decimal(r.get(name), name, warnings);
 }
 
@@ -354,16 +354,16 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
   inv.source = source;
   inv.direction = canonical_cui(h.get("FurnizorCIF")) == own_cui ? "ISSUED" : "RECEIVED";
   const bool issued = inv.direction == "ISSUED";
-  inv.partner_name = present(h.get(issued ? "ClientNume" : "FurnizorNume"));
+  inv.partner_name = xml_common_present(h.get(issued ? "ClientNume" : "FurnizorNume"));
   const std::string partner_code = h.get(issued ? "ClientCIF" : "FurnizorCIF");
   if (!partner_code.empty() && !canonical_cui(partner_code).empty()) {
     inv.partner_cui_canonical = canonical_cui(partner_code);
   }
-  inv.external_id = present(h.get("GUID_factura"));
-  inv.series = present(h.get("FacturaSerie"));
-  inv.number = present(h.get("FacturaNumar"));
+  inv.external_id = xml_common_present(h.get("GUID_factura"));
+  inv.series = xml_common_present(h.get("FacturaSerie"));
+  inv.number = xml_common_present(h.get("FacturaNumar"));
   if (inv.number) inv.full_number = inv.series.value_or("") + *inv.number;
-  inv.currency = present(h.get("FacturaMoneda")).value_or("RON");
+  inv.currency = xml_common_present(h.get("FacturaMoneda")).value_or("RON");
   if (!h.get("FacturaTaxareInversa").empty()) {
     inv.reverse_charge = parse_import_bool(h.get("FacturaTaxareInversa"));
   }
@@ -378,11 +378,11 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
   inv.lines.reserve(rec.lines.size());
   for (const auto& l : rec.lines) {
     ++n;
-    const auto quantity = number_of(l, "Cantitate", warnings);
-    const auto price = number_of(l, "Pret", warnings);
-    const auto value = number_of(l, "Valoare", warnings);
-    const auto rate = number_of(l, "ProcTVA", warnings);
-    const auto source_vat = number_of(l, "TVA", warnings);
+    const auto quantity = xml_common_number_of(l, "Cantitate", warnings);
+    const auto price = xml_common_number_of(l, "Pret", warnings);
+    const auto value = xml_common_number_of(l, "Valoare", warnings);
+    const auto rate = xml_common_number_of(l, "ProcTVA", warnings);
+    const auto source_vat = xml_common_number_of(l, "TVA", warnings);
     Decimal net;
     if (quantity && price) {
       const Decimal product = *quantity * *price;
@@ -392,8 +392,9 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
         net = *value;
         const Decimal diff = (*value - product).abs();
         if (diff > tolerance) {
-          warnings.push_back(fmt::format(fmt::runtime(kValueDiffers), n, amount_text(*value),
-                                         amount_text(product), amount_text(diff)));
+          warnings.push_back(
+              fmt::format(fmt::runtime(kValueDiffers), n, xml_common_amount_text(*value),
+                          xml_common_amount_text(product), xml_common_amount_text(diff)));
         }
       }
     } else if (value) {
@@ -407,31 +408,32 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
       vat = *source_vat;
       const Decimal diff = (computed - *source_vat).abs();
       if (diff > tolerance) {
-        warnings.push_back(fmt::format(fmt::runtime(kVatDiffers), n, amount_text(*source_vat),
-                                       amount_text(computed), amount_text(diff)));
+        warnings.push_back(
+            fmt::format(fmt::runtime(kVatDiffers), n, xml_common_amount_text(*source_vat),
+                        xml_common_amount_text(computed), xml_common_amount_text(diff)));
       }
     }
     StagedInvoiceLine line;
     line.id = util::uuid_v7();
     line.position = n;
-    line.name = present(l.get("Descriere"));
-    line.product_code = present(l.get("CodArticolFurnizor"));
-    if (quantity) line.quantity = amount_text(*quantity, kQuantityPlaces);
-    line.unit = present(l.get("UM"));
-    if (price) line.unit_price = amount_text(*price, kQuantityPlaces);
-    if (rate) line.vat_rate = amount_text(*rate);
-    line.subtotal_amount = amount_text(net);
-    line.vat_amount = amount_text(vat);
-    line.total_amount = amount_text(net + vat);
-    line.account_code = present(l.get("Cont"));
-    line.warehouse = present(l.get("Gestiune"));
+    line.name = xml_common_present(l.get("Descriere"));
+    line.product_code = xml_common_present(l.get("CodArticolFurnizor"));
+    if (quantity) line.quantity = xml_common_amount_text(*quantity, kQuantityPlaces);
+    line.unit = xml_common_present(l.get("UM"));
+    if (price) line.unit_price = xml_common_amount_text(*price, kQuantityPlaces);
+    if (rate) line.vat_rate = xml_common_amount_text(*rate);
+    line.subtotal_amount = xml_common_amount_text(net);
+    line.vat_amount = xml_common_amount_text(vat);
+    line.total_amount = xml_common_amount_text(net + vat);
+    line.account_code = xml_common_present(l.get("Cont"));
+    line.warehouse = xml_common_present(l.get("Gestiune"));
     inv.lines.push_back(std::move(line));
     sum_net += net;
     sum_vat += vat;
   }
-  inv.subtotal_amount = amount_text(sum_net);
-  inv.vat_amount = amount_text(sum_vat);
-  inv.total_amount = amount_text(sum_net + sum_vat);
+  inv.subtotal_amount = xml_common_amount_text(sum_net);
+  inv.vat_amount = xml_common_amount_text(sum_vat);
+  inv.total_amount = xml_common_amount_text(sum_net + sum_vat);
   inv.raw_json = compact_sorted({{"furnizor_cif", h.get("FurnizorCIF")},
                                  {"furnizor_nume", h.get("FurnizorNume")},
                                  {"client_cif", h.get("ClientCIF")},
@@ -475,8 +477,8 @@ std::optional<PartnerRecord> invoice_partner(const PartnerRecord& h, bool custom
   return p;
 }
 
-const std::set<std::string_view> kArticleFields = {"Cod",  "Denumire", "UM",      "ProcTVA",
-                                                   "Pret", "Serviciu", "Guid_cod"};
+const std::set<std::string_view> kXmlCommonArticleFields = {
+    "Cod", "Denumire", "UM", "ProcTVA", "Pret", "Serviciu", "Guid_cod"};
 
 }  // namespace
 
@@ -580,7 +582,7 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
                                       text.find("<Serviciu") != std::string::npos);
   if (articles) {
     const auto records =
-        read_list_records(text, kArticleFault, kArticleFields, {"Denumire", "Cod"});
+        read_list_records(text, kArticleFault, kXmlCommonArticleFields, {"Denumire", "Cod"});
     if (records.empty()) warnings.push_back(kNoArticles);
     for (const auto& a : records) {
       StagedProduct p;
@@ -593,13 +595,13 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
                                    {"pret", a.get("Pret")},
                                    {"serviciu", a.get("Serviciu")},
                                    {"guid_cod", a.get("Guid_cod")}});
-      p.source_code = present(a.get("Guid_cod"));
-      if (!p.source_code) p.source_code = present(a.get("Cod"));
-      p.name = present(a.get("Denumire"));
-      p.unit = present(a.get("UM"));
-      p.unit_price = present(a.get("Pret"));
-      p.vat_rate = present(a.get("ProcTVA"));
-      p.code = present(a.get("Cod"));
+      p.source_code = xml_common_present(a.get("Guid_cod"));
+      if (!p.source_code) p.source_code = xml_common_present(a.get("Cod"));
+      p.name = xml_common_present(a.get("Denumire"));
+      p.unit = xml_common_present(a.get("UM"));
+      p.unit_price = xml_common_present(a.get("Pret"));
+      p.vat_rate = xml_common_present(a.get("ProcTVA"));
+      p.code = xml_common_present(a.get("Cod"));
       if (!a.get("Serviciu").empty()) p.is_service = parse_import_bool(a.get("Serviciu"));
       p.dedup_key = p.source_code;
       const bool repeated = p.source_code && std::any_of(out.products.begin(), out.products.end(),
@@ -613,7 +615,7 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
   if (partners || text.find("<Denumire") != std::string::npos ||
       text.find("<Guid_cod") != std::string::npos) {
     const auto records =
-        read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
+        read_list_records(text, kPartnerFault, kXmlCommonPartnerFields, {"Denumire", "Cod_fiscal"});
     if (records.empty()) warnings.push_back(kNoPartners);
     for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSagaXml));
     return;
@@ -639,7 +641,7 @@ void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, Par
   if (text.find("<Cod_fiscal") != std::string::npos ||
       text.find("<Guid_cod") != std::string::npos || text.find("<Denumire") != std::string::npos) {
     const auto records =
-        read_list_records(text, kPartnerFault, kPartnerFields, {"Denumire", "Cod_fiscal"});
+        read_list_records(text, kPartnerFault, kXmlCommonPartnerFields, {"Denumire", "Cod_fiscal"});
     if (records.empty()) warnings.push_back(kNoPartners);
     for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSmartBillXml));
     return;

@@ -26,9 +26,9 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::integrations";
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kCsvExportTarget = "zelvoran_desktop_lib::commands::integrations";
+constexpr std::string_view kCsvExportBom = "\xEF\xBB\xBF";
+constexpr std::string_view kCsvExportCrLf = "\r\n";
 
 constexpr std::string_view kSagaHeader =
     "\"TIP\";\"SERIE\";\"NUMAR\";\"DATA\";\"CUI\";\"DENUMIRE\";\"ADRESA\";\"LOCALITATE\";"
@@ -38,7 +38,7 @@ constexpr std::string_view kWinMentorHeader =
     "Tip;Serie;Numar;Data;CUI_Partener;Denumire_Partener;Suma_Net;Cota_TVA;Suma_TVA;Total;"
     "Moneda;Curs;Scadenta;Observatii";
 
-constexpr std::string_view kNoLines =
+constexpr std::string_view kCsvExportNoLines =
     "WinMentor export: no line items found, rate taken from the invoice's VAT and net amounts";
 constexpr std::string_view kRateGroups =
     "WinMentor export: invoice has {} VAT rate groups — emitting one row per group";
@@ -97,30 +97,32 @@ std::int64_t rate_key(const Decimal& rate) {
   return rate.round_dp(0, RoundingMode::HalfEven).to_int64().value_or(0);
 }
 
-struct Group {
+struct CsvExportGroup {
   Decimal net, vat, total;
 };
 
-std::map<std::int64_t, Group> rate_groups(const ExportedInvoice& e) {
-  std::map<std::int64_t, Group> groups;
+std::map<std::int64_t, CsvExportGroup> rate_groups(const ExportedInvoice& e) {
+  std::map<std::int64_t, CsvExportGroup> groups;
   for (const auto& line : e.lines) {
-    Group& g = groups[rate_key(decimal_or_zero(line.vat_rate))];
+    CsvExportGroup& g = groups[rate_key(decimal_or_zero(line.vat_rate))];
     g.net += decimal_or_zero(line.subtotal);
     g.vat += decimal_or_zero(line.vat);
     g.total += decimal_or_zero(line.total);
   }
   if (groups.empty()) {
     // Without lines the invoice's own amounts tell its rate.
-    const Group g{decimal_or_zero(e.invoice.subtotal_amount), decimal_or_zero(e.invoice.vat_amount),
-                  decimal_or_zero(e.invoice.total_amount)};
+    const CsvExportGroup g{decimal_or_zero(e.invoice.subtotal_amount),
+                           decimal_or_zero(e.invoice.vat_amount),
+                           decimal_or_zero(e.invoice.total_amount)};
     const auto ratio =
         g.net.is_zero() ? std::optional<Decimal>(Decimal()) : (g.vat * 100).checked_div(g.net);
     const std::int64_t key = rate_key(ratio.value_or(Decimal()));
-    log::warn(kTarget, kNoLines, {{"invoice_id", e.invoice.id}, {"rate", std::to_string(key)}});
+    log::warn(kCsvExportTarget, kCsvExportNoLines,
+              {{"invoice_id", e.invoice.id}, {"rate", std::to_string(key)}});
     groups.emplace(key, g);
   }
   if (groups.size() > 1) {
-    log::warn(kTarget, fmt::format(fmt::runtime(kRateGroups), groups.size()),
+    log::warn(kCsvExportTarget, fmt::format(fmt::runtime(kRateGroups), groups.size()),
               {{"invoice_id", e.invoice.id},
                {"full_number", e.invoice.full_number},
                {"rate_count", std::to_string(groups.size())}});
@@ -142,12 +144,12 @@ std::string iso_to_ro_slash_date(std::string_view text) {
 }
 
 std::string saga_csv_text(const std::vector<ExportedInvoice>& invoices) {
-  std::string out(kBom);
+  std::string out(kCsvExportBom);
   out += kSagaHeader;
   for (const auto& e : invoices) {
     const db::Invoice& inv = e.invoice;
     const db::Contact& c = e.contact;
-    out += kCrLf;
+    out += kCsvExportCrLf;
     out += fmt::format(
         "\"FC\";{};\"{}\";\"{}\";{};{};{};{};{};{};1;{};{};{};{};{};\"{}\";{}",
         saga_text(inv.series), padded_number(inv.number), util::iso_to_ro_dot_date(inv.issue_date),
@@ -161,12 +163,12 @@ std::string saga_csv_text(const std::vector<ExportedInvoice>& invoices) {
 }
 
 std::string winmentor_csv_text(const std::vector<ExportedInvoice>& invoices) {
-  std::string out(kBom);
+  std::string out(kCsvExportBom);
   out += kWinMentorHeader;
   for (const auto& e : invoices) {
     const db::Invoice& inv = e.invoice;
     for (const auto& [key, g] : rate_groups(e)) {
-      out += kCrLf;
+      out += kCsvExportCrLf;
       out += fmt::format(
           "FACT;{};{};{};{};{};{};{};{};{};{};{};{};{}", winmentor_text(inv.series), inv.number,
           iso_to_ro_slash_date(inv.issue_date), winmentor_text(e.contact.cui.value_or("")),

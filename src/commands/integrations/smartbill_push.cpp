@@ -34,7 +34,8 @@ constexpr const char* kNotConfigured = "Credențialele SmartBill nu sunt configu
 constexpr const char* kNoToken = "SmartBill nu este configurat pentru această companie.";
 constexpr const char* kApiError = "SmartBill API error: {}";
 constexpr const char* kUnknownError = "Eroare necunoscută SmartBill";
-constexpr const char* kAddressRefused = "Adresa serviciului SmartBill nu este permisă: {}";
+constexpr const char* kSmartbillPushAddressRefused =
+    "Adresa serviciului SmartBill nu este permisă: {}";
 constexpr const char* kAlreadyPushed = "Factura {} a fost deja trimisă în SmartBill ({}).";
 constexpr const char* kPushRunning = "Factura {} este deja în curs de trimitere în SmartBill.";
 constexpr const char* kPushingMessage = "Trimitere în SmartBill în curs";
@@ -54,8 +55,8 @@ constexpr const char* kMarkPushed =
 constexpr const char* kDropPush =
     "DELETE FROM invoice_events WHERE id = ?1 AND event_type = 'SMARTBILL_PUSHING'";
 
-std::mutex g_settings_mutex;
-SmartbillSettings g_settings;
+std::mutex g_smartbill_push_settings_mutex;
+SmartbillSettings g_smartbill_push_settings;
 
 std::string user_key(const std::string& company_id) {
   return std::string(kUserSettingPrefix) + company_id;
@@ -115,7 +116,7 @@ void finish_push(db::Pool& pool, const std::string& mark_id, const std::string* 
   }
 }
 
-std::string answer_of(const net::PostResponse& response) {
+std::string smartbill_push_answer_of(const net::PostResponse& response) {
   if (response.status < 200 || response.status > 299) {
     const bool readable = util::is_valid_utf8(response.body);
     throw AppError::other(
@@ -147,10 +148,10 @@ struct SetCredentialsArgs {
 };
 TOVANEL_JSON_RECORD(SetCredentialsArgs, company_id, user, token)
 
-struct CompanyArgs {
+struct SmartbillPushCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(SmartbillPushCompanyArgs, company_id)
 
 struct PushArgs {
   std::string company_id;
@@ -175,7 +176,7 @@ void set_smartbill_credentials(const AppState& state, App& app, const SetCredent
 }
 
 SmartbillCredentials get_smartbill_credentials(const AppState& state, App& app,
-                                               const CompanyArgs& args) {
+                                               const SmartbillPushCompanyArgs& args) {
   SmartbillCredentials out;
   out.user = db::get_setting_value(state.pool(), user_key(args.company_id));
   if (out.user && !out.user->empty()) {
@@ -210,7 +211,8 @@ std::string push_invoice_to_smartbill(db::Pool& pool, CredentialStore& store,
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += kInvoicePath;
   if (!net::is_permitted_base_url(url)) {
-    throw AppError::other(fmt::format(fmt::runtime(kAddressRefused), settings.base_url));
+    throw AppError::other(
+        fmt::format(fmt::runtime(kSmartbillPushAddressRefused), settings.base_url));
   }
   net::PostOptions options;
   options.timeout = settings.timeout;
@@ -226,7 +228,7 @@ std::string push_invoice_to_smartbill(db::Pool& pool, CredentialStore& store,
     } catch (const net::TransferError& e) {
       throw AppError::other(e.what());
     }
-    answer = answer_of(response);
+    answer = smartbill_push_answer_of(response);
   } catch (...) {
     // No answer that the service issued it: the mark goes, so the user may push again.
     try {
@@ -242,8 +244,8 @@ std::string push_invoice_to_smartbill(db::Pool& pool, CredentialStore& store,
 SmartbillSettings smartbill_settings() {
   SmartbillSettings out;
   {
-    std::lock_guard lock(g_settings_mutex);
-    out = g_settings;
+    std::lock_guard lock(g_smartbill_push_settings_mutex);
+    out = g_smartbill_push_settings;
   }
   if (const char* url = std::getenv("TOVANEL_SMARTBILL_URL"); url != nullptr && *url != '\0')
     out.base_url = url;
@@ -253,8 +255,8 @@ SmartbillSettings smartbill_settings() {
 }
 
 void set_smartbill_settings(SmartbillSettings settings) {
-  std::lock_guard lock(g_settings_mutex);
-  g_settings = std::move(settings);
+  std::lock_guard lock(g_smartbill_push_settings_mutex);
+  g_smartbill_push_settings = std::move(settings);
 }
 
 std::string smartbill_tax_name(std::string_view vat_rate) {

@@ -22,33 +22,33 @@ TOVANEL_JSON_RECORD(RegistruInventarEntry, id, company_id, fiscal_year, seq_no, 
 namespace tovanel {
 namespace {
 
-struct CreateArgs {
+struct InventoryCreateArgs {
   db::CreateSessionInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, input)
+TOVANEL_JSON_RECORD(InventoryCreateArgs, input)
 
-struct UpdateArgs {
+struct InventoryUpdateArgs {
   db::UpdateLineFapticInput input;
 };
-TOVANEL_JSON_RECORD(UpdateArgs, input)
+TOVANEL_JSON_RECORD(InventoryUpdateArgs, input)
 
-struct ListArgs {
+struct InventoryListArgs {
   std::string company_id;
   std::optional<std::int64_t> fiscal_year;
 };
-TOVANEL_JSON_RECORD(ListArgs, company_id, fiscal_year)
+TOVANEL_JSON_RECORD(InventoryListArgs, company_id, fiscal_year)
 
-struct YearArgs {
+struct InventoryYearArgs {
   std::string company_id;
   std::int64_t fiscal_year = 0;
 };
-TOVANEL_JSON_RECORD(YearArgs, company_id, fiscal_year)
+TOVANEL_JSON_RECORD(InventoryYearArgs, company_id, fiscal_year)
 
-struct KeyArgs {
+struct InventoryKeyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(KeyArgs, id, company_id)
+TOVANEL_JSON_RECORD(InventoryKeyArgs, id, company_id)
 
 struct SessionArgs {
   std::string session_id;
@@ -56,20 +56,21 @@ struct SessionArgs {
 };
 TOVANEL_JSON_RECORD(SessionArgs, session_id, company_id)
 
-db::InventorySession create_inventory_session(const AppState& state, const CreateArgs& args) {
+db::InventorySession create_inventory_session(const AppState& state,
+                                              const InventoryCreateArgs& args) {
   return db::create_inventory_session(state.pool(), args.input);
 }
 
 std::vector<db::InventorySession> list_inventory_sessions(const AppState& state,
-                                                          const ListArgs& args) {
+                                                          const InventoryListArgs& args) {
   return db::list_inventory_sessions(state.pool(), args.company_id, args.fiscal_year);
 }
 
-db::InventorySession get_inventory_session(const AppState& state, const KeyArgs& args) {
+db::InventorySession get_inventory_session(const AppState& state, const InventoryKeyArgs& args) {
   return db::get_inventory_session(state.pool(), args.id, args.company_id);
 }
 
-void delete_inventory_session(const AppState& state, const KeyArgs& args) {
+void delete_inventory_session(const AppState& state, const InventoryKeyArgs& args) {
   db::delete_inventory_session(state.pool(), args.id, args.company_id);
 }
 
@@ -83,7 +84,8 @@ std::vector<db::InventoryLine> list_inventory_lines(const AppState& state,
   return db::list_inventory_lines(state.pool(), args.session_id, args.company_id);
 }
 
-db::InventoryLine update_inventory_line_faptic(const AppState& state, const UpdateArgs& args) {
+db::InventoryLine update_inventory_line_faptic(const AppState& state,
+                                               const InventoryUpdateArgs& args) {
   return db::update_inventory_line_faptic(state.pool(), args.input);
 }
 
@@ -92,7 +94,7 @@ db::InventorySession finalize_inventory_session(const AppState& state, const Ses
 }
 
 std::vector<db::RegistruInventarEntry> list_registru_inventar(const AppState& state,
-                                                              const YearArgs& args) {
+                                                              const InventoryYearArgs& args) {
   return db::list_registru_inventar(state.pool(), args.company_id, args.fiscal_year);
 }
 

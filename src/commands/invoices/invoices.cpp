@@ -39,8 +39,8 @@ void from_json(const util::Json& j, InvoiceStatus& status) {
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kSelectCompany = "Selectați o companie activă.";
-constexpr std::string_view kBadDate =
+constexpr std::string_view kInvoicesSelectCompany = "Selectați o companie activă.";
+constexpr std::string_view kInvoicesBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
 
 struct ListInvoicesArgs {
@@ -72,13 +72,13 @@ struct UpdateDraftArgs {
 };
 TOVANEL_JSON_RECORD(UpdateDraftArgs, id, company_id, input)
 
-struct SetStatusArgs {
+struct InvoicesSetStatusArgs {
   std::string id;
   std::string company_id;
   db::InvoiceStatus status = db::InvoiceStatus::Draft;
   std::optional<std::string> message;
 };
-TOVANEL_JSON_RECORD(SetStatusArgs, id, company_id, status, message)
+TOVANEL_JSON_RECORD(InvoicesSetStatusArgs, id, company_id, status, message)
 
 struct StornoArgs {
   std::string invoice_id;
@@ -95,14 +95,14 @@ void check_filter_date(const std::optional<std::string>& value, std::string_view
   const std::string trimmed = util::trim(*value);
   if (trimmed.empty()) return;
   if (!util::parse_iso_date(trimmed)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), label, *value));
+    throw AppError::validation(fmt::format(fmt::runtime(kInvoicesBadDate), label, *value));
   }
 }
 
 db::InvoicePage list_invoices(const AppState& state, const ListInvoicesArgs& args) {
   const db::InvoiceFilter filter = args.filter.value_or(db::InvoiceFilter{});
   if (!filter.company_id || filter.company_id->empty()) {
-    throw AppError::validation(std::string(kSelectCompany));
+    throw AppError::validation(std::string(kInvoicesSelectCompany));
   }
   check_filter_date(filter.date_from, "Data de început");
   check_filter_date(filter.date_to, "Data de sfârșit");
@@ -130,7 +130,7 @@ db::Invoice update_invoice_draft(const AppState& state, const UpdateDraftArgs& a
   return invoice;
 }
 
-void set_invoice_status(const AppState& state, const SetStatusArgs& args) {
+void set_invoice_status(const AppState& state, const InvoicesSetStatusArgs& args) {
   const std::string from =
       db::set_invoice_status(pool_of(state), args.id, args.company_id, args.status, args.message);
   // Who moved the invoice, from where to where, and why.

@@ -42,20 +42,20 @@ struct UpdateRecurringArgs {
 TOVANEL_JSON_RECORD(UpdateRecurringArgs, id, company_id, template_name, frequency, next_issue_date,
                     day_of_month, auto_submit_anaf, active, series, lines_json, notes, contract_id)
 
-struct CreateArgs {
+struct InvoicesRecurringCreateArgs {
   CreateRecurringArgs args;
 };
-TOVANEL_JSON_RECORD(CreateArgs, args)
+TOVANEL_JSON_RECORD(InvoicesRecurringCreateArgs, args)
 
-struct UpdateArgs {
+struct InvoicesRecurringUpdateArgs {
   UpdateRecurringArgs args;
 };
-TOVANEL_JSON_RECORD(UpdateArgs, args)
+TOVANEL_JSON_RECORD(InvoicesRecurringUpdateArgs, args)
 
-struct CompanyArgs {
+struct InvoicesRecurringCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(InvoicesRecurringCompanyArgs, company_id)
 
 struct ToggleArgs {
   std::string id;
@@ -83,17 +83,18 @@ db::RecurringTemplateInput template_input(const A& a) {
           a.contract_id && !a.contract_id->empty() ? a.contract_id : std::nullopt};
 }
 
-db::RecurringInvoice create_recurring_invoice(const AppState& state, const CreateArgs& in) {
+db::RecurringInvoice create_recurring_invoice(const AppState& state,
+                                              const InvoicesRecurringCreateArgs& in) {
   const auto& a = in.args;
   return db::insert_recurring_invoice(state.pool(), a.company_id, a.client_id, template_input(a));
 }
 
-std::vector<db::RecurringInvoice> list_recurring_invoices(const AppState& state,
-                                                          const CompanyArgs& args) {
+std::vector<db::RecurringInvoice> list_recurring_invoices(
+    const AppState& state, const InvoicesRecurringCompanyArgs& args) {
   return db::list_recurring_invoices(state.pool(), args.company_id);
 }
 
-void update_recurring_invoice(const AppState& state, const UpdateArgs& in) {
+void update_recurring_invoice(const AppState& state, const InvoicesRecurringUpdateArgs& in) {
   const auto& a = in.args;
   if (!db::update_recurring_invoice(state.pool(), a.id, a.company_id, template_input(a),
                                     a.active)) {

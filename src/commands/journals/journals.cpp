@@ -21,8 +21,8 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kJournalsBom = "\xEF\xBB\xBF";
+constexpr std::string_view kJournalsCrLf = "\r\n";
 constexpr std::array<std::string_view, 9> kSalesHeaders = {
     "Numar", "Data", "Client", "CUI", "Net", "TVA", "Total", "Moneda", "Status"};
 constexpr std::string_view kPurchaseComment =
@@ -95,11 +95,11 @@ std::string export_sales_journal(const AppState& state, const JournalArgs& a) {
   const Period p = check_journal_args(a);
   std::string out;
   out.reserve(kSalesJournalRoom);
-  out += kBom;
+  out += kJournalsBom;
   out += header_line(kSalesHeaders);
   db::each_sales_journal_row(state.pool(), a.company_id, p.from, p.to,
                              [&](const db::SalesJournalRow& r) {
-                               out += kCrLf;
+                               out += kJournalsCrLf;
                                out += util::csv_quote_cell(r.full_number);
                                out += ',';
                                out += util::csv_quote_cell(r.issue_date);
@@ -125,9 +125,17 @@ std::string export_sales_journal(const AppState& state, const JournalArgs& a) {
 // The fourteen amounts in column order: four rates, reverse charge, intra-community
 // acquisitions, unallocated; base then VAT.
 using VatBreakdown = std::array<Decimal, 14>;
-enum Pair { k21 = 0, k11 = 2, k9 = 4, k19 = 6, kReverse = 8, kIntraEu = 10, kUnallocated = 12 };
+enum JournalsPair {
+  k21 = 0,
+  k11 = 2,
+  k9 = 4,
+  k19 = 6,
+  kReverse = 8,
+  kIntraEu = 10,
+  kUnallocated = 12
+};
 
-Pair pair_of(const db::PurchaseVatLine& line) {
+JournalsPair pair_of(const db::PurchaseVatLine& line) {
   if (line.vat_category == "K") return kIntraEu;
   if (line.vat_category == "AE") return kReverse;
   if (line.rate == Decimal(21)) return k21;
@@ -143,7 +151,7 @@ Decimal deductible_vat_total(const VatBreakdown& b) {
   return sum;
 }
 
-std::string amount_text(const Decimal& v) {
+std::string journals_amount_text(const Decimal& v) {
   return util::escape_csv_field(v.to_string_fixed(2, RoundingMode::HalfAwayFromZero));
 }
 
@@ -158,9 +166,9 @@ std::string document_name(const db::PurchaseJournalRow& r) {
 
 std::string write_purchase_journal_csv(const db::PurchaseJournal& journal,
                                        const std::filesystem::path& dest) {
-  std::string out(kBom);
+  std::string out(kJournalsBom);
   out += kPurchaseComment;
-  out += kCrLf;
+  out += kJournalsCrLf;
   out += header_line(kPurchaseHeaders);
   Decimal total_sum;
   VatBreakdown sums{};
@@ -177,7 +185,7 @@ std::string write_purchase_journal_csv(const db::PurchaseJournal& journal,
     const auto found = journal.lines.find(r.id);
     if (found != journal.lines.end()) {
       for (const auto& line : found->second) {
-        const Pair p = pair_of(line);
+        const JournalsPair p = pair_of(line);
         b[p] += lei(line.base);
         b[p + 1] += lei(line.vat);
       }
@@ -192,17 +200,18 @@ std::string write_purchase_journal_csv(const db::PurchaseJournal& journal,
       }
     }
     for (std::size_t i = 0; i < b.size(); ++i) sums[i] += b[i];
-    out += kCrLf;
+    out += kJournalsCrLf;
     out += util::csv_quote_cell(r.issuer_name) + ',' + util::csv_quote_cell(r.issuer_cui) + ',' +
            util::csv_quote_cell(r.series) + ',' + util::csv_quote_cell(r.number) + ',' +
-           util::csv_quote_cell(r.issue_date) + ',' + amount_text(total);
-    for (const auto& v : b) out += ',' + amount_text(v);
-    out += ',' + util::csv_quote_cell(r.currency) + ',' + amount_text(deductible_vat_total(b));
+           util::csv_quote_cell(r.issue_date) + ',' + journals_amount_text(total);
+    for (const auto& v : b) out += ',' + journals_amount_text(v);
+    out += ',' + util::csv_quote_cell(r.currency) + ',' +
+           journals_amount_text(deductible_vat_total(b));
   }
-  out += kCrLf;
-  out += util::csv_quote_cell(kTotalLine) + ",,,,," + amount_text(total_sum);
-  for (const auto& v : sums) out += ',' + amount_text(v);
-  out += ",," + amount_text(deductible_vat_total(sums));
+  out += kJournalsCrLf;
+  out += util::csv_quote_cell(kTotalLine) + ",,,,," + journals_amount_text(total_sum);
+  for (const auto& v : sums) out += ',' + journals_amount_text(v);
+  out += ",," + journals_amount_text(deductible_vat_total(sums));
   util::write_private(dest, out);
   return dest.string();
 }

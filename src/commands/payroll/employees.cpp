@@ -26,11 +26,11 @@ TOVANEL_JSON_RECORD(Employee, id, company_id, cnp, full_name, gross_salary, pers
 namespace tovanel {
 namespace {
 
-constexpr std::string_view kNameRequired = "Numele angajatului e obligatoriu.";
-constexpr std::string_view kGrossLabel = "Salariul brut";
+constexpr std::string_view kPayrollEmployeesNameRequired = "Numele angajatului e obligatoriu.";
+constexpr std::string_view kPayrollEmployeesGrossLabel = "Salariul brut";
 constexpr std::string_view kDeductionLabel = "Deducerea personală";
 constexpr std::string_view kChildrenLabel = "Deducerea suplimentară pentru copii";
-constexpr std::string_view kBadCnp =
+constexpr std::string_view kPayrollEmployeesBadCnp =
     "CNP-ul angajatului nu este valid (13 cifre cu cifra de control corectă).";
 constexpr std::string_view kBadContract = "Tipul contractului trebuie să fie N sau P1…P7.";
 constexpr std::string_view kBadNorm = "Norma zilnică trebuie să fie de 6, 7 sau 8 ore.";
@@ -43,16 +43,16 @@ constexpr std::string_view kEndBeforeHiring =
 constexpr std::string_view kBadDependants =
     "Numărul persoanelor în întreținere nu poate fi negativ.";
 
-struct CompanyArgs {
+struct PayrollEmployeesCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(PayrollEmployeesCompanyArgs, company_id)
 
-struct IdCompanyArgs {
+struct PayrollEmployeesIdCompanyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(IdCompanyArgs, id, company_id)
+TOVANEL_JSON_RECORD(PayrollEmployeesIdCompanyArgs, id, company_id)
 
 struct CreateEmployeeInput {
   std::string company_id;
@@ -120,7 +120,7 @@ struct UpdateEmployeeArgs {
 };
 TOVANEL_JSON_RECORD(UpdateEmployeeArgs, id, company_id, input)
 
-std::string amount_text(std::string_view label, const std::string& value) {
+std::string payroll_employees_amount_text(std::string_view label, const std::string& value) {
   return payroll::parse_salary_amount(label, value).to_string();
 }
 
@@ -137,9 +137,9 @@ bool is_contract_type(std::string_view code) {
 }
 
 void check_cnp(const std::string& cnp) {
-  if (!util::validate_cnp(cnp)) throw AppError::validation(std::string(kBadCnp));
+  if (!util::validate_cnp(cnp)) throw AppError::validation(std::string(kPayrollEmployeesBadCnp));
 }
-void check_contract(const std::string& code) {
+void payroll_employees_check_contract(const std::string& code) {
   if (!is_contract_type(code)) throw AppError::validation(std::string(kBadContract));
 }
 void check_norm(std::int64_t hours) {
@@ -156,18 +156,21 @@ void check_window_and_dependants(const db::Employee& e) {
   }
 }
 
-std::vector<db::Employee> list_employees(const AppState& state, const CompanyArgs& args) {
+std::vector<db::Employee> list_employees(const AppState& state,
+                                         const PayrollEmployeesCompanyArgs& args) {
   return db::list_payroll_employees(state.pool(), args.company_id);
 }
 
 db::Employee create_employee(const AppState& state, const CreateEmployeeArgs& args) {
   const auto& in = args.input;
-  if (util::trim(in.full_name).empty()) throw AppError::validation(std::string(kNameRequired));
+  if (util::trim(in.full_name).empty())
+    throw AppError::validation(std::string(kPayrollEmployeesNameRequired));
   db::Employee e;
-  e.gross_salary = amount_text(kGrossLabel, in.gross_salary);
-  e.personal_deduction = amount_text(kDeductionLabel, in.personal_deduction.value_or("0"));
+  e.gross_salary = payroll_employees_amount_text(kPayrollEmployeesGrossLabel, in.gross_salary);
+  e.personal_deduction =
+      payroll_employees_amount_text(kDeductionLabel, in.personal_deduction.value_or("0"));
   e.deducere_suplimentara_copii =
-      amount_text(kChildrenLabel, in.deducere_suplimentara_copii.value_or("0"));
+      payroll_employees_amount_text(kChildrenLabel, in.deducere_suplimentara_copii.value_or("0"));
   if (in.employment_date) e.employment_date = date_or_clear(*in.employment_date, kBadHiringDate);
   if (in.contract_end_date) e.contract_end_date = date_or_clear(*in.contract_end_date, kBadEndDate);
   e.id = util::uuid_v7();
@@ -186,7 +189,7 @@ db::Employee create_employee(const AppState& state, const CreateEmployeeArgs& ar
   e.persoane_intretinere = in.persoane_intretinere;
   e.created_at = e.updated_at = util::unix_seconds_now();
   check_cnp(e.cnp);
-  check_contract(e.tip_contract);
+  payroll_employees_check_contract(e.tip_contract);
   check_norm(e.ore_norma);
   check_window_and_dependants(e);
   db::insert_employee(state.pool(), e);
@@ -196,11 +199,13 @@ db::Employee create_employee(const AppState& state, const CreateEmployeeArgs& ar
 db::Employee update_employee(const AppState& state, const UpdateEmployeeArgs& args) {
   db::Employee e = db::get_employee(state.pool(), args.id, args.company_id);
   const auto& in = args.input;
-  if (in.gross_salary) e.gross_salary = amount_text(kGrossLabel, *in.gross_salary);
+  if (in.gross_salary)
+    e.gross_salary = payroll_employees_amount_text(kPayrollEmployeesGrossLabel, *in.gross_salary);
   if (in.personal_deduction)
-    e.personal_deduction = amount_text(kDeductionLabel, *in.personal_deduction);
+    e.personal_deduction = payroll_employees_amount_text(kDeductionLabel, *in.personal_deduction);
   if (in.deducere_suplimentara_copii) {
-    e.deducere_suplimentara_copii = amount_text(kChildrenLabel, *in.deducere_suplimentara_copii);
+    e.deducere_suplimentara_copii =
+        payroll_employees_amount_text(kChildrenLabel, *in.deducere_suplimentara_copii);
   }
   if (in.employment_date) e.employment_date = date_or_clear(*in.employment_date, kBadHiringDate);
   if (in.contract_end_date) e.contract_end_date = date_or_clear(*in.contract_end_date, kBadEndDate);
@@ -221,14 +226,14 @@ db::Employee update_employee(const AppState& state, const UpdateEmployeeArgs& ar
   e.updated_at = util::unix_seconds_now();
   // Only the fields given are checked: a row stored before these checks stays editable.
   if (in.cnp) check_cnp(e.cnp);
-  if (in.tip_contract) check_contract(e.tip_contract);
+  if (in.tip_contract) payroll_employees_check_contract(e.tip_contract);
   if (in.ore_norma) check_norm(e.ore_norma);
   check_window_and_dependants(e);
   db::update_employee(state.pool(), e);
   return db::get_employee(state.pool(), args.id, args.company_id);
 }
 
-void delete_employee(const AppState& state, const IdCompanyArgs& args) {
+void delete_employee(const AppState& state, const PayrollEmployeesIdCompanyArgs& args) {
   db::get_employee(state.pool(), args.id, args.company_id);
   db::delete_employee(state.pool(), args.id, args.company_id);
 }

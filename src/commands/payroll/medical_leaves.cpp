@@ -30,7 +30,8 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadPeriod = "Luna de raportare trebuie să fie în format YYYY-MM.";
+constexpr std::string_view kPayrollMedicalLeavesBadPeriod =
+    "Luna de raportare trebuie să fie în format YYYY-MM.";
 constexpr std::string_view kSerieNumar =
     "Seria și numărul certificatului medical sunt obligatorii.";
 constexpr std::string_view kBadDates =
@@ -65,10 +66,12 @@ constexpr std::string_view kOverCeiling =
     "sumele D_20/D_21.";
 constexpr std::string_view kAmountsTooLarge =
     "Baza de calcul sau indemnizațiile sunt prea mari — verificați sumele D_17, D_20 și D_21.";
-constexpr std::string_view kNotCompanyEmployee = "Salariatul nu aparține companiei specificate.";
-constexpr std::string_view kOverlap =
+constexpr std::string_view kPayrollMedicalLeavesNotCompanyEmployee =
+    "Salariatul nu aparține companiei specificate.";
+constexpr std::string_view kPayrollMedicalLeavesOverlap =
     "Certificatul se suprapune cu un concediu medical existent pentru acest salariat.";
-constexpr std::string_view kBadAmount = "{} invalid — folosiți formatul 123.45.";
+constexpr std::string_view kPayrollMedicalLeavesBadAmount =
+    "{} invalid — folosiți formatul 123.45.";
 constexpr std::string_view kNegativeAmount = "{} nu poate fi negativ.";
 constexpr std::string_view kBaseLabel = "Baza de calcul";
 constexpr std::string_view kEmployerLabel = "Indemnizația angajator";
@@ -120,7 +123,7 @@ struct MedicalLeaveKeyArgs {
 };
 TOVANEL_JSON_RECORD(MedicalLeaveKeyArgs, id, company_id)
 
-[[noreturn]] void refuse(std::string_view message) {
+[[noreturn]] void payroll_medical_leaves_refuse(std::string_view message) {
   throw AppError::validation(std::string(message));
 }
 
@@ -138,12 +141,14 @@ Decimal parse_decimal_or_zero(const std::optional<std::string>& text) {
 
 std::string parse_amount_text(std::string_view label, const std::optional<std::string>& text) {
   const auto value = parse_decimal_trimmed(text.value_or("0"));
-  if (!value) refuse(fmt::format(fmt::runtime(kBadAmount), label));
-  if (*value < Decimal()) refuse(fmt::format(fmt::runtime(kNegativeAmount), label));
+  if (!value)
+    payroll_medical_leaves_refuse(fmt::format(fmt::runtime(kPayrollMedicalLeavesBadAmount), label));
+  if (*value < Decimal())
+    payroll_medical_leaves_refuse(fmt::format(fmt::runtime(kNegativeAmount), label));
   return value->to_string();
 }
 
-std::string trimmed(const std::optional<std::string>& text) {
+std::string payroll_medical_leaves_trimmed(const std::optional<std::string>& text) {
   return util::trim(text.value_or(""));
 }
 
@@ -177,63 +182,67 @@ void check_ceiling(const MedicalLeaveInput& in, std::int64_t total_days) {
   const auto claimed =
       parse_decimal_or_zero(in.suma_angajator).checked_add(parse_decimal_or_zero(in.suma_fnuass));
   const auto bound = ceiling ? ceiling->checked_add(Decimal(1)) : std::nullopt;
-  if (!bound || !claimed) refuse(kAmountsTooLarge);
+  if (!bound || !claimed) payroll_medical_leaves_refuse(kAmountsTooLarge);
   if (*claimed > *bound) {
-    refuse(fmt::format(fmt::runtime(kOverCeiling), claimed->to_string(), total_days,
-                       ceiling->to_string()));
+    payroll_medical_leaves_refuse(fmt::format(fmt::runtime(kOverCeiling), claimed->to_string(),
+                                              total_days, ceiling->to_string()));
   }
 }
 
 db::MedicalLeave checked_leave(const MedicalLeaveInput& in) {
   const auto month = payroll::parse_period(in.period_ym);
-  if (!month) refuse(kBadPeriod);
+  if (!month) payroll_medical_leaves_refuse(kPayrollMedicalLeavesBadPeriod);
   db::MedicalLeave m;
-  m.serie = trimmed(in.serie);
-  m.numar = trimmed(in.numar);
-  if (m.serie.empty() || m.numar.empty()) refuse(kSerieNumar);
-  m.data_inceput = trimmed(in.data_inceput);
-  m.data_sfarsit = trimmed(in.data_sfarsit);
+  m.serie = payroll_medical_leaves_trimmed(in.serie);
+  m.numar = payroll_medical_leaves_trimmed(in.numar);
+  if (m.serie.empty() || m.numar.empty()) payroll_medical_leaves_refuse(kSerieNumar);
+  m.data_inceput = payroll_medical_leaves_trimmed(in.data_inceput);
+  m.data_sfarsit = payroll_medical_leaves_trimmed(in.data_sfarsit);
   if (!util::parse_iso_date(m.data_inceput) || !util::parse_iso_date(m.data_sfarsit)) {
-    refuse(kBadDates);
+    payroll_medical_leaves_refuse(kBadDates);
   }
-  if (m.data_sfarsit < m.data_inceput) refuse(kEndBeforeStart);
+  if (m.data_sfarsit < m.data_inceput) payroll_medical_leaves_refuse(kEndBeforeStart);
   // Payroll pays the certificate on its days inside the reporting month.
   const auto [first, last] = month_bounds(*month);
   if (m.data_inceput > last || m.data_sfarsit < first) {
-    refuse(fmt::format(fmt::runtime(kOutsideMonth), in.period_ym));
+    payroll_medical_leaves_refuse(fmt::format(fmt::runtime(kOutsideMonth), in.period_ym));
   }
   // The D112 requires the grant date and, except for maternal risk, the disease code.
-  m.data_acordare = trimmed(in.data_acordare);
-  if (m.data_acordare.empty()) refuse(kGrantRequired);
+  m.data_acordare = payroll_medical_leaves_trimmed(in.data_acordare);
+  if (m.data_acordare.empty()) payroll_medical_leaves_refuse(kGrantRequired);
   if (!util::parse_iso_date(m.data_acordare) || m.data_acordare > m.data_inceput) {
-    refuse(kBadGrant);
+    payroll_medical_leaves_refuse(kBadGrant);
   }
   m.zile_angajator = days_or_zero(in.zile_angajator);
   m.zile_fnuass = days_or_zero(in.zile_fnuass);
   const std::int64_t total_days = m.zile_angajator + m.zile_fnuass;
-  if (total_days < 1) refuse(kNoDays);
+  if (total_days < 1) payroll_medical_leaves_refuse(kNoDays);
   const auto base = parse_decimal_trimmed(in.baza_calcul.value_or(""));
-  if (base && *base != Decimal() && in.zile_baza.value_or(0) < 1) refuse(kBaseDays);
-  if (in.loc_prescriere && (*in.loc_prescriere < 1 || *in.loc_prescriere > 4)) refuse(kBadPlace);
+  if (base && *base != Decimal() && in.zile_baza.value_or(0) < 1)
+    payroll_medical_leaves_refuse(kBaseDays);
+  if (in.loc_prescriere && (*in.loc_prescriere < 1 || *in.loc_prescriere > 4))
+    payroll_medical_leaves_refuse(kBadPlace);
   m.cod_indemnizatie = in.cod_indemnizatie.value_or(std::string(kOrdinaryIllness));
   if (m.cod_indemnizatie == kMaternalRisk) {
     m.cod_boala = std::string(kMaternalRiskDisease);
   } else {
-    m.cod_boala = trimmed(in.cod_boala);
-    if (util::count_code_points(m.cod_boala) > 3) refuse(kDiseaseTooLong);
-    if (m.cod_boala.empty()) refuse(kDiseaseRequired);
+    m.cod_boala = payroll_medical_leaves_trimmed(in.cod_boala);
+    if (util::count_code_points(m.cod_boala) > 3) payroll_medical_leaves_refuse(kDiseaseTooLong);
+    if (m.cod_boala.empty()) payroll_medical_leaves_refuse(kDiseaseRequired);
   }
   const bool ordinary = m.cod_indemnizatie == kOrdinaryIllness;
   if (in.procent) {
     const std::int64_t p = *in.procent;
-    if (p < 1 || p > 100) refuse(kPercentRange);
+    if (p < 1 || p > 100) payroll_medical_leaves_refuse(kPercentRange);
     if (ordinary) {
-      if (p != 55 && p != 65 && p != 75) refuse(kPercentScale);
+      if (p != 55 && p != 65 && p != 75) payroll_medical_leaves_refuse(kPercentScale);
       const std::int64_t minimum = minimum_percent(total_days);
-      if (p < minimum) refuse(fmt::format(fmt::runtime(kPercentMinimum), total_days, minimum, p));
+      if (p < minimum)
+        payroll_medical_leaves_refuse(
+            fmt::format(fmt::runtime(kPercentMinimum), total_days, minimum, p));
     }
   } else if (ordinary) {
-    refuse(kPercentMissing);
+    payroll_medical_leaves_refuse(kPercentMissing);
   }
   check_ceiling(in, total_days);
   m.baza_calcul = parse_amount_text(kBaseLabel, in.baza_calcul);
@@ -257,10 +266,11 @@ db::MedicalLeave create_medical_leave(const AppState& state, const CreateMedical
   // saved at once for the same employee cannot both pass it.
   auto conn = state.pool().acquire();
   db::Transaction tx(*conn);
-  if (!db::employee_in_company(*conn, m.employee_id, m.company_id)) refuse(kNotCompanyEmployee);
+  if (!db::employee_in_company(*conn, m.employee_id, m.company_id))
+    payroll_medical_leaves_refuse(kPayrollMedicalLeavesNotCompanyEmployee);
   if (db::medical_leave_overlaps(*conn, m.company_id, m.employee_id, m.data_inceput,
                                  m.data_sfarsit)) {
-    refuse(kOverlap);
+    payroll_medical_leaves_refuse(kPayrollMedicalLeavesOverlap);
   }
   db::insert_medical_leave(*conn, m);
   for (db::MedicalLeave& stored :

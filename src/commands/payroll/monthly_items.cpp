@@ -56,16 +56,16 @@ constexpr std::string_view kChildSupport = "pensie_alimentara";
 
 // ---- configuration ----
 
-struct CompanyArgs {
+struct MonthlyItemsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(MonthlyItemsCompanyArgs, company_id)
 
-struct IdCompanyArgs {
+struct MonthlyItemsIdCompanyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(IdCompanyArgs, id, company_id)
+TOVANEL_JSON_RECORD(MonthlyItemsIdCompanyArgs, id, company_id)
 
 struct CompanyPeriodArgs {
   std::string company_id;
@@ -100,8 +100,8 @@ std::optional<std::string> account_code(std::string_view label,
   return code;
 }
 
-std::optional<std::string> plain_amount(std::string_view label,
-                                        const std::optional<std::string>& value) {
+std::optional<std::string> monthly_items_plain_amount(std::string_view label,
+                                                      const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
   const std::string text = util::trim(*value);
   const auto number = Decimal::parse(text);
@@ -111,7 +111,8 @@ std::optional<std::string> plain_amount(std::string_view label,
   return text;
 }
 
-db::PayrollConfig get_payroll_config_cmd(const AppState& state, const CompanyArgs& args) {
+db::PayrollConfig get_payroll_config_cmd(const AppState& state,
+                                         const MonthlyItemsCompanyArgs& args) {
   return db::get_payroll_config(state.pool(), args.company_id);
 }
 
@@ -129,15 +130,16 @@ db::PayrollConfig set_payroll_config_cmd(const AppState& state, const SetPayroll
       account_code("Contul de cheltuieli cu concediile", in.cont_cheltuieli_concedii),
       account_code("Contul de casă pentru plata salariilor", in.cont_net_casa),
       account_code("Contul de bancă pentru plata salariilor", in.cont_net_banca),
-      plain_amount("Diurna internă", in.diurna_interna),
-      plain_amount("Plafonul neimpozabil al diurnei", in.diurna_plafon_neimpozabil),
-      plain_amount("Indemnizația de cazare", in.diurna_cazare),
+      monthly_items_plain_amount("Diurna internă", in.diurna_interna),
+      monthly_items_plain_amount("Plafonul neimpozabil al diurnei", in.diurna_plafon_neimpozabil),
+      monthly_items_plain_amount("Indemnizația de cazare", in.diurna_cazare),
   };
   db::set_payroll_config(state.pool(), args.company_id, values);
   return db::get_payroll_config(state.pool(), args.company_id);
 }
 
-db::PayrollConfig reset_payroll_config_cmd(const AppState& state, const CompanyArgs& args) {
+db::PayrollConfig reset_payroll_config_cmd(const AppState& state,
+                                           const MonthlyItemsCompanyArgs& args) {
   db::reset_payroll_config(state.pool(), args.company_id);
   return db::default_payroll_config();
 }
@@ -246,7 +248,7 @@ db::Spor update_spor(const AppState& state, const UpdateSporArgs& args) {
   return db::get_spor(state.pool(), args.id, args.company_id);
 }
 
-void delete_spor(const AppState& state, const IdCompanyArgs& args) {
+void delete_spor(const AppState& state, const MonthlyItemsIdCompanyArgs& args) {
   db::get_spor(state.pool(), args.id, args.company_id);
   db::delete_spor(state.pool(), args.id, args.company_id);
 }
@@ -321,7 +323,7 @@ db::Retinere update_retinere(const AppState& state, const UpdateRetinereArgs& ar
   return db::get_retinere(state.pool(), args.id, args.company_id);
 }
 
-void delete_retinere(const AppState& state, const IdCompanyArgs& args) {
+void delete_retinere(const AppState& state, const MonthlyItemsIdCompanyArgs& args) {
   db::get_retinere(state.pool(), args.id, args.company_id);
   db::delete_retinere(state.pool(), args.id, args.company_id);
 }

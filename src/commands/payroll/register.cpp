@@ -29,20 +29,20 @@ constexpr std::string_view kBadCif = "CIF sediu secundar invalid — verificați
 constexpr std::string_view kDuplicateCif = "Există deja un sediu secundar cu CIF {}.";
 constexpr std::string_view kNotCsv =
     "Registrul salariaților se exportă ca fișier CSV: alegeți un nume cu extensia .csv.";
-constexpr std::string_view kHeader =
+constexpr std::string_view kPayrollRegisterHeader =
     "Nume,CNP,Funcția,Cod COR,Tip contract,Durată contract,Data angajării,Data încetării,"
     "Ore normă/zi,Salariu brut (RON)\n";
 
-struct CompanyArgs {
+struct PayrollRegisterCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(PayrollRegisterCompanyArgs, company_id)
 
-struct IdCompanyArgs {
+struct PayrollRegisterIdCompanyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(IdCompanyArgs, id, company_id)
+TOVANEL_JSON_RECORD(PayrollRegisterIdCompanyArgs, id, company_id)
 
 struct CreateOfficeArgs {
   std::string company_id;
@@ -51,14 +51,14 @@ struct CreateOfficeArgs {
 };
 TOVANEL_JSON_RECORD(CreateOfficeArgs, company_id, cif, name)
 
-struct RegisterArgs {
+struct PayrollRegisterRegisterArgs {
   std::string company_id;
   std::string dest_path;
 };
-TOVANEL_JSON_RECORD(RegisterArgs, company_id, dest_path)
+TOVANEL_JSON_RECORD(PayrollRegisterRegisterArgs, company_id, dest_path)
 
 std::vector<db::SecondaryOffice> list_secondary_offices(const AppState& state,
-                                                        const CompanyArgs& a) {
+                                                        const PayrollRegisterCompanyArgs& a) {
   return db::list_secondary_offices(state.pool(), a.company_id);
 }
 
@@ -82,7 +82,7 @@ db::SecondaryOffice create_secondary_office(const AppState& state, const CreateO
   throw AppError::not_found();
 }
 
-void delete_secondary_office(const AppState& state, const IdCompanyArgs& a) {
+void delete_secondary_office(const AppState& state, const PayrollRegisterIdCompanyArgs& a) {
   db::delete_secondary_office(state.pool(), a.id, a.company_id);
 }
 
@@ -94,13 +94,13 @@ std::string contract_word(const std::string& code) {
 }
 
 // CSV text only: a name ending in .xlsx or .zip would hold text its readers cannot open.
-std::string export_reges_register(const AppState& state, const RegisterArgs& a) {
+std::string export_reges_register(const AppState& state, const PayrollRegisterRegisterArgs& a) {
   const auto path = util::validate_export_path(a.dest_path);
   if (path.extension() != ".csv") throw AppError::validation(std::string(kNotCsv));
   auto employees = db::list_payroll_employees(state.pool(), a.company_id);
   std::stable_sort(employees.begin(), employees.end(),
                    [](const auto& x, const auto& y) { return x.full_name < y.full_name; });
-  std::string out(kHeader);
+  std::string out(kPayrollRegisterHeader);
   for (const auto& e : employees) {
     out += util::csv_quote_cell(e.full_name) + ',' + util::csv_quote_cell(e.cnp) + ',' +
            util::csv_quote_cell(e.functia) + ',' + util::csv_quote_cell(e.cod_cor) + ',' +

@@ -21,9 +21,9 @@ using payroll::PayrollRates;
 using util::Decimal;
 using util::Json;
 
-constexpr std::string_view kGrossLabel = "Brut";
+constexpr std::string_view kSimulationGrossLabel = "Brut";
 constexpr std::string_view kNetLabel = "Net";
-constexpr std::string_view kOutOfRange =
+constexpr std::string_view kSimulationOutOfRange =
     "Netul dorit depășește domeniul de calcul (max 1.000.000 lei brut).";
 constexpr std::string_view kRatesMissing =
     "Parametrii salariali nu sunt tabelați pentru luna {}; simularea folosește valorile "
@@ -204,7 +204,7 @@ Decimal net_of_whole_gross(std::int64_t gross, const Resolved& r) {
 
 SalarySimResult simulate_salary(const SimulateSalaryArgs& args) {
   const Resolved r = resolve(args.opts);
-  const Decimal gross = payroll::parse_salary_amount(kGrossLabel, args.gross_str);
+  const Decimal gross = payroll::parse_salary_amount(kSimulationGrossLabel, args.gross_str);
   return answer(simulate(gross, r), r);
 }
 
@@ -216,7 +216,7 @@ SalarySimResult simulate_salary_from_net(const SimulateFromNetArgs& args) {
   const Decimal target =
       payroll::whole_lei(payroll::parse_salary_amount(kNetLabel, args.target_net_str));
   if (target > net_of_whole_gross(kSearchCeiling, r)) {
-    throw AppError::validation(std::string(kOutOfRange));
+    throw AppError::validation(std::string(kSimulationOutOfRange));
   }
   std::int64_t lo = 0;
   std::int64_t hi = kSearchCeiling;

@@ -29,10 +29,10 @@ TOVANEL_JSON_RECORD(PlannedOrderEstimate, estimated_material_cost, labour_cost, 
 namespace tovanel {
 namespace {
 
-struct CompanyArgs {
+struct ProductieCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(ProductieCompanyArgs, company_id)
 
 struct BomArgs {
   std::string company_id;
@@ -71,16 +71,16 @@ struct OrderArgs {
 };
 TOVANEL_JSON_RECORD(OrderArgs, company_id, order_id)
 
-struct StatusArgs {
+struct ProductieStatusArgs {
   std::string company_id;
   std::string status;
 };
-TOVANEL_JSON_RECORD(StatusArgs, company_id, status)
+TOVANEL_JSON_RECORD(ProductieStatusArgs, company_id, status)
 
 db::BomWithLines create_bom(const AppState& state, const CreateBomArgs& a) {
   return db::create_bom(state.pool(), a.company_id, a.input);
 }
-std::vector<db::Bom> list_bom(const AppState& state, const CompanyArgs& a) {
+std::vector<db::Bom> list_bom(const AppState& state, const ProductieCompanyArgs& a) {
   return db::list_bom(state.pool(), a.company_id);
 }
 db::BomWithLines update_bom(const AppState& state, const UpdateBomArgs& a) {
@@ -112,11 +112,12 @@ db::ProductieOrder cancel_order(const AppState& state, const OrderArgs& a) {
 db::ProductieOrder get_productie(const AppState& state, const OrderArgs& a) {
   return db::get_productie(state.pool(), a.company_id, a.order_id);
 }
-std::vector<db::ProductieOrder> list_productie(const AppState& state, const CompanyArgs& a) {
+std::vector<db::ProductieOrder> list_productie(const AppState& state,
+                                               const ProductieCompanyArgs& a) {
   return db::list_productie(state.pool(), a.company_id);
 }
 std::vector<db::ProductieOrder> list_productie_by_status(const AppState& state,
-                                                         const StatusArgs& a) {
+                                                         const ProductieStatusArgs& a) {
   return db::list_productie_by_status(state.pool(), a.company_id, a.status);
 }
 

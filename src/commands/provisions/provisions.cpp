@@ -20,21 +20,21 @@ TOVANEL_JSON_RECORD(CreateProvisionInput, company_id, account15x, description, a
 namespace tovanel {
 namespace {
 
-struct CreateArgs {
+struct ProvisionsCreateArgs {
   db::CreateProvisionInput input;
 };
-TOVANEL_JSON_RECORD(CreateArgs, input)
+TOVANEL_JSON_RECORD(ProvisionsCreateArgs, input)
 
-struct CompanyArgs {
+struct ProvisionsCompanyArgs {
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(CompanyArgs, company_id)
+TOVANEL_JSON_RECORD(ProvisionsCompanyArgs, company_id)
 
-struct KeyArgs {
+struct ProvisionsKeyArgs {
   std::string id;
   std::string company_id;
 };
-TOVANEL_JSON_RECORD(KeyArgs, id, company_id)
+TOVANEL_JSON_RECORD(ProvisionsKeyArgs, id, company_id)
 
 struct ReverseArgs {
   std::string id;
@@ -43,11 +43,12 @@ struct ReverseArgs {
 };
 TOVANEL_JSON_RECORD(ReverseArgs, id, company_id, period)
 
-db::Provision create_provision(const AppState& state, const CreateArgs& args) {
+db::Provision create_provision(const AppState& state, const ProvisionsCreateArgs& args) {
   return db::create_provision(state.pool(), args.input);
 }
 
-std::vector<db::Provision> list_provisions(const AppState& state, const CompanyArgs& args) {
+std::vector<db::Provision> list_provisions(const AppState& state,
+                                           const ProvisionsCompanyArgs& args) {
   return db::list_provisions(state.pool(), args.company_id);
 }
 
@@ -55,7 +56,7 @@ db::Provision reverse_provision(const AppState& state, const ReverseArgs& args) 
   return db::reverse_provision(state.pool(), args.id, args.company_id, args.period);
 }
 
-void delete_provision(const AppState& state, const KeyArgs& args) {
+void delete_provision(const AppState& state, const ProvisionsKeyArgs& args) {
   db::delete_provision(state.pool(), args.id, args.company_id);
 }
 

@@ -29,21 +29,21 @@ TOVANEL_JSON_RECORD(AgingRow, partner_cui, partner_name, total_outstanding, curr
 namespace tovanel {
 
 namespace {
-constexpr std::string_view kBadDate =
+constexpr std::string_view kReportsBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
 }  // namespace
 
 std::string checked_report_date(std::string_view text, std::string_view label) {
   std::string trimmed = util::trim(text);
   if (!util::parse_iso_date(trimmed)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDate), label, text));
+    throw AppError::validation(fmt::format(fmt::runtime(kReportsBadDate), label, text));
   }
   return trimmed;
 }
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kReportsBom = "\xEF\xBB\xBF";
 constexpr std::string_view kUnknownReport = "Tip raport necunoscut: ";
 constexpr std::string_view kBadDirection = "Direcție invalidă: ";
 constexpr std::string_view kVatCsvHeader = "Cotă TVA,Bază impozabilă,TVA,Nr. Facturi\r\n";
@@ -121,7 +121,7 @@ db::VatReport generate_vat_report(const AppState& state, const VatReportArgs& a)
 }
 
 std::string vat_report_csv(const db::VatReport& r) {
-  std::string out(kBom);
+  std::string out(kReportsBom);
   out += kVatCsvHeader;
   for (const auto& g : r.vat_groups) {
     out += fmt::format("{}%,{},{},{}\r\n", g.rate, g.base_amount, g.vat_amount, g.invoice_count);
@@ -177,7 +177,7 @@ std::string export_aging_csv(const AppState& state, const AgingCsvArgs& a) {
   const auto req = check_aging(a.company_id, a.direction, a.as_of);
   const auto report =
       db::compute_aging_buckets(state.pool(), a.company_id, req.as_of, req.direction);
-  std::string out(kBom);
+  std::string out(kReportsBom);
   out += kAgingTitle;
   out += req.direction == db::AgingDirection::Receivable ? kAgingReceivable : kAgingPayable;
   out += kAgingAsOf;

@@ -53,13 +53,13 @@ struct XlsxExportFilter {
 };
 TOVANEL_JSON_RECORD(XlsxExportFilter, company_id, date_from, date_to)
 
-struct RegisterArgs {
+struct WorkbooksRegisterArgs {
   XlsxExportFilter filter;
   std::string output_path;
 };
-TOVANEL_JSON_RECORD(RegisterArgs, filter, output_path)
+TOVANEL_JSON_RECORD(WorkbooksRegisterArgs, filter, output_path)
 
-void check(lxw_error err) {
+void workbooks_check(lxw_error err) {
   if (err != LXW_NO_ERROR) throw AppError::xlsx(lxw_strerror(err));
 }
 
@@ -147,7 +147,7 @@ std::string write_declaration_xlsx(const std::vector<DeclTable>& tables,
   for (const auto& t : tables) widest = std::max(widest, t.columns.size());
   if (widest > LXW_COL_MAX)
     throw AppError::xlsx(lxw_strerror(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE));
-  check(worksheet_set_column(ws, 0, static_cast<lxw_col_t>(widest - 1), 20, nullptr));
+  workbooks_check(worksheet_set_column(ws, 0, static_cast<lxw_col_t>(widest - 1), 20, nullptr));
 
   std::size_t r = 0;
   auto row_index = [](std::size_t row) {
@@ -161,9 +161,9 @@ std::string write_declaration_xlsx(const std::vector<DeclTable>& tables,
     return static_cast<lxw_col_t>(col);
   };
   for (const auto& t : tables) {
-    check(worksheet_write_string(ws, row_index(r), 0, t.title.c_str(), title));
+    workbooks_check(worksheet_write_string(ws, row_index(r), 0, t.title.c_str(), title));
     for (std::size_t j = 0; j < t.columns.size(); ++j) {
-      check(
+      workbooks_check(
           worksheet_write_string(ws, row_index(r + 1), col_index(j), t.columns[j].c_str(), header));
     }
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
@@ -171,12 +171,12 @@ std::string write_declaration_xlsx(const std::vector<DeclTable>& tables,
       for (std::size_t j = 0; j < t.rows[i].size(); ++j) {
         const std::string& cell = t.rows[i][j];
         if (cell.empty()) {
-          check(worksheet_write_blank(ws, row, col_index(j), text));
+          workbooks_check(worksheet_write_blank(ws, row, col_index(j), text));
         } else if (cell_is_plain_number(cell)) {
-          check(worksheet_write_number(ws, row, col_index(j), std::strtod(cell.c_str(), nullptr),
-                                       number));
+          workbooks_check(worksheet_write_number(ws, row, col_index(j),
+                                                 std::strtod(cell.c_str(), nullptr), number));
         } else {
-          check(worksheet_write_string(ws, row, col_index(j), cell.c_str(), text));
+          workbooks_check(worksheet_write_string(ws, row, col_index(j), cell.c_str(), text));
         }
       }
     }
@@ -285,9 +285,9 @@ std::pair<const char*, bool> status_label(const std::string& status) {
 void write_text(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& value,
                 lxw_format* format) {
   if (value.empty()) {
-    check(worksheet_write_blank(ws, row, col, format));
+    workbooks_check(worksheet_write_blank(ws, row, col, format));
   } else {
-    check(worksheet_write_string(ws, row, col, value.c_str(), format));
+    workbooks_check(worksheet_write_string(ws, row, col, value.c_str(), format));
   }
 }
 
@@ -300,7 +300,8 @@ void write_invoice_register_xlsx(const db::InvoiceRegister& reg, const std::file
   lxw_worksheet* ws = book.sheet(kRegisterSheet);
   const RegisterFormats f = register_formats(book);
   const double widths[11] = {16, 13, 13, 30, 14, 16, 14, 14, 16, 8, 14};
-  for (lxw_col_t c = 0; c < 11; ++c) check(worksheet_set_column(ws, c, c, widths[c], nullptr));
+  for (lxw_col_t c = 0; c < 11; ++c)
+    workbooks_check(worksheet_set_column(ws, c, c, widths[c], nullptr));
 
   const std::string title = reg.heading
                                 ? fmt::format(fmt::runtime(kRegisterTitle), reg.heading->legal_name,
@@ -319,20 +320,20 @@ void write_invoice_register_xlsx(const db::InvoiceRegister& reg, const std::file
   } else {
     period = fmt::format("{} facturi", n);
   }
-  check(worksheet_set_row(ws, 0, 28, nullptr));
-  check(worksheet_merge_range(ws, 0, 0, 0, 10, title.c_str(), f.title));
-  check(worksheet_set_row(ws, 1, 16, nullptr));
-  check(worksheet_merge_range(ws, 1, 0, 1, 10, generated.c_str(), f.subtitle));
-  check(worksheet_set_row(ws, 2, 20, nullptr));
-  check(worksheet_merge_range(ws, 2, 0, 2, 10, period.c_str(), f.subtitle));
+  workbooks_check(worksheet_set_row(ws, 0, 28, nullptr));
+  workbooks_check(worksheet_merge_range(ws, 0, 0, 0, 10, title.c_str(), f.title));
+  workbooks_check(worksheet_set_row(ws, 1, 16, nullptr));
+  workbooks_check(worksheet_merge_range(ws, 1, 0, 1, 10, generated.c_str(), f.subtitle));
+  workbooks_check(worksheet_set_row(ws, 2, 20, nullptr));
+  workbooks_check(worksheet_merge_range(ws, 2, 0, 2, 10, period.c_str(), f.subtitle));
 
   const char* headers[11] = {"Nr. Factură", "Data Emiterii", "Scadență",   "Client",
                              "CUI Client",  "Localitate",    "Net (RON)",  "TVA (RON)",
                              "Total (RON)", "Monedă",        "Status ANAF"};
-  check(worksheet_set_row(ws, 4, 22, nullptr));
+  workbooks_check(worksheet_set_row(ws, 4, 22, nullptr));
   for (lxw_col_t c = 0; c < 11; ++c) {
-    check(worksheet_write_string(ws, 4, c, headers[c],
-                                 c >= 6 && c <= 8 ? f.header_amount : f.header));
+    workbooks_check(worksheet_write_string(ws, 4, c, headers[c],
+                                           c >= 6 && c <= 8 ? f.header_amount : f.header));
   }
   worksheet_freeze_panes(ws, 5, 0);
 
@@ -343,16 +344,16 @@ void write_invoice_register_xlsx(const db::InvoiceRegister& reg, const std::file
     const auto& r = reg.rows[i];
     const lxw_row_t row = static_cast<lxw_row_t>(5 + i);
     const int shade = i % 2 == 0 ? 0 : 1;
-    check(worksheet_set_row(ws, row, 18, nullptr));
+    workbooks_check(worksheet_set_row(ws, row, 18, nullptr));
     write_text(ws, row, 0, r.full_number, f.code[shade]);
     write_text(ws, row, 1, r.issue_date, f.text[shade]);
     write_text(ws, row, 2, r.due_date, f.text[shade]);
     write_text(ws, row, 3, r.customer_name, f.text[shade]);
     write_text(ws, row, 4, r.customer_cui, f.code[shade]);
     write_text(ws, row, 5, r.customer_city, f.text[shade]);
-    check(worksheet_write_number(ws, row, 6, r.net.to_double(), f.amount[shade]));
-    check(worksheet_write_number(ws, row, 7, r.vat.to_double(), f.amount[shade]));
-    check(worksheet_write_number(ws, row, 8, r.total.to_double(), f.amount[shade]));
+    workbooks_check(worksheet_write_number(ws, row, 6, r.net.to_double(), f.amount[shade]));
+    workbooks_check(worksheet_write_number(ws, row, 7, r.vat.to_double(), f.amount[shade]));
+    workbooks_check(worksheet_write_number(ws, row, 8, r.total.to_double(), f.amount[shade]));
     write_text(ws, row, 9, r.currency, f.text[shade]);
     const auto [label, coloured] = status_label(r.status);
     lxw_format* style = !coloured ? f.status : r.status == "VALIDATED" ? f.validated : f.rejected;
@@ -362,15 +363,15 @@ void write_invoice_register_xlsx(const db::InvoiceRegister& reg, const std::file
     total += r.total;
   }
   const lxw_row_t total_row = static_cast<lxw_row_t>(n + 6);
-  check(worksheet_set_row(ws, total_row, 22, nullptr));
-  check(worksheet_merge_range(ws, total_row, 0, total_row, 5, "TOTAL", f.total_label));
-  check(worksheet_write_number(ws, total_row, 6, net.to_double(), f.total_amount));
-  check(worksheet_write_number(ws, total_row, 7, vat.to_double(), f.total_amount));
-  check(worksheet_write_number(ws, total_row, 8, total.to_double(), f.total_amount));
+  workbooks_check(worksheet_set_row(ws, total_row, 22, nullptr));
+  workbooks_check(worksheet_merge_range(ws, total_row, 0, total_row, 5, "TOTAL", f.total_label));
+  workbooks_check(worksheet_write_number(ws, total_row, 6, net.to_double(), f.total_amount));
+  workbooks_check(worksheet_write_number(ws, total_row, 7, vat.to_double(), f.total_amount));
+  workbooks_check(worksheet_write_number(ws, total_row, 8, total.to_double(), f.total_amount));
   book.save();
 }
 
-void export_invoices_xlsx(const AppState& state, const RegisterArgs& a) {
+void export_invoices_xlsx(const AppState& state, const WorkbooksRegisterArgs& a) {
   const auto dest = util::validate_export_path(a.output_path);
   const auto reg = db::read_invoice_register(state.pool(), a.filter.company_id, a.filter.date_from,
                                              a.filter.date_to);

@@ -18,33 +18,33 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadKind =
+constexpr std::string_view kAccrualsBadKind =
     "Tip invalid (prepaid = cheltuieli în avans / deferred = venituri în avans).";
-constexpr std::string_view kNoDescription = "Descrierea este obligatorie.";
+constexpr std::string_view kAccrualsNoDescription = "Descrierea este obligatorie.";
 constexpr std::string_view kNoCounter = "Contul de cheltuială/venit (6xx/7xx) este obligatoriu.";
 constexpr std::string_view kBadStart = "Perioada de start trebuie în format AAAA-LL.";
 constexpr std::string_view kBadMonths = "Numărul de luni trebuie ≥ 1.";
-constexpr std::string_view kNotPositive = "Suma trebuie să fie pozitivă.";
-constexpr std::string_view kBadPeriod = "Perioada trebuie în format AAAA-LL.";
-constexpr std::string_view kDeleteLocked =
+constexpr std::string_view kAccrualsNotPositive = "Suma trebuie să fie pozitivă.";
+constexpr std::string_view kAccrualsBadPeriod = "Perioada trebuie în format AAAA-LL.";
+constexpr std::string_view kAccrualsDeleteLocked =
     "Perioada {} este blocată ({lock}) — înregistrarea în avans nu poate fi ștearsă. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kRecognition = "Recunoaștere cheltuieli/venituri în avans (471/472)";
 
-constexpr const char* kColumns =
+constexpr const char* kAccrualsColumns =
     "SELECT id, company_id, kind, description, counter_acct, total_amount, start_period, months, "
     "notes, created_at, updated_at FROM accruals ";
-constexpr const char* kById = "WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kOfCompany =
+constexpr const char* kAccrualsById = "WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kAccrualsOfCompany =
     "WHERE company_id = ?1 ORDER BY start_period DESC, created_at DESC, id DESC";
-constexpr const char* kInsert =
+constexpr const char* kAccrualsInsert =
     "INSERT INTO accruals (id, company_id, kind, description, counter_acct, total_amount, "
     "start_period, months, notes, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
     "?9, ?10, ?10)";
 constexpr const char* kDeferMonths =
     "SELECT DISTINCT substr(transaction_date, 1, 7) FROM gl_journal WHERE company_id = ?1 AND "
     "source_type = 'ACCRUAL_DEFER' AND source_id = ?2 ORDER BY 1";
-constexpr const char* kDelete = "DELETE FROM accruals WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kAccrualsDelete = "DELETE FROM accruals WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kDeleteDeferral =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ACCRUAL_DEFER' AND "
     "source_id = ?2";
@@ -52,7 +52,7 @@ constexpr const char* kRecognised =
     "SELECT source_id FROM gl_journal WHERE company_id = ?1 AND source_type = 'ACCRUAL' "
     "AND source_id >= ?2 AND source_id <= ?3 ORDER BY source_id";
 
-Accrual read(const Statement& st) {
+Accrual accruals_read(const Statement& st) {
   Accrual a;
   a.id = row::text(st, 0, "id");
   a.company_id = row::text(st, 1, "company_id");
@@ -69,10 +69,10 @@ Accrual read(const Statement& st) {
 }
 
 std::vector<Accrual> query(Connection& conn, std::string_view company_id) {
-  auto st = conn.prepare(std::string(kColumns) + kOfCompany);
+  auto st = conn.prepare(std::string(kAccrualsColumns) + kAccrualsOfCompany);
   st.bind(1, company_id);
   std::vector<Accrual> out;
-  while (st.step()) out.push_back(read(st));
+  while (st.step()) out.push_back(accruals_read(st));
   return out;
 }
 
@@ -81,7 +81,7 @@ std::int64_t month_number(std::string_view period) {
          std::stoll(std::string(period.substr(5, 2))) - 1;
 }
 
-std::string period_of(std::int64_t number) {
+std::string accruals_period_of(std::int64_t number) {
   return fmt::format("{:04}-{:02}", number / 12, number % 12 + 1);
 }
 
@@ -120,9 +120,9 @@ NotePostingResult post_month(Connection& conn, std::string_view company_id,
 
 Accrual create_accrual(Pool& pool, const CreateAccrualInput& in) {
   if (in.kind != "prepaid" && in.kind != "deferred")
-    throw AppError::validation(std::string(kBadKind));
+    throw AppError::validation(std::string(kAccrualsBadKind));
   const std::string description = util::trim(in.description);
-  if (description.empty()) throw AppError::validation(std::string(kNoDescription));
+  if (description.empty()) throw AppError::validation(std::string(kAccrualsNoDescription));
   const std::string counter = util::trim(in.counter_acct);
   if (counter.empty()) throw AppError::validation(std::string(kNoCounter));
   if (!is_valid_period(in.start_period)) throw AppError::validation(std::string(kBadStart));
@@ -130,12 +130,12 @@ Accrual create_accrual(Pool& pool, const CreateAccrualInput& in) {
   // Taken to the bani at entry: the schedule recognises what it stores, and 0.004 is no amount.
   const Decimal amount =
       parse_adjustment_amount(in.total_amount).rescale(2, RoundingMode::TowardZero);
-  if (amount <= Decimal()) throw AppError::validation(std::string(kNotPositive));
+  if (amount <= Decimal()) throw AppError::validation(std::string(kAccrualsNotPositive));
 
   const std::string id = util::uuid_v7();
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  conn->prepare(kInsert)
+  conn->prepare(kAccrualsInsert)
       .bind(1, id)
       .bind(2, in.company_id)
       .bind(3, in.kind)
@@ -157,10 +157,10 @@ Accrual create_accrual(Pool& pool, const CreateAccrualInput& in) {
        in.start_period + "-01",
        fmt::format("Constituire {} în avans: {}", prepaid ? "cheltuieli" : "venituri", description),
        {{prepaid ? "471" : counter, prepaid ? counter : "472", amount}}});
-  auto st = conn->prepare(std::string(kColumns) + kById);
+  auto st = conn->prepare(std::string(kAccrualsColumns) + kAccrualsById);
   st.bind(1, id).bind(2, in.company_id);
   if (!st.step()) throw AppError::not_found();
-  Accrual out = read(st);
+  Accrual out = accruals_read(st);
   tx.commit();
   return out;
 }
@@ -176,15 +176,15 @@ void delete_accrual(Pool& pool, std::string_view id, std::string_view company_id
   {
     auto months = conn->prepare(kDeferMonths);
     months.bind(1, company_id).bind(2, id);
-    refuse_locked_months(*conn, company_id, months, kDeleteLocked);
+    refuse_locked_months(*conn, company_id, months, kAccrualsDeleteLocked);
   }
   std::optional<Accrual> schedule;
   {
-    auto st = conn->prepare(std::string(kColumns) + kById);
+    auto st = conn->prepare(std::string(kAccrualsColumns) + kAccrualsById);
     st.bind(1, id).bind(2, company_id);
-    if (st.step()) schedule = read(st);
+    if (st.step()) schedule = accruals_read(st);
   }
-  if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0)
+  if (conn->prepare(kAccrualsDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
   conn->prepare(kDeleteDeferral).bind(1, company_id).bind(2, id).exec();
   // Months already recognised lose the schedule's share now, not at their next run.
@@ -194,8 +194,8 @@ void delete_accrual(Pool& pool, std::string_view id, std::string_view company_id
     {
       auto st = conn->prepare(kRecognised);
       st.bind(1, company_id)
-          .bind(2, period_of(first))
-          .bind(3, period_of(first + schedule->months - 1));
+          .bind(2, accruals_period_of(first))
+          .bind(3, accruals_period_of(first + schedule->months - 1));
       while (st.step()) months.push_back(st.text(0));
     }
     const auto remaining = query(*conn, company_id);
@@ -206,7 +206,7 @@ void delete_accrual(Pool& pool, std::string_view id, std::string_view company_id
 }
 
 NotePostingResult run_accruals(Pool& pool, std::string_view company_id, std::string_view period) {
-  if (!is_valid_period(period)) throw AppError::validation(std::string(kBadPeriod));
+  if (!is_valid_period(period)) throw AppError::validation(std::string(kAccrualsBadPeriod));
   auto conn = pool.acquire();
   Transaction tx(*conn);
   const auto result = post_month(*conn, company_id, query(*conn, company_id), period);

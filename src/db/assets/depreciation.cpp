@@ -13,7 +13,7 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kLogTarget = "zelvoran_desktop_lib::db::assets";
+constexpr std::string_view kDepreciationLogTarget = "zelvoran_desktop_lib::db::assets";
 constexpr std::string_view kBadYm =
     "parse_ym: dată invalidă pe un mijloc fix — folosesc (0,1); verificați datele activului";
 constexpr std::string_view kBadMethod =
@@ -37,8 +37,12 @@ constexpr std::int64_t kSuperAcceleratedYear = 2026;
 
 using util::RoundingMode;
 
-Decimal round2(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
-Decimal money2(const Decimal& value) { return value.rescale(2, RoundingMode::HalfAwayFromZero); }
+Decimal depreciation_round2(const Decimal& value) {
+  return value.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
+Decimal depreciation_money2(const Decimal& value) {
+  return value.rescale(2, RoundingMode::HalfAwayFromZero);
+}
 
 template <class T>
 std::optional<T> read_unsigned_piece(std::string_view piece) {
@@ -55,11 +59,11 @@ std::optional<T> read_unsigned_piece(std::string_view piece) {
 Schedule first_year_schedule(const Decimal& base, std::int64_t years, const Decimal& share,
                              std::string_view too_short) {
   if (years < 1) throw AppError::validation(std::string(too_short));
-  const Decimal first = round2(base * share);
+  const Decimal first = depreciation_round2(base * share);
   const Decimal rest = base - first;
   if (years == 1) return {first + rest};
   Schedule out{first};
-  const Decimal per_year = round2(rest / Decimal(years - 1));
+  const Decimal per_year = depreciation_round2(rest / Decimal(years - 1));
   for (std::int64_t y = 2; y < years; ++y) out.push_back(per_year);
   out.push_back(rest - per_year * Decimal(years - 2));
   return out;
@@ -77,7 +81,7 @@ YearMonth parse_ym(std::string_view date) {
     const auto month = read_unsigned_piece<std::uint32_t>(month_text);
     if (year && month) return {*year, *month};
   }
-  log::warn(kLogTarget, kBadYm, {{"date", std::string(date)}});
+  log::warn(kDepreciationLogTarget, kBadYm, {{"date", std::string(date)}});
   return {0, 1};
 }
 
@@ -134,8 +138,8 @@ Schedule degressive_schedule(const Decimal& base, std::int64_t years) {
   Schedule out;
   Decimal net = base;
   for (std::int64_t c = 1; c <= years; ++c) {
-    const Decimal degressive = money2(net * coefficient / Decimal(years));
-    const Decimal linear = money2(net / Decimal(years - c + 1));
+    const Decimal degressive = depreciation_money2(net * coefficient / Decimal(years));
+    const Decimal linear = depreciation_money2(net / Decimal(years - c + 1));
     if (degressive > linear) {
       out.push_back(degressive);
       net -= degressive;
@@ -163,7 +167,7 @@ Schedule annual_depreciation_schedule(std::string_view method, const Decimal& ba
   if (method == "accelerata") return accelerated_schedule(base, years);
   if (method == "super_accelerata") return super_accelerated_schedule(base, years);
   if (years < 1) throw AppError::validation(std::string(kLinearShort));
-  const Decimal per_year = round2(base / Decimal(years));
+  const Decimal per_year = depreciation_round2(base / Decimal(years));
   Schedule out(static_cast<std::size_t>(years), per_year);
   out.back() += base - per_year * Decimal(years);
   return out;
@@ -176,8 +180,8 @@ Decimal sum_schedule_to_month(const Schedule& schedule, std::int64_t full_years,
   Decimal sum;
   for (std::int64_t i = 0; i < full_years; ++i) sum += schedule[static_cast<std::size_t>(i)];
   if (extra_months > 0)
-    sum += round2(schedule[static_cast<std::size_t>(full_years)] * Decimal(extra_months) /
-                  Decimal(12));
+    sum += depreciation_round2(schedule[static_cast<std::size_t>(full_years)] *
+                               Decimal(extra_months) / Decimal(12));
   return std::min(sum, base);
 }
 
@@ -213,7 +217,7 @@ Decimal accumulated_depreciation_to(const FixedAsset& asset, std::string_view ta
       // A degressive life of a year or less has no schedule: straight-line instead.
     }
   }
-  return Decimal(months) * round2(base / Decimal(life));
+  return Decimal(months) * depreciation_round2(base / Decimal(life));
 }
 
 }  // namespace tovanel::db

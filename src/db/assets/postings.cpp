@@ -30,11 +30,11 @@ constexpr std::string_view kRunBadTo =
 constexpr std::string_view kRunLocked =
     "Perioada {} este blocată ({lock}) — amortizarea nu poate fi repostată. "
     "Deblocați perioada pentru a înregistra o corecție.";
-constexpr std::string_view kRevalBadDate =
+constexpr std::string_view kPostingsRevalBadDate =
     "Data reevaluării invalidă — folosiți formatul AAAA-LL-ZZ.";
 constexpr std::string_view kRevalBadFair = "Valoarea justă invalidă — folosiți 1234.56.";
 constexpr std::string_view kRevalNegativeFair = "Valoarea justă nu poate fi negativă.";
-constexpr std::string_view kRevalLocked =
+constexpr std::string_view kPostingsRevalLocked =
     "Perioada {} este blocată ({lock}) — reevaluarea mijlocului fix nu poate fi "
     "postată. Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kRevalDateTaken =
@@ -99,11 +99,11 @@ constexpr const char* kMarkDisposed =
     "UPDATE fixed_assets SET disposal_date = ?3, active = 0, updated_at = ?4 "
     "WHERE id = ?1 AND company_id = ?2";
 
-bool real_date(std::string_view text) {
+bool postings_real_date(std::string_view text) {
   return text.size() == 10 && util::parse_iso_date(text).has_value();
 }
 
-std::string money(const Decimal& value) {
+std::string postings_money(const Decimal& value) {
   return value.rescale(2, RoundingMode::HalfAwayFromZero).to_string();
 }
 
@@ -222,8 +222,8 @@ Decimal register_sum(Connection& conn, std::string_view company_id, std::string_
 
 DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
                                        std::string_view period_from, std::string_view period_to) {
-  if (!real_date(period_from)) throw AppError::validation(std::string(kRunBadFrom));
-  if (!real_date(period_to)) throw AppError::validation(std::string(kRunBadTo));
+  if (!postings_real_date(period_from)) throw AppError::validation(std::string(kRunBadFrom));
+  if (!postings_real_date(period_to)) throw AppError::validation(std::string(kRunBadTo));
   const std::string from(period_from);
   const std::string to(period_to);
   const std::string run_month = from.substr(0, 7);
@@ -291,16 +291,16 @@ DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
         .bind(2, company_id)
         .bind(3, asset.id)
         .bind(4, run_month)
-        .bind(5, money(charge))
-        .bind(6, money(accumulated))
-        .bind(7, money(book))
+        .bind(5, postings_money(charge))
+        .bind(6, postings_money(accumulated))
+        .bind(7, postings_money(book))
         .bind(8, "6811")
         .bind(9, account)
         .bind(10, now)
         .exec();
     stale.erase(asset.id);
-    result.states.push_back({asset.id, asset.asset_code, asset.description, money(charge),
-                             money(accumulated), money(book), "6811", account});
+    result.states.push_back({asset.id, asset.asset_code, asset.description, postings_money(charge),
+                             postings_money(accumulated), postings_money(book), "6811", account});
   }
 
   for (const auto& id : stale)
@@ -311,14 +311,14 @@ DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
     if (key != from + "_" + to) delete_gl_note(*conn, company_id, "DEPREC", key);
   result.posted = post_month_note(*conn, company_id, run_month, from, to);
   tx.commit();
-  result.total_amount = total.is_zero() ? "0" : money(total);
+  result.total_amount = total.is_zero() ? "0" : postings_money(total);
   result.entry_date = to;
   return result;
 }
 
 AssetRevaluation revalue_asset(Pool& pool, std::string_view company_id, std::string_view asset_id,
                                std::string_view fair_value, std::string_view date) {
-  if (!real_date(date)) throw AppError::validation(std::string(kRevalBadDate));
+  if (!postings_real_date(date)) throw AppError::validation(std::string(kPostingsRevalBadDate));
   const auto fair = read_decimal(fair_value);
   if (!fair) throw AppError::validation(std::string(kRevalBadFair));
   if (fair->is_negative()) throw AppError::validation(std::string(kRevalNegativeFair));
@@ -396,7 +396,7 @@ AssetRevaluation revalue_asset(Pool& pool, std::string_view company_id, std::str
                                   Decimal()};
   if (check_period_lock(*conn, company_id, month))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kRevalLocked), month,
+        fmt::format(fmt::runtime(kPostingsRevalLocked), month,
                     fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
   post_asset_revaluation_gl(*conn, posting);
   conn->prepare(kInsertRevaluation)
@@ -434,7 +434,7 @@ std::vector<AssetRevaluation> list_asset_revaluations(Pool& pool, std::string_vi
 
 void dispose_asset(Pool& pool, std::string_view company_id, std::string_view asset_id,
                    std::string_view date) {
-  if (!real_date(date)) throw AppError::validation(std::string(kDisposeBadDate));
+  if (!postings_real_date(date)) throw AppError::validation(std::string(kDisposeBadDate));
   auto conn = pool.acquire();
   Transaction tx(*conn);
   const FixedAsset asset = fetch_fixed_asset(*conn, company_id, asset_id);

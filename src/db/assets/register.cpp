@@ -6,29 +6,30 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kAssetsRegisterColumns =
     "id, company_id, asset_code, account_id, description, valuation_class, supplier_id, "
     "supplier_name, date_of_acquisition, start_up_date, acquisition_cost, life_months, "
     "depreciation_method, depreciation_pct, disposal_date, active, created_at, updated_at, "
     "fiscal_method, is_new, subgroup";
 
-const std::string kSelectById =
-    std::string("SELECT ") + kColumns + " FROM fixed_assets WHERE id = ?1";
-const std::string kQuery = std::string("SELECT ") + kColumns +
-                           " FROM fixed_assets WHERE company_id = ?1 AND (?2 IS NULL OR "
-                           "asset_code LIKE '%' || ?2 || '%' OR description LIKE '%' || ?2 || "
-                           "'%' OR account_id LIKE '%' || ?2 || '%') ORDER BY asset_code ASC "
-                           "LIMIT ?3 OFFSET ?4";
+const std::string kAssetsRegisterSelectById =
+    std::string("SELECT ") + kAssetsRegisterColumns + " FROM fixed_assets WHERE id = ?1";
+const std::string kAssetsRegisterQuery =
+    std::string("SELECT ") + kAssetsRegisterColumns +
+    " FROM fixed_assets WHERE company_id = ?1 AND (?2 IS NULL OR "
+    "asset_code LIKE '%' || ?2 || '%' OR description LIKE '%' || ?2 || "
+    "'%' OR account_id LIKE '%' || ?2 || '%') ORDER BY asset_code ASC "
+    "LIMIT ?3 OFFSET ?4";
 
-constexpr const char* kCodeTaken =
+constexpr const char* kAssetsRegisterCodeTaken =
     "SELECT id FROM fixed_assets WHERE company_id = ?1 AND asset_code = ?2 LIMIT 1";
-constexpr const char* kInsert =
+constexpr const char* kAssetsRegisterInsert =
     "INSERT INTO fixed_assets (id, company_id, asset_code, account_id, description, "
     "valuation_class, supplier_id, supplier_name, date_of_acquisition, start_up_date, "
     "acquisition_cost, life_months, depreciation_method, depreciation_pct, disposal_date, active, "
     "created_at, updated_at, fiscal_method, is_new, subgroup) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
     "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)";
-constexpr const char* kUpdate =
+constexpr const char* kAssetsRegisterUpdate =
     "UPDATE fixed_assets SET asset_code = ?3, account_id = ?4, description = ?5, "
     "date_of_acquisition = ?6, start_up_date = ?7, acquisition_cost = ?8, life_months = ?9, "
     "depreciation_method = ?10, disposal_date = ?11, active = ?12, updated_at = ?13, "
@@ -37,7 +38,8 @@ constexpr const char* kCountDepreciation =
     "SELECT COUNT(*) FROM asset_depreciation WHERE company_id = ?1 AND asset_id = ?2";
 constexpr const char* kCountRevaluations =
     "SELECT COUNT(*) FROM asset_revaluations WHERE company_id = ?1 AND asset_id = ?2";
-constexpr const char* kDelete = "DELETE FROM fixed_assets WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kAssetsRegisterDelete =
+    "DELETE FROM fixed_assets WHERE id = ?1 AND company_id = ?2";
 
 FixedAsset read_asset(const Statement& st) {
   FixedAsset a;
@@ -69,7 +71,7 @@ std::vector<FixedAsset> run_query(Connection& conn, std::string_view company_id,
                                   const std::optional<std::string>& search,
                                   std::optional<std::int64_t> limit,
                                   std::optional<std::int64_t> offset) {
-  auto st = conn.prepare(kQuery);
+  auto st = conn.prepare(kAssetsRegisterQuery);
   st.bind(1, company_id);
   if (search && !search->empty())
     st.bind(2, *search);
@@ -81,8 +83,8 @@ std::vector<FixedAsset> run_query(Connection& conn, std::string_view company_id,
   return out;
 }
 
-std::int64_t count(Connection& conn, const char* sql, std::string_view company_id,
-                   std::string_view asset_id) {
+std::int64_t assets_register_count(Connection& conn, const char* sql, std::string_view company_id,
+                                   std::string_view asset_id) {
   auto st = conn.prepare(sql);
   st.bind(1, company_id).bind(2, asset_id);
   st.step();
@@ -93,7 +95,7 @@ std::int64_t count(Connection& conn, const char* sql, std::string_view company_i
 
 FixedAsset fetch_fixed_asset(Connection& conn, std::string_view company_id,
                              std::string_view asset_id) {
-  auto st = conn.prepare(kSelectById);
+  auto st = conn.prepare(kAssetsRegisterSelectById);
   st.bind(1, asset_id);
   if (!st.step()) throw AppError::not_found();
   FixedAsset a = read_asset(st);
@@ -120,14 +122,14 @@ std::vector<FixedAsset> query_fixed_assets(Connection& conn, std::string_view co
 
 bool fixed_asset_code_taken(Pool& pool, std::string_view company_id, std::string_view code) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kCodeTaken);
+  auto st = conn->prepare(kAssetsRegisterCodeTaken);
   st.bind(1, company_id).bind(2, code);
   return st.step();
 }
 
 void insert_fixed_asset(Pool& pool, const FixedAsset& a) {
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kAssetsRegisterInsert)
       .bind(1, a.id)
       .bind(2, a.company_id)
       .bind(3, a.asset_code)
@@ -154,7 +156,7 @@ void insert_fixed_asset(Pool& pool, const FixedAsset& a) {
 
 void update_fixed_asset_row(Pool& pool, const FixedAsset& a) {
   auto conn = pool.acquire();
-  conn->prepare(kUpdate)
+  conn->prepare(kAssetsRegisterUpdate)
       .bind(1, a.id)
       .bind(2, a.company_id)
       .bind(3, a.asset_code)
@@ -176,13 +178,13 @@ void update_fixed_asset_row(Pool& pool, const FixedAsset& a) {
 
 bool fixed_asset_has_records(Pool& pool, std::string_view company_id, std::string_view asset_id) {
   auto conn = pool.acquire();
-  return count(*conn, kCountDepreciation, company_id, asset_id) > 0 ||
-         count(*conn, kCountRevaluations, company_id, asset_id) > 0;
+  return assets_register_count(*conn, kCountDepreciation, company_id, asset_id) > 0 ||
+         assets_register_count(*conn, kCountRevaluations, company_id, asset_id) > 0;
 }
 
 bool delete_fixed_asset_row(Pool& pool, std::string_view company_id, std::string_view asset_id) {
   auto conn = pool.acquire();
-  return conn->prepare(kDelete).bind(1, asset_id).bind(2, company_id).exec() > 0;
+  return conn->prepare(kAssetsRegisterDelete).bind(1, asset_id).bind(2, company_id).exec() > 0;
 }
 
 }  // namespace tovanel::db

@@ -20,20 +20,22 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kNoDescription = "Descrierea este obligatorie.";
-constexpr std::string_view kBadKind = "Tipul trebuie 'movable' (5 ani) sau 'immovable' (20 ani).";
-constexpr std::string_view kBadAcquisition = "Data achiziției trebuie în format AAAA-LL-ZZ.";
+constexpr std::string_view kCapitalGoodsNoDescription = "Descrierea este obligatorie.";
+constexpr std::string_view kCapitalGoodsBadKind =
+    "Tipul trebuie 'movable' (5 ani) sau 'immovable' (20 ani).";
+constexpr std::string_view kCapitalGoodsBadAcquisition =
+    "Data achiziției trebuie în format AAAA-LL-ZZ.";
 constexpr std::string_view kBadInitialPct = "Procentul inițial de deducere trebuie între 0 și 100.";
 constexpr std::string_view kBadBase = "Valoarea de bază este invalidă.";
 constexpr std::string_view kBadVat = "TVA dedusă este invalidă.";
-constexpr std::string_view kNegative = "Valorile nu pot fi negative.";
-constexpr std::string_view kDeleteLocked =
+constexpr std::string_view kCapitalGoodsNegative = "Valorile nu pot fi negative.";
+constexpr std::string_view kCapitalGoodsDeleteLocked =
     "Perioada {} este blocată ({lock}) — bunul de capital nu poate fi șters. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kBadNewPct = "Procentul de deducere trebuie între 0 și 100.";
-constexpr std::string_view kBadYear =
+constexpr std::string_view kCapitalGoodsBadYear =
     "Anul ajustării trebuie între 1 și {} (perioada de ajustare).";
-constexpr std::string_view kBadPeriod = "Perioada trebuie în format AAAA-LL.";
+constexpr std::string_view kCapitalGoodsBadPeriod = "Perioada trebuie în format AAAA-LL.";
 constexpr std::string_view kBadAdjustment =
     "Ajustarea de bun de capital {} are suma „{}”, care nu poate fi citită — corectați-o.";
 
@@ -49,13 +51,13 @@ constexpr const char* kInsertGood =
     "base_value, vat_deducted, adjustment_years, initial_deduction_pct, status, notes, "
     "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'active', ?11, "
     "?12, ?12)";
-constexpr const char* kNoteMonths =
+constexpr const char* kCapitalGoodsNoteMonths =
     "SELECT DISTINCT substr(transaction_date, 1, 7) FROM gl_journal WHERE company_id = ?1 AND "
     "source_type = 'CAPGOOD_ADJ' AND source_id IN (SELECT id FROM capital_good_adjustments "
     "WHERE company_id = ?1 AND capital_good_id = ?2) ORDER BY 1";
 constexpr const char* kGoodExists =
     "SELECT 1 FROM capital_goods WHERE id = ?1 AND company_id = ?2 LIMIT 1";
-constexpr const char* kDeleteNotes =
+constexpr const char* kCapitalGoodsDeleteNotes =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'CAPGOOD_ADJ' AND source_id "
     "IN (SELECT id FROM capital_good_adjustments WHERE company_id = ?1 AND capital_good_id = ?2)";
 constexpr const char* kDeleteGood = "DELETE FROM capital_goods WHERE id = ?1 AND company_id = ?2";
@@ -82,7 +84,7 @@ std::string two_decimals(const Decimal& value) {
   return value.rescale(2, RoundingMode::TowardZero).to_string();
 }
 
-std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+std::optional<std::string> capital_goods_trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return util::trim(*text);
 }
@@ -169,24 +171,25 @@ CapitalGood fetch_capital_good(Pool& pool, std::string_view id, std::string_view
 
 CapitalGood create_capital_good(Pool& pool, const CreateCapitalGoodInput& in) {
   const std::string description = util::trim(in.description);
-  if (description.empty()) throw AppError::validation(std::string(kNoDescription));
+  if (description.empty()) throw AppError::validation(std::string(kCapitalGoodsNoDescription));
   std::int64_t years = 0;
   if (in.kind == "movable")
     years = 5;
   else if (in.kind == "immovable")
     years = 20;
   else
-    throw AppError::validation(std::string(kBadKind));
+    throw AppError::validation(std::string(kCapitalGoodsBadKind));
   // A real calendar date: year 1 of the adjustment period is read from it.
   if (!util::parse_iso_date(in.acquisition_date))
-    throw AppError::validation(std::string(kBadAcquisition));
+    throw AppError::validation(std::string(kCapitalGoodsBadAcquisition));
   const double initial = in.initial_deduction_pct.value_or(100);
   if (!valid_percent(initial)) throw AppError::validation(std::string(kBadInitialPct));
   const auto base = util::parse_amount_text(in.base_value);
   if (!base) throw AppError::validation(std::string(kBadBase));
   const auto vat = util::parse_amount_text(in.vat_deducted);
   if (!vat) throw AppError::validation(std::string(kBadVat));
-  if (vat->is_negative() || base->is_negative()) throw AppError::validation(std::string(kNegative));
+  if (vat->is_negative() || base->is_negative())
+    throw AppError::validation(std::string(kCapitalGoodsNegative));
 
   const std::string id = util::uuid_v7();
   const std::string company_id = util::trim(in.company_id);
@@ -194,7 +197,7 @@ CapitalGood create_capital_good(Pool& pool, const CreateCapitalGoodInput& in) {
   conn->prepare(kInsertGood)
       .bind(1, id)
       .bind(2, company_id)
-      .bind(3, trimmed(in.asset_id))
+      .bind(3, capital_goods_trimmed(in.asset_id))
       .bind(4, description)
       .bind(5, in.kind)
       .bind(6, in.acquisition_date)
@@ -202,7 +205,7 @@ CapitalGood create_capital_good(Pool& pool, const CreateCapitalGoodInput& in) {
       .bind(8, two_decimals(*vat))
       .bind(9, years)
       .bind(10, initial)
-      .bind(11, trimmed(in.notes))
+      .bind(11, capital_goods_trimmed(in.notes))
       .bind(12, util::unix_seconds_now())
       .exec();
   return fetch_good(*conn, id, company_id);
@@ -221,16 +224,16 @@ void delete_capital_good(Pool& pool, std::string_view id, std::string_view compa
   auto conn = pool.acquire();
   Transaction tx(*conn);
   {
-    auto months = conn->prepare(kNoteMonths);
+    auto months = conn->prepare(kCapitalGoodsNoteMonths);
     months.bind(1, company_id).bind(2, id);
-    refuse_locked_months(*conn, company_id, months, kDeleteLocked);
+    refuse_locked_months(*conn, company_id, months, kCapitalGoodsDeleteLocked);
   }
   {
     auto st = conn->prepare(kGoodExists);
     st.bind(1, id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
   }
-  conn->prepare(kDeleteNotes).bind(1, company_id).bind(2, id).exec();
+  conn->prepare(kCapitalGoodsDeleteNotes).bind(1, company_id).bind(2, id).exec();
   conn->prepare(kDeleteGood).bind(1, id).bind(2, company_id).exec();
   tx.commit();
 }
@@ -241,8 +244,9 @@ CapitalGoodAdjustment record_capital_good_adjustment(Pool& pool, const RecordAdj
   const CapitalGood good = fetch_good(*conn, in.capital_good_id, in.company_id);
   if (!valid_percent(in.new_deduction_pct)) throw AppError::validation(std::string(kBadNewPct));
   if (in.year < 1 || in.year > good.adjustment_years)
-    throw AppError::validation(fmt::format(fmt::runtime(kBadYear), good.adjustment_years));
-  if (!is_valid_period(in.period)) throw AppError::validation(std::string(kBadPeriod));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kCapitalGoodsBadYear), good.adjustment_years));
+  if (!is_valid_period(in.period)) throw AppError::validation(std::string(kCapitalGoodsBadPeriod));
   const Decimal vat =
       Decimal::parse_with_exponent(util::trim(good.vat_deducted)).value_or(Decimal());
   const Decimal amount = compute_capital_good_adjustment(
@@ -256,7 +260,7 @@ CapitalGoodAdjustment record_capital_good_adjustment(Pool& pool, const RecordAdj
       .bind(5, in.new_deduction_pct)
       .bind(6, two_decimals(amount))
       .bind(7, in.period)
-      .bind(8, trimmed(in.notes))
+      .bind(8, capital_goods_trimmed(in.notes))
       .bind(9, util::unix_seconds_now())
       .exec();
   std::string row_id;

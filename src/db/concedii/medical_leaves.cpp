@@ -5,7 +5,7 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kConcediiMedicalLeavesColumns =
     "id, company_id, employee_id, period_ym, serie, numar, cod_indemnizatie, data_acordare, "
     "data_inceput, data_sfarsit, zile_angajator, zile_fnuass, baza_calcul, zile_baza, "
     "suma_angajator, suma_fnuass, procent, loc_prescriere, cod_boala, created_at";
@@ -20,11 +20,12 @@ constexpr const char* kEmployeeOfCompany =
 constexpr const char* kOverlapCount =
     "SELECT COUNT(*) FROM medical_leaves WHERE company_id = ?1 AND employee_id = ?2 AND "
     "data_inceput <= ?4 AND ?3 <= data_sfarsit";
-constexpr const char* kDelete = "DELETE FROM medical_leaves WHERE id=?1 AND company_id=?2";
+constexpr const char* kConcediiMedicalLeavesDelete =
+    "DELETE FROM medical_leaves WHERE id=?1 AND company_id=?2";
 
 std::string with_columns(const char* fmt_text) {
   std::string sql(fmt_text);
-  sql.replace(sql.find("{}"), 2, kColumns);
+  sql.replace(sql.find("{}"), 2, kConcediiMedicalLeavesColumns);
   return sql;
 }
 
@@ -106,7 +107,7 @@ void insert_medical_leave(Connection& conn, const MedicalLeave& m) {
 }
 
 bool delete_medical_leave(Connection& conn, const std::string& id, const std::string& company_id) {
-  conn.prepare(kDelete).bind(1, id).bind(2, company_id).exec();
+  conn.prepare(kConcediiMedicalLeavesDelete).bind(1, id).bind(2, company_id).exec();
   return conn.changes() > 0;
 }
 

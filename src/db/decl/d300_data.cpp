@@ -20,14 +20,14 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadDate =
+constexpr std::string_view kD300DataBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
 
-constexpr const char* kCompany = "SELECT cui FROM companies WHERE id = ?1 LIMIT 1";
+constexpr const char* kD300DataCompany = "SELECT cui FROM companies WHERE id = ?1 LIMIT 1";
 constexpr const char* kInvoiceCount =
     "SELECT COUNT(*) as cnt FROM invoices WHERE status IN ('VALIDATED','STORNED') AND "
     "issue_date >= ?1 AND issue_date <= ?2 AND company_id = ?3";
-constexpr const char* kSales =
+constexpr const char* kD300DataSales =
     "SELECT l.vat_rate, l.vat_category, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
     "l.subtotal_amount, l.vat_amount, COALESCE(i.currency, 'RON') AS currency, "
     "i.exchange_rate, i.full_number FROM invoice_line_items l JOIN invoices i ON i.id = "
@@ -42,11 +42,11 @@ constexpr const char* kSalesDeferred =
     "('VALIDATED','STORNED')) > ?2, 0))) AND "
     "CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR i.issue_date >= ?4) AND (?5 IS NULL "
     "OR i.issue_date <= ?5))";
-constexpr const char* kReceivedCount =
+constexpr const char* kD300DataReceivedCount =
     "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
     "AND issue_date <= ?3 AND status != 'REJECTED'";
-constexpr const char* kReceivedUnparsed = " AND net_amount IS NULL";
-constexpr const char* kPurchases =
+constexpr const char* kD300DataReceivedUnparsed = " AND net_amount IS NULL";
+constexpr const char* kD300DataPurchases =
     "SELECT vl.vat_rate, vl.vat_category, vl.base_amount, vl.vat_amount, COALESCE(ri.currency, "
     "'RON') AS currency, ri.exchange_rate, ri.intra_eu_kind, "
     "COALESCE(ri.number, ri.id) FROM received_invoice_vat_lines vl JOIN received_invoices ri ON "
@@ -75,7 +75,7 @@ constexpr const char* kLedger4428 =
     "(j.journal_type IN ('SALES','PURCHASE') OR (j.journal_type = 'PAYMENT' AND "
     "(j.customer_id IS NOT NULL OR j.supplier_id IS NOT NULL)))";
 // Received invoices of the period with a VAT total, beside their VAT lines.
-constexpr const char* kBreakdown =
+constexpr const char* kD300DataBreakdown =
     "SELECT ri.id, COALESCE(ri.number, ri.id), "
     "ri.vat_amount, vl.vat_amount FROM received_invoices ri LEFT JOIN "
     "received_invoice_vat_lines vl ON vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 "
@@ -111,17 +111,17 @@ struct Sums {
   Decimal rate, base, vat;
 };
 using GroupKey = std::tuple<std::int64_t, std::string, std::string>;
-using GroupMap = std::map<GroupKey, Sums>;
+using D300DataGroupMap = std::map<GroupKey, Sums>;
 
-void add(GroupMap& map, GroupKey key, const Decimal& rate, const Decimal& base,
-         const Decimal& vat) {
+void d300_data_add(D300DataGroupMap& map, GroupKey key, const Decimal& rate, const Decimal& base,
+                   const Decimal& vat) {
   auto [it, fresh] = map.try_emplace(std::move(key));
   if (fresh) it->second.rate = rate;
   it->second.base += base;
   it->second.vat += vat;
 }
 
-std::string text2(const Decimal& d) {
+std::string d300_data_text2(const Decimal& d) {
   return d.round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
 }
 
@@ -130,7 +130,7 @@ struct Output {
   Decimal base, vat;
 };
 
-Output output(const GroupMap& map, bool purchases) {
+Output d300_data_output(const D300DataGroupMap& map, bool purchases) {
   Output out;
   for (const auto& [key, s] : map) {
     const auto& [rate_key, category, kind] = key;
@@ -141,12 +141,13 @@ Output output(const GroupMap& map, bool purchases) {
       intra = kind.empty() ? std::string("goods") : kind;
     else if (purchases && (category == "E" || category == "Z") && !kind.empty())
       intra = kind;
-    out.groups.push_back({text2(s.rate), category, text2(s.base), text2(s.vat), intra});
+    out.groups.push_back({d300_data_text2(s.rate), category, d300_data_text2(s.base),
+                          d300_data_text2(s.vat), intra});
   }
   return out;
 }
 
-Decimal read_decimal(const std::string& text) {
+Decimal d300_data_read_decimal(const std::string& text) {
   return Decimal::parse_with_exponent(util::trim(text)).value_or(Decimal());
 }
 
@@ -154,7 +155,7 @@ Decimal read_decimal(const std::string& text) {
 Decimal ledger_decimal(const Statement& st, int column) {
   const std::string_view text = st.optional_text_view(column).value_or(std::string_view());
   if (auto d = Decimal::parse(text)) return *d;
-  return read_decimal(std::string(text));
+  return d300_data_read_decimal(std::string(text));
 }
 
 // A document amount; the document's label is only built when the text is refused.
@@ -190,8 +191,8 @@ class D300RateCache {
   std::vector<std::pair<std::string, std::pair<Decimal, std::int64_t>>> seen_;
 };
 
-std::int64_t whole_rate(const std::string& text) {
-  Decimal r = read_decimal(text);
+std::int64_t d300_data_whole_rate(const std::string& text) {
+  Decimal r = d300_data_read_decimal(text);
   if (!(r > 1)) r = r * 100;
   return r.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
 }
@@ -203,7 +204,7 @@ std::int64_t whole_memo(const Decimal& d) {
 
 void check_date(std::string_view label, std::string_view value) {
   if (!util::parse_iso_date(util::trim(value)))
-    throw AppError::validation(fmt::format(kBadDate, label, value));
+    throw AppError::validation(fmt::format(kD300DataBadDate, label, value));
 }
 
 std::string memo_window_start(std::string_view to) {
@@ -238,7 +239,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   data.period_to = std::string(to);
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kCompany);
+    auto st = conn->prepare(kD300DataCompany);
     st.bind(1, company_id);
     if (!st.step()) throw AppError::not_found();
     data.company_cui = st.text(0);
@@ -250,10 +251,11 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     st.bind(1, from).bind(2, to).bind(3, company_id);
     if (st.step()) data.invoice_count = st.int64(0);
   }
-  GroupMap sales;
+  D300DataGroupMap sales;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(window.enabled ? std::string(kSales) + kSalesDeferred : kSales);
+    auto st = conn->prepare(window.enabled ? std::string(kD300DataSales) + kSalesDeferred
+                                           : kD300DataSales);
     st.bind(1, from).bind(2, to).bind(3, company_id);
     if (window.enabled) st.bind(4, window.start).bind(5, window.end);
     D300RateCache rates;
@@ -267,37 +269,39 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
       const std::string category = st.text(1);
       std::string kind;
       if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
-      add(sales, {key, category, kind}, rate, base, vat);
+      d300_data_add(sales, {key, category, kind}, rate, base, vat);
     }
   }
   if (window.enabled) {
     for (const auto& [key, row] :
          vat::issued_vat_due_at_payment(pool, company_id, from, to, window))
-      add(sales, {key.first, "S", ""}, row.rate, row.base, row.vat);
+      d300_data_add(sales, {key.first, "S", ""}, row.rate, row.base, row.vat);
     for (const auto& [key, v] : vat::storno_cash_vat_corrections(pool, company_id, from, to)) {
       const Decimal base = key == 0 ? Decimal() : v * 10000 / Decimal(key);
-      add(sales, {key, "S", ""}, Decimal(key) / 100, base, v);
+      d300_data_add(sales, {key, "S", ""}, Decimal(key) / 100, base, v);
     }
   }
-  const Output sales_out = output(sales, false);
+  const Output sales_out = d300_data_output(sales, false);
   data.groups = sales_out.groups;
-  data.total_base = text2(sales_out.base);
-  data.total_vat = text2(sales_out.vat);
+  data.total_base = d300_data_text2(sales_out.base);
+  data.total_vat = d300_data_text2(sales_out.vat);
   {
     auto conn = pool.acquire();
     for (int pass = 0; pass < 2; ++pass) {
-      auto st = conn->prepare(pass == 0 ? std::string(kReceivedCount)
-                                        : std::string(kReceivedCount) + kReceivedUnparsed);
+      auto st = conn->prepare(pass == 0 ? std::string(kD300DataReceivedCount)
+                                        : std::string(kD300DataReceivedCount) +
+                                              kD300DataReceivedUnparsed);
       st.bind(1, company_id).bind(2, from).bind(3, to);
       const std::int64_t n = st.step() ? st.int64(0) : 0;
       (pass == 0 ? data.purchase_invoice_count : data.purchase_unparsed_count) = n;
     }
   }
   const bool deferral = vat::cash_vat_applies(pool, company_id, window.enabled);
-  GroupMap purchases;
+  D300DataGroupMap purchases;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(deferral ? std::string(kPurchases) + kPurchasesDeferred : kPurchases);
+    auto st = conn->prepare(deferral ? std::string(kD300DataPurchases) + kPurchasesDeferred
+                                     : kD300DataPurchases);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (deferral) st.bind(4, window.enabled).bind(5, window.start).bind(6, window.end);
     D300RateCache rates;
@@ -315,34 +319,34 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
         kind = stored_kind;
       else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services")
         kind = stored_kind;
-      add(purchases, {key, category, kind}, rate, base, vat);
+      d300_data_add(purchases, {key, category, kind}, rate, base, vat);
     }
   }
   if (deferral)
     for (const auto& [key, row] :
          vat::received_vat_deductible_at_payment(pool, company_id, from, to, window))
-      add(purchases, {key.first, key.second, ""}, row.rate, row.base, row.vat);
-  const Output purchase_out = output(purchases, true);
+      d300_data_add(purchases, {key.first, key.second, ""}, row.rate, row.base, row.vat);
+  const Output purchase_out = d300_data_output(purchases, true);
   data.purchase_groups = purchase_out.groups;
-  data.total_deductible_base = text2(purchase_out.base);
-  data.total_deductible_vat = text2(purchase_out.vat);
-  data.net_vat = text2(sales_out.vat - purchase_out.vat);
+  data.total_deductible_base = d300_data_text2(purchase_out.base);
+  data.total_deductible_vat = d300_data_text2(purchase_out.vat);
+  data.net_vat = d300_data_text2(sales_out.vat - purchase_out.vat);
 
   Decimal cb, cv, db_, dv;
   for (const auto& g : data.groups)
     if (g.vat_category == "S") {
-      const auto r = whole_rate(g.vat_rate);
+      const auto r = d300_data_whole_rate(g.vat_rate);
       if (r == 19 || r == 5) {
-        cb += read_decimal(g.base);
-        cv += read_decimal(g.vat);
+        cb += d300_data_read_decimal(g.base);
+        cv += d300_data_read_decimal(g.vat);
       }
     }
   for (const auto& g : data.purchase_groups)
     if (g.vat_category == "S") {
-      const auto r = whole_rate(g.vat_rate);
+      const auto r = d300_data_whole_rate(g.vat_rate);
       if (r == 19 || r == 9 || r == 5) {
-        db_ += read_decimal(g.base);
-        dv += read_decimal(g.vat);
+        db_ += d300_data_read_decimal(g.base);
+        dv += d300_data_read_decimal(g.vat);
       }
     }
   data.reg_colectata_baza = cb.to_string();
@@ -381,7 +385,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   Decimal sv, sb, sv1, sb1, pv, pb, pv1, pb1;
   for (const auto& [key, amount] : memo) {
     const auto& [sales_side, in_window, rate] = key;
-    const Decimal pct = read_decimal(rate);
+    const Decimal pct = d300_data_read_decimal(rate);
     if (!(pct > 0)) continue;
     const Decimal base = amount * 100 / pct;
     (sales_side ? sv : pv) += amount;
@@ -423,7 +427,7 @@ BreakdownGap received_vat_breakdown_gap(Pool& pool, std::string_view company_id,
     }
   };
   auto conn = pool.acquire();
-  auto st = conn->prepare(kBreakdown);
+  auto st = conn->prepare(kD300DataBreakdown);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   while (st.step()) {
     const std::string label = vat::received_label(st.text(1));

@@ -26,16 +26,16 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::anaf_decl::d390";
+constexpr std::string_view kD390DataTarget = "zelvoran_desktop_lib::anaf_decl::d390";
 
-constexpr std::string_view kBadPeriod = "Perioadă D390 invalidă: '{}' (aștept YYYY-MM-DD)";
+constexpr std::string_view kD390DataBadPeriod = "Perioadă D390 invalidă: '{}' (aștept YYYY-MM-DD)";
 constexpr std::string_view kToBeforeFrom =
     "Perioadă D390 invalidă: sfârșitul '{}' este înaintea începutului '{}'.";
-constexpr std::string_view kNegative =
+constexpr std::string_view kD390DataNegative =
     "D390: bază netă negativă (stornare peste altă perioadă) — exclusă din decontul curent; "
     "depuneți o D390 rectificativă (d_rec) pentru perioada facturii inițiale";
 
-constexpr const char* kAcquisitions =
+constexpr const char* kD390DataAcquisitions =
     "SELECT ri.id AS inv_id, ri.issuer_cui, ri.issuer_name, COALESCE(ri.intra_eu_kind,'goods') "
     "AS kind, vl.base_amount, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
     "COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id) FROM "
@@ -54,12 +54,12 @@ constexpr std::array<std::string_view, 26> kEuCountries = {
     "AT", "BE", "BG", "HR", "CY", "CZ", "DK", "EE", "FI", "FR", "DE", "EL", "HU",
     "IE", "IT", "LV", "LT", "LU", "MT", "NL", "PL", "PT", "SK", "SI", "ES", "SE"};
 
-using Key = std::tuple<std::string, std::string, std::string>;
-struct Group {
+using D390DataKey = std::tuple<std::string, std::string, std::string>;
+struct D390DataGroup {
   std::string name;
   Decimal sum;
 };
-using GroupMap = std::map<Key, Group>;
+using D390DataGroupMap = std::map<D390DataKey, D390DataGroup>;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -79,10 +79,11 @@ std::optional<std::pair<std::string, std::string>> d390_partner(std::string_view
 }
 
 // Places one line's amount in its partner's group.
-void add_d390_operation(GroupMap& groups, const std::string& tip,
+void add_d390_operation(D390DataGroupMap& groups, const std::string& tip,
                         const std::pair<std::string, std::string>& partner, const std::string& name,
                         const Decimal& amount) {
-  auto [it, fresh] = groups.try_emplace({tip, partner.first, partner.second}, Group{name, amount});
+  auto [it, fresh] =
+      groups.try_emplace({tip, partner.first, partner.second}, D390DataGroup{name, amount});
   if (!fresh) {
     it->second.sum += amount;
     if (util::trim(it->second.name).empty()) it->second.name = name;
@@ -97,7 +98,7 @@ Decimal d390_amount(const Statement& st, int column, const Label& label) {
   return vat::declared_money(st.text(column), label());
 }
 
-std::vector<D390Operation> exclude_negative_d390_groups(const GroupMap& groups,
+std::vector<D390Operation> exclude_negative_d390_groups(const D390DataGroupMap& groups,
                                                         std::vector<D390Excluded>& excluded,
                                                         std::uint64_t& negative) {
   std::vector<D390Operation> out;
@@ -109,7 +110,7 @@ std::vector<D390Operation> exclude_negative_d390_groups(const GroupMap& groups,
       out.push_back({tip, tara, number, g.name, baza});
     } else if (baza < 0) {
       ++negative;
-      log::warn(kTarget, kNegative,
+      log::warn(kD390DataTarget, kD390DataNegative,
                 {{"tip", tip}, {"partener", g.name}, {"baza", std::to_string(baza)}});
       excluded.push_back({"baza_negativa", std::nullopt, tip, tara + number, g.name, baza});
     }
@@ -122,9 +123,9 @@ std::vector<D390Operation> exclude_negative_d390_groups(const GroupMap& groups,
 std::pair<std::int32_t, std::uint32_t> d390_period(std::string_view from, std::string_view to) {
   const auto first = util::parse_iso_date(from);
   if (from.size() != 10 || !first || static_cast<int>(first->year()) < 2020)
-    throw AppError::validation(fmt::format(kBadPeriod, from));
+    throw AppError::validation(fmt::format(kD390DataBadPeriod, from));
   if (to.size() != 10 || !util::parse_iso_date(to))
-    throw AppError::validation(fmt::format(kBadPeriod, to));
+    throw AppError::validation(fmt::format(kD390DataBadPeriod, to));
   if (to < from) throw AppError::validation(fmt::format(kToBeforeFrom, to, from));
   return {static_cast<int>(first->year()), static_cast<unsigned>(first->month())};
 }
@@ -133,7 +134,7 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
                            std::string_view to) {
   D390Data data;
   std::tie(data.an, data.luna) = d390_period(from, to);
-  GroupMap groups;
+  D390DataGroupMap groups;
   std::set<std::string> unplaced;
   // Gathered in blocks and moved into the answer once its size is known: a month can
   // refuse thousands of documents.
@@ -146,7 +147,7 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
   for (int pass = 0; pass < 2; ++pass) {
     const bool received = pass == 0;
     auto conn = pool.acquire();
-    auto st = conn->prepare(received ? kAcquisitions : kSupplies);
+    auto st = conn->prepare(received ? kD390DataAcquisitions : kSupplies);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     // The lines of one partner come together: its code is read once for them.
     std::optional<std::string> last_code;

@@ -20,8 +20,8 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr const char* kCompany = "SELECT cui FROM companies WHERE id = ?1 LIMIT 1";
-constexpr const char* kSales =
+constexpr const char* kD394DataCompany = "SELECT cui FROM companies WHERE id = ?1 LIMIT 1";
+constexpr const char* kD394DataSales =
     "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
     "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, l.vat_category, "
     "l.vat_rate, l.subtotal_amount AS line_base, l.vat_amount AS line_vat, l.art331_code, "
@@ -32,11 +32,11 @@ constexpr const char* kSeries =
     "SELECT series, MIN(number), MAX(number) FROM invoices WHERE company_id = ?1 AND status IN "
     "('VALIDATED', 'STORNED') AND issue_date >= ?2 AND issue_date <= ?3 GROUP BY series ORDER "
     "BY series";
-constexpr const char* kReceivedCount =
+constexpr const char* kD394DataReceivedCount =
     "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
     "AND issue_date <= ?3 AND status != 'REJECTED'";
-constexpr const char* kReceivedUnparsed = " AND net_amount IS NULL";
-constexpr const char* kPurchases =
+constexpr const char* kD394DataReceivedUnparsed = " AND net_amount IS NULL";
+constexpr const char* kD394DataPurchases =
     "SELECT ri.id AS invoice_id, ri.issuer_cui, ri.issuer_name, COALESCE(ri.currency, 'RON') AS "
     "currency, ri.exchange_rate, vl.vat_category, vl.vat_rate, vl.base_amount AS line_base, "
     "vl.vat_amount AS line_vat, COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id), "
@@ -46,10 +46,10 @@ constexpr const char* kPurchases =
 constexpr const char* kCashVatSuppliers =
     "SELECT cui FROM contacts WHERE company_id = ?1 AND cash_vat = 1 AND cui IS NOT NULL";
 
-using Key = std::tuple<std::string, std::string, std::string, std::string>;
+using D394DataKey = std::tuple<std::string, std::string, std::string, std::string>;
 
 struct KeyHash {
-  std::size_t operator()(const Key& k) const {
+  std::size_t operator()(const D394DataKey& k) const {
     std::size_t h = std::hash<std::string>{}(std::get<0>(k));
     for (const std::string* part : {&std::get<1>(k), &std::get<2>(k), &std::get<3>(k)})
       h = h * 1'000'003u ^ std::hash<std::string>{}(*part);
@@ -57,19 +57,19 @@ struct KeyHash {
   }
 };
 
-struct Group {
+struct D394DataGroup {
   D394PartnerGroup row;
   std::vector<std::string> invoices;  // sorted and made unique at the end
   Decimal base, vat;
 };
 // Hashed while lines are added; the key order is restored when the rows are written.
-using GroupMap = std::unordered_map<Key, Group, KeyHash>;
+using D394DataGroupMap = std::unordered_map<D394DataKey, D394DataGroup, KeyHash>;
 
-std::string text2(const Decimal& d) {
+std::string d394_data_text2(const Decimal& d) {
   return d.round_dp(2, RoundingMode::HalfAwayFromZero).to_string();
 }
 
-std::string whole_percent(Decimal rate) {
+std::string d394_data_whole_percent(Decimal rate) {
   if (rate > 0 && rate < 1) rate = rate * 100;
   const auto v = rate.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64();
   return v ? std::to_string(*v) : "0";
@@ -78,7 +78,7 @@ std::string whole_percent(Decimal rate) {
 // An amount or rate as a decimal; a text that is no number is refused naming the document,
 // whose label is only built then.
 template <class Label>
-Decimal money(const std::string& text, const Label& label) {
+Decimal d394_data_money(const std::string& text, const Label& label) {
   const std::string t = util::trim(text);
   if (t.empty()) return Decimal();
   if (auto d = Decimal::parse_with_exponent(t)) return *d;
@@ -90,7 +90,7 @@ template <class Label>
 Decimal column_money(const Statement& st, int column, const Label& label) {
   if (auto d = Decimal::parse(st.optional_text_view(column).value_or(std::string_view())))
     return *d;
-  return money(st.text(column), label);
+  return d394_data_money(st.text(column), label);
 }
 
 struct Line {
@@ -119,12 +119,13 @@ class CuiCache {
 
 // `first` fills the name and document of a new group, read only then.
 template <class First>
-void add(GroupMap& map, CuiCache& cuis, Line&& line, const First& first) {
-  Key key{cuis(line.cui), std::move(line.category), std::move(line.rate), std::move(line.art_key)};
+void d394_data_add(D394DataGroupMap& map, CuiCache& cuis, Line&& line, const First& first) {
+  D394DataKey key{cuis(line.cui), std::move(line.category), std::move(line.rate),
+                  std::move(line.art_key)};
   auto it = map.find(key);
   if (it == map.end()) {
     it = map.try_emplace(key).first;
-    Group& g = it->second;
+    D394DataGroup& g = it->second;
     first(line);
     g.row.partner_cui = line.cui;
     g.row.partner_name = line.name;
@@ -134,14 +135,14 @@ void add(GroupMap& map, CuiCache& cuis, Line&& line, const First& first) {
     g.row.cash_vat = line.cash_vat;
     g.row.first_document = line.document;
   }
-  Group& g = it->second;
+  D394DataGroup& g = it->second;
   if (g.invoices.empty() || g.invoices.back() != line.invoice)
     g.invoices.push_back(std::move(line.invoice));
   g.base += line.base;
   g.vat += line.vat;
 }
 
-void settle_invoices(GroupMap& map) {
+void settle_invoices(D394DataGroupMap& map) {
   for (auto& [key, g] : map) {
     std::sort(g.invoices.begin(), g.invoices.end());
     g.invoices.erase(std::unique(g.invoices.begin(), g.invoices.end()), g.invoices.end());
@@ -150,10 +151,10 @@ void settle_invoices(GroupMap& map) {
 
 // Rows in key order, then stably by base descending; the totals from the unrounded sums.
 // The groups are sorted by reference and each row is moved out once.
-std::vector<D394PartnerGroup> output(GroupMap& map, Decimal& base, Decimal& vat) {
+std::vector<D394PartnerGroup> d394_data_output(D394DataGroupMap& map, Decimal& base, Decimal& vat) {
   struct Ordered {
-    const Key* key;
-    Group* group;
+    const D394DataKey* key;
+    D394DataGroup* group;
     Decimal rounded;
   };
   std::vector<Ordered> ordered;
@@ -162,12 +163,12 @@ std::vector<D394PartnerGroup> output(GroupMap& map, Decimal& base, Decimal& vat)
   std::sort(ordered.begin(), ordered.end(),
             [](const Ordered& a, const Ordered& b) { return *a.key < *b.key; });
   for (auto& o : ordered) {
-    Group& g = *o.group;
+    D394DataGroup& g = *o.group;
     base += g.base;
     vat += g.vat;
     g.row.invoice_count = static_cast<std::int64_t>(g.invoices.size());
-    g.row.base = text2(g.base);
-    g.row.vat = text2(g.vat);
+    g.row.base = d394_data_text2(g.base);
+    g.row.vat = d394_data_text2(g.vat);
     o.rounded = g.base.round_dp(2, RoundingMode::HalfAwayFromZero);
   }
   std::stable_sort(ordered.begin(), ordered.end(),
@@ -190,7 +191,7 @@ std::string normalize_vat_rate_text(std::string_view text) {
   const std::string t = util::trim(text);
   if (t.empty()) return "0";
   const auto d = Decimal::parse_with_exponent(t);
-  return d ? whole_percent(*d) : "0";
+  return d ? d394_data_whole_percent(*d) : "0";
 }
 
 D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_view from,
@@ -200,17 +201,17 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   data.period_to = std::string(to);
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kCompany);
+    auto st = conn->prepare(kD394DataCompany);
     st.bind(1, company_id);
     if (!st.step()) throw AppError::not_found();
     data.company_cui = st.text(0);
   }
 
   CuiCache cuis;
-  GroupMap sales;
+  D394DataGroupMap sales;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kSales);
+    auto st = conn->prepare(kD394DataSales);
     st.bind(1, from).bind(2, to).bind(3, company_id);
     while (st.step()) {
       Line line;
@@ -220,7 +221,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       line.cui = st.text(0);
       line.invoice = st.text(2);
       line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = whole_percent(column_money(st, 6, label));
+      line.rate = d394_data_whole_percent(column_money(st, 6, label));
       line.base = column_money(st, 7, label);
       line.vat = column_money(st, 8, label);
       if (!gl::is_lei(currency)) {
@@ -229,7 +230,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       }
       if (!st.is_null(9)) line.art331 = st.text(9);
       if (line.category == "AE" && line.art331) line.art_key = *line.art331;
-      add(sales, cuis, std::move(line), [&](Line& l) {
+      d394_data_add(sales, cuis, std::move(line), [&](Line& l) {
         l.name = st.text(1);
         l.document = label();
       });
@@ -245,9 +246,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   data.invoice_count = static_cast<std::int64_t>(all.size());
   data.declared_sales_invoice_count = static_cast<std::int64_t>(declared.size());
   Decimal base, vat;
-  data.partners = output(sales, base, vat);
-  data.total_base = text2(base);
-  data.total_vat = text2(vat);
+  data.partners = d394_data_output(sales, base, vat);
+  data.total_base = d394_data_text2(base);
+  data.total_vat = d394_data_text2(vat);
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(kSeries);
@@ -258,8 +259,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   {
     auto conn = pool.acquire();
     for (int pass = 0; pass < 2; ++pass) {
-      auto st = conn->prepare(pass == 0 ? std::string(kReceivedCount)
-                                        : std::string(kReceivedCount) + kReceivedUnparsed);
+      auto st = conn->prepare(pass == 0 ? std::string(kD394DataReceivedCount)
+                                        : std::string(kD394DataReceivedCount) +
+                                              kD394DataReceivedUnparsed);
       st.bind(1, company_id).bind(2, from).bind(3, to);
       const std::int64_t n = st.step() ? st.int64(0) : 0;
       (pass == 0 ? data.purchase_invoice_count : data.purchase_unparsed_count) = n;
@@ -280,10 +282,10 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     return window.enabled && (!window.start || date >= *window.start) &&
            (!window.end || date <= *window.end);
   };
-  GroupMap purchases;
+  D394DataGroupMap purchases;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kPurchases);
+    auto st = conn->prepare(kD394DataPurchases);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       Line line;
@@ -293,7 +295,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       line.invoice = st.text(0);
       line.cui = st.text(1);
       line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = whole_percent(column_money(st, 6, label));
+      line.rate = d394_data_whole_percent(column_money(st, 6, label));
       line.base = column_money(st, 7, label);
       line.vat = column_money(st, 8, label);
       if (!gl::is_lei(currency)) {
@@ -304,7 +306,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
         line.cash_vat = in_window(st.text(10)) || cash_suppliers.count(cuis(line.cui)) > 0;
         if (line.cash_vat) line.art_key = "cash";
       }
-      add(purchases, cuis, std::move(line), [&](Line& l) {
+      d394_data_add(purchases, cuis, std::move(line), [&](Line& l) {
         l.name = st.text(2);
         l.document = label();
       });
@@ -312,9 +314,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   }
   settle_invoices(purchases);
   Decimal pbase, pvat;
-  data.purchase_partners = output(purchases, pbase, pvat);
-  data.total_purchase_base = text2(pbase);
-  data.total_purchase_vat = text2(pvat);
+  data.purchase_partners = d394_data_output(purchases, pbase, pvat);
+  data.total_purchase_base = d394_data_text2(pbase);
+  data.total_purchase_vat = d394_data_text2(pvat);
   return data;
 }
 

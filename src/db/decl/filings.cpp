@@ -19,23 +19,24 @@ constexpr const char* kInsertLock =
     "INSERT INTO period_locks (id, company_id, period, locked_at, source, locked_by, note) "
     "VALUES (?1, ?2, ?3, ?4, ?5, NULL, NULL) ON CONFLICT(company_id, period) DO NOTHING";
 constexpr const char* kDeleteLock = "DELETE FROM period_locks WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kList =
+constexpr const char* kFilingsList =
     "SELECT id, company_id, kind, period, is_rectificative, file_path, anaf_status, filed_at "
     "FROM declaration_filings WHERE company_id = ?1 ORDER BY filed_at DESC, id DESC";
-constexpr const char* kSetStatus =
+constexpr const char* kFilingsSetStatus =
     "UPDATE declaration_filings SET anaf_status = ?1 WHERE id = ?2 AND company_id = ?3";
-constexpr const char* kDelete = "DELETE FROM declaration_filings WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kFilingsDelete =
+    "DELETE FROM declaration_filings WHERE id = ?1 AND company_id = ?2";
 
-constexpr std::string_view kBadMonth =
+constexpr std::string_view kFilingsBadMonth =
     "Luna declarată nu este validă: '{}' (folosiți AAAA-LL, cu luna între 01 și 12).";
 constexpr std::string_view kReversed = "Perioada declarată se încheie înainte să înceapă: {} – {}.";
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::declaration_filings";
+constexpr std::string_view kFilingsTarget = "zelvoran_desktop_lib::db::declaration_filings";
 
 struct Month {
   int year = 0, month = 0;
 };
 
-bool digits(std::string_view s) {
+bool filings_digits(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return !s.empty();
@@ -44,7 +45,7 @@ bool digits(std::string_view s) {
 std::optional<Month> parse_month(std::string_view text) {
   if (text.size() < 7 || text[4] != '-') return std::nullopt;
   const auto y = text.substr(0, 4), m = text.substr(5, 2);
-  if (!digits(y) || !digits(m)) return std::nullopt;
+  if (!filings_digits(y) || !filings_digits(m)) return std::nullopt;
   Month out;
   std::from_chars(y.data(), y.data() + y.size(), out.year);
   std::from_chars(m.data(), m.data() + m.size(), out.month);
@@ -72,9 +73,9 @@ std::string lock_source(std::string_view kind) { return "declaration:" + std::st
 
 std::vector<std::string> declared_months(std::string_view first, std::string_view last) {
   const auto a = parse_month(first);
-  if (!a) throw AppError::validation(fmt::format(kBadMonth, first));
+  if (!a) throw AppError::validation(fmt::format(kFilingsBadMonth, first));
   const auto b = parse_month(last);
-  if (!b) throw AppError::validation(fmt::format(kBadMonth, last));
+  if (!b) throw AppError::validation(fmt::format(kFilingsBadMonth, last));
   if (b->year < a->year || (b->year == a->year && b->month < a->month))
     throw AppError::validation(fmt::format(kReversed, first, last));
   return months_between(*a, *b);
@@ -153,7 +154,8 @@ std::string record_declaration_filing(Pool& pool, std::string_view company_id,
           .exec();
     tx.commit();
   } catch (const AppError& e) {
-    log::warn(kTarget, "auto-lock: declaration filing record failed — period may NOT be locked",
+    log::warn(kFilingsTarget,
+              "auto-lock: declaration filing record failed — period may NOT be locked",
               {{"error", e.what()}, {"kind", std::string(kind)}, {"period", std::string(period)}});
     throw;
   }
@@ -163,7 +165,7 @@ std::string record_declaration_filing(Pool& pool, std::string_view company_id,
 std::vector<DeclarationFiling> list_declaration_filings(Pool& pool, std::string_view company_id) {
   std::vector<DeclarationFiling> out;
   auto conn = pool.acquire();
-  auto st = conn->prepare(kList);
+  auto st = conn->prepare(kFilingsList);
   st.bind(1, company_id);
   while (st.step())
     out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.int64(4) != 0,
@@ -174,12 +176,13 @@ std::vector<DeclarationFiling> list_declaration_filings(Pool& pool, std::string_
 bool set_declaration_filing_status(Pool& pool, std::string_view id, std::string_view company_id,
                                    std::string_view status) {
   auto conn = pool.acquire();
-  return conn->prepare(kSetStatus).bind(1, status).bind(2, id).bind(3, company_id).exec() > 0;
+  return conn->prepare(kFilingsSetStatus).bind(1, status).bind(2, id).bind(3, company_id).exec() >
+         0;
 }
 
 void delete_declaration_filing(Pool& pool, std::string_view id, std::string_view company_id) {
   auto conn = pool.acquire();
-  conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec();
+  conn->prepare(kFilingsDelete).bind(1, id).bind(2, company_id).exec();
 }
 
 }  // namespace tovanel::db::decl

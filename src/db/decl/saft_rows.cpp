@@ -72,7 +72,7 @@ constexpr const char* kProducts =
 #define TOVANEL_SAFT_SALES_WHERE                                          \
   "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 " \
   "AND i.status IN ('VALIDATED', 'STORNED') "
-constexpr const char* kSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
+constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
     ", l.id IS NOT NULL, l.position, l.name, l.description, l.quantity, l.unit_price, "
     "l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, "
     "l.total_amount, COALESCE(l.revenue_kind, 'goods') "
@@ -84,7 +84,7 @@ constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
     "ORDER BY i.issue_date, i.id";
 #undef TOVANEL_SAFT_SALES_WHERE
 #undef TOVANEL_SAFT_SALES_INVOICE_COLUMNS
-constexpr const char* kPurchases =
+constexpr const char* kSaftRowsPurchases =
     "SELECT r.id, COALESCE(r.issuer_cui, ''), r.series, r.number, "
     "COALESCE(r.net_amount, r.total_amount), COALESCE(r.vat_amount, '0'), r.total_amount, "
     "COALESCE(r.currency, 'RON'), r.exchange_rate, r.issue_date, "
@@ -94,7 +94,7 @@ constexpr const char* kPurchases =
     "ON v.received_invoice_id = r.id "
     "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
     "ORDER BY r.issue_date, r.id, v.id";
-constexpr const char* kPayments =
+constexpr const char* kSaftRowsPayments =
     "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "
     "COALESCE(i.currency, 'RON'), i.exchange_rate, COALESCE(c.id, ''), COALESCE(c.cui, '') "
     "FROM payments p JOIN invoices i ON p.invoice_id = i.id "
@@ -120,7 +120,7 @@ constexpr const char* kExplicitMovements =
     "t.amount FROM asset_transactions t LEFT JOIN fixed_assets a ON a.id = t.asset_id "
     "WHERE t.company_id = ?1 AND t.transaction_date >= ?2 AND t.transaction_date < ?3 "
     "ORDER BY t.transaction_date, t.transaction_code, t.id";
-constexpr const char* kAcquisitions =
+constexpr const char* kSaftRowsAcquisitions =
     "SELECT id, asset_code, acquisition_cost, date_of_acquisition FROM fixed_assets "
     "WHERE company_id = ?1 AND date_of_acquisition >= ?2 AND date_of_acquisition < ?3 "
     "ORDER BY date_of_acquisition, asset_code, id";
@@ -333,7 +333,7 @@ void read_saft_sales_invoice(const Statement& st, SaftSalesRow& r) {
 void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
                              const std::function<void(const SaftSalesRow&)>& row) {
-  auto st = period_query(conn, kSales, company_id, first, last);
+  auto st = period_query(conn, kSaftRowsSales, company_id, first, last);
   SaftSalesRow r;
   while (st.step()) {
     read_saft_sales_invoice(st, r);
@@ -367,7 +367,7 @@ void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
 void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
                                 std::string_view first, std::string_view last,
                                 const std::function<void(const SaftPurchaseRow&)>& row) {
-  auto st = period_query(conn, kPurchases, company_id, first, last);
+  auto st = period_query(conn, kSaftRowsPurchases, company_id, first, last);
   SaftPurchaseRow r;
   while (st.step()) {
     read_saft_text(st, 0, r.id);
@@ -392,7 +392,7 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
 void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
                            std::string_view last,
                            const std::function<void(const SaftPaymentRow&)>& row) {
-  auto st = period_query(conn, kPayments, company_id, first, last);
+  auto st = period_query(conn, kSaftRowsPayments, company_id, first, last);
   SaftPaymentRow r;
   while (st.step()) {
     read_saft_text(st, 0, r.id);
@@ -471,7 +471,7 @@ void for_each_saft_asset_movement(Connection& conn, std::string_view company_id,
     }
   }
   {
-    auto st = period_query(conn, kAcquisitions, company_id, first, last);
+    auto st = period_query(conn, kSaftRowsAcquisitions, company_id, first, last);
     while (st.step()) {
       m = {"acquisition", st.text(0), st.text(1), "", "", st.text(3), "", "",
            st.text(2),    st.text(2), st.text(2)};

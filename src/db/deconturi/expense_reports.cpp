@@ -12,9 +12,9 @@ constexpr const char* kReportColumns =
     "diurna_interna, diurna_breakdown_json, report_date, status, notes, created_at, updated_at "
     "FROM expense_reports";
 constexpr const char* kFetchWhere = " WHERE id=?1 AND company_id=?2";
-constexpr const char* kListWhere =
+constexpr const char* kDeconturiExpenseReportsListWhere =
     " WHERE company_id=?1 ORDER BY report_date DESC, created_at DESC";
-constexpr const char* kLines =
+constexpr const char* kDeconturiExpenseReportsLines =
     "SELECT id, report_id, category, description, amount, vat_amount, account_code "
     "FROM expense_lines WHERE report_id=?1 ORDER BY rowid";
 constexpr const char* kInsertReport =
@@ -22,13 +22,13 @@ constexpr const char* kInsertReport =
     "delegation_to, destination, days, diurna_acordata, diurna_neimpozabila, diurna_impozabila, "
     "salariu_baza, diurna_interna, diurna_breakdown_json, report_date, status, notes, created_at, "
     "updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,'draft',?16,?17,?17)";
-constexpr const char* kInsertLine =
+constexpr const char* kDeconturiExpenseReportsInsertLine =
     "INSERT INTO expense_lines (id, report_id, category, description, amount, vat_amount, "
     "account_code) VALUES (?1,?2,?3,?4,?5,?6,?7)";
 constexpr const char* kApprove =
     "UPDATE expense_reports SET status='approved', updated_at=?1 WHERE id=?2 AND company_id=?3 "
     "AND status='draft'";
-constexpr const char* kDeleteDraft =
+constexpr const char* kDeconturiExpenseReportsDeleteDraft =
     "DELETE FROM expense_reports WHERE id=?1 AND company_id=?2 AND status='draft'";
 
 ExpenseReport read_report(const Statement& st) {
@@ -66,7 +66,7 @@ ExpenseReport fetch_expense_report(Connection& conn, const std::string& company_
 }
 
 std::vector<ExpenseReport> list_expense_reports(Connection& conn, const std::string& company_id) {
-  auto st = conn.prepare(std::string(kReportColumns) + kListWhere);
+  auto st = conn.prepare(std::string(kReportColumns) + kDeconturiExpenseReportsListWhere);
   st.bind(1, company_id);
   std::vector<ExpenseReport> out;
   while (st.step()) out.push_back(read_report(st));
@@ -74,7 +74,7 @@ std::vector<ExpenseReport> list_expense_reports(Connection& conn, const std::str
 }
 
 std::vector<ExpenseLine> list_expense_lines(Connection& conn, const std::string& report_id) {
-  auto st = conn.prepare(kLines);
+  auto st = conn.prepare(kDeconturiExpenseReportsLines);
   st.bind(1, report_id);
   std::vector<ExpenseLine> out;
   while (st.step()) {
@@ -108,7 +108,7 @@ void insert_expense_report(Connection& conn, const ExpenseReport& r) {
 }
 
 void insert_expense_line(Connection& conn, const ExpenseLine& l) {
-  conn.prepare(kInsertLine)
+  conn.prepare(kDeconturiExpenseReportsInsertLine)
       .bind(1, l.id)
       .bind(2, l.report_id)
       .bind(3, l.category)
@@ -127,7 +127,7 @@ bool approve_draft_expense_report(Connection& conn, const std::string& company_i
 
 bool delete_draft_expense_report(Connection& conn, const std::string& company_id,
                                  const std::string& id) {
-  conn.prepare(kDeleteDraft).bind(1, id).bind(2, company_id).exec();
+  conn.prepare(kDeconturiExpenseReportsDeleteDraft).bind(1, id).bind(2, company_id).exec();
   return conn.changes() > 0;
 }
 

@@ -21,12 +21,13 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kLogTarget = "zelvoran_desktop_lib::db::fx_revaluation";
-constexpr std::string_view kBadPeriod = "Perioadă invalidă «{}» — formatul așteptat este YYYY-MM.";
-constexpr std::string_view kBadYear = "Anul din perioadă invalid: «{}»";
-constexpr std::string_view kBadMonth = "Luna din perioadă invalidă: «{}»";
-constexpr std::string_view kOutOfRange = "Perioadă în afara intervalului valid: «{}»";
-constexpr std::string_view kLocked =
+constexpr std::string_view kFxRevaluationLogTarget = "zelvoran_desktop_lib::db::fx_revaluation";
+constexpr std::string_view kFxRevaluationBadPeriod =
+    "Perioadă invalidă «{}» — formatul așteptat este YYYY-MM.";
+constexpr std::string_view kFxRevaluationBadYear = "Anul din perioadă invalid: «{}»";
+constexpr std::string_view kFxRevaluationBadMonth = "Luna din perioadă invalidă: «{}»";
+constexpr std::string_view kFxRevaluationOutOfRange = "Perioadă în afara intervalului valid: «{}»";
+constexpr std::string_view kFxRevaluationLocked =
     "Perioada {} este blocată ({lock}) — reevaluarea valutară ar modifica cifrele "
     "declarate. Deblocați perioada pentru a o reposta.";
 constexpr std::string_view kParseWarning = "fx_revaluation: parse_dec({}) failed for {}: {}";
@@ -36,24 +37,24 @@ constexpr std::string_view kBankRateMissing =
 constexpr std::string_view kCashRateMissing =
     "fx_revaluation: curs BNR pentru {0} la {1} indisponibil — 5314 {0} omis";
 
-constexpr const char* kIssued =
+constexpr const char* kFxRevaluationIssued =
     "SELECT i.id, UPPER(TRIM(i.currency)), CAST(i.exchange_rate AS TEXT), i.total_amount, c.cui, "
     "i.storno_of_invoice_id FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id "
     "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'STORNED') AND i.currency IS NOT NULL "
     "AND UPPER(TRIM(i.currency)) NOT IN ('RON', '') AND i.issue_date <= ?2 "
     "ORDER BY i.issue_date, i.id";
-constexpr const char* kIssuedPaid =
+constexpr const char* kFxRevaluationIssuedPaid =
     "SELECT p.invoice_id, p.amount FROM payments p JOIN invoices i ON i.id = p.invoice_id "
     "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'STORNED') AND i.currency IS NOT NULL "
     "AND UPPER(TRIM(i.currency)) NOT IN ('RON', '') AND substr(p.paid_at, 1, 10) <= ?2 "
     "ORDER BY p.id";
 // A rejected received invoice was never booked, so it carries no payable to revalue.
-constexpr const char* kReceived =
+constexpr const char* kFxRevaluationReceived =
     "SELECT id, UPPER(TRIM(currency)), CAST(exchange_rate AS TEXT), total_amount, issuer_cui "
     "FROM received_invoices WHERE company_id = ?1 AND currency IS NOT NULL "
     "AND UPPER(TRIM(currency)) NOT IN ('RON', '') AND COALESCE(status, '') <> 'REJECTED' "
     "AND issue_date <= ?2 ORDER BY issue_date, id";
-constexpr const char* kReceivedPaid =
+constexpr const char* kFxRevaluationReceivedPaid =
     "SELECT p.received_invoice_id, p.amount FROM received_invoice_payments p "
     "JOIN received_invoices r ON r.id = p.received_invoice_id WHERE r.company_id = ?1 "
     "AND r.currency IS NOT NULL AND UPPER(TRIM(r.currency)) NOT IN ('RON', '') "
@@ -70,7 +71,7 @@ constexpr const char* kTreasuryLines =
     "AND e.account_code IN ('5124', '5314') AND e.currency_code IS NOT NULL "
     "AND j.transaction_date <= ?2 AND NOT (j.source_type = 'FX_REVAL' AND j.source_id = ?3) "
     "ORDER BY e.id";
-constexpr const char* kDeleteNote =
+constexpr const char* kFxRevaluationDeleteNote =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'FX_REVAL' AND source_id = ?2";
 constexpr const char* kDeleteInvoiceRows =
     "DELETE FROM fx_revaluation WHERE company_id = ?1 AND period = ?2";
@@ -94,12 +95,15 @@ constexpr const char* kListTreasuryRows =
     "fx_treasury_revaluation WHERE company_id = ?1 AND period = ?2 "
     "ORDER BY treasury_kind, currency, account_ref";
 
-Decimal round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal fx_revaluation_round2(const Decimal& v) {
+  return v.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
 
 Decimal parse_dec(std::string_view label, std::string_view text) {
   const std::string trimmed = util::trim(text);
   if (auto v = Decimal::parse_with_exponent(trimmed)) return *v;
-  log::warn(kLogTarget, fmt::format(fmt::runtime(kParseWarning), label, text, "not a number"));
+  log::warn(kFxRevaluationLogTarget,
+            fmt::format(fmt::runtime(kParseWarning), label, text, "not a number"));
   return Decimal();
 }
 
@@ -141,7 +145,7 @@ struct TreasuryRow {
   Decimal diff;
 };
 
-struct Balance {
+struct FxRevaluationBalance {
   Decimal lei;
   Decimal foreign;
 };
@@ -162,15 +166,17 @@ std::unordered_map<std::string, Decimal> paid_by_invoice(Connection& conn, const
 std::string last_bank_day_of_month(std::string_view period) {
   const auto dash = period.find('-');
   if (dash == std::string_view::npos)
-    throw AppError::validation(fmt::format(fmt::runtime(kBadPeriod), period));
+    throw AppError::validation(fmt::format(fmt::runtime(kFxRevaluationBadPeriod), period));
   const std::string_view year_text = period.substr(0, dash);
   const std::string_view month_text = period.substr(dash + 1);
   const auto year = read_u32(year_text);
-  if (!year) throw AppError::validation(fmt::format(fmt::runtime(kBadYear), year_text));
+  if (!year)
+    throw AppError::validation(fmt::format(fmt::runtime(kFxRevaluationBadYear), year_text));
   const auto month = read_u32(month_text);
-  if (!month) throw AppError::validation(fmt::format(fmt::runtime(kBadMonth), month_text));
+  if (!month)
+    throw AppError::validation(fmt::format(fmt::runtime(kFxRevaluationBadMonth), month_text));
   if (*year < 1900 || *year > 2100 || *month < 1 || *month > 12)
-    throw AppError::validation(fmt::format(fmt::runtime(kOutOfRange), period));
+    throw AppError::validation(fmt::format(fmt::runtime(kFxRevaluationOutOfRange), period));
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const int y = static_cast<int>(*year);
   const int m = static_cast<int>(*month);
@@ -193,10 +199,11 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
   const bool shaped = period.size() == 7 && std::all_of(period.begin(), period.end(), [](char c) {
                         return c == '-' || (c >= '0' && c <= '9');
                       });
-  if (!shaped) throw AppError::validation(fmt::format(fmt::runtime(kBadPeriod), period));
+  if (!shaped)
+    throw AppError::validation(fmt::format(fmt::runtime(kFxRevaluationBadPeriod), period));
   if (check_period_lock(pool, company_id, period))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kLocked), period,
+        fmt::format(fmt::runtime(kFxRevaluationLocked), period,
                     fmt::arg("lock", period_lock_kind(pool, company_id, period))));
   const std::string month_end = last_bank_day_of_month(period);
   const std::string b1 = period + "-31";
@@ -209,9 +216,9 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
   {
     auto conn = pool.acquire();
     const auto issued_paid =
-        paid_by_invoice(*conn, kIssuedPaid, company_id, b1, "issued_paid.amount");
+        paid_by_invoice(*conn, kFxRevaluationIssuedPaid, company_id, b1, "issued_paid.amount");
     const auto received_paid =
-        paid_by_invoice(*conn, kReceivedPaid, company_id, b1, "received_paid.amount");
+        paid_by_invoice(*conn, kFxRevaluationReceivedPaid, company_id, b1, "received_paid.amount");
 
     struct Issued {
       std::string id, currency, rate, total;
@@ -219,7 +226,7 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
     };
     std::vector<Issued> issued;
     {
-      auto st = conn->prepare(kIssued);
+      auto st = conn->prepare(kFxRevaluationIssued);
       st.bind(1, company_id).bind(2, b1);
       while (st.step())
         issued.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.optional_text(4),
@@ -246,9 +253,9 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
     for (const auto& i : issued) {
       if (i.storno_of && !util::trim(*i.storno_of).empty()) continue;
       if (i.currency.empty()) continue;
-      const Decimal open =
-          round2(parse_dec("issued.total_amount", i.total) - lookup(issued_paid, i.id) +
-                 lookup(credit_notes, i.id) + lookup(credit_paid, i.id));
+      const Decimal open = fx_revaluation_round2(
+          parse_dec("issued.total_amount", i.total) - lookup(issued_paid, i.id) +
+          lookup(credit_notes, i.id) + lookup(credit_paid, i.id));
       if (open <= cent) continue;
       const Decimal booking = parse_dec("issued.exchange_rate", i.rate);
       if (booking <= Decimal()) continue;
@@ -261,14 +268,14 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
       invoices.push_back(std::move(row));
     }
     {
-      auto st = conn->prepare(kReceived);
+      auto st = conn->prepare(kFxRevaluationReceived);
       st.bind(1, company_id).bind(2, b1);
       while (st.step()) {
         const std::string id = st.text(0);
         const std::string currency = st.text(1);
         if (currency.empty()) continue;
-        const Decimal open =
-            round2(parse_dec("received.total_amount", st.text(3)) - lookup(received_paid, id));
+        const Decimal open = fx_revaluation_round2(parse_dec("received.total_amount", st.text(3)) -
+                                                   lookup(received_paid, id));
         if (open <= cent) continue;
         const Decimal booking = parse_dec("received.exchange_rate", st.text(2));
         if (booking <= Decimal()) continue;
@@ -298,14 +305,14 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
 
     // Each treasury balance by its own currency's lines: the month's movements and the
     // earlier revaluations included, this month's own note left out.
-    std::map<std::pair<std::string, std::string>, Balance> balances;
+    std::map<std::pair<std::string, std::string>, FxRevaluationBalance> balances;
     {
       auto st = conn->prepare(kTreasuryLines);
       st.bind(1, company_id).bind(2, b2).bind(3, source_id);
       while (st.step()) {
         const std::string currency = st.text(1);
         if (currency.empty() || currency == "RON") continue;
-        Balance& b = balances[{st.text(0), currency}];
+        FxRevaluationBalance& b = balances[{st.text(0), currency}];
         const Decimal debit = parse_dec("treasury.debit", st.text(2));
         const Decimal credit = parse_dec("treasury.credit", st.text(3));
         b.lei += debit - credit;
@@ -365,7 +372,7 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
       } catch (const RateNotPublished&) {
         throw;
       } catch (const AppError&) {
-        log::warn(kLogTarget,
+        log::warn(kFxRevaluationLogTarget,
                   fmt::format(fmt::runtime(row.bank ? kBankRateMissing : kCashRateMissing),
                               row.currency, month_end));
         continue;
@@ -382,8 +389,8 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
   Decimal favorable, unfavorable, t_favorable, t_unfavorable;
   std::vector<InvoiceRow> invoice_rows;
   for (auto& row : invoices) {
-    row.prior = round2(row.open * row.prior_rate);
-    row.revalued = round2(row.open * row.rate);
+    row.prior = fx_revaluation_round2(row.open * row.prior_rate);
+    row.revalued = fx_revaluation_round2(row.open * row.rate);
     row.diff = row.revalued - row.prior;
     if (row.diff.is_zero()) continue;
     const bool gain = row.issued ? !row.diff.is_negative() : row.diff.is_negative();
@@ -392,7 +399,7 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
   }
   std::vector<TreasuryRow> treasury_rows;
   for (auto& row : priced) {
-    row.revalued = round2(row.foreign * row.rate);
+    row.revalued = fx_revaluation_round2(row.foreign * row.rate);
     row.diff = row.revalued - row.prior;
     if (row.diff.is_zero()) continue;
     (row.diff.is_negative() ? t_unfavorable : t_favorable) += row.diff.abs();
@@ -439,10 +446,10 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  refuse_locked_month(*conn, company_id, month_end, kLocked);
-  refuse_locked_source(*conn, company_id, "FX_REVAL", source_id, kLocked);
+  refuse_locked_month(*conn, company_id, month_end, kFxRevaluationLocked);
+  refuse_locked_source(*conn, company_id, "FX_REVAL", source_id, kFxRevaluationLocked);
   if (note.lines.empty())
-    conn->prepare(kDeleteNote).bind(1, company_id).bind(2, source_id).exec();
+    conn->prepare(kFxRevaluationDeleteNote).bind(1, company_id).bind(2, source_id).exec();
   else
     replace_gl_note(*conn, note);
   conn->prepare(kDeleteInvoiceRows).bind(1, company_id).bind(2, period).exec();

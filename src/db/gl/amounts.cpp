@@ -12,9 +12,9 @@
 namespace tovanel::db::gl {
 namespace {
 
-constexpr std::string_view kBadAmount =
+constexpr std::string_view kAmountsBadAmount =
     "Suma „{}” a documentului {} nu poate fi citită — corectați documentul și regenerați.";
-constexpr std::string_view kBadRate =
+constexpr std::string_view kAmountsBadRate =
     "Cota TVA „{}” a documentului {} nu poate fi citită — corectați documentul și regenerați.";
 
 }  // namespace
@@ -23,13 +23,13 @@ Decimal doc_money(const std::string& text, std::string_view document) {
   const std::string t = util::trim(text);
   if (t.empty()) return {};
   if (auto d = Decimal::parse_with_exponent(t)) return *d;
-  throw AppError::validation(fmt::format(fmt::runtime(kBadAmount), text, document));
+  throw AppError::validation(fmt::format(fmt::runtime(kAmountsBadAmount), text, document));
 }
 
 Decimal doc_rate(const std::string& text, std::string_view document) {
   const std::string t = util::trim(text);
   if (auto d = Decimal::parse_with_exponent(t); d && !t.empty()) return *d;
-  throw AppError::validation(fmt::format(fmt::runtime(kBadRate), text, document));
+  throw AppError::validation(fmt::format(fmt::runtime(kAmountsBadRate), text, document));
 }
 
 std::optional<Decimal> usable_rate(const Statement& st, int column) {

@@ -15,9 +15,11 @@ constexpr const char* kSmall = "Probabil entitate mică → bilanț prescurtat, 
 constexpr const char* kLarge =
     "Probabil entitate mijlocie/mare → bilanț dezvoltat, formular S1002.";
 
-Decimal read(const std::string& text) { return Decimal::parse(text).value_or(Decimal()); }
+Decimal balance_sheet_read(const std::string& text) {
+  return Decimal::parse(text).value_or(Decimal());
+}
 
-bool starts_with(std::string_view s, std::string_view prefix) {
+bool balance_sheet_starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
@@ -30,12 +32,13 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
   for (const auto& row : rows) {
     const std::string_view code = row.account_code;
     if (code.empty()) continue;
-    const Decimal b = read(row.closing_debit) - read(row.closing_credit);
+    const Decimal b =
+        balance_sheet_read(row.closing_debit) - balance_sheet_read(row.closing_credit);
     switch (code[0]) {
       case '1':
-        if (starts_with(code, "15"))
+        if (balance_sheet_starts_with(code, "15"))
           provisions -= b;
-        else if (starts_with(code, "16"))
+        else if (balance_sheet_starts_with(code, "16"))
           long_debt -= b;
         else
           equity -= b;
@@ -49,7 +52,7 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
       case '4':
         if (code == "471")
           prepaid += b;
-        else if (code == "472" || starts_with(code, "475"))
+        else if (code == "472" || balance_sheet_starts_with(code, "475"))
           deferred -= b;
         else if (b > 0)
           receivables += b;
@@ -57,7 +60,7 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
           current_liab -= b;
         break;
       case '5':
-        if (starts_with(code, "50") || starts_with(code, "59"))
+        if (balance_sheet_starts_with(code, "50") || balance_sheet_starts_with(code, "59"))
           short_inv += b;
         else if (b > 0)
           cash += b;

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kVatByRate =
     "SELECT vat_category, vat_rate, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
     "ORDER BY position, id";
-constexpr const char* kVatLines =
+constexpr const char* kCashVatVatLines =
     "SELECT vat_category, vat_rate, subtotal_amount, vat_amount FROM invoice_line_items "
     "WHERE invoice_id = ?1 ORDER BY position, id";
 constexpr const char* kPriorPayments =
@@ -97,7 +97,7 @@ std::vector<VatShare> invoice_vat_lines(Connection& conn, std::string_view invoi
   std::int64_t total = 0;
   std::map<std::int64_t, std::pair<Decimal, RateLine>> keys;
   {
-    auto st = conn.cached(kVatLines);
+    auto st = conn.cached(kCashVatVatLines);
     st.bind(1, invoice_id);
     while (st.step()) {
       const std::string category = category_of(st, 0);

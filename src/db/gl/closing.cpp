@@ -32,14 +32,14 @@ constexpr std::string_view kLockedAnnualEntry =
 constexpr std::string_view kLockedVat =
     "Perioada {} este blocată ({lock}) — închiderea TVA ar modifica cifrele "
     "declarate. Deblocați perioada.";
-constexpr std::string_view kBadRangeDate =
+constexpr std::string_view kGlClosingBadRangeDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kOverlap =
+constexpr std::string_view kGlClosingOverlap =
     "Intervalul {} … {} se suprapune cu {} deja înregistrată pentru {} … {} — o lună nu poate "
     "fi închisă de două ori. Repostați exact același interval sau alegeți un interval care nu "
     "se suprapune.";
 
-constexpr const char* kNames =
+constexpr const char* kGlClosingNames =
     "SELECT account_code, account_name FROM chart_of_accounts WHERE company_id = ?1";
 constexpr const char* kPnlBalances =
     "SELECT e.account_code, gl_sum(e.debit), gl_sum(e.credit) "
@@ -82,7 +82,7 @@ constexpr const char* kOverlapping =
     "AND substr(source_id, instr(source_id, '_') + 1) >= ?4 "
     "ORDER BY source_id LIMIT 1";
 
-std::string money(const Decimal& d) { return gl_money_text(d); }
+std::string gl_closing_money(const Decimal& d) { return gl_money_text(d); }
 
 std::string range_id(std::string_view from, std::string_view to) {
   return fmt::format("{}_{}", from, to);
@@ -106,7 +106,7 @@ void refuse_overlap(Connection& conn, std::string_view company_id, std::string_v
   if (!st.step()) return;
   const std::string other = st.text(0);
   const auto cut = other.find('_');
-  throw AppError::validation(fmt::format(fmt::runtime(kOverlap), from, to, what,
+  throw AppError::validation(fmt::format(fmt::runtime(kGlClosingOverlap), from, to, what,
                                          other.substr(0, cut), other.substr(cut + 1)));
 }
 
@@ -132,14 +132,14 @@ void post_or_clear(Connection& conn, const GlNote& note, const std::vector<GlNot
     post_gl_note(conn, note, lines);
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
+bool gl_closing_starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
 const Decimal kMicroRate = Decimal::from_scaled(1, 2);
 const Decimal kProfitRate = Decimal::from_scaled(16, 2);
 
-Decimal at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d; }
+Decimal gl_closing_at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d; }
 
 }  // namespace
 
@@ -207,7 +207,7 @@ std::vector<PnlNetDebit> pnl_net_debits(Pool& pool, std::string_view company_id,
   std::unordered_map<std::string, std::string> names;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kNames);
+    auto st = conn->prepare(kGlClosingNames);
     st.bind(1, company_id);
     while (st.step()) names[st.text(0)] = st.text(1);
   }
@@ -234,26 +234,27 @@ ProfitAndLoss compute_income_tax(Pool& pool, std::string_view company_id,
     if (code.empty() || row.net_debit.is_zero()) continue;
     if (code[0] == '7') {
       const Decimal amount = -row.net_debit;
-      if (starts_with(code, "76") || starts_with(code, "78")) {
+      if (gl_closing_starts_with(code, "76") || gl_closing_starts_with(code, "78")) {
         fin_rev += amount;
       } else {
         op_rev += amount;
-        if (starts_with(code, "70") || starts_with(code, "7411")) turnover += amount;
+        if (gl_closing_starts_with(code, "70") || gl_closing_starts_with(code, "7411"))
+          turnover += amount;
       }
-      p.revenue_lines.push_back({row.account_code, row.account_name, money(amount)});
-      p.closing_entries.push_back({row.account_code, "121", money(amount)});
+      p.revenue_lines.push_back({row.account_code, row.account_name, gl_closing_money(amount)});
+      p.closing_entries.push_back({row.account_code, "121", gl_closing_money(amount)});
     } else if (code[0] == '6') {
       const Decimal amount = row.net_debit;
       if (code == "691" || code == "698") {
         booked_tax += amount;
         continue;
       }
-      if (starts_with(code, "66") || code == "686")
+      if (gl_closing_starts_with(code, "66") || code == "686")
         fin_exp += amount;
       else
         op_exp += amount;
-      p.expense_lines.push_back({row.account_code, row.account_name, money(amount)});
-      p.closing_entries.push_back({"121", row.account_code, money(amount)});
+      p.expense_lines.push_back({row.account_code, row.account_name, gl_closing_money(amount)});
+      p.closing_entries.push_back({"121", row.account_code, gl_closing_money(amount)});
     }
   }
   const Decimal total_rev = op_rev + fin_rev, total_exp = op_exp + fin_exp;
@@ -264,20 +265,20 @@ ProfitAndLoss compute_income_tax(Pool& pool, std::string_view company_id,
     p.income_tax_estimated = false;
   } else if (tax_regime == "micro") {
     // A negative revenue (more discounts than sales) owes nothing, never a refund.
-    tax = round2(at_least_zero(total_rev) * kMicroRate);
+    tax = round2(gl_closing_at_least_zero(total_rev) * kMicroRate);
   } else {
-    tax = round2(at_least_zero(gross) * kProfitRate);
+    tax = round2(gl_closing_at_least_zero(gross) * kProfitRate);
   }
-  p.operating_revenue = money(op_rev);
-  p.cifra_afaceri = money(turnover);
-  p.financial_revenue = money(fin_rev);
-  p.total_revenue = money(total_rev);
-  p.operating_expense = money(op_exp);
-  p.financial_expense = money(fin_exp);
-  p.total_expense = money(total_exp);
-  p.gross_result = money(gross);
-  p.income_tax = money(tax);
-  p.net_result = money(gross - tax);
+  p.operating_revenue = gl_closing_money(op_rev);
+  p.cifra_afaceri = gl_closing_money(turnover);
+  p.financial_revenue = gl_closing_money(fin_rev);
+  p.total_revenue = gl_closing_money(total_rev);
+  p.operating_expense = gl_closing_money(op_exp);
+  p.financial_expense = gl_closing_money(fin_exp);
+  p.total_expense = gl_closing_money(total_exp);
+  p.gross_result = gl_closing_money(gross);
+  p.income_tax = gl_closing_money(tax);
+  p.net_result = gl_closing_money(gross - tax);
   return p;
 }
 
@@ -315,9 +316,9 @@ PeriodCloseResult close_period(Pool& pool, std::string_view company_id,
   PeriodCloseResult r;
   r.posted = !lines.empty();
   r.entries_count = lines.size();
-  r.total_revenue = money(r.posted ? revenue : Decimal());
-  r.total_expense = money(r.posted ? expense : Decimal());
-  r.result = money(r.posted ? revenue - expense : Decimal());
+  r.total_revenue = gl_closing_money(r.posted ? revenue : Decimal());
+  r.total_expense = gl_closing_money(r.posted ? expense : Decimal());
+  r.result = gl_closing_money(r.posted ? revenue - expense : Decimal());
   r.entry_date = std::string(period_to);
   return r;
 }
@@ -340,7 +341,7 @@ IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
   r.entry_date = std::string(period_to);
   Decimal tax;
   if (given) {
-    tax = round2(at_least_zero(*given));
+    tax = round2(gl_closing_at_least_zero(*given));
     r.estimated = false;
   } else {
     const auto pnl =
@@ -348,7 +349,7 @@ IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
     const Decimal base =
         Decimal::parse(micro ? pnl.total_revenue : pnl.gross_result).value_or(Decimal());
     // Neither regime owes a negative tax: a loss or a negative revenue posts nothing.
-    tax = round2(at_least_zero(base) * (micro ? kMicroRate : kProfitRate));
+    tax = round2(gl_closing_at_least_zero(base) * (micro ? kMicroRate : kProfitRate));
     r.estimated = true;
   }
   std::vector<GlNoteLine> lines;
@@ -367,7 +368,7 @@ IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
     post_or_clear(*conn, note, lines);
     tx.commit();
   }
-  r.amount = money(tax);
+  r.amount = gl_closing_money(tax);
   r.posted = !lines.empty();
   return r;
 }
@@ -410,7 +411,7 @@ AnnualCloseResult post_annual_close(Pool& pool, std::string_view company_id, std
     post_or_clear(*conn, note, lines);
     tx.commit();
   }
-  r.result121 = money(result);
+  r.result121 = gl_closing_money(result);
   r.posted = !lines.empty();
   return r;
 }
@@ -420,7 +421,7 @@ VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
   for (const auto& [label, value] :
        {std::pair{"Data de început", period_from}, std::pair{"Data de sfârșit", period_to}})
     if (!util::parse_iso_date(util::trim(std::string(value))))
-      throw AppError::validation(fmt::format(fmt::runtime(kBadRangeDate), label, value));
+      throw AppError::validation(fmt::format(fmt::runtime(kGlClosingBadRangeDate), label, value));
   refuse_locked_range(pool, company_id, period_from, period_to, kLockedVat);
   const LedgerVat vat = ledger_vat(pool, company_id, period_from, period_to);
   const Decimal collected = round2(vat.collected);
@@ -448,11 +449,11 @@ VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
     tx.commit();
   }
   VatCloseResult r;
-  r.collected = money(collected);
-  r.deductible = money(deductible);
-  r.net_vat = money(net);
-  r.de_plata = money(net.is_negative() ? Decimal() : net);
-  r.de_recuperat = money(net > 0 ? Decimal() : -net);
+  r.collected = gl_closing_money(collected);
+  r.deductible = gl_closing_money(deductible);
+  r.net_vat = gl_closing_money(net);
+  r.de_plata = gl_closing_money(net.is_negative() ? Decimal() : net);
+  r.de_recuperat = gl_closing_money(net > 0 ? Decimal() : -net);
   r.entry_date = std::string(period_to);
   r.posted = !lines.empty();
   return r;

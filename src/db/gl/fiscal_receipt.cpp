@@ -17,9 +17,9 @@
 namespace tovanel::db::gl {
 namespace {
 
-constexpr std::string_view kBadDate =
+constexpr std::string_view kFiscalReceiptBadDate =
     "Data bonului fiscal este invalidă (aștept formatul AAAA-LL-ZZ).";
-constexpr std::string_view kLocked =
+constexpr std::string_view kFiscalReceiptLocked =
     "Perioada {} este blocată ({lock}) — bonul fiscal nu poate fi postat. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLinkedAbove =
@@ -27,22 +27,22 @@ constexpr std::string_view kLinkedAbove =
 constexpr std::string_view kIdentity =
     "Net-once identity eșuată: Σlinks({}) + Σremainder({}) = {} ≠ total_Z({})";
 
-constexpr const char* kHeader =
+constexpr const char* kFiscalReceiptHeader =
     "SELECT serie_casa, nr_z, report_date, total, numerar, card, tichete, status "
     "FROM fiscal_receipts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kRates =
+constexpr const char* kFiscalReceiptRates =
     "SELECT vat_category, rate, baza, tva FROM fiscal_receipt_vat_lines WHERE receipt_id = ?1 "
     "ORDER BY vat_category, rate";
 constexpr const char* kLinks =
     "SELECT invoice_id, amount, pay_means FROM fiscal_receipt_invoice_links WHERE receipt_id = ?1 "
     "ORDER BY id";
-constexpr const char* kInvoiceLines =
+constexpr const char* kFiscalReceiptInvoiceLines =
     "SELECT vat_category, vat_rate, subtotal_amount, vat_amount FROM invoice_line_items "
     "WHERE invoice_id = ?1 ORDER BY position, id";
 
 // Category and normalised rate, so a report's "21.00" meets an invoice line's "21".
-using Key = std::pair<std::string, std::string>;
-struct Pair {
+using FiscalReceiptKey = std::pair<std::string, std::string>;
+struct FiscalReceiptPair {
   Decimal base, vat;
 };
 
@@ -52,7 +52,7 @@ struct Link {
   std::string means;
 };
 
-GlLine plain(std::int64_t& n, std::string account, Decimal debit, Decimal credit) {
+GlLine fiscal_receipt_plain(std::int64_t& n, std::string account, Decimal debit, Decimal credit) {
   return make_gl_line(++n, std::move(account), debit, credit);
 }
 
@@ -65,7 +65,7 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
   std::int64_t nr_z = 0;
   Decimal total, numerar, card, tichete;
   {
-    auto st = conn.prepare(kHeader);
+    auto st = conn.prepare(kFiscalReceiptHeader);
     st.bind(1, report_id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
     serie = st.text(0);
@@ -76,16 +76,16 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     card = doc_money(st.text(5), label);
     tichete = doc_money(st.text(6), label);
   }
-  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kBadDate));
-  refuse_locked_month(conn, company_id, date, kLocked);
-  refuse_locked_source(conn, company_id, "FISCAL_RECEIPT", report_id, kLocked);
+  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kFiscalReceiptBadDate));
+  refuse_locked_month(conn, company_id, date, kFiscalReceiptLocked);
+  refuse_locked_source(conn, company_id, "FISCAL_RECEIPT", report_id, kFiscalReceiptLocked);
 
-  std::map<Key, Pair> rates;
+  std::map<FiscalReceiptKey, FiscalReceiptPair> rates;
   {
-    auto st = conn.prepare(kRates);
+    auto st = conn.prepare(kFiscalReceiptRates);
     st.bind(1, report_id);
     while (st.step()) {
-      Key key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
+      FiscalReceiptKey key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
       auto& p = rates[key];
       p.base += doc_money(st.text(2), label);
       p.vat += doc_money(st.text(3), label);
@@ -103,15 +103,15 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
       links.push_back(std::move(l));
     }
   }
-  std::map<Key, Pair> linked;
+  std::map<FiscalReceiptKey, FiscalReceiptPair> linked;
   for (const auto& link : links) {
     const std::string inv_label = "factura " + link.invoice_id;
-    std::map<Key, Pair> per_key;
-    auto st = conn.prepare(kInvoiceLines);
+    std::map<FiscalReceiptKey, FiscalReceiptPair> per_key;
+    auto st = conn.prepare(kFiscalReceiptInvoiceLines);
     st.bind(1, link.invoice_id);
     Decimal gross;
     while (st.step()) {
-      Key key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
+      FiscalReceiptKey key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
       auto& p = per_key[key];
       const Decimal b = doc_money(st.text(2), inv_label), v = doc_money(st.text(3), inv_label);
       p.base += b;
@@ -125,9 +125,9 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     }
   }
   const Decimal ban = Decimal::from_scaled(-1, 2);
-  std::map<Key, Pair> remainder;
+  std::map<FiscalReceiptKey, FiscalReceiptPair> remainder;
   for (const auto& [key, p] : rates) {
-    Pair l = linked.count(key) ? linked[key] : Pair{};
+    FiscalReceiptPair l = linked.count(key) ? linked[key] : FiscalReceiptPair{};
     const Decimal rest_base = p.base - l.base, rest_vat = p.vat - l.vat;
     if (rest_base < ban || rest_vat < ban)
       throw AppError::validation(fmt::format(fmt::runtime(kLinkedAbove), key.second, fixed2(p.base),
@@ -145,8 +145,9 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
   std::int64_t n = 0;
   Decimal sum_links;
   for (const auto& link : links) {
-    lines.push_back(plain(n, link.means == "CARD" ? "5125" : "5311", link.amount, 0));
-    lines.push_back(plain(n, "4111", 0, link.amount));
+    lines.push_back(
+        fiscal_receipt_plain(n, link.means == "CARD" ? "5125" : "5311", link.amount, 0));
+    lines.push_back(fiscal_receipt_plain(n, "4111", 0, link.amount));
     sum_links += link.amount;
   }
   Decimal sum_remainder;
@@ -155,7 +156,7 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     if (p.base.is_zero() && p.vat.is_zero()) continue;
     const Decimal rate = parse_gl_money(key.second);
     const std::string code = util::map_saft_tax_code(key.first, rate, false);
-    Pair parts[3];
+    FiscalReceiptPair parts[3];
     if (!n_total.is_zero()) {
       parts[0] = {round2(p.base * cash / n_total), round2(p.vat * cash / n_total)};
       parts[1] = {round2(p.base * card_part / n_total), round2(p.vat * card_part / n_total)};
@@ -165,10 +166,10 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     }
     const char* accounts[3] = {"5311", "5125", "5328"};
     for (int i = 0; i < 3; ++i) {
-      const Pair& part = parts[i];
+      const FiscalReceiptPair& part = parts[i];
       if (part.base.is_zero() && part.vat.is_zero()) continue;
-      lines.push_back(plain(n, accounts[i], part.base + part.vat, 0));
-      GlLine revenue = plain(n, "707", 0, part.base);
+      lines.push_back(fiscal_receipt_plain(n, accounts[i], part.base + part.vat, 0));
+      GlLine revenue = fiscal_receipt_plain(n, "707", 0, part.base);
       revenue.tax_type = "300";
       revenue.tax_code = code;
       revenue.tax_percentage = fixed2(rate);
@@ -176,7 +177,7 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
       revenue.tax_amount = fixed2(part.vat);
       lines.push_back(std::move(revenue));
       if (!part.vat.is_zero()) {
-        GlLine vat = plain(n, "4427", 0, part.vat);
+        GlLine vat = fiscal_receipt_plain(n, "4427", 0, part.vat);
         vat.tax_type = "300";
         vat.tax_code = code;
         vat.tax_percentage = fixed2(rate);

@@ -24,7 +24,7 @@
 namespace tovanel::db::gl {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::gl";
+constexpr std::string_view kGlGeneratorTarget = "zelvoran_desktop_lib::db::gl";
 constexpr std::string_view kLockedRange =
     "Perioada {} este blocată ({lock}) — regenerarea ar modifica cifrele declarate. "
     "Deblocați perioada sau depuneți o declarație rectificativă.";
@@ -32,7 +32,7 @@ constexpr std::string_view kBadFxRate =
     "Cursul de reevaluare „{}” al facturii {} nu poate fi citit — corectați reevaluarea și "
     "regenerați.";
 
-constexpr const char* kCompany =
+constexpr const char* kGlGeneratorCompany =
     "SELECT cash_vat, cash_vat_start, cash_vat_end FROM companies WHERE id = ?1 LIMIT 1";
 constexpr const char* kCashVatPartners =
     "SELECT REPLACE(UPPER(TRIM(cui)),'RO','') AS ncui FROM contacts WHERE company_id = ?1 "
@@ -44,7 +44,7 @@ constexpr const char* kInvoices =
     "LEFT JOIN contacts c ON c.id = i.contact_id WHERE i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
     "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
-constexpr const char* kInvoiceLines =
+constexpr const char* kGlGeneratorInvoiceLines =
     "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
     "ORDER BY position, id";
@@ -59,7 +59,7 @@ constexpr const char* kAdvanceSettlements =
     "LEFT JOIN contacts c ON c.id = i.contact_id WHERE s.company_id = ?1 "
     "AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED') "
     "ORDER BY i.issue_date, s.id";
-constexpr const char* kReceived =
+constexpr const char* kGlGeneratorReceived =
     "SELECT ri.id, ri.issuer_cui, ri.issuer_name, ri.issue_date, COALESCE(ri.series,'') AS series, "
     "COALESCE(ri.number,'') AS number, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
     "COALESCE(ri.is_advance,0) AS is_advance FROM received_invoices ri WHERE ri.company_id = ?1 "
@@ -83,7 +83,7 @@ constexpr const char* kReceivedSettlements =
     "JOIN received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "ORDER BY ri.issue_date, s.id";
-constexpr const char* kPayments =
+constexpr const char* kGlGeneratorPayments =
     "SELECT p.id, p.invoice_id, p.paid_at, p.amount, p.method, p.exchange_rate AS pay_rate, "
     "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, c.cui AS contact_cui, "
     "i.exchange_rate, i.total_amount AS inv_total, i.issue_date AS inv_issue_date, "
@@ -94,14 +94,14 @@ constexpr const char* kPayments =
     "AND i.status NOT IN ('DRAFT','REJECTED') ORDER BY substr(p.paid_at,1,10), p.id";
 // What a final invoice's settled advances take off its balance: in its currency, and in lei
 // at each advance's rate as the storno notes carry it.
-constexpr const char* kSettledOfFinal =
+constexpr const char* kGlGeneratorSettledOfFinal =
     "SELECT s.advance_base, s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate FROM "
     "advance_invoice_settlements s JOIN invoices a ON a.id = s.advance_invoice_id WHERE "
     "s.final_invoice_id = ?1";
 constexpr const char* kEarlierPayments =
     "SELECT pp.amount FROM payments pp WHERE pp.invoice_id = ?1 AND (substr(pp.paid_at,1,10) < "
     "substr(?2,1,10) OR (substr(pp.paid_at,1,10) = substr(?2,1,10) AND pp.id < ?3)) ORDER BY pp.id";
-constexpr const char* kReceivedPayments =
+constexpr const char* kGlGeneratorReceivedPayments =
     "SELECT rp.id, rp.received_invoice_id, rp.paid_at, rp.amount, rp.method, "
     "rp.exchange_rate AS pay_rate, ri.issuer_cui, ri.issue_date AS inv_issue_date, "
     "ri.exchange_rate, ri.total_amount AS inv_total, COALESCE(ri.is_advance,0) AS is_advance, "
@@ -128,9 +128,9 @@ constexpr const char* kNotesInRange =
 constexpr const char* kLockedInRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
-constexpr const char* kDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
+constexpr const char* kGlGeneratorDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
 
-using Key = std::pair<std::string, std::string>;  // source type, source id
+using GlGeneratorKey = std::pair<std::string, std::string>;  // source type, source id
 
 // Everything is read on `tx`, the run's own write transaction: waiting for a second pooled
 // connection while holding the write lock would stall every writer queued behind it.
@@ -142,7 +142,7 @@ struct Run {
   std::optional<std::string> cash_vat_start, cash_vat_end;
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
-  std::set<Key> posted;
+  std::set<GlGeneratorKey> posted;
 
   bool company_cash_vat_on(const std::string& date) const {
     return cash_vat && (!cash_vat_start || date >= *cash_vat_start) &&
@@ -158,7 +158,7 @@ struct Run {
 
 // Writes a note on the run's transaction and counts it. A note that replaces one dated
 // in a locked month outside the range is refused like any posting there.
-void post(Run& run, GlBuiltNote note) {
+void gl_generator_post(Run& run, GlBuiltNote note) {
   refuse_locked_source(run.tx, run.company, note.header.source_type, note.header.source_id,
                        kLockedRange);
   if (replace_gl_note(run.tx, note)) ++run.result.journals_replaced;
@@ -167,9 +167,9 @@ void post(Run& run, GlBuiltNote note) {
   run.posted.emplace(note.header.source_type, note.header.source_id);
 }
 
-GlJournalRow header(const Run& run, std::string journal, std::string kind, std::string number,
-                    std::string date, std::string source_type, std::string source_id,
-                    std::string description) {
+GlJournalRow gl_generator_header(const Run& run, std::string journal, std::string kind,
+                                 std::string number, std::string date, std::string source_type,
+                                 std::string source_id, std::string description) {
   return {util::uuid_v7(),        run.company,          std::move(journal),
           std::move(kind),        std::move(number),    std::move(date),
           std::move(source_type), std::move(source_id), std::move(description),
@@ -207,18 +207,20 @@ struct IssuedInvoice {
   std::optional<Decimal> rate;
 };
 
-struct Group {
+struct GlGeneratorGroup {
   Decimal rate, subtotal, vat;
 };
-using Groups = std::map<std::tuple<std::string, std::string, std::string>, Group>;
+using GlGeneratorGroups =
+    std::map<std::tuple<std::string, std::string, std::string>, GlGeneratorGroup>;
 
 // The invoice's lines summed by (category, rate, revenue kind), converted to lei per group:
 // the amounts its note posts.
-Groups issued_groups(Run& run, const std::string& invoice_id, const std::string& currency,
-                     const std::optional<Decimal>& rate, const std::string& label) {
-  Groups groups;
+GlGeneratorGroups issued_groups(Run& run, const std::string& invoice_id,
+                                const std::string& currency, const std::optional<Decimal>& rate,
+                                const std::string& label) {
+  GlGeneratorGroups groups;
   {
-    auto st = run.tx.cached(kInvoiceLines);
+    auto st = run.tx.cached(kGlGeneratorInvoiceLines);
     st.bind(1, invoice_id);
     while (st.step()) {
       const std::string category = st.is_null(0) ? "S" : st.text(0);
@@ -258,7 +260,7 @@ void post_issued_invoices(Run& run) {
   for (const auto& inv : invoices) {
     const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
     const std::string date = doc_date(inv.issue_date, label);
-    const Groups groups = issued_groups(run, inv.id, inv.currency, inv.rate, label);
+    const GlGeneratorGroups groups = issued_groups(run, inv.id, inv.currency, inv.rate, label);
     if (groups.empty()) continue;  // the stale sweep removes an earlier note
     const bool advance = inv.kind == "advance";
     const bool storno = inv.storno_of.has_value();
@@ -276,8 +278,8 @@ void post_issued_invoices(Run& run) {
     GlBuiltNote note;
     std::string description =
         advance ? "Factura de avans " : (storno ? "Storno factura " : "Factura ");
-    note.header = header(run, "VANZARI", "SALES", inv.full_number, date, "INVOICE", inv.id,
-                         description + inv.full_number);
+    note.header = gl_generator_header(run, "VANZARI", "SALES", inv.full_number, date, "INVOICE",
+                                      inv.id, description + inv.full_number);
     note.header.customer_id = partner;
     std::int64_t n = 0;
     auto [d1, c1] = debit_side(total);
@@ -327,7 +329,7 @@ void post_issued_invoices(Run& run) {
       auto [vd, vc] = credit_side(g.vat);
       note.lines.push_back(taxed(++n, deferred ? "4428" : "4427", vd, vc, code, g.rate));
     }
-    post(run, std::move(note));
+    gl_generator_post(run, std::move(note));
   }
 }
 
@@ -358,8 +360,8 @@ void post_advance_settlements(Run& run) {
     const std::string partner = util::format_saft_partner_id(r.contact_id, r.cui.value_or(""));
     const std::string code = util::map_saft_tax_code("S", rate, false);
     GlBuiltNote note;
-    note.header = header(run, "VANZARI", "SALES", r.id, date, "ADVANCE_STORNO", r.id,
-                         "Storno avans regularizare " + r.final_number);
+    note.header = gl_generator_header(run, "VANZARI", "SALES", r.id, date, "ADVANCE_STORNO", r.id,
+                                      "Storno avans regularizare " + r.final_number);
     note.header.customer_id = partner;
     const Decimal gross = base + vat;
     auto [cd, cc] = credit_side(gross);
@@ -374,7 +376,7 @@ void post_advance_settlements(Run& run) {
     l2.tax_amount = fixed2(-vat);
     note.lines.push_back(std::move(l2));
     if (!vat.is_zero()) note.lines.push_back(taxed(3, "4427", vat, 0, code, rate));
-    post(run, std::move(note));
+    gl_generator_post(run, std::move(note));
   }
 }
 
@@ -422,8 +424,9 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
                            const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat) {
   GlBuiltNote note;
   const std::string partner = util::format_saft_partner_id(id, cui);
-  note.header = header(run, "CUMPARARI", "PURCHASE", ref, date, "RECEIVED_INVOICE", id,
-                       (advance ? "Factura de avans primita " : "Factura primita ") + ref);
+  note.header =
+      gl_generator_header(run, "CUMPARARI", "PURCHASE", ref, date, "RECEIVED_INVOICE", id,
+                          (advance ? "Factura de avans primita " : "Factura primita ") + ref);
   note.header.supplier_id = partner;
   std::int64_t n = 0;
   for (const auto& l : lines) {
@@ -456,7 +459,7 @@ void post_received_invoices(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto st = run.tx.prepare(kReceived);
+    auto st = run.tx.prepare(kGlGeneratorReceived);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(3), st.text(4), st.text(5), st.text(6),
@@ -482,7 +485,8 @@ void post_received_invoices(Run& run) {
     }
     const Decimal total = received_note_total(lines);
     const bool cash_vat = run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui);
-    post(run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance, cash_vat));
+    gl_generator_post(
+        run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance, cash_vat));
   }
 }
 
@@ -506,7 +510,7 @@ void post_received_settlements(Run& run) {
   }
   for (const auto& r : rows) {
     if (r.reverse_charge) {
-      log::warn(kTarget,
+      log::warn(kGlGeneratorTarget,
                 "generate_gl_entries: sar peste ADVANCE_RECV_STORNO pentru un avans primit cu "
                 "taxare inversă (AE/K) — storno-ul de avans (art.282) ar lăsa orfan piciorul 4427 "
                 "al autolichidării; TVA se închide pe factura finală RC, nu prin storno de avans",
@@ -524,8 +528,9 @@ void post_received_settlements(Run& run) {
     const std::string partner = util::format_saft_partner_id(r.id, r.cui);
     const std::string code = util::map_saft_tax_code("S", rate, true);
     GlBuiltNote note;
-    note.header = header(run, "CUMPARARI", "PURCHASE", r.id, date, "ADVANCE_RECV_STORNO", r.id,
-                         "Storno avans primit regularizare " + r.final_number);
+    note.header =
+        gl_generator_header(run, "CUMPARARI", "PURCHASE", r.id, date, "ADVANCE_RECV_STORNO", r.id,
+                            "Storno avans primit regularizare " + r.final_number);
     note.header.supplier_id = partner;
     std::int64_t n = 0;
     auto [bd, bc] = credit_side(base);
@@ -544,7 +549,7 @@ void post_received_settlements(Run& run) {
     closing.partner_cui = r.cui;
     closing.supplier_id = partner;
     note.lines.push_back(std::move(closing));
-    post(run, std::move(note));
+    gl_generator_post(run, std::move(note));
   }
 }
 
@@ -560,19 +565,20 @@ Treasury treasury(const std::string& method, bool foreign) {
   return {"BANCA", foreign ? "5124" : "5121"};
 }
 
-struct Valued {
+struct GlGeneratorValued {
   Decimal at_invoice_rate, booked, cash;
 };
 
 // Booked and cash values of one payment; the revaluation rule for a foreign invoice
 // with a rate. `posted_total` gives what the invoice's own note carries in lei.
-Valued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
-                     const std::string& invoice_id, const std::string& payment_id,
-                     const std::string& paid_at, const Decimal& amount, const std::string& currency,
-                     const std::optional<Decimal>& inv_rate, const std::optional<Decimal>& pay_rate,
-                     const std::string& inv_total, const std::string& label,
-                     const std::function<Decimal()>& posted_total) {
-  Valued v;
+GlGeneratorValued value_payment(Run& run, const char* earlier_sql, const std::string& kind,
+                                const std::string& invoice_id, const std::string& payment_id,
+                                const std::string& paid_at, const Decimal& amount,
+                                const std::string& currency, const std::optional<Decimal>& inv_rate,
+                                const std::optional<Decimal>& pay_rate,
+                                const std::string& inv_total, const std::string& label,
+                                const std::function<Decimal()>& posted_total) {
+  GlGeneratorValued v;
   v.at_invoice_rate = lei_value(amount, currency, inv_rate);
   const bool foreign = !is_lei(currency);
   if (foreign && inv_rate) {
@@ -615,7 +621,7 @@ void post_customer_payments(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto st = run.tx.prepare(kPayments);
+    auto st = run.tx.prepare(kGlGeneratorPayments);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       Row r;
@@ -645,7 +651,7 @@ void post_customer_payments(Run& run) {
     const bool foreign = !is_lei(r.currency);
     Decimal settled, settled_lei;
     {
-      auto st = run.tx.cached(kSettledOfFinal);
+      auto st = run.tx.cached(kGlGeneratorSettledOfFinal);
       st.bind(1, r.invoice_id);
       while (st.step()) {
         const Decimal base = doc_money(st.text(0), label), vat = doc_money(st.text(1), label);
@@ -656,7 +662,7 @@ void post_customer_payments(Run& run) {
       }
     }
     const std::string due = (doc_money(r.total, label) - settled).to_string();
-    const Valued v = value_payment(
+    const GlGeneratorValued v = value_payment(
         run, kEarlierPayments, "ISSUED", r.invoice_id, r.id, r.paid_at, amount, r.currency,
         r.inv_rate, r.pay_rate, due, label, [&] {
           return issued_lei_total(run, r.invoice_id, r.currency, r.inv_rate, label) - settled_lei;
@@ -671,8 +677,8 @@ void post_customer_payments(Run& run) {
     const Treasury t = treasury(r.method, foreign);
     const std::string partner = util::format_saft_partner_id(r.contact_id, r.cui.value_or(""));
     GlBuiltNote note;
-    note.header = header(run, t.journal, "PAYMENT", r.id, date, "PAYMENT", r.id,
-                         "Incasare factura " + r.number);
+    note.header = gl_generator_header(run, t.journal, "PAYMENT", r.id, date, "PAYMENT", r.id,
+                                      "Incasare factura " + r.number);
     note.header.customer_id = partner;
     std::int64_t n = 0;
     GlLine money = make_gl_line(++n, t.account, v.cash, 0);
@@ -698,7 +704,7 @@ void post_customer_payments(Run& run) {
       due.tax_amount = fixed2(s.vat);
       note.lines.push_back(std::move(due));
     }
-    post(run, std::move(note));
+    gl_generator_post(run, std::move(note));
   }
 }
 
@@ -759,7 +765,7 @@ void post_supplier_payments(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto st = run.tx.prepare(kReceivedPayments);
+    auto st = run.tx.prepare(kGlGeneratorReceivedPayments);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       Row r;
@@ -784,7 +790,7 @@ void post_supplier_payments(Run& run) {
     const std::string date = doc_date(r.paid_at, label);
     const Decimal amount = doc_money(r.amount, label);
     const bool foreign = !is_lei(r.currency);
-    const Valued v =
+    const GlGeneratorValued v =
         value_payment(run, kEarlierReceivedPayments, "RECEIVED", r.invoice_id, r.id, r.paid_at,
                       amount, r.currency, r.inv_rate, r.pay_rate, r.total, label, [&] {
                         return received_note_total(received_lines(run, r.invoice_id, r.currency,
@@ -800,8 +806,8 @@ void post_supplier_payments(Run& run) {
     const Treasury t = treasury(r.method, foreign);
     const std::string partner = util::format_saft_partner_id(r.invoice_id, r.cui);
     GlBuiltNote note;
-    note.header = header(run, t.journal, "PAYMENT", r.id, date, "RECEIVED_PAYMENT", r.id,
-                         "Plata furnizor factura " + r.number);
+    note.header = gl_generator_header(run, t.journal, "PAYMENT", r.id, date, "RECEIVED_PAYMENT",
+                                      r.id, "Plata furnizor factura " + r.number);
     note.header.supplier_id = partner;
     std::int64_t n = 0;
     GlLine payable = make_gl_line(++n, "401", v.booked, 0);
@@ -828,26 +834,26 @@ void post_supplier_payments(Run& run) {
       note.lines.push_back(std::move(deductible));
       note.lines.push_back(taxed(++n, "4428", 0, s.vat, code, s.rate));
     }
-    post(run, std::move(note));
+    gl_generator_post(run, std::move(note));
   }
 }
 
 // Notes of the generator's sources dated in the range whose source this run did not
 // post: a document rejected, back to draft, moved out of the range, without lines or
 // now zero. They would otherwise keep figures the documents no longer have.
-void sweep_stale_notes(Run& run, const std::set<Key>& also_kept) {
+void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
   std::vector<std::string> stale;
   {
     auto st = run.tx.prepare(kNotesInRange);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
-      Key key{st.text(1), st.text(2)};
+      GlGeneratorKey key{st.text(1), st.text(2)};
       if (!run.posted.count(key) && !also_kept.count(key)) stale.push_back(st.text(0));
     }
   }
-  for (const auto& id : stale) run.tx.prepare(kDeleteNote).bind(1, id).exec();
+  for (const auto& id : stale) run.tx.prepare(kGlGeneratorDeleteNote).bind(1, id).exec();
   if (!stale.empty())
-    log::info(kTarget, "generate_gl_entries: note fără document selectat șterse",
+    log::info(kGlGeneratorTarget, "generate_gl_entries: note fără document selectat șterse",
               {{"company_id", run.company}, {"count", std::to_string(stale.size())}});
 }
 
@@ -892,7 +898,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                       fmt::arg("lock", period_lock_kind(*conn, company_id, st.text(0)))));
   }
   {
-    auto st = conn->prepare(kCompany);
+    auto st = conn->prepare(kGlGeneratorCompany);
     st.bind(1, company_id);
     if (st.step()) {
       run.cash_vat = !st.is_null(0) && st.int64(0) != 0;
@@ -914,7 +920,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   post_supplier_payments(run);
 
   std::vector<std::string> reports;
-  std::set<Key> kept;
+  std::set<GlGeneratorKey> kept;
   {
     auto st = conn->prepare(kPostedZ);
     st.bind(1, company_id).bind(2, from).bind(3, to);

@@ -15,9 +15,9 @@ constexpr std::string_view kStockBadDate =
 constexpr std::string_view kStockLocked =
     "Perioada {} este blocată ({lock}) — mișcarea de stoc nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
-constexpr std::string_view kRevalBadDate =
+constexpr std::string_view kHelperPostingsRevalBadDate =
     "Data reevaluării este invalidă (aștept formatul AAAA-LL-ZZ).";
-constexpr std::string_view kRevalLocked =
+constexpr std::string_view kHelperPostingsRevalLocked =
     "Perioada {} este blocată ({lock}) — reevaluarea mijlocului fix nu poate fi "
     "postată. Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kNoteBadDate =
@@ -26,7 +26,7 @@ constexpr std::string_view kNoteLocked =
     "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 
-constexpr const char* kDeleteBySource =
+constexpr const char* kHelperPostingsDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 
 // A real calendar date: "2024-03" or "2024-13-40" would put the note outside any month
@@ -47,7 +47,7 @@ void write_on(Connection& conn, const GlBuiltNote& note, std::string_view locked
   refuse_locked_month(conn, h.company_id, h.transaction_date, locked_message);
   refuse_locked_source(conn, h.company_id, h.source_type, h.source_id, locked_message);
   if (note.lines.empty()) {
-    conn.cached(kDeleteBySource)
+    conn.cached(kHelperPostingsDeleteBySource)
         .bind(1, h.company_id)
         .bind(2, h.source_type)
         .bind(3, h.source_id)
@@ -64,9 +64,10 @@ void write(Pool& pool, const GlBuiltNote& note, std::string_view locked_message)
   tx.commit();
 }
 
-GlJournalRow header(std::string company_id, std::string journal_id, std::string journal_type,
-                    std::string transaction_id, std::string date, std::string description,
-                    std::string source_type, std::string source_id) {
+GlJournalRow helper_postings_header(std::string company_id, std::string journal_id,
+                                    std::string journal_type, std::string transaction_id,
+                                    std::string date, std::string description,
+                                    std::string source_type, std::string source_id) {
   return {util::uuid_v7(),
           std::move(company_id),
           std::move(journal_id),
@@ -97,10 +98,10 @@ namespace {
 
 GlBuiltNote stock_note(const StockMovementPosting& m) {
   require_date(m.date, kStockBadDate);
-  GlBuiltNote note{
-      header(m.company_id, "STOCURI", "STOCK", "STK-" + m.source_id, m.date,
-             m.inbound ? "Recepție stoc" : "Descărcare gestiune", "STOCK", m.source_id),
-      {}};
+  GlBuiltNote note{helper_postings_header(
+                       m.company_id, "STOCURI", "STOCK", "STK-" + m.source_id, m.date,
+                       m.inbound ? "Recepție stoc" : "Descărcare gestiune", "STOCK", m.source_id),
+                   {}};
   if (!m.delete_only && !written_zero(m.value)) {
     const std::string counter = stock_expense_account(m.stock_account);
     const std::string& debit = m.inbound ? m.stock_account : counter;
@@ -124,7 +125,7 @@ void post_stock_movement(Connection& conn, const StockMovementPosting& m) {
 namespace {
 
 GlBuiltNote revaluation_note(const AssetRevaluationPosting& r) {
-  require_date(r.date, kRevalBadDate);
+  require_date(r.date, kHelperPostingsRevalBadDate);
   const Decimal zero;
   std::vector<GlLine> lines;
   auto add = [&](const std::string& account, const Decimal& debit, const Decimal& credit) {
@@ -153,19 +154,20 @@ GlBuiltNote revaluation_note(const AssetRevaluationPosting& r) {
   }
   // Figures that do not add up are refused before anything is touched.
   compute_note_imbalance(lines, r.source_id);
-  return {header(r.company_id, "REEVALUARE", "ASSET_REVAL", r.source_id, r.date,
-                 "Reevaluare imobilizare " + r.source_id, "ASSET_REVAL", r.source_id),
-          std::move(lines)};
+  return {
+      helper_postings_header(r.company_id, "REEVALUARE", "ASSET_REVAL", r.source_id, r.date,
+                             "Reevaluare imobilizare " + r.source_id, "ASSET_REVAL", r.source_id),
+      std::move(lines)};
 }
 
 GlBuiltNote pair_note(const PairNote& n) {
   require_date(n.date, kNoteBadDate);
   Decimal total;
   for (const auto& p : n.pairs) total += p.amount;
-  GlBuiltNote note{
-      header(n.company_id, n.journal_id, n.source_type, n.source_type + "-" + n.source_id, n.date,
-             n.description, n.source_type, n.source_id),
-      {}};
+  GlBuiltNote note{helper_postings_header(n.company_id, n.journal_id, n.source_type,
+                                          n.source_type + "-" + n.source_id, n.date, n.description,
+                                          n.source_type, n.source_id),
+                   {}};
   if (!written_zero(total)) {
     std::int64_t record = 0;
     for (const auto& p : n.pairs) {
@@ -186,11 +188,11 @@ NotePostingResult pair_result(const PairNote& n, const GlBuiltNote& note) {
 }  // namespace
 
 void post_asset_revaluation_gl(Pool& pool, const AssetRevaluationPosting& r) {
-  write(pool, revaluation_note(r), kRevalLocked);
+  write(pool, revaluation_note(r), kHelperPostingsRevalLocked);
 }
 
 void post_asset_revaluation_gl(Connection& conn, const AssetRevaluationPosting& r) {
-  write_on(conn, revaluation_note(r), kRevalLocked);
+  write_on(conn, revaluation_note(r), kHelperPostingsRevalLocked);
 }
 
 NotePostingResult post_gl_note_from_pairs(Pool& pool, const PairNote& n) {

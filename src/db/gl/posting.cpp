@@ -16,16 +16,16 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::gl";
-constexpr std::string_view kBadDate =
+constexpr std::string_view kPostingTarget = "zelvoran_desktop_lib::db::gl";
+constexpr std::string_view kPostingBadDate =
     "Data notei contabile este invalidă (aștept formatul AAAA-LL-ZZ).";
-constexpr std::string_view kLockedPost =
+constexpr std::string_view kPostingLockedPost =
     "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kLockedDelete =
     "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi ștearsă. "
     "Deblocați perioada pentru a înregistra o corecție.";
-constexpr std::string_view kUnbalanced =
+constexpr std::string_view kPostingUnbalanced =
     "GL dezechilibrat pentru {}: Σdebit={} Σcredit={} diferenta={}";
 
 constexpr const char* kInsertJournal =
@@ -46,7 +46,7 @@ constexpr const char* kInsertEntryColumns =
     "amount_fx_foreign, currency_code) VALUES ";
 constexpr int kEntryColumns = 16;
 constexpr std::size_t kBatchLines = 8;
-constexpr const char* kDeleteBySource =
+constexpr const char* kPostingDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 constexpr const char* kStoredNote =
     "SELECT id, journal_id, journal_type, transaction_id, transaction_date, description, "
@@ -173,7 +173,7 @@ void insert_gl_entries(Connection& conn, std::string_view journal_pk,
   }
 }
 
-std::vector<GlLine> lines_of(const GlNote& note, const std::vector<GlNoteLine>& input) {
+std::vector<GlLine> posting_lines_of(const GlNote& note, const std::vector<GlNoteLine>& input) {
   std::vector<GlLine> lines;
   lines.reserve(input.size());
   std::int64_t n = 0;
@@ -214,7 +214,7 @@ void refuse_locked_source(Connection& conn, std::string_view company_id,
 }
 
 void require_gl_date(std::string_view date) {
-  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kBadDate));
+  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kPostingBadDate));
 }
 
 void refuse_locked_month(Connection& conn, std::string_view company_id, std::string_view date,
@@ -228,19 +228,20 @@ void refuse_locked_month(Connection& conn, std::string_view company_id, std::str
 
 void post_gl_note(Connection& conn, const GlNote& note, const std::vector<GlNoteLine>& input) {
   require_gl_date(note.transaction_date);
-  refuse_locked_month(conn, note.company_id, note.transaction_date, kLockedPost);
-  refuse_locked_source(conn, note.company_id, note.source_type, note.source_id, kLockedPost);
-  replace_gl_note(conn, {header_of(note), lines_of(note, input)});
+  refuse_locked_month(conn, note.company_id, note.transaction_date, kPostingLockedPost);
+  refuse_locked_source(conn, note.company_id, note.source_type, note.source_id, kPostingLockedPost);
+  replace_gl_note(conn, {header_of(note), posting_lines_of(note, input)});
 }
 
 void post_gl_note(Pool& pool, const GlNote& note, const std::vector<GlNoteLine>& input) {
   require_gl_date(note.transaction_date);
-  auto lines = lines_of(note, input);
+  auto lines = posting_lines_of(note, input);
   compute_note_imbalance(lines, note.source_id);
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  refuse_locked_month(*conn, note.company_id, note.transaction_date, kLockedPost);
-  refuse_locked_source(*conn, note.company_id, note.source_type, note.source_id, kLockedPost);
+  refuse_locked_month(*conn, note.company_id, note.transaction_date, kPostingLockedPost);
+  refuse_locked_source(*conn, note.company_id, note.source_type, note.source_id,
+                       kPostingLockedPost);
   replace_gl_note(*conn, {header_of(note), std::move(lines)});
   tx.commit();
 }
@@ -248,7 +249,7 @@ void post_gl_note(Pool& pool, const GlNote& note, const std::vector<GlNoteLine>&
 bool delete_gl_note(Connection& conn, std::string_view company_id, std::string_view source_type,
                     std::string_view source_id) {
   refuse_locked_source(conn, company_id, source_type, source_id, kLockedDelete);
-  return conn.cached(kDeleteBySource)
+  return conn.cached(kPostingDeleteBySource)
              .bind(1, company_id)
              .bind(2, source_type)
              .bind(3, source_id)
@@ -269,7 +270,7 @@ bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
   const StoredNote stored = compare_stored(conn, note);
   if (stored == StoredNote::Same) return true;
   // A first posting has nothing to take down: no delete statement (and its trigger) to run.
-  const bool replaced = stored == StoredNote::Different && conn.cached(kDeleteBySource)
+  const bool replaced = stored == StoredNote::Different && conn.cached(kPostingDeleteBySource)
                                                                    .bind(1, note.header.company_id)
                                                                    .bind(2, note.header.source_type)
                                                                    .bind(3, note.header.source_id)
@@ -321,7 +322,7 @@ void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view l
   }
   if (debit == credit) return;
   throw AppError::other(
-      fmt::format(fmt::runtime(kUnbalanced), label, debit, credit, (debit - credit).abs()));
+      fmt::format(fmt::runtime(kPostingUnbalanced), label, debit, credit, (debit - credit).abs()));
 }
 
 bool is_partner_account(std::string_view code) { return has_prefix(code, kPartnerPrefixes); }
@@ -339,7 +340,7 @@ Decimal parse_gl_money(std::string_view text) {
   const std::string t = util::trim(text);
   if (t.empty()) return {};
   if (auto d = Decimal::parse_with_exponent(t)) return *d;
-  log::warn(kTarget, "GL: valoare monetară invalidă — se folosește 0",
+  log::warn(kPostingTarget, "GL: valoare monetară invalidă — se folosește 0",
             {{"value", fmt::format("\"{}\"", t)}});
   return {};
 }

@@ -17,7 +17,7 @@ namespace {
 
 using util::Decimal;
 
-constexpr const char* kTotals =
+constexpr const char* kGlReconcileTotals =
     "SELECT gl_sum(e.debit), gl_sum(e.credit) FROM gl_entry e JOIN gl_journal j ON j.id = "
     "e.journal_pk WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND "
     "j.transaction_date <= ?3";
@@ -29,7 +29,7 @@ constexpr const char* kZVat =
     "WHERE receipt_id = ?1";
 constexpr const char* kZLinks =
     "SELECT invoice_id, amount FROM fiscal_receipt_invoice_links WHERE receipt_id = ?1";
-constexpr const char* kInvoiceLines =
+constexpr const char* kGlReconcileInvoiceLines =
     "SELECT COALESCE(vat_category, 'S'), vat_rate, subtotal_amount, vat_amount "
     "FROM invoice_line_items WHERE invoice_id = ?1";
 
@@ -38,10 +38,10 @@ Decimal money_of(const Statement& st, int column) {
 }
 
 // The decimals the value carries, none filled up: 1000, 999.99.
-std::string plain(const Decimal& d) { return d.to_string(); }
+std::string gl_reconcile_plain(const Decimal& d) { return d.to_string(); }
 
 // The exact value rounded to the ban, written with only the decimals it needs.
-Decimal rounded(const Decimal& d) { return round2(d.normalize()); }
+Decimal gl_reconcile_rounded(const Decimal& d) { return round2(d.normalize()); }
 
 // The VAT of the period's posted Z reports that the ledger carries on 4427: each report's
 // VAT per category and rate, less the share of the invoices issued for its receipts
@@ -73,7 +73,7 @@ Decimal z_report_vat(Pool& pool, std::string_view company_id, std::string_view f
     for (const auto& [invoice, amount] : links) {
       std::map<Key, Decimal> per_key;
       Decimal gross;
-      auto st = conn->prepare(kInvoiceLines);
+      auto st = conn->prepare(kGlReconcileInvoiceLines);
       st.bind(1, invoice);
       while (st.step()) {
         const Decimal base = money_of(st, 2), v = money_of(st, 3);
@@ -97,17 +97,17 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
   Decimal debit, credit, collected_gl, deductible_gl;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kTotals);
+    auto st = conn->prepare(kGlReconcileTotals);
     st.bind(1, company_id).bind(2, period_from).bind(3, period_to);
     if (st.step()) {
-      debit = rounded(sum_column(st, 0));
-      credit = rounded(sum_column(st, 1));
+      debit = gl_reconcile_rounded(sum_column(st, 0));
+      credit = gl_reconcile_rounded(sum_column(st, 1));
     }
   }
   {
     const LedgerVat vat = ledger_vat(pool, company_id, period_from, period_to);
-    collected_gl = rounded(vat.collected);
-    deductible_gl = rounded(vat.deductible);
+    collected_gl = gl_reconcile_rounded(vat.collected);
+    deductible_gl = gl_reconcile_rounded(vat.deductible);
   }
   const auto d300 = vat::sum_issued_received_vat(pool, company_id, period_from, period_to);
   const Decimal collected_d300 =
@@ -120,13 +120,16 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
   r.balanced = diff < ban;
   if (!r.balanced)
     r.discrepancies.push_back(fmt::format("Dezechilibru GL: Σdebit={} ≠ Σcredit={} (diferenta {})",
-                                          plain(debit), plain(credit), plain(diff)));
+                                          gl_reconcile_plain(debit), gl_reconcile_plain(credit),
+                                          gl_reconcile_plain(diff)));
   if ((collected_gl - collected_d300).abs() > ban)
     r.discrepancies.push_back(fmt::format("TVA colectata: GL 4427={} ≠ D300={}",
-                                          plain(collected_gl), plain(collected_d300)));
+                                          gl_reconcile_plain(collected_gl),
+                                          gl_reconcile_plain(collected_d300)));
   if ((deductible_gl - deductible_d300).abs() > ban)
     r.discrepancies.push_back(fmt::format("TVA deductibila: GL 4426={} ≠ D300={}",
-                                          plain(deductible_gl), plain(deductible_d300)));
+                                          gl_reconcile_plain(deductible_gl),
+                                          gl_reconcile_plain(deductible_d300)));
   r.total_debit = gl_money_text(debit);
   r.total_credit = gl_money_text(credit);
   r.vat_collected_gl = gl_money_text(collected_gl);

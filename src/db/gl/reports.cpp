@@ -11,7 +11,7 @@
 namespace tovanel::db::gl {
 namespace {
 
-constexpr const char* kNames =
+constexpr const char* kGlReportsNames =
     "SELECT account_code, account_name FROM chart_of_accounts WHERE company_id = ?1 "
     "ORDER BY account_code";
 constexpr const char* kBalances =
@@ -82,7 +82,7 @@ constexpr const char* kLinesPartner =
     "AND e.journal_pk IN (SELECT journal_pk FROM gl_entry WHERE partner_cui = ?4 OR "
     "(partner_cui IS NULL AND customer_id = ?5)) "
     "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
-constexpr const char* kRegister =
+constexpr const char* kGlReportsRegister =
     "SELECT j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
     "e.account_code, e.debit, e.credit FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
@@ -90,19 +90,19 @@ constexpr const char* kRegister =
     "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
 #undef NOTE_DOCUMENT
 
-std::string money(const Decimal& d) { return gl_money_text(d); }
+std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
 
 std::unordered_map<std::string, std::string> account_names(Connection& conn,
                                                            std::string_view company_id) {
   std::unordered_map<std::string, std::string> names;
-  auto st = conn.prepare(kNames);
+  auto st = conn.prepare(kGlReportsNames);
   st.bind(1, company_id);
   while (st.step()) names[st.text(0)] = st.text(1);
   return names;
 }
 
-std::string name_of(const std::unordered_map<std::string, std::string>& names,
-                    const std::string& code) {
+std::string gl_reports_name_of(const std::unordered_map<std::string, std::string>& names,
+                               const std::string& code) {
   auto it = names.find(code);
   return it == names.end() ? code : it->second;
 }
@@ -228,19 +228,21 @@ TrialBalance load_account_balances(Connection& connection, std::string_view comp
     const Decimal cc = closing.is_negative() ? -closing : Decimal();
     const Decimal row[8] = {od, oc, period_debit, period_credit, td, tc, cd, cc};
     for (int i = 0; i < 8; ++i) t[i] += row[i];
-    tb.rows.push_back({code, name_of(names, code), money(od), money(oc), money(period_debit),
-                       money(period_credit), money(td), money(tc), money(cd), money(cc)});
+    tb.rows.push_back({code, gl_reports_name_of(names, code), gl_reports_money(od),
+                       gl_reports_money(oc), gl_reports_money(period_debit),
+                       gl_reports_money(period_credit), gl_reports_money(td), gl_reports_money(tc),
+                       gl_reports_money(cd), gl_reports_money(cc)});
   }
   tb.balanced = less_than_ban(t[0], t[1]) && less_than_ban(t[2], t[3]) &&
                 less_than_ban(t[4], t[5]) && less_than_ban(t[6], t[7]);
-  tb.total_opening_debit = money(t[0]);
-  tb.total_opening_credit = money(t[1]);
-  tb.total_period_debit = money(t[2]);
-  tb.total_period_credit = money(t[3]);
-  tb.total_total_debit = money(t[4]);
-  tb.total_total_credit = money(t[5]);
-  tb.total_closing_debit = money(t[6]);
-  tb.total_closing_credit = money(t[7]);
+  tb.total_opening_debit = gl_reports_money(t[0]);
+  tb.total_opening_credit = gl_reports_money(t[1]);
+  tb.total_period_debit = gl_reports_money(t[2]);
+  tb.total_period_credit = gl_reports_money(t[3]);
+  tb.total_total_debit = gl_reports_money(t[4]);
+  tb.total_total_credit = gl_reports_money(t[5]);
+  tb.total_closing_debit = gl_reports_money(t[6]);
+  tb.total_closing_credit = gl_reports_money(t[7]);
   return tb;
 }
 
@@ -280,7 +282,7 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     if (it != cards.end()) return it->second;
     Card c;
     c.out.account_code = code;
-    c.out.account_name = name_of(names, code);
+    c.out.account_name = gl_reports_name_of(names, code);
     auto o = opening.find(code);
     c.opening = o == opening.end() ? Decimal() : o->second;
     c.running = c.opening;
@@ -317,9 +319,9 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
                            document_of(l.journal, l.number),
                            std::move(l.description),
                            std::move(contra),
-                           money(l.debit),
-                           money(l.credit),
-                           money(c.running.abs()),
+                           gl_reports_money(l.debit),
+                           gl_reports_money(l.credit),
+                           gl_reports_money(c.running.abs()),
                            c.running.is_negative() ? "C" : "D",
                            std::nullopt,
                            std::nullopt};
@@ -347,13 +349,13 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
   std::vector<AccountLedger> out;
   out.reserve(cards.size());
   for (auto& [code, c] : cards) {
-    c.out.opening_debit = money(c.opening > 0 ? c.opening : Decimal());
-    c.out.opening_credit = money(c.opening.is_negative() ? -c.opening : Decimal());
-    c.out.total_debit = money(c.debit);
-    c.out.total_credit = money(c.credit);
+    c.out.opening_debit = gl_reports_money(c.opening > 0 ? c.opening : Decimal());
+    c.out.opening_credit = gl_reports_money(c.opening.is_negative() ? -c.opening : Decimal());
+    c.out.total_debit = gl_reports_money(c.debit);
+    c.out.total_credit = gl_reports_money(c.credit);
     const Decimal closing = c.opening + c.debit - c.credit;
-    c.out.closing_debit = money(closing > 0 ? closing : Decimal());
-    c.out.closing_credit = money(closing.is_negative() ? -closing : Decimal());
+    c.out.closing_debit = gl_reports_money(closing > 0 ? closing : Decimal());
+    c.out.closing_credit = gl_reports_money(closing.is_negative() ? -closing : Decimal());
     out.push_back(std::move(c.out));
   }
   return out;
@@ -364,7 +366,7 @@ JournalRegister journal_register(Pool& pool, std::string_view company_id, std::s
   JournalRegister reg;
   Decimal debit_total, credit_total;
   auto conn = pool.acquire();
-  auto st = conn->prepare(kRegister);
+  auto st = conn->prepare(kGlReportsRegister);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   std::int64_t n = 0;
   while (st.step()) {
@@ -373,12 +375,12 @@ JournalRegister journal_register(Pool& pool, std::string_view company_id, std::s
     credit_total += credit;
     const std::string account = st.text(4);
     reg.rows.push_back({++n, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
-                        debit > 0 ? account : "", credit > 0 ? account : "", money(debit),
-                        money(credit)});
+                        debit > 0 ? account : "", credit > 0 ? account : "",
+                        gl_reports_money(debit), gl_reports_money(credit)});
   }
   reg.balanced = less_than_ban(debit_total, credit_total);
-  reg.total_debit = money(debit_total);
-  reg.total_credit = money(credit_total);
+  reg.total_debit = gl_reports_money(debit_total);
+  reg.total_credit = gl_reports_money(credit_total);
   return reg;
 }
 

@@ -23,29 +23,29 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::inventory";
+constexpr std::string_view kInventoryTarget = "zelvoran_desktop_lib::db::inventory";
 constexpr std::string_view kDraft = "DRAFT";
 constexpr std::string_view kFinalized = "FINALIZED";
 
 constexpr std::string_view kBadReferenceDate =
     "Data de referință invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
-constexpr std::string_view kBadType =
+constexpr std::string_view kInventoryBadType =
     "Tip inventariere invalid: {}. Valori: ANUAL|INCEPERE|INCETARE|PREDARE_GESTIUNE|CALAMITATE";
 constexpr std::string_view kUnknownWarehouse = "Gestiunea aleasă nu există pentru această firmă.";
 constexpr std::string_view kFinalizedDelete = "Sesiunea finalizată nu poate fi ștearsă.";
 constexpr std::string_view kFinalizedPrefill = "Sesiunea finalizată nu poate fi re-pre-completată.";
 constexpr std::string_view kFinalizedEdit = "Sesiunea finalizată nu poate fi modificată.";
-constexpr std::string_view kBadQty = "Cantitate faptică invalidă.";
+constexpr std::string_view kInventoryBadQty = "Cantitate faptică invalidă.";
 constexpr std::string_view kNegativeQty = "Cantitatea faptică nu poate fi negativă.";
 constexpr std::string_view kAlreadyFinalized = "Sesiunea este deja finalizată.";
-constexpr std::string_view kNoLines =
+constexpr std::string_view kInventoryNoLines =
     "Sesiunea nu are linii — pre-completați sau adăugați linii înainte de finalizare.";
 constexpr std::string_view kNotFinalized =
     "Postarea diferențelor este permisă doar pentru sesiuni FINALIZATE.";
 constexpr std::string_view kImputableDeferred =
     "INVENTORY GL: linie imputabilă — postarea 461/4282 = 7588 + 4427 este DEFERITĂ; postați "
     "manual via nota manuală (Contabilitate → Note manuale).";
-constexpr std::string_view kLockedPost =
+constexpr std::string_view kInventoryLockedPost =
     "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 constexpr std::string_view kNoteDescription = "Diferențe inventar — sesiune {} ({}) neimputabil";
@@ -85,8 +85,8 @@ constexpr const char* kBookStock =
     "AND gestiune_id IS NOT NULL AND (?2 IS NULL OR gestiune_id = ?2)) c "
     "JOIN products p ON p.id = c.product_id AND p.company_id = ?1 "
     "WHERE p.is_service = 0 AND p.active = 1 ORDER BY p.name, c.gestiune_id";
-constexpr const char* kDeleteLines = "DELETE FROM inventory_lines WHERE session_id = ?1";
-constexpr const char* kInsertLine =
+constexpr const char* kInventoryDeleteLines = "DELETE FROM inventory_lines WHERE session_id = ?1";
+constexpr const char* kInventoryInsertLine =
     "INSERT INTO inventory_lines (id, session_id, account_code, item_name, um, qty_scriptic, "
     "qty_faptic, unit_price, value_contabila, value_inventar, diff_value, diff_cause, imputable, "
     "product_id, created_at, updated_at, gestiune_id) "
@@ -96,7 +96,7 @@ constexpr const char* kLineFigures =
 constexpr const char* kUpdateLine =
     "UPDATE inventory_lines SET qty_faptic = ?3, value_inventar = ?4, diff_value = ?5, "
     "diff_cause = ?6, imputable = ?7, updated_at = ?8 WHERE id = ?1 AND session_id = ?2";
-constexpr const char* kFinalize =
+constexpr const char* kInventoryFinalize =
     "UPDATE inventory_sessions SET status = 'FINALIZED', updated_at = ?3 "
     "WHERE id = ?1 AND company_id = ?2 AND status <> 'FINALIZED'";
 constexpr const char* kMaxSeq =
@@ -106,14 +106,14 @@ constexpr const char* kInsertRegister =
     "INSERT INTO registru_inventar_entries (id, company_id, fiscal_year, seq_no, recap_text, "
     "value_contabila, value_inventar, diff_value, diff_cause, source_session_id, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
-constexpr const char* kRegister =
+constexpr const char* kInventoryRegister =
     "SELECT id, company_id, fiscal_year, seq_no, recap_text, value_contabila, value_inventar, "
     "diff_value, diff_cause, source_session_id, created_at FROM registru_inventar_entries "
     "WHERE company_id = ?1 AND fiscal_year = ?2 ORDER BY seq_no";
 constexpr const char* kCountRows =
     "SELECT 1 FROM stock_ledger WHERE company_id = ?1 AND doc_type = 'INVENTAR' AND doc_ref = ?2 "
     "LIMIT 1";
-constexpr const char* kProductOfCompany =
+constexpr const char* kInventoryProductOfCompany =
     "SELECT 1 FROM products WHERE id = ?1 AND company_id = ?2";
 // The note follows the rows as they are valued now, on the products' current stock accounts.
 constexpr const char* kCountRowValues =
@@ -129,12 +129,16 @@ constexpr const char* kLinesWithoutStock =
 const std::set<std::string_view> kTypes = {"ANUAL", "INCEPERE", "INCETARE", "PREDARE_GESTIUNE",
                                            "CALAMITATE"};
 
-Decimal read_decimal(std::string_view text) {
+Decimal inventory_read_decimal(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
-Decimal round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
-std::string money(const Decimal& v) { return v.to_string_fixed(2, RoundingMode::TowardZero); }
-std::string quantity(const Decimal& v) { return v.to_string_fixed(6, RoundingMode::TowardZero); }
+Decimal inventory_round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
+std::string inventory_money(const Decimal& v) {
+  return v.to_string_fixed(2, RoundingMode::TowardZero);
+}
+std::string inventory_quantity(const Decimal& v) {
+  return v.to_string_fixed(6, RoundingMode::TowardZero);
+}
 
 InventorySession read_session(const Statement& st) {
   InventorySession s;
@@ -153,7 +157,7 @@ InventorySession read_session(const Statement& st) {
   return s;
 }
 
-InventoryLine read_line(const Statement& st) {
+InventoryLine inventory_read_line(const Statement& st) {
   InventoryLine l;
   l.id = row::text(st, 0, "id");
   l.session_id = row::text(st, 1, "session_id");
@@ -203,7 +207,7 @@ std::vector<InventoryLine> fetch_inventory_lines(Connection& conn, std::string_v
   auto st = conn.prepare(std::string(kLineColumns) + kLinesOfSession);
   st.bind(1, session_id);
   std::vector<InventoryLine> out;
-  while (st.step()) out.push_back(read_line(st));
+  while (st.step()) out.push_back(inventory_read_line(st));
   return out;
 }
 
@@ -211,7 +215,8 @@ InventorySession create_inventory_session(Pool& pool, const CreateSessionInput& 
   if (!util::parse_iso_date(util::trim(in.reference_date)))
     throw AppError::validation(fmt::format(fmt::runtime(kBadReferenceDate), in.reference_date));
   const std::string type = in.type.value_or("ANUAL");
-  if (!kTypes.count(type)) throw AppError::validation(fmt::format(fmt::runtime(kBadType), type));
+  if (!kTypes.count(type))
+    throw AppError::validation(fmt::format(fmt::runtime(kInventoryBadType), type));
   std::optional<std::string> gestiune_id;
   if (in.gestiune_id && !util::trim(*in.gestiune_id).empty())
     gestiune_id = util::trim(*in.gestiune_id);
@@ -286,34 +291,35 @@ std::vector<InventoryLine> prefill_inventory_session(Pool& pool, std::string_vie
       const auto figures = st.optional_text(5);
       if (!figures) continue;  // no row on or before the reference date
       const auto bar = figures->find('|');
-      Book b{st.text(0),
-             st.text(1),
-             st.optional_text(2).value_or("buc"),
-             util::trim(st.optional_text(3).value_or("")),
-             st.text(4),
-             read_decimal(figures->substr(0, bar)),
-             bar == std::string::npos ? Decimal() : read_decimal(figures->substr(bar + 1))};
+      Book b{
+          st.text(0),
+          st.text(1),
+          st.optional_text(2).value_or("buc"),
+          util::trim(st.optional_text(3).value_or("")),
+          st.text(4),
+          inventory_read_decimal(figures->substr(0, bar)),
+          bar == std::string::npos ? Decimal() : inventory_read_decimal(figures->substr(bar + 1))};
       if (b.account.empty()) b.account = "371";
       if (b.qty.is_zero()) continue;
       books.push_back(std::move(b));
     }
   }
-  conn->prepare(kDeleteLines).bind(1, session_id).exec();
+  conn->prepare(kInventoryDeleteLines).bind(1, session_id).exec();
   const std::int64_t now = util::unix_seconds_now();
-  auto insert = conn->prepare(kInsertLine);
+  auto insert = conn->prepare(kInventoryInsertLine);
   for (const auto& b : books) {
     // The card's own average at the count, so the book value is the card's value.
-    const Decimal price = round2(b.value / b.qty);
-    const Decimal value = round2(b.qty * price);
+    const Decimal price = inventory_round2(b.value / b.qty);
+    const Decimal value = inventory_round2(b.qty * price);
     insert.reset();
     insert.bind(1, util::uuid_v7())
         .bind(2, session_id)
         .bind(3, b.account)
         .bind(4, b.name)
         .bind(5, b.unit)
-        .bind(6, quantity(b.qty))
-        .bind(7, money(price))
-        .bind(8, money(value))
+        .bind(6, inventory_quantity(b.qty))
+        .bind(7, inventory_money(price))
+        .bind(8, inventory_money(value))
         .bind(9, b.product_id)
         .bind(10, now)
         .bind(11, b.gestiune_id)
@@ -335,24 +341,24 @@ InventoryLine update_inventory_line_faptic(Pool& pool, const UpdateLineFapticInp
   Transaction tx(*conn);
   draft_session(*conn, in.session_id, in.company_id, kFinalizedEdit);
   const auto counted = Decimal::parse(util::trim(in.qty_faptic));
-  if (!counted) throw AppError::validation(std::string(kBadQty));
+  if (!counted) throw AppError::validation(std::string(kInventoryBadQty));
   if (*counted < Decimal()) throw AppError::validation(std::string(kNegativeQty));
   Decimal price, book_qty;
   {
     auto st = conn->prepare(kLineFigures);
     st.bind(1, in.line_id).bind(2, in.session_id);
     if (!st.step()) throw AppError::not_found();
-    price = read_decimal(st.optional_text(0).value_or(""));
-    book_qty = read_decimal(st.optional_text(1).value_or(""));
+    price = inventory_read_decimal(st.optional_text(0).value_or(""));
+    book_qty = inventory_read_decimal(st.optional_text(1).value_or(""));
   }
-  const Decimal counted_value = round2(*counted * price);
-  const Decimal book_value = round2(book_qty * price);
+  const Decimal counted_value = inventory_round2(*counted * price);
+  const Decimal book_value = inventory_round2(book_qty * price);
   conn->prepare(kUpdateLine)
       .bind(1, in.line_id)
       .bind(2, in.session_id)
-      .bind(3, quantity(*counted))
-      .bind(4, money(counted_value))
-      .bind(5, money(counted_value - book_value))
+      .bind(3, inventory_quantity(*counted))
+      .bind(4, inventory_money(counted_value))
+      .bind(5, inventory_money(counted_value - book_value))
       .bind(6, in.diff_cause)
       .bind(7, in.imputable.value_or(false) ? 1 : 0)
       .bind(8, util::unix_seconds_now())
@@ -360,7 +366,7 @@ InventoryLine update_inventory_line_faptic(Pool& pool, const UpdateLineFapticInp
   auto st = conn->prepare(std::string(kLineColumns) + kLineById);
   st.bind(1, in.line_id);
   if (!st.step()) throw AppError::database("inventory line vanished after its update");
-  InventoryLine out = read_line(st);
+  InventoryLine out = inventory_read_line(st);
   st.reset();
   tx.commit();
   return out;
@@ -372,9 +378,13 @@ InventorySession finalize_inventory_session(Pool& pool, std::string_view session
   Transaction tx(*conn);
   const InventorySession s = draft_session(*conn, session_id, company_id, kAlreadyFinalized);
   const auto lines = fetch_inventory_lines(*conn, session_id, company_id);
-  if (lines.empty()) throw AppError::validation(std::string(kNoLines));
+  if (lines.empty()) throw AppError::validation(std::string(kInventoryNoLines));
   const std::int64_t now = util::unix_seconds_now();
-  if (conn->prepare(kFinalize).bind(1, session_id).bind(2, company_id).bind(3, now).exec() == 0)
+  if (conn->prepare(kInventoryFinalize)
+          .bind(1, session_id)
+          .bind(2, company_id)
+          .bind(3, now)
+          .exec() == 0)
     throw AppError::validation(std::string(kAlreadyFinalized));
 
   struct Group {
@@ -384,9 +394,9 @@ InventorySession finalize_inventory_session(Pool& pool, std::string_view session
   std::map<std::string, Group> groups;  // byte order of the account code
   for (const auto& l : lines) {
     Group& g = groups[l.account_code];
-    g.book += read_decimal(l.value_contabila);
-    g.counted += read_decimal(l.value_inventar);
-    g.diff += read_decimal(l.diff_value);
+    g.book += inventory_read_decimal(l.value_contabila);
+    g.counted += inventory_read_decimal(l.value_inventar);
+    g.diff += inventory_read_decimal(l.diff_value);
     if (l.diff_cause && !l.diff_cause->empty()) g.cause = *l.diff_cause;
   }
   std::int64_t seq = 0;
@@ -403,9 +413,9 @@ InventorySession finalize_inventory_session(Pool& pool, std::string_view session
         .bind(3, s.fiscal_year)
         .bind(4, ++seq)
         .bind(5, fmt::format(fmt::runtime(kRecapText), account, s.reference_date))
-        .bind(6, money(g.book))
-        .bind(7, money(g.counted))
-        .bind(8, money(g.diff))
+        .bind(6, inventory_money(g.book))
+        .bind(7, inventory_money(g.counted))
+        .bind(8, inventory_money(g.diff))
         .bind(9, g.cause)
         .bind(10, session_id)
         .bind(11, now)
@@ -419,7 +429,7 @@ InventorySession finalize_inventory_session(Pool& pool, std::string_view session
 std::vector<RegistruInventarEntry> list_registru_inventar(Pool& pool, std::string_view company_id,
                                                           std::int64_t fiscal_year) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kRegister);
+  auto st = conn->prepare(kInventoryRegister);
   st.bind(1, company_id).bind(2, fiscal_year);
   std::vector<RegistruInventarEntry> out;
   while (st.step()) {
@@ -444,7 +454,7 @@ void post_inventory_note(Connection& conn, std::string_view company_id,
     while (st.step()) {
       std::string account = util::trim(st.optional_text(2).value_or(""));
       if (account.empty()) account = "371";
-      const Decimal value = read_decimal(st.text(1));
+      const Decimal value = inventory_read_decimal(st.text(1));
       by_account[account] += st.text(0) == "IN" ? value : -value;
     }
   }
@@ -452,7 +462,7 @@ void post_inventory_note(Connection& conn, std::string_view company_id,
     auto st = conn.prepare(kLinesWithoutStock);
     st.bind(1, session_id).bind(2, company_id);
     while (st.step()) {
-      const Decimal diff = read_decimal(st.optional_text(1).value_or(""));
+      const Decimal diff = inventory_read_decimal(st.optional_text(1).value_or(""));
       if (!diff.is_zero()) by_account[st.text(0)] += diff;
     }
   }
@@ -490,10 +500,10 @@ void post_inventory_diffs(Pool& pool, std::string_view session_id, std::string_v
   const auto lines = fetch_inventory_lines(*conn, session_id, company_id);
   const std::string date = count_date(s);
   require_gl_date(date);
-  refuse_locked_month(*conn, company_id, date, kLockedPost);
+  refuse_locked_month(*conn, company_id, date, kInventoryLockedPost);
 
   for (const auto& l : lines) {
-    if (l.imputable != 0) log::warn(kTarget, kImputableDeferred, {{"line_id", l.id}});
+    if (l.imputable != 0) log::warn(kInventoryTarget, kImputableDeferred, {{"line_id", l.id}});
   }
   // The rows and the note commit together, so a session that has rows is posted already:
   // a repeat only re-posts the note.
@@ -501,17 +511,21 @@ void post_inventory_diffs(Pool& pool, std::string_view session_id, std::string_v
   if (!applied) {
     for (const auto& l : lines) {
       if (l.imputable != 0 || !l.product_id) continue;
-      const Decimal diff = read_decimal(l.diff_value);
-      const Decimal qty_diff = read_decimal(l.qty_faptic) - read_decimal(l.qty_scriptic);
+      const Decimal diff = inventory_read_decimal(l.diff_value);
+      const Decimal qty_diff =
+          inventory_read_decimal(l.qty_faptic) - inventory_read_decimal(l.qty_scriptic);
       if (diff.is_zero() || qty_diff.is_zero()) continue;
-      if (!conn->prepare(kProductOfCompany).bind(1, *l.product_id).bind(2, company_id).step())
+      if (!conn->prepare(kInventoryProductOfCompany)
+               .bind(1, *l.product_id)
+               .bind(2, company_id)
+               .step())
         continue;
       const bool surplus = qty_diff > Decimal();
       const std::string direction = surplus ? "IN" : "OUT";
       StockEntryInput entry{std::string(company_id),
                             *l.product_id,
                             date,
-                            quantity(qty_diff.abs()),
+                            inventory_quantity(qty_diff.abs()),
                             l.unit_price,
                             std::string(kInventoryDocType),
                             s.id,

@@ -32,7 +32,7 @@ constexpr std::string_view kOtherPartner =
     "Avansul și factura finală trebuie să fie pentru același partener.";
 constexpr std::string_view kOverCap =
     "Regularizare peste valoarea avansului: deja regularizat {} + {} > baza avans {}.";
-constexpr std::string_view kDeleteLocked =
+constexpr std::string_view kInvoicesAdvanceSettlementsDeleteLocked =
     "Perioada {} este blocată ({lock}) — regularizarea avansului nu poate fi ștearsă.";
 constexpr std::string_view kPairExists =
     "Există deja o regularizare pentru aceste facturi, cu alte valori (bază {}, TVA {}, cotă "
@@ -52,7 +52,7 @@ constexpr std::string_view kRecvDeleteLocked =
     "Perioada {} este blocată ({lock}) — regularizarea avansului primit nu poate fi "
     "ștearsă.";
 
-constexpr const char* kSelectOne =
+constexpr const char* kInvoicesAdvanceSettlementsSelectOne =
     "SELECT id, company_id, final_invoice_id, advance_invoice_id, advance_base, advance_vat, "
     "advance_vat_rate, created_at FROM advance_invoice_settlements WHERE id = ?1 AND "
     "company_id = ?2";
@@ -70,11 +70,12 @@ constexpr const char* kSettledAdvances =
     "l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
     "s.advance_invoice_id AND a.company_id = s.company_id WHERE s.company_id = ?1 AND "
     "s.final_invoice_id = ?2 ORDER BY s.created_at, s.id";
-Decimal stored_amount(const Statement& st, int column, std::string_view name) {
+Decimal invoices_advance_settlements_stored_amount(const Statement& st, int column,
+                                                   std::string_view name) {
   return read_stored_money(name, st.text(column));
 }
 
-constexpr const char* kSettledOfFinal =
+constexpr const char* kInvoicesAdvanceSettlementsSettledOfFinal =
     "SELECT advance_base, advance_vat FROM advance_invoice_settlements WHERE company_id = ?1 "
     "AND final_invoice_id = ?2";
 constexpr const char* kSettledOfCompany =
@@ -91,16 +92,16 @@ constexpr const char* kPair =
 constexpr const char* kSettledBases =
     "SELECT advance_base FROM advance_invoice_settlements WHERE company_id = ?1 AND "
     "advance_invoice_id = ?2 ORDER BY created_at";
-constexpr const char* kInsert =
+constexpr const char* kInvoicesAdvanceSettlementsInsert =
     "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
     "advance_invoice_id, advance_base, advance_vat, advance_vat_rate, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
-constexpr const char* kNoteMonths =
+constexpr const char* kInvoicesAdvanceSettlementsNoteMonths =
     "SELECT DISTINCT substr(transaction_date, 1, 7) FROM gl_journal WHERE company_id = ?1 AND "
     "source_type = 'ADVANCE_STORNO' AND source_id = ?2 ORDER BY 1";
-constexpr const char* kDelete =
+constexpr const char* kInvoicesAdvanceSettlementsDelete =
     "DELETE FROM advance_invoice_settlements WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kDeleteNotes =
+constexpr const char* kInvoicesAdvanceSettlementsDeleteNotes =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ADVANCE_STORNO' AND "
     "source_id = ?2";
 
@@ -161,7 +162,8 @@ Amounts parse_amounts(const std::string& base, const std::string& vat, const std
 }
 
 // A stored amount: trimmed, then parsed.
-std::optional<Decimal> stored_amount(const std::optional<std::string>& text) {
+std::optional<Decimal> invoices_advance_settlements_stored_amount(
+    const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return Decimal::parse(util::trim(*text));
 }
@@ -172,7 +174,7 @@ Decimal sum_settled(Connection& conn, const char* sql, const std::string& compan
   st.bind(1, company_id).bind(2, advance_id);
   Decimal sum;
   while (st.step()) {
-    if (auto v = stored_amount(st.optional_text(0))) sum += *v;
+    if (auto v = invoices_advance_settlements_stored_amount(st.optional_text(0))) sum += *v;
   }
   return sum;
 }
@@ -182,9 +184,9 @@ Decimal sum_settled(Connection& conn, const char* sql, const std::string& compan
 template <class Record>
 std::optional<Record> existing_pair(const std::optional<Record>& existing, const Amounts& asked) {
   if (!existing) return std::nullopt;
-  const auto base = stored_amount(existing->advance_base);
-  const auto vat = stored_amount(existing->advance_vat);
-  const auto rate = stored_amount(existing->advance_vat_rate);
+  const auto base = invoices_advance_settlements_stored_amount(existing->advance_base);
+  const auto vat = invoices_advance_settlements_stored_amount(existing->advance_vat);
+  const auto rate = invoices_advance_settlements_stored_amount(existing->advance_vat_rate);
   if (base && vat && rate && *base == asked.base && *vat == asked.vat && *rate == asked.rate) {
     return existing;
   }
@@ -220,7 +222,7 @@ AdvanceReceivedSettlement read_received(const Statement& st) {
 
 AdvanceSettlement fetch_settlement(Connection& conn, const std::string& id,
                                    const std::string& company_id) {
-  auto st = conn.prepare(kSelectOne);
+  auto st = conn.prepare(kInvoicesAdvanceSettlementsSelectOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_settlement(st);
@@ -288,7 +290,8 @@ AdvanceSettlement create_advance_settlement(Pool& pool, const CreateAdvanceSettl
     if (!st.step()) throw AppError::not_found();
     if (st.text(0) != "advance") throw AppError::validation(std::string(kNotAdvance));
     advance_contact = st.text(1);
-    advance_base = stored_amount(st.optional_text(2)).value_or(Decimal());
+    advance_base =
+        invoices_advance_settlements_stored_amount(st.optional_text(2)).value_or(Decimal());
   }
   {
     auto st = conn->prepare(kFinalInvoice);
@@ -309,7 +312,7 @@ AdvanceSettlement create_advance_settlement(Pool& pool, const CreateAdvanceSettl
         fmt::format(fmt::runtime(kOverCap), settled, amounts.base, advance_base));
   }
   const std::string id = util::uuid_v7();
-  conn->prepare(kInsert)
+  conn->prepare(kInvoicesAdvanceSettlementsInsert)
       .bind(1, id)
       .bind(2, in.company_id)
       .bind(3, in.final_invoice_id)
@@ -361,11 +364,12 @@ std::vector<SettledAdvance> list_settled_advances(Pool& pool, const std::string&
 
 Decimal settled_advance_amount(Connection& conn, const std::string& company_id,
                                const std::string& final_invoice_id) {
-  auto st = conn.cached(kSettledOfFinal);
+  auto st = conn.cached(kInvoicesAdvanceSettlementsSettledOfFinal);
   st.bind(1, company_id).bind(2, final_invoice_id);
   Decimal sum;
   while (st.step())
-    sum += stored_amount(st, 0, "advance_base") + stored_amount(st, 1, "advance_vat");
+    sum += invoices_advance_settlements_stored_amount(st, 0, "advance_base") +
+           invoices_advance_settlements_stored_amount(st, 1, "advance_vat");
   return sum;
 }
 
@@ -375,12 +379,15 @@ std::unordered_map<std::string, Decimal> settled_advance_amounts(Connection& con
   st.bind(1, company_id);
   std::unordered_map<std::string, Decimal> out;
   while (st.step())
-    out[st.text(0)] += stored_amount(st, 1, "advance_base") + stored_amount(st, 2, "advance_vat");
+    out[st.text(0)] += invoices_advance_settlements_stored_amount(st, 1, "advance_base") +
+                       invoices_advance_settlements_stored_amount(st, 2, "advance_vat");
   return out;
 }
 
 void delete_advance_settlement(Pool& pool, const std::string& id, const std::string& company_id) {
-  delete_with_notes(pool, id, company_id, kNoteMonths, kDeleteLocked, kDelete, kDeleteNotes);
+  delete_with_notes(pool, id, company_id, kInvoicesAdvanceSettlementsNoteMonths,
+                    kInvoicesAdvanceSettlementsDeleteLocked, kInvoicesAdvanceSettlementsDelete,
+                    kInvoicesAdvanceSettlementsDeleteNotes);
 }
 
 AdvanceReceivedSettlement create_advance_received_settlement(
@@ -431,21 +438,22 @@ AdvanceReceivedSettlement create_advance_received_settlement(
     st.bind(1, in.advance_received_id);
     while (st.step()) {
       has_lines = true;
-      if (auto v = stored_amount(st.optional_text(0))) line_bases += *v;
+      if (auto v = invoices_advance_settlements_stored_amount(st.optional_text(0)))
+        line_bases += *v;
     }
   }
-  const auto total = stored_amount(total_text);
+  const auto total = invoices_advance_settlements_stored_amount(total_text);
   std::optional<Decimal> total_minus_vat;
   {
     auto st = conn->prepare(kRecvVatAmount);
     st.bind(1, in.advance_received_id).bind(2, in.company_id);
     if (st.step()) {
-      const auto vat = stored_amount(st.optional_text(0));
+      const auto vat = invoices_advance_settlements_stored_amount(st.optional_text(0));
       if (vat && total) total_minus_vat = *total - *vat;
     }
   }
   Decimal advance_base;
-  const auto net = stored_amount(net_text);
+  const auto net = invoices_advance_settlements_stored_amount(net_text);
   if (net && *net > Decimal()) {
     advance_base = *net;
   } else if (has_lines && line_bases > Decimal()) {

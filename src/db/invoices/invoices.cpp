@@ -22,10 +22,10 @@ using util::RoundingMode;
 
 // ---- messages ----------------------------------------------------------------------------
 
-constexpr std::string_view kBadPaymentMeans = "Cod mod de plată invalid: {}";
-constexpr std::string_view kBadKind =
+constexpr std::string_view kInvoicesBadPaymentMeans = "Cod mod de plată invalid: {}";
+constexpr std::string_view kInvoicesBadKind =
     "Tip factură invalid: '{}'. Valori permise: standard, advance.";
-constexpr std::string_view kBadIssueDate =
+constexpr std::string_view kInvoicesBadIssueDate =
     "Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr const char* kLaterIssuedInSeries =
     "SELECT full_number, issue_date FROM invoices WHERE company_id = ?1 AND series = ?2 AND "
@@ -34,8 +34,8 @@ constexpr const char* kLaterIssuedInSeries =
 constexpr std::string_view kLockedPeriod =
     "Factura are data într-o perioadă blocată ({}) — modificarea necesită declarație "
     "rectificativă. Deblocați perioada pentru a continua.";
-constexpr std::string_view kCreatedMessage = "Factură creată ca ciornă";
-constexpr std::string_view kNotDraft =
+constexpr std::string_view kInvoicesCreatedMessage = "Factură creată ca ciornă";
+constexpr std::string_view kInvoicesNotDraft =
     "Factura nu este schiță (status curent: {}). Doar ciornele pot fi modificate.";
 constexpr std::string_view kTransitionRefused = "Tranziție de status nepermisă: {} → {}.";
 constexpr std::string_view kStatusChanged =
@@ -64,8 +64,9 @@ constexpr std::string_view kReopenLocked =
 constexpr std::string_view kOnlyRejected = "Doar o factură respinsă de ANAF poate fi redeschisă.";
 constexpr std::string_view kReopenedMessage =
     "Factură respinsă redeschisă pentru corectare — număr fiscal păstrat.";
-constexpr std::string_view kBadDueDate = "Data scadență invalidă: {}";
-constexpr std::string_view kBadExchangeRate = "Cursul de schimb trebuie să fie un număr pozitiv.";
+constexpr std::string_view kInvoicesBadDueDate = "Data scadență invalidă: {}";
+constexpr std::string_view kInvoicesBadExchangeRate =
+    "Cursul de schimb trebuie să fie un număr pozitiv.";
 constexpr std::string_view kStornoOfStorno =
     "Nu se poate storna o factură care este deja un storno.";
 constexpr std::string_view kSourceNotValidated =
@@ -91,7 +92,8 @@ constexpr std::string_view kPaymentMeansCodes[] = {"10", "20", "30", "42", "48",
   "COALESCE(invoice_kind,'standard') AS invoice_kind, storno_of_invoice_id, created_at, "     \
   "updated_at"
 
-constexpr const char* kSelectById = "SELECT " INVOICE_COLUMNS " FROM invoices WHERE id = ?1";
+constexpr const char* kInvoicesSelectById =
+    "SELECT " INVOICE_COLUMNS " FROM invoices WHERE id = ?1";
 constexpr const char* kSelectByCompany =
     "SELECT " INVOICE_COLUMNS " FROM invoices WHERE id = ?1 AND company_id = ?2";
 // Every invoice awaiting the authority's verdict; rows without a submission time first.
@@ -99,7 +101,7 @@ constexpr const char* kSelectAwaitingVerdict =
     "SELECT " INVOICE_COLUMNS
     " FROM invoices WHERE company_id = ?1 AND (status = 'SUBMITTED' "
     "OR (status = 'QUEUED' AND anaf_upload_id IS NOT NULL)) ORDER BY anaf_submitted_at";
-constexpr const char* kSelectLines =
+constexpr const char* kInvoicesSelectLines =
     "SELECT id, invoice_id, position, name, description, quantity, unit, unit_price, vat_rate, "
     "vat_category, subtotal_amount, vat_amount, total_amount, cpv_code, art331_code, "
     "COALESCE(revenue_kind,'goods') AS revenue_kind FROM invoice_line_items "
@@ -108,24 +110,25 @@ constexpr const char* kSelectEvents =
     "SELECT id, invoice_id, event_type, message, metadata, created_at FROM invoice_events "
     "WHERE invoice_id = ?1 ORDER BY created_at";
 
-constexpr const char* kAdvanceCounter =
+constexpr const char* kInvoicesAdvanceCounter =
     "UPDATE companies SET last_invoice_number = last_invoice_number + 1 WHERE id = ?1";
-constexpr const char* kReadCounter = "SELECT last_invoice_number FROM companies WHERE id = ?1";
-constexpr const char* kContactOfCompany =
+constexpr const char* kInvoicesReadCounter =
+    "SELECT last_invoice_number FROM companies WHERE id = ?1";
+constexpr const char* kInvoicesContactOfCompany =
     "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
 
-constexpr const char* kInsertInvoice =
+constexpr const char* kInvoicesInsertInvoice =
     "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
     "due_date, currency, exchange_rate, subtotal_amount, vat_amount, total_amount, status, "
     "notes, payment_means_code, created_at, updated_at, storno_of_invoice_id, invoice_kind) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'DRAFT', ?14, ?15, ?16, ?16, "
     "?17, ?18)";
-constexpr const char* kInsertLine =
+constexpr const char* kInvoicesInsertLine =
     "INSERT INTO invoice_line_items (id, invoice_id, position, name, description, quantity, "
     "unit, unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
     "cpv_code, art331_code, revenue_kind) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
-constexpr const char* kInsertEvent =
+constexpr const char* kInvoicesInsertEvent =
     "INSERT INTO invoice_events (id, invoice_id, event_type, message, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5)";
 
@@ -134,16 +137,16 @@ constexpr const char* kUpdateDraft =
     "currency = ?7, notes = ?8, subtotal_amount = ?9, vat_amount = ?10, total_amount = ?11, "
     "payment_means_code = ?12, exchange_rate = ?13, updated_at = unixepoch() "
     "WHERE id = ?1 AND company_id = ?2 AND status = 'DRAFT'";
-constexpr const char* kDeleteLines =
+constexpr const char* kInvoicesDeleteLines =
     "DELETE FROM invoice_line_items WHERE invoice_id = ?1 "
     "AND EXISTS (SELECT 1 FROM invoices WHERE id = ?1 AND company_id = ?2)";
 constexpr const char* kStatusOf = "SELECT status FROM invoices WHERE id = ?1 AND company_id = ?2";
 
-constexpr const char* kSetStatus =
+constexpr const char* kInvoicesSetStatus =
     "UPDATE invoices SET status = ?2, updated_at = ?3 "
     "WHERE id = ?1 AND company_id = ?4 AND status = ?5";
 
-constexpr const char* kDeleteDraft =
+constexpr const char* kInvoicesDeleteDraft =
     "DELETE FROM invoices WHERE id = ?1 AND company_id = ?2 AND status = 'DRAFT'";
 constexpr const char* kRestoreStornoSource =
     "UPDATE invoices SET status = 'VALIDATED', updated_at = ?3 "
@@ -153,7 +156,7 @@ constexpr const char* kDeleteSettlementNotes =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ADVANCE_STORNO' "
     "AND source_id IN (SELECT id FROM advance_invoice_settlements WHERE company_id = ?1 "
     "AND (final_invoice_id = ?2 OR advance_invoice_id = ?2))";
-constexpr const char* kCountPayments =
+constexpr const char* kInvoicesCountPayments =
     "SELECT COUNT(*) FROM payments WHERE invoice_id = ?1 AND company_id = ?2";
 constexpr const char* kDevalidate =
     "UPDATE invoices SET status = 'DRAFT', updated_at = ?2 "
@@ -171,7 +174,7 @@ constexpr const char* kStornoSource =
 
 // ---- reading -----------------------------------------------------------------------------
 
-Invoice read_invoice(const Statement& st) {
+Invoice invoices_read_invoice(const Statement& st) {
   Invoice i;
   i.id = row::text(st, 0, "id");
   i.company_id = row::text(st, 1, "company_id");
@@ -206,7 +209,7 @@ Invoice read_invoice(const Statement& st) {
   return i;
 }
 
-InvoiceLine read_line(const Statement& st) {
+InvoiceLine invoices_read_line(const Statement& st) {
   InvoiceLine l;
   l.id = row::text(st, 0, "id");
   l.invoice_id = row::text(st, 1, "invoice_id");
@@ -239,10 +242,10 @@ InvoiceEvent read_event(const Statement& st) {
 }
 
 std::vector<InvoiceLine> read_lines(Connection& conn, const std::string& invoice_id) {
-  auto st = conn.prepare(kSelectLines);
+  auto st = conn.prepare(kInvoicesSelectLines);
   st.bind(1, invoice_id);
   std::vector<InvoiceLine> lines;
-  while (st.step()) lines.push_back(read_line(st));
+  while (st.step()) lines.push_back(invoices_read_line(st));
   return lines;
 }
 
@@ -251,7 +254,7 @@ Invoice fetch_company_invoice(Connection& conn, const std::string& id,
   auto st = conn.prepare(kSelectByCompany);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return read_invoice(st);
+  return invoices_read_invoice(st);
 }
 
 // ---- checks ------------------------------------------------------------------------------
@@ -270,7 +273,7 @@ std::optional<std::string> period_of_date(std::string_view date) {
 
 std::string period_or_refuse(std::string_view date) {
   auto period = period_of_date(date);
-  if (!period) throw AppError::validation(std::string(kBadIssueDate));
+  if (!period) throw AppError::validation(std::string(kInvoicesBadIssueDate));
   return *period;
 }
 
@@ -287,21 +290,21 @@ std::string checked_payment_means(const std::optional<std::string>& given) {
   for (auto accepted : kPaymentMeansCodes) {
     if (code == accepted) return code;
   }
-  throw AppError::validation(fmt::format(fmt::runtime(kBadPaymentMeans), code));
+  throw AppError::validation(fmt::format(fmt::runtime(kInvoicesBadPaymentMeans), code));
 }
 
 std::string checked_kind(const std::optional<std::string>& given) {
   const std::string kind = given.value_or("standard");
   if (kind != "standard" && kind != "advance") {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadKind), kind));
+    throw AppError::validation(fmt::format(fmt::runtime(kInvoicesBadKind), kind));
   }
   return kind;
 }
 
 // An invoice's customer is a contact of the same company.
-void require_company_contact(Connection& conn, const std::string& contact_id,
-                             const std::string& company_id) {
-  auto st = conn.prepare(kContactOfCompany);
+void invoices_require_company_contact(Connection& conn, const std::string& contact_id,
+                                      const std::string& company_id) {
+  auto st = conn.prepare(kInvoicesContactOfCompany);
   st.bind(1, contact_id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
 }
@@ -329,7 +332,7 @@ struct NewInvoice {
 };
 
 void insert_invoice_row(Connection& conn, const NewInvoice& n) {
-  auto st = conn.prepare(kInsertInvoice);
+  auto st = conn.prepare(kInvoicesInsertInvoice);
   st.bind(1, n.id)
       .bind(2, n.company_id)
       .bind(3, n.contact_id)
@@ -352,9 +355,9 @@ void insert_invoice_row(Connection& conn, const NewInvoice& n) {
 }
 
 // Lines of `invoice_id` at positions 1, 2, ... in the given order (ids as given).
-void insert_lines(Connection& conn, const std::string& invoice_id,
-                  const std::vector<InvoiceLine>& lines) {
-  auto st = conn.prepare(kInsertLine);
+void invoices_insert_lines(Connection& conn, const std::string& invoice_id,
+                           const std::vector<InvoiceLine>& lines) {
+  auto st = conn.prepare(kInvoicesInsertLine);
   std::int64_t position = 0;
   for (const auto& l : lines) {
     st.reset();
@@ -380,7 +383,7 @@ void insert_lines(Connection& conn, const std::string& invoice_id,
 
 void insert_event(Connection& conn, const std::string& invoice_id, std::string_view type,
                   std::string_view message, std::int64_t now) {
-  auto st = conn.prepare(kInsertEvent);
+  auto st = conn.prepare(kInvoicesInsertEvent);
   st.bind(1, util::uuid_v7()).bind(2, invoice_id).bind(3, type).bind(4, message).bind(5, now);
   st.exec();
 }
@@ -413,7 +416,9 @@ std::vector<InvoiceLine> stored_lines(const std::vector<CreateLineInput>& input,
   return lines;
 }
 
-Decimal parse_or_zero(const std::string& text) { return Decimal::parse(text).value_or(Decimal()); }
+Decimal invoices_parse_or_zero(const std::string& text) {
+  return Decimal::parse(text).value_or(Decimal());
+}
 
 Decimal round_half_away(const Decimal& value, unsigned decimals) {
   return value.round_dp(decimals, RoundingMode::HalfAwayFromZero);
@@ -423,7 +428,7 @@ Decimal round_half_away(const Decimal& value, unsigned decimals) {
 // lines that never passed the entry checks, or that the rate change has overtaken).
 void refuse_rates_invalid_on(const std::vector<InvoiceLine>& lines, std::string_view date) {
   for (const auto& l : lines) {
-    const double rate = parse_or_zero(l.vat_rate).to_double();
+    const double rate = invoices_parse_or_zero(l.vat_rate).to_double();
     if (check_vat_rate_for_date(date, rate)) {
       throw AppError::validation(abolished_rate_message(rate));
     }
@@ -461,10 +466,10 @@ std::optional<InvoiceStatus> parse_invoice_status(std::string_view word) {
 }
 
 Invoice fetch_invoice(Connection& conn, const std::string& id) {
-  auto st = conn.prepare(kSelectById);
+  auto st = conn.prepare(kInvoicesSelectById);
   st.bind(1, id);
   if (!st.step()) throw AppError::not_found();
-  return read_invoice(st);
+  return invoices_read_invoice(st);
 }
 
 Invoice fetch_invoice(Pool& pool, const std::string& id) {
@@ -482,7 +487,7 @@ std::vector<Invoice> list_invoices_awaiting_verdict(Pool& pool, const std::strin
   auto st = conn->prepare(kSelectAwaitingVerdict);
   st.bind(1, company_id);
   std::vector<Invoice> out;
-  while (st.step()) out.push_back(read_invoice(st));
+  while (st.step()) out.push_back(invoices_read_invoice(st));
   return out;
 }
 
@@ -582,15 +587,15 @@ InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
   // Rows are large; growing the vector step by step moves them all again at each doubling.
   page.items.reserve(static_cast<std::size_t>(
       std::clamp<std::int64_t>(std::min(page.total - page.offset, page.limit), 0, page.total)));
-  while (st.step()) page.items.push_back(read_invoice(st));
+  while (st.step()) page.items.push_back(invoices_read_invoice(st));
   return page;
 }
 
 // ---- numbering ---------------------------------------------------------------------------
 
 std::int64_t allocate_invoice_number(Connection& conn, const std::string& company_id) {
-  conn.prepare(kAdvanceCounter).bind(1, company_id).exec();
-  auto st = conn.prepare(kReadCounter);
+  conn.prepare(kInvoicesAdvanceCounter).bind(1, company_id).exec();
+  auto st = conn.prepare(kInvoicesReadCounter);
   st.bind(1, company_id);
   if (!st.step()) throw AppError::database("no company row for the invoice counter");
   return row::int64(st, 0, "last_invoice_number");
@@ -618,7 +623,7 @@ void check_exchange_rate(const std::optional<double>& rate) {
   if (!rate) return;
   const auto value = util::amount_of_double(*rate);
   if (!value || value->is_negative() || value->is_zero()) {
-    throw AppError::validation(std::string(kBadExchangeRate));
+    throw AppError::validation(std::string(kInvoicesBadExchangeRate));
   }
 }
 
@@ -642,7 +647,7 @@ Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool a
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  require_company_contact(*conn, input.contact_id, input.company_id);
+  invoices_require_company_contact(*conn, input.contact_id, input.company_id);
   n.company_id = input.company_id;
   n.contact_id = input.contact_id;
   n.series = input.series;
@@ -658,8 +663,8 @@ Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool a
   n.payment_means_code = payment_means;
   n.kind = kind;
   insert_invoice_row(*conn, n);
-  insert_lines(*conn, n.id, lines);
-  insert_event(*conn, n.id, "CREATED", kCreatedMessage, n.now);
+  invoices_insert_lines(*conn, n.id, lines);
+  insert_event(*conn, n.id, "CREATED", kInvoicesCreatedMessage, n.now);
   if (audit_created) {
     write_audit_log(*conn, "invoice_created", "invoice", n.id, n.company_id, std::nullopt);
   }
@@ -672,7 +677,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
   const Invoice current = fetch_invoice(pool, id);
   if (current.company_id != company_id) throw AppError::not_found();
   if (current.status != "DRAFT") {
-    throw AppError::validation(fmt::format(fmt::runtime(kNotDraft), current.status));
+    throw AppError::validation(fmt::format(fmt::runtime(kInvoicesNotDraft), current.status));
   }
   const std::string period = period_or_refuse(input.issue_date);
   if (check_period_lock(pool, company_id, period)) {
@@ -686,7 +691,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  require_company_contact(*conn, input.contact_id, company_id);
+  invoices_require_company_contact(*conn, input.contact_id, company_id);
   auto st = conn->prepare(kUpdateDraft);
   st.bind(1, id)
       .bind(2, company_id)
@@ -706,10 +711,11 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
     auto now = conn->prepare(kStatusOf);
     now.bind(1, id).bind(2, company_id);
     if (!now.step()) throw AppError::not_found();
-    throw AppError::validation(fmt::format(fmt::runtime(kNotDraft), row::text(now, 0, "status")));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kInvoicesNotDraft), row::text(now, 0, "status")));
   }
-  conn->prepare(kDeleteLines).bind(1, id).bind(2, company_id).exec();
-  insert_lines(*conn, id, lines);
+  conn->prepare(kInvoicesDeleteLines).bind(1, id).bind(2, company_id).exec();
+  invoices_insert_lines(*conn, id, lines);
   tx.commit();
   Invoice updated = fetch_invoice(*conn, id);
   if (updated.company_id != company_id) throw AppError::not_found();
@@ -740,7 +746,7 @@ std::string set_invoice_status(Pool& pool, const std::string& id, const std::str
   Transaction tx(*conn);
   // A declared month stays as declared: no status of its invoices changes by hand.
   refuse_locked(*conn, company_id, current.issue_date);
-  auto st = conn->prepare(kSetStatus);
+  auto st = conn->prepare(kInvoicesSetStatus);
   st.bind(1, id).bind(2, word).bind(3, now).bind(4, company_id).bind(5, current.status);
   if (st.exec() == 0) {
     auto again = conn->prepare(kStatusOf);
@@ -770,7 +776,7 @@ void delete_invoice(Pool& pool, const std::string& id, const std::string& compan
   auto conn = pool.acquire();
   Transaction tx(*conn);
   conn->prepare(kDeleteSettlementNotes).bind(1, company_id).bind(2, id).exec();
-  if (conn->prepare(kDeleteDraft).bind(1, id).bind(2, company_id).exec() != 1) {
+  if (conn->prepare(kInvoicesDeleteDraft).bind(1, id).bind(2, company_id).exec() != 1) {
     // Gone, or no longer a draft: a submission that started meanwhile keeps its invoice.
     auto st = conn->prepare(kStatusOf);
     st.bind(1, id).bind(2, company_id);
@@ -802,7 +808,7 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   }
   auto conn = pool.acquire();
   {
-    auto st = conn->prepare(kCountPayments);
+    auto st = conn->prepare(kInvoicesCountPayments);
     st.bind(1, id).bind(2, company_id);
     st.step();
     const std::int64_t payments = st.int64(0);
@@ -852,7 +858,7 @@ void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::strin
 Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::string& company_id,
                        const std::string& reason, const std::optional<std::string>& due_date) {
   if (due_date && !util::parse_iso_date(*due_date)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadDueDate), *due_date));
+    throw AppError::validation(fmt::format(fmt::runtime(kInvoicesBadDueDate), *due_date));
   }
   const InvoiceDetail source = fetch_invoice_detail(pool, source_id);
   if (source.invoice.company_id != company_id) throw AppError::not_found();
@@ -872,9 +878,9 @@ Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::stri
   std::vector<InvoiceLine> lines;
   lines.reserve(source.lines.size());
   for (const auto& src : source.lines) {
-    const Decimal q = -parse_or_zero(src.quantity);
-    const Decimal p = parse_or_zero(src.unit_price);
-    const Decimal r = parse_or_zero(src.vat_rate);
+    const Decimal q = -invoices_parse_or_zero(src.quantity);
+    const Decimal p = invoices_parse_or_zero(src.unit_price);
+    const Decimal r = invoices_parse_or_zero(src.vat_rate);
     const Decimal s = round_half_away(q * p, 2);
     const Decimal v = round_half_away(s * r / hundred, 2);
     sum_subtotal += s;
@@ -925,7 +931,7 @@ Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::stri
   n.storno_of = source_id;
   n.kind = source.invoice.invoice_kind;
   insert_invoice_row(*conn, n);
-  insert_lines(*conn, n.id, lines);
+  invoices_insert_lines(*conn, n.id, lines);
   const std::string storno_number = format_full_number(n.series, n.number);
   insert_event(*conn, source_id, "STATUS_STORNED",
                fmt::format(fmt::runtime(kStornedMessage), storno_number, reason), n.now);
@@ -970,7 +976,7 @@ std::string duplicate_invoice(Pool& pool, const std::string& source_id,
   n.payment_means_code = source.invoice.payment_means_code;
   n.kind = "standard";
   insert_invoice_row(*conn, n);
-  insert_lines(*conn, n.id, lines);
+  invoices_insert_lines(*conn, n.id, lines);
   insert_event(*conn, n.id, "DUPLICATED",
                fmt::format(fmt::runtime(kDuplicatedMessage), source.invoice.full_number), n.now);
   tx.commit();

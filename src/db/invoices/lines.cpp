@@ -15,9 +15,9 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kNoLines = "Factura trebuie să aibă cel puțin o linie.";
+constexpr std::string_view kLinesNoLines = "Factura trebuie să aibă cel puțin o linie.";
 constexpr std::string_view kNotFinite = "Valori numerice invalide pe linia '{}'.";
-constexpr std::string_view kRateNotAllowed =
+constexpr std::string_view kLinesRateNotAllowed =
     "Cotă TVA invalidă: {}%. Valori permise: 0, 5, 9, 11, 19, 21.";
 constexpr std::string_view kRateAbolished =
     "Cota TVA {}% nu mai este validă pentru facturi emise de la 01.08.2025 (Legea 141/2025) — "
@@ -28,12 +28,14 @@ constexpr std::string_view kNineEnded =
     "folosiți 21% sau 11%.";
 constexpr std::string_view kNegativeQuantity =
     "Cantitate negativă pe linia '{}' — pentru corecții folosiți stornarea.";
-constexpr std::string_view kNegativePrice =
+constexpr std::string_view kLinesNegativePrice =
     "Preț unitar negativ pe linia '{}' — pentru corecții folosiți stornarea.";
 
 constexpr int kAllowedRates[] = {0, 5, 9, 11, 19, 21};
 
-Decimal round2(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal lines_round2(const Decimal& value) {
+  return value.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
 
 // |a - b| < 0.001
 bool near(const Decimal& a, std::int64_t b) {
@@ -63,12 +65,12 @@ InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
 
     const auto product = quantity.checked_mul(price);
     if (!product) out_of_range(i, line.name);
-    const Decimal subtotal = round2(*product);
+    const Decimal subtotal = lines_round2(*product);
     const auto vat_base = subtotal.checked_mul(rate);
     if (!vat_base) out_of_range(i, line.name);
     const auto vat_raw = vat_base->checked_div(hundred);
     if (!vat_raw) out_of_range(i, line.name);
-    const Decimal vat = round2(*vat_raw);
+    const Decimal vat = lines_round2(*vat_raw);
     const auto total = subtotal.checked_add(vat);
     const auto next_subtotal = sum_subtotal.checked_add(subtotal);
     const auto next_vat = sum_vat.checked_add(vat);
@@ -86,12 +88,12 @@ InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
         standard ? line.vat_rate.round_dp(2, RoundingMode::HalfAwayFromZero).to_string() : "0";
     amounts.subtotal = subtotal.to_string();
     amounts.vat = vat.to_string();
-    amounts.total = round2(*total).to_string();
+    amounts.total = lines_round2(*total).to_string();
     totals.lines.push_back(std::move(amounts));
   }
-  totals.subtotal = round2(sum_subtotal).to_string();
-  totals.vat = round2(sum_vat).to_string();
-  totals.total = round2(sum_subtotal + sum_vat).to_string();
+  totals.subtotal = lines_round2(sum_subtotal).to_string();
+  totals.vat = lines_round2(sum_vat).to_string();
+  totals.total = lines_round2(sum_subtotal + sum_vat).to_string();
   return totals;
 }
 
@@ -114,7 +116,7 @@ std::string abolished_rate_message(double rate) {
 
 InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
                                      std::string_view issue_date) {
-  if (lines.empty()) throw AppError::validation(std::string(kNoLines));
+  if (lines.empty()) throw AppError::validation(std::string(kLinesNoLines));
   for (const auto& line : lines) {
     if (!std::isfinite(line.quantity) || !std::isfinite(line.unit_price) ||
         !std::isfinite(line.vat_rate)) {
@@ -125,7 +127,7 @@ InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
     for (int r : kAllowedRates) allowed = allowed || near(rate, r);
     if (!allowed) {
       throw AppError::validation(
-          fmt::format(fmt::runtime(kRateNotAllowed), format_rate(line.vat_rate)));
+          fmt::format(fmt::runtime(kLinesRateNotAllowed), format_rate(line.vat_rate)));
     }
     if (check_vat_rate_for_date(issue_date, line.vat_rate)) {
       throw AppError::validation(abolished_rate_message(line.vat_rate));
@@ -134,7 +136,7 @@ InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
       throw AppError::validation(fmt::format(fmt::runtime(kNegativeQuantity), line.name));
     }
     if (line.unit_price < 0) {
-      throw AppError::validation(fmt::format(fmt::runtime(kNegativePrice), line.name));
+      throw AppError::validation(fmt::format(fmt::runtime(kLinesNegativePrice), line.name));
     }
   }
   // A value beyond the decimal range would otherwise be read as 0 and give a zero total.
@@ -156,14 +158,14 @@ InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
 
 InvoiceTotals validate_exact_lines(const std::vector<ExactLineInput>& lines,
                                    std::string_view issue_date) {
-  if (lines.empty()) throw AppError::validation(std::string(kNoLines));
+  if (lines.empty()) throw AppError::validation(std::string(kLinesNoLines));
   for (const auto& line : lines) {
     bool allowed = false;
     for (int r : kAllowedRates) allowed = allowed || near(line.vat_rate, r);
     const double rate = std::strtod(line.vat_rate.to_string().c_str(), nullptr);
     if (!allowed) {
       throw AppError::validation(
-          fmt::format(fmt::runtime(kRateNotAllowed), line.vat_rate.to_string()));
+          fmt::format(fmt::runtime(kLinesRateNotAllowed), line.vat_rate.to_string()));
     }
     if (check_vat_rate_for_date(issue_date, rate)) {
       throw AppError::validation(abolished_rate_message(rate));
@@ -172,7 +174,7 @@ InvoiceTotals validate_exact_lines(const std::vector<ExactLineInput>& lines,
       throw AppError::validation(fmt::format(fmt::runtime(kNegativeQuantity), line.name));
     }
     if (line.unit_price < Decimal()) {
-      throw AppError::validation(fmt::format(fmt::runtime(kNegativePrice), line.name));
+      throw AppError::validation(fmt::format(fmt::runtime(kLinesNegativePrice), line.name));
     }
   }
   return compute_lines(lines);

@@ -7,7 +7,7 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::db::invoices";
+constexpr std::string_view kMarksTarget = "zelvoran_desktop_lib::db::invoices";
 constexpr std::string_view kNotQueued =
     "Factura nu mai este în statusul QUEUED — starea nu a putut fi actualizată la SUBMITTED "
     "(upload_id salvat pentru a preveni o depunere duplicată la ANAF).";
@@ -37,7 +37,7 @@ void mark_submitted(Pool& pool, const std::string& invoice_id, const std::string
   auto st = conn->prepare(kMarkSubmitted);
   st.bind(1, invoice_id).bind(2, upload_id).bind(3, now).bind(4, company_id);
   if (st.exec() == 1) return;
-  log::warn(kTarget,
+  log::warn(kMarksTarget,
             "mark_submitted: 0 rows updated (invoice not QUEUED) — persisting upload_id to "
             "prevent duplicate ANAF filing",
             {{"id", invoice_id}, {"upload_id", upload_id}});
@@ -57,7 +57,7 @@ void mark_validated(Pool& pool, const std::string& invoice_id, const std::string
   auto st = conn->prepare(kMarkValidated);
   st.bind(1, invoice_id).bind(2, index).bind(3, util::unix_seconds_now()).bind(4, company_id);
   if (st.exec() == 1) return;
-  log::warn(kTarget,
+  log::warn(kMarksTarget,
             "mark_validated: 0 rows (invoice not SUBMITTED/QUEUED for this company) — "
             "stale/duplicate ANAF callback or deleted row; status unchanged",
             {{"id", invoice_id}});
@@ -74,7 +74,7 @@ void mark_rejected(Pool& pool, const std::string& invoice_id, const std::string&
       .bind(4, util::unix_seconds_now())
       .bind(5, company_id);
   if (st.exec() == 1) return;
-  log::warn(kTarget,
+  log::warn(kMarksTarget,
             "mark_rejected: 0 rows (invoice not SUBMITTED/QUEUED for this company) — "
             "stale/duplicate ANAF callback or deleted row; status unchanged",
             {{"id", invoice_id}});

@@ -23,31 +23,32 @@ constexpr std::string_view kContractOtherClient =
   "id, company_id, template_name, client_id, frequency, next_issue_date, day_of_month, " \
   "auto_submit_anaf, active, series, lines_json, notes, created_at, updated_at, contract_id"
 
-constexpr const char* kSelectOne =
+constexpr const char* kInvoicesRecurringSelectOne =
     "SELECT " RECURRING_COLUMNS " FROM recurring_invoices WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kSelectCompany =
+constexpr const char* kInvoicesRecurringSelectCompany =
     "SELECT " RECURRING_COLUMNS
     " FROM recurring_invoices WHERE company_id = ?1 ORDER BY next_issue_date";
-constexpr const char* kContactOfCompany =
+constexpr const char* kInvoicesRecurringContactOfCompany =
     "SELECT 1 FROM contacts WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kContractClient =
     "SELECT contact_id FROM contracts WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kTemplateClient =
     "SELECT client_id FROM recurring_invoices WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kInsert =
+constexpr const char* kInvoicesRecurringInsert =
     "INSERT INTO recurring_invoices (id, company_id, template_name, client_id, frequency, "
     "next_issue_date, day_of_month, auto_submit_anaf, series, lines_json, notes, contract_id) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
-constexpr const char* kUpdate =
+constexpr const char* kInvoicesRecurringUpdate =
     "UPDATE recurring_invoices SET template_name = ?3, frequency = ?4, next_issue_date = ?5, "
     "day_of_month = ?6, auto_submit_anaf = ?7, active = ?8, series = ?9, lines_json = ?10, "
     "notes = ?11, contract_id = ?12, updated_at = unixepoch() WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kSetActive =
+constexpr const char* kInvoicesRecurringSetActive =
     "UPDATE recurring_invoices SET active = ?3, updated_at = unixepoch() "
     "WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kDelete = "DELETE FROM recurring_invoices WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kInvoicesRecurringDelete =
+    "DELETE FROM recurring_invoices WHERE id = ?1 AND company_id = ?2";
 
-RecurringInvoice read_template(const Statement& st) {
+RecurringInvoice invoices_recurring_read_template(const Statement& st) {
   RecurringInvoice r;
   r.id = row::text(st, 0, "id");
   r.company_id = row::text(st, 1, "company_id");
@@ -68,8 +69,9 @@ RecurringInvoice read_template(const Statement& st) {
 }
 
 // A contract named by a template is one of the company's, made with the template's client.
-void check_contract(Connection& conn, const std::string& company_id, const std::string& client_id,
-                    const std::optional<std::string>& contract_id) {
+void invoices_recurring_check_contract(Connection& conn, const std::string& company_id,
+                                       const std::string& client_id,
+                                       const std::optional<std::string>& contract_id) {
   if (!contract_id) return;
   auto st = conn.prepare(kContractClient);
   st.bind(1, *contract_id).bind(2, company_id);
@@ -123,12 +125,12 @@ RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company
   Transaction tx(*conn);
   {
     // The template's customer is a contact of the same company.
-    auto st = conn->prepare(kContactOfCompany);
+    auto st = conn->prepare(kInvoicesRecurringContactOfCompany);
     st.bind(1, client_id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
   }
-  check_contract(*conn, company_id, client_id, input.contract_id);
-  conn->prepare(kInsert)
+  invoices_recurring_check_contract(*conn, company_id, client_id, input.contract_id);
+  conn->prepare(kInvoicesRecurringInsert)
       .bind(1, id)
       .bind(2, company_id)
       .bind(3, input.template_name)
@@ -144,10 +146,10 @@ RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company
       .exec();
   RecurringInvoice stored;
   {
-    auto st = conn->prepare(kSelectOne);
+    auto st = conn->prepare(kInvoicesRecurringSelectOne);
     st.bind(1, id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
-    stored = read_template(st);
+    stored = invoices_recurring_read_template(st);
   }
   tx.commit();
   return stored;
@@ -155,10 +157,10 @@ RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company
 
 std::vector<RecurringInvoice> list_recurring_invoices(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSelectCompany);
+  auto st = conn->prepare(kInvoicesRecurringSelectCompany);
   st.bind(1, company_id);
   std::vector<RecurringInvoice> out;
-  while (st.step()) out.push_back(read_template(st));
+  while (st.step()) out.push_back(invoices_recurring_read_template(st));
   return out;
 }
 
@@ -174,8 +176,8 @@ bool update_recurring_invoice(Pool& pool, const std::string& id, const std::stri
     if (!st.step()) return false;
     client_id = st.optional_text(0).value_or("");
   }
-  check_contract(*conn, company_id, client_id, input.contract_id);
-  const bool changed = conn->prepare(kUpdate)
+  invoices_recurring_check_contract(*conn, company_id, client_id, input.contract_id);
+  const bool changed = conn->prepare(kInvoicesRecurringUpdate)
                            .bind(1, id)
                            .bind(2, company_id)
                            .bind(3, input.template_name)
@@ -196,12 +198,16 @@ bool update_recurring_invoice(Pool& pool, const std::string& id, const std::stri
 bool set_recurring_active(Pool& pool, const std::string& id, const std::string& company_id,
                           bool active) {
   auto conn = pool.acquire();
-  return conn->prepare(kSetActive).bind(1, id).bind(2, company_id).bind(3, active).exec() > 0;
+  return conn->prepare(kInvoicesRecurringSetActive)
+             .bind(1, id)
+             .bind(2, company_id)
+             .bind(3, active)
+             .exec() > 0;
 }
 
 bool delete_recurring_invoice(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  return conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() > 0;
+  return conn->prepare(kInvoicesRecurringDelete).bind(1, id).bind(2, company_id).exec() > 0;
 }
 
 }  // namespace tovanel::db

@@ -7,7 +7,7 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kTarget = "zelvoran_desktop_lib::commands::anaf";
+constexpr std::string_view kSubmissionTarget = "zelvoran_desktop_lib::commands::anaf";
 
 // An upload id on a DRAFT row means the authority may already hold the file.
 constexpr const char* kClaim =
@@ -18,7 +18,7 @@ constexpr const char* kRevert =
     "WHERE id = ?1 AND status = 'QUEUED'";
 constexpr const char* kSetXmlPath =
     "UPDATE invoices SET xml_path = ?1, updated_at = unixepoch() WHERE id = ?2";
-constexpr const char* kInsertEvent =
+constexpr const char* kSubmissionInsertEvent =
     "INSERT INTO invoice_events (id, invoice_id, event_type, message, metadata, created_at) "
     "VALUES (?1, ?2, ?3, ?4, NULL, unixepoch())";
 constexpr const char* kSetEventMessage = "UPDATE invoice_events SET message = ?2 WHERE id = ?1";
@@ -42,7 +42,7 @@ void revert_invoice_to_draft(Pool& pool, const std::string& invoice_id) {
     auto conn = pool.acquire();
     conn->prepare(kRevert).bind(1, invoice_id).exec();
   } catch (const AppError& e) {
-    log::error(kTarget, "Failed to revert invoice to DRAFT status after ANAF error",
+    log::error(kSubmissionTarget, "Failed to revert invoice to DRAFT status after ANAF error",
                {{"error", e.text()}, {"invoice_id", invoice_id}});
   }
 }
@@ -56,7 +56,7 @@ std::string insert_invoice_event(Pool& pool, const std::string& invoice_id,
                                  std::string_view event_type, const std::string& message) {
   std::string id = util::uuid_v7();
   auto conn = pool.acquire();
-  conn->prepare(kInsertEvent)
+  conn->prepare(kSubmissionInsertEvent)
       .bind(1, id)
       .bind(2, invoice_id)
       .bind(3, std::string(event_type))

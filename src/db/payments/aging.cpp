@@ -53,7 +53,9 @@ constexpr const char* kPaymentTerms =
 // arithmetic can leave its range.
 constexpr long long kMaxTermDays = 10'000'000;
 
-Decimal cents(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal aging_cents(const Decimal& value) {
+  return value.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
 
 const Decimal& threshold() {
   static const Decimal value = Decimal::from_scaled(1, 2);
@@ -77,7 +79,7 @@ struct Credit {
   Decimal amount;  // above zero: the credit's size
 };
 
-struct Group {
+struct AgingGroup {
   std::string cui;
   std::string name;
   std::vector<Open> open;
@@ -86,18 +88,18 @@ struct Group {
 };
 
 // Groups in the order their first invoice came, found by key.
-class Groups {
+class AgingGroups {
  public:
-  Group& at(const std::string& key, const std::string& cui, const std::string& name) {
+  AgingGroup& at(const std::string& key, const std::string& cui, const std::string& name) {
     auto [it, added] = index_.try_emplace(key, groups_.size());
     if (added) groups_.push_back({cui, name, {}, {}, {}});
     return groups_[it->second];
   }
-  std::vector<Group>& all() { return groups_; }
+  std::vector<AgingGroup>& all() { return groups_; }
 
  private:
   std::unordered_map<std::string, std::size_t> index_;
-  std::vector<Group> groups_;
+  std::vector<AgingGroup> groups_;
 };
 
 struct Partner {
@@ -130,7 +132,7 @@ void read_currency(const Statement& st, int column, std::string document, Aged& 
 }
 
 Decimal in_lei(const Aged& a, const Decimal& amount) {
-  return cents(amount_in_lei(amount, a.currency, a.rate, a.document));
+  return aging_cents(amount_in_lei(amount, a.currency, a.rate, a.document));
 }
 
 // Adds the payments dated on or before the as-of date to the invoices they pay; payments
@@ -162,7 +164,7 @@ std::optional<Decimal> left_open(const Decimal& total, const Decimal& paid) {
   return std::nullopt;
 }
 
-void add_to(Group& group, const std::string& id, const std::optional<std::string>& cancels,
+void add_to(AgingGroup& group, const std::string& id, const std::optional<std::string>& cancels,
             long long days, const Decimal& left) {
   if (left.is_negative()) {
     group.credits.push_back({cancels, days, -left});
@@ -173,7 +175,7 @@ void add_to(Group& group, const std::string& id, const std::optional<std::string
 }
 
 // Settles the group's credits against its open amounts; answers the six amounts.
-void settle(Group& g, Decimal (&amounts)[6]) {
+void settle(AgingGroup& g, Decimal (&amounts)[6]) {
   for (auto& credit : g.credits) {
     if (!credit.cancels) continue;
     for (std::size_t i = 0; i < g.open.size() && !credit.amount.is_zero(); ++i) {
@@ -205,7 +207,7 @@ void settle(Group& g, Decimal (&amounts)[6]) {
   for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
 }
 
-AgingReport finish(std::string as_of, AgingDirection direction, std::vector<Group>& groups) {
+AgingReport finish(std::string as_of, AgingDirection direction, std::vector<AgingGroup>& groups) {
   AgingReport report;
   report.as_of = std::move(as_of);
   report.direction = direction;
@@ -252,7 +254,7 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
       }
       const auto due_day = day_number(st.text(2));
       a.days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-      a.total = cents(read_stored_money("aging.receivable.total", st.text(3)));
+      a.total = aging_cents(read_stored_money("aging.receivable.total", st.text(3)));
       a.cancels = st.optional_text(4);
       read_currency(st, 5, st.text(7), a);
     }
@@ -292,7 +294,7 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
       }
       const auto issue_day = day_number(st.text(4));
       a.days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
-      a.total = cents(read_stored_money("aging.payable.total", st.text(3)));
+      a.total = aging_cents(read_stored_money("aging.payable.total", st.text(3)));
       a.cui = a.key;
       a.name = st.text(2);
       read_currency(st, 5, a.name + " " + st.text(7), a);
@@ -304,13 +306,13 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
 }
 
 AgingReport group(std::string as_of, AgingDirection direction, std::vector<Aged>& aged) {
-  Groups groups;
+  AgingGroups groups;
   for (auto& a : aged) {
     // Open or not is decided in the document's currency; only what is left open needs
     // its rate, so a settled foreign invoice without one does not stop the report.
-    if (const auto left = left_open(a.total, cents(a.paid))) {
-      Group& g = a.partner ? groups.at(a.key, a.partner->cui, a.partner->name)
-                           : groups.at(a.key, a.cui, a.name);
+    if (const auto left = left_open(a.total, aging_cents(a.paid))) {
+      AgingGroup& g = a.partner ? groups.at(a.key, a.partner->cui, a.partner->name)
+                                : groups.at(a.key, a.cui, a.name);
       add_to(g, a.id, a.cancels, a.days, in_lei(a, *left));
     }
   }

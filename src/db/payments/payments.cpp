@@ -17,14 +17,15 @@ namespace {
 
 using util::Decimal;
 
-constexpr std::string_view kBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
-constexpr std::string_view kNotPositive = "Suma plății trebuie să fie pozitivă.";
-constexpr std::string_view kAmountLabel = "Sumă";
-constexpr std::string_view kBadDate = "Data plății {} este invalidă (aștept formatul YYYY-MM-DD).";
+constexpr std::string_view kPaymentsBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
+constexpr std::string_view kPaymentsNotPositive = "Suma plății trebuie să fie pozitivă.";
+constexpr std::string_view kPaymentsAmountLabel = "Sumă";
+constexpr std::string_view kPaymentsBadDate =
+    "Data plății {} este invalidă (aștept formatul YYYY-MM-DD).";
 constexpr std::string_view kInsertLocked =
     "Perioada {} este blocată ({lock}) — plata nu poate fi înregistrată. Înregistrați "
     "plata într-o perioadă deschisă sau deblocați perioada și depuneți o declarație rectificativă.";
-constexpr std::string_view kDeleteLocked =
+constexpr std::string_view kPaymentsDeleteLocked =
     "Perioada {} este blocată ({lock}) — plata nu poate fi ștearsă. Deblocați perioada "
     "pentru a continua.";
 constexpr std::string_view kNotOwnInvoice = "Factura nu aparține companiei specificate.";
@@ -32,14 +33,14 @@ constexpr std::string_view kNotOwnReceived = "Factura primită nu aparține comp
 constexpr std::string_view kDraftInvoice =
     "Factura este o ciornă — plata nu poate fi înregistrată. Emiteți factura mai întâi.";
 
-constexpr const char* kInvoiceOfCompany =
+constexpr const char* kPaymentsInvoiceOfCompany =
     "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON'), status FROM invoices "
     "WHERE id = ?1 AND company_id = ?2 LIMIT 1";
-constexpr const char* kReceivedOfCompany =
+constexpr const char* kPaymentsReceivedOfCompany =
     "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON'), status FROM received_invoices "
     "WHERE id = ?1 AND company_id = ?2 LIMIT 1";
 
-constexpr const char* kInsert =
+constexpr const char* kPaymentsInsert =
     "INSERT INTO payments (id, invoice_id, company_id, amount, currency, paid_at, method, "
     "reference, notes, exchange_rate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 constexpr const char* kReceivedInsert =
@@ -47,7 +48,7 @@ constexpr const char* kReceivedInsert =
     "currency, paid_at, method, reference, notes, exchange_rate) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 
-constexpr const char* kSelectOne =
+constexpr const char* kPaymentsSelectOne =
     "SELECT id, invoice_id, company_id, amount, currency, paid_at, method, reference, notes, "
     "created_at FROM payments WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedSelectOne =
@@ -66,12 +67,12 @@ constexpr const char* kReceivedSelectOfInvoice =
 constexpr const char* kPaidAt = "SELECT paid_at FROM payments WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedPaidAt =
     "SELECT paid_at FROM received_invoice_payments WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kDelete = "DELETE FROM payments WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kPaymentsDelete = "DELETE FROM payments WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedDelete =
     "DELETE FROM received_invoice_payments WHERE id = ?1 AND company_id = ?2";
 
 // What differs between the two sides.
-struct Side {
+struct PaymentsSide {
   const char* invoice_of_company;
   std::string_view not_own;
   bool refuse_drafts;
@@ -83,14 +84,22 @@ struct Side {
   std::string_view source_type;
 };
 
-constexpr Side kIssued{kInvoiceOfCompany, kNotOwnInvoice, true,    kInsert,       kSelectOne,
-                       kSelectOfInvoice,  kPaidAt,        kDelete, kPaymentSource};
-constexpr Side kReceived{kReceivedOfCompany, kNotOwnReceived,    false,
-                         kReceivedInsert,    kReceivedSelectOne, kReceivedSelectOfInvoice,
-                         kReceivedPaidAt,    kReceivedDelete,    kReceivedPaymentSource};
+constexpr PaymentsSide kPaymentsIssued{kPaymentsInvoiceOfCompany,
+                                       kNotOwnInvoice,
+                                       true,
+                                       kPaymentsInsert,
+                                       kPaymentsSelectOne,
+                                       kSelectOfInvoice,
+                                       kPaidAt,
+                                       kPaymentsDelete,
+                                       kPaymentSource};
+constexpr PaymentsSide kPaymentsReceived{
+    kPaymentsReceivedOfCompany, kNotOwnReceived,          false,           kReceivedInsert,
+    kReceivedSelectOne,         kReceivedSelectOfInvoice, kReceivedPaidAt, kReceivedDelete,
+    kReceivedPaymentSource};
 
 // The fields of either side's row; the invoice column is read into `invoice_id`.
-struct Row {
+struct PaymentsRow {
   std::string id;
   std::string invoice_id;
   std::string company_id;
@@ -103,8 +112,8 @@ struct Row {
   std::int64_t created_at = 0;
 };
 
-Row read_row(const Statement& st) {
-  Row r;
+PaymentsRow payments_read_row(const Statement& st) {
+  PaymentsRow r;
   r.id = row::text(st, 0, "id");
   r.invoice_id = row::text(st, 1, "invoice_id");
   r.company_id = row::text(st, 2, "company_id");
@@ -118,14 +127,14 @@ Row read_row(const Statement& st) {
   return r;
 }
 
-Payment issued_record(Row r) {
+Payment issued_record(PaymentsRow r) {
   return {std::move(r.id),     std::move(r.invoice_id), std::move(r.company_id),
           std::move(r.amount), std::move(r.currency),   std::move(r.paid_at),
           std::move(r.method), std::move(r.reference),  std::move(r.notes),
           r.created_at};
 }
 
-ReceivedPayment received_record(Row r) {
+ReceivedPayment received_record(PaymentsRow r) {
   return {std::move(r.id),     std::move(r.invoice_id), std::move(r.company_id),
           std::move(r.amount), std::move(r.currency),   std::move(r.paid_at),
           std::move(r.method), std::move(r.reference),  std::move(r.notes),
@@ -145,24 +154,26 @@ struct NewPayment {
   const std::optional<double>& exchange_rate;
 };
 
-bool digits(std::string_view text) {
+bool payments_digits(std::string_view text) {
   for (char c : text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
 }
 
-int two_digits(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+int payments_two_digits(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
 
 // HH:MM, optionally :SS and a fraction, optionally Z or an offset (+HH:MM, +HHMM, +HH).
 bool is_time_of_day(std::string_view t) {
-  if (t.size() < 5 || !digits(t.substr(0, 2)) || t[2] != ':' || !digits(t.substr(3, 2))) {
+  if (t.size() < 5 || !payments_digits(t.substr(0, 2)) || t[2] != ':' ||
+      !payments_digits(t.substr(3, 2))) {
     return false;
   }
-  if (two_digits(t) > 23 || two_digits(t.substr(3)) > 59) return false;
+  if (payments_two_digits(t) > 23 || payments_two_digits(t.substr(3)) > 59) return false;
   t.remove_prefix(5);
   if (!t.empty() && t[0] == ':') {
-    if (t.size() < 3 || !digits(t.substr(1, 2)) || two_digits(t.substr(1)) > 60) return false;
+    if (t.size() < 3 || !payments_digits(t.substr(1, 2)) || payments_two_digits(t.substr(1)) > 60)
+      return false;
     t.remove_prefix(3);
     if (!t.empty() && t[0] == '.') {
       std::size_t n = 1;
@@ -174,34 +185,36 @@ bool is_time_of_day(std::string_view t) {
   if (t.empty() || t == "Z") return true;
   if (t[0] != '+' && t[0] != '-') return false;
   t.remove_prefix(1);
-  if (t.size() == 2) return digits(t);
-  if (t.size() == 4) return digits(t);
-  return t.size() == 5 && digits(t.substr(0, 2)) && t[2] == ':' && digits(t.substr(3));
+  if (t.size() == 2) return payments_digits(t);
+  if (t.size() == 4) return payments_digits(t);
+  return t.size() == 5 && payments_digits(t.substr(0, 2)) && t[2] == ':' &&
+         payments_digits(t.substr(3));
 }
 
 // The month (YYYY-MM) of a stored payment date: its first seven characters when they are
 // four digits, a hyphen and two digits. Rows written before dates were checked may hold
 // less than a whole date, and must stay deletable.
 std::optional<std::string> stored_period(std::string_view paid_at) {
-  if (paid_at.size() < 7 || !digits(paid_at.substr(0, 4)) || paid_at[4] != '-' ||
-      !digits(paid_at.substr(5, 2))) {
+  if (paid_at.size() < 7 || !payments_digits(paid_at.substr(0, 4)) || paid_at[4] != '-' ||
+      !payments_digits(paid_at.substr(5, 2))) {
     return std::nullopt;
   }
   return std::string(paid_at.substr(0, 7));
 }
 
-Row insert(Pool& pool, const Side& side, const NewPayment& in) {
+PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
   auto conn = pool.acquire();
 
   const auto read = util::read_amount_text(in.amount);
-  if (read.fault == util::AmountTextFault::TooLarge) util::refuse_too_large(1, kAmountLabel);
-  if (!read.ok()) throw AppError::validation(std::string(kBadAmount));
+  if (read.fault == util::AmountTextFault::TooLarge)
+    util::refuse_too_large(1, kPaymentsAmountLabel);
+  if (!read.ok()) throw AppError::validation(std::string(kPaymentsBadAmount));
   const std::optional<Decimal> amount = read.value;
   if (amount->is_zero() || amount->is_negative()) {
-    throw AppError::validation(std::string(kNotPositive));
+    throw AppError::validation(std::string(kPaymentsNotPositive));
   }
   const auto date = payment_calendar_date(in.paid_at);
-  if (!date) throw AppError::validation(fmt::format(fmt::runtime(kBadDate), in.paid_at));
+  if (!date) throw AppError::validation(fmt::format(fmt::runtime(kPaymentsBadDate), in.paid_at));
   const std::string period = date->substr(0, 7);
 
   // The lock test and the insert in one write transaction, so a month locked meanwhile
@@ -238,18 +251,18 @@ Row insert(Pool& pool, const Side& side, const NewPayment& in) {
       .exec();
   // Read back before the commit: if it fails, the row is rolled back with it, so the
   // caller never sees a failure for a payment that was kept (a retry would pay twice).
-  Row stored;
+  PaymentsRow stored;
   {
     auto st = conn->prepare(side.select_one);
     st.bind(1, id).bind(2, in.company_id);
     if (!st.step()) throw AppError::database("payment row missing after its insert");
-    stored = read_row(st);
+    stored = payments_read_row(st);
   }
   tx.commit();
   return stored;
 }
 
-void remove(Pool& pool, const Side& side, const std::string& payment_id,
+void remove(Pool& pool, const PaymentsSide& side, const std::string& payment_id,
             const std::string& company_id) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
@@ -261,10 +274,10 @@ void remove(Pool& pool, const Side& side, const std::string& payment_id,
     paid_at = st.text(0);
   }
   const auto period = stored_period(paid_at);
-  if (!period) throw AppError::validation(fmt::format(fmt::runtime(kBadDate), paid_at));
+  if (!period) throw AppError::validation(fmt::format(fmt::runtime(kPaymentsBadDate), paid_at));
   if (check_period_lock(*conn, company_id, *period)) {
     throw AppError::validation(
-        fmt::format(fmt::runtime(kDeleteLocked), *period,
+        fmt::format(fmt::runtime(kPaymentsDeleteLocked), *period,
                     fmt::arg("lock", period_lock_kind(*conn, company_id, *period))));
   }
   if (conn->prepare(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
@@ -275,13 +288,13 @@ void remove(Pool& pool, const Side& side, const std::string& payment_id,
   tx.commit();
 }
 
-std::vector<Row> list(Pool& pool, const Side& side, const std::string& invoice_id,
-                      const std::string& company_id) {
+std::vector<PaymentsRow> list(Pool& pool, const PaymentsSide& side, const std::string& invoice_id,
+                              const std::string& company_id) {
   auto conn = pool.acquire();
   auto st = conn->prepare(side.select_of_invoice);
   st.bind(1, invoice_id).bind(2, company_id);
-  std::vector<Row> out;
-  while (st.step()) out.push_back(read_row(st));
+  std::vector<PaymentsRow> out;
+  while (st.step()) out.push_back(payments_read_row(st));
   return out;
 }
 
@@ -300,31 +313,31 @@ std::optional<std::string> payment_calendar_date(std::string_view text) {
 }
 
 Payment insert_invoice_payment(Pool& pool, const AddPaymentArgs& a) {
-  return issued_record(insert(pool, kIssued,
+  return issued_record(insert(pool, kPaymentsIssued,
                               {a.invoice_id, a.company_id, a.amount, a.currency, a.paid_at,
                                a.method, a.reference, a.notes, a.exchange_rate}));
 }
 
 ReceivedPayment insert_received_payment(Pool& pool, const AddReceivedPaymentArgs& a) {
-  return received_record(insert(pool, kReceived,
+  return received_record(insert(pool, kPaymentsReceived,
                                 {a.received_invoice_id, a.company_id, a.amount, a.currency,
                                  a.paid_at, a.method, a.reference, a.notes, a.exchange_rate}));
 }
 
 void delete_invoice_payment(Pool& pool, const std::string& payment_id,
                             const std::string& company_id) {
-  remove(pool, kIssued, payment_id, company_id);
+  remove(pool, kPaymentsIssued, payment_id, company_id);
 }
 
 void delete_received_invoice_payment(Pool& pool, const std::string& payment_id,
                                      const std::string& company_id) {
-  remove(pool, kReceived, payment_id, company_id);
+  remove(pool, kPaymentsReceived, payment_id, company_id);
 }
 
 std::vector<Payment> list_invoice_payments(Pool& pool, const std::string& invoice_id,
                                            const std::string& company_id) {
   std::vector<Payment> out;
-  for (auto& r : list(pool, kIssued, invoice_id, company_id)) {
+  for (auto& r : list(pool, kPaymentsIssued, invoice_id, company_id)) {
     out.push_back(issued_record(std::move(r)));
   }
   return out;
@@ -334,7 +347,7 @@ std::vector<ReceivedPayment> list_received_invoice_payments(Pool& pool,
                                                             const std::string& received_invoice_id,
                                                             const std::string& company_id) {
   std::vector<ReceivedPayment> out;
-  for (auto& r : list(pool, kReceived, received_invoice_id, company_id)) {
+  for (auto& r : list(pool, kPaymentsReceived, received_invoice_id, company_id)) {
     out.push_back(received_record(std::move(r)));
   }
   return out;

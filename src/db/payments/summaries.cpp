@@ -18,8 +18,10 @@ constexpr const char* kInvoiceTotal =
     "SELECT total_amount FROM invoices WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kReceivedTotal =
     "SELECT CAST(total_amount AS TEXT) FROM received_invoices WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kCountInvoices = "SELECT count(*) FROM invoices WHERE company_id = ?1";
-constexpr const char* kCountPayments = "SELECT count(*) FROM payments WHERE company_id = ?1";
+constexpr const char* kSummariesCountInvoices =
+    "SELECT count(*) FROM invoices WHERE company_id = ?1";
+constexpr const char* kSummariesCountPayments =
+    "SELECT count(*) FROM payments WHERE company_id = ?1";
 // One counter numbers every series of a company, so the number orders within a date; the
 // rowid keeps each invoice's rows together. The index on invoices ends with the rowid and
 // the one on payments has their order: the rows come without a sort. Only the company's
@@ -31,7 +33,9 @@ constexpr const char* kCompanySummaries =
     "WHERE i.company_id = ?1 "
     "ORDER BY i.issue_date, i.number, i.rowid, p.paid_at DESC, p.created_at DESC, p.id DESC";
 
-Decimal cents(const Decimal& value) { return value.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal summaries_cents(const Decimal& value) {
+  return value.round_dp(2, RoundingMode::HalfAwayFromZero);
+}
 
 std::string read_total(Pool& pool, const char* sql, const std::string& id,
                        const std::string& company_id) {
@@ -108,8 +112,8 @@ PaymentSummary get_payment_summary(Pool& pool, const std::string& invoice_id,
   s.invoice_id = invoice_id;
   s.total_amount = read_total(pool, kInvoiceTotal, invoice_id, company_id);
   s.payments = list_invoice_payments(pool, invoice_id, company_id);
-  const Decimal paid = cents(paid_sum(s.payments, "payments.amount"));
-  Decimal total = cents(read_stored_money("invoices.total_amount", s.total_amount));
+  const Decimal paid = summaries_cents(paid_sum(s.payments, "payments.amount"));
+  Decimal total = summaries_cents(read_stored_money("invoices.total_amount", s.total_amount));
   // A final invoice asks only what its settled advances leave, as its document says.
   if (const Decimal settled =
           [&] {
@@ -117,7 +121,7 @@ PaymentSummary get_payment_summary(Pool& pool, const std::string& invoice_id,
             return settled_advance_amount(*conn, company_id, invoice_id);
           }();
       !settled.is_zero()) {
-    total = cents(total - settled);
+    total = summaries_cents(total - settled);
     s.total_amount = total.to_string();
   }
   s.paid_amount = paid.to_string();
@@ -132,8 +136,9 @@ ReceivedPaymentSummary get_received_payment_summary(Pool& pool,
   s.received_invoice_id = received_invoice_id;
   s.total_amount = read_total(pool, kReceivedTotal, received_invoice_id, company_id);
   s.payments = list_received_invoice_payments(pool, received_invoice_id, company_id);
-  const Decimal paid = cents(paid_sum(s.payments, "received_invoice_payments.amount"));
-  const Decimal total = cents(read_stored_money("received_invoices.total_amount", s.total_amount));
+  const Decimal paid = summaries_cents(paid_sum(s.payments, "received_invoice_payments.amount"));
+  const Decimal total =
+      summaries_cents(read_stored_money("received_invoices.total_amount", s.total_amount));
   s.paid_amount = paid.to_string();
   s.payment_status = payment_status_word(paid, total);
   return s;
@@ -146,7 +151,7 @@ PaymentSummaryCounts count_payment_summaries(Pool& pool, const std::string& comp
     st.bind(1, company_id);
     return st.step() ? static_cast<std::size_t>(st.int64(0)) : 0;
   };
-  return {count(kCountInvoices), count(kCountPayments)};
+  return {count(kSummariesCountInvoices), count(kSummariesCountPayments)};
 }
 
 void for_each_payment_summary(Pool& pool, const std::string& company_id,
@@ -161,10 +166,10 @@ void for_each_payment_summary(Pool& pool, const std::string& company_id,
   Decimal paid;
   bool open = false;
   auto close = [&] {
-    const Decimal p = cents(paid);
-    Decimal t = cents(read_stored_money("invoices.total_amount", total));
+    const Decimal p = summaries_cents(paid);
+    Decimal t = summaries_cents(read_stored_money("invoices.total_amount", total));
     if (const auto it = settled.find(invoice_id); it != settled.end()) {
-      t = cents(t - it->second);
+      t = summaries_cents(t - it->second);
       total = t.to_string();
     }
     const std::string paid_text = p.to_string();

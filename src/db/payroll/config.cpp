@@ -7,14 +7,14 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kGet =
+constexpr const char* kConfigGet =
     "SELECT cont_cheltuieli_salarii, cont_salarii_datorate, cont_cas, cont_cass, cont_impozit, "
     "cont_cheltuieli_cam, cont_cam, cont_concedii, cont_cheltuieli_concedii, cont_net_casa, "
     "cont_net_banca, diurna_interna, diurna_plafon_neimpozabil, diurna_cazare "
     "FROM payroll_config WHERE company_id = ?1";
 constexpr const char* kCeiling =
     "SELECT diurna_plafon_neimpozabil FROM payroll_config WHERE company_id = ?1";
-constexpr const char* kUpsert =
+constexpr const char* kConfigUpsert =
     "INSERT INTO payroll_config (id, company_id, cont_cheltuieli_salarii, cont_salarii_datorate, "
     "cont_cas, cont_cass, cont_impozit, cont_cheltuieli_cam, cont_cam, cont_concedii, "
     "cont_cheltuieli_concedii, cont_net_casa, cont_net_banca, diurna_interna, "
@@ -31,7 +31,7 @@ constexpr const char* kUpsert =
     "diurna_interna=excluded.diurna_interna, "
     "diurna_plafon_neimpozabil=excluded.diurna_plafon_neimpozabil, "
     "diurna_cazare=excluded.diurna_cazare, updated_at=excluded.updated_at";
-constexpr const char* kDelete = "DELETE FROM payroll_config WHERE company_id = ?1";
+constexpr const char* kConfigDelete = "DELETE FROM payroll_config WHERE company_id = ?1";
 
 }  // namespace
 
@@ -39,7 +39,7 @@ PayrollConfig default_payroll_config() { return {}; }
 
 PayrollConfig get_payroll_config(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kGet);
+  auto st = conn->prepare(kConfigGet);
   st.bind(1, company_id);
   PayrollConfig c;
   if (!st.step()) return c;
@@ -76,7 +76,7 @@ std::optional<std::string> get_diurna_ceiling(Pool& pool, const std::string& com
 
 void set_payroll_config(Pool& pool, const std::string& company_id, const PayrollConfigValues& v) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kUpsert);
+  auto st = conn->prepare(kConfigUpsert);
   st.bind(1, util::uuid_v7()).bind(2, company_id);
   for (int i = 0; i < 14; ++i) st.bind(3 + i, v[static_cast<std::size_t>(i)]);
   st.bind(17, util::unix_seconds_now()).exec();
@@ -84,7 +84,7 @@ void set_payroll_config(Pool& pool, const std::string& company_id, const Payroll
 
 void reset_payroll_config(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  conn->prepare(kDelete).bind(1, company_id).exec();
+  conn->prepare(kConfigDelete).bind(1, company_id).exec();
 }
 
 }  // namespace tovanel::db

@@ -11,24 +11,25 @@ namespace {
   "pensionar, tip_contract, ore_norma, exceptie_cas_min, sediu_cif, beneficiar_suma_netaxabila, " \
   "functia, cod_cor, created_at, updated_at, persoane_intretinere"
 
-constexpr const char* kList =
+constexpr const char* kPayrollEmployeesList =
     "SELECT " EMPLOYEE_COLUMNS
     " FROM employees WHERE company_id = ?1 ORDER BY active DESC, full_name";
-constexpr const char* kGet =
+constexpr const char* kPayrollEmployeesGet =
     "SELECT " EMPLOYEE_COLUMNS " FROM employees WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kInsert =
+constexpr const char* kPayrollEmployeesInsert =
     "INSERT INTO employees (id, company_id, cnp, full_name, gross_salary, personal_deduction, "
     "deducere_suplimentara_copii, employment_date, contract_end_date, active, tip_asigurat, "
     "pensionar, tip_contract, ore_norma, exceptie_cas_min, sediu_cif, beneficiar_suma_netaxabila, "
     "functia, cod_cor, created_at, updated_at, persoane_intretinere) "
     "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,1,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?19,?20)";
-constexpr const char* kUpdate =
+constexpr const char* kPayrollEmployeesUpdate =
     "UPDATE employees SET cnp=?3, full_name=?4, gross_salary=?5, personal_deduction=?6, "
     "employment_date=?7, contract_end_date=?8, active=?9, tip_asigurat=?10, pensionar=?11, "
     "tip_contract=?12, ore_norma=?13, exceptie_cas_min=?14, sediu_cif=?15, "
     "beneficiar_suma_netaxabila=?16, functia=?17, cod_cor=?18, updated_at=?19, "
     "deducere_suplimentara_copii=?20, persoane_intretinere=?21 WHERE id=?1 AND company_id=?2";
-constexpr const char* kDelete = "DELETE FROM employees WHERE id=?1 AND company_id=?2";
+constexpr const char* kPayrollEmployeesDelete =
+    "DELETE FROM employees WHERE id=?1 AND company_id=?2";
 
 #undef EMPLOYEE_COLUMNS
 
@@ -67,7 +68,7 @@ std::vector<Employee> list_payroll_employees(Pool& pool, const std::string& comp
 }
 
 std::vector<Employee> list_payroll_employees(Connection& conn, const std::string& company_id) {
-  auto st = conn.prepare(kList);
+  auto st = conn.prepare(kPayrollEmployeesList);
   st.bind(1, company_id);
   std::vector<Employee> out;
   while (st.step()) out.push_back(read_employee(st));
@@ -76,7 +77,7 @@ std::vector<Employee> list_payroll_employees(Connection& conn, const std::string
 
 Employee get_employee(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kGet);
+  auto st = conn->prepare(kPayrollEmployeesGet);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_employee(st);
@@ -84,7 +85,7 @@ Employee get_employee(Pool& pool, const std::string& id, const std::string& comp
 
 void insert_employee(Pool& pool, const Employee& e) {
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kPayrollEmployeesInsert)
       .bind(1, e.id)
       .bind(2, e.company_id)
       .bind(3, e.cnp)
@@ -110,7 +111,7 @@ void insert_employee(Pool& pool, const Employee& e) {
 
 void update_employee(Pool& pool, const Employee& e) {
   auto conn = pool.acquire();
-  conn->prepare(kUpdate)
+  conn->prepare(kPayrollEmployeesUpdate)
       .bind(1, e.id)
       .bind(2, e.company_id)
       .bind(3, e.cnp)
@@ -137,7 +138,7 @@ void update_employee(Pool& pool, const Employee& e) {
 
 void delete_employee(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec();
+  conn->prepare(kPayrollEmployeesDelete).bind(1, id).bind(2, company_id).exec();
 }
 
 }  // namespace tovanel::db

@@ -7,14 +7,14 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kUpsert =
+constexpr const char* kExtraIncomeUpsert =
     "INSERT INTO payroll_extra_income (id, company_id, employee_id, period, kind, source, "
     "source_ref, amount, flag_cas, flag_cass, flag_impozit, flag_cam, period_lock_status, "
     "created_at, updated_at) VALUES (?1,?2,?3,?4,'venit_asimilat','diurna_decont',?5,?6,1,1,1,1,"
     "?7,?8,?8) ON CONFLICT(company_id, source_ref, employee_id, period) DO UPDATE SET "
     "amount=excluded.amount, period_lock_status=excluded.period_lock_status, "
     "updated_at=excluded.updated_at";
-constexpr const char* kGet =
+constexpr const char* kExtraIncomeGet =
     "SELECT id, company_id, employee_id, period, kind, source, source_ref, amount, flag_cas, "
     "flag_cass, flag_impozit, flag_cam, period_lock_status, created_at, updated_at "
     "FROM payroll_extra_income WHERE company_id=?1 AND source_ref=?2 AND employee_id=?3 AND "
@@ -29,7 +29,7 @@ PayrollExtraIncome upsert_payroll_extra_income(Connection& conn, const std::stri
                                                const std::string& period_lock_status,
                                                const util::Decimal& amount) {
   const std::int64_t now = util::unix_seconds_now();
-  conn.prepare(kUpsert)
+  conn.prepare(kExtraIncomeUpsert)
       .bind(1, util::uuid_v7())
       .bind(2, company_id)
       .bind(3, employee_id)
@@ -39,7 +39,7 @@ PayrollExtraIncome upsert_payroll_extra_income(Connection& conn, const std::stri
       .bind(7, period_lock_status)
       .bind(8, now)
       .exec();
-  auto st = conn.prepare(kGet);
+  auto st = conn.prepare(kExtraIncomeGet);
   st.bind(1, company_id).bind(2, source_ref).bind(3, employee_id).bind(4, period);
   if (!st.step()) throw AppError::database("payroll_extra_income row missing after upsert");
   PayrollExtraIncome r;

@@ -5,19 +5,20 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kList =
+constexpr const char* kOfficesList =
     "SELECT id, company_id, cif, name, created_at FROM secondary_offices WHERE company_id=?1 "
     "ORDER BY cif";
-constexpr const char* kInsert =
+constexpr const char* kOfficesInsert =
     "INSERT INTO secondary_offices (id, company_id, cif, name, created_at) VALUES "
     "(?1,?2,?3,?4,?5)";
-constexpr const char* kDelete = "DELETE FROM secondary_offices WHERE id=?1 AND company_id=?2";
+constexpr const char* kOfficesDelete =
+    "DELETE FROM secondary_offices WHERE id=?1 AND company_id=?2";
 
 }  // namespace
 
 std::vector<SecondaryOffice> list_secondary_offices(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kList);
+  auto st = conn->prepare(kOfficesList);
   st.bind(1, company_id);
   std::vector<SecondaryOffice> out;
   while (st.step()) {
@@ -29,7 +30,7 @@ std::vector<SecondaryOffice> list_secondary_offices(Pool& pool, const std::strin
 
 void insert_secondary_office(Pool& pool, const SecondaryOffice& o) {
   auto conn = pool.acquire();
-  conn->prepare(kInsert)
+  conn->prepare(kOfficesInsert)
       .bind(1, o.id)
       .bind(2, o.company_id)
       .bind(3, o.cif)
@@ -40,7 +41,7 @@ void insert_secondary_office(Pool& pool, const SecondaryOffice& o) {
 
 void delete_secondary_office(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec();
+  conn->prepare(kOfficesDelete).bind(1, id).bind(2, company_id).exec();
 }
 
 }  // namespace tovanel::db

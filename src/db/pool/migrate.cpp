@@ -17,7 +17,7 @@
 namespace tovanel::db {
 namespace {
 
-constexpr std::string_view kTargetPool = "zelvoran_desktop_lib::db::pool";
+constexpr std::string_view kMigrateTargetPool = "zelvoran_desktop_lib::db::pool";
 
 constexpr const char* kCreateBookkeeping =
     "CREATE TABLE IF NOT EXISTS tovanel_migrations (\n"
@@ -161,7 +161,7 @@ std::shared_ptr<Pool> init_pool() {
     pool->close();
     throw;
   }
-  log::info(kTargetPool, "SQLite pool ready", {{"path", path.string()}});
+  log::info(kMigrateTargetPool, "SQLite pool ready", {{"path", path.string()}});
   return pool;
 }
 

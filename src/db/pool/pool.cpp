@@ -9,12 +9,12 @@
 
 namespace tovanel::db {
 namespace {
-constexpr std::string_view kTargetPool = "sql::pool";
-using Clock = std::chrono::steady_clock;
+constexpr std::string_view kPoolTargetPool = "sql::pool";
+using PoolClock = std::chrono::steady_clock;
 }  // namespace
 
 PooledConnection::PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn,
-                                   Clock::time_point created)
+                                   PoolClock::time_point created)
     : pool_(std::move(pool)), conn_(std::move(conn)), created_(created) {}
 
 PooledConnection::PooledConnection(PooledConnection&& other) noexcept
@@ -30,7 +30,7 @@ Pool::Pool(ConnectionOptions connection, PoolOptions options)
 std::shared_ptr<Pool> Pool::open(const ConnectionOptions& connection, PoolOptions options) {
   auto pool = std::make_shared<Pool>(connection, options);
   auto first = std::make_unique<Connection>(Connection::open(connection));
-  auto now = Clock::now();
+  auto now = PoolClock::now();
   pool->idle_.push_back({std::move(first), now, now});
   pool->open_count_ = 1;
   return pool;
@@ -42,13 +42,13 @@ std::shared_ptr<Pool> Pool::open(const std::filesystem::path& file, PoolOptions 
   return open(connection, options);
 }
 
-bool Pool::expired(const Idle& idle, Clock::time_point now) const {
+bool Pool::expired(const Idle& idle, PoolClock::time_point now) const {
   return now - idle.created >= options_.max_lifetime ||
          now - idle.last_used >= options_.idle_timeout;
 }
 
 PooledConnection Pool::acquire() {
-  auto start = Clock::now();
+  auto start = PoolClock::now();
   auto deadline = start + options_.acquire_timeout;
   std::unique_lock lock(mutex_);
   if (closed_) throw AppError::database("pool closed");
@@ -57,7 +57,7 @@ PooledConnection Pool::acquire() {
     // waiting here would stall them until their busy timeout.
     ++acquires_while_writing_;
     lock.unlock();
-    log::warn(kTargetPool, "acquire while holding a write transaction", {});
+    log::warn(kPoolTargetPool, "acquire while holding a write transaction", {});
     if (options_.refuse_acquire_while_writing)
       throw AppError::database("pool refused a second connection to a holder of the write lock");
     lock.lock();
@@ -87,8 +87,8 @@ PooledConnection Pool::acquire() {
   }
 
   std::unique_ptr<Connection> conn;
-  Clock::time_point created{};
-  auto now = Clock::now();
+  PoolClock::time_point created{};
+  auto now = PoolClock::now();
   while (!idle_.empty() && !conn) {
     Idle idle = std::move(idle_.back());
     idle_.pop_back();
@@ -110,23 +110,23 @@ PooledConnection Pool::acquire() {
       leave_queue();
       throw;
     }
-    created = Clock::now();
+    created = PoolClock::now();
     lock.lock();
   }
   leave_queue();
   lock.unlock();
 
-  auto waited = Clock::now() - start;
+  auto waited = PoolClock::now() - start;
   if (waited > options_.slow_acquire_warning) {
     log::warn(
-        kTargetPool, "slow acquire",
+        kPoolTargetPool, "slow acquire",
         {{"elapsed_ms",
           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())}});
   }
   return PooledConnection(shared_from_this(), std::move(conn), created);
 }
 
-void Pool::release(std::unique_ptr<Connection> conn, Clock::time_point created) {
+void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point created) {
   if (conn->in_transaction()) {
     try {
       conn->exec("ROLLBACK");
@@ -135,7 +135,7 @@ void Pool::release(std::unique_ptr<Connection> conn, Clock::time_point created) 
     }
   }
   std::lock_guard lock(mutex_);
-  auto now = Clock::now();
+  auto now = PoolClock::now();
   if (!conn || closed_ || now - created >= options_.max_lifetime) {
     --open_count_;
   } else {

@@ -14,11 +14,11 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadOutput = "output_qty invalid.";
+constexpr std::string_view kBomBadOutput = "output_qty invalid.";
 constexpr std::string_view kOutputNotPositive = "Cantitatea produsă per rețetă trebuie să fie > 0.";
-constexpr std::string_view kNoLines = "BOM-ul trebuie să conțină cel puțin o componentă.";
-constexpr std::string_view kBadLineQty = "Cantitate componentă invalidă.";
-constexpr std::string_view kLineNotPositive = "Cantitatea componentei trebuie să fie > 0.";
+constexpr std::string_view kBomNoLines = "BOM-ul trebuie să conțină cel puțin o componentă.";
+constexpr std::string_view kBomBadLineQty = "Cantitate componentă invalidă.";
+constexpr std::string_view kBomLineNotPositive = "Cantitatea componentei trebuie să fie > 0.";
 constexpr std::string_view kHasOrders =
     "Rețeta nu poate fi ștearsă — există ordine de producție asociate.";
 
@@ -26,7 +26,7 @@ constexpr const char* kBomOfCompany = "SELECT id FROM bom WHERE id=?1 AND compan
 constexpr const char* kSelectBom =
     "SELECT id, company_id, product_id, name, output_qty, active, created_at FROM bom "
     "WHERE id=?1 AND company_id=?2";
-constexpr const char* kSelectLines =
+constexpr const char* kBomSelectLines =
     "SELECT id, bom_id, component_product_id, qty, um, line_no FROM bom_lines WHERE bom_id=?1 "
     "ORDER BY line_no";
 constexpr const char* kListBom =
@@ -37,15 +37,15 @@ constexpr const char* kInsertBom =
     "VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6)";
 constexpr const char* kUpdateBom =
     "UPDATE bom SET product_id=?3, name=?4, output_qty=?5 WHERE id=?1 AND company_id=?2";
-constexpr const char* kDeleteLines = "DELETE FROM bom_lines WHERE bom_id=?1";
-constexpr const char* kInsertLine =
+constexpr const char* kBomDeleteLines = "DELETE FROM bom_lines WHERE bom_id=?1";
+constexpr const char* kBomInsertLine =
     "INSERT INTO bom_lines (id, bom_id, component_product_id, qty, um, line_no) "
     "VALUES (?1,?2,?3,?4,?5,?6)";
 constexpr const char* kOrderOfBom =
     "SELECT id FROM productie_orders WHERE company_id=?1 AND bom_id=?2 LIMIT 1";
 constexpr const char* kDeleteBom = "DELETE FROM bom WHERE id=?1 AND company_id=?2";
 
-std::string qty6(const Decimal& d) { return d.to_string_fixed(6, RoundingMode::TowardZero); }
+std::string bom_qty6(const Decimal& d) { return d.to_string_fixed(6, RoundingMode::TowardZero); }
 
 Bom read_bom(const Statement& st) {
   Bom b;
@@ -73,29 +73,29 @@ struct CheckedBom {
 
 CheckedBom check_input(Connection& conn, std::string_view company_id, const BomInput& input) {
   const auto output = read_decimal_text(input.output_qty);
-  if (!output) throw AppError::validation(std::string(kBadOutput));
+  if (!output) throw AppError::validation(std::string(kBomBadOutput));
   if (*output <= Decimal()) throw AppError::validation(std::string(kOutputNotPositive));
   check_product_exists(conn, company_id, input.product_id);
-  if (input.lines.empty()) throw AppError::validation(std::string(kNoLines));
-  CheckedBom out{qty6(*output), {}};
+  if (input.lines.empty()) throw AppError::validation(std::string(kBomNoLines));
+  CheckedBom out{bom_qty6(*output), {}};
   for (const auto& line : input.lines) {
     check_product_exists(conn, company_id, line.component_product_id);
     const auto qty = read_decimal_text(line.qty);
-    if (!qty) throw AppError::validation(std::string(kBadLineQty));
-    if (*qty <= Decimal()) throw AppError::validation(std::string(kLineNotPositive));
-    out.line_qty.push_back(qty6(*qty));
+    if (!qty) throw AppError::validation(std::string(kBomBadLineQty));
+    if (*qty <= Decimal()) throw AppError::validation(std::string(kBomLineNotPositive));
+    out.line_qty.push_back(bom_qty6(*qty));
   }
   return out;
 }
 
-std::vector<BomLine> insert_lines(Connection& conn, std::string_view bom_id, const BomInput& input,
-                                  const CheckedBom& checked) {
+std::vector<BomLine> bom_insert_lines(Connection& conn, std::string_view bom_id,
+                                      const BomInput& input, const CheckedBom& checked) {
   std::vector<BomLine> out;
   for (std::size_t i = 0; i < input.lines.size(); ++i) {
     const auto& in = input.lines[i];
     BomLine l{util::uuid_v7(), std::string(bom_id), in.component_product_id, checked.line_qty[i],
               in.um,           in.line_no};
-    conn.cached(kInsertLine)
+    conn.cached(kBomInsertLine)
         .bind(1, l.id)
         .bind(2, l.bom_id)
         .bind(3, l.component_product_id)
@@ -134,7 +134,7 @@ FetchedBom fetch_bom(Connection& conn, std::string_view company_id, std::string_
     if (!st.step()) throw AppError::not_found();
     out.bom = read_bom(st);
   }
-  auto st = conn.prepare(kSelectLines);
+  auto st = conn.prepare(kBomSelectLines);
   st.bind(1, bom_id);
   while (st.step()) {
     out.lines.push_back({row::text(st, 0, "id"), row::text(st, 1, "bom_id"),
@@ -157,7 +157,7 @@ BomWithLines create_bom(Pool& pool, std::string_view company_id, const BomInput&
       .bind(5, checked.output_qty)
       .bind(6, static_cast<std::int64_t>(std::time(nullptr)))
       .exec();
-  auto lines = insert_lines(*conn, id, input, checked);
+  auto lines = bom_insert_lines(*conn, id, input, checked);
   const Bom head = read_back(*conn, company_id, id);
   tx.commit();
   return with_lines(head, std::move(lines));
@@ -177,8 +177,8 @@ BomWithLines update_bom(Pool& pool, std::string_view company_id, std::string_vie
       .bind(4, input.name)
       .bind(5, checked.output_qty)
       .exec();
-  conn->prepare(kDeleteLines).bind(1, bom_id).exec();
-  auto lines = insert_lines(*conn, bom_id, input, checked);
+  conn->prepare(kBomDeleteLines).bind(1, bom_id).exec();
+  auto lines = bom_insert_lines(*conn, bom_id, input, checked);
   const Bom head = read_back(*conn, company_id, bom_id);
   tx.commit();
   return with_lines(head, std::move(lines));

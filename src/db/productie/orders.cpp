@@ -22,24 +22,25 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kBadDate = "Data producției este invalidă (aștept formatul AAAA-LL-ZZ).";
+constexpr std::string_view kOrdersBadDate =
+    "Data producției este invalidă (aștept formatul AAAA-LL-ZZ).";
 constexpr std::string_view kBadPlannedDate =
     "Data planificată este invalidă (aștept formatul AAAA-LL-ZZ).";
-constexpr std::string_view kLocked =
+constexpr std::string_view kOrdersLocked =
     "Perioada este blocată — nu puteți înregistra producție într-o lună închisă fiscal. "
     "Deblocați perioada pentru a înregistra o corecție.";
-constexpr std::string_view kBadQty = "Cantitate produsă invalidă.";
-constexpr std::string_view kQtyNotPositive = "Cantitatea produsă trebuie să fie > 0.";
+constexpr std::string_view kOrdersBadQty = "Cantitate produsă invalidă.";
+constexpr std::string_view kOrdersQtyNotPositive = "Cantitatea produsă trebuie să fie > 0.";
 constexpr std::string_view kLabourNegative = "Manopera nu poate fi negativă.";
 constexpr std::string_view kOverheadNegative = "Regia nu poate fi negativă.";
 constexpr std::string_view kFixedNegative = "Regia fixă nu poate fi negativă.";
 constexpr std::string_view kVariableNegative = "Regia variabilă nu poate fi negativă.";
 constexpr std::string_view kNoComponents = "BOM-ul nu are componente.";
-constexpr std::string_view kBadOutput = "output_qty BOM invalid (<=0).";
+constexpr std::string_view kOrdersBadOutput = "output_qty BOM invalid (<=0).";
 constexpr std::string_view kZeroRequirement =
     "Necesarul componentei {} este zero (cantitate '{}' în rețetă) — corectați rețeta.";
 constexpr std::string_view kShort = "Stoc insuficient: {} (disponibil {}, necesar {}).";
-constexpr std::string_view kAlreadyFinal =
+constexpr std::string_view kOrdersAlreadyFinal =
     "Ordinul este deja finalizat. Re-executarea este interzisă (ar dubla consumul).";
 constexpr std::string_view kCancelledExec =
     "Un ordin anulat nu poate fi executat. Creați un ordin nou.";
@@ -90,20 +91,22 @@ constexpr const char* kCancelOrder =
     "UPDATE productie_orders SET status='cancelled' WHERE id=?1 AND company_id=?2 "
     "AND status IN ('planned','draft','in_progress')";
 
-Decimal round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
-std::string money(const Decimal& d) { return d.to_string_fixed(2, RoundingMode::TowardZero); }
-std::string qty6(const Decimal& d) { return d.to_string_fixed(6, RoundingMode::TowardZero); }
-std::optional<std::string> money(const std::optional<Decimal>& d) {
-  if (!d) return std::nullopt;
-  return money(*d);
+Decimal orders_round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
+std::string orders_money(const Decimal& d) {
+  return d.to_string_fixed(2, RoundingMode::TowardZero);
 }
-std::optional<std::string> qty6(const std::optional<Decimal>& d) {
+std::string orders_qty6(const Decimal& d) { return d.to_string_fixed(6, RoundingMode::TowardZero); }
+std::optional<std::string> orders_money(const std::optional<Decimal>& d) {
   if (!d) return std::nullopt;
-  return qty6(*d);
+  return orders_money(*d);
 }
-std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::optional<std::string> orders_qty6(const std::optional<Decimal>& d) {
+  if (!d) return std::nullopt;
+  return orders_qty6(*d);
+}
+std::int64_t orders_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-ProductieOrder read_order(const Statement& st) {
+ProductieOrder orders_read_order(const Statement& st) {
   ProductieOrder o;
   o.id = row::text(st, 0, "id");
   o.company_id = row::text(st, 1, "company_id");
@@ -130,14 +133,15 @@ ProductieOrder read_order(const Statement& st) {
   return o;
 }
 
-std::vector<ProductieOrder> list_orders(Pool& pool, const char* tail, std::string_view company_id,
-                                        std::optional<std::string_view> status) {
+std::vector<ProductieOrder> orders_list_orders(Pool& pool, const char* tail,
+                                               std::string_view company_id,
+                                               std::optional<std::string_view> status) {
   auto conn = pool.acquire();
   auto st = conn->prepare(std::string(kOrderColumns) + tail);
   st.bind(1, company_id);
   if (status) st.bind(2, *status);
   std::vector<ProductieOrder> out;
-  while (st.step()) out.push_back(read_order(st));
+  while (st.step()) out.push_back(orders_read_order(st));
   return out;
 }
 
@@ -153,8 +157,8 @@ struct RunFigures {
 
 Decimal read_qty_produced(std::string_view text) {
   const auto qty = read_decimal_text(text);
-  if (!qty) throw AppError::validation(std::string(kBadQty));
-  if (*qty <= Decimal()) throw AppError::validation(std::string(kQtyNotPositive));
+  if (!qty) throw AppError::validation(std::string(kOrdersBadQty));
+  if (*qty <= Decimal()) throw AppError::validation(std::string(kOrdersQtyNotPositive));
   return *qty;
 }
 
@@ -180,15 +184,15 @@ RunFigures read_figures(std::string_view qty_text, const std::optional<std::stri
 
 void require_production_date(Connection& conn, std::string_view company_id, std::string_view date) {
   // The date orders the stock card, so it must be a real calendar day.
-  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kBadDate));
+  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kOrdersBadDate));
   if (check_period_lock(conn, company_id, date.substr(0, 7)))
-    throw AppError::validation(std::string(kLocked));
+    throw AppError::validation(std::string(kOrdersLocked));
 }
 
 Decimal bom_output(const FetchedBom& bom) {
   if (bom.lines.empty()) throw AppError::validation(std::string(kNoComponents));
   const Decimal output = read_decimal_text(bom.bom.output_qty).value_or(Decimal());
-  if (output <= Decimal()) throw AppError::validation(std::string(kBadOutput));
+  if (output <= Decimal()) throw AppError::validation(std::string(kOrdersBadOutput));
   return output;
 }
 
@@ -217,7 +221,7 @@ void check_availability(Connection& conn, std::string_view company_id, std::stri
     const Decimal on_hand = fetch_warehouse_run_qty(conn, company_id, product, gestiune_id);
     if (on_hand < need) {
       throw AppError::validation(
-          fmt::format(fmt::runtime(kShort), product, qty6(on_hand), qty6(need)));
+          fmt::format(fmt::runtime(kShort), product, orders_qty6(on_hand), orders_qty6(need)));
     }
   }
 }
@@ -238,9 +242,9 @@ RunCosts cost_run(const RunFigures& f, const Decimal& material) {
   c.material = material;
   c.absorbed = oh.absorbed;
   c.unabsorbed = oh.unabsorbed;
-  c.full = round2(material + f.labour + oh.absorbed);
-  c.full_unit = round2(c.full / f.qty);
-  c.material_unit = round2(material / f.qty);
+  c.full = orders_round2(material + f.labour + oh.absorbed);
+  c.full_unit = orders_round2(c.full / f.qty);
+  c.material_unit = orders_round2(material / f.qty);
   return c;
 }
 
@@ -258,10 +262,11 @@ RunCosts run_production(Connection& conn, std::string_view company_id, std::stri
                         const RunFigures& figures, RunStage& stage) {
   const std::string gest(gestiune_id);
   for (std::size_t i = 0; i < bom.lines.size(); ++i) {
-    record_movement(conn,
-                    {std::string(company_id), bom.lines[i].component_product_id, std::string(date),
-                     qty6(needs[i]), std::nullopt, "PRODUCTION", std::string(order_id), gest},
-                    Dir::Out);
+    record_movement(
+        conn,
+        {std::string(company_id), bom.lines[i].component_product_id, std::string(date),
+         orders_qty6(needs[i]), std::nullopt, "PRODUCTION", std::string(order_id), gest},
+        Dir::Out);
   }
   stage.what = "material-cost aggregation query";
   std::vector<std::string> values;
@@ -274,8 +279,8 @@ RunCosts run_production(Connection& conn, std::string_view company_id, std::stri
   stage.what = "finished-good stock IN (record_movement)";
   record_movement(
       conn,
-      {std::string(company_id), bom.bom.product_id, std::string(date), qty6(figures.qty),
-       money(costs.full_unit), "PRODUCTION", std::string(order_id), gest},
+      {std::string(company_id), bom.bom.product_id, std::string(date), orders_qty6(figures.qty),
+       orders_money(costs.full_unit), "PRODUCTION", std::string(order_id), gest},
       Dir::In, {costs.full, std::nullopt});
   return costs;
 }
@@ -305,10 +310,10 @@ OverheadAbsorption compute_overhead_absorption(const Decimal& overhead,
   if (fixed && capacity && *capacity > zero) {
     Decimal ratio = qty_produced / *capacity;
     if (ratio > Decimal(1)) ratio = Decimal(1);
-    const Decimal absorbed_fixed = round2(*fixed * ratio);
-    return {round2(absorbed_fixed + var), round2(*fixed - absorbed_fixed)};
+    const Decimal absorbed_fixed = orders_round2(*fixed * ratio);
+    return {orders_round2(absorbed_fixed + var), orders_round2(*fixed - absorbed_fixed)};
   }
-  return {round2(fixed.value_or(zero) + var), zero};
+  return {orders_round2(fixed.value_or(zero) + var), zero};
 }
 
 Decimal sum_decimal_texts(const std::vector<std::string>& texts) {
@@ -330,7 +335,7 @@ ProductieOrder fetch_production_order(Connection& conn, std::string_view order_i
   auto st = conn.prepare(std::string(kOrderColumns) + kOneOrder);
   st.bind(1, order_id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return read_order(st);
+  return orders_read_order(st);
 }
 
 ProductieOrder produce(Pool& pool, std::string_view company_id, const ProduceInput& input) {
@@ -359,23 +364,23 @@ ProductieOrder produce(Pool& pool, std::string_view company_id, const ProduceInp
         .bind(3, input.bom_id)
         .bind(4, bom.bom.product_id)
         .bind(5, input.gestiune_id)
-        .bind(6, qty6(figures.qty))
+        .bind(6, orders_qty6(figures.qty))
         .bind(7, input.production_date)
-        .bind(8, money(c.material))
-        .bind(9, money(c.material_unit))
-        .bind(10, money(figures.labour))
-        .bind(11, money(figures.overhead))
-        .bind(12, money(figures.fixed))
-        .bind(13, money(figures.variable))
-        .bind(14, qty6(figures.capacity))
-        .bind(15, money(c.absorbed))
-        .bind(16, money(c.unabsorbed))
-        .bind(17, money(c.full))
-        .bind(18, money(c.full_unit))
+        .bind(8, orders_money(c.material))
+        .bind(9, orders_money(c.material_unit))
+        .bind(10, orders_money(figures.labour))
+        .bind(11, orders_money(figures.overhead))
+        .bind(12, orders_money(figures.fixed))
+        .bind(13, orders_money(figures.variable))
+        .bind(14, orders_qty6(figures.capacity))
+        .bind(15, orders_money(c.absorbed))
+        .bind(16, orders_money(c.unabsorbed))
+        .bind(17, orders_money(c.full))
+        .bind(18, orders_money(c.full_unit))
         .bind(19, "finalized")
         .bind(20, input.notes)
         .bind_null(21)
-        .bind(22, now_seconds())
+        .bind(22, orders_now_seconds())
         .exec();
     ProductieOrder out = fetch_production_order(*conn, order_id, company_id);
     tx.commit();
@@ -394,7 +399,7 @@ std::pair<ProductieOrder, PlannedOrderEstimate> create_planned_order(
   if (!util::parse_iso_date(input.planned_date))
     throw AppError::validation(std::string(kBadPlannedDate));
   if (input.production_date && !util::parse_iso_date(*input.production_date))
-    throw AppError::validation(std::string(kBadDate));
+    throw AppError::validation(std::string(kOrdersBadDate));
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
@@ -410,7 +415,7 @@ std::pair<ProductieOrder, PlannedOrderEstimate> create_planned_order(
     auto st = conn->cached(kAvgCost);
     st.bind(1, bom.lines[i].component_product_id).bind(2, company_id);
     const Decimal avg = st.step() ? read_decimal_text(st.text(0)).value_or(Decimal()) : Decimal();
-    material += round2(needs[i] * avg);
+    material += orders_round2(needs[i] * avg);
   }
   const RunCosts c = cost_run(figures, material);
 
@@ -421,29 +426,30 @@ std::pair<ProductieOrder, PlannedOrderEstimate> create_planned_order(
       .bind(3, input.bom_id)
       .bind(4, bom.bom.product_id)
       .bind(5, input.gestiune_id)
-      .bind(6, qty6(figures.qty))
+      .bind(6, orders_qty6(figures.qty))
       .bind(7, input.production_date.value_or(input.planned_date))
       .bind(8, "0.00")
       .bind(9, "0.00")
-      .bind(10, money(figures.labour))
-      .bind(11, money(figures.overhead))
-      .bind(12, money(figures.fixed))
-      .bind(13, money(figures.variable))
-      .bind(14, qty6(figures.capacity))
-      .bind(15, money(c.absorbed))
-      .bind(16, money(c.unabsorbed))
+      .bind(10, orders_money(figures.labour))
+      .bind(11, orders_money(figures.overhead))
+      .bind(12, orders_money(figures.fixed))
+      .bind(13, orders_money(figures.variable))
+      .bind(14, orders_qty6(figures.capacity))
+      .bind(15, orders_money(c.absorbed))
+      .bind(16, orders_money(c.unabsorbed))
       .bind(17, "0.00")
       .bind(18, "0.00")
       .bind(19, "planned")
       .bind(20, input.notes)
       .bind(21, input.planned_date)
-      .bind(22, now_seconds())
+      .bind(22, orders_now_seconds())
       .exec();
   ProductieOrder order = fetch_production_order(*conn, order_id, company_id);
   tx.commit();
   return {std::move(order),
-          PlannedOrderEstimate{money(c.material), money(figures.labour), money(c.absorbed),
-                               money(c.unabsorbed), money(c.full)}};
+          PlannedOrderEstimate{orders_money(c.material), orders_money(figures.labour),
+                               orders_money(c.absorbed), orders_money(c.unabsorbed),
+                               orders_money(c.full)}};
 }
 
 ProductieOrder execute_order(Pool& pool, std::string_view company_id, std::string_view order_id) {
@@ -452,7 +458,7 @@ ProductieOrder execute_order(Pool& pool, std::string_view company_id, std::strin
   Transaction tx(*conn);
   const ProductieOrder order = fetch_production_order(*conn, order_id, company_id);
   require_production_date(*conn, company_id, order.production_date);
-  if (order.status == "finalized") throw AppError::validation(std::string(kAlreadyFinal));
+  if (order.status == "finalized") throw AppError::validation(std::string(kOrdersAlreadyFinal));
   if (order.status == "cancelled") throw AppError::validation(std::string(kCancelledExec));
   if (order.status != "planned" && order.status != "draft" && order.status != "in_progress")
     throw AppError::validation(fmt::format(fmt::runtime(kUnknownExec), order.status));
@@ -472,17 +478,17 @@ ProductieOrder execute_order(Pool& pool, std::string_view company_id, std::strin
     stage.what = "productie_orders finalize UPDATE";
     if (conn->prepare(kFinalizeOrder)
             .bind(1, order.id)
-            .bind(2, money(c.material))
-            .bind(3, money(c.material_unit))
-            .bind(4, money(figures.labour))
-            .bind(5, money(figures.overhead))
-            .bind(6, money(c.absorbed))
-            .bind(7, money(c.unabsorbed))
-            .bind(8, money(c.full))
-            .bind(9, money(c.full_unit))
+            .bind(2, orders_money(c.material))
+            .bind(3, orders_money(c.material_unit))
+            .bind(4, orders_money(figures.labour))
+            .bind(5, orders_money(figures.overhead))
+            .bind(6, orders_money(c.absorbed))
+            .bind(7, orders_money(c.unabsorbed))
+            .bind(8, orders_money(c.full))
+            .bind(9, orders_money(c.full_unit))
             .bind(10, company_id)
             .exec() != 1)
-      throw AppError::validation(std::string(kAlreadyFinal));
+      throw AppError::validation(std::string(kOrdersAlreadyFinal));
     ProductieOrder out = fetch_production_order(*conn, order.id, company_id);
     tx.commit();
     return out;
@@ -513,12 +519,12 @@ ProductieOrder get_productie(Pool& pool, std::string_view company_id, std::strin
 }
 
 std::vector<ProductieOrder> list_productie(Pool& pool, std::string_view company_id) {
-  return list_orders(pool, kAllOrders, company_id, std::nullopt);
+  return orders_list_orders(pool, kAllOrders, company_id, std::nullopt);
 }
 
 std::vector<ProductieOrder> list_productie_by_status(Pool& pool, std::string_view company_id,
                                                      std::string_view status) {
-  return list_orders(pool, kOrdersByStatus, company_id, status);
+  return orders_list_orders(pool, kOrdersByStatus, company_id, status);
 }
 
 }  // namespace tovanel::db

@@ -18,50 +18,51 @@ namespace {
 
 using util::Decimal;
 
-constexpr std::string_view kBadAmount = "Suma este invalidă.";
+constexpr std::string_view kProvisionsBadAmount = "Suma este invalidă.";
 constexpr std::string_view kBadAccount = "Contul de provizion trebuie din clasa 151x (1511–1518).";
-constexpr std::string_view kNoDescription = "Descrierea este obligatorie.";
+constexpr std::string_view kProvisionsNoDescription = "Descrierea este obligatorie.";
 constexpr std::string_view kBadCreatedPeriod = "Perioada de constituire trebuie în format AAAA-LL.";
 constexpr std::string_view kConditions =
     "Provizionul se recunoaște doar dacă sunt îndeplinite CUMULATIV cele trei condiții (OMFP "
     "1802/2014 pct. 374): obligație actuală, ieșire probabilă de resurse, estimare credibilă.";
-constexpr std::string_view kNotPositive = "Suma trebuie să fie pozitivă.";
-constexpr std::string_view kBadPeriod = "Perioada trebuie în format AAAA-LL.";
+constexpr std::string_view kProvisionsNotPositive = "Suma trebuie să fie pozitivă.";
+constexpr std::string_view kProvisionsBadPeriod = "Perioada trebuie în format AAAA-LL.";
 constexpr std::string_view kAlreadyReversed = "Provizionul este deja reluat.";
 constexpr std::string_view kReversedBefore =
     "Perioada reluării ({}) nu poate fi anterioară lunii de constituire a provizionului ({}).";
-constexpr std::string_view kDeleteLocked =
+constexpr std::string_view kProvisionsDeleteLocked =
     "Perioada {} este blocată ({lock}) — provizionul nu poate fi șters. Deblocați "
     "perioada pentru a înregistra o corecție.";
 
-constexpr const char* kColumns =
+constexpr const char* kProvisionsColumns =
     "SELECT id, company_id, account_15x, description, amount, probability, expected_settlement, "
     "deductible, status, created_period, reversed_period, notes, created_at, updated_at "
     "FROM provisions ";
-constexpr const char* kById = "WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kOfCompany =
+constexpr const char* kProvisionsById = "WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kProvisionsOfCompany =
     "WHERE company_id = ?1 ORDER BY created_period DESC, created_at DESC, id DESC";
-constexpr const char* kInsert =
+constexpr const char* kProvisionsInsert =
     "INSERT INTO provisions (id, company_id, account_15x, description, amount, probability, "
     "expected_settlement, deductible, status, created_period, notes, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'active', ?9, ?10, ?11, ?11)";
 constexpr const char* kReverse =
     "UPDATE provisions SET status = 'reversed', reversed_period = ?3, updated_at = ?4 "
     "WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kNoteMonths =
+constexpr const char* kProvisionsNoteMonths =
     "SELECT DISTINCT substr(transaction_date, 1, 7) FROM gl_journal WHERE company_id = ?1 AND "
     "source_type IN ('PROVISION', 'PROVISION_REVERSE') AND source_id = ?2 ORDER BY 1";
-constexpr const char* kDelete = "DELETE FROM provisions WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kDeleteNotes =
+constexpr const char* kProvisionsDelete =
+    "DELETE FROM provisions WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kProvisionsDeleteNotes =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type IN ('PROVISION', "
     "'PROVISION_REVERSE') AND source_id = ?2";
 
-std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+std::optional<std::string> provisions_trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return util::trim(*text);
 }
 
-Provision read(const Statement& st) {
+Provision provisions_read(const Statement& st) {
   Provision p;
   p.id = row::text(st, 0, "id");
   p.company_id = row::text(st, 1, "company_id");
@@ -81,10 +82,10 @@ Provision read(const Statement& st) {
 }
 
 Provision fetch(Connection& conn, std::string_view id, std::string_view company_id) {
-  auto st = conn.prepare(std::string(kColumns) + kById);
+  auto st = conn.prepare(std::string(kProvisionsColumns) + kProvisionsById);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return read(st);
+  return provisions_read(st);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ Provision fetch(Connection& conn, std::string_view id, std::string_view company_
 Decimal parse_adjustment_amount(std::string_view text) {
   // Only the canonical form: "1e3" or "1.000,50" would be read differently elsewhere.
   const auto v = util::parse_amount_text(text);
-  if (!v) throw AppError::validation(std::string(kBadAmount));
+  if (!v) throw AppError::validation(std::string(kProvisionsBadAmount));
   return *v;
 }
 
@@ -118,29 +119,29 @@ Provision create_provision(Pool& pool, const CreateProvisionInput& in) {
   if (account.size() != 4 || account.substr(0, 3) != "151")
     throw AppError::validation(std::string(kBadAccount));
   const std::string description = util::trim(in.description);
-  if (description.empty()) throw AppError::validation(std::string(kNoDescription));
+  if (description.empty()) throw AppError::validation(std::string(kProvisionsNoDescription));
   if (!is_valid_period(in.created_period))
     throw AppError::validation(std::string(kBadCreatedPeriod));
   if (!in.obligation_present.value_or(false) || !in.outflow_probable.value_or(false) ||
       !in.estimate_reliable.value_or(false))
     throw AppError::validation(std::string(kConditions));
   const Decimal amount = parse_adjustment_amount(in.amount);
-  if (amount <= Decimal()) throw AppError::validation(std::string(kNotPositive));
+  if (amount <= Decimal()) throw AppError::validation(std::string(kProvisionsNotPositive));
 
   const std::string id = util::uuid_v7();
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  conn->prepare(kInsert)
+  conn->prepare(kProvisionsInsert)
       .bind(1, id)
       .bind(2, in.company_id)
       .bind(3, account)
       .bind(4, description)
       .bind(5, amount.to_string())
-      .bind(6, trimmed(in.probability))
-      .bind(7, trimmed(in.expected_settlement))
+      .bind(6, provisions_trimmed(in.probability))
+      .bind(7, provisions_trimmed(in.expected_settlement))
       .bind(8, in.deductible.value_or(false))
       .bind(9, in.created_period)
-      .bind(10, trimmed(in.notes))
+      .bind(10, provisions_trimmed(in.notes))
       .bind(11, util::unix_seconds_now())
       .exec();
   post_gl_note_from_pairs(*conn,
@@ -158,16 +159,16 @@ Provision create_provision(Pool& pool, const CreateProvisionInput& in) {
 
 std::vector<Provision> list_provisions(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kColumns) + kOfCompany);
+  auto st = conn->prepare(std::string(kProvisionsColumns) + kProvisionsOfCompany);
   st.bind(1, company_id);
   std::vector<Provision> out;
-  while (st.step()) out.push_back(read(st));
+  while (st.step()) out.push_back(provisions_read(st));
   return out;
 }
 
 Provision reverse_provision(Pool& pool, std::string_view id, std::string_view company_id,
                             std::string_view period) {
-  if (!is_valid_period(period)) throw AppError::validation(std::string(kBadPeriod));
+  if (!is_valid_period(period)) throw AppError::validation(std::string(kProvisionsBadPeriod));
   auto conn = pool.acquire();
   Transaction tx(*conn);
   const Provision p = fetch(*conn, id, company_id);
@@ -199,13 +200,13 @@ void delete_provision(Pool& pool, std::string_view id, std::string_view company_
   auto conn = pool.acquire();
   Transaction tx(*conn);
   {
-    auto months = conn->prepare(kNoteMonths);
+    auto months = conn->prepare(kProvisionsNoteMonths);
     months.bind(1, company_id).bind(2, id);
-    refuse_locked_months(*conn, company_id, months, kDeleteLocked);
+    refuse_locked_months(*conn, company_id, months, kProvisionsDeleteLocked);
   }
-  if (conn->prepare(kDelete).bind(1, id).bind(2, company_id).exec() == 0)
+  if (conn->prepare(kProvisionsDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
-  conn->prepare(kDeleteNotes).bind(1, company_id).bind(2, id).exec();
+  conn->prepare(kProvisionsDeleteNotes).bind(1, company_id).bind(2, id).exec();
   tx.commit();
 }
 

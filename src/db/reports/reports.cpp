@@ -16,7 +16,7 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-constexpr std::string_view kNoRate =
+constexpr std::string_view kReportsNoRate =
     "Documentul {} este în {} și nu are curs de schimb: completați cursul pentru a-l raporta "
     "în lei.";
 
@@ -45,14 +45,14 @@ constexpr const char* kVatInvoices =
     "SELECT subtotal_amount, vat_amount, total_amount, COALESCE(currency, 'RON') AS currency, "
     "exchange_rate, full_number FROM invoices WHERE status IN ('VALIDATED', 'STORNED') AND "
     "issue_date >= ?1 AND issue_date <= ?2 AND company_id = ?3";
-constexpr const char* kVatLines =
+constexpr const char* kReportsVatLines =
     "SELECT l.vat_rate, l.vat_category, l.subtotal_amount, l.vat_amount, "
     "COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, i.full_number "
     "FROM invoice_line_items l JOIN invoices i ON i.id = l.invoice_id WHERE i.status IN "
     "('VALIDATED', 'STORNED') AND i.issue_date >= ?1 AND i.issue_date <= ?2 AND "
     "i.company_id = ?3";
 
-constexpr const char* kRegister =
+constexpr const char* kReportsRegister =
     "SELECT i.full_number, i.issue_date, i.due_date, c.legal_name AS customer_name, "
     "c.cui AS customer_cui, c.city AS customer_city, COALESCE(i.currency, 'RON'), i.status, "
     "i.subtotal_amount, i.vat_amount, i.total_amount, i.exchange_rate FROM invoices i "
@@ -62,9 +62,9 @@ constexpr const char* kRegister =
 constexpr const char* kCompanyHeading = "SELECT legal_name, cui, city FROM companies WHERE id = ?1";
 
 // NULL reads as "".
-std::string text_or_empty(const Statement& st, int column) { return st.text(column); }
+std::string reports_text_or_empty(const Statement& st, int column) { return st.text(column); }
 
-std::string text_or(const Statement& st, int column, const char* fallback) {
+std::string reports_text_or(const Statement& st, int column, const char* fallback) {
   return st.is_null(column) ? std::string(fallback) : st.text(column);
 }
 
@@ -73,7 +73,7 @@ std::optional<double> optional_real(const Statement& st, int column) {
   return st.real(column);
 }
 
-Decimal amount_or_zero(std::string_view text) {
+Decimal reports_amount_or_zero(std::string_view text) {
   return Decimal::parse_with_exponent(text).value_or(Decimal());
 }
 
@@ -83,12 +83,12 @@ Decimal trimmed_amount(std::string_view text) {
   return Decimal::parse(text).value_or(Decimal());
 }
 
-bool is_ron(std::string_view currency) {
+bool reports_is_ron(std::string_view currency) {
   return currency.size() == 3 && (currency[0] | 0x20) == 'r' && (currency[1] | 0x20) == 'o' &&
          (currency[2] | 0x20) == 'n';
 }
 
-Decimal cents(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
+Decimal reports_cents(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
 
 // A snapshot for the reader's queries; nothing is written, so it is simply ended.
 class ReadSnapshot {
@@ -111,11 +111,11 @@ std::optional<Decimal> usable_exchange_rate(std::optional<double> stored) {
 
 Decimal amount_in_lei(const Decimal& amount, std::string_view currency,
                       const std::optional<Decimal>& rate, std::string_view document) {
-  if (is_ron(currency)) return amount;
+  if (reports_is_ron(currency)) return amount;
   if (!rate) {
-    throw AppError::validation(fmt::format(fmt::runtime(kNoRate), document, currency));
+    throw AppError::validation(fmt::format(fmt::runtime(kReportsNoRate), document, currency));
   }
-  return cents(amount * *rate);
+  return reports_cents(amount * *rate);
 }
 
 void each_sales_journal_row(Pool& pool, const std::string& company_id, const std::string& from,
@@ -160,10 +160,11 @@ PurchaseJournal read_purchase_journal(Pool& pool, const std::string& company_id,
     auto st = conn->prepare(kPurchaseInvoices);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
-      out.invoices.push_back({text_or_empty(st, 0), text_or_empty(st, 1), text_or_empty(st, 2),
-                              text_or_empty(st, 3), text_or_empty(st, 4), text_or_empty(st, 5),
-                              text_or_empty(st, 6), text_or_empty(st, 7), text_or_empty(st, 8),
-                              text_or_empty(st, 9), optional_real(st, 10)});
+      out.invoices.push_back(
+          {reports_text_or_empty(st, 0), reports_text_or_empty(st, 1), reports_text_or_empty(st, 2),
+           reports_text_or_empty(st, 3), reports_text_or_empty(st, 4), reports_text_or_empty(st, 5),
+           reports_text_or_empty(st, 6), reports_text_or_empty(st, 7), reports_text_or_empty(st, 8),
+           reports_text_or_empty(st, 9), optional_real(st, 10)});
     }
   }
   if (!out.invoices.empty()) {
@@ -171,14 +172,14 @@ PurchaseJournal read_purchase_journal(Pool& pool, const std::string& company_id,
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       PurchaseVatLine line;
-      line.vat_category = text_or(st, 1, "S");
-      line.rate = trimmed_amount(text_or(st, 2, "0"));
+      line.vat_category = reports_text_or(st, 1, "S");
+      line.rate = trimmed_amount(reports_text_or(st, 2, "0"));
       if (line.rate > Decimal() && line.rate < Decimal(1)) {
-        line.rate = cents(line.rate * 100);
+        line.rate = reports_cents(line.rate * 100);
       }
-      line.base = trimmed_amount(text_or_empty(st, 3));
-      line.vat = trimmed_amount(text_or_empty(st, 4));
-      out.lines[text_or_empty(st, 0)].push_back(std::move(line));
+      line.base = trimmed_amount(reports_text_or_empty(st, 3));
+      line.vat = trimmed_amount(reports_text_or_empty(st, 4));
+      out.lines[reports_text_or_empty(st, 0)].push_back(std::move(line));
     }
   }
   snapshot.done();
@@ -207,12 +208,12 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
     st.bind(1, from).bind(2, to).bind(3, company_id);
     std::string number;
     auto amount = [&](int column) {
-      return amount_or_zero(st.optional_text_view(column).value_or(""));
+      return reports_amount_or_zero(st.optional_text_view(column).value_or(""));
     };
     while (st.step()) {
       const std::string_view currency = st.optional_text_view(3).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 4));
-      if (!is_ron(currency)) number = text_or_empty(st, 5);
+      if (!reports_is_ron(currency)) number = reports_text_or_empty(st, 5);
       base += amount_in_lei(amount(0), currency, rate, number);
       vat += amount_in_lei(amount(1), currency, rate, number);
       total += amount_in_lei(amount(2), currency, rate, number);
@@ -222,7 +223,7 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
   // A period has a handful of groups: a short list searched in place, sorted once at the end.
   std::vector<std::pair<std::pair<std::int64_t, std::string>, Group>> groups;
   {
-    auto st = conn->prepare(kVatLines);
+    auto st = conn->prepare(kReportsVatLines);
     st.bind(1, from).bind(2, to).bind(3, company_id);
     std::string number;
     while (st.step()) {
@@ -230,7 +231,7 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
           st.is_null(1) ? std::string_view("S") : *st.optional_text_view(1);
       const std::string_view currency = st.optional_text_view(4).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 5));
-      const Decimal percent = amount_or_zero(st.optional_text_view(0).value_or(""));
+      const Decimal percent = reports_amount_or_zero(st.optional_text_view(0).value_or(""));
       const auto key = (percent * 100).round_dp(0, RoundingMode::HalfEven).to_int64().value_or(0);
       auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
         return g.first.first == key && g.first.second == category;
@@ -239,24 +240,25 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
         groups.push_back({{key, std::string(category)}, Group{percent.to_string(), {}, {}, 0}});
         it = groups.end() - 1;
       }
-      if (!is_ron(currency)) number = text_or_empty(st, 6);
+      if (!reports_is_ron(currency)) number = reports_text_or_empty(st, 6);
       Group& g = it->second;
-      g.base += amount_in_lei(amount_or_zero(st.optional_text_view(2).value_or("")), currency, rate,
-                              number);
-      g.vat += amount_in_lei(amount_or_zero(st.optional_text_view(3).value_or("")), currency, rate,
-                             number);
+      g.base += amount_in_lei(reports_amount_or_zero(st.optional_text_view(2).value_or("")),
+                              currency, rate, number);
+      g.vat += amount_in_lei(reports_amount_or_zero(st.optional_text_view(3).value_or("")),
+                             currency, rate, number);
       ++g.count;
     }
   }
   std::sort(groups.begin(), groups.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   snapshot.done();
-  report.total_base = cents(base).to_string();
-  report.total_vat = cents(vat).to_string();
-  report.total_amount = cents(total).to_string();
+  report.total_base = reports_cents(base).to_string();
+  report.total_vat = reports_cents(vat).to_string();
+  report.total_amount = reports_cents(total).to_string();
   for (auto& [key, g] : groups) {
-    report.vat_groups.push_back({cents(*Decimal::parse(g.rate)).to_string(), key.second,
-                                 cents(g.base).to_string(), cents(g.vat).to_string(), g.count});
+    report.vat_groups.push_back({reports_cents(*Decimal::parse(g.rate)).to_string(), key.second,
+                                 reports_cents(g.base).to_string(),
+                                 reports_cents(g.vat).to_string(), g.count});
   }
   report.generated_at = util::unix_seconds_now();
   return report;
@@ -269,25 +271,26 @@ InvoiceRegister read_invoice_register(Pool& pool, const std::optional<std::strin
   ReadSnapshot snapshot(*conn);
   InvoiceRegister out;
   {
-    auto st = conn->prepare(kRegister);
+    auto st = conn->prepare(kReportsRegister);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
-      InvoiceRegisterRow r{text_or_empty(st, 0),
-                           text_or_empty(st, 1),
-                           text_or_empty(st, 2),
-                           text_or_empty(st, 3),
-                           text_or_empty(st, 4),
-                           text_or_empty(st, 5),
-                           text_or_empty(st, 6),
-                           text_or_empty(st, 7),
+      InvoiceRegisterRow r{reports_text_or_empty(st, 0),
+                           reports_text_or_empty(st, 1),
+                           reports_text_or_empty(st, 2),
+                           reports_text_or_empty(st, 3),
+                           reports_text_or_empty(st, 4),
+                           reports_text_or_empty(st, 5),
+                           reports_text_or_empty(st, 6),
+                           reports_text_or_empty(st, 7),
                            {},
                            {},
                            {}};
       if (r.currency.empty()) r.currency = "RON";
       const auto rate = usable_exchange_rate(optional_real(st, 11));
       auto lei = [&](int column) {
-        return cents(amount_in_lei(cents(amount_or_zero(text_or_empty(st, column))), r.currency,
-                                   rate, r.full_number));
+        return reports_cents(
+            amount_in_lei(reports_cents(reports_amount_or_zero(reports_text_or_empty(st, column))),
+                          r.currency, rate, r.full_number));
       };
       r.net = lei(8);
       r.vat = lei(9);

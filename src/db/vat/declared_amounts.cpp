@@ -8,7 +8,7 @@
 namespace tovanel::db::vat {
 namespace {
 
-constexpr std::string_view kNoRate =
+constexpr std::string_view kDeclaredAmountsNoRate =
     "Documentul {} este în {} și nu are un curs de schimb valid — completați cursul, altfel "
     "sumele nu pot fi declarate în lei.";
 
@@ -21,7 +21,7 @@ util::Decimal declared_money(const std::string& text, std::string_view document)
 util::Decimal declared_lei(const util::Decimal& amount, std::string_view currency,
                            const std::optional<util::Decimal>& rate, std::string_view document) {
   if (gl::is_lei(currency)) return amount;
-  if (!rate) throw AppError::validation(fmt::format(kNoRate, document, currency));
+  if (!rate) throw AppError::validation(fmt::format(kDeclaredAmountsNoRate, document, currency));
   return gl::round2(amount * *rate);
 }
 

@@ -30,11 +30,11 @@ constexpr const char* kReceivedCashVat =
     "REPLACE(UPPER(TRIM(c.cui)),'RO','') = REPLACE(UPPER(TRIM(ri.issuer_cui)),'RO','') AND "
     "c.cash_vat = 1) )";
 
-constexpr const char* kWindow =
+constexpr const char* kPeriodTotalsWindow =
     "SELECT cash_vat, cash_vat_start, cash_vat_end FROM companies WHERE id = ?1 LIMIT 1";
 constexpr const char* kSupplierCashVat =
     "SELECT EXISTS(SELECT 1 FROM contacts WHERE company_id = ?1 AND cash_vat = 1)";
-constexpr const char* kIssued =
+constexpr const char* kPeriodTotalsIssued =
     "SELECT l.vat_amount, COALESCE(i.currency,'RON') as currency, i.exchange_rate, "
     "i.full_number FROM invoice_line_items l JOIN invoices i ON i.id = l.invoice_id WHERE "
     "i.company_id = ?1 "
@@ -56,14 +56,14 @@ constexpr const char* kSettledReceivedAdvanceVat =
     "s.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != "
     "'REJECTED' AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines vl WHERE "
     "vl.received_invoice_id = s.advance_received_id AND vl.vat_category IN ('AE','K'))";
-constexpr const char* kReceived =
+constexpr const char* kPeriodTotalsReceived =
     "SELECT vl.vat_amount, vl.vat_category, COALESCE(ri.currency,'RON') as currency, "
     "ri.exchange_rate, vl.base_amount, vl.vat_rate, ri.issue_date, ri.id, "
     "COALESCE(ri.number, ri.id) "
     "FROM received_invoice_vat_lines vl JOIN received_invoices ri ON ri.id = "
     "vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
-constexpr const char* kIssuedCandidates =
+constexpr const char* kPeriodTotalsIssuedCandidates =
     "SELECT DISTINCT i.id, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
     "i.full_number FROM payments p JOIN invoices i ON i.id = p.invoice_id WHERE p.company_id = ?1 "
     "AND substr(p.paid_at,1,10) "
@@ -76,7 +76,7 @@ constexpr const char* kIssuedLines =
 constexpr const char* kIssuedPayments =
     "SELECT c.key, p.amount, p.paid_at FROM json_each(?1) c JOIN payments p ON p.invoice_id = "
     "c.value WHERE substr(p.paid_at,1,10) <= ?2 ORDER BY c.key, p.paid_at, p.id";
-constexpr const char* kReceivedCandidates =
+constexpr const char* kPeriodTotalsReceivedCandidates =
     "SELECT DISTINCT ri.id, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
     "COALESCE(ri.number, ri.id) FROM received_invoice_payments "
     "rp JOIN received_invoices ri ON ri.id = rp.received_invoice_id "
@@ -85,7 +85,7 @@ constexpr const char* kReceivedCandidates =
 constexpr const char* kReceivedLines =
     "SELECT c.key, vl.vat_category, vl.vat_rate, vl.base_amount, vl.vat_amount FROM "
     "json_each(?1) c JOIN received_invoice_vat_lines vl ON vl.received_invoice_id = c.value";
-constexpr const char* kReceivedPayments =
+constexpr const char* kPeriodTotalsReceivedPayments =
     "SELECT c.key, rp.amount, rp.paid_at FROM json_each(?1) c JOIN received_invoice_payments rp "
     "ON rp.received_invoice_id = c.value WHERE substr(rp.paid_at,1,10) <= ?2 ORDER BY c.key, "
     "rp.paid_at, rp.id";
@@ -213,7 +213,7 @@ Decimal vat_of(const CashVatRows& rows) {
 CashVatWindow load_cash_vat_window(Pool& pool, std::string_view company_id) {
   CashVatWindow w;
   auto conn = pool.acquire();
-  auto st = conn->prepare(kWindow);
+  auto st = conn->prepare(kPeriodTotalsWindow);
   st.bind(1, company_id);
   if (st.step()) {
     w.enabled = !st.is_null(0) && st.int64(0) != 0;
@@ -237,7 +237,7 @@ CashVatRows issued_vat_due_at_payment(Pool& pool, std::string_view company_id,
   std::vector<Candidate> candidates;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(std::string(kIssuedCandidates) + kCountedStatus +
+    auto st = conn->prepare(std::string(kPeriodTotalsIssuedCandidates) + kCountedStatus +
                             " AND CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR "
                             "i.issue_date >= ?4) AND (?5 IS NULL OR i.issue_date <= ?5)");
     st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, w.start).bind(5, w.end);
@@ -253,7 +253,7 @@ CashVatRows received_vat_deductible_at_payment(Pool& pool, std::string_view comp
   std::vector<Candidate> candidates;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(std::string(kReceivedCandidates) + kReceivedCashVat);
+    auto st = conn->prepare(std::string(kPeriodTotalsReceivedCandidates) + kReceivedCashVat);
     st.bind(1, company_id)
         .bind(2, from)
         .bind(3, to)
@@ -263,7 +263,7 @@ CashVatRows received_vat_deductible_at_payment(Pool& pool, std::string_view comp
     candidates = candidates_of(st);
     for (auto& c : candidates) c.label = received_label(c.label);
   }
-  return rows_at_payment(pool, candidates, kReceivedLines, kReceivedPayments, from, to);
+  return rows_at_payment(pool, candidates, kReceivedLines, kPeriodTotalsReceivedPayments, from, to);
 }
 
 std::map<std::int64_t, Decimal> storno_cash_vat_corrections(Pool& pool, std::string_view company_id,
@@ -307,7 +307,8 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
   Decimal collected, deductible;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(w.enabled ? std::string(kIssued) + deferred_issued : kIssued);
+    auto st = conn->prepare(w.enabled ? std::string(kPeriodTotalsIssued) + deferred_issued
+                                      : kPeriodTotalsIssued);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (w.enabled) st.bind(4, w.start).bind(5, w.end);
     while (st.step()) collected += to_lei(st, 0, 1, 2, issued_label(st.text(3)));
@@ -329,7 +330,8 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
       std::string(" AND NOT (TRIM(vl.vat_category) = 'S' AND ") + kReceivedCashVat + ")";
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(applies ? std::string(kReceived) + deferred_received : kReceived);
+    auto st = conn->prepare(applies ? std::string(kPeriodTotalsReceived) + deferred_received
+                                    : kPeriodTotalsReceived);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (applies) st.bind(4, w.enabled).bind(5, w.start).bind(6, w.end);
     while (st.step()) {

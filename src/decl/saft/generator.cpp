@@ -26,12 +26,12 @@ namespace tovanel::decl::saft {
 namespace {
 
 constexpr std::string_view kBadQuarter = "Trimestrul D406 trebuie să fie 1-4.";
-constexpr std::string_view kBadMonth = "Luna D406 trebuie să fie 1-12.";
-constexpr std::string_view kBadYear = "Anul D406 trebuie să fie între 1970 și 2100.";
-constexpr std::string_view kNoRate =
+constexpr std::string_view kSaftGeneratorBadMonth = "Luna D406 trebuie să fie 1-12.";
+constexpr std::string_view kSaftGeneratorBadYear = "Anul D406 trebuie să fie între 1970 și 2100.";
+constexpr std::string_view kSaftGeneratorNoRate =
     "Documentul {} este în {} și nu are un curs de schimb valabil: completați cursul înainte de "
     "a genera D406.";
-constexpr std::string_view kCannotWrite = "Nu s-a putut scrie fișierul D406: {}";
+constexpr std::string_view kSaftGeneratorCannotWrite = "Nu s-a putut scrie fișierul D406: {}";
 constexpr std::string_view kWriteError = "XML write error: {}";
 
 constexpr std::string_view kAuditFileVersion = "2.4.9";
@@ -67,7 +67,7 @@ std::string region_of(std::string_view county) {
   return upper;
 }
 
-std::string country2(std::string_view country) {
+std::string saft_generator_country2(std::string_view country) {
   if (util::count_code_points(country) < 2) return "RO";
   return util::truncate_code_points(country, 2);
 }
@@ -174,7 +174,8 @@ void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const Saft
 Decimal lei_of(const Decimal& amount, std::string_view currency, const std::optional<Decimal>& rate,
                std::string_view document) {
   if (db::gl::is_lei(currency)) return amount;
-  if (!rate) throw AppError::validation(fmt::format(fmt::runtime(kNoRate), document, currency));
+  if (!rate)
+    throw AppError::validation(fmt::format(fmt::runtime(kSaftGeneratorNoRate), document, currency));
   return db::gl::lei_value(amount, currency, rate);
 }
 
@@ -201,8 +202,8 @@ SaftPeriod saft_period_bounds(std::int64_t year, std::optional<std::int64_t> mon
   if (quarter && (*quarter < 1 || *quarter > 4))
     throw AppError::validation(std::string(kBadQuarter));
   if (!quarter && month && (*month < 1 || *month > 12))
-    throw AppError::validation(std::string(kBadMonth));
-  if (year < 1970 || year > 2100) throw AppError::validation(std::string(kBadYear));
+    throw AppError::validation(std::string(kSaftGeneratorBadMonth));
+  if (year < 1970 || year > 2100) throw AppError::validation(std::string(kSaftGeneratorBadYear));
   if (quarter) {
     const std::int64_t first = 3 * *quarter - 2, last = 3 * *quarter;
     return {day_text(year, first, 1), day_text(year, last, month_days(year, last)),
@@ -267,16 +268,20 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
                            const std::filesystem::path& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                        &std::fclose);
-  if (!file) throw AppError::other(fmt::format(fmt::runtime(kCannotWrite), std::strerror(errno)));
+  if (!file)
+    throw AppError::other(
+        fmt::format(fmt::runtime(kSaftGeneratorCannotWrite), std::strerror(errno)));
   SaftWriter w([&](std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
       throw AppError::other(fmt::format(fmt::runtime(kWriteError), std::strerror(errno)));
   });
   build(w, pool, company, period);
   if (std::fflush(file.get()) != 0)
-    throw AppError::other(fmt::format(fmt::runtime(kCannotWrite), std::strerror(errno)));
+    throw AppError::other(
+        fmt::format(fmt::runtime(kSaftGeneratorCannotWrite), std::strerror(errno)));
   if (std::fclose(file.release()) != 0)
-    throw AppError::other(fmt::format(fmt::runtime(kCannotWrite), std::strerror(errno)));
+    throw AppError::other(
+        fmt::format(fmt::runtime(kSaftGeneratorCannotWrite), std::strerror(errno)));
 }
 
 void write_saft_company(SaftWriter& w, const db::Company& c) {
@@ -289,7 +294,7 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
   w.text("City", c.city.empty() ? "N/A" : c.city, 35);
   if (c.postal_code && !c.postal_code->empty()) w.text("PostalCode", *c.postal_code, 18);
   if (!c.county.empty()) w.text("Region", region_of(c.county), 35);
-  w.text("Country", country2(c.country));
+  w.text("Country", saft_generator_country2(c.country));
   w.text("AddressType", "StreetAddress");
   w.end("Address");
   w.start("Contact");

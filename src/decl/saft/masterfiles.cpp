@@ -55,7 +55,7 @@ void write_balances(SaftWriter& w, const Balances& balances, const std::string& 
   write_balance(w, "Closing", b.closing);
 }
 
-std::string country2(std::string_view country) {
+std::string masterfiles_country2(std::string_view country) {
   if (util::count_code_points(country) < 2) return "RO";
   return util::truncate_code_points(country, 2);
 }
@@ -97,7 +97,8 @@ void write_partner(SaftWriter& w, std::string_view element, std::string_view id_
   w.text("RegistrationNumber", id, 35);
   w.text("Name", name, 256);
   if (contact)
-    write_address(w, contact->address, contact->city, contact->county, country2(contact->country));
+    write_address(w, contact->address, contact->city, contact->county,
+                  masterfiles_country2(contact->country));
   else
     write_address(w, "", "", "", "RO");
   w.start("BankAccount");
@@ -280,7 +281,7 @@ Decimal sum_amounts(const std::vector<std::string>& texts, std::string_view labe
   return sum;
 }
 
-Decimal at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d; }
+Decimal masterfiles_at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d; }
 
 void write_assets(SaftWriter& w, const SectionScope& s) {
   const std::string s7(s.first.substr(0, 7)), e7(s.last.substr(0, 7));
@@ -318,7 +319,7 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
         return cost;
       };
       accumulated_before = accumulated(months_before);
-      charge = at_least_zero(accumulated(months_to_end) - accumulated_before);
+      charge = masterfiles_at_least_zero(accumulated(months_to_end) - accumulated_before);
     }
     Decimal appreciation, extraordinary;
     std::string extraordinary_method;
@@ -340,13 +341,14 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
     const Decimal addition = acquired ? cost : Decimal();
     Decimal costs_end, disposal, book_begin, book_end, accumulated;
     if (disposed) {
-      disposal = at_least_zero(cost - accumulated_before - charge);
-      book_begin = at_least_zero(cost - accumulated_before);
+      disposal = masterfiles_at_least_zero(cost - accumulated_before - charge);
+      book_begin = masterfiles_at_least_zero(cost - accumulated_before);
     } else {
       costs_end = fair_value.value_or(cost);
-      book_begin = at_least_zero(costs_begin - accumulated_before);
-      book_end = at_least_zero(book_begin + addition - charge + appreciation - extraordinary);
-      accumulated = at_least_zero(costs_end - book_end);
+      book_begin = masterfiles_at_least_zero(costs_begin - accumulated_before);
+      book_end =
+          masterfiles_at_least_zero(book_begin + addition - charge + appreciation - extraordinary);
+      accumulated = masterfiles_at_least_zero(costs_end - book_end);
     }
     Decimal percentage;
     if (auto p = Decimal::parse(util::trim(a.depreciation_pct)); p && *p > 0)

@@ -16,13 +16,13 @@
 namespace tovanel::decl::saft {
 namespace {
 
-constexpr std::string_view kNoNumber = "Factura {} nu are serie sau număr.";
+constexpr std::string_view kSourceDocsNoNumber = "Factura {} nu are serie sau număr.";
 
 std::string sales_label(const db::decl::SaftSalesRow& r) {
   return r.full_number_known ? "factura " + r.full_number : "factura " + r.id;
 }
 
-std::string revenue_account(std::string_view kind) {
+std::string source_docs_revenue_account(std::string_view kind) {
   const std::string k = util::trim(kind);
   if (k == "product") return "701";
   if (k == "service") return "704";
@@ -41,7 +41,7 @@ struct InvoiceLine {
   std::string_view indicator;
 };
 
-void write_line(SaftWriter& w, const InvoiceLine& l) {
+void source_docs_write_line(SaftWriter& w, const InvoiceLine& l) {
   w.start("InvoiceLine");
   w.text("LineNumber", std::to_string(l.number), 18);
   w.text("AccountID", l.account, 70);
@@ -70,7 +70,7 @@ void write_totals(SaftWriter& w, const Decimal& net, const Decimal& gross) {
   w.end("InvoiceDocumentTotals");
 }
 
-std::string country2(std::string_view country) {
+std::string source_docs_country2(std::string_view country) {
   if (util::count_code_points(country) < 2) return "RO";
   return util::truncate_code_points(country, 2);
 }
@@ -103,7 +103,8 @@ struct SalesSection {
     db::decl::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, row);
   }
   static void check(const Row& r) {
-    if (!r.full_number_known) throw AppError::database(fmt::format(fmt::runtime(kNoNumber), r.id));
+    if (!r.full_number_known)
+      throw AppError::database(fmt::format(fmt::runtime(kSourceDocsNoNumber), r.id));
   }
   static std::string label(const Row& r) { return sales_label(r); }
   static const std::string& debit_text(const Row& r) { return r.total_amount; }
@@ -113,14 +114,15 @@ struct SalesSection {
   static void write_party(SaftWriter& w, const Row& r) {
     w.start("CustomerInfo");
     w.text("CustomerID", util::format_saft_partner_id(r.contact_id, r.contact_cui), 35);
-    write_billing_address(w, r.client_city, country2(r.client_country));
+    write_billing_address(w, r.client_city, source_docs_country2(r.client_country));
     w.end("CustomerInfo");
   }
   // An invoice without lines is stated by one line of its totals.
   static void write_totals_line(SaftWriter& w, const Row& r, const Decimal& net,
                                 const std::string& date, const std::string&, const LeiOf& lei) {
-    write_line(w, {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
-                   util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
+    source_docs_write_line(
+        w, {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
+            util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
   }
   static void write_row_line(SaftWriter& w, const Row& r, std::int64_t, const std::string& date,
                              const std::string& label, const LeiOf& lei) {
@@ -128,9 +130,10 @@ struct SalesSection {
     const Decimal quantity = money_of(r.quantity, label);
     const Decimal line_net = lei(r.subtotal_amount);
     const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
-    write_line(w, {r.position, revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
-                   line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
-                   line_net, lei(r.line_vat), "C"});
+    source_docs_write_line(
+        w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
+            line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
+            line_net, lei(r.line_vat), "C"});
   }
 };
 
@@ -164,8 +167,8 @@ struct PurchaseSection {
     Decimal implied;
     if (net > 0)
       implied = (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
-    write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
-                   util::map_saft_tax_code("S", implied, true), net, vat, "D"});
+    source_docs_write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
+                               util::map_saft_tax_code("S", implied, true), net, vat, "D"});
   }
   static void write_row_line(SaftWriter& w, const Row& r, std::int64_t line_number,
                              const std::string& date, const std::string& label, const LeiOf& lei) {
@@ -174,9 +177,9 @@ struct PurchaseSection {
     if (rate > 0 && rate < 1)
       rate = (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
     const Decimal base = lei(r.base_amount);
-    write_line(w,
-               {line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
-                util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
+    source_docs_write_line(
+        w, {line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
+            util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
   }
 };
 
