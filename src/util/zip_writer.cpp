@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <sched.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -25,6 +24,7 @@
 #include <sys/stat.h>
 
 #include "error/app_error.hpp"
+#include "util/cores.hpp"
 
 namespace tovanel::util {
 namespace {
@@ -63,15 +63,6 @@ int zip_level_for(std::string_view name) {
   // than half the time.
   if (ext == "pdf" || ext == "db") return Z_BEST_SPEED;
   return Z_DEFAULT_COMPRESSION;
-}
-
-unsigned zip_worker_count() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int n = 0;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
-  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp(n, 1, 8));
 }
 
 struct ZipSourceFile {
@@ -255,7 +246,7 @@ struct ZipWriter::Impl {
   std::string out;
   std::uint64_t flushed = 0;  // bytes already in the file before `out`
 
-  unsigned threads = zip_worker_count();
+  unsigned threads = util::usable_cores(8);
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<std::packaged_task<ZipBlock()>> tasks;

@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +32,7 @@
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
+#include "util/cores.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
@@ -497,15 +497,6 @@ void undo_swaps(std::vector<Swapped>& done) {
   done.clear();
 }
 
-unsigned restore_reader_count() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int n = 0;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
-  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp(n, 1, 8));
-}
-
 // Everything written to the file system holding `dir` reaches the disk: one flush for the
 // thousands of unpacked files instead of one per file.
 void flush_file_system(const fs::path& dir) {
@@ -526,7 +517,7 @@ struct StagedFolders {
 // Unpacks the backup's files into the staged folders with several readers side by side.
 // Entries of one name fall to one reader, so the later one still wins, as in unzip.
 void stage_backup_files(const fs::path& zip_path, const StagedFolders& to) {
-  const unsigned readers = restore_reader_count();
+  const unsigned readers = util::usable_cores(8);
   std::vector<std::exception_ptr> errors(readers);
   std::vector<std::thread> threads;
   for (unsigned k = 0; k < readers; ++k) {
