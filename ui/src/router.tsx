@@ -7,34 +7,17 @@ import {
   lazyRouteComponent,
   RouterProvider,
 } from "@tanstack/react-router";
-import { useTranslation } from "react-i18next";
 import { Layout } from "./screens/layout/Layout";
 import { CompaniesList } from "./screens/companies/CompaniesList";
 import { CompanyDetail, CompanyEdit, CompanyNew } from "./screens/companies/CompanyForm";
 import { ContactsScreen } from "./screens/contacts/ContactsScreen";
+import { DividendsPage } from "./screens/dividends/DividendsPage";
 import { DocumentsPage } from "./screens/documents/DocumentsPage";
 import { UsersScreen } from "./screens/users/UsersScreen";
 import { AccountsScreen } from "./screens/accounts/AccountsScreen";
 import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
 
-/** A screen that comes later: its title and one line, and no call. */
-function Later({ titleKey }: { titleKey: string }) {
-  const { t } = useTranslation();
-  return (
-    <div className="page" data-testid="coming-later">
-      <header className="page-head">
-        <h1>{t(titleKey)}</h1>
-      </header>
-      <p className="muted">{t("shared.comingSoon.line")}</p>
-    </div>
-  );
-}
-
 const rootRoute = createRootRoute({ component: Layout });
-
-function later(path: string, titleKey: string) {
-  return createRoute({ getParentRoute: () => rootRoute, path, component: () => <Later titleKey={titleKey} /> });
-}
 
 // A screen loaded on first use, from its own chunk.
 function lazy<M extends Record<string, unknown>>(path: string, load: () => Promise<M>, name: keyof M & string) {
@@ -88,7 +71,7 @@ const routes = [
   createRoute({ getParentRoute: () => rootRoute, path: "/contacts", component: ContactsScreen }),
   lazy("/payroll", () => import("./screens/payroll/PayrollPage"), "PayrollPage"),
   lazy("/assets", () => import("./screens/assets/AssetsScreen"), "AssetsScreen"),
-  later("/dividends", "shell.nav.dividends"),
+  createRoute({ getParentRoute: () => rootRoute, path: "/dividends", component: DividendsPage }),
   createRoute({
     getParentRoute: () => rootRoute,
     path: "/products",
