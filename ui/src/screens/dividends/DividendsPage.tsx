@@ -77,81 +77,83 @@ export function DividendsPage() {
         line={`${t("dividends.subtitle", { count: rows.length })} · ${company?.legalName ?? "—"}`}
       />
       {list.isError ? <QueryErrorBanner error={list.error} onRetry={() => void list.refetch()} /> : null}
-      {can("create_dividend") && <DistributionForm companyId={companyId} onCreated={refresh} />}
-      <D205Card companyId={companyId} foreign={foreign} />
-      {foreign > 0 ? <D207Card companyId={companyId} /> : null}
-      {editing ? (
-        <BeneficiaryEditor
-          key={editing.id}
-          companyId={companyId}
-          dividend={editing}
-          onDone={async (saved) => {
-            setEditing(null);
-            if (saved) await refresh();
-          }}
-        />
-      ) : null}
-      <section className="card" data-testid="dividend-list">
-        <h3>{t("dividends.table.title")}</h3>
-        {rows.length === 0 ? (
-          <div className="muted">
-            <p>{t("dividends.table.empty")}</p>
-            <p>{t("dividends.table.emptyHint")}</p>
-          </div>
-        ) : (
-          <table className="table">
-            <thead>
-              <tr>
-                <th>{t("dividends.table.shareholder")}</th>
-                <th>{t("dividends.table.distributed")}</th>
-                <th className="num">{t("dividends.table.gross")}</th>
-                <th className="num">{t("dividends.table.tax")}</th>
-                <th className="num">{t("dividends.table.net")}</th>
-                <th className="num">{t("dividends.table.rate")}</th>
-                <th>{t("dividends.table.deadline")}</th>
-                <th />
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((d) => (
-                <tr key={d.id} className={editing?.id === d.id ? "selected" : undefined}>
-                  <td>
-                    {d.shareholder || "—"}
-                    {!d.beneficiaryResident ? (
-                      <>
-                        {" "}
-                        <span className="badge" title={t("dividends.table.d207Mark")}>
-                          D207
-                        </span>
-                      </>
-                    ) : null}
-                  </td>
-                  <td>{d.distributionDate}</td>
-                  <td className="num">{formatAmount(d.grossAmount)}</td>
-                  <td className="num">{formatAmount(d.taxAmount)}</td>
-                  <td className="num">{formatAmount(d.netAmount)}</td>
-                  <td className="num">{d.taxRate}%</td>
-                  <td>{d.taxDeadline}</td>
-                  <td>
-                    <div className="row-actions">
-                      {can("update_dividend_beneficiary") && (
-                        <button className="btn small" onClick={() => setEditing(d)}>
-                          {t("dividends.table.edit")}
-                        </button>
-                      )}
-                      {can("delete_dividend") && (
-                        <button className="btn small danger" onClick={() => void remove(d)}>
-                          {t("dividends.table.delete")}
-                        </button>
-                      )}
-                    </div>
-                  </td>
+      <div className="stack">
+        {can("create_dividend") && <DistributionForm companyId={companyId} onCreated={refresh} />}
+        <D205Card companyId={companyId} foreign={foreign} />
+        {foreign > 0 ? <D207Card companyId={companyId} /> : null}
+        {editing ? (
+          <BeneficiaryEditor
+            key={editing.id}
+            companyId={companyId}
+            dividend={editing}
+            onDone={async (saved) => {
+              setEditing(null);
+              if (saved) await refresh();
+            }}
+          />
+        ) : null}
+        <section className="card" data-testid="dividend-list">
+          <h3>{t("dividends.table.title")}</h3>
+          {rows.length === 0 ? (
+            <div className="muted">
+              <p>{t("dividends.table.empty")}</p>
+              <p>{t("dividends.table.emptyHint")}</p>
+            </div>
+          ) : (
+            <table className="table">
+              <thead>
+                <tr>
+                  <th>{t("dividends.table.shareholder")}</th>
+                  <th>{t("dividends.table.distributed")}</th>
+                  <th className="num">{t("dividends.table.gross")}</th>
+                  <th className="num">{t("dividends.table.tax")}</th>
+                  <th className="num">{t("dividends.table.net")}</th>
+                  <th className="num">{t("dividends.table.rate")}</th>
+                  <th>{t("dividends.table.deadline")}</th>
+                  <th />
                 </tr>
-              ))}
-            </tbody>
-          </table>
-        )}
-      </section>
+              </thead>
+              <tbody>
+                {rows.map((d) => (
+                  <tr key={d.id} className={editing?.id === d.id ? "selected" : undefined}>
+                    <td>
+                      {d.shareholder || "—"}
+                      {!d.beneficiaryResident ? (
+                        <>
+                          {" "}
+                          <span className="badge" title={t("dividends.table.d207Mark")}>
+                            D207
+                          </span>
+                        </>
+                      ) : null}
+                    </td>
+                    <td>{d.distributionDate}</td>
+                    <td className="num">{formatAmount(d.grossAmount)}</td>
+                    <td className="num">{formatAmount(d.taxAmount)}</td>
+                    <td className="num">{formatAmount(d.netAmount)}</td>
+                    <td className="num">{d.taxRate}%</td>
+                    <td>{d.taxDeadline}</td>
+                    <td>
+                      <div className="row-actions">
+                        {can("update_dividend_beneficiary") && (
+                          <button className="btn small" onClick={() => setEditing(d)}>
+                            {t("dividends.table.edit")}
+                          </button>
+                        )}
+                        {can("delete_dividend") && (
+                          <button className="btn small danger" onClick={() => void remove(d)}>
+                            {t("dividends.table.delete")}
+                          </button>
+                        )}
+                      </div>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </section>
+      </div>
     </div>
   );
 }
