@@ -108,3 +108,6 @@ export function formatDateLong(text: string, withTime = false): string {
 export function localToday(now: Date = new Date()): string {
   return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
 }
+
+/** What a form sends for an optional text field: the trimmed text, or null when blank. */
+export const trimmedOrNull = (text: string): string | null => (text.trim() === "" ? null : text.trim());

@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateInput } from "../../components/DateInput";
 import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
-import { formatDateList, localToday } from "../../lib/format";
+import { formatDateList, localToday, trimmedOrNull } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import {
@@ -343,7 +343,6 @@ function InstrumentDialog({
   const [notes, setNotes] = useState(item?.notes ?? "");
   const [errors, setErrors] = useState<DraftErrors>({});
   const { busy: saving, run } = useDialogWrite(onSaved, onClose);
-  const orNull = (s: string) => (s.trim() === "" ? null : s.trim());
 
   async function save() {
     const found = draftErrors({ kind, amount, issueDate, scadenta });
@@ -351,13 +350,13 @@ function InstrumentDialog({
     if (Object.keys(found).length > 0) return;
     const common = {
       companyId,
-      partnerCui: orNull(partnerCui),
-      number: orNull(number),
+      partnerCui: trimmedOrNull(partnerCui),
+      number: trimmedOrNull(number),
       amount: amount.trim(),
       currency: currency || "RON",
       issueDate,
-      scadenta: kind === "CEC" ? null : orNull(scadenta),
-      notes: orNull(notes),
+      scadenta: kind === "CEC" ? null : trimmedOrNull(scadenta),
+      notes: trimmedOrNull(notes),
     };
     await run(
       () =>

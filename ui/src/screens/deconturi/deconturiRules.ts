@@ -1,3 +1,5 @@
+import { trimmedOrNull } from "../../lib/format";
+
 // What the expense-report screen computes and sends: the delegation's days, the inputs of
 // advances and reports, and what an advance still has to be settled.
 
@@ -63,19 +65,17 @@ export function advanceRemaining(a: Advance): string {
   return a.status === "granted" ? a.amount : "0";
 }
 
-const orNull = (text: string) => (text.trim() === "" ? null : text.trim());
-
 export function advanceInput(
   companyId: string,
   v: { employeeId: string; amount: string; grantedDate: string; method: string; notes: string },
 ) {
   return {
     companyId,
-    employeeId: orNull(v.employeeId),
+    employeeId: trimmedOrNull(v.employeeId),
     amount: v.amount.trim(),
     grantedDate: v.grantedDate,
     method: v.method,
-    notes: orNull(v.notes),
+    notes: trimmedOrNull(v.notes),
   };
 }
 
@@ -89,21 +89,21 @@ export function reportInput(companyId: string, v: ReportValues, lines: LineValue
   return {
     companyId,
     advanceId: v.advanceId === "" ? null : v.advanceId,
-    employeeId: orNull(v.employeeId),
-    delegationFrom: orNull(v.delegationFrom),
-    delegationTo: orNull(v.delegationTo),
+    employeeId: trimmedOrNull(v.employeeId),
+    delegationFrom: trimmedOrNull(v.delegationFrom),
+    delegationTo: trimmedOrNull(v.delegationTo),
     destination: v.destination.trim(),
     days: Number.isFinite(days) ? days : null,
-    diurnaAcordata: orNull(v.diurnaAcordata),
-    salariuBaza: orNull(v.salariuBaza),
+    diurnaAcordata: trimmedOrNull(v.diurnaAcordata),
+    salariuBaza: trimmedOrNull(v.salariuBaza),
     reportDate: v.reportDate,
-    notes: orNull(v.notes),
+    notes: trimmedOrNull(v.notes),
     lines: filledLines(lines).map((l) => ({
       category: l.category,
-      description: orNull(l.description),
+      description: trimmedOrNull(l.description),
       amount: l.amount.trim(),
-      vatAmount: orNull(l.vatAmount),
-      accountCode: orNull(l.accountCode),
+      vatAmount: trimmedOrNull(l.vatAmount),
+      accountCode: trimmedOrNull(l.accountCode),
     })),
   };
 }

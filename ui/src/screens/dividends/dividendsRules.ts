@@ -1,3 +1,5 @@
+import { trimmedOrNull } from "../../lib/format";
+
 // What the dividends screen sends: the form's values turned into the commands' inputs.
 
 export interface Dividend {
@@ -40,8 +42,6 @@ export interface BeneficiaryValues {
   beneficiaryForeignTaxId: string;
 }
 
-const orNull = (s: string): string | null => (s.trim() === "" ? null : s.trim());
-
 /** A CNP field keeps digits only, at most 13. */
 export const cnpField = (typed: string): string => typed.replace(/\D/g, "").slice(0, 13);
 /** A country field keeps letters only, upper case, at most 2. */
@@ -61,11 +61,11 @@ export function dividendInput(companyId: string, v: DistributionValues) {
   return {
     companyId,
     distributionDate: v.distributionDate,
-    paymentDate: orNull(v.paymentDate),
+    paymentDate: trimmedOrNull(v.paymentDate),
     grossAmount: v.grossAmount.trim() === "" ? "0" : v.grossAmount.trim(),
     interim2025: v.interim2025,
-    shareholder: orNull(v.shareholder),
-    beneficiaryCnp: orNull(v.beneficiaryCnp),
+    shareholder: trimmedOrNull(v.shareholder),
+    beneficiaryCnp: trimmedOrNull(v.beneficiaryCnp),
     beneficiaryResident: v.beneficiaryResident,
     beneficiaryType: v.beneficiaryType,
     exemptArt434: exemptApplies(v) && v.exempt,
@@ -89,13 +89,13 @@ export function beneficiaryUpdate(id: string, companyId: string, v: BeneficiaryV
   return {
     id,
     companyId,
-    paymentDate: orNull(v.paymentDate),
-    shareholder: orNull(v.shareholder),
-    beneficiaryCnp: orNull(v.beneficiaryCnp),
+    paymentDate: trimmedOrNull(v.paymentDate),
+    shareholder: trimmedOrNull(v.shareholder),
+    beneficiaryCnp: trimmedOrNull(v.beneficiaryCnp),
     beneficiaryResident: v.beneficiaryResident,
     beneficiaryType: v.beneficiaryType,
-    beneficiaryCountry: foreign ? orNull(countryField(v.beneficiaryCountry)) : null,
-    beneficiaryForeignTaxId: foreign ? orNull(v.beneficiaryForeignTaxId.slice(0, 40)) : null,
+    beneficiaryCountry: foreign ? trimmedOrNull(countryField(v.beneficiaryCountry)) : null,
+    beneficiaryForeignTaxId: foreign ? trimmedOrNull(v.beneficiaryForeignTaxId.slice(0, 40)) : null,
   };
 }
 

@@ -14,7 +14,7 @@ import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { type EditorLine, newLine } from "../../components/lineItems";
 import { DateField } from "../../components/pickers";
 import { formatMoneyText } from "../../lib/decimal";
-import { formatDateList } from "../../lib/format";
+import { formatDateList, trimmedOrNull } from "../../lib/format";
 import { formatQuantity, formatRate, formatStoredDecimal } from "../../lib/numbers";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -459,7 +459,6 @@ function AvizDialog({ companyId, onClose }: { companyId: string; onClose: () => 
     notes: "",
   });
   const setExtraField = (k: keyof typeof extra, v: string) => setExtra((e) => ({ ...e, [k]: v }));
-  const orNull = (v: string) => (v.trim() ? v.trim() : null);
   const [date, setDate] = useState(localToday);
   const [gestiuneId, setGestiuneId] = useState("");
   const [currency, setCurrency] = useState("RON");
@@ -496,11 +495,11 @@ function AvizDialog({ companyId, onClose }: { companyId: string; onClose: () => 
         contactId,
         series: series.trim() || "AVZ",
         avizDate: date,
-        transportMeans: orNull(extra.transportMeans),
-        driverName: orNull(extra.driverName),
-        vehiclePlate: orNull(extra.vehiclePlate),
-        destination: orNull(extra.destination),
-        notes: orNull(extra.notes),
+        transportMeans: trimmedOrNull(extra.transportMeans),
+        driverName: trimmedOrNull(extra.driverName),
+        vehiclePlate: trimmedOrNull(extra.vehiclePlate),
+        destination: trimmedOrNull(extra.destination),
+        notes: trimmedOrNull(extra.notes),
         gestiuneId: gestiuneId || null,
         currency,
         exchangeRate: currency === "RON" || !rate ? undefined : numberOfCanonical(rate),
