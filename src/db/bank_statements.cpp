@@ -77,7 +77,7 @@ constexpr const char* kBankStatementsReceivedPaid =
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
     "GROUP BY r.id ORDER BY r.id";
 // Room for the line-hash index of a statement of some 200,000 lines.
-constexpr const char* kStatementCacheSize = "PRAGMA cache_size = -16384";
+constexpr std::int64_t kBankStatementsCacheKib = 16 * 1024;
 constexpr const char* kIssuedCurrency =
     "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON') FROM invoices "
     "WHERE id = ?1 AND company_id = ?2";
@@ -213,8 +213,7 @@ std::vector<StoredBankStatement> store_bank_statements(Pool& pool,
   // Each line lands at a random place of the statement's line-hash index; with the usual
   // cache its pages are spilled and read back again and again. The rest only appends.
   // The room's usual cache would hold every written page, far more memory than the index.
-  BulkWriteRoom room(*conn);
-  conn->exec(kStatementCacheSize);
+  BulkWriteRoom room(*conn, kBankStatementsCacheKib);
   Transaction tx(*conn);
   if (!statements.empty()) {
     auto st = conn->prepare(kCompanyExists);

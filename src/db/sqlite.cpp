@@ -345,16 +345,12 @@ int write_transactions_held() { return t_write_transactions; }
 
 namespace {
 constexpr const char* kCacheSize = "PRAGMA cache_size";
-// A year's generation dirties about 80 MB of ledger pages in one transaction; with less room
-// SQLite spills pages to the log mid-way and writes many of them twice. The cache is a
-// ceiling, taken only as pages are touched, and given back when the room closes.
-constexpr std::int64_t kBulkCacheKib = 256 * 1024;
 }  // namespace
 
-BulkWriteRoom::BulkWriteRoom(Connection& conn) : conn_(conn) {
+BulkWriteRoom::BulkWriteRoom(Connection& conn, std::int64_t cache_kib) : conn_(conn) {
   auto st = conn_.prepare(kCacheSize);
   if (st.step()) cache_size_ = st.int64(0);
-  conn_.exec("PRAGMA cache_size = -" + std::to_string(kBulkCacheKib));
+  conn_.exec("PRAGMA cache_size = -" + std::to_string(cache_kib));
   conn_.exec("PRAGMA temp_store = MEMORY");
 }
 

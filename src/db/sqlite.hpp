@@ -135,7 +135,8 @@ class Transaction {
 // this ends; take it before the transaction begins.
 class BulkWriteRoom {
  public:
-  explicit BulkWriteRoom(Connection& conn);
+  // cache_kib: the page cache the writes may fill, taken only as pages are touched.
+  explicit BulkWriteRoom(Connection& conn, std::int64_t cache_kib = 64 * 1024);
   BulkWriteRoom(const BulkWriteRoom&) = delete;
   BulkWriteRoom& operator=(const BulkWriteRoom&) = delete;
   ~BulkWriteRoom();

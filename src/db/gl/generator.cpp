@@ -884,7 +884,9 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   static std::mutex one_at_a_time;
   std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
-  BulkWriteRoom room(*conn);
+  // A year dirties about 80 MB of ledger pages in one transaction; with less room SQLite
+  // spills pages to the log mid-way and writes many of them twice.
+  BulkWriteRoom room(*conn, 256 * 1024);
   Transaction tx(*conn);
   Run run{*conn, std::string(company_id), std::string(from), std::string(to)};
   // Locks are read again on the writer's connection: a month locked meanwhile cannot
