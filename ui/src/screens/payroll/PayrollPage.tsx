@@ -625,6 +625,8 @@ function SimulatorTab() {
   const [simYear, setSimYear] = useState(now.getFullYear());
   const [beneficiar, setBeneficiar] = useState(false);
   const [result, setResult] = useState<SimResult | null>(null);
+  // The notes name the dependants the shown result was computed for, not the form's current pick.
+  const [resultDependents, setResultDependents] = useState(0);
   const [error, setError] = useState("");
   const run = async () => {
     const check = simulatorAmount(amount);
@@ -640,6 +642,7 @@ function SimulatorTab() {
           ? await api.payroll.simulateSalary(check.text, opts)
           : await api.payroll.simulateSalaryFromNet(check.text, opts);
       setResult(r as SimResult);
+      setResultDependents(dependents);
     } catch (err) {
       setError(errorText(err));
     }
@@ -764,8 +767,8 @@ function SimulatorTab() {
               <li>
                 {t("payroll.sim.noteDeduction", {
                   amount: formatAmount(result.deducereTabel),
-                  n: dependents === 4 ? "≥4" : dependents,
-                  persoane: dependents === 1 ? t("payroll.sim.person") : t("payroll.sim.persons"),
+                  n: resultDependents === 4 ? "≥4" : resultDependents,
+                  persoane: resultDependents === 1 ? t("payroll.sim.person") : t("payroll.sim.persons"),
                 })}
               </li>
             ) : null}
