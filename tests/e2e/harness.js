@@ -186,3 +186,16 @@ export async function openedFiles(log, count) {
   }
   throw new Error(`the HTML program was not started ${count} time(s)`);
 }
+
+/** Picks a month in a screen's month pop-over, moving its year with the arrows. */
+export async function pickMonth(scope, year, month) {
+  await scope.getByTestId("decl-month").click();
+  const pop = scope.locator(".popover:has(.month-picker-grid)");
+  const shown = pop.locator(".pop-head strong");
+  for (let y = Number(await shown.textContent()); y !== year; y += y < year ? 1 : -1) {
+    await pop.getByRole("button", { name: y < year ? "Anul următor" : "Anul precedent" }).click();
+    await shown.getByText(String(y < year ? y + 1 : y - 1), { exact: true }).waitFor();
+  }
+  await pop.locator(".month-picker-grid button").nth(month - 1).click();
+  await pop.waitFor({ state: "detached" });
+}

@@ -20,7 +20,7 @@ import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { ExportDialog } from "./ExportDialog";
 import { IssuesList } from "./IssuesList";
-import { MonthPicker } from "./MonthPicker";
+import { MonthPicker } from "../../components/MonthPicker";
 import {
   computedOverrides,
   d100Due,

@@ -6,15 +6,22 @@ import { useState } from "react";
 import i18next from "i18next";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
+import { CloseMark } from "../../components/DialogClose";
+import { MonthPicker } from "../../components/MonthPicker";
+import { DateField } from "../../components/pickers";
 import { useCan } from "../../components/useCan";
-import { Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
+import { FormFoot, Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog, saveDialog } from "../../lib/dialog";
 import { formatAmount, formatDateList } from "../../lib/format";
+import { initials } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
+import { IssuesList } from "../declarations/IssuesList";
+import type { ValidationIssue } from "../declarations/rules";
+import "../declarations/declarations.css";
 import type { MedicalLeave } from "./leaveRules";
 import { LeavesTab, leavesKey } from "./LeavesTab";
 import { type Office, OfficesTab, officesKey } from "./OfficesTab";
@@ -23,8 +30,12 @@ import {
   EMPTY_EMPLOYEE,
   type Employee,
   type EmployeeValues,
+  MIN_BASE_EXCEPTIONS,
+  employeeChips,
   employeeInput,
+  employeeValues,
   monthBounds,
+  searchEmployees,
   simulatorAmount,
 } from "./payrollRules";
 import { NumberInput } from "../../components/NumberInput";
@@ -71,7 +82,11 @@ export function PayrollPage() {
   const now = new Date();
   const [year, setYear] = useState(now.getFullYear());
   const [month, setMonth] = useState(now.getMonth() + 1);
+  const [pickerOpen, setPickerOpen] = useState(false);
   const [tab, setTab] = useState<Tab>("employees");
+  const [search, setSearch] = useState("");
+  // The last run's result belongs to its month: another month starts without one.
+  const [runResult, setRunResult] = useState<RunResult | null>(null);
   const [editing, setEditing] = useState<Employee | "new" | null>(null);
   const [d112Open, setD112Open] = useState(false);
   const can = useCan();
@@ -112,20 +127,21 @@ export function PayrollPage() {
         line={`${t(`payroll.months.${month}`)} ${year} · ${t("payroll.activeCount", { count: active.length })} · ${t("payroll.fund", { amount: formatAmount(fund) })}`}
         actions={
           <>
-            <select aria-label={t("payroll.month")} value={month} onChange={(e) => setMonth(Number(e.target.value))}>
-              {MONTHS.map((m) => (
-                <option key={m} value={m}>
-                  {t(`payroll.months.${m}`)}
-                </option>
-              ))}
-            </select>
-            <select aria-label={t("payroll.year")} value={year} onChange={(e) => setYear(Number(e.target.value))}>
-              {[2025, 2026, 2027].map((y) => (
-                <option key={y} value={y}>
-                  {y}
-                </option>
-              ))}
-            </select>
+            <MonthPicker
+              year={year}
+              month={month}
+              open={pickerOpen}
+              setOpen={setPickerOpen}
+              onYear={(y) => {
+                setYear(y);
+                setRunResult(null);
+              }}
+              onPick={(m) => {
+                setMonth(m);
+                setRunResult(null);
+                setPickerOpen(false);
+              }}
+            />
             <button className="btn primary" hidden={!can("create_employee")} onClick={() => setEditing("new")}>
               {t("payroll.newEmployee")}
             </button>
@@ -164,8 +180,19 @@ export function PayrollPage() {
         ))}
       </div>
       {employees.isError ? <QueryErrorBanner error={employees.error} onRetry={() => void employees.refetch()} /> : null}
-      {tab === "employees" && <EmployeesTab companyId={companyId} list={list} onEdit={setEditing} />}
-      {tab === "statement" && <StatementTab companyId={companyId} year={year} month={month} employees={active} />}
+      {tab === "employees" && (
+        <EmployeesTab companyId={companyId} list={list} search={search} onSearch={setSearch} onEdit={setEditing} />
+      )}
+      {tab === "statement" && (
+        <StatementTab
+          companyId={companyId}
+          year={year}
+          month={month}
+          employees={active}
+          result={runResult}
+          onResult={setRunResult}
+        />
+      )}
       {tab === "leaves" && (
         <LeavesTab
           companyId={companyId}
@@ -221,10 +248,14 @@ async function exportReges(companyId: string) {
 function EmployeesTab({
   companyId,
   list,
+  search,
+  onSearch,
   onEdit,
 }: {
   companyId: string;
   list: Employee[];
+  search: string;
+  onSearch: (text: string) => void;
   onEdit: (e: Employee) => void;
 }) {
   const { t } = useTranslation();
@@ -240,45 +271,78 @@ function EmployeesTab({
     }
   };
   if (list.length === 0) return <p className="muted">{t("payroll.empty")}</p>;
+  const shown = searchEmployees(list, search);
   return (
-    <table className="table" data-testid="payroll-employees">
-      <thead>
-        <tr>
-          <th>{t("payroll.col.name")}</th>
-          <th>{t("payroll.col.cnp")}</th>
-          <th>{t("payroll.col.gross")}</th>
-          <th>{t("payroll.col.contract")}</th>
-          <th />
-        </tr>
-      </thead>
-      <tbody>
-        {list.map((e) => (
-          <tr key={e.id} className={e.active ? undefined : "dimmed"}>
-            <td>{e.fullName}</td>
-            <td className="mono">{e.cnp || "—"}</td>
-            <td className="num">{formatAmount(e.grossSalary)}</td>
-            <td>
-              {e.tipContract} · {e.oreNorma}h{e.tipContract !== "N" ? ` · ${t("payroll.minimumBase")}` : ""}
-            </td>
-            <td>
-              <div className="row-actions">
-                {can("update_employee") && (
-                  <button className="btn small" onClick={() => onEdit(e)}>
-                    {t("payroll.edit")}
-                  </button>
-                )}
-                {can("delete_employee") && (
-                  <button className="btn small danger" onClick={() => void remove(e)}>
-                    {t("payroll.delete")}
-                  </button>
-                )}
-              </div>
-            </td>
-          </tr>
-        ))}
-      </tbody>
-    </table>
+    <section>
+      <div className="row">
+        <input
+          type="search"
+          aria-label={t("payroll.search")}
+          placeholder={t("payroll.search")}
+          value={search}
+          onChange={(e) => onSearch(e.target.value)}
+        />
+      </div>
+      {shown.length === 0 ? (
+        <p className="muted">{t("payroll.emptySearch")}</p>
+      ) : (
+        <table className="table" data-testid="payroll-employees">
+          <thead>
+            <tr>
+              <th>{t("payroll.col.name")}</th>
+              <th>{t("payroll.col.cnp")}</th>
+              <th className="num">{t("payroll.col.gross")}</th>
+              <th>{t("payroll.col.deduction")}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((e) => (
+              <tr key={e.id} style={e.active ? undefined : { opacity: 0.5 }}>
+                <td>
+                  <span className="avatar small">{initials(e.fullName)}</span> {e.fullName}{" "}
+                  {employeeChips(e, t).map((c) => (
+                    <span key={c.text} className={c.tone ? `chip ${c.tone}` : "chip"}>
+                      {c.text}
+                    </span>
+                  ))}
+                </td>
+                <td className="mono">{e.cnp || "—"}</td>
+                <td className="num">{formatAmount(e.grossSalary)}</td>
+                <td>
+                  {e.persoaneIntretinere === null ? "—" : dependantsText(t, e.persoaneIntretinere)}
+                  {Number(e.deducereSuplimentaraCopii) > 0 ? (
+                    <div className="small muted">
+                      {t("payroll.deduction.children", { amount: formatAmount(e.deducereSuplimentaraCopii) })}
+                    </div>
+                  ) : null}
+                </td>
+                <td>
+                  <div className="row-actions">
+                    {can("update_employee") && (
+                      <button className="btn small" onClick={() => onEdit(e)}>
+                        {t("payroll.edit")}
+                      </button>
+                    )}
+                    {can("delete_employee") && (
+                      <button className="btn small danger" onClick={() => void remove(e)}>
+                        {t("payroll.delete")}
+                      </button>
+                    )}
+                  </div>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+    </section>
   );
+}
+
+/** "2 persoane în întreținere"; four stands for four or more. */
+function dependantsText(t: (key: string, opts?: Record<string, unknown>) => string, n: number): string {
+  return n >= 4 ? t("payroll.deduction.fourOrMore") : t("payroll.deduction.dependants", { count: n });
 }
 
 function EmployeeDialog({
@@ -296,21 +360,7 @@ function EmployeeDialog({
 }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
-  const [v, setV] = useState<EmployeeValues>(() =>
-    employee
-      ? {
-          fullName: employee.fullName,
-          cnp: employee.cnp,
-          grossSalary: employee.grossSalary,
-          tipContract: employee.tipContract,
-          oreNorma: String(employee.oreNorma),
-          employmentDate: employee.employmentDate ?? "",
-          dependants: String(employee.persoaneIntretinere ?? 0),
-          beneficiar: employee.beneficiarSumaNetaxabila,
-          sediuCif: employee.sediuCif ?? "",
-        }
-      : EMPTY_EMPLOYEE,
-  );
+  const [v, setV] = useState<EmployeeValues>(() => (employee ? employeeValues(employee) : EMPTY_EMPLOYEE));
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<EmployeeValues>) => setV((old) => ({ ...old, ...patch }));
@@ -321,7 +371,7 @@ function EmployeeDialog({
     }
     setBusy(true);
     try {
-      const input = employeeInput(v);
+      const input = employeeInput(v, employee ?? undefined);
       if (employee) await api.payroll.update(employee.id, companyId, input);
       else await api.payroll.create({ ...input, companyId });
       await qc.invalidateQueries({ queryKey: ["payroll", "employees", companyId] });
@@ -332,72 +382,124 @@ function EmployeeDialog({
       setBusy(false);
     }
   };
-  const field = (key: keyof EmployeeValues, label: string) => (
+  type TextKey = "fullName" | "cnp" | "oreNorma" | "functia" | "codCor";
+  const field = (key: TextKey, label: string, maxLength?: number) => (
     <label className="field">
       <span>{label}</span>
-      <input value={String(v[key])} onChange={(e) => set({ [key]: e.target.value } as Partial<EmployeeValues>)} />
+      <input name={key} value={v[key]} maxLength={maxLength} onChange={(e) => set({ [key]: e.target.value })} />
     </label>
   );
-  const amountField = (key: keyof EmployeeValues, label: string) => (
+  const amountField = (key: "grossSalary" | "childDeduction", label: string, hint?: string) => (
     <label className="field">
       <span>{label}</span>
-      <NumberInput name={key} value={String(v[key])} onChange={(x) => set({ [key]: x } as Partial<EmployeeValues>)} />
+      <NumberInput name={key} value={v[key]} onChange={(x) => set({ [key]: x })} />
+      {hint ? <small className="muted">{hint}</small> : null}
+    </label>
+  );
+  const dateField = (key: "employmentDate" | "contractEndDate", label: string, hint?: string) => (
+    <label className="field">
+      <span>{label}</span>
+      <DateField name={key} value={v[key]} onChange={(x) => set({ [key]: x })} />
+      {hint ? <small className="muted">{hint}</small> : null}
     </label>
   );
   return (
     <Modal
       title={employee ? t("payroll.dialog.editTitle", { name: employee.fullName }) : t("payroll.newEmployee")}
       onClose={onClose}
+      width={720}
     >
+      <CloseMark label={t("shared.common.close")} />
       <p className="muted">{t("payroll.dialog.sub")}</p>
-      {field("fullName", t("payroll.dialog.fullName"))}
-      {field("cnp", t("payroll.dialog.cnp"))}
-      {amountField("grossSalary", t("payroll.dialog.gross"))}
-      <label className="field">
-        <span>{t("payroll.dialog.contract")}</span>
-        <select value={v.tipContract} onChange={(e) => set({ tipContract: e.target.value })}>
-          <option value="N">{t("payroll.dialog.fullTime")}</option>
-          {[1, 2, 3, 4, 5, 6, 7].map((n) => (
-            <option key={n} value={`P${n}`}>
-              {t("payroll.dialog.partTime", { n })}
+      <div className="form-grid">
+        {field("fullName", t("payroll.dialog.fullName"))}
+        {field("cnp", t("payroll.dialog.cnp"))}
+        {amountField("grossSalary", t("payroll.dialog.gross"))}
+        <label className="field">
+          <span>{t("payroll.dialog.deduction")}</span>
+          <select name="dependants" value={v.dependants} onChange={(e) => set({ dependants: e.target.value })}>
+            <option value="">{t("payroll.deduction.none")}</option>
+            {[0, 1, 2, 3, 4].map((n) => (
+              <option key={n} value={String(n)}>
+                {dependantsText(t, n)}
+              </option>
+            ))}
+          </select>
+          <small className="muted">{t("payroll.dialog.deductionHint")}</small>
+        </label>
+        {amountField("childDeduction", t("payroll.dialog.children"), t("payroll.dialog.childrenHint"))}
+        <label className="field">
+          <span>{t("payroll.dialog.contract")}</span>
+          <select name="tipContract" value={v.tipContract} onChange={(e) => set({ tipContract: e.target.value })}>
+            <option value="N">{t("payroll.dialog.fullTime")}</option>
+            {[1, 2, 3, 4, 5, 6, 7].map((n) => (
+              <option key={n} value={`P${n}`}>
+                {t("payroll.dialog.partTime", { n })}
+              </option>
+            ))}
+          </select>
+        </label>
+        {field("oreNorma", t("payroll.dialog.hours"))}
+        {dateField("employmentDate", t("payroll.dialog.hired"))}
+        {dateField("contractEndDate", t("payroll.dialog.ended"), t("payroll.dialog.endedHint"))}
+        <label className="field">
+          <span>{t("payroll.dialog.retired")}</span>
+          <select
+            name="pensionar"
+            value={v.pensionar ? "1" : "0"}
+            onChange={(e) => set({ pensionar: e.target.value === "1" })}
+          >
+            <option value="1">{t("shared.common.yes")}</option>
+            <option value="0">{t("shared.common.no")}</option>
+          </select>
+        </label>
+        <label className="field">
+          <span>{t("payroll.dialog.exception")}</span>
+          <select
+            name="exceptieCasMin"
+            value={v.exceptieCasMin}
+            onChange={(e) => set({ exceptieCasMin: e.target.value })}
+          >
+            <option value="">{t("payroll.dialog.noException")}</option>
+            {MIN_BASE_EXCEPTIONS.map((code) => (
+              <option key={code} value={code}>
+                {t(`payroll.dialog.exceptions.${code}`)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="field">
+          <span>{t("payroll.dialog.office")}</span>
+          <select name="sediuCif" value={v.sediuCif} onChange={(e) => set({ sediuCif: e.target.value })}>
+            <option value="">
+              {t("payroll.offices.main")}
+              {company?.cui ? ` · ${company.cui}` : ""}
             </option>
-          ))}
-        </select>
-      </label>
-      {field("oreNorma", t("payroll.dialog.hours"))}
-      {field("employmentDate", t("payroll.dialog.hired"))}
-      {field("dependants", t("payroll.dialog.dependants"))}
-      <label className="field">
-        <span>{t("payroll.dialog.office")}</span>
-        <select value={v.sediuCif} onChange={(e) => set({ sediuCif: e.target.value })}>
-          <option value="">
-            {t("payroll.offices.main")}
-            {company?.cui ? ` · ${company.cui}` : ""}
-          </option>
-          {offices.map((o) => (
-            <option key={o.id} value={o.cif}>
-              {o.name ? `${o.name} · ${o.cif}` : o.cif}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label className="check">
-        <input type="checkbox" checked={v.beneficiar} onChange={(e) => set({ beneficiar: e.target.checked })} />
-        {t("payroll.dialog.beneficiar")}
-      </label>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
+            {offices.map((o) => (
+              <option key={o.id} value={o.cif}>
+                {o.name ? `${o.name} · ${o.cif}` : o.cif}
+              </option>
+            ))}
+          </select>
+        </label>
+        {field("functia", t("payroll.dialog.job"))}
+        {field("codCor", t("payroll.dialog.cor"), 6)}
+        <div className="wide">
+          <label className="check">
+            <input type="checkbox" checked={v.beneficiar} onChange={(e) => set({ beneficiar: e.target.checked })} />
+            {t("payroll.dialog.beneficiar")}
+          </label>
+          <small className="muted">{t("payroll.dialog.beneficiarHint")}</small>
         </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={busy}>
-          {t("payroll.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={busy}>
-          {t("payroll.save")}
-        </button>
       </div>
+      <FormFoot
+        error={error}
+        saving={busy}
+        closeLabel={t("payroll.cancel")}
+        onClose={onClose}
+        saveLabel={t("payroll.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }
@@ -407,21 +509,24 @@ function StatementTab({
   year,
   month,
   employees,
+  result,
+  onResult,
 }: {
   companyId: string;
   year: number;
   month: number;
   employees: Employee[];
+  result: RunResult | null;
+  onResult: (r: RunResult) => void;
 }) {
   const { t } = useTranslation();
   const bounds = monthBounds(year, month);
-  const [result, setResult] = useState<RunResult | null>(null);
   const [busy, setBusy] = useState(false);
   const run = async () => {
     setBusy(true);
     try {
       const r = (await api.payroll.run(companyId, bounds.from, bounds.to)) as RunResult;
-      setResult(r);
+      onResult(r);
       if (r.posted) toast.success(t("payroll.run.posted", { net: formatAmount(r.totalNet) }));
       else toast.info(t("payroll.run.nothing"));
     } catch (err) {
@@ -433,10 +538,19 @@ function StatementTab({
   return (
     <section data-testid="payroll-statement">
       <h3>{t("payroll.run.title", { period: bounds.period })}</h3>
-      <button className="btn primary" disabled={busy} onClick={() => void run()}>
-        {busy ? t("payroll.run.running") : t("payroll.run.button")}
-      </button>
-      {!result ? <p className="muted">{t("payroll.run.before")}</p> : null}
+      <div className="row">
+        <button className="btn primary" disabled={busy} onClick={() => void run()}>
+          {busy ? t("payroll.run.running") : t("payroll.run.button")}
+        </button>
+        <button className="btn" onClick={() => toast.info(t("payroll.run.soon"))}>
+          {t("payroll.run.xlsx")}
+        </button>
+        <button className="btn" onClick={() => window.print()}>
+          {t("payroll.print")}
+        </button>
+      </div>
+      {!result ? <p className="muted">{busy ? t("payroll.run.computing") : t("payroll.run.before")}</p> : null}
+      {result && result.states.length === 0 ? <p className="muted">{t("payroll.run.nothing")}</p> : null}
       {result && result.states.length > 0 && (
         <table className="table" data-testid="payroll-states">
           <thead>
@@ -480,9 +594,10 @@ function StatementTab({
           </tbody>
         </table>
       )}
-      {result?.posted ? (
-        <p className="muted">{t("payroll.run.note", { date: formatDateList(result.entryDate) })}</p>
-      ) : null}
+      <p className="muted small">
+        {t("payroll.run.minimumBase")}
+        {result?.posted ? ` ${t("payroll.run.note", { date: formatDateList(result.entryDate) })}` : null}
+      </p>
       <MonthItems companyId={companyId} period={bounds.period} employees={employees} />
     </section>
   );
@@ -803,7 +918,7 @@ function D112Dialog({
   const [caen, setCaen] = useState("");
   const [rect, setRect] = useState(false);
   const [error, setError] = useState("");
-  const [issues, setIssues] = useState<{ severity: string; message: string }[]>([]);
+  const [issues, setIssues] = useState<ValidationIssue[]>([]);
   const name = `d112-${year}-${String(month).padStart(2, "0")}.xml`;
   // The reporting months from July 2026 on follow the new order's rules.
   const newRules = year > 2026 || (year === 2026 && month >= 7);
@@ -832,10 +947,7 @@ function D112Dialog({
         destPath,
         rect,
         skipDukOverride,
-      )) as {
-        written: boolean;
-        issues: { severity: string; message: string }[];
-      };
+      )) as { written: boolean; issues: ValidationIssue[] };
       if (!r.written) {
         setIssues(r.issues);
         setError(t("payroll.d112.dukErrors"));
@@ -874,13 +986,7 @@ function D112Dialog({
         <input type="checkbox" checked={rect} onChange={(e) => setRect(e.target.checked)} />
         {t("payroll.d112.rectificative")}
       </label>
-      {issues.length > 0 ? (
-        <ul data-testid="d112-issues">
-          {issues.map((i) => (
-            <li key={`${i.severity}-${i.message}`}>{i.message}</li>
-          ))}
-        </ul>
-      ) : null}
+      <IssuesList issues={issues} />
       {error ? (
         <div className="banner danger" role="alert">
           {error}

@@ -9,7 +9,7 @@ import { api } from "../../api";
 import { PageHead } from "../../components/ui";
 import { MONTH_NAMES } from "../../lib/format";
 import { useAppState } from "../../state/appState";
-import { MonthPicker } from "../declarations/MonthPicker";
+import { MonthPicker } from "../../components/MonthPicker";
 import { monthRange } from "../declarations/rules";
 import { D394View } from "./D394View";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";

@@ -1,7 +1,8 @@
-// The month of a declaration desk: a year with its arrows over twelve month buttons.
+// A month chosen in a pop-over: a year with its arrows over twelve month buttons.
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
-import { MONTH_NAMES } from "../../lib/format";
+import { MONTH_NAMES } from "../lib/format";
+import "./monthPicker.css";
 
 export function MonthPicker({
   year,
@@ -29,29 +30,37 @@ export function MonthPicker({
     return () => document.removeEventListener("mousedown", outside);
   }, [open, setOpen]);
   return (
-    <div className="pop-anchor decl-month" ref={anchor}>
+    <div className="pop-anchor month-picker" ref={anchor}>
       <button
         className="btn"
         aria-haspopup="dialog"
         aria-expanded={open}
-        aria-label={t("declarations.period")}
+        aria-label={t("shared.monthPicker.period")}
         data-testid="decl-month"
         onClick={() => setOpen(!open)}
       >
         {`${MONTH_NAMES[month - 1]} ${year}`} <span aria-hidden="true">▾</span>
       </button>
       {open ? (
-        <div className="popover right" role="dialog" aria-label={t("declarations.period")}>
+        <div className="popover right" role="dialog" aria-label={t("shared.monthPicker.period")}>
           <div className="pop-head">
-            <button className="btn small" aria-label={t("declarations.prevYear")} onClick={() => onYear(year - 1)}>
+            <button
+              className="btn small"
+              aria-label={t("shared.monthPicker.prevYear")}
+              onClick={() => onYear(year - 1)}
+            >
               ‹
             </button>
             <strong>{year}</strong>
-            <button className="btn small" aria-label={t("declarations.nextYear")} onClick={() => onYear(year + 1)}>
+            <button
+              className="btn small"
+              aria-label={t("shared.monthPicker.nextYear")}
+              onClick={() => onYear(year + 1)}
+            >
               ›
             </button>
           </div>
-          <div className="decl-month-grid">
+          <div className="month-picker-grid">
             {MONTH_NAMES.map((name, i) => {
               const chosen = i + 1 === month;
               return (
