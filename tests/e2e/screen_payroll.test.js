@@ -7,7 +7,16 @@ import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, invoke, pickMonth, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+
+/** Cells of a table's head and first row that leave the window. */
+function cut(table) {
+  return table.evaluate((t) =>
+    [...t.querySelectorAll("thead th, tbody tr:first-child td")]
+      .filter((e) => e.getBoundingClientRect().right > window.innerWidth + 1)
+      .map((e) => e.textContent.trim() || e.cellIndex),
+  );
+}
 
 test("payroll: employees, the month's run, the simulator and the D112 preview", async () => {
   const { page, companyId } = await startWithCompany();
@@ -19,13 +28,24 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
   await page.locator("[data-nav=salarizare]").click();
   const screen = page.getByTestId("payroll");
   await screen.getByText("Niciun angajat — adăugați angajați pentru a calcula salariile.").waitFor();
-  // A month of the rate table, whatever today is.
-  await screen.getByLabel("Luna").selectOption("7");
-  await screen.getByLabel("Anul").selectOption("2026");
+  // The month pop-over moves its year both ways; then a month of the rate table, whatever today is.
+  await screen.getByTestId("decl-month").click();
+  const pop = screen.locator(".popover:has(.month-picker-grid)");
+  const shownYear = Number(await pop.locator(".pop-head strong").textContent());
+  await pop.getByRole("button", { name: "Anul următor" }).click();
+  await pop.locator(".pop-head strong").getByText(String(shownYear + 1), { exact: true }).waitFor();
+  await pop.getByRole("button", { name: "Anul precedent" }).click();
+  await pop.locator(".pop-head strong").getByText(String(shownYear), { exact: true }).waitFor();
+  assert.equal(await pop.locator(".month-picker-grid button").nth(6).getAttribute("title"), `Iulie ${shownYear}`);
+  await page.mouse.click(5, 5);
+  await pop.waitFor({ state: "detached" });
+  await pickMonth(screen, 2026, 7);
+  await screen.getByText(/^iulie 2026 · 0 angajați activi · fond brut 0,00 RON$/).waitFor();
 
   const addEmployee = async (fields, contract, attested) => {
     await screen.getByRole("button", { name: "Angajat nou" }).click();
     const dialog = page.getByRole("dialog", { name: "Angajat nou" });
+    await dialog.getByText("Datele alimentează statul de salarii și D112").waitFor();
     for (const [label, value] of Object.entries(fields)) await dialog.getByLabel(label).fill(value);
     await dialog.getByLabel("Tip contract").selectOption(contract);
     if (attested) await dialog.getByLabel(/Beneficiar sumă netaxabilă/).check();
@@ -36,26 +56,100 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
   await withFailureShot(page, "payroll-employees", async () => {
     // A name left blank is refused in the dialog before anything is sent.
     await screen.getByRole("button", { name: "Angajat nou" }).click();
-    const dialog = page.getByRole("dialog", { name: "Angajat nou" });
+    let dialog = page.getByRole("dialog", { name: "Angajat nou" });
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await dialog.getByText("Numele e obligatoriu.").waitFor();
-    await dialog.getByRole("button", { name: "Renunță" }).click();
+    // The close mark closes it as "Renunță" does.
+    await dialog.getByRole("button", { name: "Închide" }).click();
+    await dialog.waitFor({ state: "detached" });
 
     await addEmployee(
-      { "Nume complet *": "Pop Ana", CNP: "1800101221144", "Salariu brut *": "4.325,00", "Data angajării": "2025-01-15" },
+      {
+        "Nume complet *": "Pop Ana",
+        CNP: "1800101221144",
+        "Salariu brut *": "4.325,00",
+        "Data angajării": "2025-01-15",
+        "Funcția (denumire post)": "Contabil",
+        "Cod COR (6 cifre)": "241107",
+      },
       "N",
       true,
     );
     await addEmployee(
-      { "Nume complet *": "Marin Maria", CNP: "2850203400122", "Salariu brut *": "2000", "Data angajării": "2025-03-01" },
+      {
+        "Nume complet *": "Marin Maria",
+        CNP: "2850203400122",
+        "Salariu brut *": "2000",
+        "Data angajării": "2025-03-01",
+        "Data încetării contractului": "2026-12-31",
+      },
       "P4",
       false,
     );
-    const rows = screen.getByTestId("payroll-employees").locator("tbody tr");
+    const table = screen.getByTestId("payroll-employees");
+    const rows = table.locator("tbody tr");
     await rows.nth(1).waitFor();
     assert.equal(await rows.count(), 2);
-    await screen.getByTestId("payroll-employees").getByText(/P4 · 8h · bază minimă CAS\/CASS/).waitFor();
-    await page.screenshot({ path: join(artifacts, "payroll-employees.png"), fullPage: true });
+    assert.deepEqual(await table.locator("thead th").allTextContents(), ["Nume", "CNP", "Brut", "Deducere", ""]);
+    const marin = table.locator("tr", { hasText: "Marin Maria" });
+    await marin.locator(".avatar").getByText("MM").waitFor();
+    await marin.locator(".chip", { hasText: "P4 · 8h" }).waitFor();
+    assert.equal(await marin.locator(".chip.warn").textContent(), "bază minimă CAS/CASS");
+    await marin.getByText("0 persoane în întreținere").waitFor();
+    // A full-time contract owes no minimum base.
+    assert.equal(await table.locator("tr", { hasText: "Pop Ana" }).locator(".chip.warn").count(), 0);
+
+    // The search looks at the name and the CNP, whatever the case.
+    const search = screen.getByLabel("Caută angajat…");
+    await search.fill("MARIN");
+    await rows.nth(1).waitFor({ state: "detached" });
+    await marin.waitFor();
+    await search.fill("1800101");
+    await table.locator("tr", { hasText: "Pop Ana" }).waitFor();
+    assert.equal(await rows.count(), 1);
+    await search.fill("Ionescu");
+    await screen.getByText("Niciun angajat pentru căutarea aplicată.").waitFor();
+    await search.fill("");
+    await rows.nth(1).waitFor();
+
+    // Editing: the stored dates come back in the dialog; an emptied end date is cleared, and
+    // the deduction is chosen by dependants.
+    await marin.getByRole("button", { name: "Editează" }).click();
+    dialog = page.getByRole("dialog", { name: "Editează: Marin Maria" });
+    assert.equal(await dialog.getByLabel("Data angajării").inputValue(), "2025-03-01");
+    assert.equal(await dialog.getByLabel("Data încetării contractului").inputValue(), "2026-12-31");
+    await dialog.getByLabel("Data încetării contractului").fill("");
+    await dialog.getByLabel("Deducere personală").selectOption({ label: "1 persoană în întreținere" });
+    for (const [width, height] of [
+      [1024, 600],
+      [1280, 800],
+    ]) {
+      await page.setViewportSize({ width, height });
+      await page.screenshot({ path: join(artifacts, `payroll-employee-dialog-${width}x${height}.png`) });
+    }
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await marin.getByText("1 persoană în întreținere").waitFor();
+    const stored = (await invoke(page, "list_employees", { companyId })).find((e) => e.fullName === "Marin Maria");
+    assert.equal(stored.contractEndDate, null);
+    assert.equal(stored.persoaneIntretinere, 1);
+
+    // A retired part-timer owes no minimum base; the chip says why.
+    await marin.getByRole("button", { name: "Editează" }).click();
+    dialog = page.getByRole("dialog", { name: "Editează: Marin Maria" });
+    await dialog.getByLabel("Pensionar (D112 A_2)").selectOption({ label: "Da" });
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await marin.locator(".chip.ok", { hasText: "pensionar · art. 146(5⁷)" }).waitFor();
+    assert.equal(await marin.locator(".chip.warn").count(), 0);
+    for (const [width, height] of [
+      [1024, 600],
+      [1280, 800],
+    ]) {
+      await page.setViewportSize({ width, height });
+      assert.deepEqual(await cut(table), [], `employees at ${width}x${height}`);
+      await page.screenshot({ path: join(artifacts, `payroll-employees-${width}x${height}.png`), fullPage: true });
+    }
   });
 
   await withFailureShot(page, "payroll-statement", async () => {
@@ -75,7 +169,16 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     const total = states.getByTestId("payroll-total");
     await total.getByText("6.825,00").waitFor();
     await screen.getByText(/Nota contabilă agregată .* a fost postată în jurnal la 31 iul\.? 2026/).waitFor();
+    await screen.getByText(/datorează CAS și CASS cel puțin la salariul minim/).waitFor();
+    await screen.getByRole("button", { name: "Export XLSX" }).click();
+    await page.getByText("În curând.").waitFor();
     await page.screenshot({ path: join(artifacts, "payroll-statement.png"), fullPage: true });
+    // The result belongs to its month: another month, and back, start without one.
+    await pickMonth(screen, 2026, 6);
+    await screen.getByText("Stat de salarii — 2026-06").waitFor();
+    await pickMonth(screen, 2026, 7);
+    await screen.getByText(/^Apăsați „Rulează stat salarii”/).waitFor();
+    assert.equal(await screen.getByTestId("payroll-states").count(), 0);
   });
 
   await withFailureShot(page, "payroll-simulator", async () => {
@@ -135,14 +238,14 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
   await withFailureShot(page, "payroll-d112", async () => {
     await screen.getByText("D112 iulie 2026 (Ordin 605/95/928/2.314/2026)").waitFor();
     // June keeps the old rules: its subtitle says so.
-    await screen.getByLabel("Luna").first().selectOption("6");
+    await pickMonth(screen, 2026, 6);
     await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
     let dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
     await dialog.getByText("iunie 2026 · reguli până în iunie 2026; regulile Ordinului 605/2026 se aplică de la luna de raportare iulie 2026").waitFor();
     assert.equal(await dialog.getByLabel("Luna de raportare").inputValue(), "iunie 2026");
     await dialog.getByRole("button", { name: "Renunță" }).click();
     await dialog.waitFor({ state: "detached" });
-    await screen.getByLabel("Luna").first().selectOption("7");
+    await pickMonth(screen, 2026, 7);
 
     await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
     dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
@@ -175,6 +278,8 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await screen.getByRole("button", { name: "Export Registru Salariați (REGES)" }).click();
     await page.getByText("Registru Salariați exportat (REGES-Online).").waitFor();
     assert.ok(existsSync(regesPath));
-    assert.match(readFileSync(regesPath, "utf8"), /Marin Maria,2850203400122,,,CIM part-time P4/);
+    const register = readFileSync(regesPath, "utf8");
+    assert.match(register, /Marin Maria,2850203400122,,,CIM part-time P4,nedeterminată,2025-03-01,,/);
+    assert.match(register, /Pop Ana,1800101221144,Contabil,241107,CIM normă întreagă,nedeterminată,2025-01-15,/);
   });
 });

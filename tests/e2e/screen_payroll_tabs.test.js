@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, invoke, pickMonth, startWithCompany, withFailureShot } from "./harness.js";
 
 /** Cells of the table's head and first row that leave the window or the table's card. */
 function outside(table) {
@@ -29,8 +29,7 @@ test("payroll tabs: a medical-leave certificate, a secondary office and a timesh
   await employee("Marin Maria", "2850203400122");
   await page.locator("[data-nav=salarizare]").click();
   const screen = page.getByTestId("payroll");
-  await screen.getByLabel("Luna").selectOption("3");
-  await screen.getByLabel("Anul").selectOption("2026");
+  await pickMonth(screen, 2026, 3);
 
   await withFailureShot(page, "payroll-leaves", async () => {
     await screen.getByRole("tab", { name: "Concedii medicale" }).click();

@@ -411,7 +411,8 @@ function EmployeeDialog({
     >
       <CloseMark label={t("shared.common.close")} />
       <p className="muted">{t("payroll.dialog.sub")}</p>
-      <div className="form-grid">
+      {/* Equal columns: a long option must not widen its column past the dialog. */}
+      <div className="form-grid" style={{ gridTemplateColumns: "minmax(0, 1fr) minmax(0, 1fr)" }}>
         {field("fullName", t("payroll.dialog.fullName"))}
         {field("cnp", t("payroll.dialog.cnp"))}
         {amountField("grossSalary", t("payroll.dialog.gross"))}
