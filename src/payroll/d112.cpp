@@ -69,16 +69,22 @@ std::string cut_chars(const std::string& text, std::size_t n) {
   return util::truncate_code_points(text, n);
 }
 
-// The writer's own line layout dropped, so the indenter lays out every element.
+// The writer's own line layout dropped, so the indenter lays out every element. Copied a
+// tag at a time: the declaration of a large company is megabytes long.
 std::string between_tags_compact(const std::string& xml) {
   std::string out;
   out.reserve(xml.size());
-  for (std::size_t i = 0; i < xml.size(); ++i) {
-    out += xml[i];
-    if (xml[i] != '>') continue;
-    std::size_t j = i + 1;
-    while (j < xml.size() && (xml[j] == '\n' || xml[j] == ' ')) ++j;
-    if (j < xml.size() && xml[j] == '<') i = j - 1;
+  std::size_t from = 0;
+  while (from < xml.size()) {
+    const std::size_t close = xml.find('>', from);
+    if (close == std::string::npos) {
+      out.append(xml, from, std::string::npos);
+      break;
+    }
+    out.append(xml, from, close + 1 - from);
+    std::size_t next = close + 1;
+    while (next < xml.size() && (xml[next] == '\n' || xml[next] == ' ')) ++next;
+    from = next < xml.size() && xml[next] == '<' ? next : close + 1;
   }
   return out;
 }
