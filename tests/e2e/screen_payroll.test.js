@@ -91,6 +91,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await rows.nth(1).waitFor();
     assert.equal(await rows.count(), 2);
     assert.deepEqual(await table.locator("thead th").allTextContents(), ["Nume", "CNP", "Brut", "Deducere", ""]);
+    await screen.getByText(/^iulie 2026 · 2 angajați activi · fond brut 6\.325,00 RON$/).waitFor();
     const marin = table.locator("tr", { hasText: "Marin Maria" });
     await marin.locator(".avatar").getByText("MM").waitFor();
     await marin.locator(".chip", { hasText: "P4 · 8h" }).waitFor();
@@ -275,7 +276,9 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
   });
 
   await withFailureShot(page, "payroll-reges", async () => {
-    await screen.getByRole("button", { name: "Export Registru Salariați (REGES)" }).click();
+    const reges = screen.getByRole("button", { name: "Export Registru Salariați (REGES)" });
+    assert.match(await reges.getAttribute("title"), /REGES-Online.*import manual/);
+    await reges.click();
     await page.getByText("Registru Salariați exportat (REGES-Online).").waitFor();
     assert.ok(existsSync(regesPath));
     const register = readFileSync(regesPath, "utf8");

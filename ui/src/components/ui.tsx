@@ -39,12 +39,12 @@ export function QueryErrorBanner({ error, label, onRetry }: { error: unknown; la
   );
 }
 
-export function NeedsCompany({ title }: { title: string }) {
+export function NeedsCompany({ title, message }: { title: string; message?: string }) {
   const { t } = useTranslation();
   return (
     <div className="page">
       <PageHead title={title} />
-      <p className="muted">{t("shared.common.selectCompany")}</p>
+      <p className="muted">{message ?? t("shared.common.selectCompany")}</p>
     </div>
   );
 }

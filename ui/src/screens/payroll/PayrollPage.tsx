@@ -10,9 +10,10 @@ import { CloseMark } from "../../components/DialogClose";
 import { MonthPicker } from "../../components/MonthPicker";
 import { DateField } from "../../components/pickers";
 import { useCan } from "../../components/useCan";
-import { FormFoot, Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Chip, FormFoot, Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog, saveDialog } from "../../lib/dialog";
+import { ZERO, add, formatDec, parseDec } from "../../lib/decimal";
 import { formatAmount, formatDateList } from "../../lib/format";
 import { initials } from "../../lib/paging";
 import { toast } from "../../lib/toast";
@@ -107,10 +108,10 @@ export function PayrollPage() {
     enabled: !!companyId,
   });
   const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
-  if (!companyId) return <NeedsCompany title={t("payroll.title")} />;
+  if (!companyId) return <NeedsCompany title={t("payroll.title")} message={t("payroll.noCompany")} />;
   const list = employees.data ?? [];
   const active = list.filter((e) => e.active);
-  const fund = active.reduce((sum, e) => sum + Number(e.grossSalary || 0), 0);
+  const fund = active.reduce((sum, e) => add(sum, parseDec(e.grossSalary) ?? ZERO), ZERO);
   const company = companies.data?.find((c) => c.id === companyId);
   const tabs: Tab[] = ["employees", "statement", "leaves", "offices", "simulator", "pontaj"];
   const counts: Partial<Record<Tab, number>> = {
@@ -124,7 +125,7 @@ export function PayrollPage() {
     <div className="page" data-testid="payroll">
       <PageHead
         title={t("payroll.title")}
-        line={`${t(`payroll.months.${month}`)} ${year} · ${t("payroll.activeCount", { count: active.length })} · ${t("payroll.fund", { amount: formatAmount(fund) })}`}
+        line={`${t(`payroll.months.${month}`)} ${year} · ${t("payroll.activeCount", { count: active.length })} · ${t("payroll.fund", { amount: formatDec(fund) })}`}
         actions={
           <>
             <MonthPicker
@@ -145,7 +146,12 @@ export function PayrollPage() {
             <button className="btn primary" hidden={!can("create_employee")} onClick={() => setEditing("new")}>
               {t("payroll.newEmployee")}
             </button>
-            <button className="btn" hidden={!can("export_reges_register")} onClick={() => void exportReges(companyId)}>
+            <button
+              className="btn"
+              hidden={!can("export_reges_register")}
+              title={t("payroll.reges.tooltip")}
+              onClick={() => void exportReges(companyId)}
+            >
               {t("payroll.reges.button")}
             </button>
             <button className="btn" onClick={() => setD112Open(true)}>
@@ -302,9 +308,9 @@ function EmployeesTab({
                 <td>
                   <span className="avatar small">{initials(e.fullName)}</span> {e.fullName}{" "}
                   {employeeChips(e, t).map((c) => (
-                    <span key={c.text} className={c.tone ? `chip ${c.tone}` : "chip"}>
+                    <Chip key={c.text} tone={c.tone}>
                       {c.text}
-                    </span>
+                    </Chip>
                   ))}
                 </td>
                 <td className="mono">{e.cnp || "—"}</td>
