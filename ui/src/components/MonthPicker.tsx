@@ -1,5 +1,5 @@
 // A month chosen in a pop-over: a year with its arrows over twelve month buttons.
-import { useEffect, useRef } from "react";
+import { type ReactNode, useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { MONTH_NAMES } from "../lib/format";
 import "./monthPicker.css";
@@ -11,6 +11,9 @@ export function MonthPicker({
   setOpen,
   onYear,
   onPick,
+  label,
+  mark,
+  testId = "decl-month",
 }: {
   year: number;
   month: number;
@@ -18,8 +21,14 @@ export function MonthPicker({
   setOpen: (open: boolean) => void;
   onYear: (year: number) => void;
   onPick: (month: number) => void;
+  /** The name of the button and its pop-over; "Perioada" unless the screen says otherwise. */
+  label?: string;
+  /** A mark shown before the month on the button. */
+  mark?: ReactNode;
+  testId?: string;
 }) {
   const { t } = useTranslation();
+  const name = label ?? t("shared.monthPicker.period");
   const anchor = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!open) return;
@@ -35,14 +44,16 @@ export function MonthPicker({
         className="btn"
         aria-haspopup="dialog"
         aria-expanded={open}
-        aria-label={t("shared.monthPicker.period")}
-        data-testid="decl-month"
+        aria-label={name}
+        data-testid={testId}
         onClick={() => setOpen(!open)}
       >
+        {mark}
+        {mark ? " " : null}
         {`${MONTH_NAMES[month - 1]} ${year}`} <span aria-hidden="true">▾</span>
       </button>
       {open ? (
-        <div className="popover right" role="dialog" aria-label={t("shared.monthPicker.period")}>
+        <div className="popover right" role="dialog" aria-label={name}>
           <div className="pop-head">
             <button
               className="btn small"
@@ -51,7 +62,7 @@ export function MonthPicker({
             >
               ‹
             </button>
-            <strong>{year}</strong>
+            <strong data-testid={`${testId}-year`}>{year}</strong>
             <button
               className="btn small"
               aria-label={t("shared.monthPicker.nextYear")}

@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
+import { MonthPicker } from "../../components/MonthPicker";
 import { PageHead } from "../../components/ui";
 import { type Dec, formatDec, ZERO } from "../../lib/decimal";
 import { MONTH_NAMES } from "../../lib/format";
@@ -126,6 +127,9 @@ function Register({ companyId }: { companyId: string }) {
               ))}
             </div>
             <MonthPicker
+              testId="cash-month"
+              label={t("bank.period")}
+              mark={<CalendarMark />}
               year={year}
               month={month}
               open={popOpen}
@@ -281,76 +285,6 @@ function DayRows({
         <td className="num">{formatDec(dec(day.balance))}</td>
       </tr>
     </>
-  );
-}
-
-function MonthPicker({
-  year,
-  month,
-  open,
-  setOpen,
-  onYear,
-  onPick,
-}: {
-  year: number;
-  month: number;
-  open: boolean;
-  setOpen: (open: boolean) => void;
-  onYear: (year: number) => void;
-  onPick: (month: number) => void;
-}) {
-  const { t } = useTranslation();
-  const anchor = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const outside = (e: MouseEvent) => {
-      if (anchor.current && !anchor.current.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
-  }, [open, setOpen]);
-  return (
-    <div className="pop-anchor cash-month" ref={anchor}>
-      <button
-        className="btn"
-        aria-haspopup="dialog"
-        aria-expanded={open}
-        aria-label={t("bank.period")}
-        data-testid="cash-month"
-        onClick={() => setOpen(!open)}
-      >
-        <CalendarMark /> {`${MONTH_NAMES[month - 1]} ${year}`} <span aria-hidden="true">▾</span>
-      </button>
-      {open ? (
-        <div className="popover right cash-month-pop" role="dialog" aria-label={t("bank.period")}>
-          <div className="pop-head">
-            <button className="btn small" aria-label={t("bank.prevYear")} onClick={() => onYear(year - 1)}>
-              ‹
-            </button>
-            <strong data-testid="cash-month-year">{year}</strong>
-            <button className="btn small" aria-label={t("bank.nextYear")} onClick={() => onYear(year + 1)}>
-              ›
-            </button>
-          </div>
-          <div className="cash-month-grid">
-            {MONTH_NAMES.map((name, i) => {
-              const chosen = i + 1 === month;
-              return (
-                <button
-                  key={name}
-                  className={chosen ? "pop-item selected" : "pop-item"}
-                  aria-pressed={chosen}
-                  title={`${name} ${year}`}
-                  onClick={() => onPick(i + 1)}
-                >
-                  {name.slice(0, 3)}
-                </button>
-              );
-            })}
-          </div>
-        </div>
-      ) : null}
-    </div>
   );
 }
 
