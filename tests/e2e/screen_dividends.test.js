@@ -4,32 +4,24 @@
 // deletion; the screen looked at in 1280×800 and 1024×600.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
-// A validator kit whose Java runtime is a script: it notes the form it was asked to check and
-// finds a checksum error while the kit holds a "refuse" file, none otherwise. It starts with the
-// D205 validator only.
+// A validator kit that notes the form it was asked to check and finds a checksum error while
+// it holds a "refuse" file, none otherwise. It starts with the D205 validator only.
 function dividendKit() {
-  const root = mkdtempSync(join(tmpdir(), "duk-kit-"));
-  mkdirSync(join(root, "duk", "lib"), { recursive: true });
-  mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
-  writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
-  writeFileSync(join(root, "duk", "lib", "D205Validator.jar"), "");
-  const java = join(root, "jre-min", "bin", "java");
-  writeFileSync(
-    java,
-    `#!/bin/sh
-echo "$5" >> "${root}/runs"
-if [ -e "${root}/refuse" ]; then printf 'E: Suma de control invalidă\\n' > "$7"; echo Erori; exit 0; fi
+  const root = fakeDukKit(
+    ["D205"],
+    `kit="$(dirname "$0")/../.."
+echo "$5" >> "$kit/runs"
+if [ -e "$kit/refuse" ]; then printf 'E: Suma de control invalidă\\n' > "$7"; echo Erori; exit 0; fi
 printf 'ok\\n' > "$7"
 echo 'Validare fara erori'
 `,
   );
-  chmodSync(java, 0o755);
   const runs = () => (existsSync(join(root, "runs")) ? readFileSync(join(root, "runs"), "utf8").split("\n").filter(Boolean) : []);
   return { root, runs };
 }
