@@ -44,9 +44,12 @@ constexpr const char* kDbDividendsColumns =
 constexpr const char* kDbDividendsListWhere =
     " WHERE company_id = ?1 ORDER BY distribution_date DESC, "
     "created_at DESC";
-// A text range rather than a prefix test, so the (company, date) index finds the year.
-constexpr const char* kYearWhere =
-    " WHERE company_id = ?1 AND distribution_date >= ?2 AND distribution_date < ?3 "
+// A text range rather than a prefix test, so the (company, date, created) index finds the
+// year in its order; only the columns the statements read.
+constexpr const char* kDbDividendsOfYear =
+    "SELECT distribution_date, gross_amount, tax_amount, shareholder, beneficiary_cnp, "
+    "beneficiary_resident, beneficiary_type, beneficiary_country, beneficiary_foreign_tax_id "
+    "FROM dividends WHERE company_id = ?1 AND distribution_date >= ?2 AND distribution_date < ?3 "
     "ORDER BY distribution_date DESC, created_at DESC";
 constexpr const char* kDbDividendsGetWhere = " WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kDbDividendsInsert =
@@ -137,19 +140,29 @@ std::vector<Dividend> list_dividends_for_period(Pool& pool, const std::string& c
   return out;
 }
 
-std::vector<Dividend> list_dividends_of_year(Pool& pool, const std::string& company_id,
-                                             std::int32_t year) {
+void visit_dividends_of_year(Pool& pool, const std::string& company_id, std::int32_t year,
+                             const std::function<void(const DeclaredDividend&)>& visit) {
   // Every text starting with the year lies between it and the year with its last digit
   // raised ("2026" .. "2027", "9999" .. "999:").
   const std::string first = fmt::format("{:04}", year);
   std::string past = first;
   ++past.back();
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kDbDividendsColumns) + kYearWhere);
+  auto st = conn->prepare(kDbDividendsOfYear);
   st.bind(1, company_id).bind(2, first).bind(3, past);
-  std::vector<Dividend> out;
-  while (st.step()) out.push_back(read_dividend(st));
-  return out;
+  DeclaredDividend d;
+  while (st.step()) {
+    d.distribution_date = row::text_view(st, 0, "distribution_date");
+    d.gross_amount = row::text_view(st, 1, "gross_amount");
+    d.tax_amount = row::text_view(st, 2, "tax_amount");
+    d.shareholder = st.optional_text_view(3);
+    d.beneficiary_cnp = st.optional_text_view(4);
+    d.beneficiary_resident = row::flag(st, 5, "beneficiary_resident");
+    d.beneficiary_type = row::text_view(st, 6, "beneficiary_type");
+    d.beneficiary_country = st.optional_text_view(7);
+    d.beneficiary_foreign_tax_id = st.optional_text_view(8);
+    visit(d);
+  }
 }
 
 Dividend get_dividend(Connection& conn, const std::string& id, const std::string& company_id) {

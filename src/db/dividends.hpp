@@ -3,6 +3,7 @@
 // from the dated rate table and the tax deadline worked out on every read.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,22 @@ std::string dividend_tax_deadline(std::string_view distribution_date,
 
 // Every dividend of the company, newest distribution first, then newest created first.
 std::vector<Dividend> list_dividends_for_period(Pool& pool, const std::string& company_id);
-// The same, of the distributions dated in `year` only (the yearly statements).
-std::vector<Dividend> list_dividends_of_year(Pool& pool, const std::string& company_id,
-                                             std::int32_t year);
+// What the yearly statements read of a dividend. The views last only while the visit runs.
+struct DeclaredDividend {
+  std::string_view distribution_date;
+  std::string_view gross_amount;
+  std::string_view tax_amount;
+  std::optional<std::string_view> shareholder;
+  std::optional<std::string_view> beneficiary_cnp;
+  bool beneficiary_resident = true;
+  std::string_view beneficiary_type;
+  std::optional<std::string_view> beneficiary_country;
+  std::optional<std::string_view> beneficiary_foreign_tax_id;
+};
+// The distributions dated in `year`, in the order of list_dividends_for_period, each handed
+// to `visit` straight from the row: a year of thousands is read without copying it.
+void visit_dividends_of_year(Pool& pool, const std::string& company_id, std::int32_t year,
+                             const std::function<void(const DeclaredDividend&)>& visit);
 // NotFound when the company has no dividend with that id.
 Dividend get_dividend(Pool& pool, const std::string& id, const std::string& company_id);
 

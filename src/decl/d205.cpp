@@ -56,28 +56,27 @@ std::string decl_d205_digits_of(std::string_view text) {
 
 std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int32_t year,
                            bool is_rectificative) {
-  const std::vector<db::Dividend> dividends = db::list_dividends_of_year(pool, company.id, year);
   const std::string prefix = fmt::format("{:04}", year);
-  std::vector<const db::Dividend*> selected;
-  std::size_t without_cnp = 0;
-  for (const auto& d : dividends) {
-    if (!d.distribution_date.starts_with(prefix) || !d.beneficiary_resident ||
-        d.beneficiary_type == "PJ") {
-      continue;
-    }
-    selected.push_back(&d);
-    if (util::trim(d.beneficiary_cnp.value_or("")).empty()) ++without_cnp;
-  }
-  if (without_cnp > 0) {
-    throw AppError::validation(fmt::format(fmt::runtime(kMissingCnp), year, without_cnp));
-  }
   // Byte order of the CNP; the newest dividend with a name names the beneficiary.
   std::map<std::string, DeclD205BeneficiaryTotal> totals;
-  for (const db::Dividend* d : selected) {
-    DeclD205BeneficiaryTotal& t = totals[util::trim(*d->beneficiary_cnp)];
-    t.gross += decl_d205_amount_or_zero(d->gross_amount);
-    t.tax += decl_d205_amount_or_zero(d->tax_amount);
-    if (t.name.empty() && d->shareholder) t.name = util::trim(*d->shareholder);
+  std::size_t without_cnp = 0;
+  db::visit_dividends_of_year(pool, company.id, year, [&](const db::DeclaredDividend& d) {
+    if (!d.distribution_date.starts_with(prefix) || !d.beneficiary_resident ||
+        d.beneficiary_type == "PJ") {
+      return;
+    }
+    const std::string cnp = util::trim(d.beneficiary_cnp.value_or(""));
+    if (cnp.empty()) {
+      ++without_cnp;
+      return;
+    }
+    DeclD205BeneficiaryTotal& t = totals[cnp];
+    t.gross += decl_d205_amount_or_zero(d.gross_amount);
+    t.tax += decl_d205_amount_or_zero(d.tax_amount);
+    if (t.name.empty() && d.shareholder) t.name = util::trim(*d.shareholder);
+  });
+  if (without_cnp > 0) {
+    throw AppError::validation(fmt::format(fmt::runtime(kMissingCnp), year, without_cnp));
   }
   std::vector<std::string> unnamed;
   for (const auto& [cnp, t] : totals) {

@@ -39,7 +39,7 @@ struct D207BeneficiaryTotal {
   Decimal tax;
 };
 
-std::optional<std::string> d207_present(const std::optional<std::string>& text) {
+std::optional<std::string> d207_present(const std::optional<std::string_view>& text) {
   if (!text) return std::nullopt;
   std::string t = util::trim(*text);
   if (t.empty()) return std::nullopt;
@@ -66,11 +66,10 @@ std::string keep_ascii_digits(std::string_view text) {
 
 std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int32_t year,
                            bool is_rectificative) {
-  const std::vector<db::Dividend> dividends = db::list_dividends_of_year(pool, company.id, year);
   const std::string prefix = fmt::format("{:04}", year);
   std::map<std::pair<std::string, std::string>, D207BeneficiaryTotal> totals;
-  for (const auto& d : dividends) {
-    if (d.beneficiary_resident || !d.distribution_date.starts_with(prefix)) continue;
+  db::visit_dividends_of_year(pool, company.id, year, [&](const db::DeclaredDividend& d) {
+    if (d.beneficiary_resident || !d.distribution_date.starts_with(prefix)) return;
     const auto name = d207_present(d.shareholder);
     if (!name) throw AppError::validation(std::string(kD207NoName));
     const auto country = d207_present(d.beneficiary_country);
@@ -83,7 +82,7 @@ std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int3
     if (created) it->second = {*name, upper, cnp, foreign, Decimal(), Decimal()};
     it->second.gross += d207_amount_or_zero(d.gross_amount);
     it->second.tax += d207_amount_or_zero(d.tax_amount);
-  }
+  });
   if (totals.empty()) throw AppError::validation(std::string(kD207NoBeneficiary));
   const std::string cui = keep_ascii_digits(company.cui);
   if (cui.empty()) throw AppError::validation(std::string(kD207NoCui));

@@ -70,6 +70,19 @@ TEST_F(D205, MatchesTheHandWrittenFile) {
   EXPECT_EQ(call("preview_d205_xml", preview(2025, true)).get<std::string>(), corrective);
 }
 
+TEST_F(D205, OnOneDayTheLastRecordedNameNamesTheBeneficiary) {
+  // Recorded later, stored first: the creation time decides, not the row order.
+  for (const char* row : {"('n1', 20, 'Ion Nou')", "('n2', 10, 'Ion Vechi')"}) {
+    db.exec(std::string("INSERT INTO dividends (id, created_at, shareholder, company_id, "
+                        "distribution_date, gross_amount, tax_rate, tax_amount, net_amount, "
+                        "beneficiary_cnp) SELECT column1, column2, column3, 'c1', '2025-06-10', "
+                        "'100', 10, '10', '90', '2850203400122' FROM (VALUES ") +
+            row + ")");
+  }
+  const std::string xml = call("preview_d205_xml", preview()).get<std::string>();
+  EXPECT_NE(xml.find("den1=\"Ion Nou\" baza1=\"200\" imp1=\"20\""), std::string::npos) << xml;
+}
+
 TEST_F(D205, RefusesWhatCannotBeDeclared) {
   EXPECT_EQ(refusal("preview_d205_xml", preview()),
             "Validation: Date invalide: D205: nu există beneficiari de dividende cu CNP pentru "

@@ -3,7 +3,8 @@
 import { after } from "node:test";
 import { createServer } from "node:http";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { exe, launchChromium, spawnHeadless } from "./program.js";
@@ -107,6 +108,22 @@ export async function startWithCompany(extraEnv = {}, company = {}) {
   await row.getByRole("button", { name: "Setează ca activă" }).click();
   await row.getByText("Activă", { exact: true }).waitFor();
   return { ...started, companyId: setup };
+}
+
+/**
+ * A validator kit of the tax authority as the program looks for it: the integrator, a validator
+ * archive for each of `forms` and a Java runtime that is `script` run by sh (its $5 is the form,
+ * $6 the file checked, $7 the result file). The default finds every file without errors.
+ */
+export function fakeDukKit(forms, script = `printf 'ok\\n' > "$7"\necho 'Validare fara erori'\n`, root = mkdtempSync(join(tmpdir(), "duk-kit-"))) {
+  mkdirSync(join(root, "duk", "lib"), { recursive: true });
+  mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
+  writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
+  for (const form of forms) writeFileSync(join(root, "duk", "lib", `${form}Validator.jar`), "");
+  const java = join(root, "jre-min", "bin", "java");
+  writeFileSync(java, `#!/bin/sh\n${script}`);
+  chmodSync(java, 0o755);
+  return root;
 }
 
 /** A command called the way the page calls it. */

@@ -3,27 +3,14 @@
 // listed with the whole quarter locked.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
-
-// A validator kit whose Java runtime is a script that finds every D394 without errors.
-function passingKit() {
-  const root = mkdtempSync(join(tmpdir(), "duk-kit-"));
-  mkdirSync(join(root, "duk", "lib"), { recursive: true });
-  mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
-  writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
-  writeFileSync(join(root, "duk", "lib", "D394Validator.jar"), "");
-  const java = join(root, "jre-min", "bin", "java");
-  writeFileSync(java, `#!/bin/sh\nprintf 'ok\\n' > "$7"\necho 'Validare fara erori'\n`);
-  chmodSync(java, 0o755);
-  return root;
-}
+import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 test("D394 view: compute March, dialog, quarterly export validated, filing listed", async () => {
-  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: passingKit() });
+  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: fakeDukKit(["D394"]) });
   const contact = (input) => invoke(page, "create_contact", { input: { companyId, contactType: "CUSTOMER", ...input } });
   const alfa = await contact({ legalName: "Client Alfa SRL", cui: "RO14399840", country: "RO" });
   const kunde = await contact({ legalName: "Kunde GmbH", cui: "DE811128135", country: "DE" });

@@ -5,12 +5,12 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { browserFolders, freePort, startAnafFake } from "./anaf_fake.js";
-import { artifacts, exe, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -121,22 +121,10 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr(sys.argv[2] + ".xml", xml)
 `;
 
-// A validator kit whose Java runtime is a script that finds every D301 without errors.
-function passingD301Kit(root) {
-  mkdirSync(join(root, "duk", "lib"), { recursive: true });
-  mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
-  writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
-  writeFileSync(join(root, "duk", "lib", "D301Validator.jar"), "");
-  const java = join(root, "jre-min", "bin", "java");
-  writeFileSync(java, `#!/bin/sh\nprintf 'ok\\n' > "$7"\necho 'Validare fara erori'\n`);
-  chmodSync(java, 0o755);
-  return root;
-}
-
 test("D301 view: the reverse-charge purchase aggregated once, confirmed, exported and filed", async () => {
   const work = mkdtempSync(join(tmpdir(), "d301-e2e-"));
   after(() => rmSync(work, { recursive: true, force: true }));
-  const kit = passingD301Kit(join(work, "kit"));
+  const kit = fakeDukKit(["D301"], undefined, join(work, "kit"));
   const { page, companyId, database } = await startWithCompany(
     { TOVANEL_DUK_KIT: kit },
     { vatPayer: false, iban: "RO49AAAA1B31007593840000", bankName: "Banca Transilvania" },

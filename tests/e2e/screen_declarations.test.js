@@ -3,24 +3,11 @@
 // longer be reopened), the filing's status kept by hand.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
-
-// A validator kit whose Java runtime is a script that finds a checksum error in every file.
-function refusingKit() {
-  const root = mkdtempSync(join(tmpdir(), "duk-kit-"));
-  mkdirSync(join(root, "duk", "lib"), { recursive: true });
-  mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
-  writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
-  writeFileSync(join(root, "duk", "lib", "D300Validator.jar"), "");
-  const java = join(root, "jre-min", "bin", "java");
-  writeFileSync(java, `#!/bin/sh\nprintf 'E: Suma de control invalidă\\n' > "$7"\necho Erori\n`);
-  chmodSync(java, 0o755);
-  return root;
-}
+import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 async function invoiceOfMarch(page, companyId, contactId) {
   const draft = await invoke(page, "create_invoice_draft", {
@@ -34,7 +21,8 @@ async function invoiceOfMarch(page, companyId, contactId) {
 }
 
 test("declarations: compute March, export refused then anyway, filing locks the month, status by hand", async () => {
-  const kit = refusingKit();
+  // The kit finds a checksum error in every file.
+  const kit = fakeDukKit(["D300"], `printf 'E: Suma de control invalidă\\n' > "$7"\necho Erori\n`);
   const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: kit });
   const alfa = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },

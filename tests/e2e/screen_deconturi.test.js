@@ -1,6 +1,6 @@
 // The expense-report screen: an advance granted to an employee, a two-month delegation with
 // a transport line, its per diem computed, the report approved with the advance settled and
-// its note in the ledger; the screen looked at in 1280×800 and 1024×600.
+// its note in the ledger's journal; the screen looked at in 1280×800 and 1024×600.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -113,12 +113,6 @@ test("expense reports: an advance, a two-month delegation, its per diem and its 
     await advance.getByText("Decontat").waitFor();
     assert.deepEqual((await advance.locator("td").allInnerTexts()).slice(3, 5), ["500,00", "0,00"]);
     assert.equal(await advance.getByRole("button", { name: "Restituie" }).count(), 0);
-    // The approval's note settles the advance against 542.
-    const register = JSON.stringify(
-      await invoke(page, "journal_register", { companyId, periodFrom: "2026-04-03", periodTo: "2026-04-03" }),
-    );
-    assert.match(register, /542/);
-    assert.match(register, /624/);
   });
 
   for (const [width, height] of [
@@ -141,4 +135,24 @@ test("expense reports: an advance, a two-month delegation, its per diem and its 
       });
     }
   }
+
+  await withFailureShot(page, "deconturi-note", async () => {
+    // The approval's note in April's journal: the expenses, the advance settled against 542 and
+    // the 20 lei spent above it paid out of the till.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
+    const ledger = page.getByTestId("ledger");
+    await ledger.getByLabel("Luna").fill("2026-04");
+    const rows = ledger.getByTestId("gl-journal").locator("tbody tr", { hasText: "Decont cheltuieli Cluj" });
+    await rows.nth(3).waitFor();
+    const lines = [];
+    for (const row of await rows.all()) lines.push((await row.locator("td").allInnerTexts()).slice(4, 8));
+    assert.deepEqual(lines, [
+      ["625", "—", "400,00", "—"],
+      ["624", "—", "120,00", "—"],
+      ["—", "542", "—", "500,00"],
+      ["—", "5311", "—", "20,00"],
+    ]);
+    await page.screenshot({ path: join(artifacts, "deconturi-note.png"), fullPage: true });
+  });
 });

@@ -4,23 +4,11 @@
 // VAT-on-receipt mention and its B3 tick, exported. D700 and D710 record no filing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
-
-function passingKit() {
-  const root = mkdtempSync(join(tmpdir(), "duk-kit-"));
-  mkdirSync(join(root, "duk", "lib"), { recursive: true });
-  mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
-  writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
-  for (const code of ["D100", "D101", "D700", "D710"]) writeFileSync(join(root, "duk", "lib", `${code}Validator.jar`), "");
-  const java = join(root, "jre-min", "bin", "java");
-  writeFileSync(java, `#!/bin/sh\nprintf 'ok' > "$7"\n`);
-  chmodSync(java, 0o755);
-  return root;
-}
+import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 async function openReportsOfMarch(page, tab) {
   const link = page.locator("[data-nav=rapoarte]");
@@ -40,7 +28,7 @@ async function waitForFile(path) {
 }
 
 test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700 with B3", async () => {
-  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: passingKit() }, { cui: "RO18547290" });
+  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: fakeDukKit(["D100", "D101", "D700", "D710"]) }, { cui: "RO18547290" });
   const client = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO14399840", country: "RO" },
   });

@@ -323,7 +323,10 @@ function D205Card({ companyId, foreign }: { companyId: string; foreign: number }
       if (!destPath) return;
       setBusy("export");
       const r = (await api.dividends.exportD205Official(
-        { companyId, year: Number(year), destPath, isRectificative: rect },
+        companyId,
+        Number(year),
+        destPath,
+        rect,
         skipDukOverride,
       )) as ExportOutcome;
       if (!r.written) {
@@ -399,12 +402,7 @@ function D207Card({ companyId }: { companyId: string }) {
       });
       if (!destPath) return;
       setBusy("export");
-      const r = (await api.dividends.exportD207Official({
-        companyId,
-        year: Number(year),
-        destPath,
-        isRectificative: rect,
-      })) as ExportOutcome;
+      const r = (await api.dividends.exportD207Official(companyId, Number(year), destPath, rect)) as ExportOutcome;
       if (!r.written) {
         toast.error(r.issues[0]?.message ?? t("dividends.d207.exportFailed"));
         return;
