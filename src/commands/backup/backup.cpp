@@ -690,13 +690,13 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   // place; the live database is replaced in one rename, so the path never goes missing,
   // and the database it held stays as the safety copy. Any failure puts the previous
   // items back and serves the previous database.
+  const fs::path previous = staging.path() / "previous";
+  if (auto e = make_private_dir(previous)) throw io_error(previous, e);
   {
     auto conn = state.pool().acquire();
     conn->exec(kCheckpoint);
   }
   state.pool().close();
-  const fs::path previous = staging.path() / "previous";
-  if (auto e = make_private_dir(previous)) throw io_error(previous, e);
   const fs::path safety = fs::path(live_db).replace_extension("db.bak");
   Swap swap;
   try {
