@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/backup/files.hpp"
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "state/archive_dir.hpp"
 
 namespace tovanel {
 
@@ -12,6 +14,16 @@ void run_startup_tasks(const std::shared_ptr<App>& app) {
   const AppState* state = app->state();
   if (state == nullptr) return;
   const StartupServices& services = app->startup();
+
+  // What an interrupted restore replaced, removed in the background.
+  if (const auto& pool = state->pool_handle()) {
+    try {
+      backup::remove_restore_leftovers(pool->connection_options().file,
+                                       resolve_archive_dir(*state));
+    } catch (const std::exception& e) {
+      log::warn(log::kTargetLib, "Restore leftovers not removed", {{"err", e.what()}});
+    }
+  }
 
   std::vector<std::string> companies;
   bool listed = true;

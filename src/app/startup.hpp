@@ -1,7 +1,8 @@
 #pragma once
-// The steps that finish start-up once the application state is managed: repair the stock
-// transfers a previous run left half done (company by company, before the window is
-// usable), start the supervised background tasks, start the upload reconciliation.
+// The steps that finish start-up once the application state is managed: hand what an
+// interrupted restore left to the background removal, repair the stock transfers a
+// previous run left half done (company by company, before the window is usable), start
+// the supervised background tasks, start the upload reconciliation.
 
 #include <array>
 #include <memory>

@@ -34,6 +34,7 @@ namespace {
 constexpr std::size_t kZipBlockBytes = 1 << 20;
 constexpr std::size_t kZipDictionaryBytes = 32 << 10;
 constexpr std::size_t kZipOutputBuffer = 1 << 20;
+constexpr std::uint64_t kZipWritebackBytes = 8 << 20;
 constexpr std::uint64_t kZip32Max = 0xFFFFFFFFu;
 // Past this an entry's sizes may not fit the 32-bit fields once deflated.
 constexpr std::uint64_t kZip64EntryFrom = 0xFFFF0000u;
@@ -63,6 +64,11 @@ int zip_level_for(std::string_view name) {
   // than half the time.
   if (ext == "pdf" || ext == "db") return Z_BEST_SPEED;
   return Z_DEFAULT_COMPRESSION;
+}
+
+// libdeflate's CRC runs several times faster than zlib's on the same bytes.
+std::uint32_t zip_crc(const char* data, std::size_t len) {
+  return static_cast<std::uint32_t>(libdeflate_crc32(0, data, len));
 }
 
 struct ZipSourceFile {
@@ -102,8 +108,7 @@ ZipBlock zip_deflate_block(const char* data, std::size_t dict, std::size_t len, 
                            bool last) {
   ZipBlock block;
   block.raw = len;
-  block.crc =
-      static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(data + dict), len));
+  block.crc = zip_crc(data + dict, len);
   z_stream zs{};
   if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw AppError::archive("deflate init failed");
@@ -245,6 +250,7 @@ struct ZipWriter::Impl {
 
   std::string out;
   std::uint64_t flushed = 0;  // bytes already in the file before `out`
+  std::uint64_t writeback_from = 0;
 
   unsigned threads = util::usable_cores(8);
   std::mutex mutex;
@@ -316,6 +322,13 @@ struct ZipWriter::Impl {
     }
     flushed += out.size();
     out.clear();
+    // The disk starts on what is written while the rest is still being compressed, so
+    // the flush at the end has little left to wait for.
+    if (flushed - writeback_from >= kZipWritebackBytes) {
+      ::sync_file_range(fd, static_cast<off_t>(writeback_from),
+                        static_cast<off_t>(flushed - writeback_from), SYNC_FILE_RANGE_WRITE);
+      writeback_from = flushed;
+    }
   }
 
   std::uint64_t position() const { return flushed + out.size(); }
@@ -403,16 +416,14 @@ ZipBlock zip_single_block(std::string raw, int level) {
   if (level == Z_NO_COMPRESSION || raw.empty()) {
     ZipBlock b;
     b.raw = raw.size();
-    b.crc = static_cast<std::uint32_t>(
-        ::crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+    b.crc = zip_crc(raw.data(), raw.size());
     b.data = std::move(raw);
     b.stored = true;
     return b;
   }
   ZipBlock b;
   b.raw = raw.size();
-  b.crc = static_cast<std::uint32_t>(
-      ::crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+  b.crc = zip_crc(raw.data(), raw.size());
   libdeflate_compressor* c = zip_compressor(level);
   // Output that would not be smaller is not wanted: the entry is stored then.
   b.data.resize(raw.size());
@@ -505,8 +516,7 @@ void ZipWriter::add_file(std::string_view name, const std::filesystem::path& sou
       if (level == Z_NO_COMPRESSION) {
         ZipBlock b;
         b.raw = len;
-        b.crc = static_cast<std::uint32_t>(
-            ::crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+        b.crc = zip_crc(raw.data(), raw.size());
         b.data = std::move(raw);
         b.stored = true;
         return b;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "commands/backup/files.hpp"
 #include "db/pool/pool.hpp"
 #include "support/command_fixture.hpp"
 #include "util/zip_writer.hpp"
@@ -185,6 +186,9 @@ TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
   EXPECT_EQ(call("wipe_all_data"), Json());  // a second wipe finds nothing to keep
   backend.login("admin");
 
+  // What an interrupted restore left beside the database and the archive goes too.
+  backup_write_file(db.dir.path() / ".data.db.restore-Ab12Cd" / "previous" / "data.db", "old");
+  backup_write_file(db.dir.path() / ".Arhiva firmei.restore-Ef34Gh" / "previous" / "x.xml", "x");
   EXPECT_EQ(call("import_backup", {{"path", zip.string()}}), Json());
   EXPECT_FALSE(state().authenticated());
   auto restored = tables();
@@ -198,6 +202,8 @@ TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
       "UNION ALL SELECT xml_path FROM received_invoices");
   while (paths.step()) EXPECT_TRUE(fs::exists(paths.text(0))) << paths.text(0);
   EXPECT_TRUE(fs::exists(db.dir.path() / "data.db.bak"));
+  // What the restore replaced goes after the answer.
+  backup::wait_for_removals();
   for (const auto& e : fs::directory_iterator(db.dir.path())) {
     EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
   }
@@ -288,8 +294,8 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
     EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
   }
 
-  // A failure after the safety copy: the backup's archive folder cannot be made (its
-  // parent is a file). Database, files and session stay as they were.
+  // A failure after the checks: the backup's archive folder cannot be made (its parent is
+  // a file). Nothing was swapped, so there is no safety copy either.
   backup_write_file(db.dir.path() / "un-fisier", "x");
   const std::string bad_dest = (db.dir.path() / "un-fisier" / "arhiva").string();
   python_zip(db.dir.path() / "late.zip",
@@ -301,13 +307,41 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
   const std::string late =
       refusal("import_backup", {{"path", (db.dir.path() / "late.zip").string()}});
   EXPECT_EQ(late.rfind("Io: ", 0), 0u) << late;
-  EXPECT_TRUE(fs::exists(db.dir.path() / "data.db.bak"));
+  EXPECT_FALSE(fs::exists(db.dir.path() / "data.db.bak"));
   EXPECT_TRUE(state().authenticated());
   EXPECT_EQ(tables(), rows);
   EXPECT_EQ(tree(custom_archive()), archive);
   for (const auto& e : fs::directory_iterator(db.dir.path())) {
     EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
   }
+
+  // A failure in the middle of the swap, after the database and the archive folder were
+  // replaced: the application data folder lies on another file system, so its invoices
+  // folder cannot be moved aside. Every swapped item goes back.
+  const fs::path other = fs::path("/dev/shm") / db.dir.path().filename();
+  struct stat here {
+  }, there{};
+  if (::stat("/dev/shm", &there) != 0 || ::stat(db.dir.path().c_str(), &here) != 0 ||
+      here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system for the swap failure";
+  }
+  const auto invoices = tree(data_dir() / "invoices");
+  fs::copy(data_dir(), other, fs::copy_options::recursive);
+  fs::remove_all(data_dir());
+  fs::create_directory_symlink(other, data_dir());
+  const std::string swap = refusal("import_backup", {{"path", good.string()}});
+  EXPECT_EQ(swap.rfind("Io: ", 0), 0u) << swap;
+  EXPECT_FALSE(fs::exists(db.dir.path() / "data.db.bak"));
+  EXPECT_TRUE(state().authenticated());
+  EXPECT_EQ(tables(), rows);
+  EXPECT_EQ(tree(custom_archive()), archive);
+  EXPECT_EQ(tree(data_dir() / "invoices"), invoices);
+  for (const auto& dir : {db.dir.path(), custom_archive().parent_path()}) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+    }
+  }
+  fs::remove_all(other);
 }
 
 TEST_F(BackupTest, WipeGuardCountsFromTheFirstYearStillKept) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -98,6 +99,8 @@ constexpr const char* kRetentionRefusal =
 
 // One entry may not exceed this, whatever its header claims; the sum must fit the disk.
 constexpr std::uint64_t kMaxEntryBytes = 64ull << 30;
+// Unpacked data handed to the disk in steps of this size.
+constexpr std::uint64_t kWritebackBytes = 8 << 20;
 
 constexpr const char* kRequiredTables[] = {"companies",         "invoices", "invoice_line_items",
                                            "contacts",          "settings", "received_invoices",
@@ -110,7 +113,6 @@ constexpr const char* kCountTable =
 constexpr const char* kInvoiceColumns = "SELECT name FROM pragma_table_info('invoices')";
 constexpr const char* kIntegrityCheck = "PRAGMA integrity_check";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
-constexpr const char* kBackupVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kVacuum = "VACUUM";
 constexpr const char* kCompanyIds = "SELECT id FROM companies";
 constexpr const char* kAppTables =
@@ -308,9 +310,9 @@ void walk_backup(const fs::path& zip_path, Fn&& fn) {
 }
 
 // Copies the entry's data into a new private file; refuses data past the entry's size or
-// the cap, and a failed CRC. Without `sync` the caller flushes the file system once later.
-void extract_to(archive* a, archive_entry* entry, const std::string& name, const fs::path& file,
-                bool sync = true) {
+// the cap, and a failed CRC. The caller flushes the file system once when all is unpacked;
+// the disk is asked to start on the file at once, so that flush finds little left.
+void extract_to(archive* a, archive_entry* entry, const std::string& name, const fs::path& file) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) throw io_error(file.parent_path(), ec);
@@ -325,8 +327,9 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
   const std::uint64_t limit = archive_entry_size_is_set(entry)
                                   ? static_cast<std::uint64_t>(archive_entry_size(entry))
                                   : kMaxEntryBytes;
-  std::vector<char> block(1 << 16);
+  std::vector<char> block(1 << 18);
   std::uint64_t total = 0;
+  std::uint64_t written_back = 0;
   for (;;) {
     const la_ssize_t got = archive_read_data(a, block.data(), block.size());
     if (got < 0) {
@@ -343,32 +346,47 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
       }
       done += n;
     }
+    if (total - written_back >= kWritebackBytes) {
+      ::sync_file_range(out, static_cast<off_t>(written_back),
+                        static_cast<off_t>(total - written_back), SYNC_FILE_RANGE_WRITE);
+      written_back = total;
+    }
   }
-  if (sync && ::fsync(out) != 0) throw io_error(file, errno);
+  if (total > written_back) {
+    ::sync_file_range(out, static_cast<off_t>(written_back),
+                      static_cast<off_t>(total - written_back), SYNC_FILE_RANGE_WRITE);
+  }
   const int fd = closer.fd;
   closer.fd = -1;
   if (::close(fd) != 0) throw io_error(file, errno);
 }
 
-// A scratch folder removed with everything in it when the object ends.
+// A scratch folder removed with everything in it when the object ends, at once or, once
+// it holds what a restore replaced, after the answer.
 class Scratch {
  public:
   explicit Scratch(const fs::path& beside) {
     std::string name =
-        (beside.parent_path() / ("." + beside.filename().string() + ".restore-XXXXXX")).string();
+        (beside.parent_path() / (backup::scratch_prefix(beside) + "XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) throw io_error(beside, errno);
     path_ = name;
   }
   ~Scratch() {
+    if (later_) {
+      backup::remove_later(path_);
+      return;
+    }
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
+  void remove_later() { later_ = true; }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   const fs::path& path() const { return path_; }
 
  private:
   fs::path path_;
+  bool later_ = false;
 };
 
 void remove_side_files(const fs::path& db) {
@@ -461,40 +479,56 @@ void free_space_check(const fs::path& dir, std::uint64_t needed) {
   }
 }
 
-// One rename of the swap, undone by `undo` when a later step fails.
-struct Swapped {
-  fs::path target;
-  fs::path staged;    // where the new item came from
-  fs::path previous;  // where the old item went; empty when there was none
-  bool placed = false;
+// The swap's steps done so far, each with what puts it back; undone in reverse when a
+// later step fails.
+class Swap {
+ public:
+  // Renames `from` to `to`; undone by the rename back.
+  void rename(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) throw io_error(from, ec);
+    undo_.push_back([from, to](std::error_code& e) { fs::rename(to, from, e); });
+  }
+  // Moves the item at `target` to `previous`, when there is one, and the staged item into
+  // its place.
+  void replace(const fs::path& staged, const fs::path& target, const fs::path& previous) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) rename(target, previous);
+    rename(staged, target);
+  }
+  void then(std::function<void(std::error_code&)> undo) { undo_.push_back(std::move(undo)); }
+
+  void undo() noexcept {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      std::error_code ec;
+      (*it)(ec);
+      if (ec) {
+        log::error(kBackupTarget, "import_backup: could not put back the previous item",
+                   {{"error", ec.message()}});
+      }
+    }
+    undo_.clear();
+  }
+
+ private:
+  std::vector<std::function<void(std::error_code&)>> undo_;
 };
 
-void swap_in(std::vector<Swapped>& done, const fs::path& staged, const fs::path& target,
-             const fs::path& previous) {
-  Swapped s{target, staged, {}, false};
+// The safety copy: the closed and checkpointed live database under a second name, a link
+// where the file system has them (nothing is copied), else a copy.
+void keep_safety_copy(const fs::path& live_db, const fs::path& safety, const fs::path& scratch) {
+  if (::link(live_db.c_str(), safety.c_str()) == 0) return;
+  const fs::path copy = scratch / "safety.db";
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(target, ec))) {
-    fs::rename(target, previous, ec);
-    if (ec) throw io_error(target, ec);
-    s.previous = previous;
+  fs::copy_file(live_db, copy, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) ec = std::error_code(errno, std::generic_category());
+    if (fd >= 0) ::close(fd);
   }
-  done.push_back(s);
-  fs::rename(staged, target, ec);
-  if (ec) throw io_error(target, ec);
-  done.back().placed = true;
-}
-
-void undo_swaps(std::vector<Swapped>& done) {
-  for (auto it = done.rbegin(); it != done.rend(); ++it) {
-    std::error_code ec;
-    if (it->placed) fs::rename(it->target, it->staged, ec);
-    if (!it->previous.empty()) fs::rename(it->previous, it->target, ec);
-    if (ec) {
-      log::error(kBackupTarget, "import_backup: could not put back the previous item",
-                 {{"path", it->target.string()}, {"error", ec.message()}});
-    }
-  }
-  done.clear();
+  if (!ec) fs::rename(copy, safety, ec);
+  if (ec) throw AppError::other(kSafetyCopyFailed + ec.message());
 }
 
 // Everything written to the file system holding `dir` reaches the disk: one flush for the
@@ -506,6 +540,12 @@ void flush_file_system(const fs::path& dir) {
   const int err = errno;
   ::close(fd);
   if (rc != 0) throw io_error(dir, err);
+}
+
+bool same_file_system(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
 struct StagedFolders {
@@ -543,7 +583,7 @@ void stage_backup_files(const fs::path& zip_path, const StagedFolders& to) {
           const fs::path file = *root / plan.rest;
           std::error_code e;
           fs::remove(file, e);
-          extract_to(a, entry, name, file, false);
+          extract_to(a, entry, name, file);
         });
       } catch (...) {
         errors[k] = std::current_exception();
@@ -554,7 +594,6 @@ void stage_backup_files(const fs::path& zip_path, const StagedFolders& to) {
   for (const auto& e : errors) {
     if (e) std::rethrow_exception(e);
   }
-  flush_file_system(to.archive);  // the staged invoices and receipts go with the database
 }
 
 void import_backup(App& app, const AppState& state, const ImportBackupArgs& args) {
@@ -575,19 +614,12 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   if (!has_db) throw AppError::other(kNoDataDb);
   free_space_check(data_dir, total);
 
-  // 2. From here on the program is ours alone. The safety copy of the live database is made
-  // while the backup is unpacked and checked, and replaces the previous one only once the
-  // backup's database passed its checks.
+  // 2. From here on the program is ours alone.
   auto job = app.maintenance().begin();
   if (!job) throw AppError::conflict(kMaintenanceRunning);
+  backup::remove_restore_leftovers(live_db, resolve_archive_dir(state));
   Scratch staging(live_db);
   const fs::path staged_db = staging.path() / "data.db";
-  const fs::path safety = fs::path(live_db).replace_extension("db.bak");
-  const fs::path safety_new = staging.path() / "safety.db";
-  auto safety_copy = std::async(std::launch::async, [&state, &safety_new] {
-    auto conn = state.pool().acquire();
-    conn->prepare(kBackupVacuumInto).bind(1, safety_new.string()).exec();
-  });
 
   // 3. The database, staged beside the live one and checked there while the files are
   // unpacked beside the folders they will replace.
@@ -596,7 +628,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
                 if (plan.place != Place::Database) return;
                 std::error_code ec;
                 fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
-                extract_to(a, entry, name, staged_db, false);
+                extract_to(a, entry, name, staged_db);
               });
   std::optional<fs::path> peeked_archive;
   try {
@@ -630,19 +662,8 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
       staging_failed = std::current_exception();
     }
   }
-  // The backup's own faults come first, then the safety copy's, then the unpacking's.
+  // The backup's own faults come first, then the unpacking's.
   const fs::path checked_archive = checking.get();
-  try {
-    safety_copy.get();
-  } catch (const AppError& e) {
-    throw AppError::other(kSafetyCopyFailed + e.text());
-  }
-  {
-    std::error_code ec;
-    fs::rename(safety_new, safety, ec);
-    if (ec) throw AppError::other(kSafetyCopyFailed + ec.message());
-    narrow_if_present(safety);
-  }
   if (staging_failed) std::rethrow_exception(staging_failed);
   if (!peeked_archive || checked_archive != archive_dir) {
     throw AppError::other(kDbUnopenable);
@@ -651,7 +672,6 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   const fs::path staged_archive = archive_staging->path() / "archive";
   const fs::path staged_invoices = staging.path() / "invoices";
   const fs::path staged_receipts = staging.path() / "receipts";
-  std::error_code ec;
   {
     auto pool = db::Pool::open(existing_file(staged_db));
     rewrite_paths(*pool, archive_dir, data_dir);
@@ -659,37 +679,55 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     conn->exec(kCheckpoint);
   }
   remove_side_files(staged_db);
-  // The staged database on disk before it is swapped in.
+  // Everything staged is on the disk before it is swapped in: one flush for each file
+  // system the staged items lie on.
   flush_file_system(staging.path());
+  if (!same_file_system(staging.path(), archive_staging->path())) {
+    flush_file_system(archive_staging->path());
+  }
 
   // 4. The swap: the old pool closed after a full checkpoint, then every item renamed into
-  // place; any failure puts the previous ones back and serves the previous database.
+  // place; the live database is replaced in one rename, so the path never goes missing,
+  // and the database it held stays as the safety copy. Any failure puts the previous
+  // items back and serves the previous database.
+  const fs::path previous = staging.path() / "previous";
+  if (auto e = make_private_dir(previous)) throw io_error(previous, e);
   {
     auto conn = state.pool().acquire();
     conn->exec(kCheckpoint);
   }
   state.pool().close();
-  const fs::path previous = staging.path() / "previous";
-  if (auto e = make_private_dir(previous)) throw io_error(previous, e);
-  std::vector<Swapped> done;
+  const fs::path safety = fs::path(live_db).replace_extension("db.bak");
+  Swap swap;
   try {
+    std::error_code ec;
     for (const char* side : {"-wal", "-shm"}) {
       const fs::path file = live_db.string() + side;
-      if (fs::exists(file, ec)) {
-        fs::rename(file, previous / (std::string("data.db") + side), ec);
-        if (ec) throw io_error(file, ec);
-        done.push_back({file, {}, previous / (std::string("data.db") + side), false});
+      if (fs::exists(fs::symlink_status(file, ec))) {
+        swap.rename(file, previous / (std::string("data.db") + side));
       }
     }
-    swap_in(done, staged_db, live_db, previous / "data.db");
-    swap_in(done, staged_archive, archive_dir, archive_staging->path() / "previous");
-    swap_in(done, staged_invoices, data_dir / "invoices", previous / "invoices");
-    swap_in(done, staged_receipts, data_dir / "receipts", previous / "receipts");
+    if (fs::exists(fs::symlink_status(safety, ec))) swap.rename(safety, previous / "data.db.bak");
+    keep_safety_copy(live_db, safety, staging.path());
+    narrow_if_present(safety);
+    swap.then([safety](std::error_code& e) { fs::remove(safety, e); });
+    {
+      std::error_code e;
+      fs::rename(staged_db, live_db, e);
+      if (e) throw io_error(live_db, e);
+    }
+    swap.then([&staged_db, &live_db, safety](std::error_code& e) {
+      fs::rename(live_db, staged_db, e);
+      if (!e) fs::rename(safety, live_db, e);
+    });
+    swap.replace(staged_archive, archive_dir, archive_staging->path() / "previous");
+    swap.replace(staged_invoices, data_dir / "invoices", previous / "invoices");
+    swap.replace(staged_receipts, data_dir / "receipts", previous / "receipts");
     auto pool = db::Pool::open(existing_file(live_db));
     db::run_migrations(*pool, db::embedded_migrations());
     replace_pool(state, pool);
   } catch (...) {
-    undo_swaps(done);
+    swap.undo();
     try {
       replace_pool(state, db::Pool::open(existing_file(live_db)));
     } catch (const AppError& e) {
@@ -698,6 +736,11 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     }
     throw;
   }
+  // What was replaced goes after the answer, with what an earlier run left beside the
+  // restored archive folder.
+  staging.remove_later();
+  archive_staging->remove_later();
+  backup::remove_restore_leftovers(live_db, archive_dir);
   // The restored books have their own users: whoever was logged in signs in again.
   clear_session(state);
   log::info(kBackupTarget, "import_backup: backup restored",
@@ -778,6 +821,8 @@ void wipe_all_data(App& app, const AppState& state, const WipeArgs& args) {
   log::info(kGdprTarget, "GDPR wipe: keychain tokens deleted for all companies",
             {{"count", std::to_string(companies.size())}});
 
+  // A restore's replaced folders may still be going: the wipe clears what is left.
+  backup::wait_for_removals();
   std::error_code ec;
   for (const fs::path& dir : {archive_dir, data_dir / "archive", data_dir / "invoices",
                               data_dir / "receipts", documents_dir()}) {

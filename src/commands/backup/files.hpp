@@ -34,6 +34,21 @@ class Snapshot {
 // followed. Archive error naming the first entry that could not be removed.
 void clear_directory(const std::filesystem::path& dir);
 
+// The restore's scratch folders are named beside what they replace: `.data.db.restore-`
+// and six random characters beside the database file, likewise beside the archive folder.
+std::string scratch_prefix(const std::filesystem::path& beside);
+
+// Removes the folder with everything in it on a thread of its own: what a restore replaced
+// (thousands of files) goes after the answer. A folder already queued is not queued again;
+// one the program did not get to before it ended is left for remove_restore_leftovers.
+void remove_later(std::filesystem::path dir);
+// Waits until every folder handed to remove_later is gone or could not be removed.
+void wait_for_removals();
+// Hands the scratch folders an earlier run left beside the database file and beside the
+// archive folder to remove_later.
+void remove_restore_leftovers(const std::filesystem::path& db_file,
+                              const std::filesystem::path& archive_dir);
+
 // "%Y%m%d_%H%M%S" and "%d.%m.%Y %H:%M UTC" of the current UTC time.
 std::string utc_stamp();
 std::string utc_readme_date();
