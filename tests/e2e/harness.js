@@ -216,3 +216,14 @@ export async function pickMonth(scope, year, month) {
   await pop.locator(".month-picker-grid button").nth(month - 1).click();
   await pop.waitFor({ state: "detached" });
 }
+
+/** Waits until `locator` matches `count` elements: a tab's list is replaced after the click. */
+export async function expectCount(locator, count, timeout = 30000) {
+  const until = Date.now() + timeout;
+  let seen = await locator.count();
+  while (seen !== count && Date.now() < until) {
+    await new Promise((r) => setTimeout(r, 100));
+    seen = await locator.count();
+  }
+  assert.equal(seen, count);
+}

@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { artifacts, exe, expectText, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectCount, expectText, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -70,7 +70,7 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     await expectText(tab("Noi"), /2$/, "textContent");
     await tab("Aprobate").click();
     await row("6422451356").waitFor();
-    assert.equal(await table.locator("tbody tr").count(), 1);
+    await expectCount(table.locator("tbody tr"), 1);
     await row("6422451356").getByRole("button", { name: "Arhivează" }).waitFor();
     await page.screenshot({ path: join(artifacts, "received-approved.png"), fullPage: true });
 
