@@ -61,6 +61,17 @@ std::string decode_statement_text(std::string_view bytes) {
   return iconv_decode(bytes, "CP1250", 1);
 }
 
+StatementText::StatementText(std::string_view bytes) {
+  std::string_view plain = bytes;
+  if (statement_starts_with(plain, "\xEF\xBB\xBF")) plain.remove_prefix(3);
+  if (util::is_valid_utf8(plain)) {
+    view_ = plain;
+  } else {
+    decoded_ = decode_statement_text(bytes);
+    view_ = decoded_;
+  }
+}
+
 std::string siphash13_hex(std::string_view bytes) {
   SipState s;
   const std::size_t whole = bytes.size() / 8 * 8;

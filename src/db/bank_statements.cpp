@@ -167,27 +167,30 @@ StoredBankStatement store_one(Connection& conn, const NewBankStatement& in) {
   seen.reserve(in.lines.size());
   const std::string fallback_currency =
       account_currency && !account_currency->empty() ? *account_currency : "RON";
+  // Every text is bound in place: the lines, the statement's ids and this row's own texts
+  // all outlive the row's step, and copying each into SQLite cost a tenth of the import.
   auto insert = conn.prepare(kBankStatementsInsertLine);
+  insert.bind_static(2, statement_id).bind_static(3, in.company_id);
   std::string hash;
   for (const auto& line : in.lines) {
     const int repeat = seen[line.txn_hash]++;
-    hash.assign(line.txn_hash);
-    if (repeat > 0) hash += "-" + std::to_string(repeat);
+    const std::string_view stored_hash =
+        repeat > 0 ? hash.assign(line.txn_hash).append("-" + std::to_string(repeat))
+                   : line.txn_hash;
+    const std::string id = util::uuid_v7();
     std::string currency = util::trim(line.currency);
     if (currency.empty()) currency = fallback_currency;
-    insert.reset();
-    insert.bind(1, util::uuid_v7())
-        .bind(2, statement_id)
-        .bind(3, in.company_id)
-        .bind(4, line.booking_date)
-        .bind(5, line.value_date)
-        .bind(6, line.amount)
-        .bind(7, currency)
-        .bind(8, line.counterparty_name)
-        .bind(9, line.counterparty_iban)
-        .bind(10, line.counterparty_cui)
-        .bind(11, line.reference)
-        .bind(12, hash)
+    insert.reset_for_rebind();
+    insert.bind_static(1, id)
+        .bind_static(4, line.booking_date)
+        .bind_static(5, line.value_date)
+        .bind_static(6, line.amount)
+        .bind_static(7, currency)
+        .bind_static(8, line.counterparty_name)
+        .bind_static(9, line.counterparty_iban)
+        .bind_static(10, line.counterparty_cui)
+        .bind_static(11, line.reference)
+        .bind_static(12, stored_hash)
         .exec();
     ++out.imported;
   }

@@ -164,6 +164,12 @@ Statement& Statement::bind(int index, std::string_view text) {
   return *this;
 }
 
+Statement& Statement::bind_static(int index, std::string_view text) {
+  sqlite_check(db_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                      SQLITE_STATIC));
+  return *this;
+}
+
 Statement& Statement::bind(int index, std::int64_t value) {
   sqlite_check(db_, sqlite3_bind_int64(stmt_, index, value));
   return *this;
@@ -202,6 +208,8 @@ void Statement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
+
+void Statement::reset_for_rebind() { sqlite3_reset(stmt_); }
 
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
