@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -258,6 +259,10 @@ constexpr const char* kMmapSize = "PRAGMA mmap_size = 268435456;";
 }  // namespace
 
 Connection Connection::open(const ConnectionOptions& options) {
+  // SQLite counts every allocation under a global lock for statistics nothing here reads;
+  // a large write spent a twentieth of its time on it. Only possible before its first use.
+  static std::once_flag statistics_off;
+  std::call_once(statistics_off, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (options.create_if_missing) flags |= SQLITE_OPEN_CREATE;
