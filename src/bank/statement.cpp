@@ -89,7 +89,13 @@ std::string siphash13_hex(std::string_view bytes) {
   s.round();
   s.round();
   s.round();
-  return fmt::format("{:016x}", s.v0 ^ s.v1 ^ s.v2 ^ s.v3);
+  // Written by hand: this runs for every statement line.
+  static constexpr char kSipDigits[] = "0123456789abcdef";
+  std::uint64_t digest = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  std::string out(16, '0');
+  for (int k = 15; k >= 0; --k, digest >>= 4)
+    out[static_cast<std::size_t>(k)] = kSipDigits[digest & 0xF];
+  return out;
 }
 
 std::string compute_txn_hash(std::string_view booking_date, const util::Decimal& amount,
