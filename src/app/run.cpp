@@ -266,9 +266,9 @@ int run(int argc, char** argv) {
 
   shell::IpcEntry ipc(
       key, grant,
-      [&invoker](const shell::IpcMessage& m, shell::IpcRespond respond) {
-        Payload payload = Payload::of(m.payload);
-        payload.fault = m.payload_fault;
+      [&invoker](shell::IpcMessage m, shell::IpcRespond respond) {
+        Payload payload = Payload::of(std::move(m.payload));
+        payload.fault = std::move(m.payload_fault);
         invoker.invoke_async(m.command, std::move(payload), CallFlags{m.background_poll},
                              [respond = std::move(respond)](Answer a) {
                                respond({a.ok, std::move(a.json)});

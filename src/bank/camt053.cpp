@@ -87,7 +87,7 @@ int feed_close(void*) { return 0; }
 
 class Camt053Reader {
  public:
-  Camt053Reader(const std::string& text, std::size_t piece) : feed_{text, piece} {
+  Camt053Reader(std::string_view text, std::size_t piece) : feed_{text, piece} {
     reader_ = xmlReaderForIO(feed_read, feed_close, &feed_, nullptr, "UTF-8",
                              XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
     if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_, camt053_on_error, &errors_);
@@ -137,7 +137,7 @@ std::size_t entry_tags(std::string_view text) {
 }
 
 // One reading of the document in pieces of `piece` bytes; `faulted` tells of a reader error.
-ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& faulted) {
+ParsedStatements read_camt(std::string_view text, std::size_t piece, bool& faulted) {
   ParsedStatements file;
   ParsedStatement out;
   bool account_currency = false;  // the statement's currency came from its account
@@ -254,7 +254,7 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
     out.transactions.push_back(std::move(t));
   };
 
-  if (text.find("<!DOCTYPE") != std::string::npos) {
+  if (text.find("<!DOCTYPE") != std::string_view::npos) {
     xml_error = "document type declarations are not accepted";
   } else {
     Camt053Reader reader(text, piece);
@@ -323,7 +323,8 @@ ParsedStatements read_camt(const std::string& text, std::size_t piece, bool& fau
 }  // namespace
 
 ParsedStatements parse_camt053_statements(std::string_view bytes) {
-  const std::string text = decode_statement_text(bytes);
+  const StatementText decoded(bytes);
+  const std::string_view text = decoded.view();
   bool faulted = false;
   ParsedStatements file = read_camt(text, kLargePiece, faulted);
   if (faulted) {

@@ -362,7 +362,8 @@ bool is_blank(const ParsedStatement& s) {
 }  // namespace
 
 ParsedStatements parse_mt940_statements(std::string_view bytes) {
-  const std::string text = decode_statement_text(bytes);
+  const StatementText decoded(bytes);
+  const std::string_view text = decoded.view();
   ParsedStatements file;
   ParsedStatement out;
   std::optional<std::string> currency;

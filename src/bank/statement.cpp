@@ -61,6 +61,17 @@ std::string decode_statement_text(std::string_view bytes) {
   return iconv_decode(bytes, "CP1250", 1);
 }
 
+StatementText::StatementText(std::string_view bytes) {
+  std::string_view plain = bytes;
+  if (statement_starts_with(plain, "\xEF\xBB\xBF")) plain.remove_prefix(3);
+  if (util::is_valid_utf8(plain)) {
+    view_ = plain;
+  } else {
+    decoded_ = decode_statement_text(bytes);
+    view_ = decoded_;
+  }
+}
+
 std::string siphash13_hex(std::string_view bytes) {
   SipState s;
   const std::size_t whole = bytes.size() / 8 * 8;
@@ -78,7 +89,13 @@ std::string siphash13_hex(std::string_view bytes) {
   s.round();
   s.round();
   s.round();
-  return fmt::format("{:016x}", s.v0 ^ s.v1 ^ s.v2 ^ s.v3);
+  // Written by hand: this runs for every statement line.
+  static constexpr char kSipDigits[] = "0123456789abcdef";
+  std::uint64_t digest = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  std::string out(16, '0');
+  for (int k = 15; k >= 0; --k, digest >>= 4)
+    out[static_cast<std::size_t>(k)] = kSipDigits[digest & 0xF];
+  return out;
 }
 
 std::string compute_txn_hash(std::string_view booking_date, const util::Decimal& amount,

@@ -56,6 +56,20 @@ struct ParsedStatements {
 // Malformed sequences become U+FFFD; never fails.
 std::string decode_statement_text(std::string_view bytes);
 
+// The same text, viewing the bytes themselves when they are UTF-8 already (the usual case:
+// a copy of a large file would cost its size again).
+class StatementText {
+ public:
+  explicit StatementText(std::string_view bytes);
+  StatementText(const StatementText&) = delete;
+  StatementText& operator=(const StatementText&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string decoded_;
+  std::string_view view_;
+};
+
 // SipHash-1-3 with a zero key, as 16 lower-case hexadecimal digits.
 std::string siphash13_hex(std::string_view bytes);
 

@@ -82,11 +82,26 @@ struct BankImportResult {
 TOVANEL_JSON_RECORD(BankImportResult, statement, imported_txns, duplicate, warnings, integrity_ok,
                     statements)
 
+// The file's base64 text where the call's arguments hold it, read in place: a copy of a
+// 20 MiB file's text would cost its size in memory again. The arguments outlive the call.
+struct BankImportFileText {
+  std::string_view text;
+};
+
+[[maybe_unused]] void from_json(const util::Json& value, BankImportFileText& out) {
+  if (!value.is_string()) throw util::JsonFieldError::wrong_type(value, "a string");
+  out.text = value.get_ref<const std::string&>();
+}
+
+[[maybe_unused]] void to_json(util::Json& value, const BankImportFileText& in) {
+  value = std::string(in.text);
+}
+
 struct ImportArgs {
   std::string company_id;
   std::string source_format;
   std::optional<std::vector<std::uint8_t>> file_bytes;
-  std::optional<std::string> file_base64;
+  std::optional<BankImportFileText> file_base64;
   std::optional<std::string> bank_account_id;
 };
 TOVANEL_JSON_RECORD(ImportArgs, company_id, source_format, file_bytes, file_base64, bank_account_id)
@@ -165,7 +180,7 @@ std::string statement_fingerprint(const std::optional<std::string>& account,
 // or, from older callers, an array of byte numbers.
 std::string_view file_of(const ImportArgs& a, std::vector<std::uint8_t>& decoded) {
   if (a.file_base64) {
-    const std::string_view text = *a.file_base64;
+    const std::string_view text = a.file_base64->text;
     std::size_t size = text.size() / 4 * 3;
     if (text.ends_with("==")) {
       size -= 2;

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -164,6 +165,12 @@ Statement& Statement::bind(int index, std::string_view text) {
   return *this;
 }
 
+Statement& Statement::bind_static(int index, std::string_view text) {
+  sqlite_check(db_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                      SQLITE_STATIC));
+  return *this;
+}
+
 Statement& Statement::bind(int index, std::int64_t value) {
   sqlite_check(db_, sqlite3_bind_int64(stmt_, index, value));
   return *this;
@@ -202,6 +209,8 @@ void Statement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
+
+void Statement::reset_for_rebind() { sqlite3_reset(stmt_); }
 
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
@@ -250,6 +259,10 @@ constexpr const char* kMmapSize = "PRAGMA mmap_size = 268435456;";
 }  // namespace
 
 Connection Connection::open(const ConnectionOptions& options) {
+  // SQLite counts every allocation under a global lock for statistics nothing here reads;
+  // a large write spent a twentieth of its time on it. Only possible before its first use.
+  static std::once_flag statistics_off;
+  std::call_once(statistics_off, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (options.create_if_missing) flags |= SQLITE_OPEN_CREATE;

@@ -47,6 +47,15 @@ class Statement {
   Statement& bind(int index, bool value) {
     return bind(index, static_cast<std::int64_t>(value ? 1 : 0));
   }
+  // Binds the text without the copy SQLite otherwise makes: for a statement run once per
+  // row of a large write. The text must stay unchanged until this parameter is bound again
+  // or the statement is done with (reset_for_rebind keeps it bound).
+  Statement& bind_static(int index, std::string_view text);
+  template <class T>
+  Statement& bind_static(int index, const std::optional<T>& value) {
+    if (value) return bind_static(index, std::string_view(*value));
+    return bind_null(index);
+  }
   Statement& bind_blob(int index, const void* data, std::size_t size);
   Statement& bind_null(int index);
   template <class T>
@@ -60,6 +69,9 @@ class Statement {
   // Runs a statement that returns no rows (or ignores them); answers the changed rows.
   std::int64_t exec();
   void reset();
+  // Resets without clearing the parameters, for a caller that binds every one of them again
+  // before the next step.
+  void reset_for_rebind();
 
   int column_count() const;
   bool is_null(int column) const;

@@ -327,14 +327,19 @@ struct HeadlessServer::Impl {
       return close_with(res, 403, kInvalidKey);
     }
     const bool chunked = req.get_header_value("Transfer-Encoding") == "chunked";
+    std::size_t announced = 0;
     if (!chunked && req.has_header("Content-Length")) {
       const std::string length = req.get_header_value("Content-Length");
       if (length.empty() || length.size() > 12 ||
           !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return close_with(res, 400, kInvalidMessage);
       if (std::stoull(length) > kMaxCallBody) return close_with(res, 413, kHeadlessTooLarge);
+      announced = std::stoull(length);
     }
+    // Room for the announced body at once: grown as it arrives, a large one would be
+    // copied again and again and held twice meanwhile.
     std::string body;
+    body.reserve(announced);
     if (reader) {
       bool too_large = false;
       bool read = (*reader)([&](const char* data, size_t size) {
@@ -348,13 +353,13 @@ struct HeadlessServer::Impl {
       if (too_large) return close_with(res, 413, kHeadlessTooLarge);
       if (!read) return close_with(res, 400, kInvalidMessage);
     }
-    auto message = read_ipc_message(body);
+    auto message = read_ipc_body(std::move(body));
     body = std::string();
     if (!message) return headless_refuse(res, 400, kInvalidMessage);
     message->key = key;
     auto promise = std::make_shared<std::promise<IpcAnswer>>();
     auto future = promise->get_future();
-    ipc.handle(*message, [promise](IpcAnswer a) { promise->set_value(std::move(a)); });
+    ipc.handle(std::move(*message), [promise](IpcAnswer a) { promise->set_value(std::move(a)); });
     message.reset();
     IpcAnswer answer = future.get();
     res.set_content(std::string("{\"ok\":") + (answer.ok ? "true" : "false") +

@@ -51,31 +51,11 @@ std::vector<std::string> targets_of(std::string_view command, const util::Json& 
 
 }  // namespace
 
-std::optional<IpcMessage> read_ipc_message(std::string_view text) {
-  util::Json body;
-  std::optional<util::JsonFieldError> fault;
-  try {
-    body = util::parse_json(text);
-  } catch (const util::JsonFieldError& e) {
-    // A key repeated inside the payload is the command's argument error, answered once the
-    // gate and the name lookup have judged the call; one in the envelope spoils the message.
-    if (e.path().size() < 2 || e.path().front() != "payload") return std::nullopt;
-    fault = util::JsonFieldError(e.kind(), e.detail(), {e.path().begin() + 1, e.path().end()});
-    // The envelope's other members, from a reading that keeps the depth limit.
-    try {
-      body = util::Json::parse(
-          text.begin(), text.end(),
-          [](int depth, util::Json::parse_event_t, util::Json&) {
-            if (depth > kIpcMaxDepth) throw std::length_error("nested too deeply");
-            return true;
-          },
-          false);
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+namespace {
+
+// The envelope's members once the text is a tree; nullopt for a member of the wrong type.
+std::optional<IpcMessage> ipc_message_of(util::Json& body,
+                                         std::optional<util::JsonFieldError> fault) {
   if (!body.is_object()) return std::nullopt;
   IpcMessage message;
   auto cmd = body.find("cmd");
@@ -92,6 +72,154 @@ std::optional<IpcMessage> read_ipc_message(std::string_view text) {
   }
   return message;
 }
+
+// Reads the text with the strict parser; a key repeated inside the payload is kept as the
+// message's payload fault.
+std::optional<util::Json> ipc_tree_of(std::string_view text,
+                                      std::optional<util::JsonFieldError>& fault) {
+  try {
+    return util::parse_json(text);
+  } catch (const util::JsonFieldError& e) {
+    // A key repeated inside the payload is the command's argument error, answered once the
+    // gate and the name lookup have judged the call; one in the envelope spoils the message.
+    if (e.path().size() < 2 || e.path().front() != "payload") return std::nullopt;
+    fault = util::JsonFieldError(e.kind(), e.detail(), {e.path().begin() + 1, e.path().end()});
+    // The envelope's other members, from a reading that keeps the depth limit.
+    try {
+      return util::Json::parse(
+          text.begin(), text.end(),
+          [](int depth, util::Json::parse_event_t, util::Json&) {
+            if (depth > kIpcMaxDepth) throw std::length_error("nested too deeply");
+            return true;
+          },
+          false);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// A string value at least this long that holds only printable ASCII without escapes (a
+// file sent as base64) is taken out of the text before the tree parser reads it: that
+// parser goes through a string one character at a time, which cost a large file's import
+// most of a second. Such a string is exactly its bytes, so it is put back unread.
+constexpr std::size_t kIpcLongString = 64 * 1024;
+
+struct LongString {
+  std::size_t ordinal;  // among the text's string values, keys not counted
+  std::size_t offset;   // of the first character inside the quotes
+  std::size_t size;
+};
+
+struct LiftedText {
+  std::string rest;  // the text with each long string written as ""
+  std::vector<LongString> strings;
+};
+
+bool ipc_plain_char(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+// Finds the long plain strings, walking the text as the parser's lexer would: a quote
+// outside a string opens one, and inside it a backslash escapes the next character. Text
+// that is not JSON is walked all the same; the parser then refuses the rest as it would
+// have refused the whole.
+LiftedText lift_long_strings(std::string_view text) {
+  LiftedText out;
+  std::size_t ordinal = 0, copied = 0, at = 0;
+  while ((at = text.find('"', at)) != std::string_view::npos) {
+    const std::size_t start = at + 1;
+    std::size_t end = start;
+    while (end < text.size() && ipc_plain_char(static_cast<unsigned char>(text[end]))) ++end;
+    const bool plain = end < text.size() && text[end] == '"';
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    if (end >= text.size()) break;
+    std::size_t next = end + 1;
+    while (next < text.size() &&
+           (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
+      ++next;
+    const bool key = next < text.size() && text[next] == ':';
+    if (!key) {
+      if (plain && end - start >= kIpcLongString) {
+        out.rest.append(text.substr(copied, start - copied));
+        out.strings.push_back({ordinal, start, end - start});
+        copied = end;
+      }
+      ++ordinal;
+    }
+    at = end + 1;
+  }
+  if (!out.strings.empty()) out.rest.append(text.substr(copied));
+  return out;
+}
+
+// Visits the string values of a tree in the order of its text: members in their order, as
+// the strict parser refuses a repeated key.
+template <class Fn>
+void each_string_value(util::Json& value, std::size_t& ordinal, Fn& fn) {
+  if (value.is_string()) {
+    fn(value, ordinal++);
+  } else if (value.is_object()) {
+    for (auto& [name, member] : value.items()) each_string_value(member, ordinal, fn);
+  } else if (value.is_array()) {
+    for (auto& element : value) each_string_value(element, ordinal, fn);
+  }
+}
+
+// Reads a text whose long strings were lifted into `out`; false when the shortened text
+// does not read cleanly, and the whole text is then read as it is. `owned` is the text when
+// the caller gives it up: its largest string then becomes the value without a copy.
+bool read_lifted(std::string_view text, std::string* owned, const LiftedText& lifted,
+                 std::optional<IpcMessage>& out) {
+  std::optional<util::JsonFieldError> fault;
+  auto body = ipc_tree_of(lifted.rest, fault);
+  if (!body || fault) return false;
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < lifted.strings.size(); ++i) {
+    if (lifted.strings[i].size > lifted.strings[largest].size) largest = i;
+  }
+  std::vector<util::Json*> slots(lifted.strings.size(), nullptr);
+  std::size_t next = 0, ordinal = 0;
+  auto fill = [&](util::Json& value, std::size_t at) {
+    if (next < lifted.strings.size() && lifted.strings[next].ordinal == at) slots[next++] = &value;
+  };
+  each_string_value(*body, ordinal, fill);
+  if (next != lifted.strings.size()) return false;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (owned && i == largest) continue;
+    *slots[i] = std::string(text.substr(lifted.strings[i].offset, lifted.strings[i].size));
+  }
+  if (owned) {
+    const LongString& big = lifted.strings[largest];
+    owned->erase(0, big.offset);
+    owned->resize(big.size);
+    *slots[largest] = std::move(*owned);
+  }
+  // The envelope is judged as it would be on the whole text: the lifted values are strings
+  // either way.
+  out = ipc_message_of(*body, std::nullopt);
+  return true;
+}
+
+std::optional<IpcMessage> read_ipc_text(std::string_view text, std::string* owned) {
+  if (text.size() >= kIpcLongString) {
+    LiftedText lifted = lift_long_strings(text);
+    std::optional<IpcMessage> message;
+    if (!lifted.strings.empty() && read_lifted(text, owned, lifted, message)) return message;
+  }
+  std::optional<util::JsonFieldError> fault;
+  auto body = ipc_tree_of(text, fault);
+  if (!body) return std::nullopt;
+  return ipc_message_of(*body, std::move(fault));
+}
+
+}  // namespace
+
+std::optional<IpcMessage> read_ipc_message(std::string_view text) {
+  return read_ipc_text(text, nullptr);
+}
+
+std::optional<IpcMessage> read_ipc_body(std::string&& text) { return read_ipc_text(text, &text); }
 
 IpcAnswer IpcAnswer::rejected_text(std::string_view text) {
   return {false, nlohmann::json(std::string(text)).dump()};
@@ -134,7 +262,7 @@ bool IpcEntry::accepts_key(std::string_view key) const {
   return false;
 }
 
-void IpcEntry::handle(const IpcMessage& message, IpcRespond respond) const {
+void IpcEntry::handle(IpcMessage message, IpcRespond respond) const {
   if (!key_matches(key_, message.key)) {
     {
       std::lock_guard lock(mutex_);
@@ -150,7 +278,7 @@ void IpcEntry::handle(const IpcMessage& message, IpcRespond respond) const {
       std::lock_guard lock(mutex_);
       ++handed_;
     }
-    program_(message, std::move(respond));
+    program_(std::move(message), std::move(respond));
     return;
   }
   if (message.payload_fault) {
@@ -202,7 +330,7 @@ void IpcEntry::handle_text(std::string_view key, std::string_view text, IpcRespo
     return;
   }
   message->key = std::string(key);
-  handle(*message, std::move(respond));
+  handle(std::move(*message), std::move(respond));
 }
 
 int EventHub::subscribe(Listener listener) {

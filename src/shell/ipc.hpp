@@ -45,9 +45,12 @@ struct IpcMessage {
 // wrong type or an envelope member given twice. The key is not read here: each front door
 // checks it before any parsing.
 std::optional<IpcMessage> read_ipc_message(std::string_view text);
+// The same for a text its caller gives up: its storage becomes its largest string value (a
+// file sent as base64), which is then not copied.
+std::optional<IpcMessage> read_ipc_body(std::string&& text);
 
-// Receives a checked program command; must answer once, on any thread.
-using ProgramHandler = std::function<void(const IpcMessage& message, IpcRespond respond)>;
+// Receives a checked program command, its own to keep; must answer once, on any thread.
+using ProgramHandler = std::function<void(IpcMessage message, IpcRespond respond)>;
 // Receives a granted plugin command with its parsed payload text.
 using PluginHandler = std::function<void(const IpcMessage& message, IpcRespond respond)>;
 
@@ -67,7 +70,7 @@ class IpcEntry {
   IpcEntry(std::string key, const Grant& grant, ProgramHandler program, PluginHandler plugins);
 
   // A refused key is answered with "invalid invoke key" and reaches no handler.
-  void handle(const IpcMessage& message, IpcRespond respond) const;
+  void handle(IpcMessage message, IpcRespond respond) const;
   // The same for a call still in its text form: the key is checked first, then the text
   // is read (read_ipc_message); unreadable text is rejected with "invalid message".
   void handle_text(std::string_view key, std::string_view text, IpcRespond respond) const;

@@ -10,10 +10,18 @@
 namespace tovanel::util {
 namespace {
 
+// Written in place: one id per stored row, and the pieces joined by concatenation cost a
+// large import several allocations a row.
 std::string format_uuid(const std::array<std::uint8_t, 16>& bytes) {
-  std::string hex = to_hex(bytes);
-  return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' +
-         hex.substr(16, 4) + '-' + hex.substr(20);
+  static constexpr char kUuidDigits[] = "0123456789abcdef";
+  std::string out(36, '-');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+    out[at++] = kUuidDigits[bytes[i] >> 4];
+    out[at++] = kUuidDigits[bytes[i] & 0x0F];
+  }
+  return out;
 }
 
 std::uint64_t system_unix_ms() {

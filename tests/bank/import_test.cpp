@@ -2,7 +2,9 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <set>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "bank/corpus.hpp"
@@ -194,6 +196,40 @@ TEST_F(BankImport, FormatNamesAndSizeCap) {
     EXPECT_EQ(e.display_text(),
               "Date invalide: Fișierul extrasului are 20971521 octeți, peste limita de 20 MiB "
               "(20971520 octeți) — nu a fost importat.");
+  }
+}
+
+// Lines are written several to an insert and the rest one by one: whatever the count, each
+// row holds its own line's texts, in file order, and repeats are told apart across batches.
+TEST_F(BankImport, EveryLineOfALongStatementKeepsItsOwnRowAndOrder) {
+  for (int count : {31, 32, 70}) {
+    SCOPED_TRACE(count);
+    std::string rows;
+    for (int i = 0; i < count; ++i) {
+      // Lines 30 to 34 repeat one line, over the end of the first batch.
+      const int n = i >= 30 && i < 35 ? 30 : i;
+      rows += fmt::format("05.03.2024;Plata {} x{};-{},{:02}\n", n, count, n + 1, n % 100);
+    }
+    const Json imported = import(csv(rows), "CSV");
+    EXPECT_EQ(imported["importedTxns"], count);
+    const Json stored = lines(imported);
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(count));
+    std::set<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+      const int n = i >= 30 && i < 35 ? 30 : i;
+      const Json& line = stored[static_cast<std::size_t>(i)];
+      EXPECT_EQ(line["reference"], fmt::format("Plata {} x{}", n, count));
+      EXPECT_EQ(line["amount"], fmt::format("-{}.{:02}", n + 1, n % 100));
+      EXPECT_EQ(line["currency"], "RON");
+      EXPECT_EQ(line["companyId"], kA);
+      EXPECT_EQ(line["statementId"], imported["statement"]["id"]);
+      const std::string hash = bank::compute_txn_hash(
+          "2024-03-05", *util::Decimal::parse(line["amount"].get<std::string>()),
+          line["reference"].get<std::string>());
+      EXPECT_EQ(line["txnHash"], i > 30 && i < 35 ? hash + "-" + std::to_string(i - 30) : hash);
+      ids.insert(line["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(count));
   }
 }
 

@@ -226,6 +226,53 @@ TEST(IpcMessageText, AKeyRepeatedInThePayloadIsLeftToTheArgumentReading) {
   EXPECT_EQ(m->payload, util::Json::object());
 }
 
+// Long strings (a file as base64) skip the character-by-character reading: every message
+// must still read exactly as the strict parser reads it, owned text or not.
+TEST(IpcMessageText, LongStringsReadAsTheStrictParserReadsThem) {
+  const std::string big(70000, 'Q');
+  const std::string other(65536, 'z');
+  const std::string quoted = "\"" + big + "\"";
+  struct Case {
+    std::string text;
+    std::optional<std::string> command;  // nullopt: refused
+    bool fault = false;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"import","payload":{"companyId":"c1","fileBase64":)" + quoted + "}}", "import"},
+      {R"({"payload":{"a":["x",)" + quoted + R"(,{"b":"y","c":")" + other +
+           R"("}],"d":"e"},)"
+           R"("cmd":"import","poll":true})",
+       "import"},
+      {R"({"cmd":)" + quoted + "}", big},
+      {R"({"cmd":"import","payload":)" + quoted + "}", "import"},
+      {R"({"cmd":"import","payload":{)" + quoted + ":1}}", "import"},
+      {R"({"cmd":"import","payload":{"a":")" + big + R"(\n"}})", "import"},
+      {R"({"cmd":"import","payload":{"a":")" + big + "\xC4\x83\"}}", "import"},
+      {R"({"cmd":"import","payload":{"a":")" + big + "\xC4\"}}", std::nullopt},
+      {R"({"cmd":"import","payload":{"a":)" + quoted + R"(,"a":"b"}})", "import", true},
+      {R"({"cmd":"import","cmd":"x","payload":{"a":)" + quoted + "}}", std::nullopt},
+      {R"({"cmd":7,"payload":{"a":)" + quoted + "}}", std::nullopt},
+      {R"({"cmd":"import","payload":{"a":)" + quoted + "}", std::nullopt},
+      {R"({"cmd":"import","payload":{"a":)" + quoted + "} x}", std::nullopt},
+      {R"({"cmd":"import","payload":{"a" )" + quoted + "}}", std::nullopt},
+      {R"({"cmd":"import","payload":[)" + quoted + "]", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60) + "…" + c.text.substr(c.text.size() - 30));
+    for (bool owned : {false, true}) {
+      auto m = owned ? read_ipc_body(std::string(c.text)) : read_ipc_message(c.text);
+      ASSERT_EQ(m.has_value(), c.command.has_value());
+      if (!m) continue;
+      EXPECT_EQ(m->command, *c.command);
+      EXPECT_EQ(m->payload_fault.has_value(), c.fault);
+      if (c.fault) continue;
+      util::Json whole = util::parse_json(c.text);
+      EXPECT_EQ(m->payload, whole.contains("payload") ? whole["payload"] : util::Json::object());
+      EXPECT_EQ(m->background_poll, whole.contains("poll"));
+    }
+  }
+}
+
 TEST(EventHub, FansOutUntilUnsubscribed) {
   EventHub hub;
   std::vector<std::string> a, b;
