@@ -93,11 +93,11 @@ constexpr const char* kLinesPartner =
     "(partner_cui IS NULL AND customer_id = ?5)) "
     "ORDER BY j.transaction_date, j.id, e.record_id";
 constexpr const char* kGlReportsRegister =
-    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, e.account_code, e.debit, e.credit, j.transaction_id FROM gl_journal j "
-    "JOIN gl_entry e ON e.journal_pk = j.id "
+    "SELECT j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
+    ", j.description, "
+    "e.account_code, e.debit, e.credit FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "ORDER BY j.transaction_date, j.id, e.record_id";
+    "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
 #undef NOTE_DOCUMENT
 
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
@@ -123,36 +123,6 @@ std::string document_of(const std::string& journal, const std::string& number) {
 
 bool less_than_ban(const Decimal& a, const Decimal& b) {
   return (a - b).abs() < Decimal::from_scaled(1, 2);
-}
-
-// Reads lines in date, note and line order (column 0 the note, 1 the date) and hands each
-// note's lines to `enter` as a span, a day's notes by their number (`Line::order`) and then
-// by note: the order the reports show, without a sort of the whole range in the database.
-template <typename Line, typename Read, typename Enter>
-void gl_reports_by_day(Statement& st, Read read, Enter enter) {
-  std::vector<Line> day;
-  std::vector<std::pair<std::size_t, std::size_t>> notes;  // [first, end) in `day`
-  auto enter_day = [&] {
-    std::sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
-      const Line& x = day[a.first];
-      const Line& y = day[b.first];
-      return std::tie(x.order, x.note) < std::tie(y.order, y.note);
-    });
-    for (const auto& [first, end] : notes) enter(std::span<Line>(day.data() + first, end - first));
-    day.clear();
-    notes.clear();
-  };
-  while (st.step()) {
-    const auto pk = st.optional_text_view(0).value_or(std::string_view());
-    if (day.empty() || day.back().note != pk) {
-      if (!day.empty() && day.back().date != st.optional_text_view(1).value_or(std::string_view()))
-        enter_day();
-      notes.emplace_back(day.size(), day.size());
-    }
-    day.push_back(read(st));
-    notes.back().second = day.size();
-  }
-  enter_day();
 }
 
 // Net openings (debit minus credit) per account before `from`, from the day totals when
@@ -358,29 +328,40 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
       c.out.entries.push_back(std::move(e));
     }
   };
+  // One day's lines are held at a time, note by note; its notes go onto the cards by number,
+  // then note id, as a sort of the whole range would have put them.
+  std::vector<Line> day;
+  std::vector<std::pair<std::size_t, std::size_t>> notes;  // [first, end) in `day`
+  auto enter_day = [&] {
+    std::sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
+      const Line& x = day[a.first];
+      const Line& y = day[b.first];
+      return std::tie(x.order, x.note) < std::tie(y.order, y.note);
+    });
+    for (const auto& [first, end] : notes)
+      enter_note(std::span<Line>(day.data() + first, end - first));
+    day.clear();
+    notes.clear();
+  };
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (partner) st.bind(4, *partner).bind(5, uncoded);
-    gl_reports_by_day<Line>(
-        st,
-        [&](const Statement& row) -> Line {
-          return {row.text(0),
-                  row.text(1),
-                  row.text(2),
-                  row.text(3),
-                  row.text(4),
-                  row.text(5),
-                  parse_gl_money(row.text(6)),
-                  parse_gl_money(row.text(7)),
-                  row.optional_text(9),
-                  row.optional_text(10),
-                  row.optional_text(11),
-                  partner ? row.optional_text(13) : std::nullopt,
-                  row.text(12)};
-        },
-        enter_note);
+    while (st.step()) {
+      std::string pk = st.text(0);
+      const bool same_note = !day.empty() && day.back().note == pk;
+      if (!same_note) {
+        if (!day.empty() && day.back().date != st.text(1)) enter_day();
+        notes.emplace_back(day.size(), day.size());
+      }
+      day.push_back({std::move(pk), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
+                     parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
+                     st.optional_text(10), st.optional_text(11),
+                     partner ? st.optional_text(13) : std::nullopt, st.text(12)});
+      notes.back().second = day.size();
+    }
+    enter_day();
   }
   std::vector<AccountLedger> out;
   out.reserve(cards.size());
@@ -399,40 +380,21 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
 
 JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
                                  std::string_view to) {
-  struct Line {
-    std::string note, date, journal, number, description, account;
-    Decimal debit, credit;
-    std::string order;
-  };
   JournalRegister reg;
   Decimal debit_total, credit_total;
   auto conn = pool.acquire();
   auto st = conn->prepare(kGlReportsRegister);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   std::int64_t n = 0;
-  gl_reports_by_day<Line>(
-      st,
-      [](const Statement& row) -> Line {
-        return {row.text(0),
-                row.text(1),
-                row.text(2),
-                row.text(3),
-                row.text(4),
-                row.text(5),
-                parse_gl_money(row.text(6)),
-                parse_gl_money(row.text(7)),
-                row.text(8)};
-      },
-      [&](std::span<Line> note) {
-        for (Line& l : note) {
-          debit_total += l.debit;
-          credit_total += l.credit;
-          reg.rows.push_back({++n, std::move(l.date), document_of(l.journal, l.number),
-                              std::move(l.description), l.debit > 0 ? l.account : "",
-                              l.credit > 0 ? l.account : "", gl_reports_money(l.debit),
-                              gl_reports_money(l.credit)});
-        }
-      });
+  while (st.step()) {
+    const Decimal debit = parse_gl_money(st.text(5)), credit = parse_gl_money(st.text(6));
+    debit_total += debit;
+    credit_total += credit;
+    const std::string account = st.text(4);
+    reg.rows.push_back({++n, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
+                        debit > 0 ? account : "", credit > 0 ? account : "",
+                        gl_reports_money(debit), gl_reports_money(credit)});
+  }
   reg.balanced = less_than_ban(debit_total, credit_total);
   reg.total_debit = gl_reports_money(debit_total);
   reg.total_credit = gl_reports_money(credit_total);
