@@ -98,23 +98,22 @@ std::string posting_rows_sql(const char* columns_sql, int columns, std::size_t r
 constexpr std::size_t kPostingStatementSizes = 7;
 static_assert(std::size_t{1} << (kPostingStatementSizes - 1) == kPostingRowsPerStatement);
 
+// The texts of every statement size for one table.
+using PostingTexts = std::array<std::string, kPostingStatementSizes>;
+PostingTexts posting_texts(const char* columns_sql, int columns) {
+  PostingTexts out;
+  for (std::size_t i = 0; i < kPostingStatementSizes; ++i)
+    out[i] = posting_rows_sql(columns_sql, columns, std::size_t{1} << i);
+  return out;
+}
+
 const std::string& posting_journal_sql(std::size_t size_log2) {
-  static const auto texts = [] {
-    std::array<std::string, kPostingStatementSizes> out;
-    for (std::size_t i = 0; i < kPostingStatementSizes; ++i)
-      out[i] = posting_rows_sql(kPostingInsertJournal, kPostingJournalColumns, std::size_t{1} << i);
-    return out;
-  }();
+  static const PostingTexts texts = posting_texts(kPostingInsertJournal, kPostingJournalColumns);
   return texts[size_log2];
 }
 
 const std::string& posting_entry_sql(std::size_t size_log2) {
-  static const auto texts = [] {
-    std::array<std::string, kPostingStatementSizes> out;
-    for (std::size_t i = 0; i < kPostingStatementSizes; ++i)
-      out[i] = posting_rows_sql(kInsertEntryColumns, kEntryColumns, std::size_t{1} << i);
-    return out;
-  }();
+  static const PostingTexts texts = posting_texts(kInsertEntryColumns, kEntryColumns);
   return texts[size_log2];
 }
 
