@@ -1,5 +1,8 @@
 #include "db/gl/posting.hpp"
 
+#include <cstdio>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "db/period_locks.hpp"
@@ -247,6 +250,83 @@ TEST_F(Posting, AnUnchangedNoteStaysAndAnyDifferenceReplacesIt) {
   }
   post_gl_note(*db.pool, manual("n5", "2025-06-02", "RO123"), lines);
   EXPECT_EQ(totals(), first_totals);
+}
+
+// A batch writes its notes many rows to a statement: every note and line must arrive once,
+// whatever statement sizes the counts split into, with day totals that agree with the
+// lines; a key queued twice ends as its second note, an unchanged note stays in place.
+TEST_F(Posting, ABatchWritesEveryNoteOnceWithItsDayTotals) {
+  post_gl_note(*db.pool, manual("a-same", "2025-07-01"),
+               {{"4111", posting_d("5.00"), 0}, {"707", 0, posting_d("5.00")}});
+  post_gl_note(*db.pool, manual("a-old", "2025-07-01"),
+               {{"4111", posting_d("6.00"), 0}, {"707", 0, posting_d("6.00")}});
+  const std::string same_id = db.text("SELECT id FROM gl_journal WHERE source_id = 'a-same'");
+
+  auto built = [](const std::string& id, const std::string& date, int lines, int cents) {
+    GlBuiltNote note{{"j-" + id, "c1", "NC", "MANUAL", id, date, "MANUAL", id, "Nota " + id,
+                      std::nullopt, std::nullopt},
+                     {}};
+    for (int n = 1; n < lines; ++n)
+      note.lines.push_back(
+          make_gl_line(n, n % 2 ? "4111" : "5121", Decimal::from_scaled(cents * n, 2), Decimal()));
+    note.lines.push_back(make_gl_line(lines, "707", Decimal(),
+                                      Decimal::from_scaled(cents * lines * (lines - 1) / 2, 2)));
+    return note;
+  };
+  std::map<std::string, std::string> expected;  // by source id
+  auto expect = [&](const GlBuiltNote& note) {
+    std::string text;
+    for (const auto& l : note.lines)
+      text += "MANUAL " + note.header.source_id + " " + note.header.transaction_date + " NC #" +
+              std::to_string(l.record_id) + " " + l.account_code + " " + gl_money_text(l.debit) +
+              " " + gl_money_text(l.credit) + "\n";
+    expected[note.header.source_id] = text;
+  };
+  expected["a-same"] =
+      "MANUAL a-same 2025-07-01 NC #1 4111 5.00 0.00\nMANUAL a-same 2025-07-01 NC #2 707 0.00 "
+      "5.00\n";
+  {
+    auto conn = db.pool->acquire();
+    Transaction tx(*conn);
+    GlNoteBatch batch(*conn);
+    GlBuiltNote same{{"j-x", "c1", "NC", "MANUAL", "a-same", "2025-07-01", "MANUAL", "a-same",
+                      "Nota a-same", std::nullopt, std::nullopt},
+                     {make_gl_line(1, "4111", posting_d("5.00"), 0),
+                      make_gl_line(2, "707", 0, posting_d("5.00"))}};
+    EXPECT_TRUE(batch.add(same));
+    GlBuiltNote changed = built("a-old", "2025-07-02", 3, 100);
+    expect(changed);
+    EXPECT_TRUE(batch.add(changed));
+    for (int i = 1; i <= 150; ++i) {
+      char id[8];
+      std::snprintf(id, sizeof id, "b%03d", i);
+      GlBuiltNote note =
+          built(id, "2025-07-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
+                i % 7 + 2, i);
+      expect(note);
+      EXPECT_FALSE(batch.add(std::move(note))) << id;
+    }
+    GlBuiltNote again = built("b149", "2025-08-01", 4, 7);
+    again.header.id = "j-b149-again";
+    expect(again);
+    EXPECT_TRUE(batch.add(again));
+    batch.flush();
+    tx.commit();
+  }
+  std::string all;
+  for (const auto& [id, text] : expected) all += text;
+  EXPECT_EQ(db.journal(), all);
+  EXPECT_EQ(db.text("SELECT id FROM gl_journal WHERE source_id = 'a-same'"), same_id);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 152);
+  const std::string fresh =
+      "SELECT j.company_id, e.account_code, j.transaction_date, count(*), sum(e.debit_bani), "
+      "sum(e.credit_bani) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk GROUP BY 1, "
+      "2, 3";
+  const std::string kept =
+      "SELECT company_id, account_code, transaction_date, lines, debit_bani, credit_bani FROM "
+      "gl_day_totals";
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + fresh + " EXCEPT " + kept + ")"), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + kept + " EXCEPT " + fresh + ")"), 0);
 }
 
 }  // namespace

@@ -194,6 +194,14 @@ TEST(TrialBalance, DayTotalsFollowPostingReplacingAndDeleting) {
   db.exec("UPDATE gl_entry SET debit = '12.00', account_code = '6028' WHERE debit = '40.00'");
   db.exec("DELETE FROM gl_entry WHERE credit = '40.00'");
   expect_day_totals_agree(db, "changed by hand");
+  // Lines written before their note count when the note arrives.
+  db.exec(
+      "BEGIN; PRAGMA defer_foreign_keys = ON; INSERT INTO gl_entry (id, journal_pk, record_id, "
+      "account_code, debit, credit) VALUES ('early-1', 'early', 1, '5121', '3.30', '0.00'), "
+      "('early-2', 'early', 2, '4111', '0.00', '3.30'); INSERT INTO gl_journal (id, company_id, "
+      "journal_id, journal_type, transaction_id, transaction_date, source_type, source_id) "
+      "VALUES ('early', 'c1', 'NC', 'MANUAL', 'early', '2025-01-10', 'MANUAL', 'early'); COMMIT");
+  expect_day_totals_agree(db, "lines before their note");
   db.exec("DELETE FROM gl_journal");
   expect_day_totals_agree(db, "emptied");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_day_totals"), 0);
@@ -308,6 +316,46 @@ TEST(AccountCard, OpeningsAreTheSumOfEveryEarlierLine) {
     EXPECT_EQ(cards[0].opening_debit, "0.00");
     EXPECT_EQ(cards[0].closing_credit, "1.00");
   }
+}
+
+// Within a day the notes show by number, then by note: not in the order they were stored.
+TEST(AccountCard, ADaysNotesFollowTheirNumbers) {
+  tovanel::testing::LedgerDb db;
+  const struct {
+    const char *id, *number, *date, *debit, *credit;
+  } notes[] = {
+      {"n-a", "NC-3", "2025-03-05", "30.00", "0.00"},
+      {"n-b", "NC-1", "2025-03-05", "10.00", "0.00"},
+      {"n-c", "NC-2", "2025-03-05", "0.00", "5.00"},
+      {"n-0", "NC-2", "2025-03-05", "1.00", "0.00"},
+      {"n-z", "NC-9", "2025-03-04", "2.00", "0.00"},
+  };
+  for (const auto& n : notes) {
+    db.exec(std::string("INSERT INTO gl_journal (id, company_id, journal_id, journal_type, "
+                        "transaction_id, transaction_date, source_type, source_id) VALUES ('") +
+            n.id + "', 'c1', 'NC', 'MANUAL', '" + n.number + "', '" + n.date + "', 'MANUAL', '" +
+            n.id + "')");
+    db.exec(std::string("INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, "
+                        "credit) VALUES ('") +
+            n.id + "-1', '" + n.id + "', 1, '5311', '" + n.debit + "', '" + n.credit + "'), ('" +
+            n.id + "-2', '" + n.id + "', 2, '1012', '" + n.credit + "', '" + n.debit + "')");
+  }
+  const auto cards = account_ledger(*db.pool, "c1", "2025-03-01", "2025-03-31", std::nullopt);
+  ASSERT_EQ(cards.size(), 2u);
+  std::vector<std::string> seen;
+  for (const auto& e : cards[1].entries)
+    seen.push_back(e.date + " " + e.document + " " + e.balance + e.balance_side);
+  EXPECT_EQ(seen, (std::vector<std::string>{"2025-03-04 NC NC-9 2.00D", "2025-03-05 NC NC-1 12.00D",
+                                            "2025-03-05 NC NC-2 13.00D", "2025-03-05 NC NC-2 8.00D",
+                                            "2025-03-05 NC NC-3 38.00D"}));
+  const auto reg = journal_register(*db.pool, "c1", "2025-03-01", "2025-03-31");
+  std::vector<std::string> rows;
+  for (const auto& r : reg.rows)
+    rows.push_back(r.document + " " + r.debit_account + "|" + r.credit_account);
+  EXPECT_EQ(rows, (std::vector<std::string>{"NC NC-9 5311|", "NC NC-9 |1012", "NC NC-1 5311|",
+                                            "NC NC-1 |1012", "NC NC-2 5311|", "NC NC-2 |1012",
+                                            "NC NC-2 |5311", "NC NC-2 1012|", "NC NC-3 5311|",
+                                            "NC NC-3 |1012"}));
 }
 
 TEST(JournalRegister, ListsEveryLineInDateAndNoteOrder) {

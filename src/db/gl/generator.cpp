@@ -143,6 +143,7 @@ struct Run {
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
   std::set<GlGeneratorKey> posted;
+  GlNoteBatch notes{tx};
 
   bool company_cash_vat_on(const std::string& date) const {
     return cash_vat && (!cash_vat_start || date >= *cash_vat_start) &&
@@ -159,12 +160,10 @@ struct Run {
 // Writes a note on the run's transaction and counts it. A note that replaces one dated
 // in a locked month outside the range is refused like any posting there.
 void gl_generator_post(Run& run, GlBuiltNote note) {
-  refuse_locked_source(run.tx, run.company, note.header.source_type, note.header.source_id,
-                       kLockedRange);
-  if (replace_gl_note(run.tx, note)) ++run.result.journals_replaced;
+  run.posted.emplace(note.header.source_type, note.header.source_id);
   ++run.result.journals_inserted;
   run.result.entries_inserted += note.lines.size();
-  run.posted.emplace(note.header.source_type, note.header.source_id);
+  if (run.notes.add(std::move(note), kLockedRange)) ++run.result.journals_replaced;
 }
 
 GlJournalRow gl_generator_header(const Run& run, std::string journal, std::string kind,
@@ -267,6 +266,7 @@ void post_issued_invoices(Run& run) {
     const bool cash_vat = !storno && inv.status != "STORNED" && run.company_cash_vat_on(date);
     std::map<std::int64_t, CashVatSplit> split;
     if (storno && run.cash_vat) {
+      run.notes.flush();  // the storned invoice's note may be among those waiting
       split = compute_cash_vat_exigibility(run.tx, run.company, inv.id, date, inv.currency,
                                            *inv.storno_of, run.from, run.to, inv.rate);
     }
@@ -842,6 +842,7 @@ void post_supplier_payments(Run& run) {
 // post: a document rejected, back to draft, moved out of the range, without lines or
 // now zero. They would otherwise keep figures the documents no longer have.
 void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
+  run.notes.flush();
   std::vector<std::string> stale;
   {
     auto st = run.tx.prepare(kNotesInRange);

@@ -28,24 +28,23 @@ constexpr std::string_view kLockedDelete =
 constexpr std::string_view kPostingUnbalanced =
     "GL dezechilibrat pentru {}: Σdebit={} Σcredit={} diferenta={}";
 
-constexpr const char* kInsertJournal =
+// Notes and lines go in many rows to a statement (parameters numbered on from the first
+// row's): each statement on these tables, with their triggers, opens and closes its own
+// statement journal, which cost more than the rows it wrote.
+constexpr const char* kPostingInsertJournal =
     "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
-    "transaction_date, description, source_type, source_id, customer_id, supplier_id) "
-    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)";
-constexpr const char* kInsertEntry =
-    "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, partner_cui, "
-    "customer_id, supplier_id, tax_type, tax_code, tax_percentage, tax_base, tax_amount, "
-    "amount_fx_foreign, currency_code) "
-    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)";
-// A note's lines go in as one statement of up to kBatchLines rows (parameters numbered on
-// from the first row's): each statement on a table with triggers takes its own statement
-// journal, which dominated a generation's writes.
+    "transaction_date, description, source_type, source_id, customer_id, supplier_id) VALUES ";
+constexpr int kPostingJournalColumns = 11;
 constexpr const char* kInsertEntryColumns =
     "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, partner_cui, "
     "customer_id, supplier_id, tax_type, tax_code, tax_percentage, tax_base, tax_amount, "
     "amount_fx_foreign, currency_code) VALUES ";
 constexpr int kEntryColumns = 16;
-constexpr std::size_t kBatchLines = 8;
+// Rows per statement, and the smaller statements a remainder is written with (each size a
+// power of two, so a batch takes at most seven texts).
+constexpr std::size_t kPostingRowsPerStatement = 64;
+// Notes held before they are written.
+constexpr std::size_t kPostingNotesPerBatch = 64;
 constexpr const char* kPostingDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 constexpr const char* kStoredNote =
@@ -80,25 +79,72 @@ std::optional<std::string> earlier_note_date(Connection& conn, std::string_view 
   return st.text(0);
 }
 
-const std::string& batch_insert_sql(std::size_t rows) {
-  static const auto texts = [] {
-    std::array<std::string, kBatchLines + 1> out;
-    for (std::size_t n = 1; n <= kBatchLines; ++n) {
-      std::string sql = kInsertEntryColumns;
-      for (std::size_t r = 0; r < n; ++r) {
-        sql += r == 0 ? "(" : ",(";
-        for (int c = 1; c <= kEntryColumns; ++c) {
-          if (c > 1) sql += ',';
-          sql += '?';
-          sql += std::to_string(static_cast<int>(r) * kEntryColumns + c);
-        }
-        sql += ')';
-      }
-      out[n] = std::move(sql);
+// The INSERT of `rows` rows (a power of two up to kPostingRowsPerStatement) after `columns_sql`.
+std::string posting_rows_sql(const char* columns_sql, int columns, std::size_t rows) {
+  std::string sql = columns_sql;
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r == 0 ? "(" : ",(";
+    for (int c = 1; c <= columns; ++c) {
+      if (c > 1) sql += ',';
+      sql += '?';
+      sql += std::to_string(static_cast<int>(r) * columns + c);
     }
-    return out;
-  }();
-  return texts[rows];
+    sql += ')';
+  }
+  return sql;
+}
+
+// Texts by the base-2 logarithm of their row count.
+constexpr std::size_t kPostingStatementSizes = 7;
+static_assert(std::size_t{1} << (kPostingStatementSizes - 1) == kPostingRowsPerStatement);
+
+// The texts of every statement size for one table.
+using PostingTexts = std::array<std::string, kPostingStatementSizes>;
+PostingTexts posting_texts(const char* columns_sql, int columns) {
+  PostingTexts out;
+  for (std::size_t i = 0; i < kPostingStatementSizes; ++i)
+    out[i] = posting_rows_sql(columns_sql, columns, std::size_t{1} << i);
+  return out;
+}
+
+const std::string& posting_journal_sql(std::size_t size_log2) {
+  static const PostingTexts texts = posting_texts(kPostingInsertJournal, kPostingJournalColumns);
+  return texts[size_log2];
+}
+
+const std::string& posting_entry_sql(std::size_t size_log2) {
+  static const PostingTexts texts = posting_texts(kInsertEntryColumns, kEntryColumns);
+  return texts[size_log2];
+}
+
+// Calls `write(first, size_log2)` for runs of rows covering [0, count): full statements
+// first, then the remainder by its binary digits.
+template <typename Write>
+void posting_in_statements(std::size_t count, Write write) {
+  std::size_t at = 0;
+  for (; count - at >= kPostingRowsPerStatement; at += kPostingRowsPerStatement)
+    write(at, kPostingStatementSizes - 1);
+  for (std::size_t i = kPostingStatementSizes - 1; i-- > 0;) {
+    const std::size_t size = std::size_t{1} << i;
+    if (count - at >= size) {
+      write(at, i);
+      at += size;
+    }
+  }
+}
+
+void posting_bind_journal(Statement& st, int first, const GlJournalRow& row) {
+  st.bind(first + 0, row.id)
+      .bind(first + 1, row.company_id)
+      .bind(first + 2, row.journal_id)
+      .bind(first + 3, row.journal_type)
+      .bind(first + 4, row.transaction_id)
+      .bind(first + 5, row.transaction_date)
+      .bind(first + 6, row.description)
+      .bind(first + 7, row.source_type)
+      .bind(first + 8, row.source_id)
+      .bind(first + 9, row.customer_id)
+      .bind(first + 10, row.supplier_id);
 }
 
 void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlLine& line) {
@@ -124,28 +170,36 @@ void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlL
 
 enum class StoredNote { None, Same, Different };
 
+struct PostingStoredState {
+  StoredNote kind = StoredNote::None;
+  std::string date;  // of the stored note
+};
+
 // Whether a note is stored under the source key and holds exactly what `note` would write,
 // its own ids and creation time aside. Regenerating a period rebuilds every note; taking an
 // unchanged one down and writing it again (with its day totals) cost more than the first
 // posting did.
-StoredNote compare_stored(Connection& conn, const GlBuiltNote& note) {
+PostingStoredState compare_stored(Connection& conn, const GlBuiltNote& note) {
   const GlJournalRow& h = note.header;
+  PostingStoredState out;
   std::string stored_id;
   {
     auto st = conn.cached(kStoredNote);
     st.bind(1, h.company_id).bind(2, h.source_type).bind(3, h.source_id);
-    if (!st.step()) return StoredNote::None;
+    if (!st.step()) return out;
+    out.date = st.text(4);
+    out.kind = StoredNote::Different;
     if (st.optional_text(1) != h.journal_id || st.optional_text(2) != h.journal_type ||
         st.optional_text(3) != h.transaction_id || st.optional_text(4) != h.transaction_date ||
         st.optional_text(5) != h.description || st.optional_text(6) != h.customer_id ||
         st.optional_text(7) != h.supplier_id)
-      return StoredNote::Different;
+      return out;
     stored_id = st.text(0);
   }
   auto st = conn.cached(kStoredLines);
   st.bind(1, stored_id);
   for (const GlLine& line : note.lines) {
-    if (!st.step()) return StoredNote::Different;
+    if (!st.step()) return out;
     std::optional<std::string> fx;
     if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
     if (st.is_null(0) || st.int64(0) != line.record_id ||
@@ -157,20 +211,10 @@ StoredNote compare_stored(Connection& conn, const GlBuiltNote& note) {
         st.optional_text(8) != line.tax_code || st.optional_text(9) != line.tax_percentage ||
         st.optional_text(10) != line.tax_base || st.optional_text(11) != line.tax_amount ||
         st.optional_text(12) != fx || st.optional_text(13) != line.currency_code)
-      return StoredNote::Different;
+      return out;
   }
-  return st.step() ? StoredNote::Different : StoredNote::Same;
-}
-
-void insert_gl_entries(Connection& conn, std::string_view journal_pk,
-                       const std::vector<GlLine>& lines) {
-  for (std::size_t begin = 0; begin < lines.size(); begin += kBatchLines) {
-    const std::size_t rows = std::min(kBatchLines, lines.size() - begin);
-    auto st = conn.cached(batch_insert_sql(rows));
-    for (std::size_t r = 0; r < rows; ++r)
-      bind_entry(st, static_cast<int>(r) * kEntryColumns + 1, journal_pk, lines[begin + r]);
-    st.exec();
-  }
+  if (!st.step()) out.kind = StoredNote::Same;
+  return out;
 }
 
 std::vector<GlLine> posting_lines_of(const GlNote& note, const std::vector<GlNoteLine>& input) {
@@ -266,38 +310,71 @@ bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view so
 }
 
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
-  compute_note_imbalance(note.lines, note.header.source_id);
-  const StoredNote stored = compare_stored(conn, note);
-  if (stored == StoredNote::Same) return true;
-  // A first posting has nothing to take down: no delete statement (and its trigger) to run.
-  const bool replaced = stored == StoredNote::Different && conn.cached(kPostingDeleteBySource)
-                                                                   .bind(1, note.header.company_id)
-                                                                   .bind(2, note.header.source_type)
-                                                                   .bind(3, note.header.source_id)
-                                                                   .exec() > 0;
-  insert_gl_journal(conn, note.header);
-  insert_gl_entries(conn, note.header.id, note.lines);
+  GlNoteBatch batch(conn);
+  const bool replaced = batch.add(note);
+  batch.flush();
   return replaced;
 }
 
+GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
+
+bool GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
+  const GlJournalRow& h = note.header;
+  std::string key = h.company_id + '\n' + h.source_type + '\n' + h.source_id;
+  // A key already waiting goes in first: the note read below is the one this replaces.
+  if (keys_.contains(key)) flush();
+  const PostingStoredState stored = compare_stored(conn_, note);
+  if (stored.kind != StoredNote::None && !locked_message.empty())
+    refuse_locked_month(conn_, h.company_id, stored.date, locked_message);
+  compute_note_imbalance(note.lines, h.source_id);
+  if (stored.kind == StoredNote::Same) return true;
+  // A first posting has nothing to take down: no delete statement (and its trigger) to run.
+  const bool replaced = stored.kind == StoredNote::Different && conn_.cached(kPostingDeleteBySource)
+                                                                        .bind(1, h.company_id)
+                                                                        .bind(2, h.source_type)
+                                                                        .bind(3, h.source_id)
+                                                                        .exec() > 0;
+  keys_.insert(std::move(key));
+  lines_ += note.lines.size();
+  notes_.push_back(std::move(note));
+  if (notes_.size() >= kPostingNotesPerBatch) flush();
+  return replaced;
+}
+
+// Notes first, then their lines: a line counts on its note's day as it is inserted.
+void GlNoteBatch::flush() {
+  if (notes_.empty()) return;
+  posting_in_statements(notes_.size(), [&](std::size_t first, std::size_t size_log2) {
+    auto st = conn_.cached(posting_journal_sql(size_log2));
+    for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r)
+      posting_bind_journal(st, static_cast<int>(r) * kPostingJournalColumns + 1,
+                           notes_[first + r].header);
+    st.exec();
+  });
+  rows_.clear();
+  rows_.reserve(lines_);
+  for (const auto& note : notes_)
+    for (const auto& line : note.lines) rows_.push_back({&note.header.id, &line});
+  posting_in_statements(rows_.size(), [&](std::size_t first, std::size_t size_log2) {
+    auto st = conn_.cached(posting_entry_sql(size_log2));
+    for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r)
+      bind_entry(st, static_cast<int>(r) * kEntryColumns + 1, *rows_[first + r].first,
+                 *rows_[first + r].second);
+    st.exec();
+  });
+  notes_.clear();
+  keys_.clear();
+  lines_ = 0;
+}
+
 void insert_gl_journal(Connection& conn, const GlJournalRow& row) {
-  conn.cached(kInsertJournal)
-      .bind(1, row.id)
-      .bind(2, row.company_id)
-      .bind(3, row.journal_id)
-      .bind(4, row.journal_type)
-      .bind(5, row.transaction_id)
-      .bind(6, row.transaction_date)
-      .bind(7, row.description)
-      .bind(8, row.source_type)
-      .bind(9, row.source_id)
-      .bind(10, row.customer_id)
-      .bind(11, row.supplier_id)
-      .exec();
+  auto st = conn.cached(posting_journal_sql(0));
+  posting_bind_journal(st, 1, row);
+  st.exec();
 }
 
 void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line) {
-  auto st = conn.cached(kInsertEntry);
+  auto st = conn.cached(posting_entry_sql(0));
   bind_entry(st, 1, journal_pk, line);
   st.exec();
 }

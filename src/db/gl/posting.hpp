@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,30 @@ void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view l
 // Writes a built note (header and lines) after deleting the source's earlier one;
 // answers whether an earlier note was replaced. Checks the balance first.
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
+
+// The same for many notes inside the caller's write transaction, written a batch at a time:
+// a statement per note (and its triggers) cost more than the rows it wrote. Notes added
+// reach the ledger at the latest on flush(); flush before reading the ledger or committing.
+class GlNoteBatch {
+ public:
+  explicit GlNoteBatch(Connection& conn);
+  GlNoteBatch(const GlNoteBatch&) = delete;
+  GlNoteBatch& operator=(const GlNoteBatch&) = delete;
+
+  // Checks the balance and queues the note, taking down the key's earlier note at once; an
+  // unchanged stored note is left in place. With a `locked_message` (as refuse_locked_month
+  // takes), an earlier note in a locked month is refused. Answers whether a note of the key
+  // was there.
+  bool add(GlBuiltNote note, std::string_view locked_message = {});
+  void flush();
+
+ private:
+  Connection& conn_;
+  std::vector<GlBuiltNote> notes_;
+  std::unordered_set<std::string> keys_;  // of the queued notes
+  std::size_t lines_ = 0;
+  std::vector<std::pair<const std::string*, const GlLine*>> rows_;  // note id, line
+};
 
 bool is_partner_account(std::string_view account_code);
 bool is_supplier_account(std::string_view account_code);

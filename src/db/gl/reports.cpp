@@ -1,10 +1,14 @@
 #include "db/gl/reports.hpp"
 
+#include <algorithm>
 #include <map>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
+#include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
@@ -34,11 +38,13 @@ constexpr const char* kOpeningAll =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
     "GROUP BY e.account_code ORDER BY e.account_code";
-// The day totals before a date; the last column is 0 where a sum is no longer an integer.
+// The day totals before a date summed per account by the database, with whether each sum
+// is exact: no odd line, no sum that left the integers (an integer sum that would overflow
+// fails the statement).
 constexpr const char* kOpeningDayTotals =
-    "SELECT account_code, odd_lines, debit_bani, credit_bani, "
-    "typeof(debit_bani) = 'integer' AND typeof(credit_bani) = 'integer' FROM gl_day_totals "
-    "WHERE company_id = ?1 AND transaction_date < ?2 ORDER BY account_code";
+    "SELECT account_code, sum(odd_lines) = 0 AND typeof(sum(debit_bani)) = 'integer' AND "
+    "typeof(sum(credit_bani)) = 'integer', sum(debit_bani), sum(credit_bani) FROM gl_day_totals "
+    "WHERE company_id = ?1 AND transaction_date < ?2 GROUP BY account_code";
 // A partner's lines carry its fiscal code; an individual customer without one is known by
 // its partner id alone (?4, NULL for a partner with a code).
 constexpr const char* kOpeningPartner =
@@ -65,23 +71,27 @@ constexpr const char* kUncodedCustomer =
   "advance_received_settlements s JOIN received_invoices ri ON ri.id = s.final_received_id "   \
   "WHERE s.id = j.source_id) END, j.transaction_id)"
 
+// A month's lines in index order, note by note within each day (no sorter holding the
+// range's lines): the caller puts each day's notes in the order the cards show them, by
+// number (the last column) and note.
 constexpr const char* kLinesAll =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
     "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
-    "e.amount_fx_foreign, e.currency_code FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "e.amount_fx_foreign, e.currency_code, j.transaction_id FROM gl_journal j "
+    "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
+    "ORDER BY j.transaction_date, j.id, e.record_id";
 constexpr const char* kLinesPartner =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
     "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
-    "e.amount_fx_foreign, e.currency_code, e.customer_id FROM gl_entry e JOIN gl_journal j ON "
-    "j.id = e.journal_pk "
+    "e.amount_fx_foreign, e.currency_code, j.transaction_id, e.customer_id FROM gl_journal j "
+    "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "AND e.journal_pk IN (SELECT journal_pk FROM gl_entry WHERE partner_cui = ?4 OR "
     "(partner_cui IS NULL AND customer_id = ?5)) "
-    "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
+    "ORDER BY j.transaction_date, j.id, e.record_id";
 constexpr const char* kGlReportsRegister =
     "SELECT j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
@@ -120,28 +130,18 @@ bool less_than_ban(const Decimal& a, const Decimal& b) {
 std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::string_view company_id,
                                                       std::string_view from) {
   std::unordered_map<std::string, Decimal> opening;
-  {
-    struct Bani {
-      std::int64_t debit = 0, credit = 0;
-    };
-    std::unordered_map<std::string, Bani> bani;
+  try {
     auto st = conn.prepare(kOpeningDayTotals);
     st.bind(1, company_id).bind(2, from);
     bool exact = true;
     while (exact && st.step()) {
-      if (st.int64(1) != 0 || st.int64(4) == 0) {
-        exact = false;
-        break;
-      }
-      Bani& b = bani[st.text(0)];
-      exact = !__builtin_add_overflow(b.debit, st.int64(2), &b.debit) &&
-              !__builtin_add_overflow(b.credit, st.int64(3), &b.credit);
+      exact = st.int64(1) != 0;
+      opening[st.text(0)] =
+          Decimal::from_scaled(st.int64(2), 2) - Decimal::from_scaled(st.int64(3), 2);
     }
-    if (exact) {
-      for (const auto& [code, b] : bani)
-        opening[code] = Decimal::from_scaled(b.debit, 2) - Decimal::from_scaled(b.credit, 2);
-      return opening;
-    }
+    if (exact) return opening;
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::Database) throw;
   }
   opening.clear();
   auto st = conn.prepare(kOpeningAll);
@@ -271,6 +271,7 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     std::string note, date, journal, number, description, account;
     Decimal debit, credit;
     std::optional<std::string> partner, fx, currency, customer;
+    std::string order;  // the note's number as stored, by which a day's notes are shown
   };
   struct Card {
     AccountLedger out;
@@ -289,13 +290,10 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     return cards.emplace(code, std::move(c)).first->second;
   };
   for (const auto& [code, net] : opening) card_of(code);
-  // A note's lines come together (ordered by its key): each note is entered on its cards as
-  // soon as its last line is read, each line's contra account read from the other side of
-  // the note, so only one note's lines are held at a time.
-  std::vector<Line> note;
-  auto enter_note = [&] {
-    for (std::size_t i = 0; i < note.size(); ++i) {
-      Line& l = note[i];
+  // Each note is entered on its cards whole, each line's contra account read from the other
+  // side of the note.
+  auto enter_note = [&](std::span<Line> note) {
+    for (Line& l : note) {
       if (partner && !(l.partner ? *l.partner == *partner : uncoded && l.customer == uncoded))
         continue;
       const bool debit = l.debit > 0;
@@ -329,7 +327,21 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
       if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = std::move(l.currency);
       c.out.entries.push_back(std::move(e));
     }
-    note.clear();
+  };
+  // One day's lines are held at a time, note by note; its notes go onto the cards by number,
+  // then note id, as a sort of the whole range would have put them.
+  std::vector<Line> day;
+  std::vector<std::pair<std::size_t, std::size_t>> notes;  // [first, end) in `day`
+  auto enter_day = [&] {
+    std::sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
+      const Line& x = day[a.first];
+      const Line& y = day[b.first];
+      return std::tie(x.order, x.note) < std::tie(y.order, y.note);
+    });
+    for (const auto& [first, end] : notes)
+      enter_note(std::span<Line>(day.data() + first, end - first));
+    day.clear();
+    notes.clear();
   };
   {
     auto conn = pool.acquire();
@@ -338,13 +350,18 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     if (partner) st.bind(4, *partner).bind(5, uncoded);
     while (st.step()) {
       std::string pk = st.text(0);
-      if (!note.empty() && note.front().note != pk) enter_note();
-      note.push_back({std::move(pk), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
-                      parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
-                      st.optional_text(10), st.optional_text(11),
-                      partner ? st.optional_text(12) : std::nullopt});
+      const bool same_note = !day.empty() && day.back().note == pk;
+      if (!same_note) {
+        if (!day.empty() && day.back().date != st.text(1)) enter_day();
+        notes.emplace_back(day.size(), day.size());
+      }
+      day.push_back({std::move(pk), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
+                     parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
+                     st.optional_text(10), st.optional_text(11),
+                     partner ? st.optional_text(13) : std::nullopt, st.text(12)});
+      notes.back().second = day.size();
     }
-    enter_note();
+    enter_day();
   }
   std::vector<AccountLedger> out;
   out.reserve(cards.size());
