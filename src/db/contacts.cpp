@@ -178,7 +178,8 @@ std::optional<ContactType> parse_contact_type(std::string_view word) {
 }
 
 Contact fetch_contact(Connection& conn, const std::string& id, const std::string& company_id) {
-  auto st = conn.prepare(kDbContactsSelectOne);
+  // Kept compiled: a listing or an export reads its partners one by one.
+  auto st = conn.cached(kDbContactsSelectOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_contact(st);
