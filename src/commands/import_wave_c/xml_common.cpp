@@ -182,10 +182,39 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
   return fault;
 }
 
-std::string compact_sorted(std::map<std::string, std::string> members) {
-  util::Json j = util::Json::object();
-  for (auto& [k, v] : members) j[k] = v;  // std::map iterates in ascending key order
-  return j.dump();
+// A JSON string as the JSON library writes it; plain text is copied without the library,
+// as every record of a large file has several.
+void xml_common_json_string(std::string& out, std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    return u >= 0x20 && u < 0x80 && ch != '"' && ch != '\\';
+  });
+  if (!plain) {
+    out += util::Json(std::string(text)).dump();
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+// The members as a compact JSON object, keys in ascending order.
+using XmlCommonMember = std::pair<std::string_view, std::string>;
+std::string compact_sorted(std::initializer_list<XmlCommonMember> members) {
+  std::vector<const XmlCommonMember*> sorted;
+  sorted.reserve(members.size());
+  for (const auto& m : members) sorted.push_back(&m);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const XmlCommonMember* a, const XmlCommonMember* b) { return a->first < b->first; });
+  std::string out = "{";
+  for (const XmlCommonMember* m : sorted) {
+    if (out.size() > 1) out += ',';
+    xml_common_json_string(out, m->first);
+    out += ':';
+    xml_common_json_string(out, m->second);
+  }
+  out += '}';
+  return out;
 }
 
 // ---- partners --------------------------------------------------------------------------
@@ -264,6 +293,11 @@ class ContactAdder {
     for (const auto& c : out.contacts) {
       if (c.cui_canonical) seen_.insert(*c.cui_canonical);
     }
+  }
+  // Whether the contact made of `p` would be dropped, told before it is made.
+  bool repeats(const PartnerRecord& p) const {
+    const std::string code = p.get("Cod_fiscal");
+    return !code.empty() && seen_.contains(canonical_cui(code));
   }
   // Dropped when an earlier contact has the same canonical code.
   void operator()(StagedContact c) {
@@ -570,7 +604,8 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
     out.invoices.reserve(out.invoices.size() + records.size());
     for (const auto& rec : records) {
       auto inv = build_staged_invoice(rec, kSagaXml, own_cui, warnings);
-      if (auto p = invoice_partner(rec.header, inv.direction == "ISSUED")) {
+      auto p = invoice_partner(rec.header, inv.direction == "ISSUED");
+      if (p && !add_contact.repeats(*p)) {
         add_contact(partner_to_staged_contact(*p, kSagaXml));
       }
       out.invoices.push_back(std::move(inv));
@@ -631,7 +666,8 @@ void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, Par
     for (const auto& rec : read_invoice_records(text, warnings)) {
       auto inv = build_staged_invoice(rec, kSmartBillXml, own_cui, warnings);
       // The service's exports name the customer as the partner, whichever way it runs.
-      if (auto p = invoice_partner(rec.header, true)) {
+      auto p = invoice_partner(rec.header, true);
+      if (p && !add_contact.repeats(*p)) {
         add_contact(partner_to_staged_contact(*p, kSmartBillXml));
       }
       out.invoices.push_back(std::move(inv));
