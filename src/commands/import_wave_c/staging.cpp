@@ -135,8 +135,10 @@ constexpr const char* kCommitInvoices =
     "due_date, number, full_number, raw_json, partner_cui_canonical FROM import_staging_invoice "
     "WHERE batch_id = ?1 ORDER BY rowid";
 constexpr const char* kStagedLines =
-    "SELECT name, quantity, unit, unit_price, vat_rate, vat_category, product_code FROM "
-    "import_staging_invoice_line WHERE invoice_staging_id = ?1 ORDER BY position";
+    "SELECT l.invoice_staging_id, l.position, l.name, l.quantity, l.unit, l.unit_price, "
+    "l.vat_rate, l.vat_category, l.product_code FROM import_staging_invoice i JOIN "
+    "import_staging_invoice_line l ON l.invoice_staging_id = i.id WHERE i.batch_id = ?1 AND "
+    "i.resolution = 'NEW'";
 constexpr const char* kStagedProductVat =
     "SELECT code, vat_rate, vat_category FROM import_staging_product WHERE batch_id = ?1 ORDER "
     "BY rowid";
@@ -701,19 +703,29 @@ struct ProductVat {
 };
 
 struct StagedLine {
+  std::int64_t position = 0;
   std::optional<std::string> name, quantity, unit, unit_price, vat_rate, vat_category, product_code;
 };
 
-std::vector<StagedLine> staged_lines(db::Connection& conn, const std::string& invoice_id) {
-  std::vector<StagedLine> lines;
-  auto st = conn.cached(kStagedLines);
-  st.bind(1, invoice_id);
+using StagedLinesByInvoice = std::unordered_map<std::string, std::vector<StagedLine>>;
+
+// The lines of the batch's invoices still to commit, each invoice's in their order: read
+// at once rather than by a query per invoice.
+StagedLinesByInvoice staged_lines_to_commit(db::Connection& conn, const std::string& batch_id) {
+  StagedLinesByInvoice out;
+  auto st = conn.prepare(kStagedLines);
+  st.bind(1, batch_id);
   while (st.step()) {
-    lines.push_back({st.optional_text(0), st.optional_text(1), st.optional_text(2),
-                     st.optional_text(3), st.optional_text(4), st.optional_text(5),
-                     st.optional_text(6)});
+    out[st.text(0)].push_back({st.int64(1), st.optional_text(2), st.optional_text(3),
+                               st.optional_text(4), st.optional_text(5), st.optional_text(6),
+                               st.optional_text(7), st.optional_text(8)});
   }
-  return lines;
+  for (auto& [id, lines] : out) {
+    std::stable_sort(lines.begin(), lines.end(), [](const StagedLine& a, const StagedLine& b) {
+      return a.position < b.position;
+    });
+  }
+  return out;
 }
 
 std::optional<db::ExactLineInput> convert_staged_line(
@@ -777,7 +789,14 @@ struct InvoiceContext {
   std::string company_id;
   std::unordered_map<std::string, ProductVat> product_vat;
   ImportCommitResult& result;
+  StagedLinesByInvoice lines;
 };
+
+const std::vector<StagedLine>& staged_lines(const InvoiceContext& cx, const std::string& id) {
+  static const std::vector<StagedLine> kNoStagedLines;
+  const auto it = cx.lines.find(id);
+  return it == cx.lines.end() ? kNoStagedLines : it->second;
+}
 
 std::optional<std::string> staging_partner_of(InvoiceContext& cx, const StagedInvoiceRow& row) {
   if (row.partner_matched_id) return row.partner_matched_id;
@@ -826,7 +845,7 @@ Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::stri
   }
   std::vector<std::string> warnings;
   std::vector<db::ExactLineInput> lines;
-  for (const auto& line : staged_lines(cx.conn, row.id)) {
+  for (const auto& line : staged_lines(cx, row.id)) {
     if (auto converted = convert_staged_line(line, cx.product_vat, warnings)) {
       lines.push_back(std::move(*converted));
     }
@@ -918,7 +937,7 @@ Outcome commit_received(InvoiceContext& cx, const StagedInvoiceRow& row, std::st
     std::vector<std::string> warnings;
     Decimal sum_net;
     Decimal sum_vat;
-    for (const auto& line : staged_lines(cx.conn, row.id)) {
+    for (const auto& line : staged_lines(cx, row.id)) {
       const Decimal q = line_number(line.quantity, "cantitate", Decimal(1), warnings);
       const Decimal p = line_number(line.unit_price, "preț", Decimal(), warnings);
       Decimal rate;
@@ -1021,6 +1040,9 @@ void commit_invoices(InvoiceContext& cx) {
       cx.product_vat.emplace(util::trim(*code),
                              ProductVat{st.optional_text(1), st.optional_text(2)});
     }
+  }
+  if (std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.resolution == "NEW"; })) {
+    cx.lines = staged_lines_to_commit(cx.conn, cx.batch_id);
   }
   auto& counts = cx.result.invoices;
   for (const auto& row : rows) {
@@ -1499,7 +1521,7 @@ ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_
   commit_accounts(*conn, batch_id, *company_id, result);
   commit_contacts(*conn, batch_id, *company_id, result);
   commit_products(*conn, batch_id, *company_id, result);
-  InvoiceContext cx{*conn, batch_id, *company_id, {}, result};
+  InvoiceContext cx{*conn, batch_id, *company_id, {}, result, {}};
   commit_invoices(cx);
   const std::int64_t now = util::unix_seconds_now();
   auto st = conn->prepare(kFinishBatch);
