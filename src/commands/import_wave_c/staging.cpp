@@ -132,8 +132,11 @@ constexpr const char* kCommitProducts =
 constexpr const char* kCommitInvoices =
     "SELECT id, resolution, direction, partner_matched_id, partner_staging_id, partner_name, "
     "series, issue_date, exchange_rate, currency, total_amount, vat_amount, subtotal_amount, "
-    "due_date, number, full_number, raw_json, partner_cui_canonical FROM import_staging_invoice "
-    "WHERE batch_id = ?1 ORDER BY rowid";
+    "due_date, number, full_number, raw_json, partner_cui_canonical, rowid FROM "
+    "import_staging_invoice WHERE batch_id = ?1 ORDER BY rowid";
+// By the row's own number, read beside it: spares a search of the text key per invoice.
+constexpr const char* kInvoiceRecordOfRow =
+    "UPDATE import_staging_invoice SET matched_id = ?2 WHERE rowid = ?1";
 constexpr const char* kStagedLines =
     "SELECT l.invoice_staging_id, l.position, l.name, l.quantity, l.unit, l.unit_price, "
     "l.vat_rate, l.vat_category, l.product_code FROM import_staging_invoice i JOIN "
@@ -779,6 +782,7 @@ struct StagedInvoiceRow {
       full_number;
   std::string raw_json;
   std::optional<std::string> partner_cui;
+  std::int64_t rowid = 0;
 };
 
 enum class Outcome { Created, Matched, Failed };
@@ -1028,6 +1032,7 @@ void commit_invoices(InvoiceContext& cx) {
       r.full_number = st.optional_text(15);
       r.raw_json = st.text(16);
       r.partner_cui = st.optional_text(17);
+      r.rowid = st.int64(18);
       rows.push_back(std::move(r));
     }
   }
@@ -1082,7 +1087,9 @@ void commit_invoices(InvoiceContext& cx) {
       continue;
     }
     sp.release();
-    set_staging_matched_id(cx.conn, kInvoiceTable, row.id, record);
+    auto st = cx.conn.cached(kInvoiceRecordOfRow);
+    st.bind(1, row.rowid).bind(2, record);
+    st.exec();
     if (outcome == Outcome::Created) {
       ++counts.created;
     } else {
