@@ -182,22 +182,6 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
   return fault;
 }
 
-// A JSON string as the JSON library writes it; plain text is copied without the library,
-// as every record of a large file has several.
-void xml_common_json_string(std::string& out, std::string_view text) {
-  const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
-    const auto u = static_cast<unsigned char>(ch);
-    return u >= 0x20 && u < 0x80 && ch != '"' && ch != '\\';
-  });
-  if (!plain) {
-    out += util::Json(std::string(text)).dump();
-    return;
-  }
-  out += '"';
-  out += text;
-  out += '"';
-}
-
 // The members as a compact JSON object, keys in ascending order.
 using XmlCommonMember = std::pair<std::string_view, std::string>;
 std::string compact_sorted(std::initializer_list<XmlCommonMember> members) {
@@ -209,9 +193,9 @@ std::string compact_sorted(std::initializer_list<XmlCommonMember> members) {
   std::string out = "{";
   for (const XmlCommonMember* m : sorted) {
     if (out.size() > 1) out += ',';
-    xml_common_json_string(out, m->first);
+    append_json_string(out, m->first);
     out += ':';
-    xml_common_json_string(out, m->second);
+    append_json_string(out, m->second);
   }
   out += '}';
   return out;
@@ -515,6 +499,20 @@ const std::set<std::string_view> kXmlCommonArticleFields = {
     "Cod", "Denumire", "UM", "ProcTVA", "Pret", "Serviciu", "Guid_cod"};
 
 }  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  const bool plain =
+      util::is_valid_utf8(text) && std::none_of(text.begin(), text.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\';
+      });
+  if (!plain) {
+    out += util::Json(std::string(text)).dump(-1, ' ', false, util::Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
 
 std::optional<Decimal> parse_import_decimal(std::string_view text, std::string_view field,
                                             std::vector<std::string>& warnings) {
