@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -568,87 +569,69 @@ StagingVerdict stored_verdict(const db::Statement& st, int first) {
   return v;
 }
 
+// Calls `read` with each of the batch's rows that `sql` selects, in insertion order.
+template <class Read>
+void for_each_staged_row(db::Connection& conn, const char* sql, const std::string& batch_id,
+                         Read read) {
+  auto st = conn.prepare(sql);
+  st.bind(1, batch_id);
+  while (st.step()) read(st);
+}
+
 BatchToResolve read_rows_to_resolve(db::Connection& conn, const std::string& batch_id) {
   BatchToResolve batch;
-  {
-    auto st = conn.prepare(kResolveContacts);
-    st.bind(1, batch_id);
-    while (st.step()) {
-      auto& row = batch.contacts.emplace_back();
-      row.id = st.text(0);
-      row.cui = st.optional_text(1);
-      row.stored = row.verdict = stored_verdict(st, 2);
-    }
-  }
-  {
-    auto st = conn.prepare(kResolveProducts);
-    st.bind(1, batch_id);
-    while (st.step()) {
-      auto& row = batch.products.emplace_back();
-      row.id = st.text(0);
-      row.barcode = st.optional_text(1);
-      row.code = st.optional_text(2);
-      row.name = st.optional_text(3);
-      row.unit = st.optional_text(4);
-      row.stored = row.verdict = stored_verdict(st, 5);
-    }
-  }
-  {
-    auto st = conn.prepare(kResolveAccounts);
-    st.bind(1, batch_id);
-    while (st.step()) {
-      auto& row = batch.accounts.emplace_back();
-      row.id = st.text(0);
-      row.code = util::trim(st.text(1));
-      row.analytic = !staging_blank(st.optional_text(2));
-      row.stored = row.verdict = stored_verdict(st, 3);
-    }
-  }
-  {
-    auto st = conn.prepare(kResolveInvoices);
-    st.bind(1, batch_id);
-    while (st.step()) {
-      auto& row = batch.invoices.emplace_back();
-      row.id = st.text(0);
-      row.direction = st.text(1);
-      row.external_id = st.optional_text(2);
-      row.partner_cui = st.optional_text(3);
-      row.series = st.optional_text(4);
-      row.number = st.optional_text(5);
-      row.issue_date = st.optional_text(6);
-      row.raw_json = st.text(7);
-      row.stored = stored_verdict(st, 8);
-      row.stored.partner_matched = st.optional_text(12);
-      row.stored.partner_staging = st.optional_text(13);
-      row.verdict = row.stored;
-    }
-  }
+  for_each_staged_row(conn, kResolveContacts, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.contacts.emplace_back();
+    row.id = st.text(0);
+    row.cui = st.optional_text(1);
+    row.stored = row.verdict = stored_verdict(st, 2);
+  });
+  for_each_staged_row(conn, kResolveProducts, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.products.emplace_back();
+    row.id = st.text(0);
+    row.barcode = st.optional_text(1);
+    row.code = st.optional_text(2);
+    row.name = st.optional_text(3);
+    row.unit = st.optional_text(4);
+    row.stored = row.verdict = stored_verdict(st, 5);
+  });
+  for_each_staged_row(conn, kResolveAccounts, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.accounts.emplace_back();
+    row.id = st.text(0);
+    row.code = util::trim(st.text(1));
+    row.analytic = !staging_blank(st.optional_text(2));
+    row.stored = row.verdict = stored_verdict(st, 3);
+  });
+  for_each_staged_row(conn, kResolveInvoices, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.invoices.emplace_back();
+    row.id = st.text(0);
+    row.direction = st.text(1);
+    row.external_id = st.optional_text(2);
+    row.partner_cui = st.optional_text(3);
+    row.series = st.optional_text(4);
+    row.number = st.optional_text(5);
+    row.issue_date = st.optional_text(6);
+    row.raw_json = st.text(7);
+    row.stored = stored_verdict(st, 8);
+    row.stored.partner_matched = st.optional_text(12);
+    row.stored.partner_staging = st.optional_text(13);
+    row.verdict = row.stored;
+  });
   return batch;
 }
 
+// `sql`: the table's update of the verdict columns (an invoice's partner ones after them).
 template <class Row>
-void write_changed_verdicts(db::Connection& conn, const char* table, const std::vector<Row>& rows) {
+void write_changed_verdicts(db::Connection& conn, std::string_view sql,
+                            const std::vector<Row>& rows) {
   for (const auto& row : rows) {
     if (row.verdict == row.stored) continue;
     const auto& v = row.verdict;
-    auto st = conn.cached(row_sql(table, RowUpdate::Resolution));
+    auto st = conn.cached(sql);
     st.bind(1, row.id).bind(2, v.key).bind(3, v.matched).bind(4, v.resolution).bind(5, v.error);
-    st.exec();
-  }
-}
-
-void write_changed_verdicts(db::Connection& conn, const std::vector<InvoiceToResolve>& rows) {
-  for (const auto& row : rows) {
-    if (row.verdict == row.stored) continue;
-    const auto& v = row.verdict;
-    auto st = conn.cached(kInvoiceVerdict);
-    st.bind(1, row.id)
-        .bind(2, v.key)
-        .bind(3, v.matched)
-        .bind(4, v.resolution)
-        .bind(5, v.error)
-        .bind(6, v.partner_matched)
-        .bind(7, v.partner_staging);
+    if constexpr (std::is_same_v<Row, InvoiceToResolve>) {
+      st.bind(6, v.partner_matched).bind(7, v.partner_staging);
+    }
     st.exec();
   }
 }
@@ -1297,10 +1280,10 @@ void resolve_import_batch(db::Connection& conn, const std::string& batch_id) {
   if (!company_id) throw AppError::not_found();
   BatchToResolve batch = read_rows_to_resolve(conn, batch_id);
   resolve_rows(conn, *company_id, batch);
-  write_changed_verdicts(conn, kContactTable, batch.contacts);
-  write_changed_verdicts(conn, kProductTable, batch.products);
-  write_changed_verdicts(conn, kAccountTable, batch.accounts);
-  write_changed_verdicts(conn, batch.invoices);
+  write_changed_verdicts(conn, row_sql(kContactTable, RowUpdate::Resolution), batch.contacts);
+  write_changed_verdicts(conn, row_sql(kProductTable, RowUpdate::Resolution), batch.products);
+  write_changed_verdicts(conn, row_sql(kAccountTable, RowUpdate::Resolution), batch.accounts);
+  write_changed_verdicts(conn, kInvoiceVerdict, batch.invoices);
 }
 
 BatchResolutionCounts count_staging_resolutions(db::Connection& conn, const std::string& batch_id) {
