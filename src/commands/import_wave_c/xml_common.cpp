@@ -203,13 +203,41 @@ std::string compact_sorted(std::initializer_list<XmlCommonMember> members) {
 
 // ---- partners --------------------------------------------------------------------------
 
+// A record's texts by element name. A record has a handful of them: a search of a short
+// list costs less than a tree's nodes, made anew for each of a large file's records.
 struct PartnerRecord {
-  std::map<std::string, std::string> fields;  // element name -> text
-  std::string get(const char* name) const {
-    const auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
+  // The names view the readers' constant field lists, so they outlive any record.
+  std::vector<std::pair<std::string_view, std::string>> fields;
+  const std::string* find(std::string_view name) const {
+    for (const auto& [k, v] : fields) {
+      if (k == name) return &v;
+    }
+    return nullptr;
+  }
+  const std::string& get(std::string_view name) const {
+    static const std::string kNoText;
+    const std::string* v = find(name);
+    return v ? *v : kNoText;
+  }
+  bool has(std::string_view name) const { return find(name) != nullptr; }
+  // A later text of the same element replaces the earlier one.
+  void set(std::string_view name, std::string value) {
+    for (auto& [k, v] : fields) {
+      if (k == name) {
+        v = std::move(value);
+        return;
+      }
+    }
+    fields.emplace_back(name, std::move(value));
   }
 };
+
+// Keeps `value` under the field list's own copy of `element`, when the list names it.
+void keep_listed(PartnerRecord& r, const std::set<std::string_view>& listed,
+                 std::string_view element, std::string value) {
+  const auto it = listed.find(element);
+  if (it != listed.end()) r.set(*it, std::move(value));
+}
 
 const std::set<std::string_view> kXmlCommonPartnerFields = {
     "Cod",        "Denumire", "Cod_fiscal", "Reg_com", "Tara",    "Judet",
@@ -234,7 +262,7 @@ std::vector<PartnerRecord> read_list_records(std::string_view text, const char* 
     open.reset();
   };
   events.text = [&](std::string_view element, std::string value) {
-    if (open && fields.count(element)) open->fields[std::string(element)] = std::move(value);
+    if (open) keep_listed(*open, fields, element, std::move(value));
   };
   if (auto fault = read_events(text, events)) throw AppError::other(fault_prefix + *fault);
   return out;
@@ -346,10 +374,9 @@ std::vector<InvoiceRecord> read_invoice_records(std::string_view text,
   };
   events.text = [&](std::string_view element, std::string value) {
     if (in_header && open) {
-      if (kHeaderFields.count(element))
-        open->header.fields[std::string(element)] = std::move(value);
+      keep_listed(open->header, kHeaderFields, element, std::move(value));
     } else if (line) {
-      if (kLineFields.count(element)) line->fields[std::string(element)] = std::move(value);
+      keep_listed(*line, kLineFields, element, std::move(value));
     }
   };
   if (auto fault = read_events(text, events)) throw AppError::other(kInvoiceFault + *fault);
@@ -459,10 +486,10 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
                                  {"factura_numar", h.get("FacturaNumar")},
                                  {"factura_data", h.get("FacturaData")},
                                  {"guid_factura", h.get("GUID_factura")}});
-  if (h.fields.count("FacturaData")) {
+  if (h.has("FacturaData")) {
     inv.issue_date = normalize_import_date(h.get("FacturaData"), "FacturaData", warnings);
   }
-  if (h.fields.count("FacturaScadenta")) {
+  if (h.has("FacturaScadenta")) {
     inv.due_date = normalize_import_date(h.get("FacturaScadenta"), "FacturaScadenta", warnings);
   }
   if (inv.full_number && inv.issue_date && !inv.issue_date->empty()) {
@@ -475,7 +502,7 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
 std::optional<PartnerRecord> invoice_partner(const PartnerRecord& h, bool customer) {
   PartnerRecord p;
   auto put = [&](const char* field, const char* from) {
-    if (!h.get(from).empty()) p.fields[field] = h.get(from);
+    if (!h.get(from).empty()) p.set(field, h.get(from));
   };
   if (customer) {
     put("Denumire", "ClientNume");
