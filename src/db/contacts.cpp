@@ -107,7 +107,7 @@ std::optional<std::string> cui_key(const std::optional<std::string>& cui) {
 }
 
 void refuse_own_company(Connection& conn, const std::string& company_id, const std::string& key) {
-  auto st = conn.prepare(kDbContactsCompanyCui);
+  auto st = conn.cached(kDbContactsCompanyCui);
   st.bind(1, company_id);
   if (!st.step()) throw AppError::not_found();
   if (util::normalize_cui(row::text(st, 0, "cui")) == key) {
@@ -178,7 +178,8 @@ std::optional<ContactType> parse_contact_type(std::string_view word) {
 }
 
 Contact fetch_contact(Connection& conn, const std::string& id, const std::string& company_id) {
-  auto st = conn.prepare(kDbContactsSelectOne);
+  // Kept compiled: a listing or an export reads its partners one by one.
+  auto st = conn.cached(kDbContactsSelectOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   return read_contact(st);
@@ -189,6 +190,7 @@ Contact fetch_contact(Pool& pool, const std::string& id, const std::string& comp
   return fetch_contact(*conn, id, company_id);
 }
 
+// Its statements are kept compiled: an import creates thousands of partners in one go.
 Contact insert_contact(Connection& conn, const CreateContactInput& input) {
   DbContactsJoinedTransaction tx(conn);
   const auto key = cui_key(input.cui);
@@ -198,7 +200,7 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
     validate_company_cui(*input.cui);
   }
   if (key) {
-    auto st = conn.prepare(kDuplicateOnInsert);
+    auto st = conn.cached(kDuplicateOnInsert);
     st.bind(1, input.company_id).bind(2, *key).bind_null(3);
     refuse_duplicate(std::move(st), input.country);
   }
@@ -210,7 +212,7 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
     std::string trimmed = util::trim(*input.cui);
     if (!trimmed.empty()) stored_cui = std::move(trimmed);
   }
-  auto st = conn.prepare(kDbContactsInsert);
+  auto st = conn.cached(kDbContactsInsert);
   st.bind(1, id)
       .bind(2, input.company_id)
       .bind(3, contact_type_word(input.contact_type))

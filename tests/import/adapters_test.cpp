@@ -196,6 +196,28 @@ TEST(SmartBill, XmlExports) {
   EXPECT_THROW(import::parse_smartbill_xml("<Facturi><Factura>", "1", broken), AppError);
 }
 
+// The record's original fields, written as the JSON library writes them: a received
+// invoice is known again by the digest of this text.
+TEST(SagaXml, RecordTextKeepsItsForm) {
+  import::ParsedImport out;
+  import::parse_saga_xml(
+      "<Facturi><Factura><Antet><FurnizorCIF>RO34567892</FurnizorCIF><FurnizorNume>Ţesătoria "
+      "\"Sud\" \\ &#9;Est</FurnizorNume><ClientCIF>RO11223342</ClientCIF><FacturaNumar>7"
+      "</FacturaNumar><FacturaData>20.03.2024</FacturaData></Antet><Detalii><Linie><Descriere>X"
+      "</Descriere><Cantitate>1</Cantitate><Pret>1</Pret></Linie></Detalii></Factura></Facturi>",
+      "11223342", out);
+  ASSERT_EQ(out.invoices.size(), 1u);
+  EXPECT_EQ(out.invoices[0].raw_json,
+            R"({"client_cif":"RO11223342","client_nume":"","factura_data":"20.03.2024",)"
+            R"("factura_numar":"7","furnizor_cif":"RO34567892",)"
+            R"("furnizor_nume":"Ţesătoria \"Sud\" \\ \tEst","guid_factura":""})");
+  ASSERT_EQ(out.contacts.size(), 1u);
+  EXPECT_EQ(out.contacts[0].raw_json,
+            R"({"adresa":"","cod":"","cod_fiscal":"RO34567892","denumire":"Ţesătoria \"Sud\" )"
+            R"(\\ \tEst","email":"","guid_cod":"","judet":"","localitate":"","reg_com":"",)"
+            R"("tara":"","tel":""})");
+}
+
 TEST(SmartBill, RestProductList) {
   struct Case {
     const char* json;

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "commands/import_wave_c/adapters.hpp"
@@ -214,6 +215,47 @@ TEST_F(StagedImport, SmallCompanyBatchVerdictsAndRecords) {
   const Json third = commit(restage["batchId"]);
   EXPECT_EQ(third["invoices"], made(0, 2, 0, 2));
   EXPECT_EQ(records(), before);
+}
+
+// Staging writes each row with its verdict; a later run rewrites only what changed since.
+TEST_F(StagedImport, StagedVerdictsAreTheOnesALaterRunComputes) {
+  const std::string batch = staged({partners, articles, invoices})["batchId"];
+  auto verdicts = [&] {
+    std::string all;
+    for (const char* table :
+         {"import_staging_contact", "import_staging_product", "import_staging_invoice"}) {
+      all += text(fmt::format(
+          "SELECT group_concat(v, ';') FROM (SELECT COALESCE(dedup_key, '-') || ' ' || "
+          "resolution || ' ' || COALESCE(matched_id, '-') || ' ' || COALESCE(error, '-') AS v "
+          "FROM {} ORDER BY rowid)",
+          table));
+      all += "\n";
+    }
+    return all + text(
+                     "SELECT group_concat(COALESCE(partner_staging_id, '-') || ' ' || "
+                     "COALESCE(partner_matched_id, '-'), ';') FROM (SELECT * FROM "
+                     "import_staging_invoice ORDER BY rowid)");
+  };
+  const std::string staged_verdicts = verdicts();
+  EXPECT_NE(staged_verdicts.find("12345674 NEW - -"), std::string::npos) << staged_verdicts;
+  auto resolve = [&] {
+    auto conn = db.pool->acquire();
+    import::resolve_import_batch(*conn, batch);
+  };
+  resolve();
+  EXPECT_EQ(verdicts(), staged_verdicts);
+
+  // A partner added since staging: its row and its invoice now point at the contact.
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, created_at, "
+      "updated_at) VALUES ('ct-t', 'co-a', 'CUSTOMER', 'RO12345674', 'Tehnoplus SRL', 0, 0)");
+  resolve();
+  EXPECT_EQ(text("SELECT resolution || ' ' || matched_id FROM import_staging_contact WHERE "
+                 "cui_canonical = '12345674'"),
+            "MATCH ct-t");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM import_staging_invoice WHERE partner_matched_id = "
+                      "'ct-t'"),
+            3);
 }
 
 TEST_F(StagedImport, FailureMidwayRollsBackToTheRowOrTheWholeCommit) {

@@ -58,6 +58,10 @@ namespace tovanel::import {
 std::optional<util::Decimal> parse_import_decimal(std::string_view text, std::string_view field,
                                                   std::vector<std::string>& warnings);
 bool parse_import_bool(std::string_view text);
+// `text` as a JSON string, written as the JSON library writes it (bytes that are no UTF-8
+// replaced); plain text is copied without the library, as every record of a large file
+// has several.
+void append_json_string(std::string& out, std::string_view text);
 // DD.MM.YYYY and DD-MM-YYYY become YYYY-MM-DD; other forms are kept with a warning.
 std::string normalize_import_date(std::string_view text, std::string_view field,
                                   std::vector<std::string>& warnings);

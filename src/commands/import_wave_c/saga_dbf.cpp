@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "commands/import_wave_c/adapters.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
@@ -149,10 +150,6 @@ std::string double_text(double d) {
   return std::string(buffer, r.ptr);
 }
 
-std::string json_string(const std::string& text) {
-  return util::Json(text).dump(-1, ' ', false, util::Json::error_handler_t::replace);
-}
-
 dbf::Table open_table(std::string_view bytes, const std::optional<dbf::Memo>& memo,
                       const char* prefix) {
   try {
@@ -197,7 +194,7 @@ std::string dbf_record_json(const std::vector<dbf::Field>& fields, const dbf::Re
   std::string out = "{";
   for (const std::size_t i : order) {
     if (out.size() > 1) out += ',';
-    out += json_string(fields[i].name);
+    append_json_string(out, fields[i].name);
     out += ':';
     const dbf::Value& v = record[i];
     switch (v.kind) {
@@ -215,7 +212,7 @@ std::string dbf_record_json(const std::vector<dbf::Field>& fields, const dbf::Re
         out += v.logical ? "true" : "false";
         break;
       default:
-        out += json_string(dbf_value_text(v));
+        append_json_string(out, dbf_value_text(v));
     }
   }
   return out + "}";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -36,23 +37,24 @@ constexpr const char* kSetColumnMap = "UPDATE import_batch SET column_map = ?1 W
 constexpr const char* kInsertContact =
     "INSERT INTO import_staging_contact (id, batch_id, source, raw_json, source_code, "
     "contact_type, cui_raw, cui_canonical, legal_name, vat_payer, is_individual, address, city, "
-    "county, country, email, phone, dedup_key, resolution) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-    "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 'NEW')";
+    "county, country, email, phone, dedup_key, matched_id, resolution, error) VALUES (?1, ?2, ?3, "
+    "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)";
 constexpr const char* kInsertProduct =
     "INSERT INTO import_staging_product (id, batch_id, source, raw_json, source_code, name, unit, "
     "unit_price, vat_rate, vat_category, code, barcode, stock_qty, is_service, dedup_key, "
-    "resolution) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-    "'NEW')";
+    "matched_id, resolution, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+    "?13, ?14, ?15, ?16, ?17, ?18)";
 constexpr const char* kInsertAccount =
     "INSERT INTO import_staging_account (id, batch_id, source, raw_json, account_code, "
-    "synthetic_code, analytic_suffix, account_name, account_class, dedup_key, resolution) VALUES "
-    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'NEW')";
+    "synthetic_code, analytic_suffix, account_name, account_class, dedup_key, matched_id, "
+    "resolution, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
 constexpr const char* kStagingInsertInvoice =
     "INSERT INTO import_staging_invoice (id, batch_id, source, raw_json, direction, external_id, "
     "partner_cui_canonical, partner_name, series, number, full_number, issue_date, due_date, "
     "currency, exchange_rate, reverse_charge, cash_vat, subtotal_amount, vat_amount, "
-    "total_amount, dedup_key, resolution) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-    "?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, 'NEW')";
+    "total_amount, dedup_key, matched_id, resolution, error, partner_matched_id, "
+    "partner_staging_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+    "?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26)";
 constexpr const char* kStagingInsertLine =
     "INSERT INTO import_staging_invoice_line (id, invoice_staging_id, position, name, "
     "description, product_code, quantity, unit, unit_price, vat_rate, vat_category, "
@@ -64,16 +66,21 @@ constexpr const char* kStagingCompanyCui = "SELECT cui FROM companies WHERE id =
 
 // Insertion order: a duplicate group is met in the same order at every run.
 constexpr const char* kResolveContacts =
-    "SELECT id, cui_canonical FROM import_staging_contact WHERE batch_id = ?1 ORDER BY rowid";
+    "SELECT id, cui_canonical, dedup_key, matched_id, resolution, error FROM "
+    "import_staging_contact WHERE batch_id = ?1 ORDER BY rowid";
 constexpr const char* kResolveProducts =
-    "SELECT id, barcode, code, name, unit FROM import_staging_product WHERE batch_id = ?1 "
-    "ORDER BY rowid";
+    "SELECT id, barcode, code, name, unit, dedup_key, matched_id, resolution, error FROM "
+    "import_staging_product WHERE batch_id = ?1 ORDER BY rowid";
 constexpr const char* kResolveAccounts =
-    "SELECT id, account_code, analytic_suffix FROM import_staging_account WHERE batch_id = ?1 "
-    "ORDER BY rowid";
+    "SELECT id, account_code, analytic_suffix, dedup_key, matched_id, resolution, error FROM "
+    "import_staging_account WHERE batch_id = ?1 ORDER BY rowid";
 constexpr const char* kResolveInvoices =
     "SELECT id, direction, external_id, partner_cui_canonical, series, number, issue_date, "
-    "raw_json FROM import_staging_invoice WHERE batch_id = ?1 ORDER BY rowid";
+    "raw_json, dedup_key, matched_id, resolution, error, partner_matched_id, partner_staging_id "
+    "FROM import_staging_invoice WHERE batch_id = ?1 ORDER BY rowid";
+constexpr const char* kInvoiceVerdict =
+    "UPDATE import_staging_invoice SET dedup_key = ?2, matched_id = ?3, resolution = ?4, error = "
+    "?5, partner_matched_id = ?6, partner_staging_id = ?7 WHERE id = ?1";
 constexpr const char* kContactsWithCui =
     "SELECT id, cui FROM contacts WHERE company_id = ?1 AND cui IS NOT NULL ORDER BY rowid";
 constexpr const char* kProductByBarcode =
@@ -99,13 +106,6 @@ constexpr const char* kReceivedEmpty =
     "TRIM(COALESCE(series,'')) = '' LIMIT 1";
 constexpr const char* kIssuedBySeriesNumber =
     "SELECT id FROM invoices WHERE company_id = ?1 AND series = ?2 AND number = ?3 LIMIT 1";
-constexpr const char* kSetPartnerMatched =
-    "UPDATE import_staging_invoice SET partner_matched_id = ?2 WHERE id = ?1";
-constexpr const char* kSetPartnerStaging =
-    "UPDATE import_staging_invoice SET partner_staging_id = ?2 WHERE id = ?1";
-constexpr const char* kNewStagedPartners =
-    "SELECT id, cui_canonical FROM import_staging_contact WHERE batch_id = ?1 AND "
-    "resolution = 'NEW' AND cui_canonical IS NOT NULL ORDER BY rowid";
 
 constexpr const char* kPreviewContacts =
     "SELECT id, resolution, legal_name, cui_canonical, error FROM import_staging_contact WHERE "
@@ -133,11 +133,16 @@ constexpr const char* kCommitProducts =
 constexpr const char* kCommitInvoices =
     "SELECT id, resolution, direction, partner_matched_id, partner_staging_id, partner_name, "
     "series, issue_date, exchange_rate, currency, total_amount, vat_amount, subtotal_amount, "
-    "due_date, number, full_number, raw_json, partner_cui_canonical FROM import_staging_invoice "
-    "WHERE batch_id = ?1 ORDER BY rowid";
+    "due_date, number, full_number, raw_json, partner_cui_canonical, rowid FROM "
+    "import_staging_invoice WHERE batch_id = ?1 ORDER BY rowid";
+// By the row's own number, read beside it: spares a search of the text key per invoice.
+constexpr const char* kInvoiceRecordOfRow =
+    "UPDATE import_staging_invoice SET matched_id = ?2 WHERE rowid = ?1";
 constexpr const char* kStagedLines =
-    "SELECT name, quantity, unit, unit_price, vat_rate, vat_category, product_code FROM "
-    "import_staging_invoice_line WHERE invoice_staging_id = ?1 ORDER BY position";
+    "SELECT l.invoice_staging_id, l.position, l.name, l.quantity, l.unit, l.unit_price, "
+    "l.vat_rate, l.vat_category, l.product_code FROM import_staging_invoice i JOIN "
+    "import_staging_invoice_line l ON l.invoice_staging_id = i.id WHERE i.batch_id = ?1 AND "
+    "i.resolution = 'NEW'";
 constexpr const char* kStagedProductVat =
     "SELECT code, vat_rate, vat_category FROM import_staging_product WHERE batch_id = ?1 ORDER "
     "BY rowid";
@@ -239,16 +244,6 @@ const std::string& row_sql(const char* table, RowUpdate kind) {
   return texts.at({table, kind});
 }
 
-// Verdict of one row, written with the columns the resolution owns.
-void write_resolution(db::Connection& conn, const char* table, const std::string& id,
-                      const std::string& key, const char* resolution,
-                      const std::optional<std::string>& matched,
-                      const std::optional<std::string>& error) {
-  auto st = conn.cached(row_sql(table, RowUpdate::Resolution));
-  st.bind(1, id).bind(2, key).bind(3, matched).bind(4, resolution).bind(5, error);
-  st.exec();
-}
-
 void mark_staging_error(db::Connection& conn, const char* table, const std::string& id,
                         const std::string& message) {
   auto st = conn.cached(row_sql(table, RowUpdate::Error));
@@ -338,59 +333,85 @@ class StagingRowSavepoint {
 
 // ---- resolution -----------------------------------------------------------------------
 
-void resolve_partners(db::Connection& conn, const std::string& batch_id,
-                      const ContactsByCui& contacts, const std::string& own_cui) {
-  struct Row {
-    std::string id;
-    std::string cui;
-  };
-  std::vector<Row> rows;
-  {
-    auto st = conn.prepare(kResolveContacts);
-    st.bind(1, batch_id);
-    while (st.step()) rows.push_back({st.text(0), st.text(1)});
-  }
+// The columns the resolution owns of one staged row. Staging writes them with the row; a
+// later run writes back only the rows whose verdict changed, so a commit of a batch that
+// nothing touched since staging rewrites none of them.
+struct StagingVerdict {
+  std::optional<std::string> key, matched, error;
+  std::string resolution = "NEW";
+  // Invoices: the partner contact or the staged partner found for the row.
+  std::optional<std::string> partner_matched, partner_staging;
+  bool operator==(const StagingVerdict&) const = default;
+};
+
+void decide(StagingVerdict& v, std::string key, const char* resolution,
+            std::optional<std::string> matched = std::nullopt,
+            std::optional<std::string> error = std::nullopt) {
+  v.key = std::move(key);
+  v.resolution = resolution;
+  v.matched = std::move(matched);
+  v.error = std::move(error);
+}
+
+// What the resolution reads of each staged row, with the verdict it had and the one it gets.
+struct ContactToResolve {
+  std::string id;
+  std::optional<std::string> cui;  // the staged canonical code
+  StagingVerdict stored, verdict;
+};
+struct ProductToResolve {
+  std::string id;
+  std::optional<std::string> barcode, code, name, unit;
+  StagingVerdict stored, verdict;
+};
+struct AccountToResolve {
+  std::string id;
+  std::string code;
+  bool analytic = false;
+  StagingVerdict stored, verdict;
+};
+struct InvoiceToResolve {
+  std::string id, direction;
+  std::optional<std::string> external_id, partner_cui, series, number, issue_date;
+  std::string raw_json;
+  StagingVerdict stored, verdict;
+};
+struct BatchToResolve {
+  std::vector<ContactToResolve> contacts;
+  std::vector<ProductToResolve> products;
+  std::vector<AccountToResolve> accounts;
+  std::vector<InvoiceToResolve> invoices;
+};
+
+void resolve_partners(std::vector<ContactToResolve>& rows, const ContactsByCui& contacts,
+                      const std::string& own_cui) {
   std::unordered_map<std::string, std::string> seen;
-  for (const auto& row : rows) {
-    const std::string c = canonical_cui(row.cui);
+  for (auto& row : rows) {
+    auto& v = row.verdict;
+    const std::string c = canonical_cui(row.cui.value_or(""));
     if (c.empty()) {
-      write_resolution(conn, kContactTable, row.id, "", "REVIEW", std::nullopt, std::nullopt);
+      decide(v, "", "REVIEW");
     } else if (!valid_cui(c)) {
-      write_resolution(conn, kContactTable, row.id, c, "REVIEW", std::nullopt,
-                       std::string(kStagingBadCui));
+      decide(v, c, "REVIEW", std::nullopt, std::string(kStagingBadCui));
     } else if (c == own_cui) {
-      write_resolution(conn, kContactTable, row.id, c, "REVIEW", std::nullopt,
-                       std::string(kOwnCui));
+      decide(v, c, "REVIEW", std::nullopt, std::string(kOwnCui));
     } else if (auto it = seen.find(c); it != seen.end()) {
-      write_resolution(conn, kContactTable, row.id, c, "DUP_IN_BATCH", it->second, std::nullopt);
+      decide(v, c, "DUP_IN_BATCH", it->second);
     } else {
       seen.emplace(c, row.id);
       if (auto found = contact_by_canonical(contacts, c)) {
-        write_resolution(conn, kContactTable, row.id, c, "MATCH", found, std::nullopt);
+        decide(v, c, "MATCH", found);
       } else {
-        write_resolution(conn, kContactTable, row.id, c, "NEW", std::nullopt, std::nullopt);
+        decide(v, c, "NEW");
       }
     }
   }
 }
 
-void resolve_products(db::Connection& conn, const std::string& batch_id,
+void resolve_products(db::Connection& conn, std::vector<ProductToResolve>& rows,
                       const std::string& company_id) {
-  struct Row {
-    std::string id;
-    std::optional<std::string> barcode, code, name, unit;
-  };
-  std::vector<Row> rows;
-  {
-    auto st = conn.prepare(kResolveProducts);
-    st.bind(1, batch_id);
-    while (st.step()) {
-      rows.push_back({st.text(0), st.optional_text(1), st.optional_text(2), st.optional_text(3),
-                      st.optional_text(4)});
-    }
-  }
   std::map<std::string, std::unordered_map<std::string, std::string>> seen;
-  for (const auto& row : rows) {
+  for (auto& row : rows) {
     std::string key;
     std::string kind = "none";
     std::string name;
@@ -407,13 +428,12 @@ void resolve_products(db::Connection& conn, const std::string& batch_id,
       kind = "name_unit";
     }
     if (key.empty()) {
-      write_resolution(conn, kProductTable, row.id, "", "REVIEW", std::nullopt,
-                       std::string(kNoProductKey));
+      decide(row.verdict, "", "REVIEW", std::nullopt, std::string(kNoProductKey));
       continue;
     }
     auto& map = seen[kind];
     if (auto it = map.find(key); it != map.end()) {
-      write_resolution(conn, kProductTable, row.id, key, "DUP_IN_BATCH", it->second, std::nullopt);
+      decide(row.verdict, key, "DUP_IN_BATCH", it->second);
       continue;
     }
     map.emplace(key, row.id);
@@ -421,43 +441,28 @@ void resolve_products(db::Connection& conn, const std::string& batch_id,
     if (kind == "barcode") found = query_id(conn, kProductByBarcode, {company_id, key});
     if (kind == "code") found = query_id(conn, kProductByCode, {company_id, key});
     if (kind == "name_unit") found = query_id(conn, kProductByNameUnit, {company_id, name, unit});
-    write_resolution(conn, kProductTable, row.id, key, found ? "MATCH" : "NEW", found,
-                     std::nullopt);
+    const char* resolution = found ? "MATCH" : "NEW";
+    decide(row.verdict, key, resolution, std::move(found));
   }
 }
 
-void staging_resolve_accounts(db::Connection& conn, const std::string& batch_id,
+void staging_resolve_accounts(db::Connection& conn, std::vector<AccountToResolve>& rows,
                               const std::string& company_id) {
-  struct Row {
-    std::string id;
-    std::string code;
-    bool analytic = false;
-  };
-  std::vector<Row> rows;
-  {
-    auto st = conn.prepare(kResolveAccounts);
-    st.bind(1, batch_id);
-    while (st.step()) {
-      rows.push_back({st.text(0), util::trim(st.text(1)), !staging_blank(st.optional_text(2))});
-    }
-  }
   std::unordered_map<std::string, std::string> seen;
-  for (const auto& row : rows) {
+  for (auto& row : rows) {
+    auto& v = row.verdict;
     if (row.code.empty()) {
-      write_resolution(conn, kAccountTable, row.id, "", "REVIEW", std::nullopt,
-                       std::string(kNoAccountCode));
+      decide(v, "", "REVIEW", std::nullopt, std::string(kNoAccountCode));
     } else if (auto it = seen.find(row.code); it != seen.end()) {
-      write_resolution(conn, kAccountTable, row.id, row.code, "DUP_IN_BATCH", it->second,
-                       std::nullopt);
+      decide(v, row.code, "DUP_IN_BATCH", it->second);
     } else {
       seen.emplace(row.code, row.id);
       if (auto found = query_id(conn, kAccountByCode, {company_id, row.code})) {
-        write_resolution(conn, kAccountTable, row.id, row.code, "MATCH", found, std::nullopt);
+        decide(v, row.code, "MATCH", found);
       } else if (row.analytic) {
-        write_resolution(conn, kAccountTable, row.id, row.code, "REVIEW", std::nullopt,
-                         std::string(kAnalytic));
+        decide(v, row.code, "REVIEW", std::nullopt, std::string(kAnalytic));
       } else {
-        write_resolution(conn, kAccountTable, row.id, row.code, "NEW", std::nullopt, std::nullopt);
+        decide(v, row.code, "NEW");
       }
     }
   }
@@ -490,32 +495,13 @@ std::optional<std::string> find_received(db::Connection& conn, const std::string
   return query_id(conn, kReceivedEmpty, {company_id, num, staged, canon, "RO" + canon});
 }
 
-void resolve_invoices(db::Connection& conn, const std::string& batch_id,
-                      const std::string& company_id, const ContactsByCui& contacts) {
-  struct Row {
-    std::string id, direction;
-    std::optional<std::string> external_id, partner_cui, series, number, issue_date;
-    std::string raw_json;
-  };
-  std::vector<Row> rows;
-  {
-    auto st = conn.prepare(kResolveInvoices);
-    st.bind(1, batch_id);
-    while (st.step()) {
-      rows.push_back({st.text(0), st.text(1), st.optional_text(2), st.optional_text(3),
-                      st.optional_text(4), st.optional_text(5), st.optional_text(6), st.text(7)});
-    }
-  }
-  // The batch's new partners by canonical code, the first staged one of each: looked up
-  // once here rather than by a search of the staging table per invoice.
-  std::unordered_map<std::string, std::string> new_partners;
-  {
-    auto st = conn.prepare(kNewStagedPartners);
-    st.bind(1, batch_id);
-    while (st.step()) new_partners.emplace(st.text(1), st.text(0));
-  }
+// `new_partners`: the batch's new partners by staged code, the first of each.
+void resolve_invoices(db::Connection& conn, std::vector<InvoiceToResolve>& rows,
+                      const std::string& company_id, const ContactsByCui& contacts,
+                      const std::unordered_map<std::string, std::string>& new_partners) {
   std::unordered_map<std::string, std::string> seen;
-  for (const auto& row : rows) {
+  for (auto& row : rows) {
+    auto& v = row.verdict;
     std::string key;
     if (!staging_blank(row.external_id)) {
       key = "ext:" + util::trim(*row.external_id);
@@ -525,7 +511,7 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
             util::trim(row.issue_date.value_or(""));
     }
     if (auto it = seen.find(key); it != seen.end()) {
-      write_resolution(conn, kInvoiceTable, row.id, key, "DUP_IN_BATCH", it->second, std::nullopt);
+      decide(v, std::move(key), "DUP_IN_BATCH", it->second);
       continue;
     }
     seen.emplace(key, row.id);
@@ -542,22 +528,111 @@ void resolve_invoices(db::Connection& conn, const std::string& batch_id,
       }
     }
     if (found) {
-      write_resolution(conn, kInvoiceTable, row.id, key, "MATCH", found, std::nullopt);
+      decide(v, std::move(key), "MATCH", std::move(found));
       continue;
     }
     const std::string p = canonical_cui(row.partner_cui.value_or(""));
     if (row.partner_cui && !p.empty()) {
       if (auto contact = contact_by_canonical(contacts, p)) {
-        auto st = conn.cached(kSetPartnerMatched);
-        st.bind(1, row.id).bind(2, *contact);
-        st.exec();
+        v.partner_matched = std::move(contact);
       } else if (auto staged = new_partners.find(p); staged != new_partners.end()) {
-        auto st = conn.cached(kSetPartnerStaging);
-        st.bind(1, row.id).bind(2, staged->second);
-        st.exec();
+        v.partner_staging = staged->second;
       }
     }
-    write_resolution(conn, kInvoiceTable, row.id, key, "NEW", std::nullopt, std::nullopt);
+    decide(v, std::move(key), "NEW");
+  }
+}
+
+// Every row's verdict, in insertion order. Reads the company's records but no staged row,
+// so a batch can be resolved before its rows are written.
+void resolve_rows(db::Connection& conn, const std::string& company_id, BatchToResolve& batch) {
+  const std::string own = company_canonical_cui(conn, company_id);
+  const ContactsByCui contacts = contacts_by_cui(conn, company_id);
+  resolve_partners(batch.contacts, contacts, own);
+  resolve_products(conn, batch.products, company_id);
+  staging_resolve_accounts(conn, batch.accounts, company_id);
+  // The batch's new partners: an invoice takes the first staged one of its code.
+  std::unordered_map<std::string, std::string> new_partners;
+  for (const auto& c : batch.contacts) {
+    if (c.verdict.resolution == "NEW" && c.cui) new_partners.emplace(*c.cui, c.id);
+  }
+  resolve_invoices(conn, batch.invoices, company_id, contacts, new_partners);
+}
+
+// The stored verdict columns, read after the row's own columns from `first`.
+StagingVerdict stored_verdict(const db::Statement& st, int first) {
+  StagingVerdict v;
+  v.key = st.optional_text(first);
+  v.matched = st.optional_text(first + 1);
+  v.resolution = st.text(first + 2);
+  v.error = st.optional_text(first + 3);
+  return v;
+}
+
+// Calls `read` with each of the batch's rows that `sql` selects, in insertion order.
+template <class Read>
+void for_each_staged_row(db::Connection& conn, const char* sql, const std::string& batch_id,
+                         Read read) {
+  auto st = conn.prepare(sql);
+  st.bind(1, batch_id);
+  while (st.step()) read(st);
+}
+
+BatchToResolve read_rows_to_resolve(db::Connection& conn, const std::string& batch_id) {
+  BatchToResolve batch;
+  for_each_staged_row(conn, kResolveContacts, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.contacts.emplace_back();
+    row.id = st.text(0);
+    row.cui = st.optional_text(1);
+    row.stored = row.verdict = stored_verdict(st, 2);
+  });
+  for_each_staged_row(conn, kResolveProducts, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.products.emplace_back();
+    row.id = st.text(0);
+    row.barcode = st.optional_text(1);
+    row.code = st.optional_text(2);
+    row.name = st.optional_text(3);
+    row.unit = st.optional_text(4);
+    row.stored = row.verdict = stored_verdict(st, 5);
+  });
+  for_each_staged_row(conn, kResolveAccounts, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.accounts.emplace_back();
+    row.id = st.text(0);
+    row.code = util::trim(st.text(1));
+    row.analytic = !staging_blank(st.optional_text(2));
+    row.stored = row.verdict = stored_verdict(st, 3);
+  });
+  for_each_staged_row(conn, kResolveInvoices, batch_id, [&](const db::Statement& st) {
+    auto& row = batch.invoices.emplace_back();
+    row.id = st.text(0);
+    row.direction = st.text(1);
+    row.external_id = st.optional_text(2);
+    row.partner_cui = st.optional_text(3);
+    row.series = st.optional_text(4);
+    row.number = st.optional_text(5);
+    row.issue_date = st.optional_text(6);
+    row.raw_json = st.text(7);
+    row.stored = stored_verdict(st, 8);
+    row.stored.partner_matched = st.optional_text(12);
+    row.stored.partner_staging = st.optional_text(13);
+    row.verdict = row.stored;
+  });
+  return batch;
+}
+
+// `sql`: the table's update of the verdict columns (an invoice's partner ones after them).
+template <class Row>
+void write_changed_verdicts(db::Connection& conn, std::string_view sql,
+                            const std::vector<Row>& rows) {
+  for (const auto& row : rows) {
+    if (row.verdict == row.stored) continue;
+    const auto& v = row.verdict;
+    auto st = conn.cached(sql);
+    st.bind(1, row.id).bind(2, v.key).bind(3, v.matched).bind(4, v.resolution).bind(5, v.error);
+    if constexpr (std::is_same_v<Row, InvoiceToResolve>) {
+      st.bind(6, v.partner_matched).bind(7, v.partner_staging);
+    }
+    st.exec();
   }
 }
 
@@ -614,19 +689,29 @@ struct ProductVat {
 };
 
 struct StagedLine {
+  std::int64_t position = 0;
   std::optional<std::string> name, quantity, unit, unit_price, vat_rate, vat_category, product_code;
 };
 
-std::vector<StagedLine> staged_lines(db::Connection& conn, const std::string& invoice_id) {
-  std::vector<StagedLine> lines;
-  auto st = conn.cached(kStagedLines);
-  st.bind(1, invoice_id);
+using StagedLinesByInvoice = std::unordered_map<std::string, std::vector<StagedLine>>;
+
+// The lines of the batch's invoices still to commit, each invoice's in their order: read
+// at once rather than by a query per invoice.
+StagedLinesByInvoice staged_lines_to_commit(db::Connection& conn, const std::string& batch_id) {
+  StagedLinesByInvoice out;
+  auto st = conn.prepare(kStagedLines);
+  st.bind(1, batch_id);
   while (st.step()) {
-    lines.push_back({st.optional_text(0), st.optional_text(1), st.optional_text(2),
-                     st.optional_text(3), st.optional_text(4), st.optional_text(5),
-                     st.optional_text(6)});
+    out[st.text(0)].push_back({st.int64(1), st.optional_text(2), st.optional_text(3),
+                               st.optional_text(4), st.optional_text(5), st.optional_text(6),
+                               st.optional_text(7), st.optional_text(8)});
   }
-  return lines;
+  for (auto& [id, lines] : out) {
+    std::stable_sort(lines.begin(), lines.end(), [](const StagedLine& a, const StagedLine& b) {
+      return a.position < b.position;
+    });
+  }
+  return out;
 }
 
 std::optional<db::ExactLineInput> convert_staged_line(
@@ -680,6 +765,7 @@ struct StagedInvoiceRow {
       full_number;
   std::string raw_json;
   std::optional<std::string> partner_cui;
+  std::int64_t rowid = 0;
 };
 
 enum class Outcome { Created, Matched, Failed };
@@ -690,7 +776,14 @@ struct InvoiceContext {
   std::string company_id;
   std::unordered_map<std::string, ProductVat> product_vat;
   ImportCommitResult& result;
+  StagedLinesByInvoice lines;
 };
+
+const std::vector<StagedLine>& staged_lines(const InvoiceContext& cx, const std::string& id) {
+  static const std::vector<StagedLine> kNoStagedLines;
+  const auto it = cx.lines.find(id);
+  return it == cx.lines.end() ? kNoStagedLines : it->second;
+}
 
 std::optional<std::string> staging_partner_of(InvoiceContext& cx, const StagedInvoiceRow& row) {
   if (row.partner_matched_id) return row.partner_matched_id;
@@ -739,7 +832,7 @@ Outcome commit_issued(InvoiceContext& cx, const StagedInvoiceRow& row, std::stri
   }
   std::vector<std::string> warnings;
   std::vector<db::ExactLineInput> lines;
-  for (const auto& line : staged_lines(cx.conn, row.id)) {
+  for (const auto& line : staged_lines(cx, row.id)) {
     if (auto converted = convert_staged_line(line, cx.product_vat, warnings)) {
       lines.push_back(std::move(*converted));
     }
@@ -831,7 +924,7 @@ Outcome commit_received(InvoiceContext& cx, const StagedInvoiceRow& row, std::st
     std::vector<std::string> warnings;
     Decimal sum_net;
     Decimal sum_vat;
-    for (const auto& line : staged_lines(cx.conn, row.id)) {
+    for (const auto& line : staged_lines(cx, row.id)) {
       const Decimal q = line_number(line.quantity, "cantitate", Decimal(1), warnings);
       const Decimal p = line_number(line.unit_price, "preț", Decimal(), warnings);
       Decimal rate;
@@ -922,6 +1015,7 @@ void commit_invoices(InvoiceContext& cx) {
       r.full_number = st.optional_text(15);
       r.raw_json = st.text(16);
       r.partner_cui = st.optional_text(17);
+      r.rowid = st.int64(18);
       rows.push_back(std::move(r));
     }
   }
@@ -934,6 +1028,9 @@ void commit_invoices(InvoiceContext& cx) {
       cx.product_vat.emplace(util::trim(*code),
                              ProductVat{st.optional_text(1), st.optional_text(2)});
     }
+  }
+  if (std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.resolution == "NEW"; })) {
+    cx.lines = staged_lines_to_commit(cx.conn, cx.batch_id);
   }
   auto& counts = cx.result.invoices;
   for (const auto& row : rows) {
@@ -973,7 +1070,9 @@ void commit_invoices(InvoiceContext& cx) {
       continue;
     }
     sp.release();
-    set_staging_matched_id(cx.conn, kInvoiceTable, row.id, record);
+    auto st = cx.conn.cached(kInvoiceRecordOfRow);
+    st.bind(1, row.rowid).bind(2, record);
+    st.exec();
     if (outcome == Outcome::Created) {
       ++counts.created;
     } else {
@@ -1179,12 +1278,12 @@ std::optional<std::int64_t> digits_to_i64(std::string_view text) {
 void resolve_import_batch(db::Connection& conn, const std::string& batch_id) {
   const auto company_id = query_id(conn, kBatchCompany, {batch_id});
   if (!company_id) throw AppError::not_found();
-  const std::string own = company_canonical_cui(conn, *company_id);
-  const ContactsByCui contacts = contacts_by_cui(conn, *company_id);
-  resolve_partners(conn, batch_id, contacts, own);
-  resolve_products(conn, batch_id, *company_id);
-  staging_resolve_accounts(conn, batch_id, *company_id);
-  resolve_invoices(conn, batch_id, *company_id, contacts);
+  BatchToResolve batch = read_rows_to_resolve(conn, batch_id);
+  resolve_rows(conn, *company_id, batch);
+  write_changed_verdicts(conn, row_sql(kContactTable, RowUpdate::Resolution), batch.contacts);
+  write_changed_verdicts(conn, row_sql(kProductTable, RowUpdate::Resolution), batch.products);
+  write_changed_verdicts(conn, row_sql(kAccountTable, RowUpdate::Resolution), batch.accounts);
+  write_changed_verdicts(conn, kInvoiceVerdict, batch.invoices);
 }
 
 BatchResolutionCounts count_staging_resolutions(db::Connection& conn, const std::string& batch_id) {
@@ -1209,9 +1308,39 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
         .bind(5, util::unix_seconds_now());
     st.exec();
   }
+  // The verdicts first: each row is then written once, with its verdict.
+  BatchToResolve batch;
+  batch.contacts.reserve(parsed.contacts.size());
+  for (const auto& c : parsed.contacts) batch.contacts.push_back({c.id, c.cui_canonical, {}, {}});
+  batch.products.reserve(parsed.products.size());
+  for (const auto& p : parsed.products) {
+    batch.products.push_back({p.id, p.barcode, p.code, p.name, p.unit, {}, {}});
+  }
+  batch.accounts.reserve(parsed.accounts.size());
+  for (const auto& a : parsed.accounts) {
+    batch.accounts.push_back(
+        {a.id, util::trim(a.account_code.value_or("")), !staging_blank(a.analytic_suffix), {}, {}});
+  }
+  batch.invoices.reserve(parsed.invoices.size());
+  for (const auto& i : parsed.invoices) {
+    batch.invoices.push_back({i.id,
+                              i.direction,
+                              i.external_id,
+                              i.partner_cui_canonical,
+                              i.series,
+                              i.number,
+                              i.issue_date,
+                              i.raw_json,
+                              {},
+                              {}});
+  }
+  resolve_rows(*conn, company_id, batch);
+
   {
     auto st = conn->prepare(kInsertContact);
-    for (const auto& c : parsed.contacts) {
+    for (std::size_t k = 0; k < parsed.contacts.size(); ++k) {
+      const auto& c = parsed.contacts[k];
+      const auto& v = batch.contacts[k].verdict;
       st.reset();
       st.bind(1, c.id)
           .bind(2, batch_id)
@@ -1230,13 +1359,18 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
           .bind(15, c.country)
           .bind(16, c.email)
           .bind(17, c.phone)
-          .bind(18, c.dedup_key);
+          .bind(18, v.key)
+          .bind(19, v.matched)
+          .bind(20, v.resolution)
+          .bind(21, v.error);
       st.exec();
     }
   }
   {
     auto st = conn->prepare(kInsertProduct);
-    for (const auto& p : parsed.products) {
+    for (std::size_t k = 0; k < parsed.products.size(); ++k) {
+      const auto& p = parsed.products[k];
+      const auto& v = batch.products[k].verdict;
       st.reset();
       st.bind(1, p.id)
           .bind(2, batch_id)
@@ -1252,13 +1386,18 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
           .bind(12, p.barcode)
           .bind(13, p.stock_qty)
           .bind(14, bool_column(p.is_service))
-          .bind(15, p.dedup_key);
+          .bind(15, v.key)
+          .bind(16, v.matched)
+          .bind(17, v.resolution)
+          .bind(18, v.error);
       st.exec();
     }
   }
   {
     auto st = conn->prepare(kInsertAccount);
-    for (const auto& a : parsed.accounts) {
+    for (std::size_t k = 0; k < parsed.accounts.size(); ++k) {
+      const auto& a = parsed.accounts[k];
+      const auto& v = batch.accounts[k].verdict;
       st.reset();
       st.bind(1, a.id)
           .bind(2, batch_id)
@@ -1273,14 +1412,16 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
       } else {
         st.bind_null(9);
       }
-      st.bind(10, a.dedup_key);
+      st.bind(10, v.key).bind(11, v.matched).bind(12, v.resolution).bind(13, v.error);
       st.exec();
     }
   }
   {
     auto st = conn->prepare(kStagingInsertInvoice);
     auto line_st = conn->prepare(kStagingInsertLine);
-    for (const auto& i : parsed.invoices) {
+    for (std::size_t k = 0; k < parsed.invoices.size(); ++k) {
+      const auto& i = parsed.invoices[k];
+      const auto& v = batch.invoices[k].verdict;
       st.reset();
       st.bind(1, i.id)
           .bind(2, batch_id)
@@ -1302,7 +1443,12 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
           .bind(18, i.subtotal_amount)
           .bind(19, i.vat_amount)
           .bind(20, i.total_amount)
-          .bind(21, i.dedup_key);
+          .bind(21, v.key)
+          .bind(22, v.matched)
+          .bind(23, v.resolution)
+          .bind(24, v.error)
+          .bind(25, v.partner_matched)
+          .bind(26, v.partner_staging);
       st.exec();
       for (const auto& l : i.lines) {
         line_st.reset();
@@ -1331,7 +1477,6 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
     st.bind(1, column_map->dump()).bind(2, batch_id);
     st.exec();
   }
-  resolve_import_batch(*conn, batch_id);
   tx.commit();
   return batch_id;
 }
@@ -1366,7 +1511,7 @@ ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_
   commit_accounts(*conn, batch_id, *company_id, result);
   commit_contacts(*conn, batch_id, *company_id, result);
   commit_products(*conn, batch_id, *company_id, result);
-  InvoiceContext cx{*conn, batch_id, *company_id, {}, result};
+  InvoiceContext cx{*conn, batch_id, *company_id, {}, result, {}};
   commit_invoices(cx);
   const std::int64_t now = util::unix_seconds_now();
   auto st = conn->prepare(kFinishBatch);

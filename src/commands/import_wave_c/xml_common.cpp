@@ -182,21 +182,62 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
   return fault;
 }
 
-std::string compact_sorted(std::map<std::string, std::string> members) {
-  util::Json j = util::Json::object();
-  for (auto& [k, v] : members) j[k] = v;  // std::map iterates in ascending key order
-  return j.dump();
+// The members as a compact JSON object, keys in ascending order.
+using XmlCommonMember = std::pair<std::string_view, std::string>;
+std::string compact_sorted(std::initializer_list<XmlCommonMember> members) {
+  std::vector<const XmlCommonMember*> sorted;
+  sorted.reserve(members.size());
+  for (const auto& m : members) sorted.push_back(&m);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const XmlCommonMember* a, const XmlCommonMember* b) { return a->first < b->first; });
+  std::string out = "{";
+  for (const XmlCommonMember* m : sorted) {
+    if (out.size() > 1) out += ',';
+    append_json_string(out, m->first);
+    out += ':';
+    append_json_string(out, m->second);
+  }
+  out += '}';
+  return out;
 }
 
 // ---- partners --------------------------------------------------------------------------
 
+// A record's texts by element name. A record has a handful of them: a search of a short
+// list costs less than a tree's nodes, made anew for each of a large file's records.
 struct PartnerRecord {
-  std::map<std::string, std::string> fields;  // element name -> text
-  std::string get(const char* name) const {
-    const auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
+  // The names view the readers' constant field lists, so they outlive any record.
+  std::vector<std::pair<std::string_view, std::string>> fields;
+  const std::string* find(std::string_view name) const {
+    for (const auto& [k, v] : fields) {
+      if (k == name) return &v;
+    }
+    return nullptr;
+  }
+  const std::string& get(std::string_view name) const {
+    static const std::string kNoText;
+    const std::string* v = find(name);
+    return v ? *v : kNoText;
+  }
+  bool has(std::string_view name) const { return find(name) != nullptr; }
+  // A later text of the same element replaces the earlier one.
+  void set(std::string_view name, std::string value) {
+    for (auto& [k, v] : fields) {
+      if (k == name) {
+        v = std::move(value);
+        return;
+      }
+    }
+    fields.emplace_back(name, std::move(value));
   }
 };
+
+// Keeps `value` under the field list's own copy of `element`, when the list names it.
+void keep_listed(PartnerRecord& r, const std::set<std::string_view>& listed,
+                 std::string_view element, std::string value) {
+  const auto it = listed.find(element);
+  if (it != listed.end()) r.set(*it, std::move(value));
+}
 
 const std::set<std::string_view> kXmlCommonPartnerFields = {
     "Cod",        "Denumire", "Cod_fiscal", "Reg_com", "Tara",    "Judet",
@@ -221,7 +262,7 @@ std::vector<PartnerRecord> read_list_records(std::string_view text, const char* 
     open.reset();
   };
   events.text = [&](std::string_view element, std::string value) {
-    if (open && fields.count(element)) open->fields[std::string(element)] = std::move(value);
+    if (open) keep_listed(*open, fields, element, std::move(value));
   };
   if (auto fault = read_events(text, events)) throw AppError::other(fault_prefix + *fault);
   return out;
@@ -264,6 +305,11 @@ class ContactAdder {
     for (const auto& c : out.contacts) {
       if (c.cui_canonical) seen_.insert(*c.cui_canonical);
     }
+  }
+  // Whether the contact made of `p` would be dropped, told before it is made.
+  bool repeats(const PartnerRecord& p) const {
+    const std::string code = p.get("Cod_fiscal");
+    return !code.empty() && seen_.contains(canonical_cui(code));
   }
   // Dropped when an earlier contact has the same canonical code.
   void operator()(StagedContact c) {
@@ -328,10 +374,9 @@ std::vector<InvoiceRecord> read_invoice_records(std::string_view text,
   };
   events.text = [&](std::string_view element, std::string value) {
     if (in_header && open) {
-      if (kHeaderFields.count(element))
-        open->header.fields[std::string(element)] = std::move(value);
+      keep_listed(open->header, kHeaderFields, element, std::move(value));
     } else if (line) {
-      if (kLineFields.count(element)) line->fields[std::string(element)] = std::move(value);
+      keep_listed(*line, kLineFields, element, std::move(value));
     }
   };
   if (auto fault = read_events(text, events)) throw AppError::other(kInvoiceFault + *fault);
@@ -441,10 +486,10 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
                                  {"factura_numar", h.get("FacturaNumar")},
                                  {"factura_data", h.get("FacturaData")},
                                  {"guid_factura", h.get("GUID_factura")}});
-  if (h.fields.count("FacturaData")) {
+  if (h.has("FacturaData")) {
     inv.issue_date = normalize_import_date(h.get("FacturaData"), "FacturaData", warnings);
   }
-  if (h.fields.count("FacturaScadenta")) {
+  if (h.has("FacturaScadenta")) {
     inv.due_date = normalize_import_date(h.get("FacturaScadenta"), "FacturaScadenta", warnings);
   }
   if (inv.full_number && inv.issue_date && !inv.issue_date->empty()) {
@@ -457,7 +502,7 @@ StagedInvoice build_staged_invoice(const InvoiceRecord& rec, const std::string& 
 std::optional<PartnerRecord> invoice_partner(const PartnerRecord& h, bool customer) {
   PartnerRecord p;
   auto put = [&](const char* field, const char* from) {
-    if (!h.get(from).empty()) p.fields[field] = h.get(from);
+    if (!h.get(from).empty()) p.set(field, h.get(from));
   };
   if (customer) {
     put("Denumire", "ClientNume");
@@ -481,6 +526,20 @@ const std::set<std::string_view> kXmlCommonArticleFields = {
     "Cod", "Denumire", "UM", "ProcTVA", "Pret", "Serviciu", "Guid_cod"};
 
 }  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  const bool plain =
+      util::is_valid_utf8(text) && std::none_of(text.begin(), text.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\';
+      });
+  if (!plain) {
+    out += util::Json(std::string(text)).dump(-1, ' ', false, util::Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
 
 std::optional<Decimal> parse_import_decimal(std::string_view text, std::string_view field,
                                             std::vector<std::string>& warnings) {
@@ -570,7 +629,8 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
     out.invoices.reserve(out.invoices.size() + records.size());
     for (const auto& rec : records) {
       auto inv = build_staged_invoice(rec, kSagaXml, own_cui, warnings);
-      if (auto p = invoice_partner(rec.header, inv.direction == "ISSUED")) {
+      auto p = invoice_partner(rec.header, inv.direction == "ISSUED");
+      if (p && !add_contact.repeats(*p)) {
         add_contact(partner_to_staged_contact(*p, kSagaXml));
       }
       out.invoices.push_back(std::move(inv));
@@ -631,7 +691,8 @@ void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, Par
     for (const auto& rec : read_invoice_records(text, warnings)) {
       auto inv = build_staged_invoice(rec, kSmartBillXml, own_cui, warnings);
       // The service's exports name the customer as the partner, whichever way it runs.
-      if (auto p = invoice_partner(rec.header, true)) {
+      auto p = invoice_partner(rec.header, true);
+      if (p && !add_contact.repeats(*p)) {
         add_contact(partner_to_staged_contact(*p, kSmartBillXml));
       }
       out.invoices.push_back(std::move(inv));

@@ -1,5 +1,6 @@
 #include "commands/integrations/csv_export.hpp"
 
+#include <iterator>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -47,15 +48,15 @@ Decimal decimal_or_zero(std::string_view text) {
   return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
-// Always in quotes: the guard, then every quote doubled.
-std::string saga_text(std::string_view value) {
-  std::string out = "\"";
+// Always in quotes: the guard, then every quote doubled. Appended in place: an export
+// writes tens of thousands of rows.
+void append_saga_text(std::string& out, std::string_view value) {
+  out += '"';
   for (char c : util::sanitize_csv_cell(value)) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
-  return out;
 }
 
 // A bare field: the guard, and no separator or line break left to split the row.
@@ -146,18 +147,31 @@ std::string iso_to_ro_slash_date(std::string_view text) {
 std::string saga_csv_text(const std::vector<ExportedInvoice>& invoices) {
   std::string out(kCsvExportBom);
   out += kSagaHeader;
+  out.reserve(out.size() + invoices.size() * 192);
+  auto text = [&out](std::string_view value) {
+    append_saga_text(out, value);
+    out += ';';
+  };
   for (const auto& e : invoices) {
     const db::Invoice& inv = e.invoice;
     const db::Contact& c = e.contact;
     out += kCsvExportCrLf;
-    out += fmt::format(
-        "\"FC\";{};\"{}\";\"{}\";{};{};{};{};{};{};1;{};{};{};{};{};\"{}\";{}",
-        saga_text(inv.series), padded_number(inv.number), util::iso_to_ro_dot_date(inv.issue_date),
-        saga_text(c.cui.value_or("")), saga_text(c.legal_name), saga_text(c.address.value_or("")),
-        saga_text(c.city.value_or("")), saga_text(c.county.value_or("")), saga_text(country_of(c)),
-        cut_amount(inv.subtotal_amount), cut_amount(inv.vat_amount), cut_amount(inv.total_amount),
-        saga_text(currency_of(inv)), rate_text(inv.exchange_rate),
-        util::iso_to_ro_dot_date(inv.due_date), saga_text(inv.notes.value_or("")));
+    out += "\"FC\";";
+    text(inv.series);
+    fmt::format_to(std::back_inserter(out), "\"{}\";\"{}\";", padded_number(inv.number),
+                   util::iso_to_ro_dot_date(inv.issue_date));
+    text(c.cui.value_or(""));
+    text(c.legal_name);
+    text(c.address.value_or(""));
+    text(c.city.value_or(""));
+    text(c.county.value_or(""));
+    text(country_of(c));
+    fmt::format_to(std::back_inserter(out), "1;{};{};{};", cut_amount(inv.subtotal_amount),
+                   cut_amount(inv.vat_amount), cut_amount(inv.total_amount));
+    text(currency_of(inv));
+    fmt::format_to(std::back_inserter(out), "{};\"{}\";", rate_text(inv.exchange_rate),
+                   util::iso_to_ro_dot_date(inv.due_date));
+    append_saga_text(out, inv.notes.value_or(""));
   }
   return out;
 }
@@ -212,16 +226,18 @@ void select_invoices(db::Pool& pool, const CsvExportArgs& args, bool with_lines,
   // One query for the whole period rather than pages that a tie in the order could shift.
   filter.page = db::InvoicePageRequest{std::numeric_limits<std::int64_t>::max(), 0};
   out.invoices = std::move(db::query_invoice_page(pool, filter).items);
+  {
+    // The partners through one connection, taken once the invoices' own one is given back.
+    auto conn = pool.acquire();
+    for (const auto& invoice : out.invoices) {
+      if (out.contacts.contains(invoice.contact_id)) continue;
+      out.contacts.emplace(invoice.contact_id,
+                           db::fetch_contact(*conn, invoice.contact_id, invoice.company_id));
+    }
+  }
   out.rows.reserve(out.invoices.size());
   for (const auto& invoice : out.invoices) {
-    auto it = out.contacts.find(invoice.contact_id);
-    if (it == out.contacts.end()) {
-      it = out.contacts
-               .emplace(invoice.contact_id,
-                        db::fetch_contact(pool, invoice.contact_id, invoice.company_id))
-               .first;
-    }
-    ExportedInvoice e{invoice, it->second, {}};
+    ExportedInvoice e{invoice, out.contacts.at(invoice.contact_id), {}};
     if (with_lines) {
       for (const auto& l : db::fetch_invoice_lines(pool, invoice.id)) {
         e.lines.push_back({l.vat_rate, l.subtotal_amount, l.vat_amount, l.total_amount});
