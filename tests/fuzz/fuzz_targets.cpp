@@ -21,7 +21,8 @@ FuzzTargetsReader fuzz_targets_reader = FuzzTargetsReader::kMt940;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   std::string_view name = (*argv)[0];
-  if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
+    name.remove_prefix(slash + 1);
   if (name == "fuzz_mt940") {
     fuzz_targets_reader = FuzzTargetsReader::kMt940;
   } else if (name == "fuzz_camt053") {
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   } else if (name == "fuzz_decode") {
     fuzz_targets_reader = FuzzTargetsReader::kDecode;
   } else {
-    std::fprintf(stderr, "unknown fuzz target name: %.*s\n", static_cast<int>(name.size()), name.data());
+    std::fprintf(stderr, "unknown fuzz target name: %.*s\n", static_cast<int>(name.size()),
+                 name.data());
     std::abort();
   }
   return 0;
