@@ -275,9 +275,44 @@ void raise_open_file_limit() {
   }
 }
 
+// Answers go out as they are: the HTTP layer would otherwise brotli-compress every text
+// answer at its slowest level (about 1.5 s of CPU for the 580 KB main script), which on
+// loopback saves nothing. A body sent by a provider of known length is never compressed.
+void headless_send(httplib::Response& res, std::string body, const std::string& type) {
+  if (body.empty()) {
+    res.set_content(std::move(body), type);
+    return;
+  }
+  auto shared = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(shared->size(), type,
+                           [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(shared->data() + offset, length);
+                           });
+}
+
+// Whether Accept-Encoding names brotli without refusing it (q=0).
+bool headless_accepts_brotli(const std::string& accept) {
+  std::size_t start = 0;
+  while (start < accept.size()) {
+    std::size_t end = accept.find(',', start);
+    if (end == std::string::npos) end = accept.size();
+    std::string item = accept.substr(start, end - start);
+    start = end + 1;
+    item.erase(
+        std::remove_if(item.begin(), item.end(), [](char c) { return c == ' ' || c == '\t'; }),
+        item.end());
+    const std::size_t semi = item.find(';');
+    if (item.substr(0, semi) != "br") continue;
+    if (semi == std::string::npos) return true;
+    const std::string params = item.substr(semi + 1);
+    return !(params.starts_with("q=0") && params.find_first_not_of("0.", 2) == std::string::npos);
+  }
+  return false;
+}
+
 void headless_refuse(httplib::Response& res, int status, std::string_view body) {
   res.status = status;
-  res.set_content(std::string(body), "application/json");
+  headless_send(res, std::string(body), "application/json");
 }
 
 }  // namespace
@@ -308,7 +343,7 @@ struct HeadlessServer::Impl {
     if (ok && req.get_header_value("Sec-Fetch-Site") == "cross-site") ok = false;
     if (!ok) {
       res.status = 403;
-      res.set_content("forbidden", "text/plain");
+      headless_send(res, "forbidden", "text/plain");
       // Whatever body came with it stays unread.
       t_close_after = true;
       res.set_header("Connection", "close");
@@ -362,9 +397,10 @@ struct HeadlessServer::Impl {
     ipc.handle(std::move(*message), [promise](IpcAnswer a) { promise->set_value(std::move(a)); });
     message.reset();
     IpcAnswer answer = future.get();
-    res.set_content(std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
-                        ",\"value\":" + answer.json + "}",
-                    "application/json");
+    headless_send(res,
+                  std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
+                      ",\"value\":" + answer.json + "}",
+                  "application/json");
   }
 
   static void close_with(httplib::Response& res, int status, std::string_view body) {
@@ -389,11 +425,11 @@ struct HeadlessServer::Impl {
     server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
           res.status = 500;
-          res.set_content("internal error", "text/plain");
+          headless_send(res, "internal error", "text/plain");
         });
 
     server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(headless_bridge_script()), "text/javascript;charset=utf-8");
+      headless_send(res, std::string(headless_bridge_script()), "text/javascript;charset=utf-8");
     });
 
     server.Post(std::string(kIpcPath),
@@ -409,7 +445,7 @@ struct HeadlessServer::Impl {
           // EventSource cannot send headers: the key comes in the query.
           if (!ipc.accepts_key(req.get_param_value("key"))) {
             res.status = 403;
-            res.set_content("invalid invoke key", "text/plain");
+            headless_send(res, "invalid invoke key", "text/plain");
             return;
           }
           auto stream = std::make_shared<Stream>();
@@ -445,13 +481,19 @@ struct HeadlessServer::Impl {
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       try {
         AssetResponse asset = serve_asset(assets, req.path);
-        if (asset.key == "/index.html" || asset.content_type.starts_with("text/html"))
-          asset.body = with_bridge_tag(std::move(asset.body));
+        const bool html = asset.key == "/index.html" || asset.content_type.starts_with("text/html");
+        if (html) asset.body = with_bridge_tag(std::move(asset.body));
         if (asset.csp) res.set_header("Content-Security-Policy", *asset.csp);
-        res.set_content(std::move(asset.body), asset.content_type);
+        res.set_header("Vary", "Accept-Encoding");
+        // A file as built is sent as the brotli stream it is stored as.
+        if (!html && headless_accepts_brotli(req.get_header_value("Accept-Encoding"))) {
+          res.set_header("Content-Encoding", "br");
+          asset.body = std::string(assets.find(asset.key)->brotli);
+        }
+        headless_send(res, std::move(asset.body), asset.content_type);
       } catch (const std::exception& e) {
         res.status = 404;
-        res.set_content("not found", "text/plain");
+        headless_send(res, "not found", "text/plain");
       }
     });
   }

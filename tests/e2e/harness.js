@@ -41,20 +41,29 @@ export async function fakeRegister() {
   return `http://127.0.0.1:${server.address().port}`;
 }
 
-export async function startProgram(extraEnv = {}) {
-  const program = await spawnHeadless(extraEnv);
-  const { base, key } = program;
-  const browser = await launchChromium();
+// The program and chromium start side by side; whichever started is stopped at the end.
+async function launch(extraEnv) {
+  const [program, browser] = await Promise.allSettled([spawnHeadless(extraEnv), launchChromium()]);
   cleanups.push(async () => {
-    await browser.close();
-    program.stop();
+    if (browser.status === "fulfilled") await browser.value.close();
+    if (program.status === "fulfilled") program.value.stop();
   });
+  for (const started of [program, browser]) if (started.status === "rejected") throw started.reason;
+  return { program: program.value, browser: browser.value };
+}
+
+async function openPage({ program, browser }) {
+  const { base, key } = program;
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const violations = [];
   page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
   await page.goto(`${base}#key=${encodeURIComponent(key)}`);
   return { page, violations, database: join(program.dir, "data", "com.vardoni.zelvoran", "data.db") };
+}
+
+export async function startProgram(extraEnv = {}) {
+  return openPage(await launch(extraEnv));
 }
 
 export async function login(page, username, password) {
@@ -82,24 +91,26 @@ export async function withFailureShot(page, name, body) {
 
 /** A first administrator, logged in, with one company chosen as the active one. */
 export async function startWithCompany(extraEnv = {}, company = {}) {
-  const started = await startProgram(extraEnv);
-  const { page } = started;
-  await withFailureShot(page, "start", () => page.getByText("Configurare cont administrator").waitFor());
+  const launched = await launch(extraEnv);
   const input = { cui: "RO12345674", legalName: "Firma Test SRL", address: "Str. A 1", city: "București", county: "B", ...company };
-  const setup = await page.evaluate(async (input) => {
-    const ipc = window.__TOVANEL_IPC__;
-    try {
-      await ipc.invoke("auth_setup_admin", { username: "admin", password: "parola-sigura" });
-      await ipc.invoke("auth_login", { username: "admin", password: "parola-sigura" });
-      const c = await ipc.invoke("create_company", { input });
-      return c.id;
-    } catch (e) {
-      return { failed: JSON.stringify(e) };
-    }
-  }, input);
-  if (typeof setup !== "string") throw new Error(`setup failed: ${setup.failed}`);
-  await page.reload();
-  await page.getByTestId("layout").waitFor();
+  // Made through the host's own call address before the page opens, so the page loads once,
+  // straight into the logged-in layout.
+  const { base, key } = launched.program;
+  const call = async (cmd, payload) => {
+    const answer = await fetch(`${base}__tovanel/ipc`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(key) },
+      body: JSON.stringify({ cmd, payload }),
+    }).then((r) => r.json());
+    if (!answer.ok) throw new Error(`setup failed: ${cmd}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+  await call("auth_setup_admin", { username: "admin", password: "parola-sigura" });
+  await call("auth_login", { username: "admin", password: "parola-sigura" });
+  const { id } = await call("create_company", { input });
+  const started = await openPage(launched);
+  const { page } = started;
+  await withFailureShot(page, "start", () => page.getByTestId("layout").waitFor());
   // With no stored choice the sidebar only shows the first company, and the switcher
   // offers only the others; the companies screen makes it the active one.
   await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
@@ -107,7 +118,7 @@ export async function startWithCompany(extraEnv = {}, company = {}) {
   const row = page.getByTestId("companies-list").locator("tbody tr", { hasText: input.legalName });
   await row.getByRole("button", { name: "Setează ca activă" }).click();
   await row.getByText("Activă", { exact: true }).waitFor();
-  return { ...started, companyId: setup };
+  return { ...started, companyId: id };
 }
 
 /**

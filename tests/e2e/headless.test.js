@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { request } from "node:http";
+import { brotliDecompressSync } from "node:zlib";
 import { exe, launchChromium, spawnHeadless } from "./program.js";
 
 let program, base, key, browser;
@@ -79,6 +80,43 @@ test("a fetch to a foreign host is refused by the policy", async () => {
   );
   assert.match(outcome, /^refused/);
   await page.close();
+});
+
+// A plain request with the given Accept-Encoding: its status, headers and raw body bytes.
+function rawGet(path, acceptEncoding, { method = "GET", body, headers = {} } = {}) {
+  const url = new URL(path, base);
+  return new Promise((resolve, reject) => {
+    const req = request({ host: url.hostname, port: url.port, path: url.pathname, method,
+      headers: { "Accept-Encoding": acceptEncoding, ...headers } }, (res) => {
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on("error", reject);
+    req.end(body);
+  });
+}
+
+test("built files go out as their stored brotli stream when taken, plain otherwise; answers are never compressed", async () => {
+  const dist = new URL("../../ui/dist/", import.meta.url);
+  const script = /src="\/(assets\/index-[^"]+\.js)"/.exec(readFileSync(new URL("index.html", dist), "utf8"))[1];
+  const expected = readFileSync(new URL(script, dist));
+  for (const [accept, encoding] of [["gzip, deflate, br, zstd", "br"], ["br", "br"], ["gzip, deflate", undefined],
+    ["br;q=0, gzip", undefined], ["", undefined]]) {
+    const res = await rawGet(`/${script}`, accept);
+    assert.equal(res.status, 200, accept);
+    assert.equal(res.headers["content-encoding"], encoding, accept);
+    assert.deepEqual(encoding ? brotliDecompressSync(res.body) : res.body, expected, accept);
+  }
+  // The entry page carries the bridge's tag, so it is sent as text.
+  const page = await rawGet("/", "br");
+  assert.equal(page.headers["content-encoding"], undefined);
+  assert.match(page.body.toString(), /<script src="\/__tovanel\/bridge.js">/);
+  const answer = await rawGet("/__tovanel/ipc", "gzip, br", {
+    method: "POST", body: JSON.stringify({ cmd: "get_app_info", payload: {} }), headers: { "X-Tovanel-Key": encodeURIComponent(key) },
+  });
+  assert.equal(answer.headers["content-encoding"], undefined);
+  assert.equal(JSON.parse(answer.body).value.name, "Tovanel");
 });
 
 test("a call without the key, or with a wrong one, is refused", async () => {

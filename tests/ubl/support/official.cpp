@@ -62,7 +62,10 @@ std::map<std::string, std::set<std::string>> fatal_findings(const fs::path& xslt
                                                             const fs::path& in,
                                                             const fs::path& out) {
   fs::create_directories(out);
-  const std::string command = "java -cp " + std::string(kSaxon) +
+  // One short run: the quick compiler alone and one collector thread spend about a third
+  // of the CPU that the JVM's default tiers spend compiling a stylesheet they run once.
+  const std::string command = "java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -cp " +
+                              std::string(kSaxon) +
                               " net.sf.saxon.Transform -xsl:" + xslt.string() +
                               " -s:" + in.string() + " -o:" + out.string() + " >/dev/null 2>&1";
   std::map<std::string, std::set<std::string>> result;
