@@ -41,6 +41,10 @@ test("payment order: a transfer is printed with its number and the amount in wor
     const pay = async (amount, method) => {
       await card.locator("input[name=supplierAmount]").fill(amount);
       await card.locator("select[name=supplierMethod]").selectOption(method);
+      // The last payment's toast shows in the lower right, over this button, and stays while
+      // the pointer rests on it: move the pointer off and let it go.
+      await page.mouse.move(0, 0);
+      await page.locator("[data-sonner-toast]").first().waitFor({ state: "detached" });
       await card.getByRole("button", { name: "Adaugă plată" }).click();
     };
     await pay("1234.50", "transfer");
