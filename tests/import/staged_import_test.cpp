@@ -1,4 +1,5 @@
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -259,11 +260,18 @@ TEST_F(StagedImport, StagedVerdictsAreTheOnesALaterRunComputes) {
 }
 
 TEST_F(StagedImport, FailureMidwayRollsBackToTheRowOrTheWholeCommit) {
-  const std::string batch = staged({partners, articles})["batchId"];
-  // A refused row is undone alone and marked; the others are committed.
+  const std::string batch = staged({partners, articles, invoices})["batchId"];
+  // A refused row is undone alone and marked; the others are committed, those beside it
+  // (contacts C1, C5; invoices FCT101, FCT102) too.
   db.exec(
       "CREATE TRIGGER refuse_a2 BEFORE INSERT ON products WHEN NEW.code = 'A2' "
       "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+  db.exec(
+      "CREATE TRIGGER refuse_c2 BEFORE INSERT ON contacts WHEN NEW.legal_name = 'Zero Trade "
+      "SRL' BEGIN SELECT RAISE(ABORT, 'contact refused'); END");
+  db.exec(
+      "CREATE TRIGGER refuse_ff77 AFTER INSERT ON received_invoices WHEN NEW.series = 'FF' "
+      "BEGIN SELECT RAISE(ABORT, 'received refused'); END");
   // A failure of the batch's own bookkeeping undoes the whole commit.
   db.exec(
       "CREATE TRIGGER refuse_finish BEFORE UPDATE OF status ON import_batch "
@@ -277,11 +285,41 @@ TEST_F(StagedImport, FailureMidwayRollsBackToTheRowOrTheWholeCommit) {
   db.exec("DROP TRIGGER refuse_finish");
   const Json result = commit(batch);
   EXPECT_EQ(result["products"], made(1, 0, 0, 1));
-  EXPECT_EQ(result["contacts"], made(3, 0, 2, 0));
+  EXPECT_EQ(result["contacts"], made(2, 0, 2, 1));
+  EXPECT_EQ(result["invoices"], made(1, 0, 0, 3));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM products"), 1);
   EXPECT_EQ(text("SELECT error FROM import_staging_product WHERE code = 'A2'"),
             "Eroare bază de date: injected");
-  ASSERT_EQ(result["errors"].size(), 1u);
+  EXPECT_EQ(text("SELECT resolution || ' ' || error FROM import_staging_contact WHERE "
+                 "source_code = 'C2'"),
+            "ERROR Eroare bază de date: contact refused");
+  EXPECT_EQ(text("SELECT resolution || ' ' || error FROM import_staging_invoice WHERE "
+                 "number = '77'"),
+            "ERROR Eroare bază de date: received refused");
+  // Each committed row links its record, and its record is whole.
+  EXPECT_EQ(text("SELECT group_concat(v, '; ') FROM (SELECT s.source_code || '=' || "
+                 "c.legal_name AS v FROM import_staging_contact s JOIN contacts c ON c.id = "
+                 "s.matched_id ORDER BY s.rowid)"),
+            "C1=Tehnoplus SRL; C5=Furnizor Unu SRL");
+  EXPECT_EQ(text("SELECT i.full_number || ' ' || i.total_amount || ' ' || (SELECT COUNT(*) "
+                 "FROM invoice_line_items WHERE invoice_id = i.id) || ' ' || (SELECT COUNT(*) "
+                 "FROM invoice_events WHERE invoice_id = i.id) FROM import_staging_invoice s "
+                 "JOIN invoices i ON i.id = s.matched_id"),
+            "FCT101 133.88 1 1");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM contacts"), 2);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM invoices"), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 0);
+  // Each refusal and warning listed once, in row order (the two unreal dates also warn
+  // of their lines' unknown VAT rate).
+  std::string listed;
+  std::set<std::string> distinct;
+  for (const auto& e : result["errors"]) {
+    listed += e.get<std::string>().substr(0, 9) + ";";
+    distinct.insert(e.get<std::string>());
+  }
+  EXPECT_EQ(listed, "contact s;product s;invoice s;invoice s;invoice s;invoice s;invoice s;")
+      << result["errors"];
+  EXPECT_EQ(distinct.size(), result["errors"].size());
 
   // Staging that fails midway leaves no batch behind.
   db.exec(

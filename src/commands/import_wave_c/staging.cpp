@@ -298,7 +298,7 @@ std::string download_digest(const std::string& raw_json) {
   return util::to_hex(util::sha256(raw_json));
 }
 
-// One row's work inside the commit transaction: undone alone when it fails.
+// One row's work (or one group's) inside the commit transaction: undone alone when it fails.
 class StagingRowSavepoint {
  public:
   explicit StagingRowSavepoint(db::Connection& conn) : conn_(conn) { run(kSavepoint); }
@@ -330,6 +330,46 @@ class StagingRowSavepoint {
   db::Connection& conn_;
   bool done_ = false;
 };
+
+// How a row runs at commit: inside its group's savepoint, where a refusal only reports
+// itself (the group is undone and run again), or alone under its own savepoint, where a
+// refusal undoes and marks the row.
+enum class StagingRun { InGroup, Alone };
+
+// A savepoint costs more than a row's own writes, so rows run in groups under one.
+constexpr std::size_t kStagingGroupRows = 64;
+
+// Runs `commit_row(k, run)` for rows 0..count-1; it answers false for a row refused in a
+// group. Such a group is undone with what it added to the answer, then run again row by
+// row: the outcome is the one of a savepoint per row.
+template <class CommitRow>
+void commit_staged_rows(db::Connection& conn, ImportCommitResult& result, std::size_t count,
+                        CommitRow commit_row) {
+  for (std::size_t begin = 0; begin < count; begin += kStagingGroupRows) {
+    const std::size_t end = std::min(count, begin + kStagingGroupRows);
+    const ImportCommitResult before{
+        {}, result.contacts, result.products, result.accounts, result.invoices, {}};
+    const std::size_t errors_before = result.errors.size();
+    bool refused = false;
+    {
+      StagingRowSavepoint group(conn);
+      for (std::size_t k = begin; k < end && !refused; ++k) {
+        refused = !commit_row(k, StagingRun::InGroup);
+      }
+      if (!refused) {
+        group.release();
+        continue;
+      }
+      group.rollback();
+    }
+    result.contacts = before.contacts;
+    result.products = before.products;
+    result.accounts = before.accounts;
+    result.invoices = before.invoices;
+    result.errors.resize(errors_before);
+    for (std::size_t k = begin; k < end; ++k) commit_row(k, StagingRun::Alone);
+  }
+}
 
 // ---- resolution -----------------------------------------------------------------------
 
@@ -1033,22 +1073,24 @@ void commit_invoices(InvoiceContext& cx) {
     cx.lines = staged_lines_to_commit(cx.conn, cx.batch_id);
   }
   auto& counts = cx.result.invoices;
-  for (const auto& row : rows) {
+  commit_staged_rows(cx.conn, cx.result, rows.size(), [&](std::size_t k, StagingRun run) {
+    const auto& row = rows[k];
     if (row.resolution == "MATCH") {
       ++counts.matched;
-      continue;
+      return true;
     }
     if (row.resolution != "NEW") {
       ++counts.skipped;
-      continue;
+      return true;
     }
     const std::string d = util::to_upper(row.direction);
     if (d != "ISSUED" && d != "RECEIVED") {
       mark_staging_error(cx.conn, kInvoiceTable, row.id, "unknown direction: " + row.direction);
       ++counts.errors;
-      continue;
+      return true;
     }
-    StagingRowSavepoint sp(cx.conn);
+    std::optional<StagingRowSavepoint> sp;
+    if (run == StagingRun::Alone) sp.emplace(cx.conn);
     std::optional<RowRefusal> refusal;
     std::string record;
     Outcome outcome = Outcome::Failed;
@@ -1061,15 +1103,16 @@ void commit_invoices(InvoiceContext& cx) {
       refusal = RowRefusal{text, text};
     }
     if (refusal) {
-      sp.rollback();
+      if (!sp) return false;
+      sp->rollback();
       mark_staging_error(cx.conn, kInvoiceTable, row.id, refusal->stored);
       if (refusal->listed) {
         cx.result.errors.push_back("invoice staging " + row.id + ": " + *refusal->listed);
       }
       ++counts.errors;
-      continue;
+      return true;
     }
-    sp.release();
+    if (sp) sp->release();
     auto st = cx.conn.cached(kInvoiceRecordOfRow);
     st.bind(1, row.rowid).bind(2, record);
     st.exec();
@@ -1078,30 +1121,34 @@ void commit_invoices(InvoiceContext& cx) {
     } else {
       ++counts.matched;
     }
-  }
+    return true;
+  });
 }
 
-// Runs `create` under a savepoint: its id goes into the row, its refusal into the row as
-// ERROR and into the list.
+// Runs `create`: its id goes into the row; its refusal, alone under the row's savepoint,
+// into the row as ERROR and into the list (in a group it answers false).
 template <class Create>
-void create_row(db::Connection& conn, const char* table, const char* label,
+bool create_row(db::Connection& conn, StagingRun run, const char* table, const char* label,
                 const std::string& row_id, CommitCounts& counts, std::vector<std::string>& errors,
                 Create create) {
-  StagingRowSavepoint sp(conn);
+  std::optional<StagingRowSavepoint> sp;
+  if (run == StagingRun::Alone) sp.emplace(conn);
   std::string id;
   try {
     id = create();
   } catch (const AppError& e) {
-    sp.rollback();
+    if (!sp) return false;
+    sp->rollback();
     const std::string text = format_app_error(e);
     mark_staging_error(conn, table, row_id, text);
     errors.push_back(fmt::format("{} staging {}: {}", label, row_id, text));
     ++counts.errors;
-    return;
+    return true;
   }
-  sp.release();
+  if (sp) sp->release();
   set_staging_matched_id(conn, table, row_id, id);
   ++counts.created;
+  return true;
 }
 
 bool counted_elsewhere(const std::string& resolution, CommitCounts& counts) {
@@ -1132,22 +1179,24 @@ void commit_accounts(db::Connection& conn, const std::string& batch_id,
           {st.text(0), st.text(1), st.optional_text(2), st.optional_text(3), st.optional_int64(4)});
     }
   }
-  for (const auto& row : rows) {
-    if (counted_elsewhere(row.resolution, result.accounts)) continue;
+  commit_staged_rows(conn, result, rows.size(), [&](std::size_t k, StagingRun run) {
+    const auto& row = rows[k];
+    if (counted_elsewhere(row.resolution, result.accounts)) return true;
     if (staging_blank(row.code)) {
       mark_staging_error(conn, kAccountTable, row.id, kAccountCodeRequired);
       ++result.accounts.errors;
-      continue;
+      return true;
     }
-    create_row(conn, kAccountTable, "account", row.id, result.accounts, result.errors, [&] {
-      db::AccountInput input;
-      input.account_code = util::trim(*row.code);
-      input.account_name = row.name ? util::trim(*row.name) : "(import)";
-      input.account_class = row.account_class;
-      input.active = true;
-      return db::insert_account(conn, company_id, input).id;
-    });
-  }
+    return create_row(conn, run, kAccountTable, "account", row.id, result.accounts, result.errors,
+                      [&] {
+                        db::AccountInput input;
+                        input.account_code = util::trim(*row.code);
+                        input.account_name = row.name ? util::trim(*row.name) : "(import)";
+                        input.account_class = row.account_class;
+                        input.active = true;
+                        return db::insert_account(conn, company_id, input).id;
+                      });
+  });
 }
 
 void commit_contacts(db::Connection& conn, const std::string& batch_id,
@@ -1183,17 +1232,18 @@ void commit_contacts(db::Connection& conn, const std::string& batch_id,
       rows.push_back(std::move(r));
     }
   }
-  for (auto& row : rows) {
-    if (counted_elsewhere(row.resolution, result.contacts)) continue;
+  commit_staged_rows(conn, result, rows.size(), [&](std::size_t k, StagingRun run) {
+    auto& row = rows[k];
+    if (counted_elsewhere(row.resolution, result.contacts)) return true;
     if (staging_blank(row.name)) {
       mark_staging_error(conn, kContactTable, row.id, kLegalNameRequired);
       ++result.contacts.errors;
-      continue;
+      return true;
     }
     row.input.legal_name = util::trim(*row.name);
-    create_row(conn, kContactTable, "contact", row.id, result.contacts, result.errors,
-               [&] { return db::insert_contact(conn, row.input).id; });
-  }
+    return create_row(conn, run, kContactTable, "contact", row.id, result.contacts, result.errors,
+                      [&] { return db::insert_contact(conn, row.input).id; });
+  });
 }
 
 void commit_products(db::Connection& conn, const std::string& batch_id,
@@ -1223,17 +1273,18 @@ void commit_products(db::Connection& conn, const std::string& batch_id,
       rows.push_back(std::move(r));
     }
   }
-  for (auto& row : rows) {
-    if (counted_elsewhere(row.resolution, result.products)) continue;
+  commit_staged_rows(conn, result, rows.size(), [&](std::size_t k, StagingRun run) {
+    auto& row = rows[k];
+    if (counted_elsewhere(row.resolution, result.products)) return true;
     if (staging_blank(row.name)) {
       mark_staging_error(conn, kProductTable, row.id, kStagingNameRequired);
       ++result.products.errors;
-      continue;
+      return true;
     }
     row.input.name = util::trim(*row.name);
-    create_row(conn, kProductTable, "product", row.id, result.products, result.errors,
-               [&] { return db::insert_product(conn, company_id, row.input).id; });
-  }
+    return create_row(conn, run, kProductTable, "product", row.id, result.products, result.errors,
+                      [&] { return db::insert_product(conn, company_id, row.input).id; });
+  });
 }
 
 std::string counts_json(const BatchResolutionCounts& c) {
@@ -1499,7 +1550,7 @@ ImportPreview preview_import_batch(db::Pool& pool, const std::string& batch_id) 
 
 ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_id) {
   auto conn = pool.acquire();
-  // Every row's savepoint keeps a statement journal: in memory, beside a cache that holds
+  // Every savepoint keeps a statement journal: in memory, beside a cache that holds
   // the batch's pages.
   db::BulkWriteRoom room(*conn);
   db::Transaction tx(*conn);

@@ -5,8 +5,9 @@
 //
 // Staging writes the batch, its rows and their verdicts in one transaction, so a failure
 // leaves no half batch. The commit runs in one IMMEDIATE transaction: the verdicts are
-// recomputed inside it, every row is created under its own savepoint (a refused row is
-// rolled back to it and marked ERROR), and two commits of one batch queue on the lock, so
+// recomputed inside it, rows are created in groups under one savepoint (a group with a
+// refused row is undone and run again with a savepoint per row, so the refused row alone
+// is rolled back and marked ERROR), and two commits of one batch queue on the lock, so
 // the second finds the first one's records. Rows are always read in insertion order, so a
 // duplicate pair keeps its roles from one run to the next.
 
