@@ -26,6 +26,9 @@ export function SmartbillCard() {
   const [configured, setConfigured] = useState(false);
   const [busy, setBusy] = useState(false);
   const [saved, setSaved] = useState(false);
+  // Until the stored account has been read, the fields are closed and nothing is saved:
+  // a late answer would replace what was typed, and a save would clear the stored user.
+  const [loaded, setLoaded] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>();
   useEffect(() => () => clearTimeout(timer.current), []);
 
@@ -33,6 +36,7 @@ export function SmartbillCard() {
     setUser("");
     setToken("");
     setConfigured(false);
+    setLoaded(false);
     if (!companyId) return;
     let live = true;
     (api.integrations.getSmartbillCredentials(companyId) as Promise<{ user?: string | null; configured?: boolean }>)
@@ -41,8 +45,11 @@ export function SmartbillCard() {
         setUser(r?.user ?? "");
         setConfigured(!!r?.configured);
         setToken(r?.configured ? TOKEN_MASK : "");
+        setLoaded(true);
       })
-      .catch(() => {});
+      .catch(() => {
+        if (live) setLoaded(true);
+      });
     return () => {
       live = false;
     };
@@ -50,7 +57,7 @@ export function SmartbillCard() {
 
   const save = async (): Promise<boolean> => {
     // Without an active company there is nothing of this card to save.
-    if (!companyId) return true;
+    if (!companyId || !loaded) return true;
     setBusy(true);
     try {
       const sent = tokenToSend(token);
@@ -87,7 +94,13 @@ export function SmartbillCard() {
       </SettingsRow>
       <label className="field">
         <span>{t("settings.smartbill.user")}</span>
-        <input type="email" name="smartbill-user" value={user} onChange={(e) => setUser(e.target.value)} />
+        <input
+          type="email"
+          name="smartbill-user"
+          disabled={!loaded}
+          value={user}
+          onChange={(e) => setUser(e.target.value)}
+        />
       </label>
       <label className="field">
         <span>{t("settings.smartbill.token.label")}</span>
@@ -95,6 +108,7 @@ export function SmartbillCard() {
           type="password"
           name="smartbill-token"
           autoComplete="off"
+          disabled={!loaded}
           value={token}
           onChange={(e) => setToken(e.target.value)}
         />
@@ -102,7 +116,7 @@ export function SmartbillCard() {
       </label>
       {can("set_smartbill_credentials") ? (
         <div className="row end">
-          <button className="btn primary" disabled={!companyId || busy} onClick={() => void save()}>
+          <button className="btn primary" disabled={!companyId || !loaded || busy} onClick={() => void save()}>
             {t("settings.smartbill.save")}
           </button>
         </div>
