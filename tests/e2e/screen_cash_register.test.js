@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { artifacts, htmlRecorder, invoke, openedFiles, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, htmlRecorder, invoke, openedFiles, startWithCompany, withFailureShot } from "./harness.js";
 
 test("cash register: a month's cash book with daily totals, the empty 5314 tab and its print", async () => {
   const work = mkdtempSync(join(tmpdir(), "cash-print-"));
@@ -90,6 +90,8 @@ test("cash register: a month's cash book with daily totals, the empty 5314 tab a
     const asked = ledgerCalls().length;
 
     const figure = async (id) => (await screen.locator(`[data-figure=${id}] strong`).textContent()).trim();
+    // The month's title changes with the pick; its figures follow with the ledger's answer.
+    await expectText(screen.locator("[data-figure=debit] strong"), /^\s*290,50\s*$/, "textContent");
     assert.deepEqual(
       [await figure("opening"), await figure("debit"), await figure("credit"), await figure("closing")],
       ["1.000,00", "290,50", "100,00", "1.190,50"],
