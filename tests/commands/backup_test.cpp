@@ -250,6 +250,19 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
        "Other: ZIP invalid: lipsește data.db"},
       {"corrupt", Json::array({{"data.db", (db.dir.path() / "corrupt.db").string(), "copy"}}),
        "Other: Backup corupt"},
+      // Sound pages, but one table's index lacks a row: two indexes swapped their roots.
+      {"index contents",
+       Json::array({{"data.db",
+                     altered("swapped",
+                             "CREATE TABLE zz1(a); CREATE TABLE zz2(a); "
+                             "INSERT INTO zz1 VALUES (1), (2); INSERT INTO zz2 VALUES (1); "
+                             "CREATE INDEX zz1a ON zz1(a); CREATE INDEX zz2a ON zz2(a); "
+                             "CREATE TEMP TABLE r AS SELECT name, rootpage FROM sqlite_master "
+                             "WHERE name IN ('zz1a', 'zz2a'); PRAGMA writable_schema = ON; "
+                             "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM r "
+                             "WHERE r.name <> sqlite_master.name) WHERE name IN ('zz1a', 'zz2a')"),
+                     "copy"}}),
+       "Other: Backup corupt: PRAGMA integrity_check a returnat: "},
       {"foreign", Json::array({{"data.db", (db.dir.path() / "foreign.db").string(), "copy"}}),
        "Other: Backup invalid: tabelul 'companies' lipsește"},
       {"no table",

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -111,7 +112,11 @@ constexpr const char* kRequiredColumns[] = {"id",     "company_id", "series",
 constexpr const char* kCountTable =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1";
 constexpr const char* kInvoiceColumns = "SELECT name FROM pragma_table_info('invoices')";
-constexpr const char* kIntegrityCheck = "PRAGMA integrity_check";
+constexpr const char* kQuickCheck = "PRAGMA quick_check";
+// One check a table with indexes: their contents are what the quick check leaves out.
+constexpr const char* kTableChecks =
+    "SELECT DISTINCT 'PRAGMA integrity_check(' || quote(tbl_name) || ')' FROM sqlite_master "
+    "WHERE type = 'index' ORDER BY 1";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
 constexpr const char* kVacuum = "VACUUM";
 constexpr const char* kCompanyIds = "SELECT id FROM companies";
@@ -402,6 +407,57 @@ db::ConnectionOptions existing_file(const fs::path& file) {
   return o;
 }
 
+// The first row of one check statement; a failing statement reads "error".
+std::string backup_check_row(db::Pool& pool, const std::string& sql) {
+  try {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(sql);
+    return st.step() ? st.text(0) : "error";
+  } catch (const AppError&) {
+    return "error";
+  }
+}
+
+// What "PRAGMA integrity_check" finds, spread over threads: the quick check covers the whole
+// file (every b-tree, the free list, pages used twice or never, NOT NULL and CHECK), and the
+// one-table checks add what it skips, each table's index contents and UNIQUE keys. The
+// first fault in that order is the verdict, "ok" when there is none.
+std::string integrity_verdict(db::Pool& pool, const fs::path& file) {
+  std::vector<std::string> checks{kQuickCheck};
+  try {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kTableChecks);
+    while (st.step()) checks.push_back(st.text(0));
+  } catch (const AppError&) {
+    return "error";
+  }
+  const unsigned threads =
+      std::min<unsigned>(util::usable_cores(8), static_cast<unsigned>(checks.size()));
+  db::PoolOptions options;
+  options.max_connections = threads;
+  std::shared_ptr<db::Pool> readers;
+  try {
+    readers = db::Pool::open(existing_file(file), options);
+  } catch (const AppError&) {
+    return "error";
+  }
+  std::vector<std::string> rows(checks.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned k = 0; k < threads; ++k) {
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < checks.size(); i = next++) {
+        rows[i] = backup_check_row(*readers, checks[i]);
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  for (const auto& row : rows) {
+    if (row != "ok") return row;
+  }
+  return "ok";
+}
+
 // The checks on the staged copy of the backup's database; then it is brought up to this
 // program's schema, so a swap never serves a database the program cannot run.
 void check_staged_database(const fs::path& file) {
@@ -411,14 +467,7 @@ void check_staged_database(const fs::path& file) {
   } catch (const AppError&) {
     throw AppError::other(kDbUnopenable);
   }
-  std::string verdict;
-  try {
-    auto conn = pool->acquire();
-    auto st = conn->prepare(kIntegrityCheck);
-    verdict = st.step() ? st.text(0) : "error";
-  } catch (const AppError&) {
-    verdict = "error";
-  }
+  const std::string verdict = integrity_verdict(*pool, file);
   if (verdict != "ok") throw AppError::other(kCorrupt + verdict);
   for (const char* table : kRequiredTables) {
     std::int64_t count = 0;
