@@ -77,6 +77,9 @@ test("chart of accounts and VAT rates", async () => {
 
     // Edit it.
     await screen.getByPlaceholder("Cod sau denumire…").fill("4011");
+    // The search settles after a pause: until then the row stands lower in the whole list and
+    // moves up under the pointer.
+    await expectText(pager, /Afișezi 1–1 din 1 conturi/, "textContent");
     const row = screen.locator("tr[data-code='4011']");
     await row.getByRole("button", { name: "Editează" }).click();
     dialog = page.getByRole("dialog", { name: "Editează: 4011 — Furnizori interni" });

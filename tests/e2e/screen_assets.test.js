@@ -23,9 +23,21 @@ test("fixed assets: create, depreciate two months, revalue, dispose", async () =
     await dialog.getByLabel("Cost (lei)").fill("36000");
     await dialog.getByLabel("Durată (luni)").fill("36");
     await dialog.getByLabel("Degresivă").check();
-    await dialog.getByRole("button", { name: "Salvează" }).click();
+    // Two quick clicks register the asset once.
+    let creates = 0;
+    page.on("request", (r) => {
+      if (r.url().endsWith("/__tovanel/ipc") && JSON.parse(r.postData() ?? "{}").cmd === "create_fixed_asset") creates++;
+    });
+    await dialog.getByRole("button", { name: "Salvează" }).evaluate((el) => {
+      el.click();
+      el.click();
+    });
     const row = screen.getByTestId("assets-list").locator("tr[data-code='MF-001']");
     await row.waitFor();
+    await dialog.waitFor({ state: "detached" });
+    assert.equal(creates, 1);
+    const listed = await invoke(page, "list_fixed_assets", { companyId, query: null, limit: null, offset: null });
+    assert.equal(listed.filter((a) => a.assetCode === "MF-001").length, 1);
 
     // Degressive over 3 years: 18,000.00 in the first year, 1,500.00 a month.
     for (const month of ["2025-02", "2025-03"]) {

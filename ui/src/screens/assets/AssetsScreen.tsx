@@ -1,7 +1,7 @@
 // The fixed-asset register of the active company: its assets, the monthly depreciation run
 // with the back end's figures per asset, revaluation and disposal.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
@@ -274,10 +274,15 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
     isNew: true,
   });
   const [error, setError] = useState<string | null>(null);
+  // One save at a time: the dialog stays open until the answer, and a second click or Enter
+  // meanwhile would register the asset again (the code check does not hold two at once).
+  const [saving, setSaving] = useState(false);
+  const inFlight = useRef(false);
   const set = (k: keyof typeof v) => (e: React.ChangeEvent<HTMLInputElement>) =>
     setV({ ...v, [k]: e.target.type === "checkbox" ? e.target.checked : e.target.value });
   const submit = async (e: React.FormEvent) => {
     e.preventDefault();
+    if (inFlight.current) return;
     if (!v.description.trim()) {
       setError(t("assets.form.descriptionRequired"));
       return;
@@ -295,11 +300,16 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
       isNew: v.isNew,
       subgroup: v.depreciationMethod === "super_accelerata" ? v.subgroup.trim() || null : null,
     };
+    inFlight.current = true;
+    setSaving(true);
     try {
       await api.assets.create(companyId, input);
       onSaved();
     } catch (err) {
       setError(errorText(err) || t("assets.form.saveFailed"));
+    } finally {
+      inFlight.current = false;
+      setSaving(false);
     }
   };
   return (
@@ -363,12 +373,16 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
             </label>
           </>
         ) : null}
-        {error ? <div className="banner danger">{error}</div> : null}
+        {error ? (
+          <div className="banner danger" role="alert">
+            {error}
+          </div>
+        ) : null}
         <div className="actions">
           <button type="button" className="btn" onClick={onClose}>
             {t("assets.form.cancel")}
           </button>
-          <button type="submit" className="btn primary">
+          <button type="submit" className="btn primary" disabled={saving}>
             {t("assets.form.save")}
           </button>
         </div>
