@@ -1,9 +1,8 @@
--- A statement's lines are looked up by their id or by their statement, never by company
--- and status, and the import alone writes them, numbering a repeated line hash itself. The
--- unique (statement, hash) key put every line at a random place of its tree and the
--- (company, status) index was read by nothing: together they made most of the cost of
--- importing a large statement. SQLite keeps a table's unique key until the table is
--- rebuilt, so the lines move to a table with a plain index by statement.
+-- The import alone writes a statement's lines and numbers a repeated line hash itself, so
+-- the unique (statement, hash) key guarded nothing, while it put every line at a random
+-- place of its tree: most of the cost of importing a large statement. SQLite keeps a
+-- table's unique key until the table is rebuilt, so the lines move to a table with a plain
+-- index by statement; the (company, status) index stays.
 PRAGMA foreign_keys = OFF;
 
 CREATE TABLE bank_transactions_new (
@@ -33,3 +32,4 @@ FROM bank_transactions;
 DROP TABLE bank_transactions;
 ALTER TABLE bank_transactions_new RENAME TO bank_transactions;
 CREATE INDEX IF NOT EXISTS idx_bank_txn_statement ON bank_transactions(statement_id);
+CREATE INDEX IF NOT EXISTS idx_bank_txn_status ON bank_transactions(company_id, status);
