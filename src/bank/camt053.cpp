@@ -1,13 +1,15 @@
-// The ISO 20022 bank-to-customer statement, read as one stream of reader events; each Stmt
+// The ISO 20022 bank-to-customer statement, read as one stream of parser events; each Stmt
 // element is a statement of its own. Only local names count, so every version of the
 // message reads alike. The document may use
 // the predefined and character references only: a document type (and with it any entity
 // declaration) ends the reading as an XML error, and nothing is ever fetched.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <fmt/format.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include "bank/statement.hpp"
 #include "util/text.hpp"
@@ -23,6 +25,67 @@ std::string_view camt053_local_name(const xmlChar* name) {
   std::string_view n(reinterpret_cast<const char*>(name));
   if (auto colon = n.rfind(':'); colon != std::string_view::npos) n.remove_prefix(colon + 1);
   return n;
+}
+
+// The element names the reading looks at, each told apart once as its tag is read.
+enum class CamtName : std::uint8_t {
+  Other,
+  Stmt,
+  Ntry,
+  Bal,
+  Amt,
+  Notification,
+  Iban,
+  Id,
+  Acct,
+  Ccy,
+  Cd,
+  CdOrPrtry,
+  CdtDbtInd,
+  Dt,
+  BookgDt,
+  ValDt,
+  Nm,
+  Dbtr,
+  Cdtr,
+  DbtrAcct,
+  CdtrAcct,
+  Ustrd,
+  CreDtTm,
+  FrDtTm,
+};
+
+CamtName camt053_name(std::string_view name) {
+  static constexpr std::pair<std::string_view, CamtName> kCamt053Names[] = {
+      {"Stmt", CamtName::Stmt},
+      {"Ntry", CamtName::Ntry},
+      {"Bal", CamtName::Bal},
+      {"Amt", CamtName::Amt},
+      {"BkToCstmrDbtCdtNtfctn", CamtName::Notification},
+      {"Ntfctn", CamtName::Notification},
+      {"IBAN", CamtName::Iban},
+      {"Id", CamtName::Id},
+      {"Acct", CamtName::Acct},
+      {"Ccy", CamtName::Ccy},
+      {"Cd", CamtName::Cd},
+      {"CdOrPrtry", CamtName::CdOrPrtry},
+      {"CdtDbtInd", CamtName::CdtDbtInd},
+      {"Dt", CamtName::Dt},
+      {"BookgDt", CamtName::BookgDt},
+      {"ValDt", CamtName::ValDt},
+      {"Nm", CamtName::Nm},
+      {"Dbtr", CamtName::Dbtr},
+      {"Cdtr", CamtName::Cdtr},
+      {"DbtrAcct", CamtName::DbtrAcct},
+      {"CdtrAcct", CamtName::CdtrAcct},
+      {"Ustrd", CamtName::Ustrd},
+      {"CreDtTm", CamtName::CreDtTm},
+      {"FrDtTm", CamtName::FrDtTm},
+  };
+  for (const auto& [text, tag] : kCamt053Names) {
+    if (text == name) return tag;
+  }
+  return CamtName::Other;
 }
 
 struct Camt053Entry {
@@ -62,62 +125,26 @@ void camt053_on_error(void* arg, xmlErrorPtr error) {
   sink->fatal = fatal;
 }
 
-// Feeds the parser piece by piece. The reader hands out a node only once it has parsed
-// past it, so a fault swallows the entries of its piece read before it: a document is read
-// in large pieces, and one with a fault again in small ones.
-struct Feed {
-  std::string_view text;
-  std::size_t piece;
-  std::size_t at = 0;
-};
+// The document is handed to the parser in pieces of this size, so the parser's own copy
+// of it stays small.
+constexpr std::size_t kCamt053Piece = 64 * 1024;
 
-constexpr std::size_t kLargePiece = 64 * 1024;
-constexpr std::size_t kSmallPiece = 16;
-
-int feed_read(void* context, char* buffer, int len) {
-  auto* feed = static_cast<Feed*>(context);
-  const std::size_t n = std::min<std::size_t>(
-      {feed->piece, static_cast<std::size_t>(len), feed->text.size() - feed->at});
-  std::memcpy(buffer, feed->text.data() + feed->at, n);
-  feed->at += n;
-  return static_cast<int>(n);
-}
-
-int feed_close(void*) { return 0; }
-
-class Camt053Reader {
- public:
-  Camt053Reader(std::string_view text, std::size_t piece) : feed_{text, piece} {
-    reader_ = xmlReaderForIO(feed_read, feed_close, &feed_, nullptr, "UTF-8",
-                             XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
-    if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_, camt053_on_error, &errors_);
-  }
-  ~Camt053Reader() {
-    if (reader_) xmlFreeTextReader(reader_);
-  }
-  Camt053Reader(const Camt053Reader&) = delete;
-  Camt053Reader& operator=(const Camt053Reader&) = delete;
-  xmlTextReaderPtr get() const { return reader_; }
-  std::string error() const {
-    return errors_.message.empty() ? "malformed document" : errors_.message;
-  }
-
- private:
-  Feed feed_;
-  xmlTextReaderPtr reader_ = nullptr;
-  ErrorSink errors_;
-};
-
-std::optional<std::string> camt053_attribute(xmlTextReaderPtr reader, std::string_view wanted) {
+// The value of the attribute `wanted` (by local name; the last one counts) among SAX2's
+// attributes, five pointers each: local name, prefix, URI, value, end of value. The
+// parser writes an ampersand of a value as "&#38;" when it keeps references, as here.
+std::optional<std::string> camt053_attribute(int count, const xmlChar** attributes,
+                                             std::string_view wanted) {
   std::optional<std::string> found;
-  if (xmlTextReaderMoveToFirstAttribute(reader) != 1) return found;
-  do {
-    if (camt053_local_name(xmlTextReaderConstName(reader)) == wanted) {
-      const xmlChar* value = xmlTextReaderConstValue(reader);
-      found = value ? reinterpret_cast<const char*>(value) : "";
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** a = attributes + 5 * i;
+    if (camt053_local_name(a[0]) != wanted) continue;
+    std::string value(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+    for (std::size_t at = value.find("&#38;"); at != std::string::npos;
+         at = value.find("&#38;", at + 1)) {
+      value.replace(at, 5, "&");
     }
-  } while (xmlTextReaderMoveToNextAttribute(reader) == 1);
-  xmlTextReaderMoveToElement(reader);
+    found = std::move(value);
+  }
   return found;
 }
 
@@ -136,202 +163,327 @@ std::size_t entry_tags(std::string_view text) {
   return count;
 }
 
-// One reading of the document in pieces of `piece` bytes; `faulted` tells of a reader error.
-ParsedStatements read_camt(std::string_view text, std::size_t piece, bool& faulted) {
-  ParsedStatements file;
-  ParsedStatement out;
-  bool account_currency = false;  // the statement's currency came from its account
-  std::vector<std::string> path;
-  std::string balance_code;
-  BalanceState balance;
-  Camt053Entry entry;
-  bool inside = false;
-  std::size_t undated = 0;
-  std::optional<std::string> xml_error;
+// One reading of the document through the parser's SAX2 events, handed on as a stream
+// reader hands out its nodes: a run of text is one piece however the parser splits it,
+// ending at the next tag, comment, instruction or CDATA section (whose text is not read);
+// an element written empty ("<Ntry/>") has no end; nothing after a fault counts, nor the
+// text that was open when it came.
+class Camt053Sax {
+ public:
+  explicit Camt053Sax(std::string_view text) : text_(text) {}
 
-  auto at = [&](std::size_t depth) -> std::string_view {
-    return path.size() > depth ? std::string_view(path[path.size() - 1 - depth])
-                               : std::string_view();
-  };
+  ParsedStatements read() {
+    if (text_.find("<!DOCTYPE") != std::string_view::npos) {
+      xml_error_ = "document type declarations are not accepted";
+    } else {
+      parse();
+    }
+    if (xml_error_) out_.warnings.push_back(fmt::format("XML parse error: {}", *xml_error_));
+    close_statement();
+    return std::move(file_);
+  }
 
-  auto on_text = [&](const std::string& value) {
-    const std::string_view current = at(0), parent = at(1), grandparent = at(2);
-    if (current == "IBAN" && parent == "Id" && grandparent == "Acct" && at(3) == "Stmt") {
-      if (!out.account_iban) out.account_iban = normalize_account(value);
-    } else if (current == "Ccy" && parent == "Acct" && grandparent == "Stmt") {
-      out.currency = value;
-      account_currency = true;
-    } else if (current == "Id" && parent == "Stmt") {
-      if (out.statement_ref.empty()) out.statement_ref = value;
-    } else if (current == "Cd" && parent == "CdOrPrtry") {
-      balance_code = value;
-    } else if (current == "Amt" && parent == "Bal") {
-      if (auto amount = Decimal::parse(value)) {
-        balance.target = balance_code == "OPBD"   ? &out.opening_balance
-                         : balance_code == "CLBD" ? &out.closing_balance
-                                                  : nullptr;
-        balance.value = *amount;
-        balance.sign();
+ private:
+  void parse() {
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &Camt053Sax::on_start;
+    sax.endElementNs = &Camt053Sax::on_end;
+    sax.characters = &Camt053Sax::on_characters;
+    sax.ignorableWhitespace = &Camt053Sax::on_characters;
+    sax.cdataBlock = &Camt053Sax::on_other;
+    sax.comment = &Camt053Sax::on_comment;
+    sax.processingInstruction = &Camt053Sax::on_instruction;
+    sax.reference = &Camt053Sax::on_declaration;
+    sax.internalSubset = &Camt053Sax::on_subset;
+    sax.externalSubset = &Camt053Sax::on_subset;
+    sax.serror = &Camt053Sax::on_error;
+    // Started as a stream reader starts its parser: on the first four bytes, then told the
+    // options and that the text is UTF-8 whatever it declares.
+    const std::size_t head = std::min<std::size_t>(4, text_.size());
+    ctxt_ = xmlCreatePushParserCtxt(&sax, this, text_.data(), static_cast<int>(head), nullptr);
+    if (ctxt_ == nullptr) {
+      xml_error_ = "reader could not start";
+      return;
+    }
+    xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
+      xmlSwitchToEncoding(ctxt_, utf8);
+    }
+    for (std::size_t at = head; !done_;) {
+      const std::size_t n = std::min(kCamt053Piece, text_.size() - at);
+      const bool last = at + n == text_.size();
+      const int rc = xmlParseChunk(ctxt_, text_.data() + at, static_cast<int>(n), last ? 1 : 0);
+      at += n;
+      if (!done_ && (rc != 0 || !ctxt_->wellFormed)) fault();
+      if (last) break;
+    }
+    xmlFreeParserCtxt(ctxt_);
+    ctxt_ = nullptr;
+  }
+
+  static Camt053Sax& of(void* context) { return *static_cast<Camt053Sax*>(context); }
+
+  // The events after a fault, a refused declaration or a notification are not read.
+  bool live() {
+    if (done_) return false;
+    if (!ctxt_->wellFormed) {
+      fault();
+      return false;
+    }
+    return true;
+  }
+
+  void fault() {
+    if (done_) return;
+    done_ = true;
+    xml_error_ = errors_.message.empty() ? "malformed document" : errors_.message;
+    xmlStopParser(ctxt_);
+  }
+
+  void refuse_declaration() {
+    if (done_) return;
+    done_ = true;
+    xml_error_ = "document type declarations are not accepted";
+    xmlStopParser(ctxt_);
+  }
+
+  static void on_start(void* context, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                       const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
+    auto& self = of(context);
+    if (!self.live()) return;
+    self.flush_text();
+    // The test a stream reader makes: the start tag just read closes itself.
+    const xmlChar* cur = self.ctxt_->input ? self.ctxt_->input->cur : nullptr;
+    const bool empty = cur != nullptr && cur[0] == '/' && cur[1] == '>';
+    self.start(camt053_local_name(localname), attribute_count, attributes, empty);
+  }
+
+  static void on_end(void* context, const xmlChar* localname, const xmlChar*, const xmlChar*) {
+    auto& self = of(context);
+    if (!self.live()) return;
+    self.flush_text();
+    if (self.empty_open_) {
+      self.empty_open_ = false;
+      return;
+    }
+    const std::string_view name = camt053_local_name(localname);
+    if (!self.path_.empty() && self.path_.back() == name) {
+      if (self.tags_.back() == CamtName::Ntry) self.end_entry();
+      self.path_.pop_back();
+      self.tags_.pop_back();
+    } else if (name == "Ntry") {
+      self.end_entry();
+    }
+  }
+
+  static void on_characters(void* context, const xmlChar* chars, int len) {
+    auto& self = of(context);
+    if (!self.live()) return;
+    self.pending_.append(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(len));
+  }
+
+  static void on_other(void* context, const xmlChar*, int) {
+    auto& self = of(context);
+    if (self.live()) self.flush_text();
+  }
+
+  static void on_comment(void* context, const xmlChar*) { on_other(context, nullptr, 0); }
+
+  static void on_instruction(void* context, const xmlChar*, const xmlChar*) {
+    on_other(context, nullptr, 0);
+  }
+
+  static void on_declaration(void* context, const xmlChar*) {
+    auto& self = of(context);
+    if (self.live()) self.refuse_declaration();
+  }
+
+  static void on_subset(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    on_declaration(context, nullptr);
+  }
+
+  static void on_error(void* context, xmlErrorPtr error) {
+    camt053_on_error(&of(context).errors_, error);
+  }
+
+  CamtName at(std::size_t depth) const {
+    return tags_.size() > depth ? tags_[tags_.size() - 1 - depth] : CamtName::Other;
+  }
+
+  void flush_text() {
+    if (pending_.empty()) return;
+    const std::string trimmed = util::trim(pending_);
+    pending_.clear();
+    if (!trimmed.empty()) on_text(trimmed);
+  }
+
+  void start(std::string_view name, int attribute_count, const xmlChar** attributes, bool empty) {
+    const CamtName tag = camt053_name(name);
+    if (tag == CamtName::Notification) {
+      file_.notification = true;
+      done_ = true;
+      xmlStopParser(ctxt_);
+      return;
+    }
+    if (tag == CamtName::Stmt) {
+      if (in_statement_ || !out_.transactions.empty() || undated_ > 0) close_statement();
+      // No entry that is read is shorter than 64 bytes; the tags alone are.
+      if (file_.statements.empty()) {
+        out_.transactions.reserve(std::min(entry_tags(text_) / 2, text_.size() / 64));
       }
-    } else if (current == "Amt" && parent == "Ntry" && inside) {
-      if (auto amount = Decimal::parse(value)) entry.amount = *amount;
-    } else if (current == "CdtDbtInd" && parent == "Bal") {
-      balance.indicator = value;
-      balance.sign();
-    } else if (current == "CdtDbtInd" && inside) {
-      entry.credit = value == "CRDT";
-    } else if (current == "Dt" && parent == "BookgDt" && inside) {
-      if (entry.booking_date.empty()) entry.booking_date = value;
-    } else if (current == "Dt" && parent == "ValDt" && inside) {
-      if (!entry.value_date) entry.value_date = value;
-    } else if (current == "Nm" && parent == "Dbtr" && inside) {
-      if (!entry.debtor_name) entry.debtor_name = value;
-    } else if (current == "Nm" && parent == "Cdtr" && inside) {
-      if (!entry.creditor_name) entry.creditor_name = value;
-    } else if (current == "IBAN" && grandparent == "DbtrAcct" && inside) {
-      if (!entry.debtor_iban) entry.debtor_iban = value;
-    } else if (current == "IBAN" && grandparent == "CdtrAcct" && inside) {
-      if (!entry.creditor_iban) entry.creditor_iban = value;
-    } else if (current == "Ustrd" && inside) {
-      entry.remittance = entry.remittance ? *entry.remittance + " " + value : value;
-    } else if ((current == "CreDtTm" || current == "FrDtTm") &&
-               (parent == "Stmt" || grandparent == "Stmt")) {
+      in_statement_ = true;
+      entry_ = Camt053Entry{};
+      inside_ = false;
+    } else if (tag == CamtName::Ntry) {
+      entry_ = Camt053Entry{};
+      inside_ = true;
+    } else if (tag == CamtName::Bal) {
+      balance_ = BalanceState{};
+    } else if (tag == CamtName::Amt) {
+      if (auto ccy = camt053_attribute(attribute_count, attributes, "Ccy")) {
+        if (inside_) entry_.currency = *ccy;
+        if (!ccy->empty() && out_.currency == "RON" && !account_currency_) {
+          out_.currency = *ccy;
+        }
+      }
+    }
+    if (empty) {
+      empty_open_ = true;
+    } else {
+      path_.push_back(name);
+      tags_.push_back(tag);
+    }
+  }
+
+  void on_text(const std::string& value) {
+    const CamtName current = at(0), parent = at(1), grandparent = at(2);
+    if (current == CamtName::Iban && parent == CamtName::Id && grandparent == CamtName::Acct &&
+        at(3) == CamtName::Stmt) {
+      if (!out_.account_iban) out_.account_iban = normalize_account(value);
+    } else if (current == CamtName::Ccy && parent == CamtName::Acct &&
+               grandparent == CamtName::Stmt) {
+      out_.currency = value;
+      account_currency_ = true;
+    } else if (current == CamtName::Id && parent == CamtName::Stmt) {
+      if (out_.statement_ref.empty()) out_.statement_ref = value;
+    } else if (current == CamtName::Cd && parent == CamtName::CdOrPrtry) {
+      balance_code_ = value;
+    } else if (current == CamtName::Amt && parent == CamtName::Bal) {
+      if (auto amount = Decimal::parse(value)) {
+        balance_.target = balance_code_ == "OPBD"   ? &out_.opening_balance
+                          : balance_code_ == "CLBD" ? &out_.closing_balance
+                                                    : nullptr;
+        balance_.value = *amount;
+        balance_.sign();
+      }
+    } else if (current == CamtName::Amt && parent == CamtName::Ntry && inside_) {
+      if (auto amount = Decimal::parse(value)) entry_.amount = *amount;
+    } else if (current == CamtName::CdtDbtInd && parent == CamtName::Bal) {
+      balance_.indicator = value;
+      balance_.sign();
+    } else if (current == CamtName::CdtDbtInd && inside_) {
+      entry_.credit = value == "CRDT";
+    } else if (current == CamtName::Dt && parent == CamtName::BookgDt && inside_) {
+      if (entry_.booking_date.empty()) entry_.booking_date = value;
+    } else if (current == CamtName::Dt && parent == CamtName::ValDt && inside_) {
+      if (!entry_.value_date) entry_.value_date = value;
+    } else if (current == CamtName::Nm && parent == CamtName::Dbtr && inside_) {
+      if (!entry_.debtor_name) entry_.debtor_name = value;
+    } else if (current == CamtName::Nm && parent == CamtName::Cdtr && inside_) {
+      if (!entry_.creditor_name) entry_.creditor_name = value;
+    } else if (current == CamtName::Iban && grandparent == CamtName::DbtrAcct && inside_) {
+      if (!entry_.debtor_iban) entry_.debtor_iban = value;
+    } else if (current == CamtName::Iban && grandparent == CamtName::CdtrAcct && inside_) {
+      if (!entry_.creditor_iban) entry_.creditor_iban = value;
+    } else if (current == CamtName::Ustrd && inside_) {
+      entry_.remittance = entry_.remittance ? *entry_.remittance + " " + value : value;
+    } else if ((current == CamtName::CreDtTm || current == CamtName::FrDtTm) &&
+               (parent == CamtName::Stmt || grandparent == CamtName::Stmt)) {
       const std::string date = util::truncate_code_points(value, 10);
-      if (out.statement_date.empty() && is_statement_date(date)) out.statement_date = date;
+      if (out_.statement_date.empty() && is_statement_date(date)) out_.statement_date = date;
     }
-  };
+  }
 
-  auto close_statement = [&]() {
-    if (undated > 0) {
-      out.warnings.push_back(fmt::format(
-          "CAMT.053: {} intrare(i) fără dată de înregistrare (BookgDt) — ignorate.", undated));
+  void close_statement() {
+    if (undated_ > 0) {
+      out_.warnings.push_back(fmt::format(
+          "CAMT.053: {} intrare(i) fără dată de înregistrare (BookgDt) — ignorate.", undated_));
     }
-    apply_integrity_check(out);
+    apply_integrity_check(out_);
     // The first statement had room for every entry of the file.
-    if (out.transactions.capacity() > 2 * out.transactions.size() + 64) {
-      out.transactions.shrink_to_fit();
+    if (out_.transactions.capacity() > 2 * out_.transactions.size() + 64) {
+      out_.transactions.shrink_to_fit();
     }
-    file.statements.push_back(std::move(out));
-    out = ParsedStatement{};
-    account_currency = false;
-    undated = 0;
-  };
-  bool in_statement = false;
+    file_.statements.push_back(std::move(out_));
+    out_ = ParsedStatement{};
+    account_currency_ = false;
+    undated_ = 0;
+  }
 
-  auto end_entry = [&]() {
-    if (!inside) return;
-    inside = false;
-    if (entry.booking_date.empty()) {
-      ++undated;
+  void end_entry() {
+    if (!inside_) return;
+    inside_ = false;
+    if (entry_.booking_date.empty()) {
+      ++undated_;
       return;
     }
-    if (!is_statement_date(entry.booking_date) ||
-        (entry.value_date && !is_statement_date(*entry.value_date))) {
-      out.warnings.push_back(fmt::format(
+    if (!is_statement_date(entry_.booking_date) ||
+        (entry_.value_date && !is_statement_date(*entry_.value_date))) {
+      out_.warnings.push_back(fmt::format(
           "CAMT.053: intrare cu dată imposibilă ({}) — ignorată.",
-          is_statement_date(entry.booking_date) ? *entry.value_date : entry.booking_date));
+          is_statement_date(entry_.booking_date) ? *entry_.value_date : entry_.booking_date));
       return;
     }
-    if (!entry.amount) {
-      out.warnings.push_back(fmt::format(
-          "CAMT.053: intrare cu sumă lipsă/invalidă la data {} — ignorată.", entry.booking_date));
+    if (!entry_.amount) {
+      out_.warnings.push_back(fmt::format(
+          "CAMT.053: intrare cu sumă lipsă/invalidă la data {} — ignorată.", entry_.booking_date));
       return;
     }
     // The entry is done with (the next one starts afresh), so its texts move.
     ParsedTransaction t;
-    t.booking_date = std::move(entry.booking_date);
-    t.value_date = std::move(entry.value_date);
-    t.amount = entry.credit ? *entry.amount : -*entry.amount;
-    t.currency = entry.currency.empty() ? out.currency : std::move(entry.currency);
-    auto& own_name = entry.credit ? entry.debtor_name : entry.creditor_name;
-    auto& other_name = entry.credit ? entry.creditor_name : entry.debtor_name;
-    auto& own_iban = entry.credit ? entry.debtor_iban : entry.creditor_iban;
-    auto& other_iban = entry.credit ? entry.creditor_iban : entry.debtor_iban;
+    t.booking_date = std::move(entry_.booking_date);
+    t.value_date = std::move(entry_.value_date);
+    t.amount = entry_.credit ? *entry_.amount : -*entry_.amount;
+    t.currency = entry_.currency.empty() ? out_.currency : std::move(entry_.currency);
+    auto& own_name = entry_.credit ? entry_.debtor_name : entry_.creditor_name;
+    auto& other_name = entry_.credit ? entry_.creditor_name : entry_.debtor_name;
+    auto& own_iban = entry_.credit ? entry_.debtor_iban : entry_.creditor_iban;
+    auto& other_iban = entry_.credit ? entry_.creditor_iban : entry_.debtor_iban;
     t.counterparty_name = own_name ? std::move(own_name) : std::move(other_name);
     t.counterparty_iban = own_iban ? std::move(own_iban) : std::move(other_iban);
-    t.reference = std::move(entry.remittance);
+    t.reference = std::move(entry_.remittance);
     t.txn_hash = compute_txn_hash(t.booking_date, t.amount, t.reference);
-    out.transactions.push_back(std::move(t));
-  };
-
-  if (text.find("<!DOCTYPE") != std::string_view::npos) {
-    xml_error = "document type declarations are not accepted";
-  } else {
-    Camt053Reader reader(text, piece);
-    if (!reader.get()) {
-      xml_error = "reader could not start";
-    } else {
-      int rc;
-      while ((rc = xmlTextReaderRead(reader.get())) == 1) {
-        const int type = xmlTextReaderNodeType(reader.get());
-        if (type == XML_READER_TYPE_ELEMENT) {
-          const std::string name(camt053_local_name(xmlTextReaderConstName(reader.get())));
-          if (name == "BkToCstmrDbtCdtNtfctn" || name == "Ntfctn") {
-            file.notification = true;
-            break;
-          }
-          if (name == "Stmt") {
-            if (in_statement || !out.transactions.empty() || undated > 0) close_statement();
-            // No entry that is read is shorter than 64 bytes; the tags alone are.
-            if (file.statements.empty()) {
-              out.transactions.reserve(std::min(entry_tags(text) / 2, text.size() / 64));
-            }
-            in_statement = true;
-            entry = Camt053Entry{};
-            inside = false;
-          } else if (name == "Ntry") {
-            entry = Camt053Entry{};
-            inside = true;
-          } else if (name == "Bal") {
-            balance = BalanceState{};
-          } else if (name == "Amt") {
-            if (auto ccy = camt053_attribute(reader.get(), "Ccy")) {
-              if (inside) entry.currency = *ccy;
-              if (!ccy->empty() && out.currency == "RON" && !account_currency) {
-                out.currency = *ccy;
-              }
-            }
-          }
-          if (!xmlTextReaderIsEmptyElement(reader.get())) path.push_back(name);
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-          const std::string_view name = camt053_local_name(xmlTextReaderConstName(reader.get()));
-          if (name == "Ntry") end_entry();
-          if (!path.empty() && path.back() == name) path.pop_back();
-        } else if (type == XML_READER_TYPE_TEXT) {
-          const xmlChar* value = xmlTextReaderConstValue(reader.get());
-          if (value) {
-            const std::string trimmed = util::trim(reinterpret_cast<const char*>(value));
-            if (!trimmed.empty()) on_text(trimmed);
-          }
-        } else if (type == XML_READER_TYPE_DOCUMENT_TYPE ||
-                   type == XML_READER_TYPE_ENTITY_REFERENCE) {
-          xml_error = "document type declarations are not accepted";
-          break;
-        }
-      }
-      if (rc < 0) {
-        xml_error = reader.error();
-        faulted = true;
-      }
-    }
+    out_.transactions.push_back(std::move(t));
   }
-  if (xml_error) out.warnings.push_back(fmt::format("XML parse error: {}", *xml_error));
-  close_statement();
-  return file;
-}
+
+  std::string_view text_;
+  xmlParserCtxtPtr ctxt_ = nullptr;
+  ErrorSink errors_;
+  bool done_ = false;
+  std::optional<std::string> xml_error_;
+  ParsedStatements file_;
+  ParsedStatement out_;
+  bool account_currency_ = false;  // the statement's currency came from its account
+  bool in_statement_ = false;
+  // The open elements' local names, held by the parser's dictionary while it reads, and
+  // what each is to the reading.
+  std::vector<std::string_view> path_;
+  std::vector<CamtName> tags_;
+  bool empty_open_ = false;  // an element written empty was just opened
+  std::string pending_;      // the text read since the last other event
+  std::string balance_code_;
+  BalanceState balance_;
+  Camt053Entry entry_;
+  bool inside_ = false;
+  std::size_t undated_ = 0;
+};
 
 }  // namespace
 
 ParsedStatements parse_camt053_statements(std::string_view bytes) {
   const StatementText decoded(bytes);
-  const std::string_view text = decoded.view();
-  bool faulted = false;
-  ParsedStatements file = read_camt(text, kLargePiece, faulted);
-  if (faulted) {
-    bool again = false;
-    file = read_camt(text, kSmallPiece, again);
-  }
-  return file;
+  return Camt053Sax(decoded.view()).read();
 }
 
 ParsedStatement parse_camt053(std::string_view bytes) {

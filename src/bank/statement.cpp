@@ -72,15 +72,23 @@ StatementText::StatementText(std::string_view bytes) {
   }
 }
 
-std::string siphash13_hex(std::string_view bytes) {
+namespace {
+
+// SipHash-1-3 of `head` (none, or one block of eight bytes) followed by `bytes`.
+std::string siphash13_hex_after(std::optional<std::uint64_t> head, std::string_view bytes) {
   SipState s;
+  std::size_t total = bytes.size();
+  if (head) {
+    s.compress(*head);
+    total += 8;
+  }
   const std::size_t whole = bytes.size() / 8 * 8;
   for (std::size_t i = 0; i < whole; i += 8) {
     std::uint64_t m = 0;
     for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(bytes[i + k]);
     s.compress(m);
   }
-  std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xff) << 56;
+  std::uint64_t last = static_cast<std::uint64_t>(total & 0xff) << 56;
   for (std::size_t k = 0; k < bytes.size() - whole; ++k) {
     last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[whole + k])) << (8 * k);
   }
@@ -98,6 +106,12 @@ std::string siphash13_hex(std::string_view bytes) {
   return out;
 }
 
+}  // namespace
+
+std::string siphash13_hex(std::string_view bytes) {
+  return siphash13_hex_after(std::nullopt, bytes);
+}
+
 std::string compute_txn_hash(std::string_view booking_date, const util::Decimal& amount,
                              const std::optional<std::string>& reference) {
   std::string data;
@@ -110,13 +124,10 @@ std::string compute_txn_hash(std::string_view booking_date, const util::Decimal&
   return siphash13_hex(data);
 }
 
+// The size as the first eight bytes (little-endian), hashed in place: a copy of the file
+// cost its size in memory again.
 std::string content_hash(std::string_view bytes) {
-  std::string data;
-  data.reserve(bytes.size() + 8);
-  std::uint64_t size = bytes.size();
-  for (int k = 0; k < 8; ++k) data.push_back(static_cast<char>((size >> (8 * k)) & 0xff));
-  data.append(bytes);
-  return siphash13_hex(data);
+  return siphash13_hex_after(static_cast<std::uint64_t>(bytes.size()), bytes);
 }
 
 std::optional<util::Decimal> sum_amounts(const std::vector<ParsedTransaction>& lines) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "db/bank_accounts.hpp"
 #include "db/bank_statements.hpp"
 #include "state/app_state.hpp"
+#include "util/after_answer.hpp"
 #include "util/hash.hpp"
 #include "util/json_record.hpp"
 
@@ -354,6 +356,8 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
     }
     statements.push_back(std::move(one));
   }
+  // Freeing a large file's read lines took a tenth of its import; the caller need not wait.
+  util::after_answer([read = std::make_shared<bank::ParsedStatements>(std::move(parsed))] {});
   return bank_import_answer_of(std::move(statements));
 }
 

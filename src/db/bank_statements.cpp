@@ -253,6 +253,8 @@ std::vector<StoredBankStatement> store_bank_statements(Pool& pool,
   // cache its pages are spilled and read back again and again. The rest only appends.
   // The room's usual cache would hold every written page, far more memory than the index.
   BulkWriteRoom room(*conn, kBankStatementsCacheKib);
+  // Copying a large file's lines from the log into the file took a fifth of the import.
+  CheckpointAfterAnswer checkpoint(pool, *conn);
   Transaction tx(*conn);
   if (!statements.empty()) {
     auto st = conn->prepare(kCompanyExists);

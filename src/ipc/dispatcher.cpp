@@ -11,6 +11,7 @@
 
 #include "core/log.hpp"
 #include "ipc/error_reply.hpp"
+#include "util/after_answer.hpp"
 
 namespace tovanel {
 namespace {
@@ -151,6 +152,18 @@ std::vector<std::string_view> CommandRegistry::names() const {
   return out;
 }
 
+namespace {
+
+// What the call left for after its answer; its faults reach only the log.
+void dispatcher_after_answer(util::AnswerScope& after, std::string_view command) {
+  for (const auto& fault : after.run()) {
+    log::warn(kDispatcherTarget, "work after the answer failed",
+              {{"command", std::string(command)}, {"err", fault}});
+  }
+}
+
+}  // namespace
+
 struct Dispatcher::Pool {
   explicit Pool(std::size_t n) : pool(n) {}
   asio::thread_pool pool;
@@ -171,11 +184,14 @@ bool Dispatcher::dispatch(App& app, std::string_view name, Payload payload, Resp
   const CommandRegistry::Entry* entry = registry_.find(name);
   if (entry == nullptr) return false;
   if (entry->manifest->kind == CommandKind::Sync) {
+    util::AnswerScope after;
     respond(entry->body(app, entry->manifest->name, payload));
+    dispatcher_after_answer(after, entry->manifest->name);
     return true;
   }
   asio::post(pool_->pool,
              [entry, &app, payload = std::move(payload), respond = std::move(respond)] {
+               util::AnswerScope after;
                Answer answer = entry->body(app, entry->manifest->name, payload);
                const bool large = answer.json.size() >= kLargeAnswer;
                try {
@@ -184,6 +200,7 @@ bool Dispatcher::dispatch(App& app, std::string_view name, Payload payload, Resp
                  log::error(kDispatcherTarget, "responder failed",
                             {{"command", entry->manifest->name}, {"err", e.what()}});
                }
+               dispatcher_after_answer(after, entry->manifest->name);
                // The working set of a large answer was freed into this worker's arena, which
                // would keep it: every worker would come to hold its largest call's memory.
                if (large) ::malloc_trim(0);

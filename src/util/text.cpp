@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace tovanel::util {
 namespace {
 
@@ -40,6 +43,13 @@ bool is_ascii_space(char c) {
 
 bool is_valid_utf8(std::string_view text) {
   while (!text.empty()) {
+    // ASCII eight bytes at a time: a statement file is mostly ASCII and is checked whole.
+    std::uint64_t word = 0;
+    while (text.size() >= 8 &&
+           (std::memcpy(&word, text.data(), 8), (word & 0x8080808080808080ULL) == 0)) {
+      text.remove_prefix(8);
+    }
+    if (text.empty()) break;
     auto cp = decode_code_point(text);
     if (!cp) return false;
     text.remove_prefix(cp->size);

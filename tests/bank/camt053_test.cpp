@@ -184,5 +184,35 @@ TEST(Camt053, NotificationsAndImpossibleDates) {
                             "CAMT.053: intrare cu dată imposibilă (2024-02-30) — ignorată."}));
 }
 
+// Text is read a run at a time between other nodes (a CDATA section's own text is not
+// read), references are resolved, and an entry written empty never ends.
+TEST(Camt053, TextRunsReferencesAndEmptyEntries) {
+  struct Case {
+    std::string ustrd;
+    std::string reference;
+  };
+  const Case cases[] = {
+      {"A<![CDATA[B]]>C", "A C"},
+      {"A<!--note-->B<?pi x?>D", "A B D"},
+      {"x &amp; y&#65; ", "x & yA"},
+      {"<![CDATA[only]]>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ustrd);
+    const auto s = parse_camt053(document(entry(
+        "1.00", "CRDT", "<BookgDt><Dt>2024-01-15</Dt></BookgDt><Ustrd>" + c.ustrd + "</Ustrd>")));
+    ASSERT_EQ(s.transactions.size(), 1u);
+    EXPECT_EQ(s.transactions[0].reference.value_or(""), c.reference);
+  }
+  const auto empty = parse_camt053(document("<Ntry/>" + entry("2.00", "CRDT") + "<Ntry/>"));
+  ASSERT_EQ(empty.transactions.size(), 1u);
+  EXPECT_TRUE(empty.warnings.empty());
+  const auto odd_currency =
+      parse_camt053(document("<Ntry><Amt Ccy=\"a&amp;b\">3</Amt><BookgDt><Dt>2024-01-15</Dt>"
+                             "</BookgDt></Ntry>"));
+  ASSERT_EQ(odd_currency.transactions.size(), 1u);
+  EXPECT_EQ(odd_currency.transactions[0].currency, "a&b");
+}
+
 }  // namespace
 }  // namespace tovanel::bank

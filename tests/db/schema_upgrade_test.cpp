@@ -227,5 +227,39 @@ TEST(SchemaFresh, VatRateCatalogueEndsInLegalOrderWithRepealedRatesInactive) {
             }));
 }
 
+// Statement lines written before their table lost its unique key: every line, its order
+// and its state stay, and deleting the statement still takes its lines.
+TEST(SchemaUpgradeBank, LinesKeepTheirRowsOrderAndCascade) {
+  tovanel::testing::TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  run_migrations(*pool, schema_upgrade_up_to(610));
+  pool->acquire()->exec(R"sql(
+INSERT INTO companies (id, cui, legal_name, address, city, county)
+  VALUES ('c1', 'RO18547290', 'Alfa SRL', 'Str. Unirii 1', 'Cluj-Napoca', 'Cluj');
+INSERT INTO bank_statements (id, company_id, source_format, content_hash)
+  VALUES ('s1', 'c1', 'MT940', 'h1'), ('s2', 'c1', 'MT940', 'h2');
+INSERT INTO bank_transactions (rowid, id, statement_id, company_id, booking_date, amount,
+    txn_hash, status, matched_invoice_id)
+  VALUES (7, 't1', 's1', 'c1', '2024-01-02', '-5.00', 'a', 'MATCHED', 'i1'),
+         (3, 't2', 's1', 'c1', '2024-01-02', '7.00', 'a-1', 'UNMATCHED', NULL),
+         (5, 't3', 's2', 'c1', '2024-01-01', '1.00', 'b', 'IGNORED', NULL);
+)sql");
+  run_migrations(*pool, embedded_migrations());
+  Pool& p = *pool;
+  EXPECT_EQ(column(p,
+                   "SELECT rowid || ' ' || id || ' ' || amount || ' ' || txn_hash || ' ' || "
+                   "status || ' ' || coalesce(matched_invoice_id, '-') FROM bank_transactions "
+                   "WHERE statement_id = 's1' ORDER BY booking_date, rowid"),
+            (std::vector<std::string>{"3 t2 7.00 a-1 UNMATCHED -", "7 t1 -5.00 a MATCHED i1"}));
+  EXPECT_EQ(
+      column(p, "SELECT name FROM pragma_index_list('bank_transactions') ORDER BY name"),
+      (std::vector<std::string>{"idx_bank_txn_statement", "idx_bank_txn_status",
+                                "sqlite_autoindex_bank_transactions_1"}));
+  pool->acquire()->exec("DELETE FROM bank_statements WHERE id = 's1'");
+  EXPECT_EQ(column(p, "SELECT id FROM bank_transactions"), (std::vector<std::string>{"t3"}));
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM pragma_foreign_key_check"), "0");
+  EXPECT_EQ(scalar(p, "PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace tovanel::db

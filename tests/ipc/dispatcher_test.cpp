@@ -1,4 +1,6 @@
 #include <atomic>
+#include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 #include "commands/system.hpp"
 #include "ipc/invoke.hpp"
 #include "support/migrated_db.hpp"
+#include "util/after_answer.hpp"
 
 namespace tovanel {
 namespace {
@@ -25,9 +28,11 @@ struct ListProductsArgs {
 TOVANEL_JSON_RECORD(ListProductsArgs, company_id, query, limit, offset)
 
 std::atomic<int> body_runs{0};
+std::function<void()> body_probe;
 
 Json list_products_echo(const ListProductsArgs& args) {
   ++body_runs;
+  if (body_probe) body_probe();
   Json out = Json::object();
   out["companyId"] = args.company_id;
   out["query"] = args.query ? Json(*args.query) : Json(nullptr);
@@ -145,6 +150,30 @@ TEST_F(DispatcherTest, TextArgumentsAreReadStrictly) {
   EXPECT_EQ(body_runs, 0);
   EXPECT_TRUE(invoker_->invoke_text("get_app_info", R"({"a":1,"a":2})").ok);
   EXPECT_TRUE(invoker_->invoke_text("get_setting", R"({"key":"autostart"})").ok);
+}
+
+// Work a body leaves for after its answer runs once the caller holds the answer, on the
+// body's thread; a fault in one piece reaches only the log and the next piece still runs.
+TEST_F(DispatcherTest, WorkLeftForAfterTheAnswerRunsOnceAnswered) {
+  std::atomic<bool> answered{false};
+  std::promise<std::string> seen;
+  body_probe = [&] {
+    util::after_answer([] { throw std::runtime_error("left work failed"); });
+    util::after_answer([&] { seen.set_value(answered ? "after the answer" : "before it"); });
+  };
+  invoker_->invoke_async("list_products", Payload::of(Json{{"companyId", "c1"}}), {},
+                         [&](Answer a) {
+                           EXPECT_TRUE(a.ok) << a.json;
+                           answered = true;
+                         });
+  auto done = seen.get_future();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(done.get(), "after the answer");
+  body_probe = nullptr;
+  // Outside an answered call the work runs at once.
+  bool ran = false;
+  util::after_answer([&] { ran = true; });
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include "db/pool/pool.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "util/after_answer.hpp"
 
 namespace tovanel::db {
 namespace {
 constexpr std::string_view kPoolTargetPool = "sql::pool";
+constexpr const char* kPoolPassiveCheckpoint = "PRAGMA wal_checkpoint(PASSIVE)";
+constexpr const char* kPoolAutoCheckpoint = "PRAGMA wal_autocheckpoint";
 using PoolClock = std::chrono::steady_clock;
 }  // namespace
 
@@ -170,6 +175,25 @@ std::size_t Pool::acquires_while_writing() const {
 std::size_t Pool::waiting() const {
   std::lock_guard lock(mutex_);
   return waiters_.size();
+}
+
+CheckpointAfterAnswer::CheckpointAfterAnswer(Pool& pool, Connection& conn)
+    : pool_(pool.weak_from_this()), conn_(conn) {
+  auto st = conn_.prepare(kPoolAutoCheckpoint);
+  if (st.step()) pages_ = static_cast<int>(st.int64(0));
+  sqlite3_wal_autocheckpoint(conn_.raw(), 0);
+}
+
+CheckpointAfterAnswer::~CheckpointAfterAnswer() {
+  if (pages_ > 0) sqlite3_wal_autocheckpoint(conn_.raw(), pages_);
+  try {
+    util::after_answer([pool = pool_] {
+      if (auto open = pool.lock()) open->acquire()->exec(kPoolPassiveCheckpoint);
+    });
+  } catch (const std::exception& e) {
+    // Left undone, the copy happens at the next commit past the threshold.
+    log::warn(kPoolTargetPool, "checkpoint after the answer failed", {{"err", e.what()}});
+  }
 }
 
 }  // namespace tovanel::db

@@ -94,4 +94,21 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::size_t acquires_while_writing_ = 0;
 };
 
+// For one large write whose caller should not wait for the log to be copied back into the
+// file: while this lives, commits on `conn` leave the copy; when it ends, the copy is done
+// after the call's answer on a free connection of `pool`, passively, so no writer waits.
+// Take it before the transaction begins.
+class CheckpointAfterAnswer {
+ public:
+  CheckpointAfterAnswer(Pool& pool, Connection& conn);
+  CheckpointAfterAnswer(const CheckpointAfterAnswer&) = delete;
+  CheckpointAfterAnswer& operator=(const CheckpointAfterAnswer&) = delete;
+  ~CheckpointAfterAnswer();
+
+ private:
+  std::weak_ptr<Pool> pool_;
+  Connection& conn_;
+  int pages_ = 0;  // the connection's own threshold, given back at the end
+};
+
 }  // namespace tovanel::db
