@@ -18,21 +18,24 @@ std::string escape_csv_field(std::string_view field) {
   return out;
 }
 
-std::string sanitize_csv_cell(std::string_view value) {
+bool csv_cell_needs_guard(std::string_view value) {
   // The guarded characters are ASCII; a multi-byte first character never starts with one.
-  if (!value.empty()) {
-    switch (value.front()) {
-      case '=':
-      case '+':
-      case '-':
-      case '@':
-      case '\t':
-      case '\r':
-        return "'" + std::string(value);
-      default:
-        break;
-    }
+  if (value.empty()) return false;
+  switch (value.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    default:
+      return false;
   }
+}
+
+std::string sanitize_csv_cell(std::string_view value) {
+  if (csv_cell_needs_guard(value)) return "'" + std::string(value);
   return std::string(value);
 }
 

@@ -15,6 +15,8 @@ std::string escape_csv_field(std::string_view field);
 // carriage return, so spreadsheet programs do not run it as a formula. Apply before
 // escape_csv_field so the apostrophe ends up inside the quotes.
 std::string sanitize_csv_cell(std::string_view value);
+// Whether sanitize_csv_cell would put the apostrophe in front of the value.
+bool csv_cell_needs_guard(std::string_view value);
 
 // A text cell of the journals: the guard, then the quoting.
 std::string csv_quote_cell(std::string_view value);

@@ -13,8 +13,15 @@ std::string iso_to_ro_dot_date(std::string_view text) {
   if (second == std::string_view::npos || text.find('-', second + 1) != std::string_view::npos) {
     return std::string(text);
   }
-  return fmt::format("{}.{}.{}", text.substr(second + 1),
-                     text.substr(first + 1, second - first - 1), text.substr(0, first));
+  // Joined by hand: an export writes two of these for each of tens of thousands of rows.
+  std::string out;
+  out.reserve(text.size());
+  out += text.substr(second + 1);
+  out += '.';
+  out += text.substr(first + 1, second - first - 1);
+  out += '.';
+  out += text.substr(0, first);
+  return out;
 }
 
 std::string format_iso_date(std::chrono::system_clock::time_point instant,

@@ -1392,28 +1392,28 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
     for (std::size_t k = 0; k < parsed.contacts.size(); ++k) {
       const auto& c = parsed.contacts[k];
       const auto& v = batch.contacts[k].verdict;
-      st.reset();
-      st.bind(1, c.id)
-          .bind(2, batch_id)
-          .bind(3, c.source)
-          .bind(4, c.raw_json)
-          .bind(5, c.source_code)
-          .bind(6, c.contact_type)
-          .bind(7, c.cui_raw)
-          .bind(8, c.cui_canonical)
-          .bind(9, c.legal_name)
+      st.reset_for_rebind();
+      st.bind_static(1, c.id)
+          .bind_static(2, batch_id)
+          .bind_static(3, c.source)
+          .bind_static(4, c.raw_json)
+          .bind_static(5, c.source_code)
+          .bind_static(6, c.contact_type)
+          .bind_static(7, c.cui_raw)
+          .bind_static(8, c.cui_canonical)
+          .bind_static(9, c.legal_name)
           .bind(10, bool_column(c.vat_payer))
           .bind(11, bool_column(c.is_individual))
-          .bind(12, c.address)
-          .bind(13, c.city)
-          .bind(14, c.county)
-          .bind(15, c.country)
-          .bind(16, c.email)
-          .bind(17, c.phone)
-          .bind(18, v.key)
-          .bind(19, v.matched)
-          .bind(20, v.resolution)
-          .bind(21, v.error);
+          .bind_static(12, c.address)
+          .bind_static(13, c.city)
+          .bind_static(14, c.county)
+          .bind_static(15, c.country)
+          .bind_static(16, c.email)
+          .bind_static(17, c.phone)
+          .bind_static(18, v.key)
+          .bind_static(19, v.matched)
+          .bind_static(20, v.resolution)
+          .bind_static(21, v.error);
       st.exec();
     }
   }
@@ -1422,25 +1422,25 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
     for (std::size_t k = 0; k < parsed.products.size(); ++k) {
       const auto& p = parsed.products[k];
       const auto& v = batch.products[k].verdict;
-      st.reset();
-      st.bind(1, p.id)
-          .bind(2, batch_id)
-          .bind(3, p.source)
-          .bind(4, p.raw_json)
-          .bind(5, p.source_code)
-          .bind(6, p.name)
-          .bind(7, p.unit)
-          .bind(8, p.unit_price)
-          .bind(9, p.vat_rate)
-          .bind(10, p.vat_category)
-          .bind(11, p.code)
-          .bind(12, p.barcode)
-          .bind(13, p.stock_qty)
+      st.reset_for_rebind();
+      st.bind_static(1, p.id)
+          .bind_static(2, batch_id)
+          .bind_static(3, p.source)
+          .bind_static(4, p.raw_json)
+          .bind_static(5, p.source_code)
+          .bind_static(6, p.name)
+          .bind_static(7, p.unit)
+          .bind_static(8, p.unit_price)
+          .bind_static(9, p.vat_rate)
+          .bind_static(10, p.vat_category)
+          .bind_static(11, p.code)
+          .bind_static(12, p.barcode)
+          .bind_static(13, p.stock_qty)
           .bind(14, bool_column(p.is_service))
-          .bind(15, v.key)
-          .bind(16, v.matched)
-          .bind(17, v.resolution)
-          .bind(18, v.error);
+          .bind_static(15, v.key)
+          .bind_static(16, v.matched)
+          .bind_static(17, v.resolution)
+          .bind_static(18, v.error);
       st.exec();
     }
   }
@@ -1449,21 +1449,24 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
     for (std::size_t k = 0; k < parsed.accounts.size(); ++k) {
       const auto& a = parsed.accounts[k];
       const auto& v = batch.accounts[k].verdict;
-      st.reset();
-      st.bind(1, a.id)
-          .bind(2, batch_id)
-          .bind(3, a.source)
-          .bind(4, a.raw_json)
-          .bind(5, a.account_code)
-          .bind(6, a.synthetic_code)
-          .bind(7, a.analytic_suffix)
-          .bind(8, a.account_name);
+      st.reset_for_rebind();
+      st.bind_static(1, a.id)
+          .bind_static(2, batch_id)
+          .bind_static(3, a.source)
+          .bind_static(4, a.raw_json)
+          .bind_static(5, a.account_code)
+          .bind_static(6, a.synthetic_code)
+          .bind_static(7, a.analytic_suffix)
+          .bind_static(8, a.account_name);
       if (a.account_class) {
         st.bind(9, static_cast<std::int64_t>(*a.account_class));
       } else {
         st.bind_null(9);
       }
-      st.bind(10, v.key).bind(11, v.matched).bind(12, v.resolution).bind(13, v.error);
+      st.bind_static(10, v.key)
+          .bind_static(11, v.matched)
+          .bind_static(12, v.resolution)
+          .bind_static(13, v.error);
       st.exec();
     }
   }
@@ -1473,52 +1476,52 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
     for (std::size_t k = 0; k < parsed.invoices.size(); ++k) {
       const auto& i = parsed.invoices[k];
       const auto& v = batch.invoices[k].verdict;
-      st.reset();
-      st.bind(1, i.id)
-          .bind(2, batch_id)
-          .bind(3, i.source)
-          .bind(4, i.raw_json)
-          .bind(5, i.direction)
-          .bind(6, i.external_id)
-          .bind(7, i.partner_cui_canonical)
-          .bind(8, i.partner_name)
-          .bind(9, i.series)
-          .bind(10, i.number)
-          .bind(11, i.full_number)
-          .bind(12, i.issue_date)
-          .bind(13, i.due_date)
-          .bind(14, i.currency)
+      st.reset_for_rebind();
+      st.bind_static(1, i.id)
+          .bind_static(2, batch_id)
+          .bind_static(3, i.source)
+          .bind_static(4, i.raw_json)
+          .bind_static(5, i.direction)
+          .bind_static(6, i.external_id)
+          .bind_static(7, i.partner_cui_canonical)
+          .bind_static(8, i.partner_name)
+          .bind_static(9, i.series)
+          .bind_static(10, i.number)
+          .bind_static(11, i.full_number)
+          .bind_static(12, i.issue_date)
+          .bind_static(13, i.due_date)
+          .bind_static(14, i.currency)
           .bind(15, i.exchange_rate)
           .bind(16, bool_column(i.reverse_charge))
           .bind(17, bool_column(i.cash_vat))
-          .bind(18, i.subtotal_amount)
-          .bind(19, i.vat_amount)
-          .bind(20, i.total_amount)
-          .bind(21, v.key)
-          .bind(22, v.matched)
-          .bind(23, v.resolution)
-          .bind(24, v.error)
-          .bind(25, v.partner_matched)
-          .bind(26, v.partner_staging);
+          .bind_static(18, i.subtotal_amount)
+          .bind_static(19, i.vat_amount)
+          .bind_static(20, i.total_amount)
+          .bind_static(21, v.key)
+          .bind_static(22, v.matched)
+          .bind_static(23, v.resolution)
+          .bind_static(24, v.error)
+          .bind_static(25, v.partner_matched)
+          .bind_static(26, v.partner_staging);
       st.exec();
       for (const auto& l : i.lines) {
-        line_st.reset();
-        line_st.bind(1, l.id)
-            .bind(2, i.id)
+        line_st.reset_for_rebind();
+        line_st.bind_static(1, l.id)
+            .bind_static(2, i.id)
             .bind(3, static_cast<std::int64_t>(l.position))
-            .bind(4, l.name)
-            .bind(5, l.description)
-            .bind(6, l.product_code)
-            .bind(7, l.quantity)
-            .bind(8, l.unit)
-            .bind(9, l.unit_price)
-            .bind(10, l.vat_rate)
-            .bind(11, l.vat_category)
-            .bind(12, l.subtotal_amount)
-            .bind(13, l.vat_amount)
-            .bind(14, l.total_amount)
-            .bind(15, l.account_code)
-            .bind(16, l.warehouse);
+            .bind_static(4, l.name)
+            .bind_static(5, l.description)
+            .bind_static(6, l.product_code)
+            .bind_static(7, l.quantity)
+            .bind_static(8, l.unit)
+            .bind_static(9, l.unit_price)
+            .bind_static(10, l.vat_rate)
+            .bind_static(11, l.vat_category)
+            .bind_static(12, l.subtotal_amount)
+            .bind_static(13, l.vat_amount)
+            .bind_static(14, l.total_amount)
+            .bind_static(15, l.account_code)
+            .bind_static(16, l.warehouse);
         line_st.exec();
       }
     }

@@ -1,6 +1,6 @@
 #include "commands/integrations/csv_export.hpp"
 
-#include <iterator>
+#include <deque>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -11,6 +11,7 @@
 #include "core/log.hpp"
 #include "db/companies.hpp"
 #include "db/invoices/invoices.hpp"
+#include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/csv.hpp"
@@ -52,7 +53,8 @@ Decimal decimal_or_zero(std::string_view text) {
 // writes tens of thousands of rows.
 void append_saga_text(std::string& out, std::string_view value) {
   out += '"';
-  for (char c : util::sanitize_csv_cell(value)) {
+  if (util::csv_cell_needs_guard(value)) out += '\'';
+  for (char c : value) {
     if (c == '"') out += '"';
     out += c;
   }
@@ -68,7 +70,21 @@ std::string winmentor_text(std::string_view value) {
   return out;
 }
 
+// Digits without a needless leading zero, a point and two digits: the form amounts are
+// stored in, and already what cut_amount makes of them.
+bool two_place_amount(std::string_view text) {
+  constexpr std::size_t kCsvExportMaxDigits = 15;
+  if (text.size() < 4 || text.size() > kCsvExportMaxDigits + 3) return false;
+  const std::size_t point = text.size() - 3;
+  if (text[point] != '.' || (text[0] == '0' && point != 1)) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != point && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
 std::string cut_amount(std::string_view text) {
+  if (two_place_amount(text)) return std::string(text);
   return decimal_or_zero(text).to_string_fixed(2, RoundingMode::TowardZero);
 }
 
@@ -77,6 +93,7 @@ std::string rounded_amount(const Decimal& value) {
 }
 
 std::string rate_text(const std::optional<double>& rate) {
+  if (!rate) return "1";
   const auto value = rate ? Decimal::from_double(*rate) : std::optional<Decimal>(Decimal(1));
   return value ? value->normalize().to_string() : "1";
 }
@@ -91,7 +108,9 @@ std::string country_of(const db::Contact& contact) {
 }
 
 std::string padded_number(std::int64_t number) {
-  return number < 0 ? std::to_string(number) : fmt::format("{:07}", number);
+  std::string digits = std::to_string(number);
+  if (number >= 0 && digits.size() < 7) digits.insert(0, 7 - digits.size(), '0');
+  return digits;
 }
 
 std::int64_t rate_key(const Decimal& rate) {
@@ -158,19 +177,27 @@ std::string saga_csv_text(const std::vector<ExportedInvoice>& invoices) {
     out += kCsvExportCrLf;
     out += "\"FC\";";
     text(inv.series);
-    fmt::format_to(std::back_inserter(out), "\"{}\";\"{}\";", padded_number(inv.number),
-                   util::iso_to_ro_dot_date(inv.issue_date));
+    out += '"';
+    out += padded_number(inv.number);
+    out += "\";\"";
+    out += util::iso_to_ro_dot_date(inv.issue_date);
+    out += "\";";
     text(c.cui.value_or(""));
     text(c.legal_name);
     text(c.address.value_or(""));
     text(c.city.value_or(""));
     text(c.county.value_or(""));
     text(country_of(c));
-    fmt::format_to(std::back_inserter(out), "1;{};{};{};", cut_amount(inv.subtotal_amount),
-                   cut_amount(inv.vat_amount), cut_amount(inv.total_amount));
+    out += "1;";
+    for (const std::string* amount : {&inv.subtotal_amount, &inv.vat_amount, &inv.total_amount}) {
+      out += cut_amount(*amount);
+      out += ';';
+    }
     text(currency_of(inv));
-    fmt::format_to(std::back_inserter(out), "{};\"{}\";", rate_text(inv.exchange_rate),
-                   util::iso_to_ro_dot_date(inv.due_date));
+    out += rate_text(inv.exchange_rate);
+    out += ";\"";
+    out += util::iso_to_ro_dot_date(inv.due_date);
+    out += "\";";
     append_saga_text(out, inv.notes.value_or(""));
   }
   return out;
@@ -205,30 +232,51 @@ struct CsvExportArgs {
 TOVANEL_JSON_RECORD(CsvExportArgs, company_id, date_from, date_to, output_path)
 
 // The validated invoices of the company issued in the period, newest first, each with its
-// partner (a missing one fails the export) and, when asked, its lines. The rows refer to the
-// invoices and partners held here.
+// partner (a missing one fails the export) and, when asked, its lines; an invoice holds the
+// columns the files use. The rows refer to the invoices and partners held here.
 struct CsvExportSelection {
-  std::vector<db::Invoice> invoices;
+  std::deque<db::Invoice> invoices;                       // never moved as it grows: a row is large
   std::unordered_map<std::string, db::Contact> contacts;  // nodes: the rows' references hold
   std::vector<ExportedInvoice> rows;
 };
 
+// The columns the files use, newest first as the invoice list orders them. Reading the
+// invoice's other columns cost more than the rest of the export.
+constexpr const char* kCsvExportInvoices =
+    "SELECT id, contact_id, series, number, full_number, issue_date, due_date, currency, "
+    "exchange_rate, subtotal_amount, vat_amount, total_amount, notes FROM invoices WHERE "
+    "company_id = ?1 AND issue_date >= ?2 AND issue_date <= ?3 AND status = 'VALIDATED' "
+    "ORDER BY issue_date DESC, number DESC";
+
 void select_invoices(db::Pool& pool, const CsvExportArgs& args, bool with_lines,
                      CsvExportSelection& out) {
   if (util::trim(args.company_id).empty()) throw AppError::validation(std::string(kSelectCompany));
-  db::InvoiceFilter filter;
-  filter.company_id = args.company_id;
-  filter.date_from = checked_report_date(args.date_from, kDateFromLabel);
-  filter.date_to = checked_report_date(args.date_to, kDateToLabel);
-  filter.statuses = std::vector<db::InvoiceStatus>{db::InvoiceStatus::Validated};
+  const std::string date_from = checked_report_date(args.date_from, kDateFromLabel);
+  const std::string date_to = checked_report_date(args.date_to, kDateToLabel);
   db::fetch_company(pool, args.company_id);
-
-  // One query for the whole period rather than pages that a tie in the order could shift.
-  filter.page = db::InvoicePageRequest{std::numeric_limits<std::int64_t>::max(), 0};
-  out.invoices = std::move(db::query_invoice_page(pool, filter).items);
   {
-    // The partners through one connection, taken once the invoices' own one is given back.
+    // The invoices, then their partners, through one connection.
     auto conn = pool.acquire();
+    auto st = conn->prepare(kCsvExportInvoices);
+    st.bind(1, args.company_id).bind(2, date_from).bind(3, date_to);
+    while (st.step()) {
+      db::Invoice& i = out.invoices.emplace_back();
+      i.id = db::row::text(st, 0, "id");
+      i.company_id = args.company_id;
+      i.contact_id = db::row::text(st, 1, "contact_id");
+      i.series = db::row::text(st, 2, "series");
+      i.number = db::row::int64(st, 3, "number");
+      i.full_number = db::row::text(st, 4, "full_number");
+      i.issue_date = db::row::text(st, 5, "issue_date");
+      i.due_date = db::row::text(st, 6, "due_date");
+      i.currency = db::row::text(st, 7, "currency");
+      if (!st.is_null(8)) i.exchange_rate = st.real(8);
+      i.subtotal_amount = db::row::text(st, 9, "subtotal_amount");
+      i.vat_amount = db::row::text(st, 10, "vat_amount");
+      i.total_amount = db::row::text(st, 11, "total_amount");
+      i.status = "VALIDATED";
+      i.notes = st.optional_text(12);
+    }
     for (const auto& invoice : out.invoices) {
       if (out.contacts.contains(invoice.contact_id)) continue;
       out.contacts.emplace(invoice.contact_id,
