@@ -35,6 +35,13 @@ std::string map_code_points(std::string_view text, Map map) {
   return out;
 }
 
+// The length of the ASCII bytes that begin the text.
+std::size_t ascii_run(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+  return n;
+}
+
 bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -79,6 +86,12 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
+    // ASCII runs are copied whole: most of a large file is ASCII.
+    if (const std::size_t run = ascii_run(bytes); run > 0) {
+      out.append(bytes.substr(0, run));
+      bytes.remove_prefix(run);
+      continue;
+    }
     if (auto cp = decode_code_point(bytes)) {
       out.append(bytes.substr(0, cp->size));
       bytes.remove_prefix(cp->size);
@@ -133,6 +146,8 @@ std::string to_lower(std::string_view text) {
 }
 
 std::string to_upper(std::string_view text) {
+  // ASCII letters map to ASCII ones: such a text needs no decoding.
+  if (ascii_run(text) == text.size()) return ascii_upper(text);
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {

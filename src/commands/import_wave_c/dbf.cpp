@@ -133,14 +133,17 @@ struct Table::Decoder {
     if (single) {
       std::string out;
       out.reserve(bytes.size() + bytes.size() / 2);
-      for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-          out.push_back(ch);
-          continue;
-        }
+      // ASCII runs are copied whole, the other bytes looked up one by one.
+      std::size_t at = 0;
+      while (at < bytes.size()) {
+        std::size_t end = at;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+        out.append(bytes.substr(at, end - at));
+        if (end == bytes.size()) break;
+        const auto b = static_cast<unsigned char>(bytes[end]);
         if (!defined[b]) return std::nullopt;
         out += table[b];
+        at = end + 1;
       }
       return out;
     }

@@ -423,27 +423,30 @@ struct BatchToResolve {
   std::vector<InvoiceToResolve> invoices;
 };
 
+// The first row of each key met so far: views of the rows' own keys and ids, which stay in
+// place while a run lasts (a large batch would otherwise copy both for every row).
+using StagingFirstOfKey = std::unordered_map<std::string_view, const std::string*>;
+
 void resolve_partners(std::vector<ContactToResolve>& rows, const ContactsByCui& contacts,
                       const std::string& own_cui) {
-  std::unordered_map<std::string, std::string> seen;
+  StagingFirstOfKey seen;
+  seen.reserve(rows.size());
   for (auto& row : rows) {
     auto& v = row.verdict;
-    const std::string c = canonical_cui(row.cui.value_or(""));
+    std::string c = canonical_cui(row.cui.value_or(""));
     if (c.empty()) {
       decide(v, "", "REVIEW");
     } else if (!valid_cui(c)) {
-      decide(v, c, "REVIEW", std::nullopt, std::string(kStagingBadCui));
+      decide(v, std::move(c), "REVIEW", std::nullopt, std::string(kStagingBadCui));
     } else if (c == own_cui) {
-      decide(v, c, "REVIEW", std::nullopt, std::string(kOwnCui));
+      decide(v, std::move(c), "REVIEW", std::nullopt, std::string(kOwnCui));
     } else if (auto it = seen.find(c); it != seen.end()) {
-      decide(v, c, "DUP_IN_BATCH", it->second);
+      decide(v, std::move(c), "DUP_IN_BATCH", *it->second);
     } else {
-      seen.emplace(c, row.id);
-      if (auto found = contact_by_canonical(contacts, c)) {
-        decide(v, c, "MATCH", found);
-      } else {
-        decide(v, c, "NEW");
-      }
+      auto found = contact_by_canonical(contacts, c);
+      const char* resolution = found ? "MATCH" : "NEW";
+      decide(v, std::move(c), resolution, std::move(found));
+      seen.emplace(*v.key, &row.id);
     }
   }
 }
@@ -538,8 +541,9 @@ std::optional<std::string> find_received(db::Connection& conn, const std::string
 // `new_partners`: the batch's new partners by staged code, the first of each.
 void resolve_invoices(db::Connection& conn, std::vector<InvoiceToResolve>& rows,
                       const std::string& company_id, const ContactsByCui& contacts,
-                      const std::unordered_map<std::string, std::string>& new_partners) {
-  std::unordered_map<std::string, std::string> seen;
+                      const StagingFirstOfKey& new_partners) {
+  StagingFirstOfKey seen;
+  seen.reserve(rows.size());
   for (auto& row : rows) {
     auto& v = row.verdict;
     std::string key;
@@ -551,10 +555,9 @@ void resolve_invoices(db::Connection& conn, std::vector<InvoiceToResolve>& rows,
             util::trim(row.issue_date.value_or(""));
     }
     if (auto it = seen.find(key); it != seen.end()) {
-      decide(v, std::move(key), "DUP_IN_BATCH", it->second);
+      decide(v, std::move(key), "DUP_IN_BATCH", *it->second);
       continue;
     }
-    seen.emplace(key, row.id);
     const std::string d = util::to_upper(row.direction);
     std::optional<std::string> found;
     if (d == "RECEIVED") {
@@ -569,6 +572,7 @@ void resolve_invoices(db::Connection& conn, std::vector<InvoiceToResolve>& rows,
     }
     if (found) {
       decide(v, std::move(key), "MATCH", std::move(found));
+      seen.emplace(*v.key, &row.id);
       continue;
     }
     const std::string p = canonical_cui(row.partner_cui.value_or(""));
@@ -576,10 +580,11 @@ void resolve_invoices(db::Connection& conn, std::vector<InvoiceToResolve>& rows,
       if (auto contact = contact_by_canonical(contacts, p)) {
         v.partner_matched = std::move(contact);
       } else if (auto staged = new_partners.find(p); staged != new_partners.end()) {
-        v.partner_staging = staged->second;
+        v.partner_staging = *staged->second;
       }
     }
     decide(v, std::move(key), "NEW");
+    seen.emplace(*v.key, &row.id);
   }
 }
 
@@ -592,9 +597,10 @@ void resolve_rows(db::Connection& conn, const std::string& company_id, BatchToRe
   resolve_products(conn, batch.products, company_id);
   staging_resolve_accounts(conn, batch.accounts, company_id);
   // The batch's new partners: an invoice takes the first staged one of its code.
-  std::unordered_map<std::string, std::string> new_partners;
+  StagingFirstOfKey new_partners;
+  new_partners.reserve(batch.contacts.size());
   for (const auto& c : batch.contacts) {
-    if (c.verdict.resolution == "NEW" && c.cui) new_partners.emplace(*c.cui, c.id);
+    if (c.verdict.resolution == "NEW" && c.cui) new_partners.emplace(*c.cui, &c.id);
   }
   resolve_invoices(conn, batch.invoices, company_id, contacts, new_partners);
 }
