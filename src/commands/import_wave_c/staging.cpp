@@ -34,32 +34,29 @@ constexpr const char* kInsertBatch =
     "INSERT INTO import_batch (id, company_id, source, source_label, status, created_at) "
     "VALUES (?1, ?2, ?3, ?4, 'PARSED', ?5)";
 constexpr const char* kSetColumnMap = "UPDATE import_batch SET column_map = ?1 WHERE id = ?2";
+// The heads of the staged rows' inserts, each followed by its rows' values.
 constexpr const char* kInsertContact =
     "INSERT INTO import_staging_contact (id, batch_id, source, raw_json, source_code, "
     "contact_type, cui_raw, cui_canonical, legal_name, vat_payer, is_individual, address, city, "
-    "county, country, email, phone, dedup_key, matched_id, resolution, error) VALUES (?1, ?2, ?3, "
-    "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)";
+    "county, country, email, phone, dedup_key, matched_id, resolution, error) VALUES ";
 constexpr const char* kInsertProduct =
     "INSERT INTO import_staging_product (id, batch_id, source, raw_json, source_code, name, unit, "
     "unit_price, vat_rate, vat_category, code, barcode, stock_qty, is_service, dedup_key, "
-    "matched_id, resolution, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-    "?13, ?14, ?15, ?16, ?17, ?18)";
+    "matched_id, resolution, error) VALUES ";
 constexpr const char* kInsertAccount =
     "INSERT INTO import_staging_account (id, batch_id, source, raw_json, account_code, "
     "synthetic_code, analytic_suffix, account_name, account_class, dedup_key, matched_id, "
-    "resolution, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+    "resolution, error) VALUES ";
 constexpr const char* kStagingInsertInvoice =
     "INSERT INTO import_staging_invoice (id, batch_id, source, raw_json, direction, external_id, "
     "partner_cui_canonical, partner_name, series, number, full_number, issue_date, due_date, "
     "currency, exchange_rate, reverse_charge, cash_vat, subtotal_amount, vat_amount, "
     "total_amount, dedup_key, matched_id, resolution, error, partner_matched_id, "
-    "partner_staging_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-    "?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26)";
+    "partner_staging_id) VALUES ";
 constexpr const char* kStagingInsertLine =
     "INSERT INTO import_staging_invoice_line (id, invoice_staging_id, position, name, "
     "description, product_code, quantity, unit, unit_price, vat_rate, vat_category, "
-    "subtotal_amount, vat_amount, total_amount, account_code, warehouse) VALUES (?1, ?2, ?3, ?4, "
-    "?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+    "subtotal_amount, vat_amount, total_amount, account_code, warehouse) VALUES ";
 
 constexpr const char* kBatchCompany = "SELECT company_id FROM import_batch WHERE id = ?1";
 constexpr const char* kStagingCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
@@ -368,6 +365,43 @@ void commit_staged_rows(db::Connection& conn, ImportCommitResult& result, std::s
     result.invoices = before.invoices;
     result.errors.resize(errors_before);
     for (std::size_t k = begin; k < end; ++k) commit_row(k, StagingRun::Alone);
+  }
+}
+
+// Staged rows go in kStagingRowsPerInsert to a statement: a statement's own start and end
+// (its cursors, its journal, the checks at its close) cost as much as the row it writes.
+constexpr std::size_t kStagingRowsPerInsert = 32;
+
+// Writes rows 0..count-1 with `head` (an insert up to VALUES) of `columns` columns;
+// `bind_row(st, k, offset)` binds row k's values to parameters offset+1..offset+columns.
+template <class BindRow>
+void insert_staged_rows(db::Connection& conn, const char* head, int columns, std::size_t count,
+                        BindRow bind_row) {
+  auto sql_for = [&](std::size_t rows) {
+    std::string sql = head;
+    int param = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      sql += r == 0 ? "(" : ", (";
+      for (int c = 0; c < columns; ++c) {
+        sql += c == 0 ? "?" : ", ?";
+        sql += std::to_string(++param);
+      }
+      sql += ')';
+    }
+    return sql;
+  };
+  std::optional<db::Statement> full;
+  for (std::size_t begin = 0; begin < count; begin += kStagingRowsPerInsert) {
+    const std::size_t rows = std::min(kStagingRowsPerInsert, count - begin);
+    std::optional<db::Statement> tail;
+    if (rows == kStagingRowsPerInsert && !full) full.emplace(conn.prepare(sql_for(rows)));
+    if (rows != kStagingRowsPerInsert) tail.emplace(conn.prepare(sql_for(rows)));
+    db::Statement& st = tail ? *tail : *full;
+    st.reset_for_rebind();
+    for (std::size_t r = 0; r < rows; ++r) {
+      bind_row(st, begin + r, static_cast<int>(r) * columns);
+    }
+    st.exec();
   }
 }
 
@@ -1393,145 +1427,133 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
   }
   resolve_rows(*conn, company_id, batch);
 
-  {
-    auto st = conn->prepare(kInsertContact);
-    for (std::size_t k = 0; k < parsed.contacts.size(); ++k) {
-      const auto& c = parsed.contacts[k];
-      const auto& v = batch.contacts[k].verdict;
-      st.reset_for_rebind();
-      st.bind_static(1, c.id)
-          .bind_static(2, batch_id)
-          .bind_static(3, c.source)
-          .bind_static(4, c.raw_json)
-          .bind_static(5, c.source_code)
-          .bind_static(6, c.contact_type)
-          .bind_static(7, c.cui_raw)
-          .bind_static(8, c.cui_canonical)
-          .bind_static(9, c.legal_name)
-          .bind(10, bool_column(c.vat_payer))
-          .bind(11, bool_column(c.is_individual))
-          .bind_static(12, c.address)
-          .bind_static(13, c.city)
-          .bind_static(14, c.county)
-          .bind_static(15, c.country)
-          .bind_static(16, c.email)
-          .bind_static(17, c.phone)
-          .bind_static(18, v.key)
-          .bind_static(19, v.matched)
-          .bind_static(20, v.resolution)
-          .bind_static(21, v.error);
-      st.exec();
-    }
+  insert_staged_rows(*conn, kInsertContact, 21, parsed.contacts.size(),
+                     [&](db::Statement& st, std::size_t k, int o) {
+                       const auto& c = parsed.contacts[k];
+                       const auto& v = batch.contacts[k].verdict;
+                       st.bind_static(o + 1, c.id)
+                           .bind_static(o + 2, batch_id)
+                           .bind_static(o + 3, c.source)
+                           .bind_static(o + 4, c.raw_json)
+                           .bind_static(o + 5, c.source_code)
+                           .bind_static(o + 6, c.contact_type)
+                           .bind_static(o + 7, c.cui_raw)
+                           .bind_static(o + 8, c.cui_canonical)
+                           .bind_static(o + 9, c.legal_name)
+                           .bind(o + 10, bool_column(c.vat_payer))
+                           .bind(o + 11, bool_column(c.is_individual))
+                           .bind_static(o + 12, c.address)
+                           .bind_static(o + 13, c.city)
+                           .bind_static(o + 14, c.county)
+                           .bind_static(o + 15, c.country)
+                           .bind_static(o + 16, c.email)
+                           .bind_static(o + 17, c.phone)
+                           .bind_static(o + 18, v.key)
+                           .bind_static(o + 19, v.matched)
+                           .bind_static(o + 20, v.resolution)
+                           .bind_static(o + 21, v.error);
+                     });
+  insert_staged_rows(*conn, kInsertProduct, 18, parsed.products.size(),
+                     [&](db::Statement& st, std::size_t k, int o) {
+                       const auto& p = parsed.products[k];
+                       const auto& v = batch.products[k].verdict;
+                       st.bind_static(o + 1, p.id)
+                           .bind_static(o + 2, batch_id)
+                           .bind_static(o + 3, p.source)
+                           .bind_static(o + 4, p.raw_json)
+                           .bind_static(o + 5, p.source_code)
+                           .bind_static(o + 6, p.name)
+                           .bind_static(o + 7, p.unit)
+                           .bind_static(o + 8, p.unit_price)
+                           .bind_static(o + 9, p.vat_rate)
+                           .bind_static(o + 10, p.vat_category)
+                           .bind_static(o + 11, p.code)
+                           .bind_static(o + 12, p.barcode)
+                           .bind_static(o + 13, p.stock_qty)
+                           .bind(o + 14, bool_column(p.is_service))
+                           .bind_static(o + 15, v.key)
+                           .bind_static(o + 16, v.matched)
+                           .bind_static(o + 17, v.resolution)
+                           .bind_static(o + 18, v.error);
+                     });
+  insert_staged_rows(*conn, kInsertAccount, 13, parsed.accounts.size(),
+                     [&](db::Statement& st, std::size_t k, int o) {
+                       const auto& a = parsed.accounts[k];
+                       const auto& v = batch.accounts[k].verdict;
+                       st.bind_static(o + 1, a.id)
+                           .bind_static(o + 2, batch_id)
+                           .bind_static(o + 3, a.source)
+                           .bind_static(o + 4, a.raw_json)
+                           .bind_static(o + 5, a.account_code)
+                           .bind_static(o + 6, a.synthetic_code)
+                           .bind_static(o + 7, a.analytic_suffix)
+                           .bind_static(o + 8, a.account_name);
+                       if (a.account_class) {
+                         st.bind(o + 9, static_cast<std::int64_t>(*a.account_class));
+                       } else {
+                         st.bind_null(o + 9);
+                       }
+                       st.bind_static(o + 10, v.key)
+                           .bind_static(o + 11, v.matched)
+                           .bind_static(o + 12, v.resolution)
+                           .bind_static(o + 13, v.error);
+                     });
+  insert_staged_rows(*conn, kStagingInsertInvoice, 26, parsed.invoices.size(),
+                     [&](db::Statement& st, std::size_t k, int o) {
+                       const auto& i = parsed.invoices[k];
+                       const auto& v = batch.invoices[k].verdict;
+                       st.bind_static(o + 1, i.id)
+                           .bind_static(o + 2, batch_id)
+                           .bind_static(o + 3, i.source)
+                           .bind_static(o + 4, i.raw_json)
+                           .bind_static(o + 5, i.direction)
+                           .bind_static(o + 6, i.external_id)
+                           .bind_static(o + 7, i.partner_cui_canonical)
+                           .bind_static(o + 8, i.partner_name)
+                           .bind_static(o + 9, i.series)
+                           .bind_static(o + 10, i.number)
+                           .bind_static(o + 11, i.full_number)
+                           .bind_static(o + 12, i.issue_date)
+                           .bind_static(o + 13, i.due_date)
+                           .bind_static(o + 14, i.currency)
+                           .bind(o + 15, i.exchange_rate)
+                           .bind(o + 16, bool_column(i.reverse_charge))
+                           .bind(o + 17, bool_column(i.cash_vat))
+                           .bind_static(o + 18, i.subtotal_amount)
+                           .bind_static(o + 19, i.vat_amount)
+                           .bind_static(o + 20, i.total_amount)
+                           .bind_static(o + 21, v.key)
+                           .bind_static(o + 22, v.matched)
+                           .bind_static(o + 23, v.resolution)
+                           .bind_static(o + 24, v.error)
+                           .bind_static(o + 25, v.partner_matched)
+                           .bind_static(o + 26, v.partner_staging);
+                     });
+  // The lines after all invoices, in the same order.
+  std::vector<std::pair<const StagedInvoice*, const StagedInvoiceLine*>> lines;
+  for (const auto& i : parsed.invoices) {
+    for (const auto& l : i.lines) lines.emplace_back(&i, &l);
   }
-  {
-    auto st = conn->prepare(kInsertProduct);
-    for (std::size_t k = 0; k < parsed.products.size(); ++k) {
-      const auto& p = parsed.products[k];
-      const auto& v = batch.products[k].verdict;
-      st.reset_for_rebind();
-      st.bind_static(1, p.id)
-          .bind_static(2, batch_id)
-          .bind_static(3, p.source)
-          .bind_static(4, p.raw_json)
-          .bind_static(5, p.source_code)
-          .bind_static(6, p.name)
-          .bind_static(7, p.unit)
-          .bind_static(8, p.unit_price)
-          .bind_static(9, p.vat_rate)
-          .bind_static(10, p.vat_category)
-          .bind_static(11, p.code)
-          .bind_static(12, p.barcode)
-          .bind_static(13, p.stock_qty)
-          .bind(14, bool_column(p.is_service))
-          .bind_static(15, v.key)
-          .bind_static(16, v.matched)
-          .bind_static(17, v.resolution)
-          .bind_static(18, v.error);
-      st.exec();
-    }
-  }
-  {
-    auto st = conn->prepare(kInsertAccount);
-    for (std::size_t k = 0; k < parsed.accounts.size(); ++k) {
-      const auto& a = parsed.accounts[k];
-      const auto& v = batch.accounts[k].verdict;
-      st.reset_for_rebind();
-      st.bind_static(1, a.id)
-          .bind_static(2, batch_id)
-          .bind_static(3, a.source)
-          .bind_static(4, a.raw_json)
-          .bind_static(5, a.account_code)
-          .bind_static(6, a.synthetic_code)
-          .bind_static(7, a.analytic_suffix)
-          .bind_static(8, a.account_name);
-      if (a.account_class) {
-        st.bind(9, static_cast<std::int64_t>(*a.account_class));
-      } else {
-        st.bind_null(9);
-      }
-      st.bind_static(10, v.key)
-          .bind_static(11, v.matched)
-          .bind_static(12, v.resolution)
-          .bind_static(13, v.error);
-      st.exec();
-    }
-  }
-  {
-    auto st = conn->prepare(kStagingInsertInvoice);
-    auto line_st = conn->prepare(kStagingInsertLine);
-    for (std::size_t k = 0; k < parsed.invoices.size(); ++k) {
-      const auto& i = parsed.invoices[k];
-      const auto& v = batch.invoices[k].verdict;
-      st.reset_for_rebind();
-      st.bind_static(1, i.id)
-          .bind_static(2, batch_id)
-          .bind_static(3, i.source)
-          .bind_static(4, i.raw_json)
-          .bind_static(5, i.direction)
-          .bind_static(6, i.external_id)
-          .bind_static(7, i.partner_cui_canonical)
-          .bind_static(8, i.partner_name)
-          .bind_static(9, i.series)
-          .bind_static(10, i.number)
-          .bind_static(11, i.full_number)
-          .bind_static(12, i.issue_date)
-          .bind_static(13, i.due_date)
-          .bind_static(14, i.currency)
-          .bind(15, i.exchange_rate)
-          .bind(16, bool_column(i.reverse_charge))
-          .bind(17, bool_column(i.cash_vat))
-          .bind_static(18, i.subtotal_amount)
-          .bind_static(19, i.vat_amount)
-          .bind_static(20, i.total_amount)
-          .bind_static(21, v.key)
-          .bind_static(22, v.matched)
-          .bind_static(23, v.resolution)
-          .bind_static(24, v.error)
-          .bind_static(25, v.partner_matched)
-          .bind_static(26, v.partner_staging);
-      st.exec();
-      for (const auto& l : i.lines) {
-        line_st.reset_for_rebind();
-        line_st.bind_static(1, l.id)
-            .bind_static(2, i.id)
-            .bind(3, static_cast<std::int64_t>(l.position))
-            .bind_static(4, l.name)
-            .bind_static(5, l.description)
-            .bind_static(6, l.product_code)
-            .bind_static(7, l.quantity)
-            .bind_static(8, l.unit)
-            .bind_static(9, l.unit_price)
-            .bind_static(10, l.vat_rate)
-            .bind_static(11, l.vat_category)
-            .bind_static(12, l.subtotal_amount)
-            .bind_static(13, l.vat_amount)
-            .bind_static(14, l.total_amount)
-            .bind_static(15, l.account_code)
-            .bind_static(16, l.warehouse);
-        line_st.exec();
-      }
-    }
-  }
+  insert_staged_rows(*conn, kStagingInsertLine, 16, lines.size(),
+                     [&](db::Statement& st, std::size_t k, int o) {
+                       const auto& [i, l] = lines[k];
+                       st.bind_static(o + 1, l->id)
+                           .bind_static(o + 2, i->id)
+                           .bind(o + 3, static_cast<std::int64_t>(l->position))
+                           .bind_static(o + 4, l->name)
+                           .bind_static(o + 5, l->description)
+                           .bind_static(o + 6, l->product_code)
+                           .bind_static(o + 7, l->quantity)
+                           .bind_static(o + 8, l->unit)
+                           .bind_static(o + 9, l->unit_price)
+                           .bind_static(o + 10, l->vat_rate)
+                           .bind_static(o + 11, l->vat_category)
+                           .bind_static(o + 12, l->subtotal_amount)
+                           .bind_static(o + 13, l->vat_amount)
+                           .bind_static(o + 14, l->total_amount)
+                           .bind_static(o + 15, l->account_code)
+                           .bind_static(o + 16, l->warehouse);
+                     });
   if (column_map) {
     auto st = conn->prepare(kSetColumnMap);
     st.bind(1, column_map->dump()).bind(2, batch_id);
