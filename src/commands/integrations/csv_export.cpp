@@ -98,7 +98,7 @@ std::string rate_text(const std::optional<double>& rate) {
   return value ? value->normalize().to_string() : "1";
 }
 
-std::string currency_of(const db::Invoice& invoice) {
+std::string currency_of(const ExportedInvoiceFields& invoice) {
   return invoice.currency.empty() ? "RON" : invoice.currency;
 }
 
@@ -172,7 +172,7 @@ std::string saga_csv_text(const std::vector<ExportedInvoice>& invoices) {
     out += ';';
   };
   for (const auto& e : invoices) {
-    const db::Invoice& inv = e.invoice;
+    const ExportedInvoiceFields& inv = e.invoice;
     const db::Contact& c = e.contact;
     out += kCsvExportCrLf;
     out += "\"FC\";";
@@ -207,7 +207,7 @@ std::string winmentor_csv_text(const std::vector<ExportedInvoice>& invoices) {
   std::string out(kCsvExportBom);
   out += kWinMentorHeader;
   for (const auto& e : invoices) {
-    const db::Invoice& inv = e.invoice;
+    const ExportedInvoiceFields& inv = e.invoice;
     for (const auto& [key, g] : rate_groups(e)) {
       out += kCsvExportCrLf;
       out += fmt::format(
@@ -232,10 +232,10 @@ struct CsvExportArgs {
 TOVANEL_JSON_RECORD(CsvExportArgs, company_id, date_from, date_to, output_path)
 
 // The validated invoices of the company issued in the period, newest first, each with its
-// partner (a missing one fails the export) and, when asked, its lines; an invoice holds the
-// columns the files use. The rows refer to the invoices and partners held here.
+// partner (a missing one fails the export) and, when asked, its lines. The rows refer to the
+// invoices and partners held here.
 struct CsvExportSelection {
-  std::deque<db::Invoice> invoices;                       // never moved as it grows: a row is large
+  std::deque<ExportedInvoiceFields> invoices;             // never moved as it grows
   std::unordered_map<std::string, db::Contact> contacts;  // nodes: the rows' references hold
   std::vector<ExportedInvoice> rows;
 };
@@ -260,9 +260,8 @@ void select_invoices(db::Pool& pool, const CsvExportArgs& args, bool with_lines,
     auto st = conn->prepare(kCsvExportInvoices);
     st.bind(1, args.company_id).bind(2, date_from).bind(3, date_to);
     while (st.step()) {
-      db::Invoice& i = out.invoices.emplace_back();
+      ExportedInvoiceFields& i = out.invoices.emplace_back();
       i.id = db::row::text(st, 0, "id");
-      i.company_id = args.company_id;
       i.contact_id = db::row::text(st, 1, "contact_id");
       i.series = db::row::text(st, 2, "series");
       i.number = db::row::int64(st, 3, "number");
@@ -274,13 +273,12 @@ void select_invoices(db::Pool& pool, const CsvExportArgs& args, bool with_lines,
       i.subtotal_amount = db::row::text(st, 9, "subtotal_amount");
       i.vat_amount = db::row::text(st, 10, "vat_amount");
       i.total_amount = db::row::text(st, 11, "total_amount");
-      i.status = "VALIDATED";
       i.notes = st.optional_text(12);
     }
     for (const auto& invoice : out.invoices) {
       if (out.contacts.contains(invoice.contact_id)) continue;
       out.contacts.emplace(invoice.contact_id,
-                           db::fetch_contact(*conn, invoice.contact_id, invoice.company_id));
+                           db::fetch_contact(*conn, invoice.contact_id, args.company_id));
     }
   }
   out.rows.reserve(out.invoices.size());

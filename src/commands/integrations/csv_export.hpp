@@ -4,19 +4,29 @@
 // rate of each invoice). Both files begin with the UTF-8 byte-order mark and join their lines
 // with CR LF; a refused path leaves no file.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/contacts.hpp"
-#include "db/invoices/records.hpp"
 #include "ipc/dispatcher.hpp"
 
 namespace tovanel {
 
+// The columns of an invoice the files use.
+struct ExportedInvoiceFields {
+  std::string id, contact_id, series, full_number, issue_date, due_date, currency;
+  std::int64_t number = 0;
+  std::optional<double> exchange_rate;
+  std::string subtotal_amount, vat_amount, total_amount;
+  std::optional<std::string> notes;
+};
+
 // One invoice with its partner and, for WinMentor, its lines' (rate, net, VAT, total). The
 // invoice and the partner are the caller's, so a partner of many invoices is held once.
 struct ExportedInvoice {
-  const db::Invoice& invoice;
+  const ExportedInvoiceFields& invoice;
   const db::Contact& contact;
   struct Line {
     std::string vat_rate, subtotal, vat, total;
