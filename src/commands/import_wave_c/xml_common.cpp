@@ -152,7 +152,8 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
   int error_line = 0;
   xmlTextReaderSetErrorHandler(r, count_error_line, &error_line);
   std::optional<std::string> fault;
-  std::string current;
+  // Views the reader's own copy of the element's name, kept until the reader is freed.
+  std::string_view current;
   int rc = 0;
   while ((rc = xmlTextReaderRead(r)) == 1) {
     const int type = xmlTextReaderNodeType(r);
@@ -163,11 +164,11 @@ std::optional<std::string> read_events(std::string_view text, const XmlEvents& e
     if (type == XML_READER_TYPE_ELEMENT) {
       if (xmlTextReaderIsEmptyElement(r) == 1) continue;
       const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
-      current = std::string(xml_common_local_name(raw ? raw : ""));
+      current = xml_common_local_name(raw ? raw : "");
       events.start(current, xmlTextReaderDepth(r));
     } else if (type == XML_READER_TYPE_END_ELEMENT) {
       const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
-      current.clear();
+      current = {};
       events.end(xml_common_local_name(raw ? raw : ""), xmlTextReaderDepth(r));
     } else if (type == XML_READER_TYPE_TEXT) {
       const auto* raw = reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
@@ -556,7 +557,12 @@ std::optional<Decimal> parse_import_decimal(std::string_view text, std::string_v
   } else if (comma != std::string::npos) {
     std::replace(s.begin(), s.end(), ',', '.');
   }
-  if (auto d = Decimal::parse(util::trim(s))) return d;
+  // Most numbers have no blank around them: parsed without the trimmed copy.
+  const bool padded = !s.empty() && (static_cast<unsigned char>(s.front()) <= ' ' ||
+                                     static_cast<unsigned char>(s.back()) <= ' ' ||
+                                     static_cast<unsigned char>(s.front()) >= 0x80 ||
+                                     static_cast<unsigned char>(s.back()) >= 0x80);
+  if (auto d = padded ? Decimal::parse(util::trim(s)) : Decimal::parse(s)) return d;
   if (!text.empty()) warnings.push_back(fmt::format(fmt::runtime(kUnparsable), text, field));
   return std::nullopt;
 }
@@ -577,6 +583,16 @@ std::string normalize_import_date(std::string_view text, std::string_view field,
   if (t.size() == 10 && t[4] == '-' && t[7] == '-' && digits(t.substr(0, 4)) &&
       digits(t.substr(5, 2)) && digits(t.substr(8, 2))) {
     return t;
+  }
+  // DD.MM.YYYY, the usual form, read in place; any other is split below.
+  if (t.size() == 10 && t[2] == '.' && t[5] == '.' && digits(t.substr(0, 2)) &&
+      digits(t.substr(3, 2)) && digits(t.substr(6, 4))) {
+    const int day = (t[0] - '0') * 10 + (t[1] - '0');
+    const int month = (t[3] - '0') * 10 + (t[4] - '0');
+    const int year = std::stoi(t.substr(6, 4));
+    if (day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1900) {
+      return t.substr(6, 4) + "-" + t.substr(3, 2) + "-" + t.substr(0, 2);
+    }
   }
   char sep = 0;
   if (t.find('.') != std::string::npos) {
