@@ -251,10 +251,9 @@ INSERT INTO bank_transactions (rowid, id, statement_id, company_id, booking_date
                    "status || ' ' || coalesce(matched_invoice_id, '-') FROM bank_transactions "
                    "WHERE statement_id = 's1' ORDER BY booking_date, rowid"),
             (std::vector<std::string>{"3 t2 7.00 a-1 UNMATCHED -", "7 t1 -5.00 a MATCHED i1"}));
-  EXPECT_EQ(
-      column(p, "SELECT name FROM pragma_index_list('bank_transactions') ORDER BY name"),
-      (std::vector<std::string>{"idx_bank_txn_statement", "idx_bank_txn_status",
-                                "sqlite_autoindex_bank_transactions_1"}));
+  EXPECT_EQ(column(p, "SELECT name FROM pragma_index_list('bank_transactions') ORDER BY name"),
+            (std::vector<std::string>{"idx_bank_txn_statement", "idx_bank_txn_status",
+                                      "sqlite_autoindex_bank_transactions_1"}));
   pool->acquire()->exec("DELETE FROM bank_statements WHERE id = 's1'");
   EXPECT_EQ(column(p, "SELECT id FROM bank_transactions"), (std::vector<std::string>{"t3"}));
   EXPECT_EQ(scalar(p, "SELECT count(*) FROM pragma_foreign_key_check"), "0");
