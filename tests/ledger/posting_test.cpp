@@ -153,6 +153,55 @@ TEST_F(Posting, TheDatabaseSumsMoneyTextsExactly) {
   EXPECT_THROW(conn->prepare("SELECT gl_sum(v) FROM (SELECT 'x1' AS v)").step(), AppError);
 }
 
+// A line's amount counts in bani only as plain text with exactly two decimals, at most 19
+// characters; any other line counts as odd on its day.
+TEST_F(Posting, ALineCountsInBaniOnlyFromPlainTwoDecimalText) {
+  auto conn = db.pool->acquire();
+  conn->exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, source_type, source_id) VALUES ('jb', 'c1', 'NC', 'MANUAL', 'b', "
+      "'2025-05-05', 'MANUAL', 'b')");
+  const std::pair<std::string, std::string> cases[] = {
+      {"0.00", "0"},
+      {"-0.00", "0"},
+      {"5.00", "500"},
+      {"-0.50", "-50"},
+      {"00012.30", "1230"},
+      {"1234567890123456.00", "123456789012345600"},
+      {"12.345", "odd"},
+      {"5.0", "odd"},
+      {".50", "odd"},
+      {"-.50", "odd"},
+      {"+5.00", "odd"},
+      {"--1.00", "odd"},
+      {"1-2.00", "odd"},
+      {"12 .00", "odd"},
+      {"x5.00", "odd"},
+      {"1e5", "odd"},
+      {"5,00", "odd"},
+      {"12345678901234567.00", "odd"},
+      {"\u0661\u0662.00", "odd"}};
+  int n = 0, odd = 0;
+  for (const auto& [text, bani] : cases) {
+    SCOPED_TRACE(text);
+    const std::string id = "e" + std::to_string(++n);
+    conn->prepare(
+            "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+            "VALUES (?1, 'jb', ?2, '4111', ?3, '0.00')")
+        .bind(1, id)
+        .bind(2, n)
+        .bind(3, text)
+        .exec();
+    EXPECT_EQ(db.text("SELECT COALESCE(debit_bani, 'odd') || ' ' || credit_bani FROM gl_entry "
+                      "WHERE id = '" +
+                      id + "'"),
+              bani + " 0");
+    if (bani == "odd") ++odd;
+  }
+  EXPECT_EQ(db.text("SELECT lines || ' ' || odd_lines FROM gl_day_totals"),
+            std::to_string(n) + " " + std::to_string(odd));
+}
+
 // Lines are written several to a statement: a long note must keep every line, its order,
 // its partner columns and its day totals, then give them all back when replaced.
 TEST_F(Posting, LongNotesKeepEveryLineAndTheirDayTotals) {

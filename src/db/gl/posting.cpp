@@ -133,39 +133,47 @@ void posting_in_statements(std::size_t count, Write write) {
   }
 }
 
+// Bound in place, as the lines are; `row` must outlive the statement's run.
 void posting_bind_journal(Statement& st, int first, const GlJournalRow& row) {
-  st.bind(first + 0, row.id)
-      .bind(first + 1, row.company_id)
-      .bind(first + 2, row.journal_id)
-      .bind(first + 3, row.journal_type)
-      .bind(first + 4, row.transaction_id)
-      .bind(first + 5, row.transaction_date)
-      .bind(first + 6, row.description)
-      .bind(first + 7, row.source_type)
-      .bind(first + 8, row.source_id)
-      .bind(first + 9, row.customer_id)
-      .bind(first + 10, row.supplier_id);
+  st.bind_static(first + 0, row.id)
+      .bind_static(first + 1, row.company_id)
+      .bind_static(first + 2, row.journal_id)
+      .bind_static(first + 3, row.journal_type)
+      .bind_static(first + 4, row.transaction_id)
+      .bind_static(first + 5, row.transaction_date)
+      .bind_static(first + 6, row.description)
+      .bind_static(first + 7, row.source_type)
+      .bind_static(first + 8, row.source_id)
+      .bind_static(first + 9, row.customer_id)
+      .bind_static(first + 10, row.supplier_id);
 }
 
-void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlLine& line) {
-  std::optional<std::string> fx;
-  if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
-  st.bind(first + 0, line.id)
-      .bind(first + 1, journal_pk)
+GlNoteBatch::LineTexts posting_line_texts(const GlLine& line) {
+  GlNoteBatch::LineTexts out{gl_money_text(line.debit), gl_money_text(line.credit), {}};
+  if (line.amount_fx_foreign) out.fx = gl_money_text(*line.amount_fx_foreign);
+  return out;
+}
+
+// Bound in place: a year's lines are millions of texts, each copied and freed again
+// otherwise. `line`, `journal_pk` and `texts` must outlive the statement's run.
+void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlLine& line,
+                const GlNoteBatch::LineTexts& texts) {
+  st.bind_static(first + 0, line.id)
+      .bind_static(first + 1, journal_pk)
       .bind(first + 2, line.record_id)
-      .bind(first + 3, line.account_code)
-      .bind(first + 4, gl_money_text(line.debit))
-      .bind(first + 5, gl_money_text(line.credit))
-      .bind(first + 6, line.partner_cui)
-      .bind(first + 7, line.customer_id)
-      .bind(first + 8, line.supplier_id)
-      .bind(first + 9, line.tax_type)
-      .bind(first + 10, line.tax_code)
-      .bind(first + 11, line.tax_percentage)
-      .bind(first + 12, line.tax_base)
-      .bind(first + 13, line.tax_amount)
-      .bind(first + 14, fx)
-      .bind(first + 15, line.currency_code);
+      .bind_static(first + 3, line.account_code)
+      .bind_static(first + 4, texts.debit)
+      .bind_static(first + 5, texts.credit)
+      .bind_static(first + 6, line.partner_cui)
+      .bind_static(first + 7, line.customer_id)
+      .bind_static(first + 8, line.supplier_id)
+      .bind_static(first + 9, line.tax_type)
+      .bind_static(first + 10, line.tax_code)
+      .bind_static(first + 11, line.tax_percentage)
+      .bind_static(first + 12, line.tax_base)
+      .bind_static(first + 13, line.tax_amount)
+      .bind_static(first + 14, texts.fx)
+      .bind_static(first + 15, line.currency_code);
 }
 
 enum class StoredNote { None, Same, Different };
@@ -353,13 +361,18 @@ void GlNoteBatch::flush() {
   });
   rows_.clear();
   rows_.reserve(lines_);
+  texts_.clear();
+  texts_.reserve(lines_);
   for (const auto& note : notes_)
-    for (const auto& line : note.lines) rows_.push_back({&note.header.id, &line});
+    for (const auto& line : note.lines) {
+      rows_.push_back({&note.header.id, &line});
+      texts_.push_back(posting_line_texts(line));
+    }
   posting_in_statements(rows_.size(), [&](std::size_t first, std::size_t size_log2) {
     auto st = conn_.cached(posting_entry_sql(size_log2));
     for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r)
       bind_entry(st, static_cast<int>(r) * kEntryColumns + 1, *rows_[first + r].first,
-                 *rows_[first + r].second);
+                 *rows_[first + r].second, texts_[first + r]);
     st.exec();
   });
   notes_.clear();
@@ -374,8 +387,9 @@ void insert_gl_journal(Connection& conn, const GlJournalRow& row) {
 }
 
 void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line) {
+  const GlNoteBatch::LineTexts texts = posting_line_texts(line);
   auto st = conn.cached(posting_entry_sql(0));
-  bind_entry(st, 1, journal_pk, line);
+  bind_entry(st, 1, journal_pk, line, texts);
   st.exec();
 }
 

@@ -127,12 +127,19 @@ class GlNoteBatch {
   bool add(GlBuiltNote note, std::string_view locked_message = {});
   void flush();
 
+  // A line's amounts as they are written.
+  struct LineTexts {
+    std::string debit, credit;
+    std::optional<std::string> fx;
+  };
+
  private:
   Connection& conn_;
   std::vector<GlBuiltNote> notes_;
   std::unordered_set<std::string> keys_;  // of the queued notes
   std::size_t lines_ = 0;
   std::vector<std::pair<const std::string*, const GlLine*>> rows_;  // note id, line
+  std::vector<LineTexts> texts_;                                    // of rows_
 };
 
 bool is_partner_account(std::string_view account_code);
