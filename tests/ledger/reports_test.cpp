@@ -358,6 +358,52 @@ TEST(AccountCard, ADaysNotesFollowTheirNumbers) {
                                             "NC NC-3 |1012"}));
 }
 
+// A stored amount shows as it reads, whether its text is already plain two-decimal text or
+// needs reading and writing again: on the card and in the register alike.
+TEST(AccountCard, AmountsShowAsTheyRead) {
+  const struct {
+    const char *stored, *shown;
+  } cases[] = {
+      {"49540.60", "49540.60"},
+      {"0.05", "0.05"},
+      {"-5.00", "-5.00"},
+      {"-0.00", "0.00"},
+      {"007.50", "7.50"},
+      {"5.5", "5.50"},
+      {"12.345", "12.34"},
+      {"1e3", "1000.00"},
+      {" 12.50 ", "12.50"},
+      {"1234567890123456.78", "1234567890123456.78"},
+      {"12345678901234567.89", "12345678901234567.89"},
+      {"-0012.30", "-12.30"},
+      {"12.3x", "0.00"},
+      {".50", "0.50"},
+      {"", "0.00"},
+  };
+  tovanel::testing::LedgerDb db;
+  const int n = static_cast<int>(std::size(cases));
+  for (int i = 0; i < n; ++i) {
+    const std::string id = "a" + std::to_string(10 + i);
+    const std::string date = "2025-01-" + std::to_string(10 + i);
+    raw_line(db, id, date, 1, "6022", cases[i].stored, "0.00");
+    raw_line(db, id, date, 2, "5311", "0.00", "1.00");
+  }
+  const auto cards = account_ledger(*db.pool, "c1", "2025-01-01", "2025-01-31", std::nullopt);
+  ASSERT_EQ(cards.size(), 2u);
+  ASSERT_EQ(cards[1].account_code, "6022");
+  ASSERT_EQ(cards[1].entries.size(), std::size(cases));
+  const auto reg = journal_register(*db.pool, "c1", "2025-01-01", "2025-01-31");
+  ASSERT_EQ(reg.rows.size(), 2 * std::size(cases));
+  Decimal running;
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].stored);
+    running += parse_gl_money(cases[i].stored);
+    EXPECT_EQ(cards[1].entries[i].debit, cases[i].shown);
+    EXPECT_EQ(cards[1].entries[i].balance, gl_money_text(running.abs()));
+    EXPECT_EQ(reg.rows[2 * i].debit, cases[i].shown);
+  }
+}
+
 TEST(JournalRegister, ListsEveryLineInDateAndNoteOrder) {
   tovanel::testing::LedgerDb db;
   raw_line(db, "NC-9", "2025-01-05", 1, "4111", "1190.00", "0.00");

@@ -73,7 +73,9 @@ constexpr const char* kUncodedCustomer =
 
 // A month's lines in index order, note by note within each day (no sorter holding the
 // range's lines): the caller puts each day's notes in the order the cards show them, by
-// number (the last column) and note.
+// number (the last column) and note. The note's row id, which ends every entry of the date
+// index, tells the planner that each index entry is one note, so a note's lines come in
+// their order from the lines index instead of through a small sort per note.
 constexpr const char* kLinesAll =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
@@ -81,7 +83,7 @@ constexpr const char* kLinesAll =
     "e.amount_fx_foreign, e.currency_code, j.transaction_id FROM gl_journal j "
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "ORDER BY j.transaction_date, j.id, e.record_id";
+    "ORDER BY j.transaction_date, j.id, j.rowid, e.record_id";
 constexpr const char* kLinesPartner =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
@@ -92,15 +94,44 @@ constexpr const char* kLinesPartner =
     "AND e.journal_pk IN (SELECT journal_pk FROM gl_entry WHERE partner_cui = ?4 OR "
     "(partner_cui IS NULL AND customer_id = ?5)) "
     "ORDER BY j.transaction_date, j.id, e.record_id";
+// The register's lines in the same index order; the caller puts each day's notes by number
+// and note, as the cards do.
 constexpr const char* kGlReportsRegister =
     "SELECT j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
-    "e.account_code, e.debit, e.credit FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+    "e.account_code, e.debit, e.credit, e.journal_pk, j.transaction_id FROM gl_journal j "
+    "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "ORDER BY j.transaction_date, j.transaction_id, e.journal_pk, e.record_id";
+    "ORDER BY j.transaction_date, j.id, j.rowid, e.record_id";
 #undef NOTE_DOCUMENT
 
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
+
+// A stored amount with its text as the reports show it. Plain two-decimal text ("1234.50",
+// "-0.05", no leading zero, up to 16 integer digits) already is that text; any other text is
+// read as parse_gl_money reads it (a warning for one that is no number) and written again.
+struct ReportsAmount {
+  Decimal value;
+  std::string text;
+};
+
+ReportsAmount reports_amount(std::string_view stored) {
+  const std::size_t n = stored.size();
+  const std::size_t sign = n > 0 && stored[0] == '-' ? 1 : 0;
+  auto digit = [&](std::size_t i) { return stored[i] >= '0' && stored[i] <= '9'; };
+  bool plain = n >= sign + 4 && n - sign - 3 <= 16 && stored[n - 3] == '.' && digit(n - 2) &&
+               digit(n - 1) && (stored[sign] != '0' || n - sign == 4);
+  std::int64_t units = 0;
+  for (std::size_t i = sign; plain && i < n; ++i) {
+    if (i == n - 3) continue;
+    plain = digit(i);
+    units = units * 10 + (stored[i] - '0');
+  }
+  if (plain && !(sign && units == 0))
+    return {Decimal::from_scaled(sign ? -units : units, 2), std::string(stored)};
+  const Decimal value = parse_gl_money(stored);
+  return {value, gl_reports_money(value)};
+}
 
 std::unordered_map<std::string, std::string> account_names(Connection& conn,
                                                            std::string_view company_id) {
@@ -119,6 +150,24 @@ std::string gl_reports_name_of(const std::unordered_map<std::string, std::string
 
 std::string document_of(const std::string& journal, const std::string& number) {
   return util::trim(journal + " " + number);
+}
+
+// A note of the day being read: its run [first, end) among the day's lines, with the
+// number and the key by which a day's notes are shown.
+struct ReportsDayNote {
+  std::string order, note;
+  std::size_t first = 0, end = 0;
+  std::size_t head = 0;  // where the note's own fields are kept, for a caller that keeps them
+};
+
+// Puts a day's notes in the order shown, by number and then note; false when they were.
+bool reports_order_day(std::vector<ReportsDayNote>& notes) {
+  auto shown_before = [](const ReportsDayNote& a, const ReportsDayNote& b) {
+    return std::tie(a.order, a.note) < std::tie(b.order, b.note);
+  };
+  if (std::is_sorted(notes.begin(), notes.end(), shown_before)) return false;
+  std::sort(notes.begin(), notes.end(), shown_before);
+  return true;
 }
 
 bool less_than_ban(const Decimal& a, const Decimal& b) {
@@ -267,17 +316,20 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     auto conn = pool.acquire();
     opening = net_openings(*conn, company_id, from);
   }
+  // What a note shows on every card its lines reach, and one line of it.
+  struct Head {
+    std::string date, document, description;
+  };
   struct Line {
-    std::string note, date, journal, number, description, account;
-    Decimal debit, credit;
+    std::string account;
+    ReportsAmount debit, credit;
     std::optional<std::string> partner, fx, currency, customer;
-    std::string order;  // the note's number as stored, by which a day's notes are shown
   };
   struct Card {
     AccountLedger out;
     Decimal opening, running, debit, credit;
   };
-  std::map<std::string, Card> cards;
+  std::map<std::string, Card, std::less<>> cards;
   auto card_of = [&](const std::string& code) -> Card& {
     auto it = cards.find(code);
     if (it != cards.end()) return it->second;
@@ -292,16 +344,17 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
   for (const auto& [code, net] : opening) card_of(code);
   // Each note is entered on its cards whole, each line's contra account read from the other
   // side of the note.
-  auto enter_note = [&](std::span<Line> note) {
+  auto enter_note = [&](Head& head, std::span<Line> note) {
     for (Line& l : note) {
       if (partner && !(l.partner ? *l.partner == *partner : uncoded && l.customer == uncoded))
         continue;
-      const bool debit = l.debit > 0;
+      const bool debit = l.debit.value > 0;
       const std::string* only = nullptr;
       bool several = false;
       for (std::size_t k = 0; k < note.size() && !several; ++k) {
         const Line& o = note[k];
-        const bool other_side = debit ? (!(o.debit > 0) && o.credit > 0) : o.debit > 0;
+        const bool other_side =
+            debit ? (!(o.debit.value > 0) && o.credit.value > 0) : o.debit.value > 0;
         if (!other_side || o.account == l.account) continue;
         if (!only)
           only = &o.account;
@@ -310,15 +363,15 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
       }
       std::string contra = several ? "%" : (only ? *only : std::string());
       Card& c = card_of(l.account);
-      c.running += l.debit - l.credit;
-      c.debit += l.debit;
-      c.credit += l.credit;
-      AccountLedgerEntry e{std::move(l.date),
-                           document_of(l.journal, l.number),
-                           std::move(l.description),
+      c.running += l.debit.value - l.credit.value;
+      c.debit += l.debit.value;
+      c.credit += l.credit.value;
+      AccountLedgerEntry e{head.date,
+                           head.document,
+                           head.description,
                            std::move(contra),
-                           gl_reports_money(l.debit),
-                           gl_reports_money(l.credit),
+                           std::move(l.debit.text),
+                           std::move(l.credit.text),
                            gl_reports_money(c.running.abs()),
                            c.running.is_negative() ? "C" : "D",
                            std::nullopt,
@@ -331,16 +384,14 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
   // One day's lines are held at a time, note by note; its notes go onto the cards by number,
   // then note id, as a sort of the whole range would have put them.
   std::vector<Line> day;
-  std::vector<std::pair<std::size_t, std::size_t>> notes;  // [first, end) in `day`
+  std::vector<Head> heads;  // of the day's notes, in the order read
+  std::vector<ReportsDayNote> notes;
   auto enter_day = [&] {
-    std::sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
-      const Line& x = day[a.first];
-      const Line& y = day[b.first];
-      return std::tie(x.order, x.note) < std::tie(y.order, y.note);
-    });
-    for (const auto& [first, end] : notes)
-      enter_note(std::span<Line>(day.data() + first, end - first));
+    reports_order_day(notes);
+    for (const auto& n : notes)
+      enter_note(heads[n.head], std::span<Line>(day.data() + n.first, n.end - n.first));
     day.clear();
+    heads.clear();
     notes.clear();
   };
   {
@@ -349,17 +400,18 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
     st.bind(1, company_id).bind(2, from).bind(3, to);
     if (partner) st.bind(4, *partner).bind(5, uncoded);
     while (st.step()) {
-      std::string pk = st.text(0);
-      const bool same_note = !day.empty() && day.back().note == pk;
-      if (!same_note) {
-        if (!day.empty() && day.back().date != st.text(1)) enter_day();
-        notes.emplace_back(day.size(), day.size());
+      const std::string_view pk = st.optional_text_view(0).value_or("");
+      if (notes.empty() || notes.back().note != pk) {
+        const std::string_view date = st.optional_text_view(1).value_or("");
+        if (!heads.empty() && heads.front().date != date) enter_day();
+        notes.push_back({st.text(12), std::string(pk), day.size(), day.size(), heads.size()});
+        heads.push_back({std::string(date), document_of(st.text(2), st.text(3)), st.text(4)});
       }
-      day.push_back({std::move(pk), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
-                     parse_gl_money(st.text(6)), parse_gl_money(st.text(7)), st.optional_text(9),
+      day.push_back({st.text(5), reports_amount(st.optional_text_view(6).value_or("")),
+                     reports_amount(st.optional_text_view(7).value_or("")), st.optional_text(9),
                      st.optional_text(10), st.optional_text(11),
-                     partner ? st.optional_text(13) : std::nullopt, st.text(12)});
-      notes.back().second = day.size();
+                     partner ? st.optional_text(13) : std::nullopt});
+      notes.back().end = day.size();
     }
     enter_day();
   }
@@ -385,16 +437,41 @@ JournalRegister journal_register(Pool& pool, std::string_view company_id, std::s
   auto conn = pool.acquire();
   auto st = conn->prepare(kGlReportsRegister);
   st.bind(1, company_id).bind(2, from).bind(3, to);
-  std::int64_t n = 0;
+  // One day's notes at a time, each a run of rows in `reg.rows`; at the day's end the runs
+  // go in the order the register shows them.
+  std::vector<ReportsDayNote> notes;
+  std::vector<JournalRegisterRow> moved;
+  std::size_t day_first = 0;
+  auto close_day = [&] {
+    if (reports_order_day(notes)) {
+      moved.clear();
+      for (const auto& n : notes)
+        for (std::size_t i = n.first; i < n.end; ++i) moved.push_back(std::move(reg.rows[i]));
+      std::move(moved.begin(), moved.end(), reg.rows.begin() + static_cast<long>(day_first));
+    }
+    notes.clear();
+    day_first = reg.rows.size();
+  };
   while (st.step()) {
-    const Decimal debit = parse_gl_money(st.text(5)), credit = parse_gl_money(st.text(6));
-    debit_total += debit;
-    credit_total += credit;
+    const std::string_view pk = st.optional_text_view(7).value_or("");
+    if (notes.empty() || notes.back().note != pk) {
+      if (!notes.empty() && reg.rows[day_first].date != st.optional_text_view(0).value_or(""))
+        close_day();
+      notes.push_back({st.text(8), std::string(pk), reg.rows.size(), reg.rows.size()});
+    }
+    ReportsAmount debit = reports_amount(st.optional_text_view(5).value_or(""));
+    ReportsAmount credit = reports_amount(st.optional_text_view(6).value_or(""));
+    debit_total += debit.value;
+    credit_total += credit.value;
     const std::string account = st.text(4);
-    reg.rows.push_back({++n, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
-                        debit > 0 ? account : "", credit > 0 ? account : "",
-                        gl_reports_money(debit), gl_reports_money(credit)});
+    reg.rows.push_back({0, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
+                        debit.value > 0 ? account : "", credit.value > 0 ? account : "",
+                        std::move(debit.text), std::move(credit.text)});
+    notes.back().end = reg.rows.size();
   }
+  close_day();
+  std::int64_t n = 0;
+  for (auto& r : reg.rows) r.nr_crt = ++n;
   reg.balanced = less_than_ban(debit_total, credit_total);
   reg.total_debit = gl_reports_money(debit_total);
   reg.total_credit = gl_reports_money(credit_total);
