@@ -150,6 +150,36 @@ TEST_F(ManualJournals, ANoteIsPostedListedAndDeleted) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry"), 2);
 }
 
+// Newest day first; within a day by source id, whatever order the notes were stored in; a
+// note without lines still shows, and each note's lines in their order.
+TEST_F(ManualJournals, ADaysNotesFollowTheirSourceIds) {
+  db.exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, source_type, source_id) VALUES "
+      "('j1', 'c1', 'NC', 'MANUAL', 's-c', '2025-03-05', 'MANUAL', 's-c'), "
+      "('j2', 'c1', 'NC', 'MANUAL', 's-a', '2025-03-05', 'MANUAL', 's-a'), "
+      "('j3', 'c1', 'NC', 'MANUAL', 's-b', '2025-03-05', 'MANUAL', 's-b'), "
+      "('j4', 'c1', 'NC', 'MANUAL', 's-z', '2025-03-04', 'MANUAL', 's-z'), "
+      "('j5', 'c1', 'NC', 'MANUAL', 's-0', '2025-03-06', 'MANUAL', 's-0');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+      "('e1', 'j1', 2, '5121', '0.00', '3.00'), ('e2', 'j1', 1, '4111', '3.00', '0.00'), "
+      "('e3', 'j2', 1, '4111', '1.00', '0.00'), ('e4', 'j3', 1, '4111', '2.00', '0.00'), "
+      "('e5', 'j4', 1, '709', '4.00', '0.00')");
+  const auto list =
+      call("list_manual_journals",
+           {{"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}});
+  std::vector<std::string> seen;
+  for (const auto& n : list) {
+    std::string row = n["date"].get<std::string>() + " " + n["sourceId"].get<std::string>();
+    for (const auto& l : n["lines"]) row += " " + l["accountCode"].get<std::string>();
+    seen.push_back(row + " " + n["totalDebit"].get<std::string>());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"2025-03-06 s-0 0", "2025-03-05 s-a 4111 1.00",
+                                            "2025-03-05 s-b 4111 2.00",
+                                            "2025-03-05 s-c 4111 5121 3.00",
+                                            "2025-03-04 s-z 709 4.00"}));
+}
+
 TEST_F(ManualJournals, ViewersMayOnlyRead) {
   login_as("u8", "ion", "viewer");
   call("list_manual_journals",
