@@ -174,10 +174,9 @@ TEST_F(ManualJournals, ADaysNotesFollowTheirSourceIds) {
     for (const auto& l : n["lines"]) row += " " + l["accountCode"].get<std::string>();
     seen.push_back(row + " " + n["totalDebit"].get<std::string>());
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"2025-03-06 s-0 0", "2025-03-05 s-a 4111 1.00",
-                                            "2025-03-05 s-b 4111 2.00",
-                                            "2025-03-05 s-c 4111 5121 3.00",
-                                            "2025-03-04 s-z 709 4.00"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "2025-03-06 s-0 0", "2025-03-05 s-a 4111 1.00", "2025-03-05 s-b 4111 2.00",
+                      "2025-03-05 s-c 4111 5121 3.00", "2025-03-04 s-z 709 4.00"}));
 }
 
 TEST_F(ManualJournals, ViewersMayOnlyRead) {

@@ -85,8 +85,8 @@ std::vector<ManualJournal> list_manual_journals(Pool& pool, std::string_view com
     auto name = chart.find(code);
     notes.back().lines.push_back(
         {std::move(code),
-         name == chart.end() ? std::nullopt : std::optional<std::string>(name->second),
-         st.text(6), st.text(7)});
+         name == chart.end() ? std::nullopt : std::optional<std::string>(name->second), st.text(6),
+         st.text(7)});
     debit += amount(notes.back().lines.back().debit);
     credit += amount(notes.back().lines.back().credit);
   }
