@@ -12,15 +12,18 @@ namespace {
 using util::Decimal;
 
 // The notes newest first, each with its lines in order (a note without lines still shows),
-// in one read: each note is complete once the next one starts. The read follows the date
-// index backwards, the note's row id telling the planner that each entry is one note; each
-// day's notes are then put by source id in memory instead of through a sort per day.
+// in one read: each note is complete once the next one starts. The read follows the notes'
+// date index backwards, ordered by all its columns and row id so the planner knows each
+// entry is one note (the source type is tested as a plain value, `+`, since a test the
+// planner could match to the index hides that order from it); each day's notes are then put
+// by source id in memory instead of through a sort per day.
 constexpr const char* kManualNotesWithLines =
     "SELECT j.id, j.source_id, j.journal_id, j.transaction_date, IFNULL(j.description, ''), "
     "e.account_code, e.debit, e.credit FROM gl_journal j "
     "LEFT JOIN gl_entry e ON e.journal_pk = j.id "
-    "WHERE j.company_id = ?1 AND j.source_type = 'MANUAL' AND j.transaction_date BETWEEN ?2 AND "
-    "?3 ORDER BY j.transaction_date DESC, j.id DESC, j.rowid DESC, e.record_id";
+    "WHERE j.company_id = ?1 AND +j.source_type = 'MANUAL' AND j.transaction_date BETWEEN ?2 AND "
+    "?3 ORDER BY j.transaction_date DESC, j.id DESC, j.transaction_id DESC, j.journal_id DESC, "
+    "j.source_type DESC, j.source_id DESC, j.description DESC, j.rowid DESC, e.record_id";
 // The chart's names, read once instead of looked up for every line.
 constexpr const char* kManualNotesChart =
     "SELECT account_code, account_name FROM chart_of_accounts WHERE company_id = ?1";

@@ -73,22 +73,26 @@ constexpr const char* kUncodedCustomer =
 
 // A month's lines in index order, note by note within each day (no sorter holding the
 // range's lines): the caller puts each day's notes in the order the cards show them, by
-// number (the last column) and note. The note's row id, which ends every entry of the date
-// index, tells the planner that each index entry is one note, so a note's lines come in
-// their order from the lines index instead of through a small sort per note.
+// number (the last column) and note. Ordering by every column of the notes' date index and
+// then its row id tells the planner that each index entry is one note, so a note's lines
+// come in their order from the lines index instead of through a small sort per note; the
+// order is the one by date, note and line.
+#define NOTE_INDEX_ORDER                                                                   \
+  "j.transaction_date, j.id, j.transaction_id, j.journal_id, j.source_type, j.source_id, " \
+  "j.description, j.rowid"
 constexpr const char* kLinesAll =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
-    "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
-    "e.amount_fx_foreign, e.currency_code, j.transaction_id FROM gl_journal j "
-    "JOIN gl_entry e ON e.journal_pk = j.id "
+    "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code, j.transaction_id "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "ORDER BY j.transaction_date, j.id, j.rowid, e.record_id";
+    "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
+// The same with each line's partner (its fiscal code, then its customer id) after them.
 constexpr const char* kLinesPartner =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
     ", j.description, "
-    "e.account_code, e.debit, e.credit, e.record_id, e.partner_cui AS ent_partner, "
-    "e.amount_fx_foreign, e.currency_code, j.transaction_id, e.customer_id FROM gl_journal j "
+    "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code, j.transaction_id, "
+    "e.partner_cui, e.customer_id FROM gl_journal j "
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "AND e.journal_pk IN (SELECT journal_pk FROM gl_entry WHERE partner_cui = ?4 OR "
@@ -102,8 +106,9 @@ constexpr const char* kGlReportsRegister =
     "e.account_code, e.debit, e.credit, e.journal_pk, j.transaction_id FROM gl_journal j "
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
-    "ORDER BY j.transaction_date, j.id, j.rowid, e.record_id";
+    "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
 #undef NOTE_DOCUMENT
+#undef NOTE_INDEX_ORDER
 
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
 
@@ -404,13 +409,13 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
       if (notes.empty() || notes.back().note != pk) {
         const std::string_view date = st.optional_text_view(1).value_or("");
         if (!heads.empty() && heads.front().date != date) enter_day();
-        notes.push_back({st.text(12), std::string(pk), day.size(), day.size(), heads.size()});
+        notes.push_back({st.text(10), std::string(pk), day.size(), day.size(), heads.size()});
         heads.push_back({std::string(date), document_of(st.text(2), st.text(3)), st.text(4)});
       }
       day.push_back({st.text(5), reports_amount(st.optional_text_view(6).value_or("")),
-                     reports_amount(st.optional_text_view(7).value_or("")), st.optional_text(9),
-                     st.optional_text(10), st.optional_text(11),
-                     partner ? st.optional_text(13) : std::nullopt});
+                     reports_amount(st.optional_text_view(7).value_or("")),
+                     partner ? st.optional_text(11) : std::nullopt, st.optional_text(8),
+                     st.optional_text(9), partner ? st.optional_text(12) : std::nullopt});
       notes.back().end = day.size();
     }
     enter_day();
