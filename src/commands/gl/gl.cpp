@@ -181,30 +181,32 @@ JsonText partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
                                            args.period_to, util::trim(args.partner_cui)));
 }
 
+// Each row is written as it comes, so the month's rows are never all held as records.
 JsonText journal_register(const AppState& state, const RangeArgs& args) {
-  const auto reg =
-      db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to);
   JsonTextWriter w;
-  w.reserve(128 + reg.rows.size() * 200);
+  w.reserve(1 << 16);
   w.begin_object();
   w.key("rows");
   w.begin_array();
-  for (const auto& r : reg.rows) {
-    w.begin_object();
-    w.key("nrCrt");
-    w.integer(r.nr_crt);
-    for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"date", &r.date},
-                                     {"document", &r.document},
-                                     {"explanation", &r.explanation},
-                                     {"debitAccount", &r.debit_account},
-                                     {"creditAccount", &r.credit_account},
-                                     {"debit", &r.debit},
-                                     {"credit", &r.credit}}) {
-      w.key(key);
-      w.string(*value);
-    }
-    w.end_object();
-  }
+  const auto reg = db::gl::journal_register_each(
+      state.pool(), args.company_id, args.period_from, args.period_to,
+      [&](const db::gl::JournalRegisterRow& r) {
+        w.begin_object();
+        w.key("nrCrt");
+        w.integer(r.nr_crt);
+        for (const auto& [key, value] :
+             {std::pair<const char*, const std::string*>{"date", &r.date},
+              {"document", &r.document},
+              {"explanation", &r.explanation},
+              {"debitAccount", &r.debit_account},
+              {"creditAccount", &r.credit_account},
+              {"debit", &r.debit},
+              {"credit", &r.credit}}) {
+          w.key(key);
+          w.string(*value);
+        }
+        w.end_object();
+      });
   w.end_array();
   w.key("totalDebit");
   w.string(reg.total_debit);
@@ -213,7 +215,10 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
   w.key("balanced");
   w.boolean(reg.balanced);
   w.end_object();
-  if (!w.ok()) return JsonText::of_tree(util::encode_json(reg));
+  // A text the tree refuses to write: answered through the tree, so the refusal is its own.
+  if (!w.ok())
+    return JsonText::of_tree(util::encode_json(
+        db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to)));
   return JsonText::written(w.take());
 }
 

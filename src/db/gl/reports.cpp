@@ -435,51 +435,59 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
   return out;
 }
 
-JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
-                                 std::string_view to) {
+JournalRegister journal_register_each(Pool& pool, std::string_view company_id,
+                                      std::string_view from, std::string_view to,
+                                      const std::function<void(JournalRegisterRow&)>& row) {
   JournalRegister reg;
   Decimal debit_total, credit_total;
   auto conn = pool.acquire();
   auto st = conn->prepare(kGlReportsRegister);
   st.bind(1, company_id).bind(2, from).bind(3, to);
-  // One day's notes at a time, each a run of rows in `reg.rows`; at the day's end the runs
-  // go in the order the register shows them.
+  // One day's rows at a time, note by note; at the day's end they go out in the order the
+  // register shows its notes.
+  std::vector<JournalRegisterRow> day;
   std::vector<ReportsDayNote> notes;
-  std::vector<JournalRegisterRow> moved;
-  std::size_t day_first = 0;
+  std::int64_t n = 0;
   auto close_day = [&] {
-    if (reports_order_day(notes)) {
-      moved.clear();
-      for (const auto& n : notes)
-        for (std::size_t i = n.first; i < n.end; ++i) moved.push_back(std::move(reg.rows[i]));
-      std::move(moved.begin(), moved.end(), reg.rows.begin() + static_cast<long>(day_first));
-    }
+    reports_order_day(notes);
+    for (const auto& note : notes)
+      for (std::size_t i = note.first; i < note.end; ++i) {
+        day[i].nr_crt = ++n;
+        row(day[i]);
+      }
+    day.clear();
     notes.clear();
-    day_first = reg.rows.size();
   };
   while (st.step()) {
     const std::string_view pk = st.optional_text_view(7).value_or("");
     if (notes.empty() || notes.back().note != pk) {
-      if (!notes.empty() && reg.rows[day_first].date != st.optional_text_view(0).value_or(""))
+      if (!notes.empty() && day.front().date != st.optional_text_view(0).value_or(""))
         close_day();
-      notes.push_back({st.text(8), std::string(pk), reg.rows.size(), reg.rows.size()});
+      notes.push_back({st.text(8), std::string(pk), day.size(), day.size()});
     }
     ReportsAmount debit = reports_amount(st.optional_text_view(5).value_or(""));
     ReportsAmount credit = reports_amount(st.optional_text_view(6).value_or(""));
     debit_total += debit.value;
     credit_total += credit.value;
     const std::string account = st.text(4);
-    reg.rows.push_back({0, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
-                        debit.value > 0 ? account : "", credit.value > 0 ? account : "",
-                        std::move(debit.text), std::move(credit.text)});
-    notes.back().end = reg.rows.size();
+    day.push_back({0, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
+                   debit.value > 0 ? account : "", credit.value > 0 ? account : "",
+                   std::move(debit.text), std::move(credit.text)});
+    notes.back().end = day.size();
   }
   close_day();
-  std::int64_t n = 0;
-  for (auto& r : reg.rows) r.nr_crt = ++n;
   reg.balanced = less_than_ban(debit_total, credit_total);
   reg.total_debit = gl_reports_money(debit_total);
   reg.total_credit = gl_reports_money(credit_total);
+  return reg;
+}
+
+JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
+                                 std::string_view to) {
+  std::vector<JournalRegisterRow> rows;
+  JournalRegister reg = journal_register_each(
+      pool, company_id, from, to, [&](JournalRegisterRow& r) { rows.push_back(std::move(r)); });
+  reg.rows = std::move(rows);
   return reg;
 }
 

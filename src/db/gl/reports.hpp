@@ -4,6 +4,7 @@
 // aggregate over the stored texts); every note counts, closing notes included; dates
 // compare as text. Only Database errors.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,5 +63,10 @@ struct JournalRegister {
 
 JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
                                  std::string_view to);
+// The same, each row handed to `row` in the register's order (numbered) instead of kept: only
+// a day's rows are held at a time, and the answer has the totals and no rows.
+JournalRegister journal_register_each(Pool& pool, std::string_view company_id,
+                                      std::string_view from, std::string_view to,
+                                      const std::function<void(JournalRegisterRow&)>& row);
 
 }  // namespace tovanel::db::gl
