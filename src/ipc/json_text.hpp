@@ -54,6 +54,8 @@ class JsonTextWriter {
   // array) as the next values here, and empties it for reuse.
   void append_values(JsonTextWriter& values);
 
+  // The bytes written so far.
+  std::size_t size() const { return size_; }
   // False once a string was not valid UTF-8.
   bool ok() const { return ok_; }
   // The text written; the writer is then empty, as new.

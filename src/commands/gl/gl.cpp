@@ -1,5 +1,7 @@
 #include "commands/gl/gl.hpp"
 
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "db/audit.hpp"
@@ -111,11 +113,41 @@ util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
   return out;
 }
 
-// A year's cards or register runs to tens of megabytes: written straight as text, as the
-// tree would write it, instead of through a tree several times the answer's size.
-JsonText cards_text(const std::vector<db::gl::AccountLedger>& cards) {
-  std::size_t bytes = 2;
-  for (const auto& c : cards) bytes += 256 + c.entries.size() * 240;
+// A year's cards run to tens of megabytes: each entry is written as text as it is made, into
+// its card's own text, instead of first being built as a record, and the cards are then
+// written around their entries as the tree would write them.
+JsonText cards_text(const AppState& state, const std::string& company_id, const std::string& from,
+                    const std::string& to, const std::optional<std::string>& partner) {
+  std::unordered_map<std::string, JsonTextWriter> entries;
+  const auto cards = db::gl::account_ledger_each(
+      state.pool(), company_id, from, to, partner,
+      [&](const std::string& account, const db::gl::AccountLedgerEntry& e) {
+        JsonTextWriter& w = entries[account];
+        w.begin_object();
+        for (const auto& [key, value] :
+             {std::pair<const char*, const std::string*>{"date", &e.date},
+              {"document", &e.document},
+              {"explanation", &e.explanation},
+              {"contra", &e.contra},
+              {"debit", &e.debit},
+              {"credit", &e.credit},
+              {"balance", &e.balance},
+              {"balanceSide", &e.balance_side}}) {
+          w.key(key);
+          w.string(*value);
+        }
+        if (e.amount_fx_foreign) {
+          w.key("amountFxForeign");
+          w.string(*e.amount_fx_foreign);
+        }
+        if (e.currency_code) {
+          w.key("currencyCode");
+          w.string(*e.currency_code);
+        }
+        w.end_object();
+      });
+  std::size_t bytes = 2 + cards.size() * 256;
+  for (const auto& [account, text] : entries) bytes += text.size();
   JsonTextWriter w;
   w.reserve(bytes);
   w.begin_array();
@@ -131,28 +163,9 @@ JsonText cards_text(const std::vector<db::gl::AccountLedger>& cards) {
     w.string(c.opening_credit);
     w.key("entries");
     w.begin_array();
-    for (const auto& e : c.entries) {
-      w.begin_object();
-      for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"date", &e.date},
-                                       {"document", &e.document},
-                                       {"explanation", &e.explanation},
-                                       {"contra", &e.contra},
-                                       {"debit", &e.debit},
-                                       {"credit", &e.credit},
-                                       {"balance", &e.balance},
-                                       {"balanceSide", &e.balance_side}}) {
-        w.key(key);
-        w.string(*value);
-      }
-      if (e.amount_fx_foreign) {
-        w.key("amountFxForeign");
-        w.string(*e.amount_fx_foreign);
-      }
-      if (e.currency_code) {
-        w.key("currencyCode");
-        w.string(*e.currency_code);
-      }
-      w.end_object();
+    if (auto it = entries.find(c.account_code); it != entries.end()) {
+      w.append_values(it->second);
+      it->second = JsonTextWriter();  // its text is in the answer now
     }
     w.end_array();
     w.key("totalDebit");
@@ -167,18 +180,19 @@ JsonText cards_text(const std::vector<db::gl::AccountLedger>& cards) {
   }
   w.end_array();
   // A text the tree refuses to write: answered through the tree, so the refusal is its own.
-  if (!w.ok()) return JsonText::of_tree(cards_json(cards));
+  if (!w.ok())
+    return JsonText::of_tree(
+        cards_json(db::gl::account_ledger(state.pool(), company_id, from, to, partner)));
   return JsonText::written(w.take());
 }
 
 JsonText general_ledger(const AppState& state, const RangeArgs& args) {
-  return cards_text(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
-                                           args.period_to, std::nullopt));
+  return cards_text(state, args.company_id, args.period_from, args.period_to, std::nullopt);
 }
 
 JsonText partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
-  return cards_text(db::gl::account_ledger(state.pool(), args.company_id, args.period_from,
-                                           args.period_to, util::trim(args.partner_cui)));
+  return cards_text(state, args.company_id, args.period_from, args.period_to,
+                    util::trim(args.partner_cui));
 }
 
 // Each row is written as it comes, so the month's rows are never all held as records.

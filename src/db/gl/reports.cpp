@@ -300,9 +300,10 @@ TrialBalance load_account_balances(Connection& connection, std::string_view comp
   return tb;
 }
 
-std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_id,
-                                          std::string_view from, std::string_view to,
-                                          const std::optional<std::string>& partner) {
+std::vector<AccountLedger> account_ledger_each(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    const std::optional<std::string>& partner,
+    const std::function<void(const std::string& account, AccountLedgerEntry&)>& entry) {
   const auto names = account_names(pool, company_id);
   std::optional<std::string> uncoded;  // the partner id of an individual without a code
   if (partner) {
@@ -383,7 +384,7 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
                            std::nullopt};
       if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = std::move(l.fx);
       if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = std::move(l.currency);
-      c.out.entries.push_back(std::move(e));
+      entry(c.out.account_code, e);
     }
   };
   // One day's lines are held at a time, note by note; its notes go onto the cards by number,
@@ -435,6 +436,18 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
   return out;
 }
 
+std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_id,
+                                          std::string_view from, std::string_view to,
+                                          const std::optional<std::string>& partner) {
+  std::unordered_map<std::string, std::vector<AccountLedgerEntry>> entries;
+  auto cards = account_ledger_each(pool, company_id, from, to, partner,
+                                   [&](const std::string& account, AccountLedgerEntry& e) {
+                                     entries[account].push_back(std::move(e));
+                                   });
+  for (auto& c : cards) c.entries = std::move(entries[c.account_code]);
+  return cards;
+}
+
 JournalRegister journal_register_each(Pool& pool, std::string_view company_id,
                                       std::string_view from, std::string_view to,
                                       const std::function<void(JournalRegisterRow&)>& row) {
@@ -461,8 +474,7 @@ JournalRegister journal_register_each(Pool& pool, std::string_view company_id,
   while (st.step()) {
     const std::string_view pk = st.optional_text_view(7).value_or("");
     if (notes.empty() || notes.back().note != pk) {
-      if (!notes.empty() && day.front().date != st.optional_text_view(0).value_or(""))
-        close_day();
+      if (!notes.empty() && day.front().date != st.optional_text_view(0).value_or("")) close_day();
       notes.push_back({st.text(8), std::string(pk), day.size(), day.size()});
     }
     ReportsAmount debit = reports_amount(st.optional_text_view(5).value_or(""));

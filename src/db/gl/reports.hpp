@@ -49,6 +49,12 @@ struct AccountLedger {
 std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_id,
                                           std::string_view from, std::string_view to,
                                           const std::optional<std::string>& partner);
+// The same, each entry handed to `entry` with its card's account as it is made (in the
+// order of that card) instead of kept: the cards come back without entries.
+std::vector<AccountLedger> account_ledger_each(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    const std::optional<std::string>& partner,
+    const std::function<void(const std::string& account, AccountLedgerEntry&)>& entry);
 
 struct JournalRegisterRow {
   std::int64_t nr_crt = 0;
