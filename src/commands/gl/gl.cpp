@@ -1,6 +1,8 @@
 #include "commands/gl/gl.hpp"
 
+#include <initializer_list>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -113,6 +115,15 @@ util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
   return out;
 }
 
+// Each key with its text, in order.
+void gl_write_texts(JsonTextWriter& w,
+                    std::initializer_list<std::pair<const char*, const std::string*>> fields) {
+  for (const auto& [key, value] : fields) {
+    w.key(key);
+    w.string(*value);
+  }
+}
+
 // A year's cards run to tens of megabytes: each entry is written as text as it is made, into
 // its card's own text, instead of first being built as a record, and the cards are then
 // written around their entries as the tree would write them.
@@ -124,18 +135,14 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
       [&](const std::string& account, const db::gl::AccountLedgerEntry& e) {
         JsonTextWriter& w = entries[account];
         w.begin_object();
-        for (const auto& [key, value] :
-             {std::pair<const char*, const std::string*>{"date", &e.date},
-              {"document", &e.document},
-              {"explanation", &e.explanation},
-              {"contra", &e.contra},
-              {"debit", &e.debit},
-              {"credit", &e.credit},
-              {"balance", &e.balance},
-              {"balanceSide", &e.balance_side}}) {
-          w.key(key);
-          w.string(*value);
-        }
+        gl_write_texts(w, {{"date", &e.date},
+                           {"document", &e.document},
+                           {"explanation", &e.explanation},
+                           {"contra", &e.contra},
+                           {"debit", &e.debit},
+                           {"credit", &e.credit},
+                           {"balance", &e.balance},
+                           {"balanceSide", &e.balance_side}});
         if (e.amount_fx_foreign) {
           w.key("amountFxForeign");
           w.string(*e.amount_fx_foreign);
@@ -153,14 +160,10 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
   w.begin_array();
   for (const auto& c : cards) {
     w.begin_object();
-    w.key("accountCode");
-    w.string(c.account_code);
-    w.key("accountName");
-    w.string(c.account_name);
-    w.key("openingDebit");
-    w.string(c.opening_debit);
-    w.key("openingCredit");
-    w.string(c.opening_credit);
+    gl_write_texts(w, {{"accountCode", &c.account_code},
+                       {"accountName", &c.account_name},
+                       {"openingDebit", &c.opening_debit},
+                       {"openingCredit", &c.opening_credit}});
     w.key("entries");
     w.begin_array();
     if (auto it = entries.find(c.account_code); it != entries.end()) {
@@ -168,14 +171,10 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
       it->second = JsonTextWriter();  // its text is in the answer now
     }
     w.end_array();
-    w.key("totalDebit");
-    w.string(c.total_debit);
-    w.key("totalCredit");
-    w.string(c.total_credit);
-    w.key("closingDebit");
-    w.string(c.closing_debit);
-    w.key("closingCredit");
-    w.string(c.closing_credit);
+    gl_write_texts(w, {{"totalDebit", &c.total_debit},
+                       {"totalCredit", &c.total_credit},
+                       {"closingDebit", &c.closing_debit},
+                       {"closingCredit", &c.closing_credit}});
     w.end_object();
   }
   w.end_array();
@@ -202,30 +201,23 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
   w.begin_object();
   w.key("rows");
   w.begin_array();
-  const auto reg = db::gl::journal_register_each(
-      state.pool(), args.company_id, args.period_from, args.period_to,
-      [&](const db::gl::JournalRegisterRow& r) {
-        w.begin_object();
-        w.key("nrCrt");
-        w.integer(r.nr_crt);
-        for (const auto& [key, value] :
-             {std::pair<const char*, const std::string*>{"date", &r.date},
-              {"document", &r.document},
-              {"explanation", &r.explanation},
-              {"debitAccount", &r.debit_account},
-              {"creditAccount", &r.credit_account},
-              {"debit", &r.debit},
-              {"credit", &r.credit}}) {
-          w.key(key);
-          w.string(*value);
-        }
-        w.end_object();
-      });
+  const auto reg =
+      db::gl::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
+                                    [&](const db::gl::JournalRegisterRow& r) {
+                                      w.begin_object();
+                                      w.key("nrCrt");
+                                      w.integer(r.nr_crt);
+                                      gl_write_texts(w, {{"date", &r.date},
+                                                         {"document", &r.document},
+                                                         {"explanation", &r.explanation},
+                                                         {"debitAccount", &r.debit_account},
+                                                         {"creditAccount", &r.credit_account},
+                                                         {"debit", &r.debit},
+                                                         {"credit", &r.credit}});
+                                      w.end_object();
+                                    });
   w.end_array();
-  w.key("totalDebit");
-  w.string(reg.total_debit);
-  w.key("totalCredit");
-  w.string(reg.total_credit);
+  gl_write_texts(w, {{"totalDebit", &reg.total_debit}, {"totalCredit", &reg.total_credit}});
   w.key("balanced");
   w.boolean(reg.balanced);
   w.end_object();
