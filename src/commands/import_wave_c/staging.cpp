@@ -418,6 +418,14 @@ struct StagingVerdict {
   bool operator==(const StagingVerdict&) const = default;
 };
 
+// The verdict's four columns as every staged table holds them, from parameter `first`.
+db::Statement& bind_staging_verdict(db::Statement& st, int first, const StagingVerdict& v) {
+  return st.bind_static(first, v.key)
+      .bind_static(first + 1, v.matched)
+      .bind_static(first + 2, v.resolution)
+      .bind_static(first + 3, v.error);
+}
+
 void decide(StagingVerdict& v, std::string key, const char* resolution,
             std::optional<std::string> matched = std::nullopt,
             std::optional<std::string> error = std::nullopt) {
@@ -1447,11 +1455,8 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
                            .bind_static(o + 14, c.county)
                            .bind_static(o + 15, c.country)
                            .bind_static(o + 16, c.email)
-                           .bind_static(o + 17, c.phone)
-                           .bind_static(o + 18, v.key)
-                           .bind_static(o + 19, v.matched)
-                           .bind_static(o + 20, v.resolution)
-                           .bind_static(o + 21, v.error);
+                           .bind_static(o + 17, c.phone);
+                       bind_staging_verdict(st, o + 18, v);
                      });
   insert_staged_rows(*conn, kInsertProduct, 18, parsed.products.size(),
                      [&](db::Statement& st, std::size_t k, int o) {
@@ -1470,11 +1475,8 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
                            .bind_static(o + 11, p.code)
                            .bind_static(o + 12, p.barcode)
                            .bind_static(o + 13, p.stock_qty)
-                           .bind(o + 14, bool_column(p.is_service))
-                           .bind_static(o + 15, v.key)
-                           .bind_static(o + 16, v.matched)
-                           .bind_static(o + 17, v.resolution)
-                           .bind_static(o + 18, v.error);
+                           .bind(o + 14, bool_column(p.is_service));
+                       bind_staging_verdict(st, o + 15, v);
                      });
   insert_staged_rows(*conn, kInsertAccount, 13, parsed.accounts.size(),
                      [&](db::Statement& st, std::size_t k, int o) {
@@ -1493,10 +1495,7 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
                        } else {
                          st.bind_null(o + 9);
                        }
-                       st.bind_static(o + 10, v.key)
-                           .bind_static(o + 11, v.matched)
-                           .bind_static(o + 12, v.resolution)
-                           .bind_static(o + 13, v.error);
+                       bind_staging_verdict(st, o + 10, v);
                      });
   insert_staged_rows(*conn, kStagingInsertInvoice, 26, parsed.invoices.size(),
                      [&](db::Statement& st, std::size_t k, int o) {
@@ -1521,11 +1520,8 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
                            .bind(o + 17, bool_column(i.cash_vat))
                            .bind_static(o + 18, i.subtotal_amount)
                            .bind_static(o + 19, i.vat_amount)
-                           .bind_static(o + 20, i.total_amount)
-                           .bind_static(o + 21, v.key)
-                           .bind_static(o + 22, v.matched)
-                           .bind_static(o + 23, v.resolution)
-                           .bind_static(o + 24, v.error)
+                           .bind_static(o + 20, i.total_amount);
+                       bind_staging_verdict(st, o + 21, v)
                            .bind_static(o + 25, v.partner_matched)
                            .bind_static(o + 26, v.partner_staging);
                      });
