@@ -79,7 +79,7 @@ constexpr const char* kBankStatementsReceivedPaid =
     "LEFT JOIN received_invoice_payments p ON p.received_invoice_id = r.id "
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
     "GROUP BY r.id ORDER BY r.id";
-// Room for the line-hash index of a statement of some 200,000 lines.
+// Room for the index pages a statement of some 200,000 lines writes.
 constexpr std::int64_t kBankStatementsCacheKib = 16 * 1024;
 constexpr const char* kIssuedCurrency =
     "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON') FROM invoices "
@@ -90,15 +90,8 @@ constexpr const char* kReceivedCurrency =
 
 // The insert of `rows` lines; the parameters of row r are r * 12 + 1 to r * 12 + 12.
 std::string bank_lines_insert(std::size_t rows) {
-  std::string sql = kBankStatementsInsertLines;
-  for (std::size_t r = 0; r < rows; ++r) {
-    sql += r == 0 ? "(" : ", (";
-    for (std::size_t k = 1; k <= kBankStatementsLineColumns; ++k) {
-      sql += (k == 1 ? "?" : ", ?") + std::to_string(r * kBankStatementsLineColumns + k);
-    }
-    sql += ')';
-  }
-  return sql;
+  return insert_rows_sql(kBankStatementsInsertLines, static_cast<int>(kBankStatementsLineColumns),
+                         rows);
 }
 
 BankStatement read_statement(const Statement& st) {
@@ -249,9 +242,9 @@ StoredBankStatement store_bank_statement(Pool& pool, const NewBankStatement& in)
 std::vector<StoredBankStatement> store_bank_statements(Pool& pool,
                                                        std::vector<NewBankStatement> statements) {
   auto conn = pool.acquire();
-  // Each line lands at a random place of the statement's line-hash index; with the usual
-  // cache its pages are spilled and read back again and again. The rest only appends.
-  // The room's usual cache would hold every written page, far more memory than the index.
+  // With the connection's usual cache a large statement's pages are spilled to the log
+  // before its commit; the room's usual cache would hold every written page, far more
+  // memory than the indexes need.
   BulkWriteRoom room(*conn, kBankStatementsCacheKib);
   // Copying a large file's lines from the log into the file took a fifth of the import.
   CheckpointAfterAnswer checkpoint(pool, *conn);

@@ -378,6 +378,20 @@ BulkWriteRoom::~BulkWriteRoom() {
   }
 }
 
+std::string insert_rows_sql(std::string_view head, int columns, std::size_t rows) {
+  std::string sql(head);
+  int param = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r == 0 ? "(" : ", (";
+    for (int c = 0; c < columns; ++c) {
+      sql += c == 0 ? "?" : ", ?";
+      sql += std::to_string(++param);
+    }
+    sql += ')';
+  }
+  return sql;
+}
+
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(conn) {
   conn_.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
   if (mode == Mode::Immediate) {

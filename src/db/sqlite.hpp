@@ -162,6 +162,11 @@ class BulkWriteRoom {
 // for another pooled connection: the writers queued on its lock hold the rest.
 int write_transactions_held();
 
+// `head` (an INSERT up to VALUES) with `rows` rows of `columns` numbered parameters: row r
+// takes r * columns + 1 to r * columns + columns. One statement for many rows saves each
+// row a statement's own start and finish.
+std::string insert_rows_sql(std::string_view head, int columns, std::size_t rows);
+
 // Builds a Database error from SQLite's state of `db` and a context.
 [[noreturn]] void throw_sqlite(sqlite3* db, int rc, std::string_view context = {});
 

@@ -61,10 +61,7 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
   std::map<std::string, DeclD205BeneficiaryTotal> totals;
   std::size_t without_cnp = 0;
   db::visit_dividends_of_year(pool, company.id, year, [&](const db::DeclaredDividend& d) {
-    if (!d.distribution_date.starts_with(prefix) || !d.beneficiary_resident ||
-        d.beneficiary_type == "PJ") {
-      return;
-    }
+    if (!d.beneficiary_resident || d.beneficiary_type == "PJ") return;
     const std::string cnp = util::trim(d.beneficiary_cnp.value_or(""));
     if (cnp.empty()) {
       ++without_cnp;

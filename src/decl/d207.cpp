@@ -66,10 +66,9 @@ std::string keep_ascii_digits(std::string_view text) {
 
 std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int32_t year,
                            bool is_rectificative) {
-  const std::string prefix = fmt::format("{:04}", year);
   std::map<std::pair<std::string, std::string>, D207BeneficiaryTotal> totals;
   db::visit_dividends_of_year(pool, company.id, year, [&](const db::DeclaredDividend& d) {
-    if (d.beneficiary_resident || !d.distribution_date.starts_with(prefix)) return;
+    if (d.beneficiary_resident) return;
     const auto name = d207_present(d.shareholder);
     if (!name) throw AppError::validation(std::string(kD207NoName));
     const auto country = d207_present(d.beneficiary_country);

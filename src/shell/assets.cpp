@@ -88,7 +88,7 @@ std::string_view content_type_for(std::string_view key) {
   return "application/octet-stream";
 }
 
-AssetResponse serve_asset(const AssetTable& table, std::string_view request_path) {
+AssetResponse serve_asset(const AssetTable& table, std::string_view request_path, bool decode) {
   std::string path = util::percent_decode(request_path);
   if (path.empty() || path == "/") path = "/index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');
@@ -119,7 +119,9 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view request_path
   if (response.content_type == "text/html" || response.content_type == "text/css" ||
       response.content_type == "text/javascript" || response.content_type == "image/svg+xml")
     response.content_type += ";charset=utf-8";
-  response.body = *table.read(key);
+  response.source = found;
+  const bool html = ends_with(key, ".html") || response.content_type.starts_with("text/html");
+  if (decode || html) response.body = *table.read(key);
   if (ends_with(key, ".html")) response.csp = content_security_policy(table.hashes_for(key));
   return response;
 }

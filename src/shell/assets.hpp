@@ -50,13 +50,16 @@ struct AssetResponse {
   std::string key;  // the key that answered
   std::string content_type;
   std::string body;
-  std::optional<std::string> csp;  // set for HTML only
+  std::optional<std::string> csp;         // set for HTML only
+  const EmbeddedAsset* source = nullptr;  // the file as stored
 };
 
 // Answers a request path of the program's own origin: percent-decoded, empty meaning
 // index.html, then the fallbacks ".html", "/index.html" and finally "/index.html"
 // itself, so every front-end route loads the entry page. Throws AppError (Shell)
-// naming the path when not even the entry page exists.
-AssetResponse serve_asset(const AssetTable& table, std::string_view request_path);
+// naming the path when not even the entry page exists. Without `decode`, only an HTML page
+// comes with its body, for a caller that sends the others as stored.
+AssetResponse serve_asset(const AssetTable& table, std::string_view request_path,
+                          bool decode = true);
 
 }  // namespace tovanel::shell

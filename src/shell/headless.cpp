@@ -480,15 +480,16 @@ struct HeadlessServer::Impl {
 
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       try {
-        AssetResponse asset = serve_asset(assets, req.path);
+        // A file as built is sent as the brotli stream it is stored as, undecoded.
+        const bool brotli = headless_accepts_brotli(req.get_header_value("Accept-Encoding"));
+        AssetResponse asset = serve_asset(assets, req.path, !brotli);
         const bool html = asset.key == "/index.html" || asset.content_type.starts_with("text/html");
         if (html) asset.body = with_bridge_tag(std::move(asset.body));
         if (asset.csp) res.set_header("Content-Security-Policy", *asset.csp);
         res.set_header("Vary", "Accept-Encoding");
-        // A file as built is sent as the brotli stream it is stored as.
-        if (!html && headless_accepts_brotli(req.get_header_value("Accept-Encoding"))) {
+        if (!html && brotli) {
           res.set_header("Content-Encoding", "br");
-          asset.body = std::string(assets.find(asset.key)->brotli);
+          asset.body = std::string(asset.source->brotli);
         }
         headless_send(res, std::move(asset.body), asset.content_type);
       } catch (const std::exception& e) {

@@ -421,8 +421,9 @@ std::string backup_check_row(db::Pool& pool, const std::string& sql) {
 // What "PRAGMA integrity_check" finds, spread over threads: the quick check covers the whole
 // file (every b-tree, the free list, pages used twice or never, NOT NULL and CHECK), and the
 // one-table checks add what it skips, each table's index contents and UNIQUE keys. The
-// first fault in that order is the verdict, "ok" when there is none.
-std::string integrity_verdict(db::Pool& pool, const fs::path& file) {
+// first fault in that order is the verdict, "ok" when there is none. `pool` has room for a
+// connection a usable core.
+std::string integrity_verdict(db::Pool& pool) {
   std::vector<std::string> checks{kQuickCheck};
   try {
     auto conn = pool.acquire();
@@ -433,21 +434,13 @@ std::string integrity_verdict(db::Pool& pool, const fs::path& file) {
   }
   const unsigned threads =
       std::min<unsigned>(util::usable_cores(8), static_cast<unsigned>(checks.size()));
-  db::PoolOptions options;
-  options.max_connections = threads;
-  std::shared_ptr<db::Pool> readers;
-  try {
-    readers = db::Pool::open(existing_file(file), options);
-  } catch (const AppError&) {
-    return "error";
-  }
   std::vector<std::string> rows(checks.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned k = 0; k < threads; ++k) {
     workers.emplace_back([&] {
       for (std::size_t i = next++; i < checks.size(); i = next++) {
-        rows[i] = backup_check_row(*readers, checks[i]);
+        rows[i] = backup_check_row(pool, checks[i]);
       }
     });
   }
@@ -461,13 +454,15 @@ std::string integrity_verdict(db::Pool& pool, const fs::path& file) {
 // The checks on the staged copy of the backup's database; then it is brought up to this
 // program's schema, so a swap never serves a database the program cannot run.
 void check_staged_database(const fs::path& file) {
+  db::PoolOptions options;
+  options.max_connections = std::max(options.max_connections, std::size_t{util::usable_cores(8)});
   std::shared_ptr<db::Pool> pool;
   try {
-    pool = db::Pool::open(existing_file(file));
+    pool = db::Pool::open(existing_file(file), options);
   } catch (const AppError&) {
     throw AppError::other(kDbUnopenable);
   }
-  const std::string verdict = integrity_verdict(*pool, file);
+  const std::string verdict = integrity_verdict(*pool);
   if (verdict != "ok") throw AppError::other(kCorrupt + verdict);
   for (const char* table : kRequiredTables) {
     std::int64_t count = 0;

@@ -377,25 +377,14 @@ constexpr std::size_t kStagingRowsPerInsert = 32;
 template <class BindRow>
 void insert_staged_rows(db::Connection& conn, const char* head, int columns, std::size_t count,
                         BindRow bind_row) {
-  auto sql_for = [&](std::size_t rows) {
-    std::string sql = head;
-    int param = 0;
-    for (std::size_t r = 0; r < rows; ++r) {
-      sql += r == 0 ? "(" : ", (";
-      for (int c = 0; c < columns; ++c) {
-        sql += c == 0 ? "?" : ", ?";
-        sql += std::to_string(++param);
-      }
-      sql += ')';
-    }
-    return sql;
-  };
   std::optional<db::Statement> full;
   for (std::size_t begin = 0; begin < count; begin += kStagingRowsPerInsert) {
     const std::size_t rows = std::min(kStagingRowsPerInsert, count - begin);
     std::optional<db::Statement> tail;
-    if (rows == kStagingRowsPerInsert && !full) full.emplace(conn.prepare(sql_for(rows)));
-    if (rows != kStagingRowsPerInsert) tail.emplace(conn.prepare(sql_for(rows)));
+    if (rows == kStagingRowsPerInsert && !full)
+      full.emplace(conn.prepare(db::insert_rows_sql(head, columns, rows)));
+    if (rows != kStagingRowsPerInsert)
+      tail.emplace(conn.prepare(db::insert_rows_sql(head, columns, rows)));
     db::Statement& st = tail ? *tail : *full;
     st.reset_for_rebind();
     for (std::size_t r = 0; r < rows; ++r) {
@@ -716,9 +705,9 @@ void write_changed_verdicts(db::Connection& conn, std::string_view sql,
     if (row.verdict == row.stored) continue;
     const auto& v = row.verdict;
     auto st = conn.cached(sql);
-    st.bind(1, row.id).bind(2, v.key).bind(3, v.matched).bind(4, v.resolution).bind(5, v.error);
+    bind_staging_verdict(st.bind(1, row.id), 2, v);
     if constexpr (std::is_same_v<Row, InvoiceToResolve>) {
-      st.bind(6, v.partner_matched).bind(7, v.partner_staging);
+      st.bind_static(6, v.partner_matched).bind_static(7, v.partner_staging);
     }
     st.exec();
   }

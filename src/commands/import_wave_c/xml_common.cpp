@@ -307,15 +307,12 @@ class ContactAdder {
       if (c.cui_canonical) seen_.insert(*c.cui_canonical);
     }
   }
-  // Whether the contact made of `p` would be dropped, told before it is made.
-  bool repeats(const PartnerRecord& p) const {
-    const std::string code = p.get("Cod_fiscal");
-    return !code.empty() && seen_.contains(canonical_cui(code));
-  }
-  // Dropped when an earlier contact has the same canonical code.
-  void operator()(StagedContact c) {
-    if (c.cui_canonical && !seen_.insert(*c.cui_canonical).second) return;
-    out_.contacts.push_back(std::move(c));
+  // The contact of `p`, dropped before it is made when an earlier contact has the same
+  // canonical code.
+  void operator()(const PartnerRecord& p, const std::string& source) {
+    const auto code = xml_common_present(p.get("Cod_fiscal"));
+    if (code && !seen_.insert(canonical_cui(*code)).second) return;
+    out_.contacts.push_back(partner_to_staged_contact(p, source));
   }
 
  private:
@@ -584,39 +581,14 @@ std::string normalize_import_date(std::string_view text, std::string_view field,
       digits(t.substr(5, 2)) && digits(t.substr(8, 2))) {
     return t;
   }
-  // DD.MM.YYYY, the usual form, read in place; any other is split below.
-  if (t.size() == 10 && t[2] == '.' && t[5] == '.' && digits(t.substr(0, 2)) &&
+  // DD.MM.YYYY, the usual form, or DD-MM-YYYY.
+  if (t.size() == 10 && (t[2] == '.' || t[2] == '-') && t[5] == t[2] && digits(t.substr(0, 2)) &&
       digits(t.substr(3, 2)) && digits(t.substr(6, 4))) {
     const int day = (t[0] - '0') * 10 + (t[1] - '0');
     const int month = (t[3] - '0') * 10 + (t[4] - '0');
     const int year = std::stoi(t.substr(6, 4));
     if (day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1900) {
       return t.substr(6, 4) + "-" + t.substr(3, 2) + "-" + t.substr(0, 2);
-    }
-  }
-  char sep = 0;
-  if (t.find('.') != std::string::npos) {
-    sep = '.';
-  } else if (t.size() == 10 && t[2] == '-') {
-    sep = '-';
-  }
-  if (sep != 0) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-      const auto at = t.find(sep, start);
-      parts.push_back(t.substr(start, at == std::string::npos ? std::string::npos : at - start));
-      if (at == std::string::npos) break;
-      start = at + 1;
-    }
-    if (parts.size() == 3 && parts[0].size() == 2 && parts[1].size() == 2 && parts[2].size() == 4 &&
-        digits(parts[0]) && digits(parts[1]) && digits(parts[2])) {
-      const int day = std::stoi(parts[0]);
-      const int month = std::stoi(parts[1]);
-      const int year = std::stoi(parts[2]);
-      if (day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1900) {
-        return parts[2] + "-" + parts[1] + "-" + parts[0];
-      }
     }
   }
   warnings.push_back(fmt::format(fmt::runtime(kBadDateForm), t, field));
@@ -646,9 +618,7 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
     for (const auto& rec : records) {
       auto inv = build_staged_invoice(rec, kSagaXml, own_cui, warnings);
       auto p = invoice_partner(rec.header, inv.direction == "ISSUED");
-      if (p && !add_contact.repeats(*p)) {
-        add_contact(partner_to_staged_contact(*p, kSagaXml));
-      }
+      if (p) add_contact(*p, kSagaXml);
       out.invoices.push_back(std::move(inv));
     }
     return;
@@ -693,7 +663,7 @@ void parse_saga_xml(std::string_view bytes, const std::string& own_cui, ParsedIm
     const auto records =
         read_list_records(text, kPartnerFault, kXmlCommonPartnerFields, {"Denumire", "Cod_fiscal"});
     if (records.empty()) warnings.push_back(kNoPartners);
-    for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSagaXml));
+    for (const auto& r : records) add_contact(r, kSagaXml);
     return;
   }
   warnings.push_back(kUnrecognised);
@@ -708,9 +678,7 @@ void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, Par
       auto inv = build_staged_invoice(rec, kSmartBillXml, own_cui, warnings);
       // The service's exports name the customer as the partner, whichever way it runs.
       auto p = invoice_partner(rec.header, true);
-      if (p && !add_contact.repeats(*p)) {
-        add_contact(partner_to_staged_contact(*p, kSmartBillXml));
-      }
+      if (p) add_contact(*p, kSmartBillXml);
       out.invoices.push_back(std::move(inv));
     }
     return;
@@ -720,7 +688,7 @@ void parse_smartbill_xml(std::string_view bytes, const std::string& own_cui, Par
     const auto records =
         read_list_records(text, kPartnerFault, kXmlCommonPartnerFields, {"Denumire", "Cod_fiscal"});
     if (records.empty()) warnings.push_back(kNoPartners);
-    for (const auto& r : records) add_contact(partner_to_staged_contact(r, kSmartBillXml));
+    for (const auto& r : records) add_contact(r, kSmartBillXml);
     return;
   }
   warnings.push_back(kSmartBillUnrecognised);

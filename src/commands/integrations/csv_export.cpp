@@ -1,7 +1,5 @@
 #include "commands/integrations/csv_export.hpp"
 
-#include <deque>
-#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -94,7 +92,7 @@ std::string rounded_amount(const Decimal& value) {
 
 std::string rate_text(const std::optional<double>& rate) {
   if (!rate) return "1";
-  const auto value = rate ? Decimal::from_double(*rate) : std::optional<Decimal>(Decimal(1));
+  const auto value = Decimal::from_double(*rate);
   return value ? value->normalize().to_string() : "1";
 }
 
@@ -235,7 +233,7 @@ TOVANEL_JSON_RECORD(CsvExportArgs, company_id, date_from, date_to, output_path)
 // partner (a missing one fails the export) and, when asked, its lines. The rows refer to the
 // invoices and partners held here.
 struct CsvExportSelection {
-  std::deque<ExportedInvoiceFields> invoices;             // never moved as it grows
+  std::vector<ExportedInvoiceFields> invoices;
   std::unordered_map<std::string, db::Contact> contacts;  // nodes: the rows' references hold
   std::vector<ExportedInvoice> rows;
 };

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "db/gl/reports.hpp"
 #include "util/decimal.hpp"
 
 namespace tovanel::db::gl {
@@ -24,9 +25,6 @@ constexpr const char* kManualNotesWithLines =
     "WHERE j.company_id = ?1 AND +j.source_type = 'MANUAL' AND j.transaction_date BETWEEN ?2 AND "
     "?3 ORDER BY j.transaction_date DESC, j.id DESC, j.transaction_id DESC, j.journal_id DESC, "
     "j.source_type DESC, j.source_id DESC, j.description DESC, j.rowid DESC, e.record_id";
-// The chart's names, read once instead of looked up for every line.
-constexpr const char* kManualNotesChart =
-    "SELECT account_code, account_name FROM chart_of_accounts WHERE company_id = ?1";
 
 // A stored amount that is no number counts as zero in the totals.
 Decimal amount(const std::string& text) {
@@ -38,12 +36,8 @@ Decimal amount(const std::string& text) {
 std::vector<ManualJournal> list_manual_journals(Pool& pool, std::string_view company_id,
                                                 std::string_view from, std::string_view to) {
   auto conn = pool.acquire();
-  std::unordered_map<std::string, std::string> chart;
-  {
-    auto st = conn->prepare(kManualNotesChart);
-    st.bind(1, company_id);
-    while (st.step()) chart.emplace(st.text(0), st.text(1));
-  }
+  // The chart's names, read once instead of looked up for every line.
+  const auto chart = account_names(*conn, company_id);
   std::vector<ManualJournal> notes;
   std::vector<std::string> ids;  // of the day's notes, beside them from `day_first` on
   std::size_t day_first = 0;

@@ -79,21 +79,6 @@ std::optional<std::string> earlier_note_date(Connection& conn, std::string_view 
   return st.text(0);
 }
 
-// The INSERT of `rows` rows (a power of two up to kPostingRowsPerStatement) after `columns_sql`.
-std::string posting_rows_sql(const char* columns_sql, int columns, std::size_t rows) {
-  std::string sql = columns_sql;
-  for (std::size_t r = 0; r < rows; ++r) {
-    sql += r == 0 ? "(" : ",(";
-    for (int c = 1; c <= columns; ++c) {
-      if (c > 1) sql += ',';
-      sql += '?';
-      sql += std::to_string(static_cast<int>(r) * columns + c);
-    }
-    sql += ')';
-  }
-  return sql;
-}
-
 // Texts by the base-2 logarithm of their row count.
 constexpr std::size_t kPostingStatementSizes = 7;
 static_assert(std::size_t{1} << (kPostingStatementSizes - 1) == kPostingRowsPerStatement);
@@ -103,7 +88,7 @@ using PostingTexts = std::array<std::string, kPostingStatementSizes>;
 PostingTexts posting_texts(const char* columns_sql, int columns) {
   PostingTexts out;
   for (std::size_t i = 0; i < kPostingStatementSizes; ++i)
-    out[i] = posting_rows_sql(columns_sql, columns, std::size_t{1} << i);
+    out[i] = insert_rows_sql(columns_sql, columns, std::size_t{1} << i);
   return out;
 }
 
@@ -378,19 +363,6 @@ void GlNoteBatch::flush() {
   notes_.clear();
   keys_.clear();
   lines_ = 0;
-}
-
-void insert_gl_journal(Connection& conn, const GlJournalRow& row) {
-  auto st = conn.cached(posting_journal_sql(0));
-  posting_bind_journal(st, 1, row);
-  st.exec();
-}
-
-void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line) {
-  const GlNoteBatch::LineTexts texts = posting_line_texts(line);
-  auto st = conn.cached(posting_entry_sql(0));
-  bind_entry(st, 1, journal_pk, line, texts);
-  st.exec();
 }
 
 GlLine make_gl_line(std::int64_t record_id, std::string account_code, Decimal debit,

@@ -99,10 +99,6 @@ bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view so
 bool delete_gl_note(Connection& conn, std::string_view company_id, std::string_view source_type,
                     std::string_view source_id);
 
-// Building blocks for writers that need more columns than post_gl_note offers. They keep
-// the procedure above: check, delete by key, insert, all in one transaction.
-void insert_gl_journal(Connection& conn, const GlJournalRow& row);
-void insert_gl_entry(Connection& conn, std::string_view journal_pk, const GlLine& line);
 GlLine make_gl_line(std::int64_t record_id, std::string account_code, Decimal debit,
                     Decimal credit);
 // Other error "GL dezechilibrat ..." unless the written debits equal the written credits.

@@ -138,15 +138,6 @@ ReportsAmount reports_amount(std::string_view stored) {
   return {value, gl_reports_money(value)};
 }
 
-std::unordered_map<std::string, std::string> account_names(Connection& conn,
-                                                           std::string_view company_id) {
-  std::unordered_map<std::string, std::string> names;
-  auto st = conn.prepare(kGlReportsNames);
-  st.bind(1, company_id);
-  while (st.step()) names[st.text(0)] = st.text(1);
-  return names;
-}
-
 std::string gl_reports_name_of(const std::unordered_map<std::string, std::string>& names,
                                const std::string& code) {
   auto it = names.find(code);
@@ -207,10 +198,19 @@ std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::str
 std::unordered_map<std::string, std::string> account_names(Pool& pool,
                                                            std::string_view company_id) {
   auto conn = pool.acquire();
-  return account_names(*conn, company_id);
+  return gl::account_names(*conn, company_id);
 }
 
 }  // namespace
+
+std::unordered_map<std::string, std::string> account_names(Connection& conn,
+                                                           std::string_view company_id) {
+  std::unordered_map<std::string, std::string> names;
+  auto st = conn.prepare(kGlReportsNames);
+  st.bind(1, company_id);
+  while (st.step()) names[st.text(0)] = st.text(1);
+  return names;
+}
 
 TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std::string_view from,
                                    std::string_view to) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/pool/pool.hpp"
@@ -43,6 +44,10 @@ struct AccountLedger {
   std::vector<AccountLedgerEntry> entries;
   std::string total_debit, total_credit, closing_debit, closing_credit;
 };
+
+// The company's chart: account code to name.
+std::unordered_map<std::string, std::string> account_names(Connection& conn,
+                                                           std::string_view company_id);
 
 // The cards of every account with lines up to `to`; with a partner, only that partner's
 // lines (other lines of the same notes still name the contra account).

@@ -2,6 +2,7 @@
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import type { ValidationIssue } from "./rules";
+import "./declarations.css";
 
 export function IssuesList({ issues, action }: { issues: ValidationIssue[]; action?: ReactNode }) {
   const { t } = useTranslation();

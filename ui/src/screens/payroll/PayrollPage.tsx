@@ -22,7 +22,6 @@ import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import { IssuesList } from "../declarations/IssuesList";
 import type { ValidationIssue } from "../declarations/rules";
-import "../declarations/declarations.css";
 import type { MedicalLeave } from "./leaveRules";
 import { LeavesTab, leavesKey } from "./LeavesTab";
 import { type Office, OfficesTab, officesKey } from "./OfficesTab";
@@ -304,7 +303,7 @@ function EmployeesTab({
           </thead>
           <tbody>
             {shown.map((e) => (
-              <tr key={e.id} style={e.active ? undefined : { opacity: 0.5 }}>
+              <tr key={e.id} className={e.active ? undefined : "dimmed"}>
                 <td>
                   <span className="avatar small">{initials(e.fullName)}</span> {e.fullName}{" "}
                   {employeeChips(e, t).map((c) => (
