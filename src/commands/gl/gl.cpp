@@ -117,32 +117,46 @@ util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
 
 // Each key with its text, in order.
 void gl_write_texts(JsonTextWriter& w,
-                    std::initializer_list<std::pair<const char*, const std::string*>> fields) {
+                    std::initializer_list<std::pair<const char*, std::string_view>> fields) {
   for (const auto& [key, value] : fields) {
     w.key(key);
-    w.string(*value);
+    w.string(value);
   }
 }
+
+// The entries written so far of each card, by account.
+struct GlCardTexts {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, JsonTextWriter, Hash, std::equal_to<>> of;
+  JsonTextWriter& operator[](std::string_view account) {
+    auto it = of.find(account);
+    if (it == of.end()) it = of.emplace(std::string(account), JsonTextWriter()).first;
+    return it->second;
+  }
+};
 
 // A year's cards run to tens of megabytes: each entry is written as text as it is made, into
 // its card's own text, instead of first being built as a record, and the cards are then
 // written around their entries as the tree would write them.
 JsonText cards_text(const AppState& state, const std::string& company_id, const std::string& from,
                     const std::string& to, const std::optional<std::string>& partner) {
-  std::unordered_map<std::string, JsonTextWriter> entries;
+  GlCardTexts entries;
   const auto cards = db::gl::account_ledger_each(
       state.pool(), company_id, from, to, partner,
-      [&](const std::string& account, const db::gl::AccountLedgerEntry& e) {
+      [&](std::string_view account, const db::gl::AccountLedgerEntryView& e) {
         JsonTextWriter& w = entries[account];
         w.begin_object();
-        gl_write_texts(w, {{"date", &e.date},
-                           {"document", &e.document},
-                           {"explanation", &e.explanation},
-                           {"contra", &e.contra},
-                           {"debit", &e.debit},
-                           {"credit", &e.credit},
-                           {"balance", &e.balance},
-                           {"balanceSide", &e.balance_side}});
+        gl_write_texts(w, {{"date", e.date},
+                           {"document", e.document},
+                           {"explanation", e.explanation},
+                           {"contra", e.contra},
+                           {"debit", e.debit},
+                           {"credit", e.credit},
+                           {"balance", e.balance},
+                           {"balanceSide", e.balance_side}});
         if (e.amount_fx_foreign) {
           w.key("amountFxForeign");
           w.string(*e.amount_fx_foreign);
@@ -154,27 +168,27 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
         w.end_object();
       });
   std::size_t bytes = 2 + cards.size() * 256;
-  for (const auto& [account, text] : entries) bytes += text.size();
+  for (const auto& [account, text] : entries.of) bytes += text.size();
   JsonTextWriter w;
   w.reserve(bytes);
   w.begin_array();
   for (const auto& c : cards) {
     w.begin_object();
-    gl_write_texts(w, {{"accountCode", &c.account_code},
-                       {"accountName", &c.account_name},
-                       {"openingDebit", &c.opening_debit},
-                       {"openingCredit", &c.opening_credit}});
+    gl_write_texts(w, {{"accountCode", c.account_code},
+                       {"accountName", c.account_name},
+                       {"openingDebit", c.opening_debit},
+                       {"openingCredit", c.opening_credit}});
     w.key("entries");
     w.begin_array();
-    if (auto it = entries.find(c.account_code); it != entries.end()) {
+    if (auto it = entries.of.find(c.account_code); it != entries.of.end()) {
       w.append_values(it->second);
       it->second = JsonTextWriter();  // its text is in the answer now
     }
     w.end_array();
-    gl_write_texts(w, {{"totalDebit", &c.total_debit},
-                       {"totalCredit", &c.total_credit},
-                       {"closingDebit", &c.closing_debit},
-                       {"closingCredit", &c.closing_credit}});
+    gl_write_texts(w, {{"totalDebit", c.total_debit},
+                       {"totalCredit", c.total_credit},
+                       {"closingDebit", c.closing_debit},
+                       {"closingCredit", c.closing_credit}});
     w.end_object();
   }
   w.end_array();
@@ -203,21 +217,21 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
   w.begin_array();
   const auto reg =
       db::gl::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
-                                    [&](const db::gl::JournalRegisterRow& r) {
+                                    [&](const db::gl::JournalRegisterRowView& r) {
                                       w.begin_object();
                                       w.key("nrCrt");
                                       w.integer(r.nr_crt);
-                                      gl_write_texts(w, {{"date", &r.date},
-                                                         {"document", &r.document},
-                                                         {"explanation", &r.explanation},
-                                                         {"debitAccount", &r.debit_account},
-                                                         {"creditAccount", &r.credit_account},
-                                                         {"debit", &r.debit},
-                                                         {"credit", &r.credit}});
+                                      gl_write_texts(w, {{"date", r.date},
+                                                         {"document", r.document},
+                                                         {"explanation", r.explanation},
+                                                         {"debitAccount", r.debit_account},
+                                                         {"creditAccount", r.credit_account},
+                                                         {"debit", r.debit},
+                                                         {"credit", r.credit}});
                                       w.end_object();
                                     });
   w.end_array();
-  gl_write_texts(w, {{"totalDebit", &reg.total_debit}, {"totalCredit", &reg.total_credit}});
+  gl_write_texts(w, {{"totalDebit", reg.total_debit}, {"totalCredit", reg.total_credit}});
   w.key("balanced");
   w.boolean(reg.balanced);
   w.end_object();

@@ -143,47 +143,48 @@ JsonText list_manual_journals(const AppState& state, const ManualListArgs& args)
   if (!manual_real_date(args.period_to))
     throw AppError::validation(
         fmt::format(fmt::runtime(kManualBadRangeDate), "Data de sfârșit", args.period_to));
-  const auto notes =
-      db::gl::list_manual_journals(state.pool(), args.company_id, args.period_from, args.period_to);
-  // Written straight as text, as the tree would write it: a month's notes make megabytes.
-  std::size_t bytes = 2;
-  for (const auto& n : notes) bytes += 200 + n.lines.size() * 110;
+  // Written straight as text as each note is read, as the tree would write it: a month's
+  // notes make megabytes.
   JsonTextWriter w;
-  w.reserve(bytes);
+  w.reserve(1 << 16);
   w.begin_array();
-  for (const auto& n : notes) {
-    w.begin_object();
-    w.key("sourceId");
-    w.string(n.source_id);
-    w.key("journalId");
-    w.string(n.journal_id);
-    w.key("date");
-    w.string(n.date);
-    w.key("description");
-    w.string(n.description);
-    w.key("lines");
-    w.begin_array();
-    for (const auto& l : n.lines) {
-      w.begin_object();
-      w.key("accountCode");
-      w.string(l.account_code);
-      w.key("accountName");
-      w.optional_string(l.account_name);
-      w.key("debit");
-      w.string(l.debit);
-      w.key("credit");
-      w.string(l.credit);
-      w.end_object();
-    }
-    w.end_array();
-    w.key("totalDebit");
-    w.string(n.total_debit);
-    w.key("totalCredit");
-    w.string(n.total_credit);
-    w.end_object();
-  }
+  db::gl::list_manual_journals_each(state.pool(), args.company_id, args.period_from, args.period_to,
+                                    [&](const db::gl::ManualJournalView& n) {
+                                      w.begin_object();
+                                      w.key("sourceId");
+                                      w.string(n.source_id);
+                                      w.key("journalId");
+                                      w.string(n.journal_id);
+                                      w.key("date");
+                                      w.string(n.date);
+                                      w.key("description");
+                                      w.string(n.description);
+                                      w.key("lines");
+                                      w.begin_array();
+                                      for (const auto& l : n.lines) {
+                                        w.begin_object();
+                                        w.key("accountCode");
+                                        w.string(l.account_code);
+                                        w.key("accountName");
+                                        w.optional_string(l.account_name);
+                                        w.key("debit");
+                                        w.string(l.debit);
+                                        w.key("credit");
+                                        w.string(l.credit);
+                                        w.end_object();
+                                      }
+                                      w.end_array();
+                                      w.key("totalDebit");
+                                      w.string(n.total_debit);
+                                      w.key("totalCredit");
+                                      w.string(n.total_credit);
+                                      w.end_object();
+                                    });
   w.end_array();
-  if (!w.ok()) return JsonText::of_tree(util::encode_json(notes));
+  // A text the tree refuses to write: answered through the tree, so the refusal is its own.
+  if (!w.ok())
+    return JsonText::of_tree(util::encode_json(db::gl::list_manual_journals(
+        state.pool(), args.company_id, args.period_from, args.period_to)));
   return JsonText::written(w.take());
 }
 

@@ -69,6 +69,23 @@ Decimal round2(const Decimal& value) {
 
 std::string fixed2(const Decimal& value) { return gl_money_text(value); }
 
+std::optional<std::int64_t> plain_bani(std::string_view text) {
+  const std::size_t n = text.size();
+  const std::size_t sign = n > 0 && text[0] == '-' ? 1 : 0;
+  auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (!(n >= sign + 4 && n - sign - 3 <= 16 && text[n - 3] == '.' && digit(n - 2) && digit(n - 1) &&
+        (text[sign] != '0' || n - sign == 4)))
+    return std::nullopt;
+  std::int64_t units = 0;
+  for (std::size_t i = sign; i < n; ++i) {
+    if (i == n - 3) continue;
+    if (!digit(i)) return std::nullopt;
+    units = units * 10 + (text[i] - '0');
+  }
+  if (sign && units == 0) return std::nullopt;  // "-0.00" is written "0.00"
+  return sign ? -units : units;
+}
+
 Decimal sum_column(const Statement& st, int column) {
   return Decimal::parse(st.text(column)).value_or(Decimal());
 }

@@ -34,6 +34,10 @@ std::int64_t rate_key(const Decimal& rate);
 // Amount × 100 rounded half away from zero; 0 when it does not fit.
 std::int64_t bani(const Decimal& amount);
 
+// The amount in bani of plain two-decimal text, as the ledger writes its amounts ("1234.50",
+// "-0.05": no leading zero, up to 16 integer digits); nullopt for any other text.
+std::optional<std::int64_t> plain_bani(std::string_view text);
+
 // A `gl_sum` the database gave as exact text; NULL (no rows) gives 0.
 Decimal sum_column(const Statement& st, int column);
 

@@ -1,9 +1,10 @@
 #include "db/gl/manual_notes.hpp"
 
 #include <algorithm>
-#include <tuple>
 #include <unordered_map>
 
+#include "db/gl/amounts.hpp"
+#include "db/gl/day_texts.hpp"
 #include "db/gl/reports.hpp"
 #include "util/decimal.hpp"
 
@@ -27,68 +28,110 @@ constexpr const char* kManualNotesWithLines =
     "j.source_type DESC, j.source_id DESC, j.description DESC, j.rowid DESC, e.record_id";
 
 // A stored amount that is no number counts as zero in the totals.
-Decimal amount(const std::string& text) {
+Decimal manual_amount(std::string_view text) {
+  if (const auto units = plain_bani(text)) return Decimal::from_scaled(*units, 2);
   return Decimal::parse_with_exponent(text).value_or(Decimal());
 }
 
 }  // namespace
 
-std::vector<ManualJournal> list_manual_journals(Pool& pool, std::string_view company_id,
-                                                std::string_view from, std::string_view to) {
+void list_manual_journals_each(Pool& pool, std::string_view company_id, std::string_view from,
+                               std::string_view to,
+                               const std::function<void(const ManualJournalView&)>& note) {
   auto conn = pool.acquire();
   // The chart's names, read once instead of looked up for every line.
   const auto chart = account_names(*conn, company_id);
-  std::vector<ManualJournal> notes;
-  std::vector<std::string> ids;  // of the day's notes, beside them from `day_first` on
-  std::size_t day_first = 0;
+  struct Line {
+    DayText account, debit, credit;
+    const std::string* name = nullptr;
+  };
+  struct Note {
+    DayText id, source_id, journal_id, description;
+    std::size_t first = 0, end = 0;
+    Decimal debit, credit;
+  };
+  DayTexts texts;
+  std::vector<Line> lines;
+  std::vector<Note> notes;  // of the day being read
+  std::string date;
+  std::string code;
+  std::vector<ManualJournalLineView> shown;
   // A day's notes show by source id, then note.
   auto close_day = [&] {
-    std::vector<std::size_t> order(ids.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto shown_before = [&](std::size_t a, std::size_t b) {
-      return std::tie(notes[day_first + a].source_id, ids[a]) <
-             std::tie(notes[day_first + b].source_id, ids[b]);
+    auto shown_before = [&](const Note& a, const Note& b) {
+      const auto as = texts.view(a.source_id), bs = texts.view(b.source_id);
+      if (as != bs) return as < bs;
+      return texts.view(a.id) < texts.view(b.id);
     };
-    if (!std::is_sorted(order.begin(), order.end(), shown_before)) {
-      std::sort(order.begin(), order.end(), shown_before);
-      std::vector<ManualJournal> day;
-      day.reserve(order.size());
-      for (std::size_t i : order) day.push_back(std::move(notes[day_first + i]));
-      std::move(day.begin(), day.end(), notes.begin() + static_cast<long>(day_first));
+    if (!std::is_sorted(notes.begin(), notes.end(), shown_before))
+      std::sort(notes.begin(), notes.end(), shown_before);
+    for (const Note& n : notes) {
+      shown.clear();
+      for (std::size_t i = n.first; i < n.end; ++i) {
+        const Line& l = lines[i];
+        shown.push_back({texts.view(l.account),
+                         l.name ? std::optional<std::string_view>(*l.name) : std::nullopt,
+                         texts.view(l.debit), texts.view(l.credit)});
+      }
+      const std::string debit = n.debit.to_string(), credit = n.credit.to_string();
+      note({texts.view(n.source_id), texts.view(n.journal_id), date, texts.view(n.description),
+            shown, debit, credit});
     }
-    ids.clear();
-    day_first = notes.size();
-  };
-  Decimal debit, credit;
-  auto close_note = [&] {
-    if (notes.empty()) return;
-    notes.back().total_debit = debit.to_string();
-    notes.back().total_credit = credit.to_string();
-    debit = credit = Decimal();
+    notes.clear();
+    lines.clear();
+    texts.clear();
   };
   auto st = conn->prepare(kManualNotesWithLines);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   while (st.step()) {
     const std::string_view id = st.optional_text_view(0).value_or("");
-    if (ids.empty() || ids.back() != id) {
-      close_note();
-      if (!ids.empty() && notes[day_first].date != st.optional_text_view(3).value_or(""))
-        close_day();
-      ids.emplace_back(id);
-      notes.push_back({st.text(1), st.text(2), st.text(3), st.text(4), {}, {}, {}});
+    if (notes.empty() || texts.view(notes.back().id) != id) {
+      const std::string_view on = st.optional_text_view(3).value_or("");
+      if (!notes.empty() && date != on) close_day();
+      if (notes.empty()) date = on;
+      const DayText key = texts.add(id);
+      const DayText source = texts.add(st.optional_text_view(1).value_or(""));
+      const DayText journal = texts.add(st.optional_text_view(2).value_or(""));
+      const DayText description = texts.add(st.optional_text_view(4).value_or(""));
+      notes.push_back({key, source, journal, description, lines.size(), lines.size(), {}, {}});
     }
     if (st.is_null(5)) continue;
-    std::string code = st.text(5);
+    Line& l = lines.emplace_back();
+    code = st.optional_text_view(5).value_or("");
+    l.account = texts.add(code);
     auto name = chart.find(code);
-    notes.back().lines.push_back(
-        {std::move(code),
-         name == chart.end() ? std::nullopt : std::optional<std::string>(name->second), st.text(6),
-         st.text(7)});
-    debit += amount(notes.back().lines.back().debit);
-    credit += amount(notes.back().lines.back().credit);
+    if (name != chart.end()) l.name = &name->second;
+    const std::string_view debit = st.optional_text_view(6).value_or("");
+    const std::string_view credit = st.optional_text_view(7).value_or("");
+    l.debit = texts.add(debit);
+    l.credit = texts.add(credit);
+    Note& n = notes.back();
+    n.debit += manual_amount(debit);
+    n.credit += manual_amount(credit);
+    n.end = lines.size();
   }
-  close_note();
-  close_day();
+  if (!notes.empty()) close_day();
+}
+
+std::vector<ManualJournal> list_manual_journals(Pool& pool, std::string_view company_id,
+                                                std::string_view from, std::string_view to) {
+  std::vector<ManualJournal> notes;
+  list_manual_journals_each(pool, company_id, from, to, [&](const ManualJournalView& n) {
+    ManualJournal out{std::string(n.source_id),
+                      std::string(n.journal_id),
+                      std::string(n.date),
+                      std::string(n.description),
+                      {},
+                      std::string(n.total_debit),
+                      std::string(n.total_credit)};
+    out.lines.reserve(n.lines.size());
+    for (const auto& l : n.lines)
+      out.lines.push_back(
+          {std::string(l.account_code),
+           l.account_name ? std::optional<std::string>(*l.account_name) : std::nullopt,
+           std::string(l.debit), std::string(l.credit)});
+    notes.push_back(std::move(out));
+  });
   return notes;
 }
 

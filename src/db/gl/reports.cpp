@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <map>
-#include <span>
-#include <tuple>
 #include <unordered_map>
 
 #include "db/gl/amounts.hpp"
+#include "db/gl/day_texts.hpp"
 #include "db/gl/posting.hpp"
 #include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
@@ -38,13 +37,19 @@ constexpr const char* kOpeningAll =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
     "GROUP BY e.account_code ORDER BY e.account_code";
-// The day totals before a date summed per account by the database, with whether each sum
-// is exact: no odd line, no sum that left the integers (an integer sum that would overflow
-// fails the statement).
-constexpr const char* kOpeningDayTotals =
-    "SELECT account_code, sum(odd_lines) = 0 AND typeof(sum(debit_bani)) = 'integer' AND "
+// The day totals before a date, account by account: each account's days are one run of
+// the key, summed without testing every day of the company against the date. The first
+// account, then each next one.
+constexpr const char* kOpeningFirstAccount =
+    "SELECT min(account_code) FROM gl_day_totals WHERE company_id = ?1";
+constexpr const char* kOpeningNextAccount =
+    "SELECT min(account_code) FROM gl_day_totals WHERE company_id = ?1 AND account_code > ?2";
+// An integer sum that would overflow fails the statement; one that left the integers, or a
+// day with an odd line, makes the sums inexact there.
+constexpr const char* kOpeningAccountDays =
+    "SELECT count(*), sum(odd_lines) = 0 AND typeof(sum(debit_bani)) = 'integer' AND "
     "typeof(sum(credit_bani)) = 'integer', sum(debit_bani), sum(credit_bani) FROM gl_day_totals "
-    "WHERE company_id = ?1 AND transaction_date < ?2 GROUP BY account_code";
+    "WHERE company_id = ?1 AND account_code = ?2 AND transaction_date < ?3";
 // A partner's lines carry its fiscal code; an individual customer without one is known by
 // its partner id alone (?4, NULL for a partner with a code).
 constexpr const char* kOpeningPartner =
@@ -82,16 +87,16 @@ constexpr const char* kUncodedCustomer =
   "j.description, j.rowid"
 constexpr const char* kLinesAll =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, "
-    "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code, j.transaction_id "
+    ", j.description, j.transaction_id, "
+    "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
 // The same with each line's partner (its fiscal code, then its customer id) after them.
 constexpr const char* kLinesPartner =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, "
-    "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code, j.transaction_id, "
+    ", j.description, j.transaction_id, "
+    "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code, "
     "e.partner_cui, e.customer_id FROM gl_journal j "
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
@@ -101,9 +106,8 @@ constexpr const char* kLinesPartner =
 // The register's lines in the same index order; the caller puts each day's notes by number
 // and note, as the cards do.
 constexpr const char* kGlReportsRegister =
-    "SELECT j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, "
-    "e.account_code, e.debit, e.credit, e.journal_pk, j.transaction_id FROM gl_journal j "
+    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
+    ", j.description, j.transaction_id, e.account_code, e.debit, e.credit FROM gl_journal j "
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
@@ -112,30 +116,19 @@ constexpr const char* kGlReportsRegister =
 
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
 
-// A stored amount with its text as the reports show it. Plain two-decimal text ("1234.50",
-// "-0.05", no leading zero, up to 16 integer digits) already is that text; any other text is
-// read as parse_gl_money reads it (a warning for one that is no number) and written again.
+// A stored amount with its text as the reports show it. Plain two-decimal text already is
+// that text; any other text is read as parse_gl_money reads it (a warning for one that is
+// no number) and written again.
 struct ReportsAmount {
   Decimal value;
-  std::string text;
+  DayText text;
 };
 
-ReportsAmount reports_amount(std::string_view stored) {
-  const std::size_t n = stored.size();
-  const std::size_t sign = n > 0 && stored[0] == '-' ? 1 : 0;
-  auto digit = [&](std::size_t i) { return stored[i] >= '0' && stored[i] <= '9'; };
-  bool plain = n >= sign + 4 && n - sign - 3 <= 16 && stored[n - 3] == '.' && digit(n - 2) &&
-               digit(n - 1) && (stored[sign] != '0' || n - sign == 4);
-  std::int64_t units = 0;
-  for (std::size_t i = sign; plain && i < n; ++i) {
-    if (i == n - 3) continue;
-    plain = digit(i);
-    units = units * 10 + (stored[i] - '0');
-  }
-  if (plain && !(sign && units == 0))
-    return {Decimal::from_scaled(sign ? -units : units, 2), std::string(stored)};
+ReportsAmount reports_amount(std::string_view stored, DayTexts& texts) {
+  if (const auto units = plain_bani(stored))
+    return {Decimal::from_scaled(*units, 2), texts.add(stored)};
   const Decimal value = parse_gl_money(stored);
-  return {value, gl_reports_money(value)};
+  return {value, texts.add(gl_reports_money(value))};
 }
 
 std::string gl_reports_name_of(const std::unordered_map<std::string, std::string>& names,
@@ -144,26 +137,65 @@ std::string gl_reports_name_of(const std::unordered_map<std::string, std::string
   return it == names.end() ? code : it->second;
 }
 
-std::string document_of(const std::string& journal, const std::string& number) {
-  return util::trim(journal + " " + number);
+DayText document_of(std::string_view journal, std::string_view number, DayTexts& texts) {
+  std::string joined;
+  joined.reserve(journal.size() + 1 + number.size());
+  joined.append(journal).append(" ").append(number);
+  return texts.add(util::trim(joined));
 }
 
 // A note of the day being read: its run [first, end) among the day's lines, with the
 // number and the key by which a day's notes are shown.
 struct ReportsDayNote {
-  std::string order, note;
+  DayText order, note;
   std::size_t first = 0, end = 0;
-  std::size_t head = 0;  // where the note's own fields are kept, for a caller that keeps them
+  DayText document, description;
 };
 
-// Puts a day's notes in the order shown, by number and then note; false when they were.
-bool reports_order_day(std::vector<ReportsDayNote>& notes) {
-  auto shown_before = [](const ReportsDayNote& a, const ReportsDayNote& b) {
-    return std::tie(a.order, a.note) < std::tie(b.order, b.note);
+// Puts a day's notes in the order shown, by number and then note.
+void reports_order_day(std::vector<ReportsDayNote>& notes, const DayTexts& texts) {
+  auto shown_before = [&](const ReportsDayNote& a, const ReportsDayNote& b) {
+    const auto ao = texts.view(a.order), bo = texts.view(b.order);
+    if (ao != bo) return ao < bo;
+    return texts.view(a.note) < texts.view(b.note);
   };
-  if (std::is_sorted(notes.begin(), notes.end(), shown_before)) return false;
-  std::sort(notes.begin(), notes.end(), shown_before);
-  return true;
+  if (!std::is_sorted(notes.begin(), notes.end(), shown_before))
+    std::sort(notes.begin(), notes.end(), shown_before);
+}
+
+// Reads a range's lines, in index order note by note, and hands over each day's notes in
+// the order shown with the day's date, their texts in `texts`; `line` reads each line's
+// own columns from 6 on. Columns 0 to 5: the note's key, date, journal, document,
+// description and number.
+template <class Line>
+void reports_read_days(Statement& st, DayTexts& texts, std::vector<Line>& lines,
+                       std::vector<ReportsDayNote>& notes, const std::function<void(Line&)>& line,
+                       const std::function<void(std::string_view date)>& day) {
+  std::string date;  // of the day being read
+  while (st.step()) {
+    const std::string_view pk = st.optional_text_view(0).value_or("");
+    if (notes.empty() || texts.view(notes.back().note) != pk) {
+      const std::string_view on = st.optional_text_view(1).value_or("");
+      if (!notes.empty() && date != on) {
+        reports_order_day(notes, texts);
+        day(date);
+        lines.clear();
+        notes.clear();
+        texts.clear();
+      }
+      if (notes.empty()) date = on;
+      const DayText number = texts.add(st.optional_text_view(5).value_or(""));
+      const DayText id = texts.add(pk);
+      const DayText document = document_of(st.optional_text_view(2).value_or(""),
+                                           st.optional_text_view(3).value_or(""), texts);
+      const DayText description = texts.add(st.optional_text_view(4).value_or(""));
+      notes.push_back({number, id, lines.size(), lines.size(), document, description});
+    }
+    line(lines.emplace_back());
+    notes.back().end = lines.size();
+  }
+  reports_order_day(notes, texts);
+  day(date);
 }
 
 bool less_than_ban(const Decimal& a, const Decimal& b) {
@@ -176,13 +208,24 @@ std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::str
                                                       std::string_view from) {
   std::unordered_map<std::string, Decimal> opening;
   try {
-    auto st = conn.prepare(kOpeningDayTotals);
-    st.bind(1, company_id).bind(2, from);
+    auto first = conn.prepare(kOpeningFirstAccount);
+    first.bind(1, company_id);
+    std::optional<std::string> code;
+    if (first.step()) code = first.optional_text(0);
+    auto next = conn.prepare(kOpeningNextAccount);
+    auto days = conn.prepare(kOpeningAccountDays);
     bool exact = true;
-    while (exact && st.step()) {
-      exact = st.int64(1) != 0;
-      opening[st.text(0)] =
-          Decimal::from_scaled(st.int64(2), 2) - Decimal::from_scaled(st.int64(3), 2);
+    while (exact && code) {
+      days.reset();
+      days.bind(1, company_id).bind(2, *code).bind(3, from);
+      if (days.step() && days.int64(0) > 0) {
+        exact = days.int64(1) != 0;
+        opening[*code] =
+            Decimal::from_scaled(days.int64(2), 2) - Decimal::from_scaled(days.int64(3), 2);
+      }
+      next.reset();
+      next.bind(1, company_id).bind(2, *code);
+      code = next.step() ? next.optional_text(0) : std::nullopt;
     }
     if (exact) return opening;
   } catch (const AppError& e) {
@@ -193,12 +236,6 @@ std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::str
   st.bind(1, company_id).bind(2, from);
   while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
   return opening;
-}
-
-std::unordered_map<std::string, std::string> account_names(Pool& pool,
-                                                           std::string_view company_id) {
-  auto conn = pool.acquire();
-  return gl::account_names(*conn, company_id);
 }
 
 }  // namespace
@@ -303,124 +340,130 @@ TrialBalance load_account_balances(Connection& connection, std::string_view comp
 std::vector<AccountLedger> account_ledger_each(
     Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
     const std::optional<std::string>& partner,
-    const std::function<void(const std::string& account, AccountLedgerEntry&)>& entry) {
-  const auto names = account_names(pool, company_id);
+    const std::function<void(std::string_view account, const AccountLedgerEntryView&)>& entry) {
+  auto conn = pool.acquire();
+  // The openings and the lines of one state of the books.
+  Transaction snapshot(*conn, Transaction::Mode::Deferred);
+  const auto names = account_names(*conn, company_id);
   std::optional<std::string> uncoded;  // the partner id of an individual without a code
   if (partner) {
-    auto conn = pool.acquire();
     auto st = conn->prepare(kUncodedCustomer);
     st.bind(1, company_id).bind(2, *partner);
     if (st.step()) uncoded = util::format_saft_partner_id(st.text(0), "");
   }
   std::unordered_map<std::string, Decimal> opening;
   if (partner) {
-    auto conn = pool.acquire();
     auto st = conn->prepare(kOpeningPartner);
     st.bind(1, company_id).bind(2, from).bind(3, *partner).bind(4, uncoded);
     while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
   } else {
-    auto conn = pool.acquire();
     opening = net_openings(*conn, company_id, from);
   }
-  // What a note shows on every card its lines reach, and one line of it.
-  struct Head {
-    std::string date, document, description;
-  };
+  // One line of a note; `shown` when it goes on a card (with a partner, only its lines).
   struct Line {
-    std::string account;
+    DayText account, fx, currency;
     ReportsAmount debit, credit;
-    std::optional<std::string> partner, fx, currency, customer;
+    bool shown = true, debit_side = false, credit_side = false;
   };
   struct Card {
     AccountLedger out;
     Decimal opening, running, debit, credit;
   };
   std::map<std::string, Card, std::less<>> cards;
-  auto card_of = [&](const std::string& code) -> Card& {
+  auto card_of = [&](std::string_view code) -> Card& {
     auto it = cards.find(code);
     if (it != cards.end()) return it->second;
     Card c;
-    c.out.account_code = code;
-    c.out.account_name = gl_reports_name_of(names, code);
-    auto o = opening.find(code);
+    c.out.account_code = std::string(code);
+    c.out.account_name = gl_reports_name_of(names, c.out.account_code);
+    auto o = opening.find(c.out.account_code);
     c.opening = o == opening.end() ? Decimal() : o->second;
     c.running = c.opening;
-    return cards.emplace(code, std::move(c)).first->second;
+    return cards.emplace(std::string(code), std::move(c)).first->second;
   };
   for (const auto& [code, net] : opening) card_of(code);
+  DayTexts texts;
+  std::vector<Line> lines;
+  std::vector<ReportsDayNote> notes;
+  // A side's first accounts, up to three distinct: enough to tell whether one other than a
+  // line's own remains.
+  struct Side {
+    std::string_view account[3];
+    int n = 0;
+    void add(std::string_view a) {
+      for (int i = 0; i < n; ++i)
+        if (account[i] == a) return;
+      if (n < 3) account[n++] = a;
+    }
+    // The contra account of a line of `own` on the other side: the one account there
+    // besides it, "%" for several, empty for none.
+    std::string_view contra(std::string_view own) const {
+      std::string_view only;
+      int others = 0;
+      for (int i = 0; i < n; ++i)
+        if (account[i] != own) {
+          only = account[i];
+          ++others;
+        }
+      return others > 1 ? std::string_view("%") : only;
+    }
+  };
   // Each note is entered on its cards whole, each line's contra account read from the other
-  // side of the note.
-  auto enter_note = [&](Head& head, std::span<Line> note) {
-    for (Line& l : note) {
-      if (partner && !(l.partner ? *l.partner == *partner : uncoded && l.customer == uncoded))
-        continue;
-      const bool debit = l.debit.value > 0;
-      const std::string* only = nullptr;
-      bool several = false;
-      for (std::size_t k = 0; k < note.size() && !several; ++k) {
-        const Line& o = note[k];
-        const bool other_side =
-            debit ? (!(o.debit.value > 0) && o.credit.value > 0) : o.debit.value > 0;
-        if (!other_side || o.account == l.account) continue;
-        if (!only)
-          only = &o.account;
-        else if (*only != o.account)
-          several = true;
-      }
-      std::string contra = several ? "%" : (only ? *only : std::string());
-      Card& c = card_of(l.account);
+  // side of the note: a debit line's from the credit lines, any other's from the debits.
+  auto enter_note = [&](std::string_view date, const ReportsDayNote& n) {
+    Side debits, credits;
+    for (std::size_t i = n.first; i < n.end; ++i) {
+      if (lines[i].debit_side) debits.add(texts.view(lines[i].account));
+      if (lines[i].credit_side) credits.add(texts.view(lines[i].account));
+    }
+    for (std::size_t i = n.first; i < n.end; ++i) {
+      const Line& l = lines[i];
+      if (!l.shown) continue;
+      const std::string_view account = texts.view(l.account);
+      Card& c = card_of(account);
       c.running += l.debit.value - l.credit.value;
       c.debit += l.debit.value;
       c.credit += l.credit.value;
-      AccountLedgerEntry e{head.date,
-                           head.document,
-                           head.description,
-                           std::move(contra),
-                           std::move(l.debit.text),
-                           std::move(l.credit.text),
-                           gl_reports_money(c.running.abs()),
-                           c.running.is_negative() ? "C" : "D",
-                           std::nullopt,
-                           std::nullopt};
-      if (l.fx && !util::trim(*l.fx).empty()) e.amount_fx_foreign = std::move(l.fx);
-      if (l.currency && !util::trim(*l.currency).empty()) e.currency_code = std::move(l.currency);
+      const std::string balance = gl_reports_money(c.running.abs());
+      AccountLedgerEntryView e{date,
+                               texts.view(n.document),
+                               texts.view(n.description),
+                               (l.debit_side ? credits : debits).contra(account),
+                               texts.view(l.debit.text),
+                               texts.view(l.credit.text),
+                               balance,
+                               c.running.is_negative() ? "C" : "D",
+                               std::nullopt,
+                               std::nullopt};
+      if (l.fx.present && !util::trim(texts.view(l.fx)).empty())
+        e.amount_fx_foreign = texts.view(l.fx);
+      if (l.currency.present && !util::trim(texts.view(l.currency)).empty())
+        e.currency_code = texts.view(l.currency);
       entry(c.out.account_code, e);
     }
   };
-  // One day's lines are held at a time, note by note; its notes go onto the cards by number,
-  // then note id, as a sort of the whole range would have put them.
-  std::vector<Line> day;
-  std::vector<Head> heads;  // of the day's notes, in the order read
-  std::vector<ReportsDayNote> notes;
-  auto enter_day = [&] {
-    reports_order_day(notes);
-    for (const auto& n : notes)
-      enter_note(heads[n.head], std::span<Line>(day.data() + n.first, n.end - n.first));
-    day.clear();
-    heads.clear();
-    notes.clear();
-  };
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    if (partner) st.bind(4, *partner).bind(5, uncoded);
-    while (st.step()) {
-      const std::string_view pk = st.optional_text_view(0).value_or("");
-      if (notes.empty() || notes.back().note != pk) {
-        const std::string_view date = st.optional_text_view(1).value_or("");
-        if (!heads.empty() && heads.front().date != date) enter_day();
-        notes.push_back({st.text(10), std::string(pk), day.size(), day.size(), heads.size()});
-        heads.push_back({std::string(date), document_of(st.text(2), st.text(3)), st.text(4)});
-      }
-      day.push_back({st.text(5), reports_amount(st.optional_text_view(6).value_or("")),
-                     reports_amount(st.optional_text_view(7).value_or("")),
-                     partner ? st.optional_text(11) : std::nullopt, st.optional_text(8),
-                     st.optional_text(9), partner ? st.optional_text(12) : std::nullopt});
-      notes.back().end = day.size();
-    }
-    enter_day();
-  }
+  auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  if (partner) st.bind(4, *partner).bind(5, uncoded);
+  reports_read_days<Line>(
+      st, texts, lines, notes,
+      [&](Line& l) {
+        l.account = texts.add(st.optional_text_view(6).value_or(""));
+        l.debit = reports_amount(st.optional_text_view(7).value_or(""), texts);
+        l.credit = reports_amount(st.optional_text_view(8).value_or(""), texts);
+        l.fx = texts.add_optional(st.optional_text_view(9));
+        l.currency = texts.add_optional(st.optional_text_view(10));
+        l.debit_side = l.debit.value > 0;
+        l.credit_side = !l.debit_side && l.credit.value > 0;
+        if (partner) {
+          const auto cui = st.optional_text_view(11);
+          const auto customer = st.optional_text_view(12);
+          l.shown = cui ? *cui == *partner : uncoded && customer && *customer == *uncoded;
+        }
+      },
+      [&](std::string_view date) {
+        for (const auto& n : notes) enter_note(date, n);
+      });
   std::vector<AccountLedger> out;
   out.reserve(cards.size());
   for (auto& [code, c] : cards) {
@@ -440,54 +483,58 @@ std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_i
                                           std::string_view from, std::string_view to,
                                           const std::optional<std::string>& partner) {
   std::unordered_map<std::string, std::vector<AccountLedgerEntry>> entries;
-  auto cards = account_ledger_each(pool, company_id, from, to, partner,
-                                   [&](const std::string& account, AccountLedgerEntry& e) {
-                                     entries[account].push_back(std::move(e));
-                                   });
+  auto optional_copy = [](const std::optional<std::string_view>& v) {
+    return v ? std::optional<std::string>(*v) : std::nullopt;
+  };
+  auto cards = account_ledger_each(
+      pool, company_id, from, to, partner,
+      [&](std::string_view account, const AccountLedgerEntryView& e) {
+        entries[std::string(account)].push_back(
+            {std::string(e.date), std::string(e.document), std::string(e.explanation),
+             std::string(e.contra), std::string(e.debit), std::string(e.credit),
+             std::string(e.balance), std::string(e.balance_side),
+             optional_copy(e.amount_fx_foreign), optional_copy(e.currency_code)});
+      });
   for (auto& c : cards) c.entries = std::move(entries[c.account_code]);
   return cards;
 }
 
-JournalRegister journal_register_each(Pool& pool, std::string_view company_id,
-                                      std::string_view from, std::string_view to,
-                                      const std::function<void(JournalRegisterRow&)>& row) {
+JournalRegister journal_register_each(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    const std::function<void(const JournalRegisterRowView&)>& row) {
   JournalRegister reg;
   Decimal debit_total, credit_total;
   auto conn = pool.acquire();
   auto st = conn->prepare(kGlReportsRegister);
   st.bind(1, company_id).bind(2, from).bind(3, to);
-  // One day's rows at a time, note by note; at the day's end they go out in the order the
-  // register shows its notes.
-  std::vector<JournalRegisterRow> day;
+  struct Line {
+    DayText account;
+    ReportsAmount debit, credit;
+  };
+  DayTexts texts;
+  std::vector<Line> lines;
   std::vector<ReportsDayNote> notes;
   std::int64_t n = 0;
-  auto close_day = [&] {
-    reports_order_day(notes);
-    for (const auto& note : notes)
-      for (std::size_t i = note.first; i < note.end; ++i) {
-        day[i].nr_crt = ++n;
-        row(day[i]);
-      }
-    day.clear();
-    notes.clear();
-  };
-  while (st.step()) {
-    const std::string_view pk = st.optional_text_view(7).value_or("");
-    if (notes.empty() || notes.back().note != pk) {
-      if (!notes.empty() && day.front().date != st.optional_text_view(0).value_or("")) close_day();
-      notes.push_back({st.text(8), std::string(pk), day.size(), day.size()});
-    }
-    ReportsAmount debit = reports_amount(st.optional_text_view(5).value_or(""));
-    ReportsAmount credit = reports_amount(st.optional_text_view(6).value_or(""));
-    debit_total += debit.value;
-    credit_total += credit.value;
-    const std::string account = st.text(4);
-    day.push_back({0, st.text(0), document_of(st.text(1), st.text(2)), st.text(3),
-                   debit.value > 0 ? account : "", credit.value > 0 ? account : "",
-                   std::move(debit.text), std::move(credit.text)});
-    notes.back().end = day.size();
-  }
-  close_day();
+  reports_read_days<Line>(
+      st, texts, lines, notes,
+      [&](Line& l) {
+        l.account = texts.add(st.optional_text_view(6).value_or(""));
+        l.debit = reports_amount(st.optional_text_view(7).value_or(""), texts);
+        l.credit = reports_amount(st.optional_text_view(8).value_or(""), texts);
+        debit_total += l.debit.value;
+        credit_total += l.credit.value;
+      },
+      [&](std::string_view date) {
+        for (const auto& note : notes)
+          for (std::size_t i = note.first; i < note.end; ++i) {
+            const Line& l = lines[i];
+            const std::string_view account = texts.view(l.account);
+            row({++n, date, texts.view(note.document), texts.view(note.description),
+                 l.debit.value > 0 ? account : std::string_view(),
+                 l.credit.value > 0 ? account : std::string_view(), texts.view(l.debit.text),
+                 texts.view(l.credit.text)});
+          }
+      });
   reg.balanced = less_than_ban(debit_total, credit_total);
   reg.total_debit = gl_reports_money(debit_total);
   reg.total_credit = gl_reports_money(credit_total);
@@ -497,8 +544,13 @@ JournalRegister journal_register_each(Pool& pool, std::string_view company_id,
 JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
                                  std::string_view to) {
   std::vector<JournalRegisterRow> rows;
-  JournalRegister reg = journal_register_each(
-      pool, company_id, from, to, [&](JournalRegisterRow& r) { rows.push_back(std::move(r)); });
+  JournalRegister reg =
+      journal_register_each(pool, company_id, from, to, [&](const JournalRegisterRowView& r) {
+        rows.push_back({r.nr_crt, std::string(r.date), std::string(r.document),
+                        std::string(r.explanation), std::string(r.debit_account),
+                        std::string(r.credit_account), std::string(r.debit),
+                        std::string(r.credit)});
+      });
   reg.rows = std::move(rows);
   return reg;
 }

@@ -54,12 +54,18 @@ std::unordered_map<std::string, std::string> account_names(Connection& conn,
 std::vector<AccountLedger> account_ledger(Pool& pool, std::string_view company_id,
                                           std::string_view from, std::string_view to,
                                           const std::optional<std::string>& partner);
+// An entry as it is made, its texts valid only while it is handed over.
+struct AccountLedgerEntryView {
+  std::string_view date, document, explanation, contra, debit, credit, balance, balance_side;
+  std::optional<std::string_view> amount_fx_foreign, currency_code;
+};
 // The same, each entry handed to `entry` with its card's account as it is made (in the
-// order of that card) instead of kept: the cards come back without entries.
+// order of that card) instead of kept: the cards come back without entries. Everything is
+// read in one snapshot of the books.
 std::vector<AccountLedger> account_ledger_each(
     Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
     const std::optional<std::string>& partner,
-    const std::function<void(const std::string& account, AccountLedgerEntry&)>& entry);
+    const std::function<void(std::string_view account, const AccountLedgerEntryView&)>& entry);
 
 struct JournalRegisterRow {
   std::int64_t nr_crt = 0;
@@ -74,10 +80,15 @@ struct JournalRegister {
 
 JournalRegister journal_register(Pool& pool, std::string_view company_id, std::string_view from,
                                  std::string_view to);
+// A row as it is made, its texts valid only while it is handed over.
+struct JournalRegisterRowView {
+  std::int64_t nr_crt = 0;
+  std::string_view date, document, explanation, debit_account, credit_account, debit, credit;
+};
 // The same, each row handed to `row` in the register's order (numbered) instead of kept: only
 // a day's rows are held at a time, and the answer has the totals and no rows.
-JournalRegister journal_register_each(Pool& pool, std::string_view company_id,
-                                      std::string_view from, std::string_view to,
-                                      const std::function<void(JournalRegisterRow&)>& row);
+JournalRegister journal_register_each(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    const std::function<void(const JournalRegisterRowView&)>& row);
 
 }  // namespace tovanel::db::gl
