@@ -288,6 +288,31 @@ TEST(AccountCard, NamesTheContraAccountAndRunsTheBalance) {
   EXPECT_EQ(partner[0].closing_debit, "690.00");
 }
 
+// A line's contra account is the one account on the other side besides its own: a note
+// whose other side repeats the line's account beside one, two or three others.
+TEST(AccountCard, ContraLooksPastTheLinesOwnAccount) {
+  tovanel::testing::LedgerDb db;
+  note(db, "m1", "2025-01-10",
+       {{"473", reports_d("30"), 0}, {"473", 0, reports_d("10")}, {"5311", 0, reports_d("20")}});
+  note(db, "m2", "2025-01-11",
+       {{"473", reports_d("30"), 0},
+        {"473", 0, reports_d("10")},
+        {"5311", 0, reports_d("10")},
+        {"5121", 0, reports_d("10")}});
+  note(db, "m3", "2025-01-12",
+       {{"401", reports_d("40"), 0},
+        {"401", 0, reports_d("10")},
+        {"5311", 0, reports_d("10")},
+        {"5121", 0, reports_d("10")},
+        {"5125", 0, reports_d("10")}});
+  std::map<std::string, std::vector<std::string>> seen;
+  for (const auto& c : account_ledger(*db.pool, "c1", "2025-01-01", "2025-01-31", std::nullopt))
+    for (const auto& e : c.entries) seen[c.account_code].push_back(e.document + " " + e.contra);
+  EXPECT_EQ(seen["473"], (std::vector<std::string>{"NC m1 5311", "NC m1 ", "NC m2 %", "NC m2 "}));
+  EXPECT_EQ(seen["401"], (std::vector<std::string>{"NC m3 %", "NC m3 "}));
+  EXPECT_EQ(seen["5311"], (std::vector<std::string>{"NC m1 473", "NC m2 473", "NC m3 401"}));
+}
+
 // A card's opening is what the earlier lines' texts sum to: from the day totals where they
 // are exact, from the texts where a day holds an odd amount or a total left the integers.
 TEST(AccountCard, OpeningsAreTheSumOfEveryEarlierLine) {
