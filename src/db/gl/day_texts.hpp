@@ -3,10 +3,12 @@
 // string each: a month's lines are tens of thousands of short texts. A text is known by its
 // place and read back once the day is complete (the buffer may move as it grows).
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovanel::db::gl {
 
@@ -31,5 +33,18 @@ class DayTexts {
  private:
   std::string buffer_;
 };
+
+// Puts a day's records in the order of two of their texts, `first` and then `second`.
+template <class Record>
+void order_by_texts(std::vector<Record>& records, const DayTexts& texts, DayText Record::*first,
+                    DayText Record::*second) {
+  auto before = [&](const Record& a, const Record& b) {
+    const std::string_view af = texts.view(a.*first), bf = texts.view(b.*first);
+    if (af != bf) return af < bf;
+    return texts.view(a.*second) < texts.view(b.*second);
+  };
+  if (!std::is_sorted(records.begin(), records.end(), before))
+    std::sort(records.begin(), records.end(), before);
+}
 
 }  // namespace tovanel::db::gl

@@ -58,13 +58,7 @@ void list_manual_journals_each(Pool& pool, std::string_view company_id, std::str
   std::vector<ManualJournalLineView> shown;
   // A day's notes show by source id, then note.
   auto close_day = [&] {
-    auto shown_before = [&](const Note& a, const Note& b) {
-      const auto as = texts.view(a.source_id), bs = texts.view(b.source_id);
-      if (as != bs) return as < bs;
-      return texts.view(a.id) < texts.view(b.id);
-    };
-    if (!std::is_sorted(notes.begin(), notes.end(), shown_before))
-      std::sort(notes.begin(), notes.end(), shown_before);
+    order_by_texts(notes, texts, &Note::source_id, &Note::id);
     for (const Note& n : notes) {
       shown.clear();
       for (std::size_t i = n.first; i < n.end; ++i) {

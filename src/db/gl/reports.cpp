@@ -144,6 +144,20 @@ DayText document_of(std::string_view journal, std::string_view number, DayTexts&
   return texts.add(util::trim(joined));
 }
 
+// A line's account and amounts, columns 6 to 8 of the reads below.
+struct ReportsLine {
+  DayText account;
+  ReportsAmount debit, credit;
+};
+
+ReportsLine reports_line(const Statement& st, DayTexts& texts) {
+  ReportsLine l;
+  l.account = texts.add(st.optional_text_view(6).value_or(""));
+  l.debit = reports_amount(st.optional_text_view(7).value_or(""), texts);
+  l.credit = reports_amount(st.optional_text_view(8).value_or(""), texts);
+  return l;
+}
+
 // A note of the day being read: its run [first, end) among the day's lines, with the
 // number and the key by which a day's notes are shown.
 struct ReportsDayNote {
@@ -151,17 +165,6 @@ struct ReportsDayNote {
   std::size_t first = 0, end = 0;
   DayText document, description;
 };
-
-// Puts a day's notes in the order shown, by number and then note.
-void reports_order_day(std::vector<ReportsDayNote>& notes, const DayTexts& texts) {
-  auto shown_before = [&](const ReportsDayNote& a, const ReportsDayNote& b) {
-    const auto ao = texts.view(a.order), bo = texts.view(b.order);
-    if (ao != bo) return ao < bo;
-    return texts.view(a.note) < texts.view(b.note);
-  };
-  if (!std::is_sorted(notes.begin(), notes.end(), shown_before))
-    std::sort(notes.begin(), notes.end(), shown_before);
-}
 
 // Reads a range's lines, in index order note by note, and hands over each day's notes in
 // the order shown with the day's date, their texts in `texts`; `line` reads each line's
@@ -177,7 +180,7 @@ void reports_read_days(Statement& st, DayTexts& texts, std::vector<Line>& lines,
     if (notes.empty() || texts.view(notes.back().note) != pk) {
       const std::string_view on = st.optional_text_view(1).value_or("");
       if (!notes.empty() && date != on) {
-        reports_order_day(notes, texts);
+        order_by_texts(notes, texts, &ReportsDayNote::order, &ReportsDayNote::note);
         day(date);
         lines.clear();
         notes.clear();
@@ -194,7 +197,7 @@ void reports_read_days(Statement& st, DayTexts& texts, std::vector<Line>& lines,
     line(lines.emplace_back());
     notes.back().end = lines.size();
   }
-  reports_order_day(notes, texts);
+  order_by_texts(notes, texts, &ReportsDayNote::order, &ReportsDayNote::note);
   day(date);
 }
 
@@ -360,9 +363,8 @@ std::vector<AccountLedger> account_ledger_each(
     opening = net_openings(*conn, company_id, from);
   }
   // One line of a note; `shown` when it goes on a card (with a partner, only its lines).
-  struct Line {
-    DayText account, fx, currency;
-    ReportsAmount debit, credit;
+  struct Line : ReportsLine {
+    DayText fx, currency;
     bool shown = true, debit_side = false, credit_side = false;
   };
   struct Card {
@@ -448,9 +450,7 @@ std::vector<AccountLedger> account_ledger_each(
   reports_read_days<Line>(
       st, texts, lines, notes,
       [&](Line& l) {
-        l.account = texts.add(st.optional_text_view(6).value_or(""));
-        l.debit = reports_amount(st.optional_text_view(7).value_or(""), texts);
-        l.credit = reports_amount(st.optional_text_view(8).value_or(""), texts);
+        static_cast<ReportsLine&>(l) = reports_line(st, texts);
         l.fx = texts.add_optional(st.optional_text_view(9));
         l.currency = texts.add_optional(st.optional_text_view(10));
         l.debit_side = l.debit.value > 0;
@@ -507,10 +507,7 @@ JournalRegister journal_register_each(
   auto conn = pool.acquire();
   auto st = conn->prepare(kGlReportsRegister);
   st.bind(1, company_id).bind(2, from).bind(3, to);
-  struct Line {
-    DayText account;
-    ReportsAmount debit, credit;
-  };
+  using Line = ReportsLine;
   DayTexts texts;
   std::vector<Line> lines;
   std::vector<ReportsDayNote> notes;
@@ -518,9 +515,7 @@ JournalRegister journal_register_each(
   reports_read_days<Line>(
       st, texts, lines, notes,
       [&](Line& l) {
-        l.account = texts.add(st.optional_text_view(6).value_or(""));
-        l.debit = reports_amount(st.optional_text_view(7).value_or(""), texts);
-        l.credit = reports_amount(st.optional_text_view(8).value_or(""), texts);
+        l = reports_line(st, texts);
         debit_total += l.debit.value;
         credit_total += l.credit.value;
       },
