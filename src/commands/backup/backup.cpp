@@ -30,6 +30,7 @@
 #include "commands/documents.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "db/index_check.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
@@ -113,10 +114,9 @@ constexpr const char* kCountTable =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1";
 constexpr const char* kInvoiceColumns = "SELECT name FROM pragma_table_info('invoices')";
 constexpr const char* kQuickCheck = "PRAGMA quick_check";
-// One check a table with indexes: their contents are what the quick check leaves out.
-constexpr const char* kTableChecks =
-    "SELECT DISTINCT 'PRAGMA integrity_check(' || quote(tbl_name) || ')' FROM sqlite_master "
-    "WHERE type = 'index' ORDER BY 1";
+// A table whose index contents the scans cannot compare; `{}` its name as a string literal's
+// contents (single quotes doubled).
+constexpr const char* kTableCheck = "PRAGMA integrity_check('{}')";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
 constexpr const char* kVacuum = "VACUUM";
 constexpr const char* kCompanyIds = "SELECT id FROM companies";
@@ -420,31 +420,67 @@ std::string backup_check_row(db::Pool& pool, const std::string& sql) {
 
 // What "PRAGMA integrity_check" finds, spread over threads: the quick check covers the whole
 // file (every b-tree, the free list, pages used twice or never, NOT NULL and CHECK), and the
-// one-table checks add what it skips, each table's index contents and UNIQUE keys. The
-// first fault in that order is the verdict, "ok" when there is none. `pool` has room for a
-// connection a usable core.
+// index contents and UNIQUE keys it skips are compared by sequential scans of each index
+// and its table; a table those scans cannot read gets its own one-table integrity check.
+// The first fault in that order is the verdict, "ok" when there is none. `pool` has room
+// for a connection a usable core.
 std::string integrity_verdict(db::Pool& pool) {
-  std::vector<std::string> checks{kQuickCheck};
-  try {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kTableChecks);
-    while (st.step()) checks.push_back(st.text(0));
-  } catch (const AppError&) {
-    return "error";
-  }
-  const unsigned threads =
-      std::min<unsigned>(util::usable_cores(8), static_cast<unsigned>(checks.size()));
-  std::vector<std::string> rows(checks.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
-  for (unsigned k = 0; k < threads; ++k) {
-    workers.emplace_back([&] {
-      for (std::size_t i = next++; i < checks.size(); i = next++) {
-        rows[i] = backup_check_row(pool, checks[i]);
+  // The whole-file quick check is the longest single job: it runs while the scans are
+  // planned and done.
+  std::string quick;
+  std::thread quick_check([&] { quick = backup_check_row(pool, kQuickCheck); });
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() { t.join(); }
+  };
+  std::vector<std::string> rows;
+  {
+    Joiner joiner{quick_check};
+    std::unique_ptr<db::IndexContentCheck> contents;
+    std::vector<std::string> checks;
+    try {
+      auto conn = pool.acquire();
+      contents = std::make_unique<db::IndexContentCheck>(*conn);
+      for (const auto& table : contents->unchecked_tables()) {
+        std::string literal;
+        for (const char c : table) literal += c == '\'' ? std::string("''") : std::string(1, c);
+        checks.push_back(fmt::format(fmt::runtime(kTableCheck), literal));
       }
-    });
+    } catch (const AppError&) {
+      contents.reset();
+    }
+    if (contents) {
+      // The scans, then the one-table checks; each job on a connection of its own.
+      const std::size_t jobs = contents->jobs() + checks.size();
+      rows.assign(checks.size(), "ok");
+      std::atomic<bool> scan_failed{false};
+      std::atomic<std::size_t> next{0};
+      auto work = [&] {
+        for (std::size_t i = next++; i < jobs; i = next++) {
+          if (i >= contents->jobs()) {
+            const std::size_t k = i - contents->jobs();
+            rows[k] = backup_check_row(pool, checks[k]);
+            continue;
+          }
+          try {
+            auto conn = pool.acquire();
+            contents->run(i, *conn);
+          } catch (const AppError&) {
+            scan_failed = true;
+          }
+        }
+      };
+      const unsigned threads = std::max(1u, util::usable_cores(8) - 1);
+      std::vector<std::thread> workers;
+      for (unsigned k = 0; k < std::min<std::size_t>(threads, jobs); ++k)
+        workers.emplace_back(work);
+      for (auto& w : workers) w.join();
+      rows.push_back(scan_failed ? "error" : contents->verdict());
+    } else {
+      rows.push_back("error");
+    }
   }
-  for (auto& w : workers) w.join();
+  if (quick != "ok") return quick;
   for (const auto& row : rows) {
     if (row != "ok") return row;
   }
