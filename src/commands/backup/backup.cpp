@@ -697,12 +697,32 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   // 2. From here on the program is ours alone.
   auto job = app.maintenance().begin();
   if (!job) throw AppError::conflict(kMaintenanceRunning);
-  backup::remove_restore_leftovers(live_db, resolve_archive_dir(state));
+  const fs::path live_archive = resolve_archive_dir(state);
+  backup::remove_restore_leftovers(live_db, live_archive);
   Scratch staging(live_db);
   const fs::path staged_db = staging.path() / "data.db";
+  const fs::path staged_invoices = staging.path() / "invoices";
+  const fs::path staged_receipts = staging.path() / "receipts";
 
-  // 3. The database, staged beside the live one and checked there while the files are
-  // unpacked beside the folders they will replace.
+  // 3. The files, unpacked beside the folders they will replace while the database is
+  // staged beside the live one and checked there. Where the backup's archive folder lies
+  // only its database tells: the files start beside the folder in use, where a backup of
+  // these books puts them, and move when the backup names another.
+  std::unique_ptr<Scratch> archive_staging;
+  auto stage_files = [&](const fs::path& archive_dir) {
+    std::error_code ec;
+    fs::create_directories(archive_dir.parent_path(), ec);
+    if (ec) throw io_error(archive_dir.parent_path(), ec);
+    auto scratch = std::make_unique<Scratch>(archive_dir);
+    const StagedFolders folders{scratch->path() / "archive", staged_invoices, staged_receipts};
+    archive_staging = std::move(scratch);
+    for (const auto& dir : {folders.archive, folders.invoices, folders.receipts}) {
+      fs::remove_all(dir, ec);
+      if (auto e = make_private_dir(dir)) throw io_error(dir, e);
+    }
+    stage_backup_files(zip_path, folders);
+  };
+  auto early_files = std::async(std::launch::async, stage_files, live_archive);
   walk_backup(zip_path,
               [&](const std::string& name, const Planned& plan, archive_entry* entry, archive* a) {
                 if (plan.place != Place::Database) return;
@@ -722,22 +742,29 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     auto pool = db::Pool::open(existing_file(staged_db));
     return resolve_archive_dir(*pool);
   });
-  fs::path archive_dir;
-  std::optional<Scratch> archive_staging;
   std::exception_ptr staging_failed;
-  if (peeked_archive) {
-    archive_dir = *peeked_archive;
+  try {
+    early_files.get();
+  } catch (...) {
+    staging_failed = std::current_exception();
+  }
+  const fs::path archive_dir = peeked_archive.value_or(live_archive);
+  if (peeked_archive && archive_dir != live_archive) {
     try {
       std::error_code ec;
       fs::create_directories(archive_dir.parent_path(), ec);
       if (ec) throw io_error(archive_dir.parent_path(), ec);
-      archive_staging.emplace(archive_dir);
-      const StagedFolders folders{archive_staging->path() / "archive", staging.path() / "invoices",
-                                  staging.path() / "receipts"};
-      for (const auto& dir : {folders.archive, folders.invoices, folders.receipts}) {
-        if (auto e = make_private_dir(dir)) throw io_error(dir, e);
+      auto moved = std::make_unique<Scratch>(archive_dir);
+      if (!staging_failed && archive_staging) {
+        fs::rename(archive_staging->path() / "archive", moved->path() / "archive", ec);
       }
-      stage_backup_files(zip_path, folders);
+      if (staging_failed || !archive_staging || ec) {
+        moved.reset();
+        staging_failed = nullptr;
+        stage_files(archive_dir);  // another file system: unpacked again
+      } else {
+        archive_staging = std::move(moved);
+      }
     } catch (...) {
       staging_failed = std::current_exception();
     }
@@ -750,8 +777,6 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   }
   remove_side_files(staged_db);
   const fs::path staged_archive = archive_staging->path() / "archive";
-  const fs::path staged_invoices = staging.path() / "invoices";
-  const fs::path staged_receipts = staging.path() / "receipts";
   {
     auto pool = db::Pool::open(existing_file(staged_db));
     rewrite_paths(*pool, archive_dir, data_dir);
