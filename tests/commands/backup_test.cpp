@@ -14,6 +14,7 @@
 
 #include "commands/backup/files.hpp"
 #include "db/pool/pool.hpp"
+#include "error/app_error.hpp"
 #include "support/command_fixture.hpp"
 #include "util/zip_writer.hpp"
 
@@ -580,6 +581,29 @@ TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
                                "\ninvoices/gol.xml 0 " + sha("") + "\nreceipts/chitanță.txt 0 " +
                                sha("ă") + "\n";
   EXPECT_EQ(backup_read_file(listing), expected);
+
+  // The deflated blocks read back side by side; entries in one piece, and other tools'
+  // ZIPs, are left to the stream reader.
+  const fs::path out = dir.path() / "out.db";
+  ASSERT_TRUE(util::unzip_in_blocks(zip, "data.db", out, 1ull << 30));
+  EXPECT_EQ(backup_read_file(out), big);
+  EXPECT_FALSE(util::unzip_in_blocks(zip, "archive/logo.png", dir.path() / "logo.out", 1ull << 30));
+  EXPECT_FALSE(fs::exists(dir.path() / "logo.out"));
+  const fs::path other = dir.path() / "other.zip";
+  python_zip(other, Json::array({{"data.db", (dir.path() / "big.db").string(), "copy"}}));
+  EXPECT_FALSE(util::unzip_in_blocks(other, "data.db", dir.path() / "other.db", 1ull << 30));
+  EXPECT_THROW(util::unzip_in_blocks(zip, "data.db", dir.path() / "small.db", 1'000'000), AppError);
+  // One byte changed inside the deflated data: refused, by the inflate or by the CRC.
+  std::string bytes = backup_read_file(zip);
+  const std::size_t data = bytes.find("data.db") + 7;
+  bytes[data + 1'000'000] = static_cast<char>(bytes[data + 1'000'000] ^ 0x10);
+  backup_write_file(dir.path() / "bad.zip", bytes);
+  try {
+    util::unzip_in_blocks(dir.path() / "bad.zip", "data.db", dir.path() / "bad.db", 1ull << 30);
+    ADD_FAILURE() << "a changed byte was not noticed";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Archive) << e.text();
+  }
 }
 
 }  // namespace

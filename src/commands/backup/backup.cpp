@@ -40,6 +40,7 @@
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
 #include "util/text.hpp"
+#include "util/zip_writer.hpp"
 
 namespace tovanel {
 namespace fs = std::filesystem;
@@ -364,6 +365,17 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
   const int fd = closer.fd;
   closer.fd = -1;
   if (::close(fd) != 0) throw io_error(file, errno);
+}
+
+// The database entry of a backup this program wrote, its blocks inflated side by side;
+// false when the entry is one stream (an older backup, another tool's ZIP).
+bool unzip_database(const fs::path& zip_path, const fs::path& file) {
+  try {
+    return util::unzip_in_blocks(zip_path, "data.db", file, kMaxEntryBytes);
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::Archive) throw;
+    throw AppError::other(fmt::format(fmt::runtime(kEntryCorrupt), "data.db", e.text()));
+  }
 }
 
 // A scratch folder removed with everything in it when the object ends, at once or, once
@@ -723,13 +735,15 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     stage_backup_files(zip_path, folders);
   };
   auto early_files = std::async(std::launch::async, stage_files, live_archive);
-  walk_backup(zip_path,
-              [&](const std::string& name, const Planned& plan, archive_entry* entry, archive* a) {
-                if (plan.place != Place::Database) return;
-                std::error_code ec;
-                fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
-                extract_to(a, entry, name, staged_db);
-              });
+  if (!unzip_database(zip_path, staged_db)) {
+    walk_backup(zip_path, [&](const std::string& name, const Planned& plan, archive_entry* entry,
+                              archive* a) {
+      if (plan.place != Place::Database) return;
+      std::error_code ec;
+      fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
+      extract_to(a, entry, name, staged_db);
+    });
+  }
   std::optional<fs::path> peeked_archive;
   try {
     auto pool = db::Pool::open(existing_file(staged_db));
