@@ -411,9 +411,11 @@ IndexContentCheck::IndexContentCheck(Connection& conn) {
       }
     }
     if (readable) {
-      // A WITHOUT ROWID table has no rowid to read; an empty table has no span.
-      IndexCheckStatement span(db, fmt::format("SELECT min({0}), max({0}) FROM {1}", t->rowid,
-                                               index_check_quoted(name)));
+      // A WITHOUT ROWID table has no rowid to read; an empty table has no span. Each end on
+      // its own, as the pair in one query is a scan.
+      IndexCheckStatement span(
+          db, fmt::format("SELECT (SELECT min({0}) FROM {1}), (SELECT max({0}) FROM {1})", t->rowid,
+                          index_check_quoted(name)));
       readable = span.st && sqlite3_step(span.st) == SQLITE_ROW;
       if (readable && sqlite3_column_type(span.st, 0) != SQLITE_NULL) {
         t->first = sqlite3_column_int64(span.st, 0);
