@@ -39,6 +39,8 @@ constexpr std::size_t kZipBlockBytes = 1 << 20;
 constexpr std::uint16_t kZipBlockTable = 0x4b54;
 // The block table is left out where it would not fit one extra field.
 constexpr std::size_t kZipMaxTableBlocks = 15'000;
+// A table read back with larger blocks is not followed: memory stays bounded by the block.
+constexpr std::uint32_t kZipMaxListedBlock = 16u << 20;
 constexpr std::size_t kZipOutputBuffer = 1 << 20;
 constexpr std::uint64_t kZipWritebackBytes = 8 << 20;
 constexpr std::uint64_t kZip32Max = 0xFFFFFFFFu;
@@ -694,7 +696,11 @@ std::optional<ZipBlockedEntry> zip_find_blocked(const ZipSourceFile& src, std::u
       }
       std::uint64_t listed_csize = 0;
       for (const std::uint32_t b : entry.blocks) listed_csize += b;
-      if (listed && method == kZipDeflated && entry.block_raw > 0 && listed_csize == csize &&
+      // A deflated block is never much larger than its raw bytes.
+      const bool bounded = std::all_of(entry.blocks.begin(), entry.blocks.end(),
+                                       [&](auto b) { return b <= 2ull * entry.block_raw + 4096; });
+      if (listed && method == kZipDeflated && entry.block_raw > 0 &&
+          entry.block_raw <= kZipMaxListedBlock && bounded && listed_csize == csize &&
           entry.size > static_cast<std::uint64_t>(entry.blocks.size() - 1) * entry.block_raw &&
           entry.size <= static_cast<std::uint64_t>(entry.blocks.size()) * entry.block_raw) {
         found = std::move(entry);
