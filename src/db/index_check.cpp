@@ -29,14 +29,35 @@ struct IndexSums {
   std::uint64_t sum = 0;
 };
 
+struct Value {
+  int type = SQLITE_NULL;
+  std::int64_t i = 0;
+  double r = 0;
+  std::string bytes;
+};
+
+// One range of an index read by one scan: its sums, and its first and last entries, which
+// the neighbouring ranges' are checked against.
+struct IndexRange {
+  IndexSums sums;
+  std::string fault;
+  bool any = false;
+  std::vector<Value> first, last;
+  std::int64_t first_rowid = 0, last_rowid = 0;
+};
+
 struct IndexInfo {
   std::string name;
   bool unique = false;
   std::string where;  // a partial index's condition, empty for a full one
   std::vector<IndexKey> keys;
   std::vector<std::size_t> positions;  // each key's column in the table scan's row
-  IndexSums from_index;
-  std::string fault;  // found by the index's own scan
+  // A large index is read in ranges split by `bounds`, values of its first `prefix` keys
+  // (ascending and NOT NULL, so every entry falls in one range), in ascending order.
+  std::size_t prefix = 0;
+  std::vector<std::vector<Value>> bounds;
+  std::vector<std::string> sql;  // a range's scan; ?1.. the lower bound, ?prefix+1.. the upper
+  std::vector<IndexRange> ranges;
 };
 
 }  // namespace index_check
@@ -51,7 +72,7 @@ constexpr const char* kIndexCheckIndexes =
     "LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = l.name ORDER BY l.name";
 constexpr const char* kIndexCheckKeys =
     "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno";
-constexpr const char* kIndexCheckColumns = "SELECT name FROM pragma_table_xinfo(?1)";
+constexpr const char* kIndexCheckColumns = "SELECT name, \"notnull\" FROM pragma_table_xinfo(?1)";
 // Every entry of an index, counted over its pages: a partial index is read over the range
 // its condition bounds, so entries outside that range are counted here.
 constexpr const char* kIndexCheckEntries = "SELECT sum(ncell) FROM dbstat WHERE name = ?1";
@@ -59,6 +80,14 @@ constexpr const char* kIndexCheckEntries = "SELECT sum(ncell) FROM dbstat WHERE 
 // by several threads.
 constexpr std::int64_t kIndexCheckPartRows = 400'000;
 constexpr std::size_t kIndexCheckMaxParts = 8;
+// Rows sampled a range of a split index, to place its bounds.
+constexpr std::size_t kIndexCheckSamples = 16;
+
+std::size_t index_check_parts(std::int64_t rows) {
+  return std::clamp<std::size_t>(
+      static_cast<std::size_t>(std::max<std::int64_t>(rows, 0) / kIndexCheckPartRows), 1,
+      kIndexCheckMaxParts);
+}
 
 std::string index_check_quoted(std::string_view name) {
   std::string out = "\"";
@@ -112,14 +141,7 @@ std::optional<std::string> index_check_partial_condition(std::string_view sql) {
 
 // ---- values in SQLite's order --------------------------------------------------------------
 
-struct IndexCheckValue {
-  int type = SQLITE_NULL;
-  std::int64_t i = 0;
-  double r = 0;
-  std::string bytes;
-};
-
-void index_check_read(sqlite3_value* value, IndexCheckValue& v) {
+void index_check_read(sqlite3_value* value, index_check::Value& v) {
   v.type = sqlite3_value_type(value);
   switch (v.type) {
     case SQLITE_INTEGER:
@@ -187,7 +209,7 @@ int index_check_text(std::string_view a, std::string_view b, index_check::Coll c
 }
 
 // NULL before numbers before text before blobs, as SQLite sorts them.
-int index_check_compare(const IndexCheckValue& a, const IndexCheckValue& b,
+int index_check_compare(const index_check::Value& a, const index_check::Value& b,
                         index_check::Coll coll) {
   auto rank = [](int type) {
     return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 1;
@@ -207,6 +229,44 @@ int index_check_compare(const IndexCheckValue& a, const IndexCheckValue& b,
   if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT) return a.r < b.r ? -1 : a.r > b.r;
   if (a.type == SQLITE_INTEGER) return index_check_int_real(a.i, b.r);
   return -index_check_int_real(b.i, a.r);
+}
+
+// Two entries of `index` by their first `keys` keys in the index's order, then (with all
+// keys) their rowids: below, at or above 0. `keys_equal` tells whether the keys alone tie.
+int index_check_entry_compare(const index_check::IndexInfo& index, std::size_t keys,
+                              const std::vector<index_check::Value>& a, std::int64_t ra,
+                              const std::vector<index_check::Value>& b, std::int64_t rb,
+                              bool& keys_equal) {
+  int c = 0;
+  for (std::size_t k = 0; k < keys && c == 0; ++k) {
+    c = index_check_compare(a[k], b[k], index.keys[k].coll);
+    if (index.keys[k].desc) c = -c;
+  }
+  keys_equal = c == 0;
+  if (c != 0 || keys < index.keys.size()) return c;
+  return ra < rb ? -1 : ra > rb;
+}
+
+void index_check_bind(sqlite3_stmt* st, int param, const index_check::Value& v) {
+  switch (v.type) {
+    case SQLITE_INTEGER:
+      sqlite3_bind_int64(st, param, v.i);
+      break;
+    case SQLITE_FLOAT:
+      sqlite3_bind_double(st, param, v.r);
+      break;
+    case SQLITE_TEXT:
+      sqlite3_bind_text(st, param, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                        SQLITE_TRANSIENT);
+      break;
+    case SQLITE_BLOB:
+      sqlite3_bind_blob(st, param, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                        SQLITE_TRANSIENT);
+      break;
+    default:
+      sqlite3_bind_null(st, param);
+      break;
+  }
 }
 
 // ---- entry hashes --------------------------------------------------------------------------
@@ -293,11 +353,15 @@ struct IndexCheckStatement {
   IndexCheckStatement& operator=(const IndexCheckStatement&) = delete;
 };
 
+// How a scan of an index may read it: whole, over the range a partial index's condition
+// bounds, or over the range of given bounds.
+enum class IndexCheckRead { Whole, Partial, Range };
+
 // Whether the query's plan reads only the named index in its order (a covering scan with
-// no sort of its own; a range of it for a partial index, whose condition the planner takes
-// as a bound), or, with no index named, the table's own b-tree.
+// no sort of its own, over the range `read` allows), or, with no index named, the table's
+// own b-tree.
 bool index_check_plain_scan(sqlite3* db, const std::string& sql, const std::string& index,
-                            bool partial) {
+                            IndexCheckRead read) {
   IndexCheckStatement plan(db, "EXPLAIN QUERY PLAN " + sql);
   if (!plan.st) return false;
   bool covering = false;
@@ -311,13 +375,23 @@ bool index_check_plain_scan(sqlite3* db, const std::string& sql, const std::stri
     const bool search = detail.starts_with("SEARCH ");
     if (index.empty()) {
       covering = (scan || search) && detail.find("INDEX") == std::string_view::npos;
-    } else {
-      const std::string used = "USING COVERING INDEX " + index;
-      const std::size_t at = detail.find(used);
-      const std::string_view rest =
-          at == std::string_view::npos ? std::string_view() : detail.substr(at + used.size());
-      covering = (scan || (partial && search)) && at != std::string_view::npos &&
-                 (rest.empty() || (partial && rest.starts_with(" (")));
+      continue;
+    }
+    const std::string used = "USING COVERING INDEX " + index;
+    const std::size_t at = detail.find(used);
+    const std::string_view rest =
+        at == std::string_view::npos ? std::string_view() : detail.substr(at + used.size());
+    switch (read) {
+      case IndexCheckRead::Whole:
+        covering = scan && at != std::string_view::npos && rest.empty();
+        break;
+      case IndexCheckRead::Partial:
+        covering = (scan || search) && at != std::string_view::npos &&
+                   (rest.empty() || rest.starts_with(" ("));
+        break;
+      case IndexCheckRead::Range:
+        covering = search && at != std::string_view::npos && rest.starts_with(" (");
+        break;
     }
   }
   return rows == 1 && covering;
@@ -336,7 +410,6 @@ struct IndexContentCheck::Table {
   std::vector<index_check::IndexInfo> indexes;
   std::vector<std::string> columns;  // read by the table scan, after the rowid
   std::string table_sql;             // the table scan, ?1 and ?2 the rowid range
-  std::vector<std::string> index_sql;
   std::vector<std::vector<index_check::IndexSums>>
       parts;  // the table scan's sums, a part and index
   std::vector<std::string> part_faults;
@@ -357,11 +430,14 @@ IndexContentCheck::IndexContentCheck(Connection& conn) {
     auto t = std::make_unique<Table>();
     t->name = name;
     bool readable = true;
+    std::vector<std::string> columns, not_null;
     {
-      std::vector<std::string> columns;
       auto st = conn.prepare(kIndexCheckColumns);
       st.bind(1, name);
-      while (st.step()) columns.push_back(st.text(0));
+      while (st.step()) {
+        columns.push_back(st.text(0));
+        if (st.int64(1) != 0) not_null.push_back(st.text(0));
+      }
       for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
         if (std::none_of(columns.begin(), columns.end(), [&](const std::string& c) {
               return index_check_same_name(c, candidate);
@@ -440,23 +516,107 @@ IndexContentCheck::IndexContentCheck(Connection& conn) {
       }
       t->table_sql = fmt::format("SELECT {} FROM {} NOT INDEXED WHERE {} BETWEEN ?1 AND ?2", select,
                                  index_check_quoted(name), t->rowid);
-      readable = index_check_plain_scan(db, t->table_sql, "", false);
-      for (const auto& index : t->indexes) {
-        std::string cols, order;
+      readable = index_check_plain_scan(db, t->table_sql, "", IndexCheckRead::Whole);
+      for (auto& index : t->indexes) {
+        std::string cols, order, tuple;
         for (const auto& key : index.keys) {
           cols += index_check_quoted(key.column) + ", ";
-          order += fmt::format("{} COLLATE {}{}, ", index_check_quoted(key.column),
-                               key.coll == index_check::Coll::Binary   ? "BINARY"
-                               : key.coll == index_check::Coll::NoCase ? "NOCASE"
-                                                                       : "RTRIM",
+          const char* coll = key.coll == index_check::Coll::Binary   ? "BINARY"
+                             : key.coll == index_check::Coll::NoCase ? "NOCASE"
+                                                                     : "RTRIM";
+          order += fmt::format("{} COLLATE {}{}, ", index_check_quoted(key.column), coll,
                                key.desc ? " DESC" : "");
+          const bool splits = !key.desc && std::find(not_null.begin(), not_null.end(),
+                                                     key.column) != not_null.end();
+          if (index.prefix == static_cast<std::size_t>(&key - index.keys.data()) && splits) {
+            // The column's own collation, which a range must share with the index: the
+            // plan check below finds out.
+            tuple += (tuple.empty() ? "" : ", ") + index_check_quoted(key.column);
+            ++index.prefix;
+          }
         }
-        const std::string sql =
-            fmt::format("SELECT {}{} FROM {} INDEXED BY {}{} ORDER BY {}{}", cols, t->rowid,
-                        index_check_quoted(name), index_check_quoted(index.name),
-                        index.where.empty() ? "" : " WHERE (" + index.where + ")", order, t->rowid);
-        readable = readable && index_check_plain_scan(db, sql, index.name, !index.where.empty());
-        t->index_sql.push_back(sql);
+        const std::size_t p = index.prefix;
+        auto range_sql = [&](bool lower, bool upper) {
+          std::vector<std::string> terms;
+          if (!index.where.empty()) terms.push_back("(" + index.where + ")");
+          std::string params;
+          for (std::size_t k = 0; k < p; ++k) params += fmt::format("{}?{}", k ? ", " : "", k + 1);
+          if (lower) terms.push_back("(" + tuple + ") >= (" + params + ")");
+          params.clear();
+          for (std::size_t k = 0; k < p; ++k) {
+            params += fmt::format("{}?{}", k ? ", " : "", p + k + 1);
+          }
+          if (upper) terms.push_back("(" + tuple + ") < (" + params + ")");
+          std::string where;
+          for (const auto& term : terms) where += (where.empty() ? " WHERE " : " AND ") + term;
+          return fmt::format("SELECT {}{} FROM {} INDEXED BY {}{} ORDER BY {}{}", cols, t->rowid,
+                             index_check_quoted(name), index_check_quoted(index.name), where, order,
+                             t->rowid);
+        };
+        // A large index is split at keys taken from rows spread over the table.
+        const std::size_t ranges = index_check_parts(t->rows());
+        if (index.where.empty() && p > 0 && ranges > 1) {
+          IndexCheckStatement sample(
+              db, fmt::format("SELECT {} FROM {} WHERE {} >= ?1 ORDER BY {} LIMIT 1", tuple,
+                              index_check_quoted(name), t->rowid, t->rowid));
+          // Many rows at scattered places, so the ranges come out about even whatever order
+          // the rows were written in; the bounds are every so many of them in the index's
+          // order.
+          const std::size_t samples = ranges * kIndexCheckSamples;
+          std::uint64_t jitter = 0x9e3779b97f4a7c15ULL;
+          for (std::size_t r = 0; sample.st && r < samples; ++r) {
+            jitter = index_check_mix(jitter + r);
+            const double at =
+                (static_cast<double>(r) + static_cast<double>(jitter >> 11) / 9007199254740992.0) /
+                static_cast<double>(samples);
+            sqlite3_reset(sample.st);
+            sqlite3_bind_int64(
+                sample.st, 1,
+                t->first + static_cast<std::int64_t>(at * static_cast<double>(t->rows())));
+            if (sqlite3_step(sample.st) != SQLITE_ROW) continue;
+            std::vector<index_check::Value> bound(p);
+            bool null = false;
+            for (std::size_t k = 0; k < p; ++k) {
+              index_check_read(sqlite3_column_value(sample.st, static_cast<int>(k)), bound[k]);
+              null = null || bound[k].type == SQLITE_NULL;
+            }
+            if (!null) index.bounds.push_back(std::move(bound));
+          }
+          auto before = [&](const auto& x, const auto& y) {
+            bool tie = false;
+            return index_check_entry_compare(index, p, x, 0, y, 0, tie) < 0;
+          };
+          std::sort(index.bounds.begin(), index.bounds.end(), before);
+          std::vector<std::vector<index_check::Value>> picked;
+          for (std::size_t r = 1; r < ranges; ++r) {
+            const std::size_t k = index.bounds.size() * r / ranges;
+            if (k < index.bounds.size()) picked.push_back(index.bounds[k]);
+          }
+          index.bounds = std::move(picked);
+          index.bounds.erase(std::unique(index.bounds.begin(), index.bounds.end(),
+                                         [&](const auto& x, const auto& y) {
+                                           return !before(x, y) && !before(y, x);
+                                         }),
+                             index.bounds.end());
+          for (std::size_t r = 0; r <= index.bounds.size(); ++r) {
+            index.sql.push_back(range_sql(r > 0, r < index.bounds.size()));
+          }
+          const bool planned = std::all_of(index.sql.begin(), index.sql.end(), [&](auto& sql) {
+            return index_check_plain_scan(db, sql, index.name, IndexCheckRead::Range);
+          });
+          if (!planned || index.bounds.empty()) {
+            index.bounds.clear();
+            index.sql.clear();
+          }
+        }
+        if (index.sql.empty()) {
+          index.sql.push_back(range_sql(false, false));
+          readable =
+              readable && index_check_plain_scan(db, index.sql[0], index.name,
+                                                 index.where.empty() ? IndexCheckRead::Whole
+                                                                     : IndexCheckRead::Partial);
+        }
+        index.ranges.assign(index.sql.size(), {});
       }
     }
     if (!readable) {
@@ -473,15 +633,15 @@ IndexContentCheck::IndexContentCheck(Connection& conn) {
   });
   for (const std::size_t k : order) {
     Table& t = *tables_[k];
-    const std::size_t parts = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::max<std::int64_t>(t.rows(), 0) / kIndexCheckPartRows), 1,
-        kIndexCheckMaxParts);
+    const std::size_t parts = index_check_parts(t.rows());
     t.parts.assign(parts, std::vector<index_check::IndexSums>(t.indexes.size()));
     t.part_faults.assign(parts, {});
     const std::int64_t step =
         std::max<std::int64_t>(t.rows(), 1) / static_cast<std::int64_t>(parts);
     for (std::size_t i = 0; i < t.indexes.size(); ++i) {
-      jobs_.push_back({k, static_cast<std::ptrdiff_t>(i), 0, 0, 0});
+      for (std::size_t r = 0; r < t.indexes[i].ranges.size(); ++r) {
+        jobs_.push_back({k, static_cast<std::ptrdiff_t>(i), 0, 0, r});
+      }
     }
     for (std::size_t p = 0; p < parts; ++p) {
       const std::int64_t from = p == 0 ? INT64_MIN : t.first + step * static_cast<std::int64_t>(p);
@@ -530,15 +690,22 @@ void IndexContentCheck::run(std::size_t job, Connection& conn) {
     return;
   }
   index_check::IndexInfo& index = t.indexes[static_cast<std::size_t>(j.index)];
-  IndexCheckStatement scan(db, t.index_sql[static_cast<std::size_t>(j.index)]);
+  index_check::IndexRange& range = index.ranges[j.part];
+  IndexCheckStatement scan(db, index.sql[j.part]);
   if (!scan.st) {
-    index.fault = fmt::format("error: {}", sqlite3_errmsg(db));
+    range.fault = fmt::format("error: {}", sqlite3_errmsg(db));
     return;
   }
+  const auto p = static_cast<int>(index.prefix);
+  if (j.part > 0) {
+    for (int k = 0; k < p; ++k) index_check_bind(scan.st, k + 1, index.bounds[j.part - 1][k]);
+  }
+  if (j.part < index.bounds.size()) {
+    for (int k = 0; k < p; ++k) index_check_bind(scan.st, p + k + 1, index.bounds[j.part][k]);
+  }
   const int keys = static_cast<int>(index.keys.size());
-  std::vector<IndexCheckValue> previous(index.keys.size()), current(index.keys.size());
+  std::vector<index_check::Value> previous(index.keys.size()), current(index.keys.size());
   std::int64_t previous_rowid = 0;
-  bool first = true;
   int rc;
   while ((rc = sqlite3_step(scan.st)) == SQLITE_ROW) {
     IndexCheckEntry h;
@@ -550,43 +717,44 @@ void IndexContentCheck::run(std::size_t job, Connection& conn) {
       h.add(index_check_column_hash(value));
     }
     const std::int64_t rowid = sqlite3_column_int64(scan.st, keys);
-    index.from_index.count += 1;
-    index.from_index.sum += h.finish(rowid);
-    if (!first) {
-      int c = 0;
-      for (int k = 0; k < keys && c == 0; ++k) {
-        const index_check::IndexKey& key = index.keys[static_cast<std::size_t>(k)];
-        c = index_check_compare(previous[static_cast<std::size_t>(k)],
-                                current[static_cast<std::size_t>(k)], key.coll);
-        if (key.desc) c = -c;
-      }
-      if (c == 0 && index.unique && !has_null) {
-        index.fault = fmt::format("non-unique entry in index {}", index.name);
+    range.sums.count += 1;
+    range.sums.sum += h.finish(rowid);
+    if (range.any) {
+      bool tie = false;
+      const int c = index_check_entry_compare(index, index.keys.size(), previous, previous_rowid,
+                                              current, rowid, tie);
+      if (tie && index.unique && !has_null) {
+        range.fault = fmt::format("non-unique entry in index {}", index.name);
         return;
       }
-      if (c > 0 || (c == 0 && previous_rowid >= rowid)) {
-        index.fault = fmt::format("index {} is out of order at row {}", index.name, rowid);
+      if (c >= 0) {
+        range.fault = fmt::format("index {} is out of order at row {}", index.name, rowid);
         return;
       }
+    } else {
+      range.any = true;
+      range.first = current;
+      range.first_rowid = rowid;
     }
-    first = false;
     previous_rowid = rowid;
     std::swap(previous, current);
   }
-  index.fault = index_check_step_fault(db, rc);
-  if (index.fault.empty() && !index.where.empty()) {
+  range.last = std::move(previous);
+  range.last_rowid = previous_rowid;
+  range.fault = index_check_step_fault(db, rc);
+  if (range.fault.empty() && !index.where.empty()) {
     IndexCheckStatement entries(db, kIndexCheckEntries);
     if (!entries.st) {
-      index.fault = fmt::format("error: {}", sqlite3_errmsg(db));
+      range.fault = fmt::format("error: {}", sqlite3_errmsg(db));
       return;
     }
     sqlite3_bind_text(entries.st, 1, index.name.c_str(), -1, SQLITE_STATIC);
     rc = sqlite3_step(entries.st);
     if (rc != SQLITE_ROW) {
-      index.fault = index_check_step_fault(db, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+      range.fault = index_check_step_fault(db, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
     } else if (static_cast<std::uint64_t>(sqlite3_column_int64(entries.st, 0)) !=
-               index.from_index.count) {
-      index.fault = fmt::format("wrong # of entries in index {}", index.name);
+               range.sums.count) {
+      range.fault = fmt::format("wrong # of entries in index {}", index.name);
     }
   }
 }
@@ -598,16 +766,36 @@ std::string IndexContentCheck::verdict() const {
     }
     for (std::size_t i = 0; i < t->indexes.size(); ++i) {
       const index_check::IndexInfo& index = t->indexes[i];
-      if (!index.fault.empty()) return index.fault;
+      index_check::IndexSums entries;
+      const index_check::IndexRange* before = nullptr;
+      for (const auto& range : index.ranges) {
+        if (!range.fault.empty()) return range.fault;
+        entries.count += range.sums.count;
+        entries.sum += range.sums.sum;
+        if (!range.any) continue;
+        // Where one range ends and the next begins, the order and UNIQUE keys hold too.
+        bool tie = false;
+        if (before &&
+            (index_check_entry_compare(index, index.keys.size(), before->last, before->last_rowid,
+                                       range.first, range.first_rowid, tie) >= 0 ||
+             (tie && index.unique &&
+              std::none_of(range.first.begin(), range.first.end(),
+                           [](const auto& v) { return v.type == SQLITE_NULL; })))) {
+          return tie && index.unique ? fmt::format("non-unique entry in index {}", index.name)
+                                     : fmt::format("index {} is out of order at row {}", index.name,
+                                                   range.first_rowid);
+        }
+        before = &range;
+      }
       index_check::IndexSums table;
       for (const auto& part : t->parts) {
         table.count += part[i].count;
         table.sum += part[i].sum;
       }
-      if (table.count != index.from_index.count) {
+      if (table.count != entries.count) {
         return fmt::format("wrong # of entries in index {}", index.name);
       }
-      if (table.sum != index.from_index.sum) {
+      if (table.sum != entries.sum) {
         return fmt::format("index {} does not match the rows of {}", index.name, t->name);
       }
     }
