@@ -1,13 +1,15 @@
 #pragma once
 // What PRAGMA integrity_check finds in index contents, from sequential scans instead of one
 // index seek a row and index: each index of a rowid table with plain column keys is read
-// in its own order, its table once for all its indexes, and both sides compared by their
-// entry count and an order-independent sum of the entries' hashes. The index side also
-// checks that its entries are strictly in the index's order and, for a UNIQUE index, that
-// no two entries without NULL share a key. The scans are separate jobs, so they may run on
-// as many threads as the caller has; tables it cannot read this way (WITHOUT ROWID,
-// expression keys, an unknown collation) are named for PRAGMA integrity_check(<table>).
-// The b-tree structure, the free list, NOT NULL and CHECK stay PRAGMA quick_check's.
+// in its own order (a large one in ranges), its table once for all its indexes (a large
+// one in rowid ranges), and both sides compared by their entry count and an
+// order-independent sum of the entries' hashes. The index side also checks that its
+// entries are strictly in the index's order and, for a UNIQUE index, that no two entries
+// without NULL share a key. The scans are separate jobs, so they may run on as many
+// threads as the caller has; tables it cannot read this way (WITHOUT ROWID, expression
+// keys, an unknown collation, a plan that is not a plain scan) are named for
+// PRAGMA integrity_check(<table>). The b-tree structure, the free list, NOT NULL and CHECK
+// stay PRAGMA quick_check's.
 
 #include <cstddef>
 #include <cstdint>

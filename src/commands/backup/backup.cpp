@@ -369,7 +369,7 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
 
 // The database entry of a backup this program wrote, its blocks inflated side by side;
 // false when the entry is one stream (an older backup, another tool's ZIP).
-bool unzip_database(const fs::path& zip_path, const fs::path& file) {
+bool unzip_backup_database(const fs::path& zip_path, const fs::path& file) {
   try {
     return util::unzip_in_blocks(zip_path, "data.db", file, kMaxEntryBytes);
   } catch (const AppError& e) {
@@ -735,7 +735,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     stage_backup_files(zip_path, folders);
   };
   auto early_files = std::async(std::launch::async, stage_files, live_archive);
-  if (!unzip_database(zip_path, staged_db)) {
+  if (!unzip_backup_database(zip_path, staged_db)) {
     walk_backup(zip_path, [&](const std::string& name, const Planned& plan, archive_entry* entry,
                               archive* a) {
       if (plan.place != Place::Database) return;
