@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -30,9 +32,15 @@ namespace tovanel::util {
 namespace {
 
 // Raw bytes one deflate job takes; a larger file is split into such blocks, each deflated
-// with the 32 KiB before it as dictionary, so the blocks join into one stream.
+// on its own and ended on a byte boundary, so the blocks join into one stream and each can
+// be inflated without the ones before it. The entry's central record lists the blocks'
+// deflated sizes in an extra field (kZipBlockTable), which other readers skip.
 constexpr std::size_t kZipBlockBytes = 1 << 20;
-constexpr std::size_t kZipDictionaryBytes = 32 << 10;
+constexpr std::uint16_t kZipBlockTable = 0x4b54;
+// The block table is left out where it would not fit one extra field.
+constexpr std::size_t kZipMaxTableBlocks = 15'000;
+// A table read back with larger blocks is not followed: memory stays bounded by the block.
+constexpr std::uint32_t kZipMaxListedBlock = 16u << 20;
 constexpr std::size_t kZipOutputBuffer = 1 << 20;
 constexpr std::uint64_t kZipWritebackBytes = 8 << 20;
 constexpr std::uint64_t kZip32Max = 0xFFFFFFFFu;
@@ -102,13 +110,12 @@ struct ZipBlock {
   bool stored = false;
 };
 
-// Deflates `len` bytes after a dictionary of `dict` bytes; a block that is not the last
-// ends on a byte boundary (sync flush) so the next one continues the stream.
-ZipBlock zip_deflate_block(const char* data, std::size_t dict, std::size_t len, int level,
-                           bool last) {
+// Deflates `len` bytes on their own; a block that is not the last ends on a byte boundary
+// (sync flush) so the next one continues the stream.
+ZipBlock zip_deflate_block(const char* data, std::size_t len, int level, bool last) {
   ZipBlock block;
   block.raw = len;
-  block.crc = zip_crc(data + dict, len);
+  block.crc = zip_crc(data, len);
   z_stream zs{};
   if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw AppError::archive("deflate init failed");
@@ -117,11 +124,8 @@ ZipBlock zip_deflate_block(const char* data, std::size_t dict, std::size_t len, 
     z_stream* zs;
     ~End() { deflateEnd(zs); }
   } end{&zs};
-  if (dict > 0) {
-    deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(dict));
-  }
   block.data.resize(deflateBound(&zs, static_cast<uLong>(len)) + 64);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + dict));
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
   zs.avail_in = static_cast<uInt>(len);
   std::size_t produced = 0;
   for (;;) {
@@ -148,6 +152,7 @@ struct ZipEntry {
   std::uint16_t flags = 0;
   bool zip64_local = false;
   std::size_t blocks = 1;
+  std::vector<std::uint32_t> block_sizes;  // deflated, of an entry in several blocks
 };
 
 struct ZipJob {
@@ -205,6 +210,14 @@ void zip_central_header(std::string& out, const ZipEntry& e, std::uint16_t time,
   if (big_csize) put64(extra, e.csize);
   if (big_offset) put64(extra, e.offset);
   const bool zip64 = !extra.empty();
+  std::string table;
+  if (e.method == kZipDeflated && e.block_sizes.size() > 1 &&
+      e.block_sizes.size() <= kZipMaxTableBlocks) {
+    put16(table, kZipBlockTable);
+    put16(table, static_cast<std::uint16_t>(4 + 4 * e.block_sizes.size()));
+    put32(table, static_cast<std::uint32_t>(kZipBlockBytes));
+    for (const std::uint32_t size : e.block_sizes) put32(table, size);
+  }
   put32(out, 0x02014b50);
   put16(out, kZipMadeByUnix);
   put16(out, zip64 ? 45 : (e.method == kZipStored ? 10 : 20));
@@ -217,7 +230,7 @@ void zip_central_header(std::string& out, const ZipEntry& e, std::uint16_t time,
         big_csize ? static_cast<std::uint32_t>(kZip32Max) : static_cast<std::uint32_t>(e.csize));
   put32(out, big_size ? static_cast<std::uint32_t>(kZip32Max) : static_cast<std::uint32_t>(e.size));
   put16(out, static_cast<std::uint16_t>(e.name.size()));
-  put16(out, static_cast<std::uint16_t>(zip64 ? extra.size() + 4 : 0));
+  put16(out, static_cast<std::uint16_t>((zip64 ? extra.size() + 4 : 0) + table.size()));
   put16(out, 0);  // comment
   put16(out, 0);  // disk
   put16(out, 0);  // internal attributes
@@ -230,6 +243,7 @@ void zip_central_header(std::string& out, const ZipEntry& e, std::uint16_t time,
     put16(out, static_cast<std::uint16_t>(extra.size()));
     out += extra;
   }
+  out += table;
 }
 
 }  // namespace
@@ -357,6 +371,7 @@ struct ZipWriter::Impl {
     crc = static_cast<std::uint32_t>(
         ::crc32_combine(crc, block.crc, static_cast<z_off_t>(block.raw)));
     e.csize += block.data.size();
+    e.block_sizes.push_back(static_cast<std::uint32_t>(block.data.size()));
     write_out(block.data.data(), block.data.size());
     if (job.index + 1 == e.blocks) {
       // The sizes and CRC are known only now: the header is rewritten in place.
@@ -507,12 +522,8 @@ void ZipWriter::add_file(std::string_view name, const std::filesystem::path& sou
         static_cast<std::size_t>(std::min<std::uint64_t>(kZipBlockBytes, size - start));
     const bool last = i + 1 == blocks;
     z.submit(entry, i, len, [src, start, len, level, last] {
-      const std::size_t dict =
-          level == Z_NO_COMPRESSION
-              ? 0
-              : static_cast<std::size_t>(std::min<std::uint64_t>(start, kZipDictionaryBytes));
-      std::string raw(dict + len, '\0');
-      zip_read_exact(*src, raw.data(), raw.size(), start - dict);
+      std::string raw(len, '\0');
+      zip_read_exact(*src, raw.data(), raw.size(), start);
       if (level == Z_NO_COMPRESSION) {
         ZipBlock b;
         b.raw = len;
@@ -521,7 +532,7 @@ void ZipWriter::add_file(std::string_view name, const std::filesystem::path& sou
         b.stored = true;
         return b;
       }
-      return zip_deflate_block(raw.data(), dict, len, level, last);
+      return zip_deflate_block(raw.data(), len, level, last);
     });
   }
 }
@@ -582,6 +593,224 @@ std::uint64_t ZipWriter::commit() {
   if (err != 0) throw zip_io_error(z.target.string(), err);
   z.committed = true;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+namespace {
+
+std::uint16_t zip_get16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t zip_get32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(zip_get16(p)) |
+         (static_cast<std::uint32_t>(zip_get16(p + 2)) << 16);
+}
+std::uint64_t zip_get64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(zip_get32(p)) |
+         (static_cast<std::uint64_t>(zip_get32(p + 4)) << 32);
+}
+
+// An entry to unpack in blocks, from its central record.
+struct ZipBlockedEntry {
+  std::uint64_t data = 0;  // where its deflated data begins
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t block_raw = 0;
+  std::vector<std::uint32_t> blocks;  // deflated sizes
+};
+
+std::string zip_read_at(const ZipSourceFile& src, std::uint64_t offset, std::size_t len) {
+  std::string out(len, '\0');
+  zip_read_exact(src, out.data(), len, offset);
+  return out;
+}
+
+// The central records of `zip`, read from its end record (ZIP64 when it has one).
+std::string zip_central_directory(const ZipSourceFile& src, std::uint64_t file_size) {
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, 65557));
+  const std::string end = zip_read_at(src, file_size - tail, tail);
+  const auto* e = reinterpret_cast<const unsigned char*>(end.data());
+  std::size_t at = std::string::npos;
+  for (std::size_t i = tail >= 22 ? tail - 22 + 1 : 0; i-- > 0;) {
+    if (zip_get32(e + i) == 0x06054b50) {
+      at = i;
+      break;
+    }
+  }
+  if (at == std::string::npos) throw AppError::archive("ZIP end record missing");
+  std::uint64_t cd_size = zip_get32(e + at + 12);
+  std::uint64_t cd_offset = zip_get32(e + at + 16);
+  if ((cd_size == kZip32Max || cd_offset == kZip32Max || zip_get16(e + at + 10) == 0xFFFF) &&
+      at >= 20 && zip_get32(e + at - 20) == 0x07064b50) {
+    const std::string z64 = zip_read_at(src, zip_get64(e + at - 20 + 8), 56);
+    const auto* z = reinterpret_cast<const unsigned char*>(z64.data());
+    if (zip_get32(z) != 0x06064b50) throw AppError::archive("ZIP64 end record missing");
+    cd_size = zip_get64(z + 40);
+    cd_offset = zip_get64(z + 48);
+  }
+  if (cd_offset > file_size || cd_size > file_size - cd_offset) {
+    throw AppError::archive("ZIP central directory out of bounds");
+  }
+  return zip_read_at(src, cd_offset, static_cast<std::size_t>(cd_size));
+}
+
+// The last central record named `name`, when it lists its blocks.
+std::optional<ZipBlockedEntry> zip_find_blocked(const ZipSourceFile& src, std::uint64_t file_size,
+                                                std::string_view name) {
+  const std::string cd = zip_central_directory(src, file_size);
+  const auto* p = reinterpret_cast<const unsigned char*>(cd.data());
+  std::optional<ZipBlockedEntry> found;
+  std::optional<std::uint64_t> local;
+  for (std::size_t at = 0; at + 46 <= cd.size();) {
+    if (zip_get32(p + at) != 0x02014b50) throw AppError::archive("ZIP central record invalid");
+    const std::uint16_t method = zip_get16(p + at + 10);
+    const std::size_t name_len = zip_get16(p + at + 28);
+    const std::size_t extra_len = zip_get16(p + at + 30);
+    const std::size_t comment_len = zip_get16(p + at + 32);
+    const std::size_t next = at + 46 + name_len + extra_len + comment_len;
+    if (next > cd.size()) throw AppError::archive("ZIP central record invalid");
+    if (std::string_view(cd.data() + at + 46, name_len) == name) {
+      found.reset();
+      local.reset();
+      ZipBlockedEntry entry;
+      entry.crc = zip_get32(p + at + 16);
+      std::uint64_t csize = zip_get32(p + at + 20);
+      entry.size = zip_get32(p + at + 24);
+      std::uint64_t offset = zip_get32(p + at + 42);
+      bool listed = false;
+      for (std::size_t x = at + 46 + name_len; x + 4 <= at + 46 + name_len + extra_len;) {
+        const std::uint16_t id = zip_get16(p + x);
+        const std::size_t len = zip_get16(p + x + 2);
+        const unsigned char* d = p + x + 4;
+        if (x + 4 + len > at + 46 + name_len + extra_len) break;
+        if (id == 0x0001) {
+          std::size_t k = 0;
+          if (entry.size == kZip32Max && k + 8 <= len) entry.size = zip_get64(d + k), k += 8;
+          if (csize == kZip32Max && k + 8 <= len) csize = zip_get64(d + k), k += 8;
+          if (offset == kZip32Max && k + 8 <= len) offset = zip_get64(d + k), k += 8;
+        } else if (id == kZipBlockTable && len >= 8 && len % 4 == 0) {
+          entry.block_raw = zip_get32(d);
+          for (std::size_t k = 4; k < len; k += 4) entry.blocks.push_back(zip_get32(d + k));
+          listed = true;
+        }
+        x += 4 + len;
+      }
+      std::uint64_t listed_csize = 0;
+      for (const std::uint32_t b : entry.blocks) listed_csize += b;
+      // A deflated block is never much larger than its raw bytes.
+      const bool bounded = std::all_of(entry.blocks.begin(), entry.blocks.end(),
+                                       [&](auto b) { return b <= 2ull * entry.block_raw + 4096; });
+      if (listed && method == kZipDeflated && entry.block_raw > 0 &&
+          entry.block_raw <= kZipMaxListedBlock && bounded && listed_csize == csize &&
+          entry.size > static_cast<std::uint64_t>(entry.blocks.size() - 1) * entry.block_raw &&
+          entry.size <= static_cast<std::uint64_t>(entry.blocks.size()) * entry.block_raw) {
+        found = std::move(entry);
+        local = offset;
+      }
+    }
+    at = next;
+  }
+  if (!found) return std::nullopt;
+  const std::string header = zip_read_at(src, *local, 30);
+  const auto* h = reinterpret_cast<const unsigned char*>(header.data());
+  if (zip_get32(h) != 0x04034b50) throw AppError::archive("ZIP local header invalid");
+  found->data = *local + 30 + zip_get16(h + 26) + zip_get16(h + 28);
+  return found;
+}
+
+struct ZipDecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+}  // namespace
+
+bool unzip_in_blocks(const std::filesystem::path& zip, std::string_view name,
+                     const std::filesystem::path& dest, std::uint64_t max_size) {
+  ZipSourceFile src;
+  src.path = zip.string();
+  src.fd = ::open(zip.c_str(), O_RDONLY | O_CLOEXEC);
+  if (src.fd < 0) throw zip_io_error(src.path, errno);
+  struct stat st {};
+  if (::fstat(src.fd, &st) != 0) throw zip_io_error(src.path, errno);
+  const auto found = zip_find_blocked(src, static_cast<std::uint64_t>(st.st_size), name);
+  if (!found) return false;
+  const ZipBlockedEntry& entry = *found;
+  if (entry.size > max_size) throw AppError::archive("entry larger than allowed");
+  std::vector<std::uint64_t> starts(entry.blocks.size() + 1, entry.data);
+  for (std::size_t i = 0; i < entry.blocks.size(); ++i) starts[i + 1] = starts[i] + entry.blocks[i];
+  if (starts.back() > static_cast<std::uint64_t>(st.st_size)) {
+    throw AppError::archive("ZIP entry data out of bounds");
+  }
+  ZipSourceFile out;
+  out.path = dest.string();
+  out.fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (out.fd < 0) throw zip_io_error(out.path, errno);
+  if (::ftruncate(out.fd, static_cast<off_t>(entry.size)) != 0) {
+    throw zip_io_error(out.path, errno);
+  }
+  // Each block inflates on its own: one that is not the last ends on a byte boundary and
+  // is closed here by an empty final block, so it inflates to exactly its raw size.
+  std::vector<std::uint32_t> crcs(entry.blocks.size());
+  std::vector<std::exception_ptr> errors(entry.blocks.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    std::unique_ptr<libdeflate_decompressor, ZipDecompressorFree> d(
+        libdeflate_alloc_decompressor());
+    std::string in, raw;
+    for (std::size_t i = next++; i < entry.blocks.size(); i = next++) {
+      try {
+        if (!d) throw AppError::archive("inflate init failed");
+        const bool last = i + 1 == entry.blocks.size();
+        const std::uint64_t raw_at = static_cast<std::uint64_t>(i) * entry.block_raw;
+        const auto raw_len =
+            static_cast<std::size_t>(std::min<std::uint64_t>(entry.block_raw, entry.size - raw_at));
+        in.resize(entry.blocks[i]);
+        zip_read_exact(src, in.data(), in.size(), starts[i]);
+        if (!last) in.append("\x03\x00", 2);
+        raw.resize(raw_len);
+        std::size_t used = 0;
+        const auto rc = libdeflate_deflate_decompress_ex(d.get(), in.data(), in.size(), raw.data(),
+                                                         raw.size(), &used, nullptr);
+        if (rc != LIBDEFLATE_SUCCESS || used != in.size()) {
+          throw AppError::archive(fmt::format("block {} does not inflate", i));
+        }
+        crcs[i] = zip_crc(raw.data(), raw.size());
+        for (std::size_t done = 0; done < raw.size();) {
+          const ssize_t n = ::pwrite(out.fd, raw.data() + done, raw.size() - done,
+                                     static_cast<off_t>(raw_at + done));
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            throw zip_io_error(out.path, errno);
+          }
+          done += static_cast<std::size_t>(n);
+        }
+        // The disk starts on the block at once; the caller's flush finds little left.
+        ::sync_file_range(out.fd, static_cast<off_t>(raw_at), static_cast<off_t>(raw.size()),
+                          SYNC_FILE_RANGE_WRITE);
+      } catch (...) {
+        errors[i] = std::current_exception();
+        next = entry.blocks.size();
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  const unsigned threads =
+      std::min<unsigned>(util::usable_cores(8), static_cast<unsigned>(entry.blocks.size()));
+  for (unsigned k = 0; k < threads; ++k) workers.emplace_back(work);
+  for (auto& w : workers) w.join();
+  for (const auto& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < crcs.size(); ++i) {
+    const std::uint64_t raw_at = static_cast<std::uint64_t>(i) * entry.block_raw;
+    const auto raw_len = std::min<std::uint64_t>(entry.block_raw, entry.size - raw_at);
+    crc = static_cast<std::uint32_t>(::crc32_combine(crc, crcs[i], static_cast<z_off_t>(raw_len)));
+  }
+  if (crc != entry.crc) throw AppError::archive("CRC mismatch");
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) throw zip_io_error(out.path, errno);
+  return true;
 }
 
 }  // namespace tovanel::util

@@ -42,4 +42,12 @@ class ZipWriter {
   std::unique_ptr<Impl> impl_;
 };
 
+// Unpacks the last entry named `name` of a ZIP this writer made into a new private file
+// `dest`, its blocks inflated on several threads. False, with nothing written, when that
+// entry was not written in listed blocks (an older file, another tool's): it is read as one
+// stream instead. Archive error when its data does not inflate to its size and CRC or it is
+// larger than `max_size`; Io when a file cannot be read or written.
+bool unzip_in_blocks(const std::filesystem::path& zip, std::string_view name,
+                     const std::filesystem::path& dest, std::uint64_t max_size);
+
 }  // namespace tovanel::util

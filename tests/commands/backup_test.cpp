@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "commands/backup/files.hpp"
 #include "db/pool/pool.hpp"
+#include "error/app_error.hpp"
 #include "support/command_fixture.hpp"
 #include "util/zip_writer.hpp"
 
@@ -357,6 +360,125 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
   fs::remove_all(other);
 }
 
+// The first row of a check statement on `file`.
+std::string backup_check(const fs::path& file, const std::string& sql) {
+  auto pool = db::Pool::open(file);
+  auto conn = pool->acquire();
+  auto st = conn->prepare(sql);
+  return st.step() ? st.text(0) : "";
+}
+
+// Each step on a connection of its own, so a schema written by hand is read afresh.
+void backup_steps(const fs::path& file, const std::vector<std::string>& steps) {
+  for (const auto& sql : steps) {
+    auto pool = db::Pool::open(file);
+    pool->acquire()->exec(sql);
+  }
+}
+
+// Writes into the root page of `index` (a single leaf): `edit` gets that page's bytes and
+// the offset of its b-tree header.
+template <class Edit>
+void backup_edit_index_page(const fs::path& file, const std::string& index, Edit&& edit) {
+  const auto size = static_cast<std::size_t>(std::stoll(backup_check(file, "PRAGMA page_size")));
+  const auto root = static_cast<std::size_t>(std::stoll(
+      backup_check(file, "SELECT rootpage FROM sqlite_master WHERE name = '" + index + "'")));
+  std::string bytes = backup_read_file(file);
+  std::string page = bytes.substr((root - 1) * size, size);
+  ASSERT_EQ(page[root == 1 ? 100 : 0], '\x0a') << "not an index leaf";
+  edit(page, root == 1 ? 100 : 0);
+  bytes.replace((root - 1) * size, size, page);
+  backup_write_file(file, bytes);
+}
+
+TEST_F(BackupTest, RestoreRefusesIndexContentsThatDoNotMatchTheirRows) {
+  seed();
+  const fs::path sound = db.dir.path() / "sound.db";
+  {
+    auto conn = state().pool().acquire();
+    conn->prepare("VACUUM INTO ?1").bind(1, sound.string()).exec();
+  }
+  // Keys of every kind in SQLite's order: NULLs, whole and fractional REALs, text under
+  // NOCASE and RTRIM, blobs, a descending key, a partial and a UNIQUE index.
+  backup_steps(sound, {"CREATE TABLE zz(id INTEGER PRIMARY KEY, a TEXT COLLATE NOCASE, b REAL, "
+                       "c, d TEXT COLLATE RTRIM, u TEXT);"
+                       "INSERT INTO zz (a, b, c, d, u) VALUES "
+                       "('Alpha', 1, x'00ff', 'x  ', 'k10-entry'), "
+                       "('alpha', 1.5, 'text', 'x', 'k20-entry'), "
+                       "('BETA', 2.0, 3, NULL, 'k30-entry'), "
+                       "(NULL, NULL, NULL, 'y', 'k40-entry'), "
+                       "('gamma', '7', 2.5, 'X', NULL), ('Gamma', -3, x'00', 'x ', NULL);"
+                       "CREATE INDEX zz_a ON zz(a);"
+                       "CREATE INDEX zz_bd ON zz(b DESC, c);"
+                       "CREATE INDEX zz_p ON zz(d, c) WHERE d IS NOT NULL;"
+                       "CREATE UNIQUE INDEX zz_u ON zz(u)"});
+  ASSERT_EQ(backup_check(sound, "PRAGMA integrity_check"), "ok");
+  const std::string schema_sql = "SELECT sql FROM sqlite_master WHERE name = 'zz_u'";
+  const std::string unique_sql = backup_check(sound, schema_sql);
+  auto with_index_sql = [&](const std::string& sql) {
+    return "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '" + sql +
+           "' WHERE name = 'zz_u'";
+  };
+  struct Case {
+    std::string label;
+    std::function<void(const fs::path&)> alter;
+  };
+  const Case cases[] = {
+      {"entry changed",
+       [&](const fs::path& f) {
+         backup_edit_index_page(f, "zz_u", [](std::string& page, std::size_t) {
+           const std::size_t at = page.find("k20-entry");
+           ASSERT_NE(at, std::string::npos);
+           page[at + 2] = '1';  // still in order between k10 and k30
+         });
+       }},
+      {"entries swapped",
+       [&](const fs::path& f) {
+         backup_edit_index_page(f, "zz_u", [](std::string& page, std::size_t header) {
+           std::swap_ranges(page.begin() + static_cast<std::ptrdiff_t>(header + 8),
+                            page.begin() + static_cast<std::ptrdiff_t>(header + 10),
+                            page.begin() + static_cast<std::ptrdiff_t>(header + 10));
+         });
+       }},
+      {"row without its entry",
+       [&](const fs::path& f) {
+         backup_steps(f, {with_index_sql("CREATE UNIQUE INDEX zz_u ON zz(u) WHERE u <> "
+                                         "''k50-entry''"),
+                          "INSERT INTO zz (a, u) VALUES ('delta', 'k50-entry')",
+                          with_index_sql(unique_sql)});
+       }},
+      {"entry without its row",
+       [&](const fs::path& f) {
+         backup_steps(f, {with_index_sql("CREATE UNIQUE INDEX zz_u ON zz(u) WHERE u <> "
+                                         "''k20-entry''"),
+                          "DELETE FROM zz WHERE u = 'k20-entry'", with_index_sql(unique_sql)});
+       }},
+      {"duplicate in a UNIQUE index",
+       [&](const fs::path& f) {
+         backup_steps(f, {with_index_sql("CREATE INDEX zz_u ON zz(u)"),
+                          "UPDATE zz SET u = 'k10-entry' WHERE u = 'k30-entry'",
+                          with_index_sql(unique_sql)});
+       }},
+  };
+  const auto rows = tables();
+  for (const auto& c : cases) {
+    const fs::path file = db.dir.path() / ("index-" + std::to_string(&c - cases) + ".db");
+    fs::copy_file(sound, file);
+    c.alter(file);
+    // Sound pages: only a check of the index contents finds these.
+    EXPECT_EQ(backup_check(file, "PRAGMA quick_check"), "ok") << c.label;
+    EXPECT_NE(backup_check(file, "PRAGMA integrity_check"), "ok") << c.label;
+    const fs::path zip = file.string() + ".zip";
+    python_zip(zip, Json::array({{"data.db", file.string(), "copy"}}));
+    const std::string answer = refusal("import_backup", {{"path", zip.string()}});
+    EXPECT_EQ(answer.rfind("Other: Backup corupt: PRAGMA integrity_check a returnat: ", 0), 0u)
+        << c.label << ": " << answer;
+  }
+  EXPECT_EQ(tables(), rows);
+  python_zip(db.dir.path() / "sound.zip", Json::array({{"data.db", sound.string(), "copy"}}));
+  EXPECT_EQ(call("import_backup", {{"path", (db.dir.path() / "sound.zip").string()}}), Json());
+}
+
 TEST_F(BackupTest, WipeGuardCountsFromTheFirstYearStillKept) {
   call("auth_setup_admin", {{"username", "root"}, {"password", "root-pass-1"}});
   backend.login("admin");
@@ -459,6 +581,29 @@ TEST(ZipWriterTest, BlocksStoredAndEmptyEntriesReadBackElsewhere) {
                                "\ninvoices/gol.xml 0 " + sha("") + "\nreceipts/chitanță.txt 0 " +
                                sha("ă") + "\n";
   EXPECT_EQ(backup_read_file(listing), expected);
+
+  // The deflated blocks read back side by side; entries in one piece, and other tools'
+  // ZIPs, are left to the stream reader.
+  const fs::path out = dir.path() / "out.db";
+  ASSERT_TRUE(util::unzip_in_blocks(zip, "data.db", out, 1ull << 30));
+  EXPECT_EQ(backup_read_file(out), big);
+  EXPECT_FALSE(util::unzip_in_blocks(zip, "archive/logo.png", dir.path() / "logo.out", 1ull << 30));
+  EXPECT_FALSE(fs::exists(dir.path() / "logo.out"));
+  const fs::path other = dir.path() / "other.zip";
+  python_zip(other, Json::array({{"data.db", (dir.path() / "big.db").string(), "copy"}}));
+  EXPECT_FALSE(util::unzip_in_blocks(other, "data.db", dir.path() / "other.db", 1ull << 30));
+  EXPECT_THROW(util::unzip_in_blocks(zip, "data.db", dir.path() / "small.db", 1'000'000), AppError);
+  // One byte changed inside the deflated data: refused, by the inflate or by the CRC.
+  std::string bytes = backup_read_file(zip);
+  const std::size_t data = bytes.find("data.db") + 7;
+  bytes[data + 1'000'000] = static_cast<char>(bytes[data + 1'000'000] ^ 0x10);
+  backup_write_file(dir.path() / "bad.zip", bytes);
+  try {
+    util::unzip_in_blocks(dir.path() / "bad.zip", "data.db", dir.path() / "bad.db", 1ull << 30);
+    ADD_FAILURE() << "a changed byte was not noticed";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Archive) << e.text();
+  }
 }
 
 }  // namespace

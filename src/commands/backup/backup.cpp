@@ -30,6 +30,7 @@
 #include "commands/documents.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "db/index_check.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
@@ -39,6 +40,7 @@
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
 #include "util/text.hpp"
+#include "util/zip_writer.hpp"
 
 namespace tovanel {
 namespace fs = std::filesystem;
@@ -113,10 +115,9 @@ constexpr const char* kCountTable =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1";
 constexpr const char* kInvoiceColumns = "SELECT name FROM pragma_table_info('invoices')";
 constexpr const char* kQuickCheck = "PRAGMA quick_check";
-// One check a table with indexes: their contents are what the quick check leaves out.
-constexpr const char* kTableChecks =
-    "SELECT DISTINCT 'PRAGMA integrity_check(' || quote(tbl_name) || ')' FROM sqlite_master "
-    "WHERE type = 'index' ORDER BY 1";
+// A table whose index contents the scans cannot compare; `{}` its name as a string literal's
+// contents (single quotes doubled).
+constexpr const char* kTableCheck = "PRAGMA integrity_check('{}')";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
 constexpr const char* kVacuum = "VACUUM";
 constexpr const char* kCompanyIds = "SELECT id FROM companies";
@@ -366,6 +367,17 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
   if (::close(fd) != 0) throw io_error(file, errno);
 }
 
+// The database entry of a backup this program wrote, its blocks inflated side by side;
+// false when the entry is one stream (an older backup, another tool's ZIP).
+bool unzip_backup_database(const fs::path& zip_path, const fs::path& file) {
+  try {
+    return util::unzip_in_blocks(zip_path, "data.db", file, kMaxEntryBytes);
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::Archive) throw;
+    throw AppError::other(fmt::format(fmt::runtime(kEntryCorrupt), "data.db", e.text()));
+  }
+}
+
 // A scratch folder removed with everything in it when the object ends, at once or, once
 // it holds what a restore replaced, after the answer.
 class Scratch {
@@ -420,31 +432,67 @@ std::string backup_check_row(db::Pool& pool, const std::string& sql) {
 
 // What "PRAGMA integrity_check" finds, spread over threads: the quick check covers the whole
 // file (every b-tree, the free list, pages used twice or never, NOT NULL and CHECK), and the
-// one-table checks add what it skips, each table's index contents and UNIQUE keys. The
-// first fault in that order is the verdict, "ok" when there is none. `pool` has room for a
-// connection a usable core.
+// index contents and UNIQUE keys it skips are compared by sequential scans of each index
+// and its table; a table those scans cannot read gets its own one-table integrity check.
+// The first fault in that order is the verdict, "ok" when there is none. `pool` has room
+// for a connection a usable core.
 std::string integrity_verdict(db::Pool& pool) {
-  std::vector<std::string> checks{kQuickCheck};
-  try {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kTableChecks);
-    while (st.step()) checks.push_back(st.text(0));
-  } catch (const AppError&) {
-    return "error";
-  }
-  const unsigned threads =
-      std::min<unsigned>(util::usable_cores(8), static_cast<unsigned>(checks.size()));
-  std::vector<std::string> rows(checks.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
-  for (unsigned k = 0; k < threads; ++k) {
-    workers.emplace_back([&] {
-      for (std::size_t i = next++; i < checks.size(); i = next++) {
-        rows[i] = backup_check_row(pool, checks[i]);
+  // The whole-file quick check is the longest single job: it runs while the scans are
+  // planned and done.
+  std::string quick;
+  std::thread quick_check([&] { quick = backup_check_row(pool, kQuickCheck); });
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() { t.join(); }
+  };
+  std::vector<std::string> rows;
+  {
+    Joiner joiner{quick_check};
+    std::unique_ptr<db::IndexContentCheck> contents;
+    std::vector<std::string> checks;
+    try {
+      auto conn = pool.acquire();
+      contents = std::make_unique<db::IndexContentCheck>(*conn);
+      for (const auto& table : contents->unchecked_tables()) {
+        std::string literal;
+        for (const char c : table) literal += c == '\'' ? std::string("''") : std::string(1, c);
+        checks.push_back(fmt::format(fmt::runtime(kTableCheck), literal));
       }
-    });
+    } catch (const AppError&) {
+      contents.reset();
+    }
+    if (contents) {
+      // The scans, then the one-table checks; each job on a connection of its own.
+      const std::size_t jobs = contents->jobs() + checks.size();
+      rows.assign(checks.size(), "ok");
+      std::atomic<bool> scan_failed{false};
+      std::atomic<std::size_t> next{0};
+      auto work = [&] {
+        for (std::size_t i = next++; i < jobs; i = next++) {
+          if (i >= contents->jobs()) {
+            const std::size_t k = i - contents->jobs();
+            rows[k] = backup_check_row(pool, checks[k]);
+            continue;
+          }
+          try {
+            auto conn = pool.acquire();
+            contents->run(i, *conn);
+          } catch (const AppError&) {
+            scan_failed = true;
+          }
+        }
+      };
+      const unsigned threads = std::max(1u, util::usable_cores(8) - 1);
+      std::vector<std::thread> workers;
+      for (unsigned k = 0; k < std::min<std::size_t>(threads, jobs); ++k)
+        workers.emplace_back(work);
+      for (auto& w : workers) w.join();
+      rows.push_back(scan_failed ? "error" : contents->verdict());
+    } else {
+      rows.push_back("error");
+    }
   }
-  for (auto& w : workers) w.join();
+  if (quick != "ok") return quick;
   for (const auto& row : rows) {
     if (row != "ok") return row;
   }
@@ -661,19 +709,41 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   // 2. From here on the program is ours alone.
   auto job = app.maintenance().begin();
   if (!job) throw AppError::conflict(kMaintenanceRunning);
-  backup::remove_restore_leftovers(live_db, resolve_archive_dir(state));
+  const fs::path live_archive = resolve_archive_dir(state);
+  backup::remove_restore_leftovers(live_db, live_archive);
   Scratch staging(live_db);
   const fs::path staged_db = staging.path() / "data.db";
+  const fs::path staged_invoices = staging.path() / "invoices";
+  const fs::path staged_receipts = staging.path() / "receipts";
 
-  // 3. The database, staged beside the live one and checked there while the files are
-  // unpacked beside the folders they will replace.
-  walk_backup(zip_path,
-              [&](const std::string& name, const Planned& plan, archive_entry* entry, archive* a) {
-                if (plan.place != Place::Database) return;
-                std::error_code ec;
-                fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
-                extract_to(a, entry, name, staged_db);
-              });
+  // 3. The files, unpacked beside the folders they will replace while the database is
+  // staged beside the live one and checked there. Where the backup's archive folder lies
+  // only its database tells: the files start beside the folder in use, where a backup of
+  // these books puts them, and move when the backup names another.
+  std::unique_ptr<Scratch> archive_staging;
+  auto stage_files = [&](const fs::path& archive_dir) {
+    std::error_code ec;
+    fs::create_directories(archive_dir.parent_path(), ec);
+    if (ec) throw io_error(archive_dir.parent_path(), ec);
+    auto scratch = std::make_unique<Scratch>(archive_dir);
+    const StagedFolders folders{scratch->path() / "archive", staged_invoices, staged_receipts};
+    archive_staging = std::move(scratch);
+    for (const auto& dir : {folders.archive, folders.invoices, folders.receipts}) {
+      fs::remove_all(dir, ec);
+      if (auto e = make_private_dir(dir)) throw io_error(dir, e);
+    }
+    stage_backup_files(zip_path, folders);
+  };
+  auto early_files = std::async(std::launch::async, stage_files, live_archive);
+  if (!unzip_backup_database(zip_path, staged_db)) {
+    walk_backup(zip_path, [&](const std::string& name, const Planned& plan, archive_entry* entry,
+                              archive* a) {
+      if (plan.place != Place::Database) return;
+      std::error_code ec;
+      fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
+      extract_to(a, entry, name, staged_db);
+    });
+  }
   std::optional<fs::path> peeked_archive;
   try {
     auto pool = db::Pool::open(existing_file(staged_db));
@@ -686,22 +756,29 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
     auto pool = db::Pool::open(existing_file(staged_db));
     return resolve_archive_dir(*pool);
   });
-  fs::path archive_dir;
-  std::optional<Scratch> archive_staging;
   std::exception_ptr staging_failed;
-  if (peeked_archive) {
-    archive_dir = *peeked_archive;
+  try {
+    early_files.get();
+  } catch (...) {
+    staging_failed = std::current_exception();
+  }
+  const fs::path archive_dir = peeked_archive.value_or(live_archive);
+  if (peeked_archive && archive_dir != live_archive) {
     try {
       std::error_code ec;
       fs::create_directories(archive_dir.parent_path(), ec);
       if (ec) throw io_error(archive_dir.parent_path(), ec);
-      archive_staging.emplace(archive_dir);
-      const StagedFolders folders{archive_staging->path() / "archive", staging.path() / "invoices",
-                                  staging.path() / "receipts"};
-      for (const auto& dir : {folders.archive, folders.invoices, folders.receipts}) {
-        if (auto e = make_private_dir(dir)) throw io_error(dir, e);
+      auto moved = std::make_unique<Scratch>(archive_dir);
+      if (!staging_failed && archive_staging) {
+        fs::rename(archive_staging->path() / "archive", moved->path() / "archive", ec);
       }
-      stage_backup_files(zip_path, folders);
+      if (staging_failed || !archive_staging || ec) {
+        moved.reset();
+        staging_failed = nullptr;
+        stage_files(archive_dir);  // another file system: unpacked again
+      } else {
+        archive_staging = std::move(moved);
+      }
     } catch (...) {
       staging_failed = std::current_exception();
     }
@@ -714,8 +791,6 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   }
   remove_side_files(staged_db);
   const fs::path staged_archive = archive_staging->path() / "archive";
-  const fs::path staged_invoices = staging.path() / "invoices";
-  const fs::path staged_receipts = staging.path() / "receipts";
   {
     auto pool = db::Pool::open(existing_file(staged_db));
     rewrite_paths(*pool, archive_dir, data_dir);
