@@ -19,6 +19,7 @@
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "net/bnr_rates.hpp"
+#include "support/day_totals.hpp"
 
 namespace {
 
@@ -132,6 +133,7 @@ std::shared_ptr<Pool> open_invoices() {
       "('e3', 'j1', 3, '5124', '58000.00', '0.00', 'GBP', '10000.00'), "
       "('e4', 'j1', 4, '1012', '0.00', '152000.00', NULL, NULL)");
   conn->exec("COMMIT");
+  tovanel::testing::recount_day_totals(*conn);
   return pool;
 }
 

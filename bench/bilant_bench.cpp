@@ -19,6 +19,7 @@
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "decl/bilant.hpp"
+#include "support/day_totals.hpp"
 
 namespace {
 
@@ -89,6 +90,7 @@ std::shared_ptr<Pool>& shared_pool() {
         "('c1', '14399840', 'Firma', 'Str', 'Cluj', 'CJ', 'profit')");
     add_notes(*p, kPriorLines, 1, "2025");
     add_notes(*p, kYearLines, 1 + kPriorLines, "2026");
+    tovanel::testing::recount_day_totals(*p->acquire());
     return p;
   }();
   return pool;

@@ -12,6 +12,7 @@
 #include "bench_backend.hpp"
 #include "db/companies.hpp"
 #include "db/gl/closing.hpp"
+#include "support/day_totals.hpp"
 
 namespace {
 
@@ -64,6 +65,7 @@ struct Backend : tovanel::bench::BenchBackend {
           .exec();
     }
     tx.commit();
+    tovanel::testing::recount_day_totals(*conn);
     conn->exec("ANALYZE");
   }
 };

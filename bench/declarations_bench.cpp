@@ -13,6 +13,7 @@
 #include "bench_backend.hpp"
 #include "db/decl/d300_data.hpp"
 #include "db/decl/d390_data.hpp"
+#include "support/day_totals.hpp"
 
 namespace {
 
@@ -143,6 +144,7 @@ struct Backend : tovanel::bench::BenchBackend {
       }
     }
     tx.commit();
+    tovanel::testing::recount_day_totals(*conn);
     conn->exec("ANALYZE");
   }
 };

@@ -23,6 +23,7 @@
 #include "db/gl/reports.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
+#include "support/day_totals.hpp"
 
 namespace {
 
@@ -89,6 +90,7 @@ Books& books() {
     Books out{fresh_pool("books.db"), scratch_dir() / "books.journal"};
     add_notes(*out.pool, "c0", kLines);
     for (int c = 1; c < 5; ++c) add_notes(*out.pool, "c" + std::to_string(c), kOtherLines);
+    tovanel::testing::recount_day_totals(*out.pool->acquire());
     out.pool->acquire()->exec("ANALYZE");
     std::ofstream f(out.journal);
     auto conn = out.pool->acquire();

@@ -20,6 +20,7 @@
 #include "bench_backend.hpp"
 #include "db/companies.hpp"
 #include "decl/saft/saft.hpp"
+#include "support/day_totals.hpp"
 
 namespace {
 
@@ -144,6 +145,7 @@ struct Backend : tovanel::bench::BenchBackend {
       }
     }
     tx.commit();
+    tovanel::testing::recount_day_totals(*conn);
   }
 };
 

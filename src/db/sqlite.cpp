@@ -75,6 +75,42 @@ void gl_sum_final(sqlite3_context* ctx) {
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// gl_bani_sum(x): the sum of amounts in bani as the day totals' own additions make it: an
+// integer while it fits, past that a real number, which tells a reader to sum that day's
+// texts instead (sum() fails the statement there). NULLs are skipped; 0 over none.
+struct SqliteBaniSum {
+  sqlite3_int64 whole;
+  double real;
+  bool past_integer;
+};
+
+void sqlite_bani_sum_step(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* acc = static_cast<SqliteBaniSum*>(sqlite3_aggregate_context(ctx, sizeof(SqliteBaniSum)));
+  if (!acc) {
+    sqlite3_result_error_nomem(ctx);
+    return;
+  }
+  const int type = sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_NULL) return;
+  sqlite3_int64 sum = 0;
+  if (!acc->past_integer && type == SQLITE_INTEGER &&
+      !__builtin_add_overflow(acc->whole, sqlite3_value_int64(argv[0]), &sum)) {
+    acc->whole = sum;
+    return;
+  }
+  if (!acc->past_integer) acc->real = static_cast<double>(acc->whole);
+  acc->past_integer = true;
+  acc->real += sqlite3_value_double(argv[0]);
+}
+
+void sqlite_bani_sum_final(sqlite3_context* ctx) {
+  const auto* acc = static_cast<SqliteBaniSum*>(sqlite3_aggregate_context(ctx, 0));
+  if (acc && acc->past_integer)
+    sqlite3_result_double(ctx, acc->real);
+  else
+    sqlite3_result_int64(ctx, acc ? acc->whole : 0);
+}
+
 void register_functions(sqlite3* db) {
   sqlite_check(db,
                sqlite3_create_function_v2(db, "fold_text", 1,
@@ -86,6 +122,11 @@ void register_functions(sqlite3* db) {
                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                           nullptr, nullptr, gl_sum_step, gl_sum_final, nullptr),
                "gl_sum");
+  sqlite_check(db,
+               sqlite3_create_function_v2(
+                   db, "gl_bani_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                   nullptr, nullptr, sqlite_bani_sum_step, sqlite_bani_sum_final, nullptr),
+               "gl_bani_sum");
 }
 
 }  // namespace

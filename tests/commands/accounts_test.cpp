@@ -267,6 +267,7 @@ TEST_F(Accounts, AccountsInUseStay) {
   db.exec(
       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
       "('e1', 'j1', 'r1', '5311', '10.00', '0.00'), ('e2', 'j1', 'r2', '401', '0.00', '10.00')");
+  db.recount_day_totals();
   EXPECT_EQ(remove("5311").value(),
             validation("Contul 5311 nu poate fi șters: are 1 înregistrări în registrul jurnal."));
   ok("set_account_mapping",

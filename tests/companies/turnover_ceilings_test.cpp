@@ -155,6 +155,7 @@ class LedgerTurnover : public ::testing::Test {
     db.exec(
         "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES ('" +
         id + "-e', '" + id + "', 1, '" + account + "', '" + debit + "', '" + credit + "')");
+    db.recount_day_totals();
   }
   void invoice(const std::string& id, const std::string& date, const std::string& status,
                const std::string& net, const std::string& rate,

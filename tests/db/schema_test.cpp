@@ -66,17 +66,18 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion640WithNinetyOneTablesAndOnlyTheLedgerTotalsTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 640);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 126);
+TEST_F(FreshSchema, ReachesVersion650WithNinetyOneTablesAndOnlyTheLedgerTotalsTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 650);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 127);
   EXPECT_EQ(table_names(*db->pool).size(), 91u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
-  // The day totals of the ledger lines are kept by triggers on the two ledger tables; a
-  // note's delete trigger hands its lines to theirs.
+  // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
+  // for lines inserted after their note, which posting counts; a note's delete trigger hands
+  // its lines to theirs.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
                        "('gl_entry', 'gl_journal') AND sql LIKE '%gl_day_totals%'"),
-            5);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 6);
+            4);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 5);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }

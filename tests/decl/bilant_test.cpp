@@ -233,6 +233,7 @@ class BilantDeclaration : public CommandFixture {
           id + "-" + n + "', '" + id + "', " + n + ", '" + e.account + "', '" + e.debit + "', '" +
           e.credit + "')");
     }
+    db.recount_day_totals();
   }
 
   static util::Json args(const std::string& company = "c1", int year = 2026) {

@@ -324,6 +324,7 @@ TEST(D300Data, CashVatMemoFromTheLedger) {
         "tax_percentage) VALUES ('e" +
         n.id + "', '" + n.id + "', 1, '4428', '" + n.debit + "', '" + n.credit + "', " +
         text(n.pct) + ")");
+  db.recount_day_totals();
   const auto memo =
       db::decl::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31").cash_vat_memo;
   EXPECT_EQ((std::vector<std::int64_t>{memo.a_base, memo.a_vat, memo.a1_base, memo.a1_vat}),

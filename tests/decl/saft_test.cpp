@@ -466,6 +466,7 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
       "('x1a', 'x1', 1, '6xx', '1.005', '0'), ('x1b', 'x1', 2, '704', '0', '1.005'),"
       "('x2a', 'x2', 1, '4111', '-5.00', '0'), ('x2b', 'x2', 2, '704', '0', '-5.00')");
+  db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
   const std::string may = decl::saft::saft_audit_text(
       *db.pool, company, decl::saft::saft_period_bounds(2026, 5, std::nullopt));
@@ -488,6 +489,7 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
       "'DIV', 'N-7', '2026-05-3x', 'nota', 'MANUAL', 'x1');"
       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
       "('x1a', 'x1', 1, '6xx', '1', '0')");
+  db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
   try {
     decl::saft::saft_audit_text(*db.pool, company,
@@ -524,6 +526,7 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
       "INSERT INTO fixed_assets (id, company_id, asset_code, description, date_of_acquisition, "
       "start_up_date, acquisition_cost, life_months, active) VALUES ('a9', 'c1', 'MF009', "
       "'Laptop', '2025-05-10', '2025-05-10', '1000.00', 60, 1)");
+  db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
   const auto may = decl::saft::saft_period_bounds(2026, 5, std::nullopt);
   const auto march = decl::saft::saft_period_bounds(2026, 3, std::nullopt);

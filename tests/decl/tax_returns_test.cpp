@@ -51,6 +51,7 @@ class TaxReturns : public CommandFixture {
         "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES ('" +
         j + "a', '" + j + "', 1, '" + account + "', '0.00', '" + credit + "'), ('" + j + "b', '" +
         j + "', 2, '5121', '" + credit + "', '0.00')");
+    db.recount_day_totals();
   }
 
   util::Json quarter(const std::string& company, int q, int year, const std::string& prior = "") {

@@ -169,6 +169,7 @@ TEST_F(Corrections, DeleteAndDevalidateRemoveTheNotesOfTheirSettlements) {
   db.exec(
       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code) VALUES "
       "('e1', 'n-adv', 1, '4111')");
+  db.recount_day_totals();
   set_status(fin, "VALIDATED");
   Answer a = call("devalidate_invoice", {{"invoiceId", fin}, {"companyId", kA}});
   ASSERT_TRUE(a.ok) << a.json;

@@ -18,6 +18,7 @@ class CloseCommands : public CommandFixture {
         "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
         "('e1', 'j1', 1, '4111', '11900.00', '0.00'), ('e2', 'j1', 2, '707', '0.00', "
         "'10000.00'), ('e3', 'j1', 3, '4427', '0.00', '1900.00')");
+    db.recount_day_totals();
   }
   const util::Json march = {
       {"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}};

@@ -113,6 +113,7 @@ TEST_F(LedgerCommands, CardEntriesCarryTheCurrencyOnlyWhenTheLineHasOne) {
       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, "
       "amount_fx_foreign, currency_code) VALUES ('e1', 'j1', 1, '5124', '1988.00', '0.00', "
       "' ', 'EUR'), ('e2', 'j1', 2, '4111', '0.00', '1988.00', NULL, NULL)");
+  db.recount_day_totals();
   const auto cards =
       call("general_ledger",
            {{"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}});
@@ -142,6 +143,7 @@ TEST_F(LedgerCommands, LargeAnswersAreWrittenAsTheirRecordsWouldBe) {
       "('e4', 'j1', 2, '4111', '0.00', '1988.00', 'RO1', NULL, NULL), "
       "('e5', 'j2', 1, '4111', '5.5', '0.00', 'RO1', NULL, NULL), "
       "('e6', 'j2', 2, '5311', '0.00', '5.50', NULL, NULL, NULL)");
+  db.recount_day_totals();
   const util::Json range = {
       {"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
   auto cards_tree = [](const std::vector<db::gl::AccountLedger>& cards) {

@@ -182,6 +182,28 @@ TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
   }
 }
 
+// Invoices of one day, entered out of their order with their lines interleaved and one
+// without lines: each note carries its own invoice's lines and no other's.
+TEST(InvoicesOfOneDay, EachNoteCarriesItsOwnLines) {
+  tovanel::testing::LedgerDb db;
+  for (const char* id : {"d3", "d1", "d2"}) db.invoice(id, id, "2025-04-01", "VALIDATED");
+  db.line("d3", "S", "21", "300.00", "63.00");
+  db.line("d1", "S", "21", "100.00", "21.00");
+  db.line("d3", "S", "21", "30.00", "6.30", "service");
+  db.line("d1", "S", "21", "10.00", "2.10");
+  generate_gl_journal(*db.pool, "c1", "2025-04-01", "2025-04-30");
+  const std::string j = db.journal();
+  EXPECT_EQ(j.find("INVOICE d2 "), std::string::npos) << j;
+  for (const char* expected : {
+           "INVOICE d1 2025-04-01 VANZARI #1 4111 133.10 0.00\n",
+           "INVOICE d1 2025-04-01 VANZARI #2 707 0.00 110.00\n",
+           "INVOICE d1 2025-04-01 VANZARI #3 4427 0.00 23.10\n",
+           "INVOICE d3 2025-04-01 VANZARI #1 4111 399.30 0.00\n",
+           "INVOICE d3 2025-04-01 VANZARI #4 704 0.00 30.00\n",
+       })
+    EXPECT_NE(j.find(expected), std::string::npos) << expected << "\n" << j;
+}
+
 TEST(CashVatShares, SuccessivePaymentsAddUpToTheInvoiceVat) {
   const std::vector<RateLine> one = {{2100, 10000, 2100}};
   auto a = allocate_paid_share(12100, one, 0, 5000);

@@ -165,6 +165,7 @@ TEST_F(ManualJournals, ADaysNotesFollowTheirSourceIds) {
       "('e1', 'j1', 2, '5121', '0.00', '3.00'), ('e2', 'j1', 1, '4111', '3.00', '0.00'), "
       "('e3', 'j2', 1, '4111', '1.00', '0.00'), ('e4', 'j3', 1, '4111', '2.00', '0.00'), "
       "('e5', 'j4', 1, '709', '4.00', '0.00')");
+  db.recount_day_totals();
   const auto list =
       call("list_manual_journals",
            {{"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/gl/generator.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
@@ -21,6 +22,20 @@ GlNote manual(const std::string& id, const std::string& date,
 }
 
 using tovanel::testing::refusal;
+
+// The day totals as the lines give them, compared both ways with those kept.
+void expect_totals_counted_afresh(tovanel::testing::LedgerDb& db) {
+  const std::string fresh =
+      "SELECT j.company_id, e.account_code, j.transaction_date, count(*), "
+      "sum(e.debit_bani IS NULL OR e.credit_bani IS NULL), sum(COALESCE(e.debit_bani, 0)), "
+      "sum(COALESCE(e.credit_bani, 0)) FROM gl_entry e JOIN gl_journal j ON j.id = "
+      "e.journal_pk GROUP BY j.company_id, e.account_code, j.transaction_date";
+  const std::string kept =
+      "SELECT company_id, account_code, transaction_date, lines, odd_lines, debit_bani, "
+      "credit_bani FROM gl_day_totals";
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + fresh + " EXCEPT " + kept + ")"), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + kept + " EXCEPT " + fresh + ")"), 0);
+}
 
 class Posting : public ::testing::Test {
  protected:
@@ -198,6 +213,7 @@ TEST_F(Posting, ALineCountsInBaniOnlyFromPlainTwoDecimalText) {
               bani + " 0");
     if (bani == "odd") ++odd;
   }
+  db.recount_day_totals();
   EXPECT_EQ(db.text("SELECT lines || ' ' || odd_lines FROM gl_day_totals"),
             std::to_string(n) + " " + std::to_string(odd));
 }
@@ -367,15 +383,51 @@ TEST_F(Posting, ABatchWritesEveryNoteOnceWithItsDayTotals) {
   EXPECT_EQ(db.journal(), all);
   EXPECT_EQ(db.text("SELECT id FROM gl_journal WHERE source_id = 'a-same'"), same_id);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 152);
-  const std::string fresh =
-      "SELECT j.company_id, e.account_code, j.transaction_date, count(*), sum(e.debit_bani), "
-      "sum(e.credit_bani) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk GROUP BY 1, "
-      "2, 3";
-  const std::string kept =
-      "SELECT company_id, account_code, transaction_date, lines, debit_bani, credit_bani FROM "
-      "gl_day_totals";
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + fresh + " EXCEPT " + kept + ")"), 0);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + kept + " EXCEPT " + fresh + ")"), 0);
+  expect_totals_counted_afresh(db);
+}
+
+// The day totals kept as notes are generated, regenerated, posted by hand, replaced and
+// deleted are the ones counted afresh from the lines, lines too large to count in bani
+// among them.
+TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
+  db.invoice("inv1", "F1", "2025-03-10", "VALIDATED");
+  db.line("inv1", "S", "19", "1000.00", "190.00");
+  db.line("inv1", "S", "19", "200.00", "38.00", "service");
+  db.invoice("inv2", "F2", "2025-03-10", "VALIDATED");
+  db.line("inv2", "S", "19", "50.00", "9.50");
+  db.invoice("inv3", "F3", "2025-03-11", "VALIDATED");
+  db.line("inv3", "S", "9", "300.00", "27.00");
+  const Decimal huge = posting_d("100000000000000000.01");  // 21 characters as text
+  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  post_gl_note(*db.pool, manual("m1", "2025-03-10"), {{"4111", huge, 0}, {"707", 0, huge}});
+  post_gl_note(*db.pool, manual("m2", "2025-03-11"),
+               {{"5311", posting_d("12.34"), 0}, {"4111", 0, posting_d("12.34")}});
+  {
+    SCOPED_TRACE("generated and posted");
+    expect_totals_counted_afresh(db);
+    EXPECT_EQ(db.scalar("SELECT SUM(odd_lines) FROM gl_day_totals"), 2);
+  }
+  // Changed, moved and withdrawn invoices replace and take down their notes.
+  db.exec(
+      "UPDATE invoice_line_items SET subtotal_amount = '300.00', vat_amount = '57.00' WHERE "
+      "invoice_id = 'inv1' AND position = 1;"
+      "UPDATE invoices SET issue_date = '2025-04-01' WHERE id = 'inv3';"
+      "UPDATE invoices SET status = 'DRAFT' WHERE id = 'inv2'");
+  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  {
+    SCOPED_TRACE("regenerated");
+    expect_totals_counted_afresh(db);
+  }
+  post_gl_note(*db.pool, manual("m1", "2025-04-01"), {{"4111", huge, 0}, {"707", 0, huge}});
+  EXPECT_TRUE(delete_gl_note(*db.pool, "c1", "MANUAL", "m2"));
+  gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-04-30");
+  {
+    SCOPED_TRACE("replaced by hand, deleted and regenerated unchanged");
+    expect_totals_counted_afresh(db);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_day_totals WHERE transaction_date = "
+                        "'2025-03-11'"),
+              0);
+  }
 }
 
 }  // namespace

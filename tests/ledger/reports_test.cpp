@@ -38,6 +38,7 @@ void raw_line(tovanel::testing::LedgerDb& db, const std::string& note, const std
       "('" +
       note + "-" + std::to_string(record) + "', '" + note + "', " + std::to_string(record) + ", '" +
       account + "', '" + debit + "', '" + credit + "')");
+  db.recount_day_totals();
 }
 
 std::string run(const std::string& command) { return tovanel::testing::command_output(command); }
@@ -365,6 +366,7 @@ TEST(AccountCard, ADaysNotesFollowTheirNumbers) {
             n.id + "-1', '" + n.id + "', 1, '5311', '" + n.debit + "', '" + n.credit + "'), ('" +
             n.id + "-2', '" + n.id + "', 2, '1012', '" + n.credit + "', '" + n.debit + "')");
   }
+  db.recount_day_totals();
   const auto cards = account_ledger(*db.pool, "c1", "2025-03-01", "2025-03-31", std::nullopt);
   ASSERT_EQ(cards.size(), 2u);
   std::vector<std::string> seen;

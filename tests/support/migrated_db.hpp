@@ -12,6 +12,7 @@
 #include <string>
 
 #include "db/pool/migrate.hpp"
+#include "support/day_totals.hpp"
 #include "support/test_env.hpp"
 
 namespace tovanel::testing {
@@ -79,6 +80,12 @@ struct MigratedDb {
   void exec(const std::string& sql) {
     auto conn = pool->acquire();
     conn->exec(sql);
+  }
+
+  // After notes and their lines are written here by hand.
+  void recount_day_totals() {
+    auto conn = pool->acquire();
+    testing::recount_day_totals(*conn);
   }
 };
 

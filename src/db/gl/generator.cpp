@@ -37,13 +37,20 @@ constexpr const char* kGlGeneratorCompany =
 constexpr const char* kCashVatPartners =
     "SELECT REPLACE(UPPER(TRIM(cui)),'RO','') AS ncui FROM contacts WHERE company_id = ?1 "
     "AND cash_vat = 1 AND cui IS NOT NULL ORDER BY id";
-constexpr const char* kInvoices =
+// The run's invoices with their lines, one row per line (one with no line for an invoice
+// without lines), in invoice order: a statement stepped through per invoice cost more than
+// the lines it read.
+constexpr const char* kInvoicesWithLines =
     "SELECT i.id, i.full_number, i.issue_date, i.contact_id, i.storno_of_invoice_id, i.status, "
     "c.cui AS contact_cui, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
-    "COALESCE(i.invoice_kind,'standard') AS invoice_kind FROM invoices i "
-    "LEFT JOIN contacts c ON c.id = i.contact_id WHERE i.company_id = ?1 "
+    "COALESCE(i.invoice_kind,'standard') AS invoice_kind, l.id IS NOT NULL AS has_line, "
+    "l.vat_category, l.vat_rate, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
+    "l.subtotal_amount, l.vat_amount FROM invoices i "
+    "LEFT JOIN contacts c ON c.id = i.contact_id "
+    "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
-    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
+    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id, l.position, l.id";
+constexpr int kInvoicesWithLinesFirstLine = 11;
 constexpr const char* kGlGeneratorInvoiceLines =
     "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
@@ -212,6 +219,26 @@ struct GlGeneratorGroup {
 using GlGeneratorGroups =
     std::map<std::tuple<std::string, std::string, std::string>, GlGeneratorGroup>;
 
+// Adds the line read at columns `first`.. of `st` (category, rate, revenue kind, subtotal,
+// VAT) to its group.
+void add_issued_line(GlGeneratorGroups& groups, const Statement& st, int first,
+                     const std::string& label) {
+  const std::string category = st.is_null(first) ? "S" : st.text(first);
+  const std::string rate_text = st.text(first + 1);
+  auto& g = groups[{category, rate_text, st.text(first + 2)}];
+  g.rate = doc_rate(rate_text, label);
+  g.subtotal += doc_money(st.text(first + 3), label);
+  g.vat += doc_money(st.text(first + 4), label);
+}
+
+void issued_groups_to_lei(GlGeneratorGroups& groups, const std::string& currency,
+                          const std::optional<Decimal>& rate) {
+  for (auto& [key, g] : groups) {
+    g.subtotal = lei_value(g.subtotal, currency, rate);
+    g.vat = lei_value(g.vat, currency, rate);
+  }
+}
+
 // The invoice's lines summed by (category, rate, revenue kind), converted to lei per group:
 // the amounts its note posts.
 GlGeneratorGroups issued_groups(Run& run, const std::string& invoice_id,
@@ -221,19 +248,9 @@ GlGeneratorGroups issued_groups(Run& run, const std::string& invoice_id,
   {
     auto st = run.tx.cached(kGlGeneratorInvoiceLines);
     st.bind(1, invoice_id);
-    while (st.step()) {
-      const std::string category = st.is_null(0) ? "S" : st.text(0);
-      const std::string rate_text = st.text(1);
-      auto& g = groups[{category, rate_text, st.text(2)}];
-      g.rate = doc_rate(rate_text, label);
-      g.subtotal += doc_money(st.text(3), label);
-      g.vat += doc_money(st.text(4), label);
-    }
+    while (st.step()) add_issued_line(groups, st, 0, label);
   }
-  for (auto& [key, g] : groups) {
-    g.subtotal = lei_value(g.subtotal, currency, rate);
-    g.vat = lei_value(g.vat, currency, rate);
-  }
+  issued_groups_to_lei(groups, currency, rate);
   return groups;
 }
 
@@ -246,90 +263,99 @@ Decimal issued_lei_total(Run& run, const std::string& invoice_id, const std::str
   return total;
 }
 
-void post_issued_invoices(Run& run) {
-  std::vector<IssuedInvoice> invoices;
-  {
-    auto st = run.tx.prepare(kInvoices);
-    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
-    while (st.step()) {
-      invoices.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(5), st.text(7),
-                          st.text(9), opt_text(st, 6), opt_text(st, 4), usable_rate(st, 8)});
-    }
+void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& date,
+                         const GlGeneratorGroups& groups) {
+  const bool advance = inv.kind == "advance";
+  const bool storno = inv.storno_of.has_value();
+  const bool cash_vat = !storno && inv.status != "STORNED" && run.company_cash_vat_on(date);
+  std::map<std::int64_t, CashVatSplit> split;
+  if (storno && run.cash_vat) {
+    run.notes.flush();  // the storned invoice's note may be among those waiting
+    split = compute_cash_vat_exigibility(run.tx, run.company, inv.id, date, inv.currency,
+                                         *inv.storno_of, run.from, run.to, inv.rate);
   }
-  for (const auto& inv : invoices) {
+  const std::string partner =
+      util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
+  Decimal total;
+  for (const auto& [key, g] : groups) total += g.subtotal + g.vat;
+
+  GlBuiltNote note;
+  note.lines.reserve(1 + 2 * groups.size());
+  std::string description =
+      advance ? "Factura de avans " : (storno ? "Storno factura " : "Factura ");
+  note.header = gl_generator_header(run, "VANZARI", "SALES", inv.full_number, date, "INVOICE",
+                                    inv.id, description + inv.full_number);
+  note.header.customer_id = partner;
+  std::int64_t n = 0;
+  auto [d1, c1] = debit_side(total);
+  GlLine first = make_gl_line(++n, "4111", d1, c1);
+  first.partner_cui = inv.contact_cui;
+  first.customer_id = partner;
+  note.lines.push_back(std::move(first));
+  for (const auto& [key, g] : groups) {
+    const auto& [category, rate_text, kind] = key;
+    const std::string code = util::map_saft_tax_code(category, g.rate, false);
+    std::string account = "707";
+    const std::string k = util::trim(kind);
+    if (advance)
+      account = "419";
+    else if (k == "product")
+      account = "701";
+    else if (k == "service")
+      account = "704";
+    else if (k == "reduction")
+      account = "709";
+    auto [rd, rc] = credit_side(g.subtotal);
+    GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
+    revenue.tax_base = fixed2(g.subtotal);
+    revenue.tax_amount = fixed2(g.vat);
+    if (advance) {
+      revenue.partner_cui = inv.contact_cui;
+      revenue.customer_id = partner;
+    }
+    note.lines.push_back(std::move(revenue));
+    if (g.vat.is_zero()) continue;
+    auto s = split.find(rate_key(g.rate));
+    if (!advance && storno && category == "S" && s != split.end()) {
+      // Several groups may share a rate: each takes the deferred part first, up to its
+      // own VAT, so every group's lines add up to its own VAT.
+      const Decimal whole = g.vat.abs();
+      const Decimal deferred = std::min(whole, s->second.deferred);
+      s->second.deferred -= deferred;
+      const Decimal exigible = whole - deferred;
+      s->second.exigible -= std::min(exigible, s->second.exigible);
+      if (!exigible.is_zero()) note.lines.push_back(taxed(++n, "4427", exigible, 0, code, g.rate));
+      if (!deferred.is_zero()) note.lines.push_back(taxed(++n, "4428", deferred, 0, code, g.rate));
+      continue;
+    }
+    const bool deferred = !advance && cash_vat && category == "S";
+    auto [vd, vc] = credit_side(g.vat);
+    note.lines.push_back(taxed(++n, deferred ? "4428" : "4427", vd, vc, code, g.rate));
+  }
+  gl_generator_post(run, std::move(note));
+}
+
+void post_issued_invoices(Run& run) {
+  // Lines are read as the cursor passes their invoice; the notes written meanwhile go to
+  // the ledger's tables only.
+  auto st = run.tx.prepare(kInvoicesWithLines);
+  st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+  bool more = st.step();
+  while (more) {
+    const IssuedInvoice inv{st.text(0),      st.text(1),        st.text(2), st.text(3),
+                            st.text(5),      st.text(7),        st.text(9), opt_text(st, 6),
+                            opt_text(st, 4), usable_rate(st, 8)};
     const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
     const std::string date = doc_date(inv.issue_date, label);
-    const GlGeneratorGroups groups = issued_groups(run, inv.id, inv.currency, inv.rate, label);
-    if (groups.empty()) continue;  // the stale sweep removes an earlier note
-    const bool advance = inv.kind == "advance";
-    const bool storno = inv.storno_of.has_value();
-    const bool cash_vat = !storno && inv.status != "STORNED" && run.company_cash_vat_on(date);
-    std::map<std::int64_t, CashVatSplit> split;
-    if (storno && run.cash_vat) {
-      run.notes.flush();  // the storned invoice's note may be among those waiting
-      split = compute_cash_vat_exigibility(run.tx, run.company, inv.id, date, inv.currency,
-                                           *inv.storno_of, run.from, run.to, inv.rate);
-    }
-    const std::string partner =
-        util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
-    Decimal total;
-    for (const auto& [key, g] : groups) total += g.subtotal + g.vat;
-
-    GlBuiltNote note;
-    std::string description =
-        advance ? "Factura de avans " : (storno ? "Storno factura " : "Factura ");
-    note.header = gl_generator_header(run, "VANZARI", "SALES", inv.full_number, date, "INVOICE",
-                                      inv.id, description + inv.full_number);
-    note.header.customer_id = partner;
-    std::int64_t n = 0;
-    auto [d1, c1] = debit_side(total);
-    GlLine first = make_gl_line(++n, "4111", d1, c1);
-    first.partner_cui = inv.contact_cui;
-    first.customer_id = partner;
-    note.lines.push_back(std::move(first));
-    for (const auto& [key, g] : groups) {
-      const auto& [category, rate_text, kind] = key;
-      const std::string code = util::map_saft_tax_code(category, g.rate, false);
-      std::string account = "707";
-      const std::string k = util::trim(kind);
-      if (advance)
-        account = "419";
-      else if (k == "product")
-        account = "701";
-      else if (k == "service")
-        account = "704";
-      else if (k == "reduction")
-        account = "709";
-      auto [rd, rc] = credit_side(g.subtotal);
-      GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
-      revenue.tax_base = fixed2(g.subtotal);
-      revenue.tax_amount = fixed2(g.vat);
-      if (advance) {
-        revenue.partner_cui = inv.contact_cui;
-        revenue.customer_id = partner;
-      }
-      note.lines.push_back(std::move(revenue));
-      if (g.vat.is_zero()) continue;
-      auto s = split.find(rate_key(g.rate));
-      if (!advance && storno && category == "S" && s != split.end()) {
-        // Several groups may share a rate: each takes the deferred part first, up to its
-        // own VAT, so every group's lines add up to its own VAT.
-        const Decimal whole = g.vat.abs();
-        const Decimal deferred = std::min(whole, s->second.deferred);
-        s->second.deferred -= deferred;
-        const Decimal exigible = whole - deferred;
-        s->second.exigible -= std::min(exigible, s->second.exigible);
-        if (!exigible.is_zero())
-          note.lines.push_back(taxed(++n, "4427", exigible, 0, code, g.rate));
-        if (!deferred.is_zero())
-          note.lines.push_back(taxed(++n, "4428", deferred, 0, code, g.rate));
-        continue;
-      }
-      const bool deferred = !advance && cash_vat && category == "S";
-      auto [vd, vc] = credit_side(g.vat);
-      note.lines.push_back(taxed(++n, deferred ? "4428" : "4427", vd, vc, code, g.rate));
-    }
-    gl_generator_post(run, std::move(note));
+    GlGeneratorGroups groups;
+    do {
+      if (st.int64(kInvoicesWithLinesFirstLine - 1) != 0)
+        add_issued_line(groups, st, kInvoicesWithLinesFirstLine, label);
+      more = st.step();
+    } while (more && st.optional_text_view(0) == inv.id);
+    issued_groups_to_lei(groups, inv.currency, inv.rate);
+    // Without lines the stale sweep removes an earlier note.
+    if (!groups.empty()) post_issued_invoice(run, inv, date, groups);
   }
 }
 

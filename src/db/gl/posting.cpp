@@ -45,6 +45,23 @@ constexpr int kEntryColumns = 16;
 constexpr std::size_t kPostingRowsPerStatement = 64;
 // Notes held before they are written.
 constexpr std::size_t kPostingNotesPerBatch = 64;
+// A batch of notes' lines into the day totals, grouped by account and day, after the lines
+// are written: a trigger entered for every line cost as much as writing the line. The bani
+// and the odd lines come from the table's computed columns, read from the index of a
+// note's lines. Parameters left unbound are NULL and match no note; a note named twice in
+// one statement counts once.
+constexpr const char* kPostingCountLinesHead =
+    "INSERT INTO gl_day_totals (company_id, account_code, transaction_date, lines, odd_lines, "
+    "debit_bani, credit_bani) "
+    "SELECT j.company_id, e.account_code, j.transaction_date, count(*), "
+    "sum(e.debit_bani IS NULL OR e.credit_bani IS NULL), gl_bani_sum(e.debit_bani), "
+    "gl_bani_sum(e.credit_bani) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id WHERE j.id IN (";
+constexpr const char* kPostingCountLinesTail =
+    ") GROUP BY j.company_id, e.account_code, j.transaction_date "
+    "ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, "
+    "odd_lines = odd_lines + excluded.odd_lines, debit_bani = debit_bani + excluded.debit_bani, "
+    "credit_bani = credit_bani + excluded.credit_bani";
 constexpr const char* kPostingDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 constexpr const char* kStoredNote =
@@ -100,6 +117,16 @@ const std::string& posting_journal_sql(std::size_t size_log2) {
 const std::string& posting_entry_sql(std::size_t size_log2) {
   static const PostingTexts texts = posting_texts(kInsertEntryColumns, kEntryColumns);
   return texts[size_log2];
+}
+
+const std::string& posting_count_lines_sql() {
+  static const std::string text = [] {
+    std::string sql = kPostingCountLinesHead;
+    for (std::size_t i = 1; i <= kPostingNotesPerBatch; ++i)
+      sql += (i == 1 ? "?" : ", ?") + std::to_string(i);
+    return sql + kPostingCountLinesTail;
+  }();
+  return text;
 }
 
 // Calls `write(first, size_log2)` for runs of rows covering [0, count): full statements
@@ -309,6 +336,15 @@ bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
   return replaced;
 }
 
+void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids) {
+  for (std::size_t at = 0; at < note_ids.size(); at += kPostingNotesPerBatch) {
+    auto st = conn.cached(posting_count_lines_sql());
+    const std::size_t n = std::min(kPostingNotesPerBatch, note_ids.size() - at);
+    for (std::size_t i = 0; i < n; ++i) st.bind_static(static_cast<int>(i) + 1, note_ids[at + i]);
+    st.exec();
+  }
+}
+
 GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
 
 bool GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
@@ -334,7 +370,7 @@ bool GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
   return replaced;
 }
 
-// Notes first, then their lines: a line counts on its note's day as it is inserted.
+// Notes first, then their lines, then the lines into their notes' day totals.
 void GlNoteBatch::flush() {
   if (notes_.empty()) return;
   posting_in_statements(notes_.size(), [&](std::size_t first, std::size_t size_log2) {
@@ -360,6 +396,9 @@ void GlNoteBatch::flush() {
                  *rows_[first + r].second, texts_[first + r]);
     st.exec();
   });
+  ids_.clear();
+  for (const auto& note : notes_) ids_.push_back(note.header.id);
+  count_gl_day_totals(conn_, ids_);
   notes_.clear();
   keys_.clear();
   lines_ = 0;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -107,6 +108,11 @@ void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view l
 // answers whether an earlier note was replaced. Checks the balance first.
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
 
+// Adds the lines of the notes `note_ids` (each named once) into the day totals, for lines
+// written after their note: posting counts its own lines this way, and so must any other
+// writer of lines. A note written after its lines counts them itself.
+void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids);
+
 // The same for many notes inside the caller's write transaction, written a batch at a time:
 // a statement per note (and its triggers) cost more than the rows it wrote. Notes added
 // reach the ledger at the latest on flush(); flush before reading the ledger or committing.
@@ -136,6 +142,7 @@ class GlNoteBatch {
   std::size_t lines_ = 0;
   std::vector<std::pair<const std::string*, const GlLine*>> rows_;  // note id, line
   std::vector<LineTexts> texts_;                                    // of rows_
+  std::vector<std::string_view> ids_;                               // of notes_
 };
 
 bool is_partner_account(std::string_view account_code);

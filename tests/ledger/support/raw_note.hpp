@@ -32,6 +32,7 @@ inline void raw_note(MigratedDb& db, const std::string& id, const std::string& d
         id + "-" + std::to_string(n) + "', 'j-" + id + "', " + std::to_string(n) + ", '" + account +
         "', '" + debit + "', '" + credit + "')");
   }
+  db.recount_day_totals();
 }
 
 }  // namespace tovanel::testing

@@ -93,6 +93,7 @@ class PaymentsBackend : public PartnersBackend {
         "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
         "('{0}-1', '{0}', 1, '5121', '10.00', '0.00')",
         id, company, source_type, source_id));
+    db.recount_day_totals();
   }
 
   void lock(const char* company, const std::string& period) {

@@ -1,0 +1,28 @@
+#pragma once
+// Notes and lines written straight into the ledger tables, lines after their note, reach
+// the day totals only when counted, as posting counts its own.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/gl/posting.hpp"
+#include "db/sqlite.hpp"
+
+namespace tovanel::testing {
+
+// Counts the day totals again from every stored note and line, in a transaction of its own.
+inline void recount_day_totals(db::Connection& conn) {
+  db::Transaction tx(conn);
+  std::vector<std::string> ids;
+  {
+    auto st = conn.prepare("SELECT id FROM gl_journal");
+    while (st.step()) ids.push_back(st.text(0));
+  }
+  const std::vector<std::string_view> views(ids.begin(), ids.end());
+  conn.exec("DELETE FROM gl_day_totals");
+  db::count_gl_day_totals(conn, views);
+  tx.commit();
+}
+
+}  // namespace tovanel::testing
