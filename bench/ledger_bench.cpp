@@ -208,6 +208,7 @@ tovanel::bench::BenchBackend& backend() {
                  "', 'Firma', 'Str', 'Cluj', 'CJ')");
     add_notes(pool, "c0", kLines);
     for (int c = 1; c < 5; ++c) add_notes(pool, "c" + std::to_string(c), kOtherLines);
+    tovanel::testing::recount_day_totals(*conn);
     conn->exec("ANALYZE");
     // The books as a running program holds them: its log copied into the file, as the
     // periodic checkpoints leave it, not every page read from a log of the whole fill.
