@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "support/day_totals.hpp"
+#include "util/after_answer.hpp"
 
 namespace {
 
@@ -162,15 +164,34 @@ void add_invoices(Pool& pool) {
   conn->exec("COMMIT");
 }
 
+// A generation as the dispatcher runs it: the clock stops at the answer, and what the
+// generation left for after it (copying the log into the file, giving memory back) is
+// timed apart.
+template <class Generate>
+auto until_the_answer(benchmark::State& state, double& after_s, Generate generate) {
+  auto scope = std::make_unique<tovanel::util::AnswerScope>();
+  auto answer = generate();
+  state.PauseTiming();
+  const auto start = std::chrono::steady_clock::now();
+  scope.reset();
+  after_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.ResumeTiming();
+  return answer;
+}
+
 void BM_GenerateYearOfInvoices(benchmark::State& state) {
   auto pool = fresh_pool("invoices.db");
   add_invoices(*pool);
   std::uint64_t notes = 0;
+  double after_s = 0;
   for (auto _ : state) {
-    auto r = tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+    auto r = until_the_answer(state, after_s, [&] {
+      return tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+    });
     notes = r.journals_inserted;
   }
   state.counters["notes"] = static_cast<double>(notes);
+  state.counters["after_answer_s"] = after_s / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GenerateYearOfInvoices)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -180,11 +201,15 @@ void BM_RegenerateYearOfInvoices(benchmark::State& state) {
   add_invoices(*pool);
   tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
   std::uint64_t replaced = 0;
+  double after_s = 0;
   for (auto _ : state) {
-    auto r = tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+    auto r = until_the_answer(state, after_s, [&] {
+      return tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+    });
     replaced = r.journals_replaced;
   }
   state.counters["replaced"] = static_cast<double>(replaced);
+  state.counters["after_answer_s"] = after_s / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RegenerateYearOfInvoices)->Unit(benchmark::kSecond)->Iterations(2);
 
@@ -193,8 +218,12 @@ void BM_RegenerateMonth(benchmark::State& state) {
   auto pool = fresh_pool("invoices-month.db");
   add_invoices(*pool);
   tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+  double after_s = 0;
   for (auto _ : state)
-    tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-12-01", "2025-12-31");
+    until_the_answer(state, after_s, [&] {
+      return tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-12-01", "2025-12-31");
+    });
+  state.counters["after_answer_ms"] = 1e3 * after_s / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RegenerateMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
 

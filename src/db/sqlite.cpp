@@ -11,6 +11,7 @@
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "util/after_answer.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
@@ -412,8 +413,9 @@ BulkWriteRoom::~BulkWriteRoom() {
   try {
     conn_.exec("PRAGMA temp_store = DEFAULT");
     conn_.exec("PRAGMA cache_size = " + std::to_string(cache_size_));
-    // The pages just freed would stay with this thread's arena, as after a large answer.
-    ::malloc_trim(0);
+    // The pages just freed would stay with this thread's arena, as after a large answer;
+    // giving them back is left until after the answer.
+    util::after_answer([] { ::malloc_trim(0); });
   } catch (const std::exception&) {
     // Left as it is, the connection only keeps the larger cache; a destructor must not throw.
   }

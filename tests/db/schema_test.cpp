@@ -66,18 +66,21 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion650WithNinetyOneTablesAndOnlyTheLedgerTotalsTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 650);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 127);
-  EXPECT_EQ(table_names(*db->pool).size(), 91u);
+TEST_F(FreshSchema, ReachesVersion660WithNinetyTwoTablesAndOnlyTheLedgerTotalsTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 660);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 128);
+  EXPECT_EQ(table_names(*db->pool).size(), 92u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
   // for lines inserted after their note, which posting counts; a note's delete trigger hands
-  // its lines to theirs.
+  // its lines to theirs. The month totals follow the day totals through triggers of their own.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
                        "('gl_entry', 'gl_journal') AND sql LIKE '%gl_day_totals%'"),
             4);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 5);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = "
+                       "'gl_day_totals' AND sql LIKE '%gl_month_totals%'"),
+            4);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 9);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
@@ -105,8 +108,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 66);
-  EXPECT_EQ(cascading, 59);
+  EXPECT_EQ(scoped, 67);
+  EXPECT_EQ(cascading, 60);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

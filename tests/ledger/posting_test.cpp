@@ -23,7 +23,27 @@ GlNote manual(const std::string& id, const std::string& date,
 
 using tovanel::testing::refusal;
 
-// The day totals as the lines give them, compared both ways with those kept.
+// The rows of two queries, compared both ways.
+void expect_same_rows(tovanel::testing::LedgerDb& db, const std::string& fresh,
+                      const std::string& kept) {
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + fresh + " EXCEPT " + kept + ")"), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + kept + " EXCEPT " + fresh + ")"), 0);
+}
+
+// The month totals as the day totals give them, compared with those kept.
+void expect_months_follow_days(tovanel::testing::LedgerDb& db) {
+  const std::string fresh =
+      "SELECT company_id, account_code, substr(transaction_date, 1, 7), sum(lines), "
+      "sum(odd_lines), sum(debit_bani), sum(credit_bani) FROM gl_day_totals "
+      "GROUP BY company_id, account_code, substr(transaction_date, 1, 7)";
+  const std::string kept =
+      "SELECT company_id, account_code, month, lines, odd_lines, debit_bani, credit_bani "
+      "FROM gl_month_totals";
+  expect_same_rows(db, fresh, kept);
+}
+
+// The day totals as the lines give them, compared with those kept, and the month totals as
+// those give them.
 void expect_totals_counted_afresh(tovanel::testing::LedgerDb& db) {
   const std::string fresh =
       "SELECT j.company_id, e.account_code, j.transaction_date, count(*), "
@@ -33,8 +53,8 @@ void expect_totals_counted_afresh(tovanel::testing::LedgerDb& db) {
   const std::string kept =
       "SELECT company_id, account_code, transaction_date, lines, odd_lines, debit_bani, "
       "credit_bani FROM gl_day_totals";
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + fresh + " EXCEPT " + kept + ")"), 0);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (" + kept + " EXCEPT " + fresh + ")"), 0);
+  expect_same_rows(db, fresh, kept);
+  expect_months_follow_days(db);
 }
 
 class Posting : public ::testing::Test {
@@ -427,6 +447,18 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_day_totals WHERE transaction_date = "
                         "'2025-03-11'"),
               0);
+  }
+  // A note moved by hand to another month, and a day's row given another day and account.
+  db.exec(
+      "UPDATE gl_journal SET transaction_date = '2025-05-20' WHERE source_id = 'm1';"
+      "UPDATE gl_day_totals SET transaction_date = '2025-06-02', account_code = '5311' WHERE "
+      "transaction_date = '2025-03-10' AND account_code = '4111'");
+  {
+    SCOPED_TRACE("moved by hand");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_month_totals WHERE month IN ('2025-05', "
+                        "'2025-06')"),
+              3);
+    expect_months_follow_days(db);
   }
 }
 

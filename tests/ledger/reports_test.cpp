@@ -344,6 +344,34 @@ TEST(AccountCard, OpeningsAreTheSumOfEveryEarlierLine) {
   }
 }
 
+// An opening counts the earlier months whole and the days of its own month before the
+// range, dates compared as their texts are (a date written short sorts before its days).
+TEST(AccountCard, OpeningsCountTheEarlierDaysOfTheirOwnMonth) {
+  tovanel::testing::LedgerDb db;
+  raw_line(db, "n1", "2024-12-31", 1, "6022", "1.00", "0.00");
+  raw_line(db, "n2", "2025-02", 1, "6022", "2.00", "0.00");
+  raw_line(db, "n3", "2025-02-01", 1, "6022", "4.00", "0.00");
+  raw_line(db, "n4", "2025-02-09", 1, "6022", "8.00", "0.00");
+  raw_line(db, "n5", "2025-02-10", 1, "6022", "16.00", "0.00");
+  raw_line(db, "n6", "2025-03-01", 1, "6022", "32.00", "0.00");
+  const struct {
+    const char* from;
+    const char* opening;
+    std::size_t entries;
+  } cases[] = {
+      {"2025-01-01", "1.00", 5},  {"2025-02-01", "3.00", 4},  {"2025-02-09", "7.00", 3},
+      {"2025-02-10", "15.00", 2}, {"2025-02-11", "31.00", 1}, {"2025-03-01", "31.00", 1},
+      {"2025-04-01", "63.00", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const auto cards = account_ledger(*db.pool, "c1", c.from, "2025-12-31", std::nullopt);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].opening_debit, c.opening);
+    EXPECT_EQ(cards[0].entries.size(), c.entries);
+  }
+}
+
 // Within a day the notes show by number, then by note: not in the order they were stored.
 TEST(AccountCard, ADaysNotesFollowTheirNumbers) {
   tovanel::testing::LedgerDb db;

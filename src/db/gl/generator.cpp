@@ -914,6 +914,8 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // A year dirties about 80 MB of ledger pages in one transaction; with less room SQLite
   // spills pages to the log mid-way and writes many of them twice.
   BulkWriteRoom room(*conn, 256 * 1024);
+  // Copying a year's pages from the log into the file is left until after the answer.
+  CheckpointAfterAnswer checkpoint(pool, *conn);
   Transaction tx(*conn);
   Run run{*conn, std::string(company_id), std::string(from), std::string(to)};
   // Locks are read again on the writer's connection: a month locked meanwhile cannot

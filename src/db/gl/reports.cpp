@@ -37,19 +37,20 @@ constexpr const char* kOpeningAll =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
     "GROUP BY e.account_code ORDER BY e.account_code";
-// The day totals before a date, account by account: each account's days are one run of
-// the key, summed without testing every day of the company against the date. The first
-// account, then each next one.
-constexpr const char* kOpeningFirstAccount =
-    "SELECT min(account_code) FROM gl_day_totals WHERE company_id = ?1";
-constexpr const char* kOpeningNextAccount =
-    "SELECT min(account_code) FROM gl_day_totals WHERE company_id = ?1 AND account_code > ?2";
-// An integer sum that would overflow fails the statement; one that left the integers, or a
-// day with an odd line, makes the sums inexact there.
-constexpr const char* kOpeningAccountDays =
-    "SELECT count(*), sum(odd_lines) = 0 AND typeof(sum(debit_bani)) = 'integer' AND "
-    "typeof(sum(credit_bani)) = 'integer', sum(debit_bani), sum(credit_bani) FROM gl_day_totals "
-    "WHERE company_id = ?1 AND account_code = ?2 AND transaction_date < ?3";
+// The totals before a date, per account: the months before its month, then the days of its
+// month before it (see migration gl_month_totals: a date is before another exactly so).
+// A sum that left the integers, or an odd line among them, makes that account inexact.
+constexpr const char* kOpeningTotals =
+    "SELECT account_code, sum(odd_lines) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(credit_bani)) = 'integer', gl_bani_sum(debit_bani), "
+    "gl_bani_sum(credit_bani) FROM ("
+    "SELECT account_code, odd_lines, debit_bani, credit_bani FROM gl_month_totals "
+    "WHERE company_id = ?1 AND month < substr(?2, 1, 7) "
+    "UNION ALL SELECT d.account_code, d.odd_lines, d.debit_bani, d.credit_bani "
+    "FROM gl_month_totals m JOIN gl_day_totals d ON d.company_id = m.company_id "
+    "AND d.account_code = m.account_code AND d.transaction_date >= m.month "
+    "AND d.transaction_date < ?2 WHERE m.company_id = ?1 AND m.month = substr(?2, 1, 7)) "
+    "GROUP BY account_code";
 // A partner's lines carry its fiscal code; an individual customer without one is known by
 // its partner id alone (?4, NULL for a partner with a code).
 constexpr const char* kOpeningPartner =
@@ -205,35 +206,20 @@ bool less_than_ban(const Decimal& a, const Decimal& b) {
   return (a - b).abs() < Decimal::from_scaled(1, 2);
 }
 
-// Net openings (debit minus credit) per account before `from`, from the day totals when
-// they are exact there, else by summing the lines' texts.
+// Net openings (debit minus credit) per account before `from`, from the month and day
+// totals when they are exact there, else by summing the lines' texts.
 std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::string_view company_id,
                                                       std::string_view from) {
   std::unordered_map<std::string, Decimal> opening;
-  try {
-    auto first = conn.prepare(kOpeningFirstAccount);
-    first.bind(1, company_id);
-    std::optional<std::string> code;
-    if (first.step()) code = first.optional_text(0);
-    auto next = conn.prepare(kOpeningNextAccount);
-    auto days = conn.prepare(kOpeningAccountDays);
-    bool exact = true;
-    while (exact && code) {
-      days.reset();
-      days.bind(1, company_id).bind(2, *code).bind(3, from);
-      if (days.step() && days.int64(0) > 0) {
-        exact = days.int64(1) != 0;
-        opening[*code] =
-            Decimal::from_scaled(days.int64(2), 2) - Decimal::from_scaled(days.int64(3), 2);
-      }
-      next.reset();
-      next.bind(1, company_id).bind(2, *code);
-      code = next.step() ? next.optional_text(0) : std::nullopt;
-    }
-    if (exact) return opening;
-  } catch (const AppError& e) {
-    if (e.kind() != ErrorKind::Database) throw;
+  auto totals = conn.prepare(kOpeningTotals);
+  totals.bind(1, company_id).bind(2, from);
+  bool exact = true;
+  while (exact && totals.step()) {
+    exact = totals.int64(1) != 0;
+    opening[totals.text(0)] =
+        Decimal::from_scaled(totals.int64(2), 2) - Decimal::from_scaled(totals.int64(3), 2);
   }
+  if (exact) return opening;
   opening.clear();
   auto st = conn.prepare(kOpeningAll);
   st.bind(1, company_id).bind(2, from);
