@@ -115,9 +115,10 @@ util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
   return out;
 }
 
-// Each key with its text, in order.
+// Each key with its text, in order (keys as views, so a literal's length is known where it
+// is written rather than counted for every row).
 void gl_write_texts(JsonTextWriter& w,
-                    std::initializer_list<std::pair<const char*, std::string_view>> fields) {
+                    std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
   for (const auto& [key, value] : fields) {
     w.key(key);
     w.string(value);
