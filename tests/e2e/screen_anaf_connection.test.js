@@ -49,7 +49,8 @@ test("settings: OAuth client saved, company authorised against the fake, then di
     await card.getByRole("button", { name: "Conectează", exact: true }).click();
     await card.locator(".card-head").getByText("Conectat", { exact: true }).waitFor({ timeout: 30000 });
     assert.equal(await card.getByRole("alert").count(), 0);
-    assert.deepEqual(fake.grants, ["authorization_code"]);
+    // One code exchanged; the nightly renewal may also refresh if the run crosses 03:00.
+    assert.deepEqual(fake.grants.filter((g) => g !== "refresh_token"), ["authorization_code"]);
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
     await page.screenshot({ path: join(artifacts, "anaf-connected.png") });
 
