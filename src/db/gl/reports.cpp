@@ -7,7 +7,6 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/day_texts.hpp"
 #include "db/gl/posting.hpp"
-#include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
