@@ -5,6 +5,7 @@
 
 #include "commands/backup/files.hpp"
 #include "core/log.hpp"
+#include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
 
