@@ -245,14 +245,18 @@ std::optional<std::string> codeword_name(std::string_view info, bool money_in) {
   for (std::string_view codeword : money_in ? kIn : kOut) {
     for (std::size_t at = find_any_case(info, codeword); at != std::string::npos;
          at = find_any_case(info, codeword, at + 1)) {
+      // Read up to the next "/" or line end only: a text of many codewords stays linear.
       std::string_view rest = info.substr(at + codeword.size());
-      std::string_view line = rest.substr(0, rest.find('\n'));
-      if (util::trim(line).empty() && line.size() < rest.size()) {
-        rest = rest.substr(line.size() + 1);
-        line = rest.substr(0, rest.find('\n'));
-        if (util::trim(line).starts_with("/")) continue;
+      std::size_t stop = rest.find_first_of("/\n");
+      std::string_view piece = rest.substr(0, stop);
+      if (stop != std::string_view::npos && rest[stop] == '\n' &&
+          piece.find_first_not_of(" \t\r") == std::string_view::npos) {
+        rest = rest.substr(stop + 1);
+        const std::size_t first = rest.find_first_not_of(" \t");
+        if (first != std::string_view::npos && rest[first] == '/') continue;
+        piece = rest.substr(0, rest.find_first_of("/\n"));
       }
-      if (auto name = clean_name(line.substr(0, line.find('/')))) return name;
+      if (auto name = clean_name(piece)) return name;
     }
   }
   return std::nullopt;
@@ -388,12 +392,22 @@ std::optional<std::string> counterparty_cui(std::string_view info) {
   return std::nullopt;
 }
 
+// A line that opens with a codeword ("/ACC/", "/REMI/") starts a field of its own.
+bool opens_codeword(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '/') return false;
+  std::size_t end = at + 1;
+  while (end < text.size() && end - at <= 5 && text[end] >= 'A' && text[end] <= 'Z') ++end;
+  return end - at >= 3 && end < text.size() && text[end] == '/';
+}
+
 // The :86: text as the bank wrote it: its lines are a wrap of one field, so they are
-// joined with nothing between them.
+// joined with nothing between them, except that a codeword line is set apart by a blank.
 std::string joined_lines(std::string_view info) {
   std::string out;
   out.reserve(info.size());
-  for (char c : info) {
+  for (std::size_t k = 0; k < info.size(); ++k) {
+    const char c = info[k];
+    if (c == '\n' && opens_codeword(info, k + 1) && !out.empty()) out.push_back(' ');
     if (c != '\r' && c != '\n') out.push_back(c);
   }
   return util::trim(out);
