@@ -237,8 +237,8 @@ std::optional<std::string> clean_name(std::string_view raw) {
 }
 
 // The party codewords of the structured text: "/NAME/", "/ORDP/" (the ordering party) and
-// "/BENM/" (the beneficiary), the other side's first. The name runs to the next "/" or the end of
-// its line; a codeword alone on its line names the party on the next line.
+// "/BENM/" (the beneficiary), the other side's first. The name runs to the next "/" or the
+// end of its line; a codeword alone on its line names the party on the next line.
 std::optional<std::string> codeword_name(std::string_view info, bool money_in) {
   static constexpr std::string_view kIn[] = {"/NAME/", "/ORDP/", "/BENM/"};
   static constexpr std::string_view kOut[] = {"/NAME/", "/BENM/", "/ORDP/"};
