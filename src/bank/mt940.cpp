@@ -201,11 +201,6 @@ std::optional<PendingLine> read_statement_line(std::string_view raw) {
   return line;
 }
 
-std::string trim_line_end(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return util::trim(line);
-}
-
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Where an upper-case ASCII `needle` stands in `text` in either case.
