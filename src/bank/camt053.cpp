@@ -51,6 +51,10 @@ enum class CamtName : std::uint8_t {
   DbtrAcct,
   CdtrAcct,
   Ustrd,
+  Strd,
+  CdtrRefInf,
+  Ref,
+  AddtlTxInf,
   CreDtTm,
   FrDtTm,
 };
@@ -79,6 +83,10 @@ CamtName camt053_name(std::string_view name) {
       {"DbtrAcct", CamtName::DbtrAcct},
       {"CdtrAcct", CamtName::CdtrAcct},
       {"Ustrd", CamtName::Ustrd},
+      {"Strd", CamtName::Strd},
+      {"CdtrRefInf", CamtName::CdtrRefInf},
+      {"Ref", CamtName::Ref},
+      {"AddtlTxInf", CamtName::AddtlTxInf},
       {"CreDtTm", CamtName::CreDtTm},
       {"FrDtTm", CamtName::FrDtTm},
   };
@@ -96,6 +104,9 @@ struct Camt053Entry {
   std::optional<std::string> value_date;
   std::optional<std::string> debtor_name, creditor_name, debtor_iban, creditor_iban;
   std::optional<std::string> remittance;
+  // The creditor's structured reference and the bank's additional details: where a payer
+  // often puts the invoice number, so they follow the free text in the line's reference.
+  std::vector<std::string> details;
 };
 
 // The balance read so far within one Bal element: the amount lands in its slot at once
@@ -104,6 +115,7 @@ struct BalanceState {
   Decimal* target = nullptr;
   Decimal value;
   std::optional<std::string> indicator;
+  std::optional<std::string> currency;  // the Ccy of its amount
   void sign() {
     if (target) *target = (indicator && *indicator != "CRDT") ? -value : value;
   }
@@ -342,6 +354,7 @@ class Camt053Sax {
       balance_ = BalanceState{};
     } else if (tag == CamtName::Amt) {
       if (auto ccy = camt053_attribute(attribute_count, attributes, "Ccy")) {
+        if (at(0) == CamtName::Bal) balance_.currency = *ccy;
         if (inside_) entry_.currency = *ccy;
         if (!ccy->empty() && out_.currency == "RON" && !account_currency_) {
           out_.currency = *ccy;
@@ -376,6 +389,8 @@ class Camt053Sax {
                                                     : nullptr;
         balance_.value = *amount;
         balance_.sign();
+        if (balance_code_ == "OPBD") opening_currency_ = balance_.currency;
+        if (balance_code_ == "CLBD") closing_currency_ = balance_.currency;
       }
     } else if (current == CamtName::Amt && parent == CamtName::Ntry && inside_) {
       if (auto amount = Decimal::parse(value)) entry_.amount = *amount;
@@ -398,6 +413,11 @@ class Camt053Sax {
       if (!entry_.creditor_iban) entry_.creditor_iban = value;
     } else if (current == CamtName::Ustrd && inside_) {
       entry_.remittance = entry_.remittance ? *entry_.remittance + " " + value : value;
+    } else if (current == CamtName::Ref && parent == CamtName::CdtrRefInf &&
+               grandparent == CamtName::Strd && inside_) {
+      entry_.details.push_back(value);
+    } else if (current == CamtName::AddtlTxInf && inside_) {
+      entry_.details.push_back(value);
     } else if ((current == CamtName::CreDtTm || current == CamtName::FrDtTm) &&
                (parent == CamtName::Stmt || grandparent == CamtName::Stmt)) {
       const std::string date = util::truncate_code_points(value, 10);
@@ -406,6 +426,12 @@ class Camt053Sax {
   }
 
   void close_statement() {
+    if (opening_currency_ && closing_currency_ && !opening_currency_->empty() &&
+        !closing_currency_->empty() && *opening_currency_ != *closing_currency_) {
+      out_.warnings.push_back(currency_mismatch_warning(*opening_currency_, *closing_currency_));
+    }
+    opening_currency_.reset();
+    closing_currency_.reset();
     if (undated_ > 0) {
       out_.warnings.push_back(fmt::format(
           "CAMT.053: {} intrare(i) fără dată de înregistrare (BookgDt) — ignorate.", undated_));
@@ -453,6 +479,11 @@ class Camt053Sax {
     t.counterparty_name = own_name ? std::move(own_name) : std::move(other_name);
     t.counterparty_iban = own_iban ? std::move(own_iban) : std::move(other_iban);
     t.reference = std::move(entry_.remittance);
+    for (auto& detail : entry_.details) {
+      // A reference the free text already holds is not written twice.
+      if (t.reference && t.reference->find(detail) != std::string::npos) continue;
+      t.reference = t.reference ? *t.reference + " " + detail : std::move(detail);
+    }
     t.txn_hash = compute_txn_hash(t.booking_date, t.amount, t.reference);
     out_.transactions.push_back(std::move(t));
   }
@@ -474,6 +505,7 @@ class Camt053Sax {
   std::string pending_;      // the text read since the last other event
   std::string balance_code_;
   BalanceState balance_;
+  std::optional<std::string> opening_currency_, closing_currency_;
   Camt053Entry entry_;
   bool inside_ = false;
   std::size_t undated_ = 0;

@@ -1,8 +1,11 @@
 // The MT940 customer statement: tags :20: (reference, and with it a new statement),
-// :25: (the account), :60F:/:60M: (opening balance), :61: (statement line), :86:
-// (information for the line before it) and :62F:/:62M: (closing balance); every other tag
-// is skipped. Messages wrapped in {1:}{2:}{4: ... -} blocks read like bare ones.
+// :25: (the account, and perhaps its currency), :60F:/:60M: (opening balance), :61: (statement
+// line), :86: (information for the line before it) and :62F:/:62M: (closing balance); every other
+// tag is read without a warning; a tag of no statement is told. Messages wrapped in {1:}{2:}{4: ...
+// -} blocks read like bare ones.
+#include <algorithm>
 #include <charconv>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -140,10 +143,13 @@ struct PendingLine {
   std::string value_date;
   std::string booking_date;
   Decimal amount;
+  std::string supplementary;  // the details on the lines after the first, trimmed
 };
 
 std::optional<PendingLine> read_statement_line(std::string_view raw) {
-  const std::string value = util::trim(raw);
+  const std::string whole = util::trim(raw);
+  const std::size_t first_end = std::min(whole.find('\n'), whole.size());
+  std::string value = util::trim(std::string_view(whole).substr(0, first_end));
   if (value.size() < 10) return std::nullopt;
   auto date = read_yymmdd(value, 0);
   if (!date) return std::nullopt;
@@ -189,12 +195,10 @@ std::optional<PendingLine> read_statement_line(std::string_view raw) {
   auto amount = read_amount(std::string_view(value).substr(at, end - at));
   if (!amount) return std::nullopt;
   line.amount = debit ? -*amount : *amount;
+  if (first_end < whole.size()) {
+    line.supplementary = util::trim(std::string_view(whole).substr(first_end + 1));
+  }
   return line;
-}
-
-std::string trim_line_end(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return util::trim(line);
 }
 
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -210,30 +214,146 @@ std::size_t find_any_case(std::string_view text, std::string_view needle, std::s
   return std::string::npos;
 }
 
-std::optional<std::string> counterparty_name(const std::string& info) {
-  if (auto at = find_any_case(info, "/NAME/"); at != std::string::npos) {
-    std::string_view rest = std::string_view(info).substr(at + 6);
-    rest = rest.substr(0, rest.find('\n'));
-    std::string name = trim_line_end(rest);
-    if (auto slash = name.find('/'); slash != std::string::npos) {
-      name = util::trim(std::string_view(name).substr(0, slash));
-    }
-    if (!name.empty()) return name;
+bool is_letter_or_high(char c) {
+  return mt940_is_ascii_letter(c) || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A name as found: blanks and the separators a bank leaves around it ("ALFA SRL/",
+// "ALFA SRL;") dropped; a text without a letter names nobody.
+std::optional<std::string> clean_name(std::string_view raw) {
+  std::string name = util::trim(raw);
+  while (!name.empty() && (name.back() == '/' || name.back() == ';' || name.back() == ',' ||
+                           name.back() == ':' || name.back() == '-' || name.back() == '|')) {
+    name.pop_back();
+    name = util::trim(name);
   }
-  std::size_t start = 0;
-  while (start <= info.size()) {
-    std::size_t end = info.find('\n', start);
-    if (end == std::string::npos) end = info.size();
-    const std::string line = util::trim(std::string_view(info).substr(start, end - start));
-    start = end + 1;
-    if (line.empty()) continue;
-    if (line[0] != '/') return line;
-    const std::size_t second = line.find('/', 1);
-    if (second == std::string::npos) return line;
-    std::string third = util::trim(std::string_view(line).substr(second + 1));
-    if (!third.empty()) return third;
+  if (std::none_of(name.begin(), name.end(), is_letter_or_high)) return std::nullopt;
+  return name;
+}
+
+// The party codewords of the structured text: "/NAME/", "/ORDP/" (the ordering party) and
+// "/BENM/" (the beneficiary), the other side's first. The name runs to the next "/" or the
+// end of its line; a codeword alone on its line names the party on the next line.
+std::optional<std::string> codeword_name(std::string_view info, bool money_in) {
+  static constexpr std::string_view kIn[] = {"/NAME/", "/ORDP/", "/BENM/"};
+  static constexpr std::string_view kOut[] = {"/NAME/", "/BENM/", "/ORDP/"};
+  for (std::string_view codeword : money_in ? kIn : kOut) {
+    for (std::size_t at = find_any_case(info, codeword); at != std::string::npos;
+         at = find_any_case(info, codeword, at + 1)) {
+      // Read up to the next "/" or line end only: a text of many codewords stays linear.
+      std::string_view rest = info.substr(at + codeword.size());
+      std::size_t stop = rest.find_first_of("/\n");
+      std::string_view piece = rest.substr(0, stop);
+      if (stop != std::string_view::npos && rest[stop] == '\n' &&
+          piece.find_first_not_of(" \t\r") == std::string_view::npos) {
+        rest = rest.substr(stop + 1);
+        const std::size_t first = rest.find_first_not_of(" \t");
+        if (first != std::string_view::npos && rest[first] == '/') continue;
+        piece = rest.substr(0, rest.find_first_of("/\n"));
+      }
+      if (auto name = clean_name(piece)) return name;
+    }
   }
   return std::nullopt;
+}
+
+bool word_starts(std::string_view text, std::size_t at) {
+  return at == 0 || !is_letter_or_high(text[at - 1]);
+}
+
+bool word_ends(std::string_view text, std::size_t end) {
+  return end >= text.size() || !is_letter_or_high(text[end]);
+}
+
+// Where one of the words (upper-case needles) stands as a whole word from `from` on.
+struct FoundWord {
+  std::size_t at = std::string::npos;
+  std::size_t end = std::string::npos;
+};
+
+FoundWord find_word(std::string_view text, std::span<const std::string_view> words,
+                    std::size_t from = 0) {
+  FoundWord best;
+  for (std::string_view word : words) {
+    for (std::size_t at = find_any_case(text, word, from); at != std::string::npos;
+         at = find_any_case(text, word, at + 1)) {
+      if (!word_starts(text, at) || !word_ends(text, at + word.size())) continue;
+      if (at < best.at) best = {at, at + word.size()};
+      break;
+    }
+  }
+  return best;
+}
+
+// The words after which a bank writes something other than the name; each ends a name.
+constexpr std::string_view kFieldWords[] = {"CUI",
+                                            "CIF",
+                                            "CNP",
+                                            "IBAN",
+                                            "CONT",
+                                            "CONTUL",
+                                            "BANCA",
+                                            "BIC",
+                                            "SWIFT",
+                                            "ADRESA",
+                                            "DETALII",
+                                            "EXPLICATII",
+                                            "EXPLICATIE",
+                                            "REF",
+                                            "REFERINTA",
+                                            "BENEFICIAR",
+                                            "PLATITOR",
+                                            "PL\xC4\x82TITOR",
+                                            "PL\xC4\x83TITOR",
+                                            "SUMA"};
+
+bool opens_romanian_iban(std::string_view text, std::size_t at) {
+  if (at + 8 > text.size() || upper_ascii(text[at]) != 'R' || upper_ascii(text[at + 1]) != 'O')
+    return false;
+  if (!mt940_is_digit(text[at + 2]) || !mt940_is_digit(text[at + 3])) return false;
+  for (std::size_t k = 4; k < 8; ++k) {
+    if (!mt940_is_ascii_letter(text[at + k])) return false;
+  }
+  return word_starts(text, at);
+}
+
+// The party after "Platitor" (money in) or "Beneficiar" (money out); the other word names
+// the company itself. The name starts past a colon, hyphen or blanks and runs up to a
+// separator (";", "|", "/", ","), the next field word or IBAN, or the end. A line of the
+// text goes on into the next unless the next begins a field of its own.
+std::optional<std::string> keyword_name(std::string_view info, bool money_in) {
+  static constexpr std::string_view kPayer[] = {"PLATITOR", "PL\xC4\x82TITOR", "PL\xC4\x83TITOR",
+                                                "ORDONATOR"};
+  static constexpr std::string_view kPayee[] = {"BENEFICIAR"};
+  {
+    const FoundWord word = money_in ? find_word(info, kPayer) : find_word(info, kPayee);
+    if (word.at == std::string::npos) return std::nullopt;
+    std::size_t at = word.end;
+    while (at < info.size() && (info[at] == ' ' || info[at] == ':' || info[at] == '-' ||
+                                info[at] == '.' || info[at] == '=' || info[at] == '\t')) {
+      ++at;
+    }
+    std::string name;
+    for (std::size_t k = at; k < info.size(); ++k) {
+      const char c = info[k];
+      if (c == ';' || c == '|' || c == '/' || c == ',') break;
+      if (c == '\r') continue;
+      if (c == '\n') {
+        std::size_t next = k + 1;
+        while (next < info.size() && info[next] == ' ') ++next;
+        if (find_word(info.substr(next, 16), kFieldWords).at == 0 ||
+            opens_romanian_iban(info, next) || (next < info.size() && info[next] == '/'))
+          break;
+        continue;
+      }
+      if (word_starts(info, k) &&
+          (opens_romanian_iban(info, k) || find_word(info.substr(k, 16), kFieldWords).at == 0)) {
+        break;
+      }
+      name.push_back(c);
+    }
+    return clean_name(name);
+  }
 }
 
 std::optional<std::string> counterparty_iban(std::string_view info) {
@@ -267,12 +387,22 @@ std::optional<std::string> counterparty_cui(std::string_view info) {
   return std::nullopt;
 }
 
+// A line that opens with a codeword ("/ACC/", "/REMI/") starts a field of its own.
+bool opens_codeword(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '/') return false;
+  std::size_t end = at + 1;
+  while (end < text.size() && end - at <= 5 && text[end] >= 'A' && text[end] <= 'Z') ++end;
+  return end - at >= 3 && end < text.size() && text[end] == '/';
+}
+
 // The :86: text as the bank wrote it: its lines are a wrap of one field, so they are
-// joined with nothing between them.
+// joined with nothing between them, except that a codeword line is set apart by a blank.
 std::string joined_lines(std::string_view info) {
   std::string out;
   out.reserve(info.size());
-  for (char c : info) {
+  for (std::size_t k = 0; k < info.size(); ++k) {
+    const char c = info[k];
+    if (c == '\n' && opens_codeword(info, k + 1) && !out.empty()) out.push_back(' ');
     if (c != '\r' && c != '\n') out.push_back(c);
   }
   return util::trim(out);
@@ -280,7 +410,8 @@ std::string joined_lines(std::string_view info) {
 
 // The structured :86: forms: an optional three-digit transaction code, then subfields of a
 // separator ("?", "+", "~" or "^") and a two-digit number. 20-29 and 60-63 hold the payment
-// details, 31 and 38 the counterparty's account, 32-33 its name.
+// details, each a field of its own; 31 and 38 the counterparty's account, 32-33 its name,
+// or 33 its account when it holds an IBAN.
 struct Subfields {
   std::string details, name, account;
 };
@@ -288,6 +419,13 @@ struct Subfields {
 bool opens_subfield(std::string_view text, std::size_t at, char separator) {
   return at + 2 < text.size() && text[at] == separator && mt940_is_digit(text[at + 1]) &&
          mt940_is_digit(text[at + 2]);
+}
+
+void append_field(std::string& out, std::string_view value) {
+  const std::string field = util::trim(value);
+  if (field.empty()) return;
+  if (!out.empty()) out.push_back(' ');
+  out += field;
 }
 
 std::optional<Subfields> read_subfields(std::string_view text) {
@@ -313,17 +451,19 @@ std::optional<Subfields> read_subfields(std::string_view text) {
   // Without a transaction code, one marker alone may be ordinary text ("+40 ...").
   if (start == 0 && fields.size() < 2) return std::nullopt;
   Subfields out;
+  std::string name;
   for (const auto& [code, value] : fields) {
     if ((code >= 20 && code <= 29) || (code >= 60 && code <= 63)) {
-      out.details.append(value);
+      append_field(out.details, value);
+    } else if (code == 33 && is_valid_iban(value)) {
+      if (out.account.empty()) out.account = normalize_account(value);
     } else if (code == 32 || code == 33) {
-      out.name.append(value);
+      name.append(value);
     } else if ((code == 31 || code == 38) && out.account.empty()) {
       out.account = util::trim(value);
     }
   }
-  out.details = util::trim(out.details);
-  out.name = util::trim(out.name);
+  if (auto cleaned = clean_name(name)) out.name = *cleaned;
   return out;
 }
 
@@ -331,32 +471,80 @@ struct Information {
   std::optional<std::string> reference, name, iban, cui;
 };
 
-Information read_information(const std::string& raw) {
+// The counterparty is named, by what each bank uses: in the subfields, after a party
+// codeword, after "Platitor"/"Beneficiar", or on the statement line's own details. A text
+// that names nobody in these places leaves the name empty.
+Information read_information(const std::optional<std::string>& raw, std::string_view supplementary,
+                             bool money_in) {
   Information out;
-  const std::string lines = util::trim(raw);
-  const std::string joined = joined_lines(raw);
-  const auto fields = read_subfields(joined);
-  out.reference = fields && !fields->details.empty() ? fields->details : joined;
-  if (fields && !fields->name.empty()) {
-    out.name = fields->name;
-  } else if (!fields) {
-    out.name = counterparty_name(lines);
+  if (raw) {
+    const std::string lines = util::trim(*raw);
+    const std::string joined = joined_lines(*raw);
+    const auto fields = read_subfields(joined);
+    out.reference = fields && !fields->details.empty() ? fields->details : joined;
+    if (fields && !fields->name.empty()) out.name = fields->name;
+    if (!out.name) out.name = codeword_name(lines, money_in);
+    if (!out.name) out.name = keyword_name(lines, money_in);
+    if (fields && !fields->account.empty()) {
+      out.iban = counterparty_iban(fields->account);
+      if (!out.iban) out.iban = normalize_account(fields->account);
+    }
+    // A wrap may split an IBAN: the lines are tried first, so one standing at a line end is
+    // not glued to the next line's first word, then the joined text.
+    if (!out.iban) out.iban = counterparty_iban(lines);
+    if (!out.iban) out.iban = counterparty_iban(joined);
+    out.cui = counterparty_cui(joined);
   }
-  if (fields && !fields->account.empty()) {
-    out.iban = counterparty_iban(fields->account);
-    if (!out.iban) out.iban = normalize_account(fields->account);
+  if (!out.name && !supplementary.starts_with("/")) {
+    out.name = clean_name(joined_lines(supplementary));
   }
-  // A wrap may split an IBAN: the lines are tried first, so one standing at a line end is
-  // not glued to the next line's first word, then the joined text.
-  if (!out.iban) out.iban = counterparty_iban(lines);
-  if (!out.iban) out.iban = counterparty_iban(joined);
-  out.cui = counterparty_cui(joined);
   return out;
 }
 
+// The account line: "IBAN", "bank code/IBAN", "IBAN CCY" or the IBAN with the currency
+// glued to it. A last word of three letters is the currency unless it belongs to the IBAN.
+struct AccountLine {
+  std::string account;
+  std::optional<std::string> currency;
+};
+
+bool is_currency_code(std::string_view text) {
+  return text.size() == 3 && std::all_of(text.begin(), text.end(), mt940_is_ascii_letter);
+}
+
+AccountLine read_account_line(std::string_view value) {
+  AccountLine out;
+  const std::string line = util::trim(value);
+  const std::size_t blank = line.find_last_of(" \t\r\n");
+  const bool written_apart =
+      blank != std::string::npos && is_currency_code(std::string_view(line).substr(blank + 1));
+  std::string plain = line;
+  std::erase_if(plain, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  if (auto slash = plain.rfind('/'); slash != std::string::npos) plain.erase(0, slash + 1);
+  if (plain.size() > 3) {
+    const std::string_view head = std::string_view(plain).substr(0, plain.size() - 3);
+    const std::string_view tail = std::string_view(plain).substr(plain.size() - 3);
+    if (is_currency_code(tail) && !is_valid_iban(plain) && (written_apart || is_valid_iban(head))) {
+      out.currency = util::ascii_upper(tail);
+      plain.resize(plain.size() - 3);
+    }
+  }
+  out.account = normalize_account(plain);
+  return out;
+}
+
+// The tags a statement may hold; anything else at a line start is told as unreadable.
+bool is_statement_tag(std::string_view name) {
+  static constexpr std::string_view kTags[] = {"20",  "21",  "25",  "25P", "28", "28C", "28D", "13",
+                                               "13D", "34F", "60F", "60M", "61", "62F", "62M", "64",
+                                               "65",  "86",  "90C", "90D", "NS", "940", "942"};
+  return std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags);
+}
+
+// Nothing of a statement read yet; warnings met before a statement's first tag go with it.
 bool is_blank(const ParsedStatement& s) {
   return s.statement_ref.empty() && s.transactions.empty() && s.opening_balance.is_zero() &&
-         s.closing_balance.is_zero() && s.warnings.empty() && !s.account_iban;
+         s.closing_balance.is_zero() && !s.account_iban;
 }
 
 }  // namespace
@@ -367,6 +555,8 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
   ParsedStatements file;
   ParsedStatement out;
   std::optional<std::string> currency;
+  std::optional<std::string> account_currency;  // from :25:, when no balance names one
+  std::optional<std::string> opening_currency, closing_currency;
   bool have_opening = false;
   std::optional<PendingLine> pending;
 
@@ -377,24 +567,34 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
     t.value_date = std::move(pending->value_date);
     t.amount = pending->amount;
     t.currency = currency.value_or("");
-    if (info) {
-      Information read = read_information(*info);
-      t.reference = std::move(read.reference);
-      t.counterparty_name = std::move(read.name);
-      t.counterparty_iban = std::move(read.iban);
-      t.counterparty_cui = std::move(read.cui);
-    }
+    Information read = read_information(info, pending->supplementary, !t.amount.is_negative());
+    t.reference = std::move(read.reference);
+    t.counterparty_name = std::move(read.name);
+    t.counterparty_iban = std::move(read.iban);
+    t.counterparty_cui = std::move(read.cui);
     t.txn_hash = compute_txn_hash(t.booking_date, t.amount, t.reference);
     out.transactions.push_back(std::move(t));
     pending.reset();
   };
   auto close_statement = [&]() {
     finish(std::nullopt);
+    if (!currency && account_currency) {
+      currency = account_currency;
+      for (auto& t : out.transactions) {
+        if (t.currency.empty()) t.currency = *currency;
+      }
+    }
     out.currency = currency.value_or("RON");
+    if (opening_currency && closing_currency && *opening_currency != *closing_currency) {
+      out.warnings.push_back(currency_mismatch_warning(*opening_currency, *closing_currency));
+    }
     apply_integrity_check(out);
     file.statements.push_back(std::move(out));
     out = ParsedStatement{};
     currency.reset();
+    account_currency.reset();
+    opening_currency.reset();
+    closing_currency.reset();
     have_opening = false;
   };
 
@@ -415,13 +615,17 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
       out.statement_ref = util::trim(tag.value);
       reserve_from(index + 1);
     } else if (tag.name == "25") {
-      const std::string account = normalize_account(tag.value);
-      if (!account.empty()) out.account_iban = account;
+      AccountLine account = read_account_line(tag.value);
+      if (!account.account.empty()) out.account_iban = std::move(account.account);
+      if (account.currency) account_currency = std::move(account.currency);
     } else if (tag.name == "60F" || tag.name == "60M") {
       if (auto b = read_balance(tag.value)) {
         // Several days under one reference: the check runs from the first opening balance
         // to the last closing one, so only the first opening balance is kept.
-        if (!have_opening) out.opening_balance = b->amount;
+        if (!have_opening) {
+          out.opening_balance = b->amount;
+          opening_currency = b->currency;
+        }
         have_opening = true;
         if (out.statement_date.empty()) out.statement_date = b->date;
         if (b->currency) currency = b->currency;
@@ -429,6 +633,7 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
     } else if (tag.name == "62F" || tag.name == "62M") {
       if (auto b = read_balance(tag.value)) {
         out.closing_balance = b->amount;
+        closing_currency = b->currency;
         if (out.statement_date.empty()) out.statement_date = b->date;
         if (b->currency && !currency) currency = b->currency;
       }
@@ -441,9 +646,19 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
       }
     } else if (tag.name == "86") {
       if (pending) finish(std::string(tag.value));
+    } else if (!is_statement_tag(tag.name)) {
+      std::string_view line = tag.value.substr(0, tag.value.find_first_of("\r\n"));
+      out.warnings.push_back(
+          fmt::format("Rândul „:{}:{}” nu este o etichetă MT940 — a fost ignorat.", tag.name,
+                      util::truncate_code_points(line, 60)));
     }
   }
-  if (!is_blank(out) || pending || file.statements.empty()) close_statement();
+  if (!is_blank(out) || pending || file.statements.empty()) {
+    close_statement();
+  } else if (!out.warnings.empty()) {
+    auto& last = file.statements.back().warnings;
+    last.insert(last.end(), out.warnings.begin(), out.warnings.end());
+  }
   return file;
 }
 

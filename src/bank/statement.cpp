@@ -158,11 +158,61 @@ void apply_integrity_check(ParsedStatement& statement) {
       statement.opening_balance, statement.closing_balance, statement.transactions);
   if (statement.integrity_ok == false) {
     const auto sum = sum_amounts(statement.transactions);
-    statement.warnings.push_back(
-        fmt::format("Verificarea soldurilor: sold inițial({}) + rulaj({}) ≠ sold final({})",
-                    statement.opening_balance, sum ? sum->to_string() : std::string("depășit"),
-                    statement.closing_balance));
+    statement.warnings.push_back(fmt::format(
+        "Verificarea soldurilor: sold inițial({}) + rulaj({}) ≠ sold final({})",
+        ro_amount(statement.opening_balance), sum ? ro_amount(*sum) : std::string("depășit"),
+        ro_amount(statement.closing_balance)));
   }
+}
+
+std::string currency_mismatch_warning(std::string_view opening, std::string_view closing) {
+  return fmt::format(
+      "Soldul inițial este în {}, iar soldul final în {} — verificați extrasul: soldurile nu se "
+      "pot compara.",
+      opening, closing);
+}
+
+std::string ro_amount(const util::Decimal& amount) {
+  std::string text = amount.to_string();
+  std::string sign;
+  if (!text.empty() && text.front() == '-') {
+    sign = "-";
+    text.erase(0, 1);
+  }
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+  while (fraction.size() < 2) fraction.push_back('0');
+  std::string out = sign;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out.push_back('.');
+    out.push_back(whole[i]);
+  }
+  return out + "," + fraction;
+}
+
+bool is_valid_iban(std::string_view text) {
+  std::string iban;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') continue;
+    iban.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  if (iban.size() < 15 || iban.size() > 34) return false;
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!letter(iban[0]) || !letter(iban[1]) || !digit(iban[2]) || !digit(iban[3])) return false;
+  unsigned rest = 0;
+  for (std::size_t k = 0; k < iban.size(); ++k) {
+    const char c = iban[(k + 4) % iban.size()];
+    if (digit(c)) {
+      rest = (rest * 10 + static_cast<unsigned>(c - '0')) % 97;
+    } else if (letter(c)) {
+      rest = (rest * 100 + static_cast<unsigned>(c - 'A' + 10)) % 97;
+    } else {
+      return false;
+    }
+  }
+  return rest == 1;
 }
 
 bool is_statement_date(std::string_view text) {

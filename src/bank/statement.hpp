@@ -99,6 +99,17 @@ std::string normalize_account(std::string_view text);
 // Adds the standard balance-check warning when the check fails; sets integrity_ok.
 void apply_integrity_check(ParsedStatement& statement);
 
+// The warning for a statement whose opening and closing balances are in other currencies.
+std::string currency_mismatch_warning(std::string_view opening, std::string_view closing);
+
+// An amount as the warnings show it: points between thousands, a decimal comma, at least
+// two decimals and every one the value carries ("1.000,00", "-30,005").
+std::string ro_amount(const util::Decimal& amount);
+
+// Whether the text is an IBAN with the right check digits (ISO 13616, mod 97); blanks are
+// ignored and letters read in either case.
+bool is_valid_iban(std::string_view text);
+
 // The text cut at line feeds, one carriage return before each dropped, lines that are
 // empty after trimming left out; the kept lines stay untrimmed.
 std::vector<std::string> statement_lines(std::string_view text);

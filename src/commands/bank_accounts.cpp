@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bank/statement.hpp"
 #include "db/bank_accounts.hpp"
 #include "error/app_error.hpp"
 #include "ubl/words.hpp"
@@ -77,6 +78,10 @@ TOVANEL_JSON_RECORD(OrdinPlataData, op_number, issue_date, platitor_name, platit
 db::BankAccount create_bank_account(const AppState& state,
                                     const CommandsBankAccountsCreateArgs& a) {
   const auto& in = a.args;
+  // Statements find their account by its IBAN, so one mistyped would never be found.
+  if (!bank::is_valid_iban(in.iban)) {
+    throw AppError::validation("IBAN invalid (checksum incorect sau format greșit).");
+  }
   // The ledger account does not follow the currency: an EUR account without one gets 5121.
   return db::insert_bank_account(state.pool(), {in.company_id, in.iban, in.bank_name, in.currency,
                                                 in.gl_account.value_or("5121")});

@@ -39,7 +39,7 @@ TOVANEL_JSON_RECORD(MatchBankTxnArgs, txn_id, company_id, invoice_id, direction,
 
 namespace {
 
-constexpr const char* kAlreadyImported = "Statement already imported (content hash matches).";
+constexpr const char* kAlreadyImported = "Extrasul a fost importat deja (fișier identic).";
 constexpr const char* kUnknownFormat = "Format necunoscut: '{}'. Acceptat: MT940, CAMT053, CSV.";
 constexpr const char* kBankImportNoLines =
     "Fișierul nu conține nicio tranzacție care să poată fi citită ca {} — verificați formatul "
@@ -56,6 +56,8 @@ constexpr const char* kUnknownIban =
 constexpr const char* kOtherAccount =
     "Extrasul este al contului {}, nu al contului bancar ales — nu a fost importat nimic.";
 constexpr const char* kOfStatement = "Extrasul {}: {}";
+constexpr const char* kNoMovements =
+    "Extrasul nu are mișcări în perioada sa: au fost înregistrate doar soldurile.";
 constexpr const char* kMoreWarnings = "… și încă {} avertismente, neafișate.";
 
 // The warnings one answer carries; the rest are counted.
@@ -309,12 +311,16 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
   // The statements hold what they need of the file from here on.
   std::vector<std::uint8_t>().swap(decoded);
   if (parsed.notification) throw AppError::validation(kNotification);
-  // A file read in the wrong format yields no lines; storing it would make its hash
-  // answer "already imported" when the user then picks the right format.
-  const bool any_line =
-      std::any_of(parsed.statements.begin(), parsed.statements.end(),
-                  [](const bank::ParsedStatement& s) { return !s.transactions.empty(); });
-  if (!any_line) {
+  // A file read in the wrong format yields no statement; storing it would make its hash
+  // answer "already imported" when the user then picks the right format. A statement
+  // without lines but with its account, reference or balances is a day without movements.
+  const auto is_statement = [&](const bank::ParsedStatement& s) {
+    if (!s.transactions.empty()) return true;
+    if (format == "CSV") return false;
+    return s.account_iban || !s.statement_ref.empty() || !s.opening_balance.is_zero() ||
+           !s.closing_balance.is_zero();
+  };
+  if (std::none_of(parsed.statements.begin(), parsed.statements.end(), is_statement)) {
     const auto& warnings = parsed.statements.front().warnings;
     std::string message = fmt::format(kBankImportNoLines, format);
     for (std::size_t i = 0; i < warnings.size() && i < 3; ++i) {
@@ -352,6 +358,7 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
       one.warnings = {kSameStatement};
     } else {
       one.warnings = std::move(parsed.statements[i].warnings);
+      if (parsed.statements[i].transactions.empty()) one.warnings.push_back(kNoMovements);
       one.integrity_ok = parsed.statements[i].integrity_ok;
     }
     statements.push_back(std::move(one));

@@ -54,6 +54,40 @@ TEST(Camt053, PrefixedNamesReferencesAndRemittanceParts) {
   EXPECT_EQ(s.integrity_ok, std::nullopt);
 }
 
+// The creditor's structured reference and the additional details follow the free text in
+// the reference, each once; balances in two currencies are told.
+TEST(Camt053, StructuredReferenceAndDetailsAreKept) {
+  const std::string details =
+      "<BookgDt><Dt>2024-01-15</Dt></BookgDt><NtryDtls><TxDtls><RmtInf>"
+      "<Ustrd>PLATA FACTURA</Ustrd><Strd><CdtrRefInf><Tp><CdOrPrtry><Cd>SCOR</Cd></CdOrPrtry>"
+      "</Tp><Ref>FCT-0042</Ref></CdtrRefInf></Strd></RmtInf><AddtlTxInf>OP 17 din 15.01"
+      "</AddtlTxInf></TxDtls></NtryDtls>";
+  const std::string only_structured =
+      "<BookgDt><Dt>2024-01-15</Dt></BookgDt><NtryDtls><TxDtls><RmtInf><Ustrd>FCT-0042 ALFA"
+      "</Ustrd><Strd><CdtrRefInf><Ref>FCT-0042</Ref></CdtrRefInf></Strd></RmtInf>"
+      "</TxDtls></NtryDtls>";
+  const std::string mixed =
+      "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"RON\">"
+      "5.00</Amt></Bal><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp>"
+      "<Amt Ccy=\"EUR\">8.00</Amt></Bal>";
+  const auto s = parse_camt053(
+      document(mixed + entry("1.00", "CRDT", details) + entry("1.00", "CRDT", only_structured) +
+               entry("1.00", "CRDT",
+                     "<BookgDt><Dt>2024-01-15</Dt></BookgDt><NtryDtls><TxDtls><RmtInf><Strd>"
+                     "<CdtrRefInf><Ref>RF18539007547034</Ref></CdtrRefInf></Strd></RmtInf>"
+                     "</TxDtls></NtryDtls>")));
+  ASSERT_EQ(s.transactions.size(), 3u);
+  EXPECT_EQ(s.transactions[0].reference, "PLATA FACTURA FCT-0042 OP 17 din 15.01");
+  EXPECT_EQ(s.transactions[1].reference, "FCT-0042 ALFA");
+  EXPECT_EQ(s.transactions[2].reference, "RF18539007547034");
+  EXPECT_EQ(s.transactions[2].txn_hash,
+            compute_txn_hash("2024-01-15", s.transactions[2].amount, "RF18539007547034"));
+  EXPECT_EQ(s.integrity_ok, true);
+  EXPECT_EQ(s.warnings, std::vector<std::string>{"Soldul inițial este în RON, iar soldul final în "
+                                                 "EUR — verificați extrasul: soldurile nu se pot "
+                                                 "compara."});
+}
+
 TEST(Camt053, BalancesAreSignedByTheirOwnIndicator) {
   const auto s =
       parse_camt053(document(balance("OPBD", "150.00", "DBIT") + balance("PRCD", "999.00", "CRDT") +

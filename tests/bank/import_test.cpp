@@ -18,7 +18,7 @@ namespace {
 
 using util::Json;
 
-constexpr const char* kAlready = "Statement already imported (content hash matches).";
+constexpr const char* kAlready = "Extrasul a fost importat deja (fișier identic).";
 
 Json bytes_of(const std::string& text) {
   Json a = Json::array();
@@ -472,7 +472,7 @@ TEST_F(BankImport, EachStatementOfAFileAndItsDuplicates) {
   EXPECT_EQ(chf["closingBalance"], "70.00");
   EXPECT_EQ(parts[1]["integrityOk"], false);
   const std::string check =
-      "Verificarea soldurilor: sold inițial(80.00) + rulaj(-5.00) ≠ sold final(70.00)";
+      "Verificarea soldurilor: sold inițial(80,00) + rulaj(-5,00) ≠ sold final(70,00)";
   EXPECT_EQ(parts[1]["warnings"], Json::array({check}));
   EXPECT_EQ(first["warnings"], Json::array({"Extrasul CHF1: " + check}));
   EXPECT_EQ(lines(parts[1])[0]["currency"], "CHF");
@@ -587,6 +587,149 @@ TEST_F(BankImport, WarningsAreCappedWithACount) {
   EXPECT_EQ(warnings[0], "Could not parse :61: tag: X");
   EXPECT_EQ(warnings[200], "… și încă 299800 avertismente, neafișate.");
   EXPECT_EQ(imported["statements"][0]["warnings"], warnings);
+}
+
+// One export of each bank's layout, read as the bank wrote it: each statement with its
+// account, currency and balances, its lines and their sum, and the first line's
+// counterparty and description. Every file imported again adds nothing.
+TEST_F(BankImport, EachBanksExportReadsAsWritten) {
+  const char* ibans[] = {"RO52RNCB0082000012340001", "RO65BRDE445SV12345678900",
+                         "RO21INGB0000999901234567", "RO54RZBR0000060012345678",
+                         "RO73BUCU1012345678901RON", "RO49AAAA1B31007593840000",
+                         "NL34RABO0142623393",       "RO02RZBR0000060055555555"};
+  for (const char* iban : ibans) {
+    db.exec(
+        fmt::format("INSERT INTO bank_accounts (id, company_id, iban) VALUES ('{}', 'co-a', '{}')",
+                    iban, iban));
+  }
+  struct Statement {
+    const char *ref, *account, *currency, *opening, *closing;
+    std::size_t lines;
+    const char* sum;
+    // The first line's; nullptr where the statement names nothing.
+    const char *name, *iban, *description;
+  };
+  struct File {
+    std::string label, bytes;
+    const char* format;
+    std::vector<Statement> statements;
+    std::vector<std::string> warnings;
+  };
+  const std::string zip =
+      zip_of({{"extras_0307.xml",
+               camt_document(camt_statement("Z1", "RO02RZBR0000060055555555", "10.00"))},
+              {"extras_0308.xml",
+               camt_document(camt_statement("Z2", "RO02RZBR0000060055555555", "20.00"))}});
+  const std::vector<File> files = {
+      {"BCR",
+       testing::corpus_file("mt940/bcr.sta"),
+       "MT940",
+       {{"BCR2403050001", "RO52RNCB0082000012340001", "RON", "12500.00", "13665.00", 2, "1165",
+         "ALFA DISTRIBUTIE SRL", "RO48BTRL01301202925689XX",
+         "Incasare OP - canal electronic; Platitor: ALFA DISTRIBUTIE SRL; CUI:14399840; IBAN: "
+         "RO48BTRL01301202925689XX; Detalii: Plata factura FCT-0015 din 01.03.2024"}},
+       {}},
+      {"BRD",
+       testing::corpus_file("mt940/brd.sta"),
+       "MT940",
+       {{"BRD05032024", "RO65BRDE445SV12345678900", "RON", "3000.00", "2250.50", 2, "-749.5",
+         "BETA CONSTRUCT SRL", "RO86BACX0000000987654321",
+         "/ORDP/BETA CONSTRUCT SRL/ /ACC/RO86BACX0000000987654321 /REMI/CONTRAVALOARE FACTURA "
+         "FCT-0016/"}},
+       {}},
+      {"ING",
+       testing::corpus_file("mt940/ing.sta"),
+       "MT940",
+       {{"ING240305", "RO21INGB0000999901234567", "RON", "800.00", "3155.00", 2, "2355",
+         "NEXTERP ROMANIA SRL", "RO23INGB0001000000000222",
+         "Plata factura FCT-0017 conform contract 12/2024"}},
+       {}},
+      {"Raiffeisen",
+       testing::corpus_file("mt940/raiffeisen.sta"),
+       "MT940",
+       {{"RZB0305", "RO54RZBR0000060012345678", "EUR", "1000.00", "1150.00", 1, "150",
+         "GAMMA TRADE SRL", "RO23RZBR0000060099887766", "F.2059628 Ref.Doc 2268/OPMC"}},
+       {}},
+      {"Alpha",
+       testing::corpus_file("mt940/alpha.sta"),
+       "MT940",
+       {{"ALPHA240305", "RO73BUCU1012345678901RON", "RON", "500.00", "575.00", 1, "75",
+         "DELTA SERVICE SRL", nullptr, "PLATA FACTURA FCT-0018"}},
+       {}},
+      {"MT940 of two statements",
+       testing::corpus_file("mt940/several.sta"),
+       "MT940",
+       {{"MULTI1", "RO49AAAA1B31007593840000", "RON", "100.00", "150.00", 1, "50", "ONE SRL",
+         nullptr, "/ORDP/ONE SRL/"},
+        {"MULTI2", "NL34RABO0142623393", "EUR", "10.00", "7.50", 1, "-2.5", "TWO BV", nullptr,
+         "/BENM/TWO BV/"}},
+       {}},
+      {"CAMT.053 with details",
+       testing::corpus_file("camt053/details.xml"),
+       "CAMT053",
+       {{"CAMT-20240305", "RO02RZBR0000060055555555", "RON", "2000.00", "2937.50", 2, "937.5",
+         "OMEGA LOGISTIC SRL", "RO86BACX0000000987654321",
+         "Plata conform FCT-0019 OP 311 din 04.03.2024"}},
+       {}},
+      {"CAMT.053 without entries",
+       testing::corpus_file("camt053/no_entries.xml"),
+       "CAMT053",
+       {{"CAMT-20240306", "RO02RZBR0000060055555555", "RON", "2937.50", "2937.50", 0, "0", nullptr,
+         nullptr, nullptr}},
+       {"Extrasul nu are mișcări în perioada sa: au fost înregistrate doar soldurile."}},
+      {"ZIP of CAMT.053 files",
+       zip,
+       "CAMT053",
+       {{"Z1", "RO02RZBR0000060055555555", "RON", "0.00", "10.00", 1, "10", nullptr, nullptr,
+         nullptr},
+        {"Z2", "RO02RZBR0000060055555555", "RON", "0.00", "20.00", 1, "20", nullptr, nullptr,
+         nullptr}},
+       {}},
+  };
+  const auto optional_text = [](const char* text) { return text ? Json(text) : Json(nullptr); };
+  for (const File& file : files) {
+    SCOPED_TRACE(file.label);
+    const Json imported = import(file.bytes, file.format);
+    EXPECT_EQ(imported["duplicate"], false);
+    EXPECT_EQ(imported["warnings"], Json(file.warnings));
+    const Json& parts = imported["statements"];
+    ASSERT_EQ(parts.size(), file.statements.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const Statement& want = file.statements[i];
+      const Json& st = parts[i]["statement"];
+      EXPECT_EQ(st["statementRef"], want.ref);
+      EXPECT_EQ(st["bankAccountId"], want.account);
+      EXPECT_EQ(st["currency"], want.currency);
+      EXPECT_EQ(st["openingBalance"], want.opening);
+      EXPECT_EQ(st["closingBalance"], want.closing);
+      EXPECT_EQ(parts[i]["integrityOk"], true);
+      EXPECT_EQ(parts[i]["importedTxns"], want.lines);
+      const Json stored = lines(parts[i]);
+      ASSERT_EQ(stored.size(), want.lines);
+      util::Decimal sum;
+      for (const Json& line : stored) {
+        sum += *util::Decimal::parse(line["amount"].get<std::string>());
+        EXPECT_EQ(line["currency"], want.currency);
+      }
+      EXPECT_EQ(sum.normalize().to_string(), want.sum);
+      total += want.lines;
+      if (stored.empty()) continue;
+      EXPECT_EQ(stored[0]["counterpartyName"], optional_text(want.name));
+      EXPECT_EQ(stored[0]["counterpartyIban"], optional_text(want.iban));
+      EXPECT_EQ(stored[0]["reference"], optional_text(want.description));
+    }
+    EXPECT_EQ(imported["importedTxns"], total);
+  }
+  const std::int64_t kept_statements = statements(), kept_txns = txns();
+  for (const File& file : files) {
+    const Json again = import(file.bytes, file.format);
+    EXPECT_EQ(again["duplicate"], true) << file.label;
+    EXPECT_EQ(again["importedTxns"], 0) << file.label;
+    EXPECT_EQ(again["warnings"], Json::array({kAlready})) << file.label;
+  }
+  EXPECT_EQ(statements(), kept_statements);
+  EXPECT_EQ(txns(), kept_txns);
 }
 
 TEST(InvoiceNumberInReference, DigitRuns) {

@@ -82,8 +82,8 @@ TEST(Mt940, EachReferenceIsAStatementWithItsOwnCheck) {
   EXPECT_EQ(chf.account_iban, "RO12BACX0000009876543210");
   EXPECT_EQ(chf.closing_balance.to_string(), "70.00");
   EXPECT_EQ(chf.integrity_ok, false);
-  EXPECT_EQ(chf.warnings, std::vector<std::string>{"Verificarea soldurilor: sold inițial(80.00) "
-                                                   "+ rulaj(-5.00) ≠ sold final(70.00)"});
+  EXPECT_EQ(chf.warnings, std::vector<std::string>{"Verificarea soldurilor: sold inițial(80,00) "
+                                                   "+ rulaj(-5,00) ≠ sold final(70,00)"});
 }
 
 TEST(Mt940, StatementLineDatesMarksAndAmounts) {
@@ -127,44 +127,65 @@ TEST(Mt940, UnreadableLinesWarnAndKeepThePendingOne) {
   }
 }
 
+// The name comes from a party codeword, or from "Platitor" on money in and "Beneficiar" on
+// money out; free text names nobody, so no word fragment is taken for a name.
 TEST(Mt940, InformationTextGivesTheCounterparty) {
   struct Case {
+    const char* mark;
     const char* info;
     std::optional<std::string> name, iban, cui;
   } cases[] = {
-      {"/NAME/ACME SRL/ADDR/X", "ACME SRL", std::nullopt, std::nullopt},
-      {"/name/  Beta SA  \r\nRO49AAAA1B31007593840000", "Beta SA", "RO49AAAA1B31007593840000",
+      {"C", "/NAME/ACME SRL/ADDR/X", "ACME SRL", std::nullopt, std::nullopt},
+      {"C", "/name/  Beta SA  \r\nRO49AAAA1B31007593840000", "Beta SA", "RO49AAAA1B31007593840000",
        std::nullopt},
-      {"/ORDP/ACME SRL", "ACME SRL", std::nullopt, std::nullopt},
-      {"/ORDP/\nACME SRL", "ACME SRL", std::nullopt, std::nullopt},
-      {"/ORDP", "/ORDP", std::nullopt, std::nullopt},
-      {"PLATA FACTURA 12", "PLATA FACTURA 12", std::nullopt, std::nullopt},
+      {"C", "/ORDP/ACME SRL", "ACME SRL", std::nullopt, std::nullopt},
+      {"C", "/ORDP/\nACME SRL", "ACME SRL", std::nullopt, std::nullopt},
+      {"C", "/ORDP/ACME SRL/\n/REMI/FACT 12/", "ACME SRL", std::nullopt, std::nullopt},
+      {"D", "/ORDP/NOI SRL/\n/BENM/FURNIZOR SA/", "FURNIZOR SA", std::nullopt, std::nullopt},
+      {"C", "/ORDP", std::nullopt, std::nullopt, std::nullopt},
+      {"C", "PLATA FACTURA 12", std::nullopt, std::nullopt, std::nullopt},
+      {"C", "Incasare OP; Platitor: ALFA DISTRIBUTIE SRL; CUI:123456", "ALFA DISTRIBUTIE SRL",
+       std::nullopt, "123456"},
+      {"C", "INCASARE PLATITOR  TEHNO GRUP SRL RO49AAAA1B31007593840000 FACT 12", "TEHNO GRUP SRL",
+       "RO49AAAA1B31007593840000", std::nullopt},
+      // The name wrapped over two lines is whole; a next line of its own field ends it.
+      {"C", "Incasare Plătitor: CONSTRUCTII MONTAJ IND\nUSTRIALE SRL\nCUI 445566",
+       "CONSTRUCTII MONTAJ INDUSTRIALE SRL", std::nullopt, "445566"},
+      {"D", "Plata; Platitor: NOI SRL; Beneficiar: FURNIZOR SA; Detalii: F 9", "FURNIZOR SA",
+       std::nullopt, std::nullopt},
+      {"D", "Plata; Platitor: NOI SRL", std::nullopt, std::nullopt, std::nullopt},
       // An IBAN glued to other letters or digits is no IBAN; lower case is read upper-cased.
-      {"X RO49AAAA1B310075938400001", "X RO49AAAA1B310075938400001", std::nullopt, std::nullopt},
-      {"x ro49aaaa1b31007593840000 y", "x ro49aaaa1b31007593840000 y", "RO49AAAA1B31007593840000",
-       std::nullopt},
-      {"CUI: 12345678 CIF 87654321", "CUI: 12345678 CIF 87654321", std::nullopt, "87654321"},
-      {"cui:1 cif:22", "cui:1 cif:22", std::nullopt, "22"},
+      {"C", "X RO49AAAA1B310075938400001", std::nullopt, std::nullopt, std::nullopt},
+      {"C", "x ro49aaaa1b31007593840000 y", std::nullopt, "RO49AAAA1B31007593840000", std::nullopt},
+      {"C", "CUI: 12345678 CIF 87654321", std::nullopt, std::nullopt, "87654321"},
+      {"C", "cui:1 cif:22", std::nullopt, std::nullopt, "22"},
       // Wrapped lines are one field: an IBAN split by the wrap is whole again.
-      {"PLATA DE LA RO48RNCB0\n090012345678000 ALFA SRL", "PLATA DE LA RO48RNCB0",
+      {"C", "PLATA DE LA RO48RNCB0\n090012345678000 ALFA SRL", std::nullopt,
        "RO48RNCB0090012345678000", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto s = parse_mt940(std::string(":61:2403050305C1,00\n:86:") + c.info + "\n");
+    const auto s =
+        parse_mt940(std::string(":61:2403050305") + c.mark + "1,00\n:86:" + c.info + "\n");
     ASSERT_EQ(s.transactions.size(), 1u) << c.info;
     const auto& t = s.transactions[0];
     EXPECT_EQ(t.counterparty_name, c.name) << c.info;
     EXPECT_EQ(t.counterparty_iban, c.iban) << c.info;
     EXPECT_EQ(t.counterparty_cui, c.cui) << c.info;
   }
+  // Without a name in the text, the statement line's own details name the party.
+  const auto line =
+      parse_mt940(":61:2403050305C1,00NTRFNONREF//B1\nALFA SRL\n:86:PLATA FACTURA 12\n");
+  EXPECT_EQ(line.transactions.at(0).counterparty_name, "ALFA SRL");
+  EXPECT_EQ(line.transactions.at(0).amount.to_string(), "1.00");
 }
 
 // The structured forms: a transaction code, then "?", "+", "~" or "^" with a two-digit
-// subfield number; 20-29 are the payment details, 31 the account, 32-33 the name.
+// subfield number; 20-29 are the payment details, each a field (joined by a blank), 31 the
+// account, 32-33 the name, or 33 the account when it holds an IBAN.
 TEST(Mt940, InformationSubfieldsAndWrappedLines) {
   for (const char sep : {'?', '+', '~', '^'}) {
     std::string text =
-        "166|00TRANSFER|20PLATA FACT ALF-01|2127 DIN 05.03|30RNCBROBU|31RO48RNCB0090012345\n"
+        "166|00TRANSFER|20PLATA FACT ALF-0127|21DIN 05.03|30RNCBROBU|31RO48RNCB0090012345\n"
         "678000|32ALFA DISTRIB|33UTIE SRL";
     for (char& c : text) c = c == '|' ? sep : c;
     const auto s = parse_mt940(":61:2403050305C1,00\n:86:" + text + "\n");
@@ -174,6 +195,14 @@ TEST(Mt940, InformationSubfieldsAndWrappedLines) {
     EXPECT_EQ(t.counterparty_name, "ALFA DISTRIBUTIE SRL") << sep;
     EXPECT_EQ(t.counterparty_iban, "RO48RNCB0090012345678000") << sep;
   }
+  // A number closing one subfield stays apart from the next one's words; an IBAN in 33 is
+  // the account, not the name's end.
+  const auto ing = parse_mt940(
+      ":61:2403050305D25,00\n:86:~20Comision~2125-Comision transfer~32NEXTERP ROMANIA SRL    "
+      "~33NL34 RABO 0142 6233 93\n");
+  EXPECT_EQ(ing.transactions.at(0).reference, "Comision 25-Comision transfer");
+  EXPECT_EQ(ing.transactions.at(0).counterparty_name, "NEXTERP ROMANIA SRL");
+  EXPECT_EQ(ing.transactions.at(0).counterparty_iban, "NL34RABO0142623393");
   // An invoice number cut by the line wrap reads whole in the reference.
   const auto wrapped = parse_mt940(":61:2403050305C1,00\n:86:PLATA FACTURA ALF-01\n27 CLIENT\n");
   EXPECT_EQ(wrapped.transactions.at(0).reference, "PLATA FACTURA ALF-0127 CLIENT");
@@ -202,6 +231,55 @@ TEST(Mt940, TagsBalancesAndWhatIsSkipped) {
   EXPECT_EQ(empty.integrity_ok, std::nullopt);
   // A line before any balance carries no currency; the import falls back for it.
   EXPECT_EQ(parse_mt940(":61:2401020102C1,00\n").transactions.at(0).currency, "");
+}
+
+// The account line with its currency written after it, apart or glued, and an IBAN that
+// ends in letters of its own; the currency stands in when no balance gives one.
+TEST(Mt940, AccountLineAndItsCurrency) {
+  struct Case {
+    const char* line;
+    const char* account;
+    const char* currency;
+    const char* line_currency;
+  } cases[] = {
+      {"NL34RABO0142623393 EUR", "NL34RABO0142623393", "EUR", "EUR"},
+      {"NL34RABO0142623393EUR", "NL34RABO0142623393", "EUR", "EUR"},
+      {"INGBROBU/RO49AAAA1B31007593840000 ron", "RO49AAAA1B31007593840000", "RON", "RON"},
+      {"RO49 AAAA 1B31 0075 9384 0000", "RO49AAAA1B31007593840000", "RON", ""},
+      {"GB94BARC10201530093459", "GB94BARC10201530093459", "RON", ""},
+  };
+  for (const auto& c : cases) {
+    const auto s = parse_mt940(std::string(":20:A\n:25:") + c.line + "\n:61:2403050305C1,00\n");
+    EXPECT_EQ(s.account_iban, c.account) << c.line;
+    EXPECT_EQ(s.currency, c.currency) << c.line;
+    EXPECT_EQ(s.transactions.at(0).currency, c.line_currency) << c.line;
+  }
+  const auto with_balance =
+      parse_mt940(":20:A\n:25:NL34RABO0142623393 EUR\n:61:2403050305C1,00\n:62F:C240305CHF1,00\n");
+  EXPECT_EQ(with_balance.currency, "CHF");
+}
+
+// A tag of no statement and balances in two currencies are told; the statement is kept.
+TEST(Mt940, UnknownTagsAndMixedCurrenciesWarn) {
+  const auto s = parse_mt940(
+      ":9401:BRD\n:20:R1\n:25:RO49AAAA1B31007593840000\n:60F:C240305RON1000,00\n"
+      ":61:2403050305C200,00NTRF\n:86:X\n:62F:C240305EUR1200,00\n");
+  EXPECT_EQ(s.statement_ref, "R1");
+  EXPECT_EQ(s.currency, "RON");
+  EXPECT_EQ(s.transactions.size(), 1u);
+  EXPECT_EQ(s.integrity_ok, true);
+  EXPECT_EQ(s.warnings,
+            (std::vector<std::string>{
+                "Rândul „:9401:BRD” nu este o etichetă MT940 — a fost ignorat.",
+                "Soldul inițial este în RON, iar soldul final în EUR — verificați extrasul: "
+                "soldurile nu se pot compara."}));
+  EXPECT_EQ(parse_mt940_statements(":9401:\n:20:R1\n:61:2403050305C1,00\n").statements.size(), 1u);
+  // Amounts in the balance warning are written the Romanian way.
+  EXPECT_EQ(parse_mt940(":60F:C240305RON1000,00\n:61:2403050305D1234567,5\n"
+                        ":62F:C240305RON0,00\n")
+                .warnings,
+            std::vector<std::string>{"Verificarea soldurilor: sold inițial(1.000,00) + "
+                                     "rulaj(-1.234.567,50) ≠ sold final(0,00)"});
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ TEST_F(BankAccounts, CreateListAndDelete) {
   EXPECT_EQ(eur["glAccount"], "5121");  // the currency chooses no ledger account
   EXPECT_EQ(eur["companyId"], kCompanyA);
   EXPECT_GT(eur["createdAt"].get<std::int64_t>(), 0);
-  const Json fx = create({{"currency", "EUR"}, {"glAccount", "5124"}, {"iban", " ro49 aaaa "}});
+  const Json fx = create(
+      {{"currency", "EUR"}, {"glAccount", "5124"}, {"iban", " ro49 aaaa 1b31 0075 9384 0000 "}});
   EXPECT_EQ(fx["glAccount"], "5124");
-  EXPECT_EQ(fx["iban"], " ro49 aaaa ");
+  EXPECT_EQ(fx["iban"], " ro49 aaaa 1b31 0075 9384 0000 ");
   const Json twin = create(Json::object());
   EXPECT_NE(twin["id"], eur["id"]);
 
@@ -49,12 +50,26 @@ TEST_F(BankAccounts, CreateListAndDelete) {
   EXPECT_EQ(fails("delete_bank_account", right), not_found());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bank_statements WHERE bank_account_id IS NULL"), 1);
 
-  EXPECT_EQ(
-      fails(
-          "create_bank_account",
-          Json{{"args",
-                {{"companyId", "nobody"}, {"iban", "x"}, {"bankName", "b"}, {"currency", "RON"}}}}),
-      database());
+  EXPECT_EQ(fails("create_bank_account", Json{{"args",
+                                               {{"companyId", "nobody"},
+                                                {"iban", "RO49AAAA1B31007593840000"},
+                                                {"bankName", "b"},
+                                                {"currency", "RON"}}}}),
+            database());
+}
+
+// An IBAN whose check digits do not agree with the rest is refused, as the company form
+// refuses it; nothing is stored.
+TEST_F(BankAccounts, WrongCheckDigitsAreRefused) {
+  for (const char* iban : {"RO48AAAA1B31007593840000", "RO49AAAA1B31007593840001",
+                           "RO49AAAA1B3100759384000", "49AAAA1B31007593840000", "", "x"}) {
+    Json args{{"companyId", kCompanyA}, {"iban", iban}, {"bankName", "Banca"}, {"currency", "RON"}};
+    EXPECT_EQ(fails("create_bank_account", Json{{"args", args}}),
+              validation("IBAN invalid (checksum incorect sau format greșit)."))
+        << iban;
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bank_accounts"), 0);
+  EXPECT_EQ(create({{"iban", "NL34RABO0142623393"}})["iban"], "NL34RABO0142623393");
 }
 
 class PaymentOrder : public testing::PartnersBackend {
