@@ -27,6 +27,16 @@ constexpr std::string_view kProfitQ4Label = "Impozit pe profit (se regularizeaz�
 constexpr std::string_view kProfitQ4Note =
     "Trimestrul IV nu se declară prin D100 pentru impozitul pe profit — se regularizează prin "
     "D101 (termen 25 iunie anul următor pentru exercițiile 2021-2025, ulterior 25 martie).";
+constexpr std::string_view kCeilingPassedLabel =
+    "Impozit pe veniturile microîntreprinderilor — plafon depășit";
+constexpr std::string_view kCeilingPassed =
+    "Veniturile anului până la sfârșitul trimestrului ({} lei) depășesc plafonul regimului "
+    "microîntreprinderilor pentru {} ({} euro, adică {} lei la cursul BNR de {} lei/euro; Cod "
+    "fiscal art. 47 alin. (1) lit. c)). Din acest trimestru firma datorează impozit pe profit, "
+    "nu impozit pe veniturile microîntreprinderilor.";
+constexpr std::string_view kCeilingUnknown =
+    "Plafonul regimului microîntreprinderilor ({} euro pentru {}) nu a putut fi verificat: "
+    "cursul BNR al euro de la închiderea anului {} nu este în tabelul cotelor.";
 
 constexpr std::array<D100Code, 5> kDeclD100Codes = {{
     {kD100Micro, "Impozit pe veniturile microîntreprinderilor", true},
@@ -122,6 +132,24 @@ std::string write_d100_xml(const D100Header& h) {
   for (const auto& l : lines) out += l;
   out += fmt::format("</{}>\n", version.root);
   return out;
+}
+
+void apply_micro_ceiling(D100ComputeResult& r, const MicroCeiling& ceiling,
+                         const util::Decimal& revenue_to_date, std::int32_t year) {
+  if (!ceiling.known) {
+    r.note =
+        fmt::format(fmt::runtime(kCeilingUnknown), whole_text(ceiling.ceiling_eur), year, year - 1);
+    return;
+  }
+  if (!ceiling.passed) return;
+  r.applicable = false;
+  r.note = fmt::format(fmt::runtime(kCeilingPassed), whole_text(revenue_to_date), year,
+                       whole_text(ceiling.ceiling_eur), whole_text(ceiling.ceiling_lei),
+                       ceiling.eur_ron.to_string());
+  r.label = std::string(kCeilingPassedLabel);
+  r.suma_datorata = "0";
+  r.suma_de_plata = "0";
+  r.scadenta = "—";
 }
 
 util::Decimal parse_prior_payments(std::string_view text) {
