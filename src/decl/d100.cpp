@@ -7,6 +7,7 @@
 #include "decl/evidence.hpp"
 #include "decl/form_versions.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -118,10 +119,10 @@ std::string write_d100_xml(const D100Header& h) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += fmt::format(
       R"(<{} xmlns="{}" luna="{}" an="{}" d_anulare="{}" cui="{}" den="{}" adresa="{}" totalPlata_A="{}" nume_declar="{}" prenume_declar="{}" functie_declar="{}")",
-      version.root, version.namespace_uri, h.luna, h.an, h.d_anulare, util::xml_escape(h.cui),
-      util::xml_escape(h.den), util::xml_escape(h.adresa), total < 0 ? 0 : total,
-      util::xml_escape(h.nume_declar), util::xml_escape(h.prenume_declar),
-      util::xml_escape(h.functie_declar));
+      version.root, version.namespace_uri, h.luna, h.an, h.d_anulare,
+      util::xml_escape(util::declared_fiscal_code(h.cui)), util::xml_escape(h.den),
+      util::xml_escape(h.adresa), total < 0 ? 0 : total, util::xml_escape(h.nume_declar),
+      util::xml_escape(h.prenume_declar), util::xml_escape(h.functie_declar));
   const auto optional_text = [&](std::string_view name, const std::optional<std::string>& t) {
     if (t && !t->empty()) out += fmt::format(R"( {}="{}")", name, util::xml_escape(*t));
   };
