@@ -17,6 +17,7 @@
 #include "net/https_post.hpp"
 #include "state/app_state.hpp"
 #include "util/counties.hpp"
+#include "util/cui.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
@@ -205,6 +206,10 @@ db::Company create_company(const AppState& state, const CreateCompanyArgs& args)
   const auto& in = args.input;
   db::validate_company_cui(in.cui);
   db::CompanyFields fields = fields_of(in);
+  // The code is stored as the forms want it, digits only; an "RO" in front of it is the
+  // sign of a VAT payer.
+  const std::string cui = util::declared_fiscal_code(in.cui);
+  if (util::to_upper(util::trim(in.cui)).rfind("RO", 0) == 0) fields.vat_payer = true;
   fields.county = commands_companies_checked_county(in.county, view_of(in.country));
   // 0: the counter stays as it is.
   const std::int64_t next_number =
@@ -219,7 +224,7 @@ db::Company create_company(const AppState& state, const CreateCompanyArgs& args)
   std::string id;
   if (!existing) {
     id = util::uuid_v7();
-    db::insert_company(pool, id, in.cui, fields, now);
+    db::insert_company(pool, id, cui, fields, now);
   } else {
     // A soft-deleted company comes back in place, so its numbering and documents carry on.
     id = existing->id;

@@ -11,6 +11,7 @@
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -23,6 +24,12 @@ using util::RoundingMode;
 constexpr std::string_view kDeclBilantTarget = "zelvoran_desktop_lib::anaf_decl::bilant_xml";
 constexpr std::string_view kDeclBilantBadCaen =
     "Cod CAEN invalid — introduceți 4 cifre (ex. 6201).";
+constexpr std::string_view kTaxNotPosted =
+    "Impozitul pe {} al anului {} nu este înregistrat în contabilitate (estimat: {} lei): "
+    "bilanțul și contul de profit și pierdere arată rezultatul fără el.";
+constexpr std::string_view kTaxNotPostedHint =
+    "Înregistrați impozitul anului (691/698) înainte de depunere, apoi generați din nou "
+    "situațiile.";
 constexpr std::string_view kBadCounty =
     "Cod județ invalid: '{}'. Folosiți codul auto din 2 litere (ex. CJ, B, IF, TM).";
 constexpr std::string_view kRowOutOfRange =
@@ -178,6 +185,13 @@ bool is_form_code(const std::optional<std::string>& text) {
 Decimal figure(const std::optional<db::gl::ProfitAndLoss>& pnl,
                std::string db::gl::ProfitAndLoss::*field) {
   return pnl ? amount_value((*pnl).*field) : Decimal();
+}
+
+// The year's income tax as the books hold it (691, 698): the balance sheet reads the
+// booked result, so the profit and loss states the same one; an estimate is no figure.
+Decimal booked_tax(const std::optional<db::gl::ProfitAndLoss>& pnl) {
+  if (!pnl || pnl->income_tax_estimated) return Decimal();
+  return amount_value(pnl->income_tax);
 }
 
 std::string attr(std::string_view name, std::string_view value) {
@@ -404,6 +418,19 @@ DeclKind bilant_form_kind(std::string_view form) {
   return DeclKind::S1005;
 }
 
+std::optional<ValidationIssue> bilant_unposted_tax(db::Pool& pool, const BilantRequest& request) {
+  const db::Company company = db::fetch_company(pool, request.company_id);
+  const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
+      pool, company.id, company.tax_regime, fmt::format("{}-01-01", request.year),
+      fmt::format("{}-12-31", request.year));
+  if (!pnl.income_tax_estimated || !(amount_value(pnl.income_tax) > Decimal())) return std::nullopt;
+  return ValidationIssue{
+      "warning", "IMPOZIT_NEINREGISTRAT",
+      fmt::format(fmt::runtime(kTaxNotPosted), company.tax_regime == "micro" ? "venit" : "profit",
+                  request.year, pnl.income_tax),
+      std::string(kTaxNotPostedHint)};
+}
+
 std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   const std::string caen = util::trim(request.caen);
   if (caen.size() != 4 || caen.find_first_not_of("0123456789") != std::string::npos)
@@ -460,9 +487,10 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
     put_f20("001", figure(prior_pnl, &PL::cifra_afaceri), figure(pnl, &PL::cifra_afaceri));
     if (form == "UU") {
       put_f20("007", figure(prior_pnl, &PL::total_revenue), figure(pnl, &PL::total_revenue));
-      put_f20("008", figure(prior_pnl, &PL::total_expense) + figure(prior_pnl, &PL::income_tax),
-              figure(pnl, &PL::total_expense) + figure(pnl, &PL::income_tax));
-      put_f20("009", figure(prior_pnl, &PL::net_result), figure(pnl, &PL::net_result));
+      put_f20("008", figure(prior_pnl, &PL::total_expense) + booked_tax(prior_pnl),
+              figure(pnl, &PL::total_expense) + booked_tax(pnl));
+      put_f20("009", figure(prior_pnl, &PL::gross_result) - booked_tax(prior_pnl),
+              figure(pnl, &PL::gross_result) - booked_tax(pnl));
     }
   }
 
@@ -478,7 +506,7 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   root += attr("xmlns", version.namespace_uri);
   root += attr("luna", "12");
   root += attr("an", std::to_string(request.year));
-  root += attr("cui", util::xml_escape(company.cui));
+  root += attr("cui", util::xml_escape(util::declared_fiscal_code(company.cui)));
   root += attr("den", name);
   root += attr("adresa",
                util::xml_escape(company.address + ", " + company.city + ", " + company.county));

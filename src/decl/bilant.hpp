@@ -16,6 +16,7 @@
 
 #include "db/gl/reports.hpp"
 #include "db/pool/pool.hpp"
+#include "decl/duk.hpp"
 #include "decl/form_versions.hpp"
 #include "util/decimal.hpp"
 
@@ -70,5 +71,9 @@ struct BilantRequest {
 // year the form-version table lacks; the company lookup's and the ledger's errors, of the
 // prior year's reads too, unchanged.
 std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request);
+
+// A warning when the year's income tax is not posted (no 691/698 entry while the year owes
+// some): both parts of the declaration then state the result before tax. None otherwise.
+std::optional<ValidationIssue> bilant_unposted_tax(db::Pool& pool, const BilantRequest& request);
 
 }  // namespace tovanel::decl

@@ -7,6 +7,7 @@
 #include "decl/evidence.hpp"
 #include "decl/form_versions.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -27,6 +28,16 @@ constexpr std::string_view kProfitQ4Label = "Impozit pe profit (se regularizeaz�
 constexpr std::string_view kProfitQ4Note =
     "Trimestrul IV nu se declară prin D100 pentru impozitul pe profit — se regularizează prin "
     "D101 (termen 25 iunie anul următor pentru exercițiile 2021-2025, ulterior 25 martie).";
+constexpr std::string_view kCeilingPassedLabel =
+    "Impozit pe veniturile microîntreprinderilor — plafon depășit";
+constexpr std::string_view kCeilingPassed =
+    "Veniturile anului până la sfârșitul trimestrului ({} lei) depășesc plafonul regimului "
+    "microîntreprinderilor pentru {} ({} euro, adică {} lei la cursul BNR de {} lei/euro; Cod "
+    "fiscal art. 47 alin. (1) lit. c)). Din acest trimestru firma datorează impozit pe profit, "
+    "nu impozit pe veniturile microîntreprinderilor.";
+constexpr std::string_view kCeilingUnknown =
+    "Plafonul regimului microîntreprinderilor ({} euro pentru {}) nu a putut fi verificat: "
+    "cursul BNR al euro de la închiderea anului {} nu este în tabelul cotelor.";
 
 constexpr std::array<D100Code, 5> kDeclD100Codes = {{
     {kD100Micro, "Impozit pe veniturile microîntreprinderilor", true},
@@ -108,10 +119,10 @@ std::string write_d100_xml(const D100Header& h) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += fmt::format(
       R"(<{} xmlns="{}" luna="{}" an="{}" d_anulare="{}" cui="{}" den="{}" adresa="{}" totalPlata_A="{}" nume_declar="{}" prenume_declar="{}" functie_declar="{}")",
-      version.root, version.namespace_uri, h.luna, h.an, h.d_anulare, util::xml_escape(h.cui),
-      util::xml_escape(h.den), util::xml_escape(h.adresa), total < 0 ? 0 : total,
-      util::xml_escape(h.nume_declar), util::xml_escape(h.prenume_declar),
-      util::xml_escape(h.functie_declar));
+      version.root, version.namespace_uri, h.luna, h.an, h.d_anulare,
+      util::xml_escape(util::declared_fiscal_code(h.cui)), util::xml_escape(h.den),
+      util::xml_escape(h.adresa), total < 0 ? 0 : total, util::xml_escape(h.nume_declar),
+      util::xml_escape(h.prenume_declar), util::xml_escape(h.functie_declar));
   const auto optional_text = [&](std::string_view name, const std::optional<std::string>& t) {
     if (t && !t->empty()) out += fmt::format(R"( {}="{}")", name, util::xml_escape(*t));
   };
@@ -122,6 +133,24 @@ std::string write_d100_xml(const D100Header& h) {
   for (const auto& l : lines) out += l;
   out += fmt::format("</{}>\n", version.root);
   return out;
+}
+
+void apply_micro_ceiling(D100ComputeResult& r, const MicroCeiling& ceiling,
+                         const util::Decimal& revenue_to_date, std::int32_t year) {
+  if (!ceiling.known) {
+    r.note =
+        fmt::format(fmt::runtime(kCeilingUnknown), whole_text(ceiling.ceiling_eur), year, year - 1);
+    return;
+  }
+  if (!ceiling.passed) return;
+  r.applicable = false;
+  r.note = fmt::format(fmt::runtime(kCeilingPassed), whole_text(revenue_to_date), year,
+                       whole_text(ceiling.ceiling_eur), whole_text(ceiling.ceiling_lei),
+                       ceiling.eur_ron.to_string());
+  r.label = std::string(kCeilingPassedLabel);
+  r.suma_datorata = "0";
+  r.suma_de_plata = "0";
+  r.scadenta = "—";
 }
 
 util::Decimal parse_prior_payments(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decl/form_json.hpp"
+#include "decl/tax_year.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 
@@ -107,6 +108,12 @@ struct D100MainFigures {
 
 // The main obligation's part of the answer (every field but the dividend rows).
 D100ComputeResult d100_main_obligation(const D100MainFigures& f);
+
+// The micro regime's ceiling on the quarter's answer: past it the micro tax is not due
+// (applicable false, nothing to pay, the reason in the note: the quarter owes profit tax);
+// when the ceiling could not be checked the figures stand and the note says why.
+void apply_micro_ceiling(D100ComputeResult& r, const MicroCeiling& ceiling,
+                         const util::Decimal& revenue_to_date, std::int32_t year);
 
 // The prior payments typed by the user: blank is 0; Validation for text that is no
 // decimal or a negative amount.

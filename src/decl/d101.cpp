@@ -7,6 +7,7 @@
 #include "decl/form_versions.hpp"
 #include "decl/tax_year.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::decl {
@@ -101,7 +102,7 @@ std::string write_d101_xml(const D101Header& h) {
   text("cod_bug", h.cod_bug);
   text("nr_evid", h.nr_evid);
   attr("totalPlata_A", h.total_plata_a);
-  text("cif", h.cif);
+  text("cif", util::declared_fiscal_code(h.cif));
   text("caen", h.caen);
   text("denumire", h.denumire);
   text("adresa", h.adresa);

@@ -8,6 +8,7 @@
 #include "decl/form_json.hpp"
 #include "decl/form_versions.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -155,9 +156,9 @@ std::string write_d700_xml(const D700Input& in, std::string_view today) {
 
   std::string cif, den;
   if (!in.cif.empty())
-    cif = util::trim(in.cif);
+    cif = util::declared_fiscal_code(in.cif);
   else if (in.sect_a)
-    cif = util::trim(in.sect_a->cui);
+    cif = util::declared_fiscal_code(in.sect_a->cui);
   if (!in.den.empty())
     den = util::sanitize_xml_text(util::trim(in.den), 200);
   else if (in.sect_a)

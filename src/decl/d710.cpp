@@ -8,6 +8,7 @@
 #include "decl/evidence.hpp"
 #include "decl/form_versions.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -146,7 +147,7 @@ std::string write_d710_xml(const D710Input& input) {
   root.emplace_back("nume_declar", d710_cleaned(h.nume_declar, 75));
   root.emplace_back("prenume_declar", d710_cleaned(h.prenume_declar, 75));
   root.emplace_back("functie_declar", d710_cleaned(h.functie_declar, 50));
-  root.emplace_back("cui", util::trim(h.cui));
+  root.emplace_back("cui", util::declared_fiscal_code(h.cui));
   opt("cifS", h.cif_s, 0);
   root.emplace_back("den", d710_cleaned(h.den, 200));
   root.emplace_back("adresa", d710_cleaned(h.adresa, 1000));

@@ -17,6 +17,9 @@ constexpr std::string_view kDeclPreflightCompanyCui =
 constexpr std::string_view kCompanyCuiHint = "Verificați CUI-ul firmei în Companii.";
 constexpr std::string_view kCompanyData = "Denumirea sau adresa firmei este goală.";
 constexpr std::string_view kCompanyDataHint = "Completați denumirea și adresa în Companii.";
+constexpr std::string_view kNoPhone =
+    "Telefonul firmei lipsește: D406 cere datele de contact ale firmei.";
+constexpr std::string_view kNoPhoneHint = "Completați telefonul firmei în Companii.";
 constexpr std::string_view kNotVatPayer = "Firma nu este marcată ca plătitoare de TVA.";
 constexpr std::string_view kNotVatPayerHint =
     "D300/D394 se depun de plătitorii de TVA. Verificați setarea în Companii.";
@@ -96,6 +99,8 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
                           kCompanyCuiHint));
     if (util::trim(company->legal_name).empty() || util::trim(company->address).empty())
       out.push_back(issue("error", "DATE_FIRMA", std::string(kCompanyData), kCompanyDataHint));
+    if (set == CheckSet::Saft && util::trim(company->phone).empty())
+      out.push_back(issue("error", "TELEFON_FIRMA", std::string(kNoPhone), kNoPhoneHint));
     if (vat_sets && !company->vat_payer)
       out.push_back(
           issue("warning", "NEPLATITOR_TVA", std::string(kNotVatPayer), kNotVatPayerHint));

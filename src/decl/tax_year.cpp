@@ -18,18 +18,35 @@ constexpr std::string_view kNoMicro =
 
 util::Decimal dec(std::string_view text) { return *util::Decimal::parse(text); }
 
+// Each figure with where it comes from (Cod fiscal = Legea 227/2015 as amended):
+// - profit rate 16 %: Cod fiscal art. 17, unchanged 2016-2026;
+// - loss cap 70 % of the fiscal result from 2024: art. 31 alin. (1) as amended by
+//   Legea 296/2023;
+// - micro rates 1 % / 3 %, the EUR 60,000 threshold and the listed activities (2024-2025):
+//   art. 51 alin. (1) and (1^1) as amended by Legea 296/2023, kept for 2025 by OUG 156/2024;
+// - a single micro rate of 1 % from 2026: art. 51 as amended by OUG 89/2025;
+// - micro regime ceiling, art. 47 alin. (1) lit. c): EUR 500,000 for 2023-2024 (Legea
+//   142/2022, Legea 296/2023), EUR 250,000 for 2025 and EUR 100,000 from 2026 (OUG 156/2024,
+//   kept by OUG 89/2025);
+// - the euro is taken at the BNR rate of the previous financial year's closing day
+//   (art. 47 alin. (1) lit. c)): 4.9474 on 30.12.2022, 4.9746 on 29.12.2023, 4.9741 on
+//   31.12.2024 (BNR reference rates). The rate of 31.12.2025 is not recorded yet: until it
+//   is, a 2026 quarter says its ceiling could not be checked.
+// - D101 due date: art. 41 alin. (4).
 const std::vector<TaxYearFigures>& table() {
   static const std::vector<TaxYearFigures> rows = {
       {2016, 2020, std::nullopt, dec("0.16"), std::nullopt, "25.03", "Cod fiscal art. 17, 31, 41"},
       {2021, 2022, std::nullopt, dec("0.16"), std::nullopt, "25.06", "Cod fiscal art. 17, 31, 41"},
-      {2023, 2023, MicroRule{dec("0.01"), std::nullopt, std::nullopt, std::nullopt}, dec("0.16"),
-       std::nullopt, "25.06", "Cod fiscal art. 51 (Legea 142/2022)"},
-      {2024, 2024, MicroRule{dec("0.01"), dec("0.03"), dec("60000"), dec("4.9746")}, dec("0.16"),
-       dec("0.70"), "25.06", "Cod fiscal art. 31, 51 (Legea 296/2023)"},
-      {2025, 2025, MicroRule{dec("0.01"), dec("0.03"), dec("60000"), dec("4.9741")}, dec("0.16"),
-       dec("0.70"), "25.06", "Cod fiscal art. 31, 51 (Legea 296/2023)"},
-      {2026, 0, MicroRule{dec("0.01"), std::nullopt, std::nullopt, std::nullopt}, dec("0.16"),
-       dec("0.70"), "25.03", "Cod fiscal art. 31, 41, 51 (OUG 89/2025)"},
+      {2023, 2023, MicroRule{dec("0.01"), std::nullopt, std::nullopt, dec("4.9474"), dec("500000")},
+       dec("0.16"), std::nullopt, "25.06", "Cod fiscal art. 47, 51 (Legea 142/2022)"},
+      {2024, 2024, MicroRule{dec("0.01"), dec("0.03"), dec("60000"), dec("4.9746"), dec("500000")},
+       dec("0.16"), dec("0.70"), "25.06", "Cod fiscal art. 31, 47, 51 (Legea 296/2023)"},
+      {2025, 2025, MicroRule{dec("0.01"), dec("0.03"), dec("60000"), dec("4.9741"), dec("250000")},
+       dec("0.16"), dec("0.70"), "25.06",
+       "Cod fiscal art. 31, 47, 51 (Legea 296/2023, OUG 156/2024)"},
+      {2026, 0, MicroRule{dec("0.01"), std::nullopt, std::nullopt, std::nullopt, dec("100000")},
+       dec("0.16"), dec("0.70"), "25.03",
+       "Cod fiscal art. 31, 41, 47, 51 (OUG 156/2024, OUG 89/2025)"},
   };
   return rows;
 }
@@ -57,6 +74,22 @@ util::Decimal micro_rate(int year, const util::Decimal& revenue_to_date, bool li
   if (m.ceiling_eur && m.eur_ron && revenue_to_date > *m.ceiling_eur * *m.eur_ron)
     return *m.high_rate;
   return m.low_rate;
+}
+
+MicroCeiling micro_regime_ceiling(int year, const util::Decimal& revenue_to_date) {
+  const TaxYearFigures& row = tax_year_figures(year);
+  if (!row.micro) throw AppError::validation(fmt::format(kNoMicro, year));
+  MicroCeiling c;
+  if (!row.micro->regime_ceiling_eur || !row.micro->eur_ron) {
+    if (row.micro->regime_ceiling_eur) c.ceiling_eur = *row.micro->regime_ceiling_eur;
+    return c;
+  }
+  c.known = true;
+  c.ceiling_eur = *row.micro->regime_ceiling_eur;
+  c.eur_ron = *row.micro->eur_ron;
+  c.ceiling_lei = c.ceiling_eur * c.eur_ron;
+  c.passed = revenue_to_date > c.ceiling_lei;
+  return c;
 }
 
 bool is_listed_micro_activity(std::string_view caen) {

@@ -19,8 +19,11 @@ namespace tovanel::decl {
 struct MicroRule {
   util::Decimal low_rate;
   std::optional<util::Decimal> high_rate;
-  std::optional<util::Decimal> ceiling_eur;
-  std::optional<util::Decimal> eur_ron;  // BNR rate of the previous year's last day
+  std::optional<util::Decimal> ceiling_eur;  // revenue above which the high rate applies
+  std::optional<util::Decimal> eur_ron;      // BNR rate of the previous year's last day
+  // Revenue above which the company leaves the micro regime from that quarter on and owes
+  // profit tax; none where the table does not hold the year's figure.
+  std::optional<util::Decimal> regime_ceiling_eur;
 };
 
 struct TaxYearFigures {
@@ -40,6 +43,17 @@ const TaxYearFigures& tax_year_figures(int year);
 // to the quarter's end and whether the company carries on a listed activity. Validation when
 // the table has no micro rule for the year.
 util::Decimal micro_rate(int year, const util::Decimal& revenue_to_date, bool listed_activity);
+
+// The micro regime's ceiling for a year's revenue up to a quarter's end: `passed` when
+// the revenue is above it (the quarter and the rest of the year owe profit tax);
+// `ceiling_lei` is the ceiling at the year's rate. `known` is false when the table lacks
+// the ceiling or the rate it is converted at: the revenue could not be checked.
+struct MicroCeiling {
+  bool known = false;
+  bool passed = false;
+  util::Decimal ceiling_eur, ceiling_lei, eur_ron;
+};
+MicroCeiling micro_regime_ceiling(int year, const util::Decimal& revenue_to_date);
 
 // The listed activities (CAEN) that take the higher micro rate where the year has one.
 bool is_listed_micro_activity(std::string_view caen);

@@ -12,6 +12,7 @@
 #include "payroll/calendar.hpp"
 #include "payroll/month.hpp"
 #include "util/cnp.hpp"
+#include "util/cui.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -230,7 +231,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
   h.nume_declar = cut_chars(company.legal_name, 75);
   h.prenume_declar = "-";
   h.functie_declar = "Administrator";
-  h.cif = company.cui;
+  h.cif = util::declared_fiscal_code(company.cui);
   h.caen = caen;
   h.den = cut_chars(company.legal_name, 200);
   h.casa_ang = health_fund(company.county);

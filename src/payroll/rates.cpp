@@ -42,13 +42,4 @@ PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month) {
   throw AppError::validation(fmt::format(fmt::runtime(kMonthNotTabulated), month_key(year, month)));
 }
 
-NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month) {
-  if (auto row = payroll_rates(year, month)) return {*row, month_key(year, month)};
-  const std::string key = month_key(year, month);
-  if (key < kRatesTable.front().first_month) {
-    return {kRatesTable.front(), std::string(kRatesTable.front().first_month)};
-  }
-  return {kRatesTable.back(), std::string(kRatesTable.back().last_month)};
-}
-
 }  // namespace tovanel::payroll

@@ -3,8 +3,8 @@
 //
 // Every caller that computes a salary takes its row from here: the simulator, the month's
 // computation, its posting and the D112 declaration therefore use the same figures. A month
-// the table lacks has no row: the month's computation and the declaration refuse it
-// (require_payroll_rates), the simulator falls back to the nearest row and says so.
+// the table lacks has no row: the simulator, the month's computation and the declaration
+// refuse it alike (require_payroll_rates).
 
 #include <cstdint>
 #include <optional>
@@ -34,14 +34,6 @@ std::optional<PayrollRates> payroll_rates(std::int32_t year, std::uint32_t month
 
 // The row of a month, or Validation naming the month as YYYY-MM when the table lacks it.
 PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month);
-
-// The row nearest to a month the table lacks (the first row before the table, the last
-// after it) and the month whose values it gives, as YYYY-MM.
-struct NearestRates {
-  PayrollRates rates;
-  std::string month_used;
-};
-NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month);
 
 // "YYYY-MM" of year and month.
 std::string month_key(std::int32_t year, std::uint32_t month);

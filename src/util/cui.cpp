@@ -18,4 +18,16 @@ bool is_romanian_cui_form(std::string_view key) {
   return true;
 }
 
+std::string declared_fiscal_code(std::string_view text) {
+  std::string out;
+  for (const char c : normalize_cui(text)) {
+    const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'Z';
+    if (digit || letter) out.push_back(c);
+  }
+  // "RO" once more when the blanks stood between it and the digits.
+  if (out.size() > 2 && out.rfind("RO", 0) == 0 && is_romanian_cui_form(out.substr(2)))
+    out.erase(0, 2);
+  return out;
+}
+
 }  // namespace tovanel::util

@@ -16,4 +16,10 @@ std::string normalize_cui(std::string_view cui);
 // digit is tested for a Romanian legal person.
 bool is_romanian_cui_form(std::string_view key);
 
+// The fiscal code as the declarations' forms want it: digits only for a Romanian code,
+// whatever was typed ("RO 14186770", " ro14186770 " and "14186770" all give 14186770).
+// A code that is not Romanian in form keeps its letters and digits, upper-cased, for the
+// validator to judge.
+std::string declared_fiscal_code(std::string_view text);
+
 }  // namespace tovanel::util

@@ -91,12 +91,36 @@ TEST_F(CompanyCommands, DuplicateCodesCompareWithoutThePrefix) {
     call("delete_company", {{"id", id}});
     const Json back = create(required(c.typed));
     EXPECT_EQ(back["id"], id);
-    EXPECT_EQ(back["cui"], c.stored);
+    EXPECT_EQ(back["cui"], "18590303");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 1);
   }
   // Another code is another company.
   create(required("124"));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM companies"), 2);
+}
+
+// The code is stored as the declarations write it, digits only; "RO" in front of it marks
+// a VAT payer. A company stored before, with the prefix and blanks, still declares digits.
+TEST_F(CompanyCommands, TheFiscalCodeIsStoredAsTheFormsWantIt) {
+  struct Case {
+    const char* typed;
+    bool vat_payer_given;
+    const char* stored;
+    bool vat_payer;
+  };
+  const Case cases[] = {{"RO 14186770", false, "14186770", true},
+                        {" ro14186770 ", false, "14186770", true},
+                        {"14186770", false, "14186770", false},
+                        {"14186770", true, "14186770", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    db.exec("DELETE FROM audit_log; DELETE FROM companies");
+    Json input = required(c.typed);
+    input["vatPayer"] = c.vat_payer_given;
+    const Json created = create(input);
+    EXPECT_EQ(created["cui"], c.stored);
+    EXPECT_EQ(created["vatPayer"], c.vat_payer);
+  }
 }
 
 // Romanian addresses name their county by the official code; the code is stored.

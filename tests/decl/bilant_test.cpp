@@ -316,9 +316,11 @@ TEST_F(BilantDeclaration, ExportWritesTheFileAndListsTheFilingWithoutLocks) {
   const fs::path dest = out.path() / "bilant-2026.xml";
   a["destPath"] = dest.string();
   const util::Json r = call("export_bilant_xml", a);
-  EXPECT_EQ(r.dump(),
-            R"({"path":")" + dest.string() +
-                R"(","written":true,"dukAvailable":false,"dukPassed":false,"issues":[]})");
+  EXPECT_EQ(r["path"], dest.string());
+  EXPECT_TRUE(r["written"].get<bool>());
+  EXPECT_FALSE(r["dukAvailable"].get<bool>());
+  ASSERT_EQ(r["issues"].size(), 1u);  // the year's tax is not posted
+  EXPECT_EQ(r["issues"][0]["code"], "IMPOZIT_NEINREGISTRAT");
   std::ifstream in(dest);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), golden("micro_2026_uu.xml"));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks"), 0);
@@ -339,10 +341,33 @@ TEST_F(BilantDeclaration, AFilingThatCannotBeRecordedIsSaidInTheAnswer) {
   a["destPath"] = (out.path() / "bilant-2026.xml").string();
   const util::Json r = call("export_bilant_xml", a);
   EXPECT_TRUE(r["written"].get<bool>());
-  ASSERT_EQ(r["issues"].size(), 1u);
+  ASSERT_EQ(r["issues"].size(), 2u);
   EXPECT_EQ(r["issues"][0]["severity"], "error");
   EXPECT_EQ(r["issues"][0]["code"], "FILING");
   EXPECT_TRUE(fs::exists(out.path() / "bilant-2026.xml"));
+}
+
+// The balance sheet reads the booked result; the profit and loss states the same one, with
+// the tax as booked, and the export says when the year's tax is not posted.
+TEST_F(BilantDeclaration, BothPartsStateTheBookedResult) {
+  const auto result_of = [&] {
+    const std::string xml = call("preview_bilant_xml", args()).get<std::string>();
+    EXPECT_EQ(attribute(xml, "F20_0092"), attribute(xml, "F10_0422"));
+    return attribute(xml, "F20_0092");
+  };
+  util::Json a = args();
+  a["destPath"] = (out.path() / "bilant-2026.xml").string();
+  EXPECT_EQ(result_of(), "6100");
+  const util::Json unposted = call("export_bilant_xml", a);
+  ASSERT_EQ(unposted["issues"].size(), 1u);
+  EXPECT_EQ(unposted["issues"][0]["severity"], "warning");
+  EXPECT_EQ(unposted["issues"][0]["message"],
+            "Impozitul pe venit al anului 2026 nu este înregistrat în contabilitate (estimat: "
+            "130.00 lei): bilanțul și contul de profit și pierdere arată rezultatul fără el.");
+
+  note("c1", "t1", "2026-12-31", "MANUAL", {{"698", "130", "0"}, {"4418", "0", "130"}});
+  EXPECT_EQ(result_of(), "5970");
+  EXPECT_EQ(call("export_bilant_xml", a)["issues"].size(), 0u);
 }
 
 TEST_F(BilantDeclaration, OperatorsMayPreviewButNotExport) {

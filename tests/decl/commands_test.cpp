@@ -187,7 +187,8 @@ TEST_F(DeclarationCommands, ValidationCommandAndPreflight) {
       "'0')");
   EXPECT_EQ(codes("c1", "D300"),
             "CUI_FIRMA NEPLATITOR_TVA CUI_CLIENTI CUI_FURNIZORI TVA_NEPARSAT ");
-  EXPECT_EQ(codes("c1", "saft"), "CUI_FIRMA CUI_CLIENTI CUI_FURNIZORI ");
+  // The audit file also needs the firm's telephone, which this company lacks.
+  EXPECT_EQ(codes("c1", "saft"), "CUI_FIRMA TELEFON_FIRMA CUI_CLIENTI CUI_FURNIZORI ");
 }
 
 TEST_F(DeclarationCommands, SummaryExtractWithATypedDeductibleVat) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -180,12 +181,13 @@ class SaftMonth : public CommandFixture {
     login_as("u1", "ana", "contabil");
     db.exec(
         "INSERT INTO companies (id, cui, legal_name, address, city, county, postal_code, phone, "
-        "iban, vat_payer) VALUES ('c1', ' RO14399840 ', 'Alfa & Fiii SRL', 'Str. A 1', "
-        "'Cluj-Napoca', 'cj', '400001', NULL, 'RO49AAAA1B31007593840000', 1);"
+        "email, iban, vat_payer) VALUES ('c1', ' RO14399840 ', 'Alfa & Fiii SRL', 'Str. A 1', "
+        "'Cluj-Napoca', 'cj', '400001', ' 0264 123 456 ', 'office@alfa.ro', "
+        "'RO49AAAA1B31007593840000', 1);"
         "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
         "country) VALUES "
         "('k1', 'c1', 'CUSTOMER', 'RO12345678', 'Client Unu SRL', 'Cluj-Napoca', 'CJ', 'RO'),"
-        "('k2', 'c1', 'CUSTOMER', 'DE811128135', 'Kunde GmbH', 'Berlin', '', 'DE'),"
+        "('k2', 'c1', 'CUSTOMER', 'DE811128135', 'Kunde GmbH', 'Berlin', 'BE', 'DE'),"
         "('f1', 'c1', 'SUPPLIER', 'RO23456789', 'Furnizor SRL', '', '', 'RO');"
         "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name, "
         "account_class, active) VALUES ('a1', 'c1', '4111', 'Clienți', 4, 1),"
@@ -266,7 +268,8 @@ TEST_F(SaftMonth, TheMonthEqualsItsBooksAndPassesTheSchema) {
   EXPECT_EQ(value_of(xml, "RegistrationNumber"), "14399840");
   EXPECT_EQ(value_of(xml, "Name"), "Alfa &amp; Fiii SRL");
   EXPECT_EQ(value_of(xml, "Region"), "RO-CJ");
-  EXPECT_EQ(value_of(xml, "Telephone"), "0000000000");
+  EXPECT_EQ(value_of(xml, "Telephone"), "0264 123 456");
+  EXPECT_EQ(value_of(xml, "Email"), "office@alfa.ro");
 
   // The ledger: one Transaction per note (three sales, the purchase, the payment).
   const std::string gl = section(xml, "GeneralLedgerEntries");
@@ -327,6 +330,122 @@ TEST_F(SaftMonth, TheMonthEqualsItsBooksAndPassesTheSchema) {
   EXPECT_EQ(value_of(section(xml, "TaxTable"), "TaxCode"), "310301");
 }
 
+// The codes of every TaxInformation outside the tax table, the ledger's placeholder
+// "000000" left out, and the codes the table lists.
+std::set<std::string> used_tax_codes(const std::string& xml) {
+  std::set<std::string> used;
+  const std::string table = section(xml, "TaxTable");
+  const auto table_at = xml.find("<TaxTable>");
+  const auto table_end = table_at + table.size();
+  for (auto at = xml.find("<TaxCode>"); at != std::string::npos;
+       at = xml.find("<TaxCode>", at + 1)) {
+    if (at > table_at && at < table_end) continue;
+    const std::string code = value_of(xml, "TaxCode", at);
+    if (code != "000000") used.insert(code);
+  }
+  return used;
+}
+
+std::set<std::string> listed_tax_codes(const std::string& xml) {
+  std::set<std::string> listed;
+  const std::string table = section(xml, "TaxTable");
+  for (auto at = table.find("<TaxCode>"); at != std::string::npos;
+       at = table.find("<TaxCode>", at + 1))
+    listed.insert(value_of(table, "TaxCode", at));
+  return listed;
+}
+
+// The EUR sale, a receipt in lei and one in EUR, a payment to the supplier, and a partner
+// abroad: what the authority reads is the currency each document is in, each payment once
+// with its own partner, and a tax table of exactly the codes the file uses.
+TEST_F(SaftMonth, ForeignAmountsPaymentsBothWaysAndTheTaxTableOfUsedCodes) {
+  db.exec(
+      "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference, "
+      "exchange_rate) VALUES ('p2', 'i2', 'c1', '50.00', '2026-03-28', 'transfer', 'SEPA 1', "
+      "5.0);"
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at, method, reference) VALUES ('rp1', 'r1', 'c1', '363.00', '2026-03-25', "
+      "'transfer', 'OP 7')");
+  const std::string xml = preview(3, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(xml), "") << xml;
+
+  // The EUR sale's line: 100 EUR at 4.9765 is 497.65 lei.
+  const std::string sales = section(xml, "SalesInvoices");
+  const std::string eur = sales.substr(sales.find("FA-0002"));
+  const std::string amount = section(eur, "InvoiceLineAmount");
+  EXPECT_EQ(value_of(amount, "Amount"), "497.65");
+  EXPECT_EQ(value_of(amount, "CurrencyCode"), "EUR");
+  EXPECT_EQ(value_of(amount, "CurrencyAmount"), "100.00");
+  EXPECT_EQ(value_of(amount, "ExchangeRate"), "4.9765");
+  // A lei sale stays in lei.
+  const std::string lei = section(sales.substr(sales.find("FA-0001")), "InvoiceLineAmount");
+  EXPECT_EQ(value_of(lei, "CurrencyCode"), "RON");
+  EXPECT_EQ(value_of(lei, "CurrencyAmount"), "1000.00");
+
+  const std::string payments = section(xml, "Payments");
+  EXPECT_EQ(value_of(payments, "NumberOfEntries"), "3");
+  EXPECT_EQ(value_of(payments, "TotalDebit"), "1581.00");  // 968 + 250 + 363
+  EXPECT_EQ(value_of(payments, "TotalCredit"), "1581.00");
+  struct Side {
+    const char *reference, *account, *customer, *supplier, *indicator;
+  };
+  const Side sides[] = {
+      {"OP 12", "5121", "0012345678", "0", "D"},
+      {"SEPA 1", "5124", "04DE811128135", "0", "D"},
+      {"OP 7", "401", "0", "0023456789", "D"},
+  };
+  for (const auto& side : sides) {
+    const auto at = payments.find(std::string("<PaymentRefNo>") + side.reference);
+    ASSERT_NE(at, std::string::npos) << side.reference;
+    const std::string payment = section(payments.substr(at), "PaymentLine");
+    EXPECT_EQ(value_of(payment, "AccountID"), side.account) << side.reference;
+    EXPECT_EQ(value_of(payment, "CustomerID"), side.customer) << side.reference;
+    EXPECT_EQ(value_of(payment, "SupplierID"), side.supplier) << side.reference;
+    EXPECT_EQ(value_of(payment, "DebitCreditIndicator"), side.indicator) << side.reference;
+  }
+  // Every partner a payment names is in the master files.
+  EXPECT_NE(section(xml, "Suppliers").find("<SupplierID>0023456789</SupplierID>"),
+            std::string::npos);
+  const std::string sepa = section(payments.substr(payments.find("SEPA 1")), "PaymentLineAmount");
+  EXPECT_EQ(value_of(sepa, "Amount"), "250.00");
+  EXPECT_EQ(value_of(sepa, "CurrencyCode"), "EUR");
+  EXPECT_EQ(value_of(sepa, "CurrencyAmount"), "50.00");
+  EXPECT_EQ(value_of(sepa, "ExchangeRate"), "5.0000");
+
+  // The ledger holds both payments too, the EUR one on 5124 in euro.
+  const std::string gl = section(xml, "GeneralLedgerEntries");
+  EXPECT_NE(gl.find("<TransactionID>rp1</TransactionID>"), std::string::npos);
+  const std::string treasury = gl.substr(gl.find("<AccountID>5124</AccountID>"));
+  EXPECT_EQ(value_of(treasury, "CurrencyCode"), "EUR");
+  EXPECT_EQ(value_of(treasury, "CurrencyAmount"), "50.00");
+
+  // The tax table: the codes of the sales, the purchase (301104) and the ledger, no other.
+  const auto used = used_tax_codes(xml);
+  EXPECT_EQ(listed_tax_codes(xml), used);
+  EXPECT_TRUE(used.count("301104")) << xml;
+  EXPECT_TRUE(used.count("310301"));
+  EXPECT_EQ(count(section(xml, "TaxTable"), "<TaxCode>310344</TaxCode>"), 1);
+
+  // A partner abroad keeps its own region; a Romanian one has its county code.
+  const std::string customers = section(xml, "Customers");
+  EXPECT_EQ(value_of(customers, "Region", customers.find("Kunde GmbH")), "BE");
+  EXPECT_EQ(value_of(customers, "Region", customers.find("Client Unu SRL")), "RO-CJ");
+}
+
+TEST_F(SaftMonth, TheFileNeedsTheCompanysTelephone) {
+  db.exec("UPDATE companies SET phone = '  ' WHERE id = 'c1'");
+  EXPECT_EQ(refusal("preview_saft_official_xml", {{"params", params(3, std::nullopt)}}),
+            "Validation: Date invalide: Telefonul firmei lipsește: completați-l în Companii "
+            "înainte de a genera D406.");
+  bool flagged = false;
+  for (const auto& issue : call("preflight_declaration", {{"companyId", "c1"},
+                                                          {"kind", "D406"},
+                                                          {"periodFrom", "2026-03-01"},
+                                                          {"periodTo", "2026-03-31"}}))
+    flagged = flagged || issue["code"] == "TELEFON_FIRMA";
+  EXPECT_TRUE(flagged);
+}
+
 TEST_F(SaftMonth, QuarterEmptyMonthAndYearAreWrittenToo) {
   const std::string quarter = preview(std::nullopt, 1);
   EXPECT_EQ(test::saft_schema_errors(quarter), "");
@@ -334,15 +453,12 @@ TEST_F(SaftMonth, QuarterEmptyMonthAndYearAreWrittenToo) {
   EXPECT_EQ(value_of(quarter, "SelectionEndDate"), "2026-03-31");
   EXPECT_EQ(value_of(section(quarter, "GeneralLedgerEntries"), "NumberOfEntries"), "5");
 
-  // A month without sales states the standard rate of its last day in the tax table.
+  // A month without documents uses no tax code, and its tax table lists none.
   const std::string empty = preview(4, std::nullopt);
   EXPECT_EQ(test::saft_schema_errors(empty), "");
   EXPECT_EQ(value_of(section(empty, "GeneralLedgerEntries"), "NumberOfEntries"), "0");
   EXPECT_EQ(value_of(section(empty, "SalesInvoices"), "TotalDebit"), "0.00");
-  const std::string tax = section(empty, "TaxTable");
-  EXPECT_EQ(value_of(tax, "Description"), "TVA cotă 21%");
-  EXPECT_EQ(value_of(tax, "TaxCode"), "310344");
-  EXPECT_EQ(value_of(tax, "TaxPercentage"), "21");
+  EXPECT_EQ(section(empty, "TaxTable"), "<TaxTable>\n    </TaxTable>");
   // Its customers still carry the balances brought forward from March.
   EXPECT_EQ(value_of(section(empty, "Customers"), "OpeningDebitBalance",
                      section(empty, "Customers").find("04DE811128135")),

@@ -105,6 +105,51 @@ TEST_F(TaxReturns, MicroRateFollowsTheYearAndTheCeiling) {
             "microîntreprinderilor înregistrată pentru anul 2022 — actualizați tabelul cotelor.");
 }
 
+// The regime's ceiling is the year's revenue to the quarter's end: EUR 500,000 at 4.9746 in
+// 2024 (2,487,300 lei), EUR 250,000 at 4.9741 in 2025 (1,243,525 lei).
+TEST_F(TaxReturns, TheMicroRegimeEndsOnTheQuarterThatPassesItsCeiling) {
+  invoice("a", "2025-02-10", "1243525");
+  invoice("b", "2025-05-10", "0.01");
+  invoice("c", "2024-02-10", "2487300");
+  invoice("d", "2024-11-10", "1000");
+  struct Case {
+    int quarter, year;
+    bool applicable;
+    const char* due;
+  };
+  const Case cases[] = {{1, 2025, true, "37306"},
+                        {2, 2025, false, "0"},
+                        {1, 2024, true, "74619"},
+                        {4, 2024, false, "0"}};
+  for (const auto& c : cases) {
+    const util::Json r = call("compute_d100", quarter("c1", c.quarter, c.year));
+    EXPECT_EQ(r["applicable"], c.applicable) << c.year << " Q" << c.quarter;
+    EXPECT_EQ(r["sumaDatorata"], c.due) << c.year << " Q" << c.quarter;
+    if (!c.applicable) {
+      EXPECT_EQ(r["scadenta"], "—");
+      EXPECT_NE(r["note"].get<std::string>().find("datorează impozit pe profit"), std::string::npos)
+          << r["note"];
+    } else {
+      EXPECT_EQ(r["note"], nullptr);
+    }
+  }
+  const util::Json q2 = call("compute_d100", quarter("c1", 2, 2025));
+  EXPECT_EQ(q2["note"],
+            "Veniturile anului până la sfârșitul trimestrului (1243525 lei) depășesc plafonul "
+            "regimului microîntreprinderilor pentru 2025 (250000 euro, adică 1243525 lei la "
+            "cursul BNR de 4.9741 lei/euro; Cod fiscal art. 47 alin. (1) lit. c)). Din acest "
+            "trimestru firma datorează impozit pe profit, nu impozit pe veniturile "
+            "microîntreprinderilor.");
+  // 2026 has its ceiling but not yet the rate it is converted at: the quarter says so.
+  invoice("e", "2026-02-10", "600000");
+  const util::Json q2026 = call("compute_d100", quarter("c1", 1, 2026));
+  EXPECT_EQ(q2026["sumaDatorata"], "6000");
+  EXPECT_EQ(q2026["note"],
+            "Plafonul regimului microîntreprinderilor (100000 euro pentru 2026) nu a putut fi "
+            "verificat: cursul BNR al euro de la închiderea anului 2025 nu este în tabelul "
+            "cotelor.");
+}
+
 TEST_F(TaxReturns, RevenueFromTheLedgerFirstAndNoGuessedRate) {
   ledger("c1", "2025-08-10", "704", "250000.40");
   invoice("a", "2025-08-11", "999");  // the ledger has revenue, so invoices are not read

@@ -232,13 +232,25 @@ TEST_F(SalarySimulation, GrossToNetWithAndWithoutTheAttestation) {
   EXPECT_EQ(sim("4325", {{"month", 13}})["deducerePersonala"], "689");  // June: mw 4050
 }
 
-TEST_F(SalarySimulation, MonthsOutsideTheTableWarnInTheAnswer) {
-  EXPECT_EQ(sim("4050", {{"year", 2025}, {"month", 3}})["warning"], nullptr);
-  const Json later = sim("4325", {{"year", 2027}, {"month", 2}});
-  EXPECT_EQ(later["deducerePersonala"], "865");
-  EXPECT_EQ(later["warning"],
-            "Parametrii salariali nu sunt tabelați pentru luna 2027-02; simularea folosește "
-            "valorile lunii 2026-12.");
+TEST_F(SalarySimulation, MonthsOutsideTheTableAreRefusedAsThePayrollRunRefusesThem) {
+  EXPECT_EQ(sim("4050", {{"year", 2025}, {"month", 3}})["net"], "2450");
+  struct Case {
+    int year, month;
+    const char* key;
+  };
+  const Case cases[] = {
+      {2023, 6, "2023-06"}, {2024, 12, "2024-12"}, {2027, 1, "2027-01"}, {2028, 7, "2028-07"}};
+  for (const auto& c : cases) {
+    const Json opts = {{"year", c.year}, {"month", c.month}};
+    const Json refused =
+        validation(std::string("Parametrii salariali (salariul minim, suma netaxabilă) nu sunt "
+                               "tabelați pentru luna ") +
+                   c.key + ".");
+    EXPECT_EQ(fails("simulate_salary", {{"grossStr", "4050"}, {"opts", opts}}), refused) << c.key;
+    EXPECT_EQ(fails("simulate_salary_from_net", {{"targetNetStr", "2450"}, {"opts", opts}}),
+              refused)
+        << c.key;
+  }
 }
 
 TEST_F(SalarySimulation, NetToGrossSearch) {

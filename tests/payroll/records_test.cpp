@@ -73,6 +73,10 @@ TEST_F(PayrollRecords, EmployeeChecksWhatTheDeclarationNeeds) {
   };
   for (const Row& r : rows) EXPECT_EQ(create_fails(r.input), validation(r.message)) << r.input;
   EXPECT_EQ(ok("list_employees", {{"companyId", kCompanyA}}), Json::array());
+  // An employee whose identification is not known yet is recorded; the D112 asks for it.
+  const Json pending = employee({{"cnp", "  "}});
+  EXPECT_EQ(pending["cnp"], "");
+  EXPECT_EQ(ok("delete_employee", {{"id", pending["id"]}, {"companyId", kCompanyA}}), nullptr);
 
   const Json e = employee({{"cnp", " 2850203400122 "},
                            {"tipContract", "P4"},

@@ -56,6 +56,8 @@ TOVANEL_JSON_RECORD(ExportD100Args, params)
 decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
   decl::D100MainFigures f;
+  std::optional<decl::MicroCeiling> ceiling;
+  util::Decimal revenue_to_date;
   f.prior_payments = decl::parse_prior_payments(a.prior_payments);
   f.micro = company.tax_regime == "micro";
   f.quarter = a.quarter;
@@ -64,12 +66,15 @@ decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Arg
   if (f.micro) {
     f.base = db::decl::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
     const bool listed = a.caen && decl::is_listed_micro_activity(*a.caen);
-    // The higher rate runs from the quarter in which the year's revenue passes the ceiling.
+    // The higher rate, and the end of the regime, run from the quarter in which the year's
+    // revenue passes their ceilings.
     util::Decimal to_date = f.base;
     const std::string year_start = fmt::format("{:04}-01-01", a.year);
-    if (figures.micro && figures.micro->high_rate && !listed && a.period_from != year_start)
+    if (a.period_from != year_start)
       to_date = db::decl::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
     f.rate = decl::micro_rate(a.year, to_date, listed);
+    ceiling = decl::micro_regime_ceiling(a.year, to_date);
+    revenue_to_date = to_date;
   } else {
     // Only the profit regime needs the period's result; the micro base is its revenue.
     const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
@@ -78,6 +83,7 @@ decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Arg
     f.rate = figures.profit_rate;
   }
   decl::D100ComputeResult r = decl::d100_main_obligation(f);
+  if (ceiling) decl::apply_micro_ceiling(r, *ceiling, revenue_to_date, a.year);
   std::vector<decl::D100Dividend> dividends;
   for (const auto& d : db::list_dividends_for_period(state.pool(), a.company_id))
     dividends.push_back({d.shareholder.value_or(d.id), d.tax_amount, d.beneficiary_resident,

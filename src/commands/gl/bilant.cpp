@@ -55,6 +55,8 @@ decl::ExportResult export_bilant_xml(const AppState& state, const ExportBilantAr
   decl::ExportResult r = decl::export_declaration(state.pool(), decl::installed_duk_kit(), request,
                                                   [&](auto&) { return xml; });
   r.path = a.dest_path;
+  if (auto unposted = decl::bilant_unposted_tax(state.pool(), request_of(a)))
+    r.issues.push_back(std::move(*unposted));
   return r;
 }
 

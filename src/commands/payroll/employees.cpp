@@ -136,7 +136,11 @@ bool is_contract_type(std::string_view code) {
   return code == "N" || (code.size() == 2 && code[0] == 'P' && code[1] >= '1' && code[1] <= '7');
 }
 
+// An identification may be left empty until it is known (a foreign employee waits for the
+// tax number the authority gives in place of a CNP, of the same form); the D112 refuses
+// the month while it is missing. One that is typed must hold.
 void check_cnp(const std::string& cnp) {
+  if (cnp.empty()) return;
   if (!util::validate_cnp(cnp)) throw AppError::validation(std::string(kPayrollEmployeesBadCnp));
 }
 void payroll_employees_check_contract(const std::string& code) {

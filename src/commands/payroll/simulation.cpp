@@ -25,9 +25,6 @@ constexpr std::string_view kSimulationGrossLabel = "Brut";
 constexpr std::string_view kNetLabel = "Net";
 constexpr std::string_view kSimulationOutOfRange =
     "Netul dorit depășește domeniul de calcul (max 1.000.000 lei brut).";
-constexpr std::string_view kRatesMissing =
-    "Parametrii salariali nu sunt tabelați pentru luna {}; simularea folosește valorile "
-    "lunii {}.";
 constexpr std::int64_t kSearchCeiling = 1'000'000;
 
 struct SalarySimOpts {
@@ -151,12 +148,9 @@ Resolved resolve(const std::optional<SimOptsArg>& arg) {
   Resolved r;
   r.dependants = opts.dependents.value_or(0);
   r.beneficiary = opts.beneficiar_suma_netaxabila.value_or(false);
-  const auto nearest = payroll::nearest_payroll_rates(year, month);
-  r.rates = nearest.rates;
-  const std::string asked = payroll::month_key(year, month);
-  if (nearest.month_used != asked) {
-    r.warning = fmt::format(fmt::runtime(kRatesMissing), asked, nearest.month_used);
-  }
+  // A month the table lacks is refused as the month's computation refuses it: another
+  // month's figures would give a net pay the law of that month does not.
+  r.rates = payroll::require_payroll_rates(year, month);
   return r;
 }
 

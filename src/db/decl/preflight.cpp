@@ -6,7 +6,8 @@ namespace tovanel::db::decl {
 namespace {
 
 constexpr const char* kDbPreflightCompany =
-    "SELECT cui, legal_name, address, vat_payer FROM companies WHERE id = ?1 LIMIT 1";
+    "SELECT cui, legal_name, address, vat_payer, COALESCE(phone, '') FROM companies "
+    "WHERE id = ?1 LIMIT 1";
 constexpr const char* kCustomerCuis =
     "SELECT DISTINCT c.cui FROM contacts c JOIN invoices i ON i.contact_id = c.id WHERE "
     "i.company_id = ?1 AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND "
@@ -75,7 +76,8 @@ std::optional<PreflightCompany> preflight_company(Pool& pool, std::string_view c
   auto st = conn->prepare(kDbPreflightCompany);
   st.bind(1, company_id);
   if (!st.step()) return std::nullopt;
-  return PreflightCompany{st.text(0), st.text(1), st.text(2), st.is_null(3) || st.int64(3) != 0};
+  return PreflightCompany{st.text(0), st.text(1), st.text(2), st.is_null(3) || st.int64(3) != 0,
+                          st.text(4)};
 }
 
 std::vector<std::string> period_customer_cuis(Pool& pool, std::string_view company_id,

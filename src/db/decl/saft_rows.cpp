@@ -20,7 +20,8 @@ constexpr const char* kNoteLines =
     "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, ''), "
     "e.id IS NOT NULL, e.record_id, e.account_code, COALESCE(e.debit, '0'), "
     "COALESCE(e.credit, '0'), COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
-    "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount "
+    "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount, "
+    "e.currency_code, e.amount_fx_foreign "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
     "ORDER BY j.journal_id, j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
@@ -58,6 +59,26 @@ constexpr const char* kTaxPairs =
     "FROM invoice_line_items ili JOIN invoices i ON ili.invoice_id = i.id "
     "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 "
     "AND i.status IN ('VALIDATED', 'STORNED') ORDER BY 1, 2";
+constexpr const char* kSalesWithoutLines =
+    "SELECT EXISTS (SELECT 1 FROM invoices i WHERE i.company_id = ?1 AND i.issue_date >= ?2 "
+    "AND i.issue_date < ?3 AND i.status IN ('VALIDATED', 'STORNED') "
+    "AND NOT EXISTS (SELECT 1 FROM invoice_line_items l WHERE l.invoice_id = i.id))";
+constexpr const char* kPurchaseTaxPairs =
+    "SELECT DISTINCT COALESCE(v.vat_category, 'S'), COALESCE(v.vat_rate, '0') "
+    "FROM received_invoice_vat_lines v JOIN received_invoices r "
+    "ON v.received_invoice_id = r.id "
+    "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 ORDER BY 1, 2";
+constexpr const char* kPurchasesWithoutLines =
+    "SELECT DISTINCT COALESCE(r.net_amount, r.total_amount), COALESCE(r.vat_amount, '0'), "
+    "COALESCE(r.currency, 'RON'), r.exchange_rate FROM received_invoices r "
+    "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
+    "AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines v "
+    "WHERE v.received_invoice_id = r.id)";
+constexpr const char* kLedgerTaxCodes =
+    "SELECT DISTINCT e.tax_code, COALESCE(e.tax_percentage, '') "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
+    "AND e.tax_code IS NOT NULL AND e.tax_code NOT IN ('', '000000') ORDER BY 1, 2";
 constexpr const char* kUnits =
     "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
 constexpr const char* kProducts =
@@ -94,12 +115,22 @@ constexpr const char* kSaftRowsPurchases =
     "ON v.received_invoice_id = r.id "
     "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
     "ORDER BY r.issue_date, r.id, v.id";
+// Customer receipts and supplier payments of the period in one list by date; the last
+// column tells them apart.
 constexpr const char* kSaftRowsPayments =
     "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "
-    "COALESCE(i.currency, 'RON'), i.exchange_rate, COALESCE(c.id, ''), COALESCE(c.cui, '') "
+    "COALESCE(i.currency, 'RON'), i.exchange_rate, COALESCE(c.id, ''), COALESCE(c.cui, ''), 0 "
     "FROM payments p JOIN invoices i ON p.invoice_id = i.id "
     "LEFT JOIN contacts c ON i.contact_id = c.id "
-    "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 ORDER BY p.paid_at, p.id";
+    "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "
+    "UNION ALL "
+    "SELECT rp.id, rp.amount, rp.paid_at, rp.method, rp.reference, rp.exchange_rate, "
+    "COALESCE(ri.currency, 'RON'), ri.exchange_rate, ri.id, COALESCE(ri.issuer_cui, ''), 1 "
+    "FROM received_invoice_payments rp JOIN received_invoices ri "
+    "ON ri.id = rp.received_invoice_id "
+    "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "
+    "AND ri.status != 'REJECTED' "
+    "ORDER BY 3, 11, 1";
 constexpr const char* kAssets =
     "SELECT id, asset_code, account_id, description, valuation_class, supplier_id, "
     "supplier_name, date_of_acquisition, start_up_date, acquisition_cost, life_months, "
@@ -205,6 +236,8 @@ void for_each_saft_note_line(Connection& conn, std::string_view company_id, std:
     read_saft_optional_text(st, 17, r.tax_percentage);
     read_saft_optional_text(st, 18, r.tax_base);
     read_saft_optional_text(st, 19, r.tax_amount);
+    read_saft_optional_text(st, 20, r.currency_code);
+    read_saft_optional_text(st, 21, r.amount_fx);
     row(r);
   }
 }
@@ -285,6 +318,44 @@ std::vector<std::pair<std::string, std::string>> saft_tax_pairs(Connection& conn
                                                                 std::string_view last) {
   std::vector<std::pair<std::string, std::string>> out;
   auto st = period_query(conn, kTaxPairs, company_id, first, last);
+  while (st.step()) out.emplace_back(st.text(0), st.text(1));
+  return out;
+}
+
+bool saft_sales_without_lines(Connection& conn, std::string_view company_id, std::string_view first,
+                              std::string_view last) {
+  auto st = period_query(conn, kSalesWithoutLines, company_id, first, last);
+  return st.step() && st.int64(0) != 0;
+}
+
+std::vector<std::pair<std::string, std::string>> saft_purchase_tax_pairs(
+    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto st = period_query(conn, kPurchaseTaxPairs, company_id, first, last);
+  while (st.step()) out.emplace_back(st.text(0), st.text(1));
+  return out;
+}
+
+void for_each_saft_purchase_without_lines(Connection& conn, std::string_view company_id,
+                                          std::string_view first, std::string_view last,
+                                          const std::function<void(const SaftPurchaseRow&)>& row) {
+  auto st = period_query(conn, kPurchasesWithoutLines, company_id, first, last);
+  SaftPurchaseRow r;
+  while (st.step()) {
+    read_saft_text(st, 0, r.net_amount);
+    read_saft_text(st, 1, r.vat_amount);
+    read_saft_text(st, 2, r.currency);
+    r.rate = gl::usable_rate(st, 3);
+    row(r);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> saft_ledger_tax_codes(Connection& conn,
+                                                                       std::string_view company_id,
+                                                                       std::string_view first,
+                                                                       std::string_view last) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto st = period_query(conn, kLedgerTaxCodes, company_id, first, last);
   while (st.step()) out.emplace_back(st.text(0), st.text(1));
   return out;
 }
@@ -405,6 +476,7 @@ void for_each_saft_payment(Connection& conn, std::string_view company_id, std::s
     r.inv_rate = gl::usable_rate(st, 7);
     read_saft_text(st, 8, r.contact_id);
     read_saft_text(st, 9, r.contact_cui);
+    r.supplier = st.int64(10) != 0;
     row(r);
   }
 }

@@ -33,6 +33,9 @@ struct SaftNoteLine {
   std::int64_t record_id = 0;
   std::string account_code, debit, credit, customer_id, supplier_id;
   std::optional<std::string> tax_type, tax_code, tax_percentage, tax_base, tax_amount;
+  // The foreign currency and amount of a line the ledger keeps in one (treasury lines of
+  // foreign payments); none on lei lines.
+  std::optional<std::string> currency_code, amount_fx;
 };
 void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
@@ -95,6 +98,20 @@ std::vector<std::pair<std::string, std::string>> saft_tax_pairs(Connection& conn
                                                                 std::string_view first,
                                                                 std::string_view last);
 
+// Whether a validated or storned invoice issued in the period has no lines.
+bool saft_sales_without_lines(Connection& conn, std::string_view company_id, std::string_view first,
+                              std::string_view last);
+// The distinct (category, rate) pairs of the VAT lines of invoices received in the period,
+// ordered; NULLs read "S" and "0".
+std::vector<std::pair<std::string, std::string>> saft_purchase_tax_pairs(
+    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last);
+// The distinct (code, percentage) pairs the ledger's lines of the period carry, the empty
+// and "000000" codes left out; a NULL percentage reads "".
+std::vector<std::pair<std::string, std::string>> saft_ledger_tax_codes(Connection& conn,
+                                                                       std::string_view company_id,
+                                                                       std::string_view first,
+                                                                       std::string_view last);
+
 // The distinct non-empty product units, ordered.
 std::vector<std::string> saft_product_units(Connection& conn, std::string_view company_id);
 
@@ -143,13 +160,21 @@ struct SaftPurchaseRow {
 void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
                                 std::string_view first, std::string_view last,
                                 const std::function<void(const SaftPurchaseRow&)>& row);
+// The distinct totals (net, VAT, currency, rate) of the invoices received in the period
+// without VAT lines; only those four fields are filled.
+void for_each_saft_purchase_without_lines(Connection& conn, std::string_view company_id,
+                                          std::string_view first, std::string_view last,
+                                          const std::function<void(const SaftPurchaseRow&)>& row);
 
-// A payment of an issued invoice made in the period, by date.
+// A payment made in the period, by date: a customer's receipt of an issued invoice, or a
+// payment of a received invoice (not a rejected one) to its supplier, whose partner is the
+// received invoice (its id and the issuer's code), as on the ledger's lines.
 struct SaftPaymentRow {
   std::string id, amount, paid_at, method;
   std::optional<std::string> reference;
   std::optional<util::Decimal> pay_rate, inv_rate;
   std::string inv_currency, contact_id, contact_cui;
+  bool supplier = false;
 };
 void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
                            std::string_view last,

@@ -33,6 +33,8 @@ constexpr std::string_view kSaftGeneratorNoRate =
     "a genera D406.";
 constexpr std::string_view kSaftGeneratorCannotWrite = "Nu s-a putut scrie fișierul D406: {}";
 constexpr std::string_view kWriteError = "XML write error: {}";
+constexpr std::string_view kSaftGeneratorNoPhone =
+    "Telefonul firmei lipsește: completați-l în Companii înainte de a genera D406.";
 
 constexpr std::string_view kAuditFileVersion = "2.4.9";
 constexpr std::string_view kSoftwareCompany = "KESTRAVON SRL";
@@ -135,6 +137,9 @@ void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& p
 }
 
 void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
+  // The authority reads the header's contact: a made-up number would be filed as the firm's.
+  if (!company.phone || util::trim(*company.phone).empty())
+    throw AppError::validation(std::string(kSaftGeneratorNoPhone));
   const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
   const bool yearly = period.kind == SaftKind::Year;
   auto conn = pool.acquire();
@@ -293,8 +298,10 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
   if (!c.address.empty()) w.text("StreetName", c.address, 70);
   w.text("City", c.city.empty() ? "N/A" : c.city, 35);
   if (c.postal_code && !c.postal_code->empty()) w.text("PostalCode", *c.postal_code, 18);
-  if (!c.county.empty()) w.text("Region", region_of(c.county), 35);
-  w.text("Country", saft_generator_country2(c.country));
+  const std::string country = saft_generator_country2(c.country);
+  if (!c.county.empty() && util::to_upper(country) == "RO")
+    w.text("Region", region_of(c.county), 35);
+  w.text("Country", country);
   w.text("AddressType", "StreetAddress");
   w.end("Address");
   w.start("Contact");
@@ -302,7 +309,8 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
   w.text("FirstName", "Administrator");
   w.text("LastName", c.legal_name, 70);
   w.end("ContactPerson");
-  w.text("Telephone", c.phone && !c.phone->empty() ? *c.phone : "0000000000", 18);
+  w.text("Telephone", util::trim(*c.phone), 18);
+  if (c.email && !util::trim(*c.email).empty()) w.text("Email", util::trim(*c.email), 70);
   w.end("Contact");
   if (c.vat_payer) {
     w.start("TaxRegistration");
@@ -374,11 +382,15 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
     const auto label = [&] { return note_label(r); };
     const Decimal debit = money_or_refuse(r.debit, label);
     const Decimal credit = money_or_refuse(r.credit, label);
+    std::optional<ForeignAmount> fx;
+    if (r.currency_code && r.amount_fx && !util::trim(*r.currency_code).empty() &&
+        !db::gl::is_lei(*r.currency_code))
+      fx = ForeignAmount{*r.currency_code, money_or_refuse(*r.amount_fx, label), std::nullopt};
     // A red storno carries a negative amount on its own side: that side is written, signed.
     if (!debit.is_zero())
-      w.amount("DebitAmount", debit);
+      w.amount("DebitAmount", debit, fx);
     else
-      w.amount("CreditAmount", credit);
+      w.amount("CreditAmount", credit, fx);
     w.start("TaxInformation");
     w.text("TaxType", r.tax_type.value_or("000"), 9);
     w.text("TaxCode", r.tax_code.value_or("000000"), 9);
@@ -406,21 +418,38 @@ std::string payment_mechanism_code(std::string_view method) {
   return "99";
 }
 
+std::string payment_label(const db::decl::SaftPaymentRow& r) {
+  return (r.supplier ? "plata furnizor " : "plata ") + (r.reference ? *r.reference : r.id);
+}
+
+const std::optional<Decimal>& payment_rate(const db::decl::SaftPaymentRow& r) {
+  return r.pay_rate ? r.pay_rate : r.inv_rate;
+}
+
 Decimal payment_lei(const db::decl::SaftPaymentRow& r) {
-  const std::string label = "plata " + (r.reference ? *r.reference : r.id);
-  const Decimal amount = money_of(r.amount, label);
-  return lei_of(amount, r.inv_currency, r.pay_rate ? r.pay_rate : r.inv_rate, label);
+  const std::string label = payment_label(r);
+  return lei_of(money_of(r.amount, label), r.inv_currency, payment_rate(r), label);
+}
+
+// The treasury account the ledger moves the payment through.
+std::string_view treasury_account(std::string_view method, bool foreign) {
+  const std::string m = util::to_lower(method);
+  if (m == "cash" || m == "numerar") return foreign ? "5314" : "5311";
+  return foreign ? "5124" : "5121";
 }
 
 }  // namespace
 
+// Each payment is stated as its ledger note reads: a receipt debits the treasury and
+// credits the customer, a supplier payment debits the supplier and credits the treasury.
+// The partner's own side names it; the other side is 0, as on the ledger's lines.
 void write_saft_payments(SaftWriter& w, const SectionScope& s) {
   std::int64_t count = 0;
   Decimal total;
   db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
     ++count;
     total += payment_lei(r);
-    db::gl::doc_date(r.paid_at, "plata " + r.id);
+    db::gl::doc_date(r.paid_at, payment_label(r));
   });
   w.start("Payments");
   w.text("NumberOfEntries", std::to_string(count));
@@ -428,22 +457,38 @@ void write_saft_payments(SaftWriter& w, const SectionScope& s) {
   w.text("TotalCredit", money_text(total));
   db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
     const Decimal lei = payment_lei(r);
+    const bool foreign = !db::gl::is_lei(r.inv_currency);
+    std::optional<ForeignAmount> fx;
+    if (foreign)
+      fx = ForeignAmount{r.inv_currency, money_of(r.amount, payment_label(r)), payment_rate(r)};
     const std::string code = payment_mechanism_code(r.method);
     const std::string reference = r.reference ? *r.reference : r.id;
     const std::string partner = util::format_saft_partner_id(r.contact_id, r.contact_cui);
+    const std::string_view customer = r.supplier ? std::string_view("0") : partner;
+    const std::string_view supplier = r.supplier ? std::string_view(partner) : "0";
+    const std::string_view treasury = treasury_account(r.method, foreign);
+    const auto line = [&](std::string_view account, std::string_view indicator) {
+      w.start("PaymentLine");
+      w.text("AccountID", account);
+      w.text("CustomerID", customer, 35);
+      w.text("SupplierID", supplier, 35);
+      w.text("DebitCreditIndicator", indicator);
+      w.amount("PaymentLineAmount", lei, fx);
+      w.tax_information("000", "000000", Decimal(), lei, Decimal());
+      w.end("PaymentLine");
+    };
     w.start("Payment");
     w.text("PaymentRefNo", reference, 35);
     w.text("TransactionDate", r.paid_at.substr(0, 10));
     w.text("PaymentMethod", code);
     w.text("Description", "Plată " + code + " " + reference, 256);
-    w.start("PaymentLine");
-    w.text("AccountID", "5121");
-    w.text("CustomerID", partner, 35);
-    w.text("SupplierID", partner, 35);
-    w.text("DebitCreditIndicator", "D");
-    w.amount("PaymentLineAmount", lei);
-    w.tax_information("000", "000000", Decimal(), lei, Decimal());
-    w.end("PaymentLine");
+    if (r.supplier) {
+      line("401", "D");
+      line(treasury, "C");
+    } else {
+      line(treasury, "D");
+      line("4111", "C");
+    }
     w.end("Payment");
   });
   w.end("Payments");

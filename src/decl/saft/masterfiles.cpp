@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "db/decl/saft_rows.hpp"
+#include "db/gl/amounts.hpp"
 #include "db/gl/reports.hpp"
-#include "db/vat/self_assessment.hpp"
 #include "decl/saft/sections.hpp"
 #include "error/app_error.hpp"
 #include "ubl/codes.hpp"
@@ -18,9 +18,6 @@
 
 namespace tovanel::decl::saft {
 namespace {
-
-constexpr std::string_view kNoStandardRate =
-    "Cota standard de TVA nu este cunoscută pentru data {}.";
 
 using Balances = std::unordered_map<std::string, db::decl::SaftBalance>;
 
@@ -65,10 +62,13 @@ void write_address(SaftWriter& w, const std::string& street, const std::string& 
   w.start("Address");
   if (!street.empty()) w.text("StreetName", street, 70);
   w.text("City", city.empty() ? "N/A" : city, 35);
-  if (!county.empty()) {
+  // A county code is Romanian: a foreign partner's region is written as it was given.
+  if (!county.empty() && util::to_upper(country) == "RO") {
     std::string region = util::to_upper(county);
     if (region.rfind("RO-", 0) != 0) region = "RO-" + region;
     w.text("Region", region, 35);
+  } else if (!util::trim(county).empty()) {
+    w.text("Region", util::trim(county), 35);
   }
   w.text("Country", country);
   w.text("AddressType", "StreetAddress");
@@ -174,23 +174,79 @@ std::string tax_description(const std::string& category, const std::string& rate
   return "TVA " + rate_text + "%";
 }
 
-void write_tax_table(SaftWriter& w, const SectionScope& s) {
-  auto pairs = db::decl::saft_tax_pairs(s.conn, s.company_id, s.first, s.last);
-  if (pairs.empty()) {
-    // No sale in the period: the standard rate in force on its last day.
-    const auto standard = db::vat::standard_vat_rate_on(s.last);
-    if (!standard) throw AppError::validation(fmt::format(fmt::runtime(kNoStandardRate), s.last));
-    pairs.emplace_back("S", standard->normalize().to_string());
-  }
-  w.start("TaxTable");
-  for (const auto& [category, rate_text] : pairs) {
+std::string purchase_tax_description(const std::string& category, const std::string& rate_text,
+                                     const Decimal& rate) {
+  if (category == "K") return "Achiziție intracomunitară (taxare inversă)";
+  if (category == "AE") return "Achiziție cu taxare inversă (autolichidare)";
+  if (category == "E" || category == "G" || category == "O" || category == "Z")
+    return "Achiziție scutită sau neimpozabilă";
+  if ((category == "S" || category == "AA") && rate > 0)
+    return "TVA deductibilă cotă " + rate_text + "%";
+  return "TVA deductibilă " + rate_text + "%";
+}
+
+struct TaxEntry {
+  std::string code, description, percentage;
+};
+
+// Every VAT code the file writes, once each: the issued invoices' lines, the received
+// invoices' lines (or the rate their totals imply) and the ledger's lines. A period that
+// uses none has an empty table.
+std::vector<TaxEntry> tax_entries(const SectionScope& s) {
+  std::vector<TaxEntry> out;
+  std::unordered_set<std::string> seen;
+  const auto add = [&](std::string code, std::string description, std::string percentage) {
+    if (seen.insert(code).second)
+      out.push_back({std::move(code), std::move(description), std::move(percentage)});
+  };
+  for (const auto& [category, rate_text] :
+       db::decl::saft_tax_pairs(s.conn, s.company_id, s.first, s.last)) {
     const Decimal rate = Decimal::parse(util::trim(rate_text)).value_or(Decimal());
+    add(util::map_saft_tax_code(category, rate, false), tax_description(category, rate_text, rate),
+        rate_text);
+  }
+  if (db::decl::saft_sales_without_lines(s.conn, s.company_id, s.first, s.last))
+    add(util::map_saft_tax_code("S", Decimal(), false), tax_description("S", "0", Decimal()), "0");
+  // A stored figure that does not read is skipped here: the invoice's own section refuses
+  // it by name.
+  for (const auto& [category, rate_text] :
+       db::decl::saft_purchase_tax_pairs(s.conn, s.company_id, s.first, s.last)) {
+    const auto stored = Decimal::parse(util::trim(rate_text));
+    if (!stored) continue;
+    const Decimal rate = saft_purchase_percentage(*stored);
+    const std::string percentage = rate.normalize().to_string();
+    add(util::map_saft_tax_code(category, rate, true),
+        purchase_tax_description(category, percentage, rate), percentage);
+  }
+  db::decl::for_each_saft_purchase_without_lines(
+      s.conn, s.company_id, s.first, s.last, [&](const db::decl::SaftPurchaseRow& r) {
+        const auto net = Decimal::parse(util::trim(r.net_amount));
+        const auto vat = Decimal::parse(util::trim(r.vat_amount));
+        if (!net || !vat || (!db::gl::is_lei(r.currency) && !r.rate)) return;
+        const Decimal rate =
+            saft_implied_purchase_rate(db::gl::lei_value(*net, r.currency, r.rate), *vat);
+        const std::string percentage = rate.normalize().to_string();
+        add(util::map_saft_tax_code("S", rate, true),
+            purchase_tax_description("S", percentage, rate), percentage);
+      });
+  for (const auto& [code, percentage] :
+       db::decl::saft_ledger_tax_codes(s.conn, s.company_id, s.first, s.last)) {
+    const std::string shown = percentage.empty() ? "0" : percentage;
+    add(code, "TVA " + shown + "%", shown);
+  }
+  return out;
+}
+
+void write_tax_table(SaftWriter& w, const SectionScope& s) {
+  const std::vector<TaxEntry> entries = tax_entries(s);
+  w.start("TaxTable");
+  for (const auto& e : entries) {
     w.start("TaxTableEntry");
     w.text("TaxType", "300");
-    w.text("Description", tax_description(category, rate_text, rate), 256);
+    w.text("Description", e.description, 256);
     w.start("TaxCodeDetails");
-    w.text("TaxCode", util::map_saft_tax_code(category, rate, false));
-    w.text("TaxPercentage", rate_text);
+    w.text("TaxCode", e.code);
+    w.text("TaxPercentage", e.percentage);
     w.text("BaseRate", "1.0000");
     w.text("Country", "RO");
     w.end("TaxCodeDetails");

@@ -59,6 +59,13 @@ auto with_named_ledger_amounts(const SectionScope& s, const Read& read) {
     throw;
   }
 }
+// The VAT percentage of a received invoice's line: a rate stored as a fraction (0.19) is
+// read as the percentage (19).
+Decimal saft_purchase_percentage(const Decimal& rate);
+// The whole percentage a received invoice without VAT lines implies: VAT over net, both in
+// lei; 0 when the net is not positive.
+Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat);
+
 void write_saft_company(SaftWriter& w, const db::Company& company);
 void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly);
 void write_saft_gl_entries(SaftWriter& w, const SectionScope& s);

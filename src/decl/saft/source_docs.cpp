@@ -39,6 +39,8 @@ struct InvoiceLine {
   std::string tax_code;
   Decimal tax_base, tax_amount;
   std::string_view indicator;
+  // The line's net and VAT in the document's currency, for a foreign one.
+  std::optional<ForeignAmount> foreign_amount, foreign_tax;
 };
 
 void source_docs_write_line(SaftWriter& w, const InvoiceLine& l) {
@@ -49,9 +51,9 @@ void source_docs_write_line(SaftWriter& w, const InvoiceLine& l) {
   w.text("UnitPrice", money_text(l.unit_price));
   w.text("TaxPointDate", l.date);
   w.text("Description", l.description, 256);
-  w.amount("InvoiceLineAmount", l.amount);
+  w.amount("InvoiceLineAmount", l.amount, l.foreign_amount);
   w.text("DebitCreditIndicator", l.indicator);
-  w.tax_information("300", l.tax_code, l.percentage, l.tax_base, l.tax_amount);
+  w.tax_information("300", l.tax_code, l.percentage, l.tax_base, l.tax_amount, l.foreign_tax);
   w.end("InvoiceLine");
 }
 
@@ -89,6 +91,15 @@ std::string purchase_number(const db::decl::SaftPurchaseRow& r) {
 
 using LeiOf = std::function<Decimal(const std::string&)>;
 
+// A stored amount of a foreign-currency document as the file states it beside the lei;
+// none for a lei document.
+std::optional<ForeignAmount> foreign_of(const std::string& text, const std::string& currency,
+                                        const std::optional<Decimal>& rate,
+                                        const std::string& label) {
+  if (db::gl::is_lei(currency)) return std::nullopt;
+  return ForeignAmount{currency, money_of(text, label), rate};
+}
+
 // What the issued invoices section differs in from the received one.
 struct SalesSection {
   using Row = db::decl::SaftSalesRow;
@@ -119,10 +130,13 @@ struct SalesSection {
   }
   // An invoice without lines is stated by one line of its totals.
   static void write_totals_line(SaftWriter& w, const Row& r, const Decimal& net,
-                                const std::string& date, const std::string&, const LeiOf& lei) {
+                                const std::string& date, const std::string& label,
+                                const LeiOf& lei) {
     source_docs_write_line(
         w, {1, "707", Decimal(1), net, net, date, "Servicii", Decimal(),
-            util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C"});
+            util::map_saft_tax_code("S", Decimal(), false), net, lei(r.vat_amount), "C",
+            foreign_of(r.net_amount, r.currency, r.rate, label),
+            foreign_of(r.vat_amount, r.currency, r.rate, label)});
   }
   static void write_row_line(SaftWriter& w, const Row& r, std::int64_t, const std::string& date,
                              const std::string& label, const LeiOf& lei) {
@@ -131,9 +145,11 @@ struct SalesSection {
     const Decimal line_net = lei(r.subtotal_amount);
     const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
     source_docs_write_line(
-        w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
-            line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false),
-            line_net, lei(r.line_vat), "C"});
+        w,
+        {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
+         line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false), line_net,
+         lei(r.line_vat), "C", foreign_of(r.subtotal_amount, r.currency, r.rate, label),
+         foreign_of(r.line_vat, r.currency, r.rate, label)});
   }
 };
 
@@ -164,22 +180,20 @@ struct PurchaseSection {
                                 const std::string& date, const std::string& label, const LeiOf&) {
     // The stored VAT total is already in lei.
     const Decimal vat = money_of(r.vat_amount, label);
-    Decimal implied;
-    if (net > 0)
-      implied = (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
+    const Decimal implied = saft_implied_purchase_rate(net, vat);
     source_docs_write_line(w, {1, "607", Decimal(1), net, net, date, "Achiziție", implied,
-                               util::map_saft_tax_code("S", implied, true), net, vat, "D"});
+                               util::map_saft_tax_code("S", implied, true), net, vat, "D",
+                               foreign_of(r.net_amount, r.currency, r.rate, label), std::nullopt});
   }
   static void write_row_line(SaftWriter& w, const Row& r, std::int64_t line_number,
                              const std::string& date, const std::string& label, const LeiOf& lei) {
-    Decimal rate = rate_of(r.vat_rate, label);
-    // A rate stored as a fraction (0.19) is a percentage written the other way.
-    if (rate > 0 && rate < 1)
-      rate = (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
+    const Decimal rate = saft_purchase_percentage(rate_of(r.vat_rate, label));
     const Decimal base = lei(r.base_amount);
     source_docs_write_line(
         w, {line_number, "607", Decimal(1), base, base, date, "Achiziție", rate,
-            util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D"});
+            util::map_saft_tax_code(r.vat_category, rate, true), base, lei(r.line_vat), "D",
+            foreign_of(r.base_amount, r.currency, r.rate, label),
+            foreign_of(r.line_vat, r.currency, r.rate, label)});
   }
 };
 
@@ -248,6 +262,18 @@ void write_invoice_section(SaftWriter& w, const SectionScope& s) {
 }
 
 }  // namespace
+
+Decimal saft_purchase_percentage(const Decimal& rate) {
+  // A rate stored as a fraction (0.19) is a percentage written the other way.
+  if (rate > 0 && rate < 1)
+    return (rate * Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero);
+  return rate;
+}
+
+Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat) {
+  if (!(net > 0)) return Decimal();
+  return (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
+}
 
 void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
   write_invoice_section<SalesSection>(w, s);

@@ -1,5 +1,6 @@
 #include "decl/saft/writer.hpp"
 
+#include "util/text.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::decl::saft {
@@ -100,24 +101,32 @@ void SaftWriter::text(std::string_view name, std::string_view value, std::size_t
   close_line();
 }
 
-void SaftWriter::amount(std::string_view name, const Decimal& value) {
+void SaftWriter::amount(std::string_view name, const Decimal& value,
+                        const std::optional<ForeignAmount>& foreign) {
   const std::string figure = money_text(value);
   start(name);
   text("Amount", figure);
-  text("CurrencyCode", "RON");
-  text("CurrencyAmount", figure);
+  if (foreign) {
+    text("CurrencyCode", util::to_upper(util::trim(foreign->currency)), 3);
+    text("CurrencyAmount", money_text(foreign->amount));
+    if (foreign->rate && *foreign->rate > Decimal())
+      text("ExchangeRate", fixed_text(*foreign->rate, 4));
+  } else {
+    text("CurrencyCode", "RON");
+    text("CurrencyAmount", figure);
+  }
   end(name);
 }
 
 void SaftWriter::tax_information(std::string_view type, std::string_view code,
-                                 const Decimal& percentage, const Decimal& base,
-                                 const Decimal& tax) {
+                                 const Decimal& percentage, const Decimal& base, const Decimal& tax,
+                                 const std::optional<ForeignAmount>& foreign_tax) {
   start("TaxInformation");
   text("TaxType", type);
   text("TaxCode", code);
   text("TaxPercentage", money_text(percentage));
   text("TaxBase", money_text(base));
-  amount("TaxAmount", tax);
+  amount("TaxAmount", tax, foreign_tax);
   end("TaxInformation");
 }
 

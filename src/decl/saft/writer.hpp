@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ inline constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 std::string money_text(const Decimal& value);
 // Exactly `decimals` places, halves away from zero.
 std::string fixed_text(const Decimal& value, unsigned decimals);
+
+// What a document in a foreign currency states beside the lei: its ISO code, the amount in
+// that currency and, when known, the rate (foreign amount x rate = lei).
+struct ForeignAmount {
+  std::string_view currency;
+  Decimal amount;
+  std::optional<Decimal> rate;
+};
 
 class SaftWriter {
  public:
@@ -42,11 +51,15 @@ class SaftWriter {
   void empty(std::string_view name);
   // <name>text</name>: cleaned, cut to `max_chars` characters, escaped once.
   void text(std::string_view name, std::string_view value, std::size_t max_chars = kNoLimit);
-  // <name><Amount/><CurrencyCode>RON</CurrencyCode><CurrencyAmount/></name>.
-  void amount(std::string_view name, const Decimal& value);
-  // TaxInformation with TaxType, TaxCode, TaxPercentage, TaxBase and TaxAmount.
+  // <name><Amount/><CurrencyCode/><CurrencyAmount/>[<ExchangeRate/>]</name>: the lei
+  // amount; RON and the same amount again, or the foreign code, amount and rate.
+  void amount(std::string_view name, const Decimal& value,
+              const std::optional<ForeignAmount>& foreign = std::nullopt);
+  // TaxInformation with TaxType, TaxCode, TaxPercentage, TaxBase and TaxAmount (with the
+  // tax in the document's currency when it is a foreign one).
   void tax_information(std::string_view type, std::string_view code, const Decimal& percentage,
-                       const Decimal& base, const Decimal& tax);
+                       const Decimal& base, const Decimal& tax,
+                       const std::optional<ForeignAmount>& foreign_tax = std::nullopt);
   // The final line feed, then everything still buffered goes out.
   void finish();
 

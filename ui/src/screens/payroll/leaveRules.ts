@@ -3,7 +3,26 @@
 import { MONTH_ABBR } from "../../lib/format";
 
 /** The indemnity codes of the certificate nomenclature the payroll and the D112 know. */
-export const LEAVE_CODES = ["01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "12", "13", "14", "15", "16"];
+export const LEAVE_CODES = [
+  "01",
+  "02",
+  "03",
+  "04",
+  "05",
+  "06",
+  "07",
+  "08",
+  "09",
+  "10",
+  "12",
+  "13",
+  "14",
+  "15",
+  "16",
+  "51",
+  "91",
+  "92",
+];
 
 export const MATERNAL_RISK = "15";
 
