@@ -380,6 +380,9 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
   for (const auto& g : data.purchase_partners) {
     const int tp = classify_d394_partner(g.partner_cui);
     const bool taxable = (g.vat_category == "S" || g.vat_category == "SR") && tp == 1;
+    // A reverse charge from a supplier of another member state is an intra-EU acquisition:
+    // the D390 carries it, the domestic statement does not.
+    if (g.vat_category == "AE" && tp == 4) continue;
     const bool reverse = g.vat_category == "AE" && tp != 2;
     if (!taxable && !reverse) {
       warn("D394_EXCLUS",

@@ -144,10 +144,10 @@ TEST_F(DeclarationCommands, FiguresAndPreviewReadOnly) {
   for (const auto& r : nil["rows"]) EXPECT_EQ(r["value"], 0) << r.dump();
   EXPECT_EQ(nil["totalPlataA"], 0);
   // A period no form serves has no rows, and its figures still come.
-  EXPECT_TRUE(call("compute_d300", {{"companyId", "c1"},
-                                    {"periodFrom", "2026-03-01"},
-                                    {"periodTo", "2026-03-17"}})["rows"]
-                  .is_null());
+  EXPECT_TRUE(
+      call("compute_d300",
+           {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-17"}})["rows"]
+          .is_null());
   EXPECT_EQ(refusal("preview_d300_xml", {{"companyId", "c1"},
                                          {"periodFrom", "01.03.2026"},
                                          {"periodTo", "2026-03-31"},

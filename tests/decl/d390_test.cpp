@@ -171,7 +171,7 @@ TEST_F(D390, ReverseChargeWithAnEuPartnerIsAServiceAndADomesticOneIsNotReported)
   // A cloud service bought from an Irish supplier invoiced as reverse charge (AE), a
   // domestic reverse charge from a Romanian supplier, a consultancy service sold to a
   // French customer as AE and a domestic AE sale.
-  received("r1", "2026-05-03", "IE6388047V", "Cloud Ltd", "goods", {});
+  received("r1", "2026-05-03", "IE6388047V", "Cloud Ltd", "services", {});
   db.exec(
       "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
       "base_amount, vat_amount) VALUES ('r1a', 'r1', '0', 'AE', '2000', '0')");

@@ -409,6 +409,8 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
       "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
       "('s1', 'c1', 'i2', 'i1', '5000', '1050', '21')");
   received("r1", "2026-03-10", "RO16341004", "AE", "0", "3000", "0");
+  // A service bought from an Irish supplier under reverse charge belongs to the D390.
+  received("r2", "2026-03-11", "IE6388047V", "AE", "0", "2000", "0");
   db.exec(
       "INSERT INTO fiscal_receipts (id, company_id, serie_casa, nr_z, report_date, nr_bonuri, "
       "total, status) VALUES ('z1', 'c1', 'AB123', 7, '2026-03-31', 42, '1210.00', 'POSTED'),"
@@ -422,7 +424,8 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
            {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}});
   EXPECT_EQ(d["cashRegister"], util::Json::parse(R"({"zReports": 1, "receipts": 42,
             "rates": [{"cota": 21, "baza": 1000, "tva": 210}]})"));
-  ASSERT_EQ(d["purchasePartners"].size(), 1u);
+  ASSERT_EQ(d["purchasePartners"].size(), 2u);
+  EXPECT_EQ(d["purchasePartners"][0]["partnerCui"], "RO16341004");
   EXPECT_EQ(d["purchasePartners"][0]["vatRate"], "21");
   EXPECT_EQ(d["purchasePartners"][0]["vat"], "630.00");
 
@@ -447,6 +450,8 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
   EXPECT_NE(p["xml"].get<std::string>().find("<op1 tip=\"LS\" tip_partener=\"2\""),
             std::string::npos);
   EXPECT_NE(p["warnings"].dump().find("D394_AE_NEINREGISTRAT"), std::string::npos);
+  EXPECT_EQ(p["xml"].get<std::string>().find("6388047V"), std::string::npos);
+  EXPECT_EQ(p["warnings"].dump().find("6388047V"), std::string::npos);
 }
 
 TEST_F(D394, FiguresGroupAndCountAsTheScreenShowsThem) {

@@ -173,9 +173,8 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
       Decimal amount = d390_amount(st, 4, label);
       if (!gl::is_lei(currency))
         amount = vat::declared_lei(amount, currency, gl::usable_rate(st, 6), label());
-      // A received reverse charge from the EU is a service: goods come as category "K".
-      const bool services = received && (kind == "services" || st.text(8) == "AE");
-      const std::string tip = received ? (services ? "S" : "A") : (kind == "service" ? "P" : "L");
+      const std::string tip =
+          received ? (kind == "services" ? "S" : "A") : (kind == "service" ? "P" : "L");
       if (placed) {
         add_d390_operation(groups, tip, *partner, name, amount);
         continue;
