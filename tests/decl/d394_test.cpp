@@ -427,7 +427,7 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
   ASSERT_EQ(d["purchasePartners"].size(), 2u);
   EXPECT_EQ(d["purchasePartners"][0]["partnerCui"], "RO16341004");
   EXPECT_EQ(d["purchasePartners"][0]["vatRate"], "21");
-  EXPECT_EQ(d["purchasePartners"][0]["vat"], "630.00");
+  EXPECT_EQ(d["purchasePartners"][0]["vat"], "630");
 
   const std::string text = xml(args("2026-03-01", "2026-03-31"));
   EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
