@@ -670,7 +670,7 @@ function WholeField({ label, value, onChange }: { label: string; value: string; 
 function ReturnRows({ fields }: { fields: { name: string; value: number }[] }) {
   const { t } = useTranslation();
   const rows = d300Rows(fields);
-  const whole = (v: number | null) => (v === null ? "—" : formatDec({ digits: BigInt(v), scale: 0 }));
+  const whole = (v: number | null) => (v === null ? "—" : formatDec({ digits: BigInt(v), scale: 0 }, 0));
   return (
     <>
       <h3>{t("declarations.detail.rowsTitle")}</h3>
