@@ -83,8 +83,10 @@ test("VAT month: advance settled on the draft, D300, D390 and D394 from their sc
     const viewer = page.getByTestId("xml-viewer");
     const view = viewer.getByTestId("declaration-view");
     await view.getByText("Decont de taxă pe valoarea adăugată (D300)").waitFor();
-    for (const title of ["Antet și date de identificare", "TVA colectată", "TVA deductibilă", "Totaluri și solduri"])
+    // Sections with no figure of the month (nothing was bought) are not shown.
+    for (const title of ["Antet și date de identificare", "TVA colectată", "Totaluri și solduri"])
       await view.locator(`[data-section="${title}"]`).waitFor();
+    assert.equal(await view.locator('[data-section="TVA deductibilă"]').count(), 0);
     await expectText(view.locator('[data-section="TVA colectată"]'), /Rd\. 1 — Livrări intracomunitare de bunuri.* · bază\s+500/);
     assert.equal(await view.getByText("R1_1", { exact: true }).count(), 0);
     await viewer.getByRole("button", { name: "Închide" }).first().click();
