@@ -90,8 +90,8 @@ struct Backend : tovanel::bench::BenchBackend {
         const bool advance = i % 50 == 0;
         inv.reset();
         inv.bind(1, id)
-            .bind(2, eu ? fmt::format("eu{}", i % kEuCustomers)
-                        : fmt::format("k{}", i % kCustomers))
+            .bind(2,
+                  eu ? fmt::format("eu{}", i % kEuCustomers) : fmt::format("k{}", i % kCustomers))
             .bind(3, ++number)
             .bind(4, fmt::format("F{}", number))
             .bind(5, fmt::format("2026-{:02}-{:02}", 4 + m, i % 28 + 1))
@@ -197,7 +197,7 @@ void measure(benchmark::State& state, F&& run) {
 
 void BM_PreviewD390Month(benchmark::State& state) {
   auto& pool = *backend().pool;
-  const tovanel::decl::D390Company company{"14399840", "Declarant SRL", "Str. 1", "Cluj",
+  const tovanel::decl::D390Company company{"14399840", "Declarant SRL", "Str. 1",    "Cluj",
                                            "CJ",       std::nullopt,    std::nullopt};
   const auto version =
       tovanel::decl::lookup_form_version(tovanel::decl::DeclKind::D390, "2026-05-01");
