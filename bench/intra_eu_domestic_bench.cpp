@@ -112,16 +112,17 @@ struct Backend : tovanel::bench::BenchBackend {
               .bind(8, k == 2 && i % 3 == 0 ? "service" : "goods")
               .exec();
         }
-        // Every advance is settled by the customer's next invoice.
-        if (advance && i + kCustomers < kIssuedPerMonth) {
-          settle.reset();
-          settle.bind(1, fmt::format("s{}-{}", m, i))
-              .bind(2, fmt::format("i{}-{}", m, i + kCustomers))
-              .bind(3, id)
-              .exec();
-        }
       }
     }
+    // Every advance is settled by the same customer's invoice a round later.
+    for (int m = 0; m < kMonths; ++m)
+      for (int i = 0; i + kCustomers < kIssuedPerMonth; i += 50) {
+        settle.reset();
+        settle.bind(1, fmt::format("s{}-{}", m, i))
+            .bind(2, fmt::format("i{}-{}", m, i + kCustomers))
+            .bind(3, fmt::format("i{}-{}", m, i))
+            .exec();
+      }
     auto rcv = conn->prepare(
         "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
         "issuer_name, series, number, total_amount, currency, issue_date, xml_path, status, "
