@@ -42,6 +42,9 @@ constexpr std::string_view kExcludedPurchase =
 constexpr std::string_view kDemoted =
     "Partenerul {} ({}) are un CUI cu cifra de control greșită: declarat ca persoană "
     "neînregistrată (tip_partener 2){}.";
+constexpr std::string_view kReverseToUnregistered =
+    "{} către {} ({}): taxarea inversă se aplică doar între persoane înregistrate în scopuri de "
+    "TVA, iar clientul nu este — declarată ca livrare fără TVA (LS); verificați factura.";
 constexpr std::string_view kDemotedToLs = ", operațiunea {} ca LS fără TVA";
 constexpr std::string_view kBadCodPr =
     "{} către {}: codul art. 331 „{}” nu este în nomenclatorul D394 — declarat cu codul 22.";
@@ -350,13 +353,21 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
   };
 
   for (const auto& g : data.partners) {
-    const int tp = classify_d394_partner(g.partner_cui);
+    int tp = classify_d394_partner(g.partner_cui);
+    // A Romanian code alone does not make a customer registered for VAT (art. 316): its
+    // contact says whether it is.
+    if (tp == 1 && g.vat_registered && !*g.vat_registered) tp = 2;
     if (g.vat_category == "S" || g.vat_category == "SR") {
       const auto cota = rate_of(g);
       if (!cota || *cota == 0)
         throw AppError::validation(
             fmt::format(kBadSaleRate, g.first_document, g.partner_name, g.partner_cui, g.vat_rate));
       operation(g, "L", tp, *cota);
+    } else if (g.vat_category == "AE" && tp == 2) {
+      warn("D394_AE_NEINREGISTRAT",
+           fmt::format(kReverseToUnregistered, g.first_document, g.partner_name, g.partner_cui),
+           kDemotedHint);
+      operation(g, "LS", tp, 0);
     } else if (g.vat_category == "AE") {
       operation(g, "V", tp, 0);
     } else {
@@ -369,6 +380,9 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
   for (const auto& g : data.purchase_partners) {
     const int tp = classify_d394_partner(g.partner_cui);
     const bool taxable = (g.vat_category == "S" || g.vat_category == "SR") && tp == 1;
+    // A reverse charge from a supplier of another member state is an intra-EU acquisition:
+    // the D390 carries it, the domestic statement does not.
+    if (g.vat_category == "AE" && tp == 4) continue;
     const bool reverse = g.vat_category == "AE" && tp != 2;
     if (!taxable && !reverse) {
       warn("D394_EXCLUS",

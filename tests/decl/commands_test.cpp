@@ -122,6 +122,32 @@ TEST_F(DeclarationCommands, FiguresAndPreviewReadOnly) {
                                                    {"submission", submission()}});
   EXPECT_NE(xml.get<std::string>().find("R9_2=\"210\""), std::string::npos);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks"), 0);
+
+  // The rows the screen shows by number are the preview's, control sum included; a month
+  // without operations still has them, all zero (a nil return).
+  const auto value = [](const util::Json& figures, std::string_view name) {
+    for (const auto& r : figures["rows"])
+      if (r["name"] == name) return r["value"].get<std::int64_t>();
+    return std::int64_t{-1};
+  };
+  EXPECT_EQ(value(d, "R9_1"), 1000);
+  EXPECT_EQ(value(d, "R9_2"), 210);
+  EXPECT_EQ(value(d, "R17_2"), 210);
+  const std::string text = xml.get<std::string>();
+  const auto at = text.find("totalPlata_A=\"") + 14;
+  EXPECT_EQ(std::to_string(d["totalPlataA"].get<std::int64_t>()),
+            text.substr(at, text.find('"', at) - at));
+  const util::Json nil =
+      call("compute_d300",
+           {{"companyId", "c1"}, {"periodFrom", "2026-05-01"}, {"periodTo", "2026-05-31"}});
+  ASSERT_TRUE(nil["rows"].is_array());
+  for (const auto& r : nil["rows"]) EXPECT_EQ(r["value"], 0) << r.dump();
+  EXPECT_EQ(nil["totalPlataA"], 0);
+  // A period no form serves has no rows, and its figures still come.
+  EXPECT_TRUE(
+      call("compute_d300",
+           {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-17"}})["rows"]
+          .is_null());
   EXPECT_EQ(refusal("preview_d300_xml", {{"companyId", "c1"},
                                          {"periodFrom", "01.03.2026"},
                                          {"periodTo", "2026-03-31"},

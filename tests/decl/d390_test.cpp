@@ -69,6 +69,36 @@ class D390 : public CommandFixture {
   util::Json period(const std::string& from = "2026-05-01", const std::string& to = "2026-05-31") {
     return {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}};
   }
+
+  // Every statement goes through the authority's schema. The schema demands a call-off
+  // stock line, which only a month with such stock has: without one its complaint about
+  // the missing `cos` is the only one allowed.
+  static void expect_schema(const std::string& xml, bool call_off) {
+    const std::string errors = test::declaration_schema_errors("d390_12022021.xsd", xml);
+    if (call_off) {
+      EXPECT_EQ(errors, "") << xml;
+      return;
+    }
+    std::istringstream lines(errors);
+    std::string line;
+    int complaints = 0;
+    while (std::getline(lines, line)) {
+      if (line.find("fails to validate") != std::string::npos || line.empty()) continue;
+      ++complaints;
+      EXPECT_NE(line.find("Expected is ( {mfp:anaf:dgti:d390:declaratie:v3}cos )"),
+                std::string::npos)
+          << line;
+    }
+    EXPECT_EQ(complaints, 1) << errors;
+  }
+
+  std::string preview(util::Json args) {
+    const bool call_off = args.contains("submission") && args["submission"].is_object() &&
+                          args["submission"].contains("cos") && !args["submission"]["cos"].empty();
+    const std::string xml = call("preview_d390_xml", std::move(args)).get<std::string>();
+    expect_schema(xml, call_off);
+    return xml;
+  }
 };
 
 TEST_F(D390, GroupsByTypeCountryAndNumberAndNamesWhatItLeavesOut) {
@@ -137,6 +167,34 @@ TEST_F(D390, ForeignAmountsNeedTheirRateAndReversalsBeyondTheMonthAreNamed) {
             "selectată.");
 }
 
+TEST_F(D390, ReverseChargeWithAnEuPartnerIsAServiceAndADomesticOneIsNotReported) {
+  // A cloud service bought from an Irish supplier invoiced as reverse charge (AE), a
+  // domestic reverse charge from a Romanian supplier, a consultancy service sold to a
+  // French customer as AE and a domestic AE sale.
+  received("r1", "2026-05-03", "IE6388047V", "Cloud Ltd", "services", {});
+  db.exec(
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
+      "base_amount, vat_amount) VALUES ('r1a', 'r1', '0', 'AE', '2000', '0')");
+  received("r2", "2026-05-04", "RO16341004", "Furnizor SA", "goods", {});
+  db.exec(
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
+      "base_amount, vat_amount) VALUES ('r2a', 'r2', '0', 'AE', '3000', '0')");
+  issued("i1", "2026-05-10", "fr", "service", "700");
+  issued("i2", "2026-05-11", "ro", "goods", "900");
+  db.exec("UPDATE invoice_line_items SET vat_category = 'AE'");
+
+  const util::Json d = call("compute_d390", period());
+  std::string ops;
+  for (const auto& o : d["operations"])
+    ops += o["tip"].get<std::string>() + " " + o["tara"].get<std::string>() + " " +
+           o["codO"].get<std::string>() + " " + std::to_string(o["baza"].get<std::int64_t>()) +
+           "\n";
+  EXPECT_EQ(ops, "P FR 40303265045 700\nS IE 6388047V 2000\n");
+  EXPECT_EQ(d["dropped"], 0);  // the domestic reverse charges are no one's fault
+  const std::string xml = preview(period());
+  EXPECT_NE(xml.find("bazaP=\"700\" bazaS=\"2000\""), std::string::npos) << xml;
+}
+
 TEST_F(D390, RefusesPeriodsThatAreNoMonthOfTheForm) {
   const struct {
     const char* from;
@@ -159,10 +217,10 @@ TEST_F(D390, RefusesPeriodsThatAreNoMonthOfTheForm) {
   EXPECT_EQ(call("compute_d390", period("2025-05-15", "2025-05-31"))["luna"], 5);
 }
 
-TEST_F(D390, TheStatementPassesTheSchemaButForTheCallOffStockElement) {
+TEST_F(D390, TheStatementFollowsTheSchemaWithTheCallOffStockTheUserGives) {
   received("r1", "2026-05-03", "DE123456789", "Lieferant <AG>", "goods", {"1000"});
   issued("i1", "2026-05-10", "fr", "goods", "500");
-  const std::string xml = call("preview_d390_xml", period()).get<std::string>();
+  const std::string xml = preview(period());
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<declaratie390 xmlns=\"mfp:anaf:dgti:d390:declaratie:v3\" luna=\"5\" an=\"2026\" "
@@ -177,19 +235,55 @@ TEST_F(D390, TheStatementPassesTheSchemaButForTheCallOffStockElement) {
             "baza=\"500\"/>\n"
             "</declaratie390>");
 
-  // The published schema demands at least one call-off-stock line, which a month without
-  // such stock has none of: that is its only complaint, and with one line added it passes.
-  const std::string errors = test::declaration_schema_errors("d390_12022021.xsd", xml);
-  EXPECT_NE(errors.find("Expected is ( {mfp:anaf:dgti:d390:declaratie:v3}cos )"), std::string::npos)
-      << errors;
-  std::string with_cos = xml;
-  with_cos.insert(with_cos.find("  <operatie"), "  <cos tip=\"A\" tara_m1=\"DE\" cod_m1=\"1\"/>\n");
-  EXPECT_EQ(test::declaration_schema_errors("d390_12022021.xsd", with_cos), "");
+  expect_schema(xml, false);
+
+  // The month's call-off stock, typed by the user, goes before the operations.
+  util::Json with_cos = period();
+  with_cos["submission"] = {{"cos",
+                             {{{"tip", "A"}, {"taraM1", "DE"}, {"codM1", "811128135"}},
+                              {{"tip", "B"},
+                               {"taraM1", "DE"},
+                               {"codM1", "811128135"},
+                               {"motiv", 2},
+                               {"taraM2", "AT"},
+                               {"codM2", "U12345678"}}}}};
+  const std::string cos = preview(with_cos);
+  EXPECT_NE(cos.find("total_baza=\"1500\"/>\n"
+                     "  <cos tip=\"A\" tara_m1=\"DE\" cod_m1=\"811128135\"/>\n"
+                     "  <cos tip=\"B\" tara_m1=\"DE\" cod_m1=\"811128135\" motiv=\"2\" "
+                     "tara_m2=\"AT\" cod_m2=\"U12345678\"/>\n"
+                     "  <operatie tip=\"A\""),
+            std::string::npos)
+      << cos;
+  const struct {
+    util::Json line;
+    const char* expected;
+  } bad[] = {
+      {{{"tip", "C"}, {"taraM1", "DE"}, {"codM1", "1"}}, "rândul 1: tipul trebuie să fie A"},
+      {{{"tip", "A"}, {"taraM1", "RO"}, {"codM1", "1"}}, "„RO” nu este un cod de țară UE"},
+      {{{"tip", "A"}, {"taraM1", "DE"}, {"codM1", "DE-811128135"}}, "codul de TVA al clientului"},
+      {{{"tip", "B"}, {"taraM1", "DE"}, {"codM1", "1"}}, "înlocuirea clientului (tip B) cere"},
+      {{{"tip", "B"},
+        {"taraM1", "DE"},
+        {"codM1", "1"},
+        {"motiv", 4},
+        {"taraM2", "AT"},
+        {"codM2", "2"}},
+       "motivul înlocuirii trebuie să fie 1, 2 sau 3"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.expected);
+    util::Json args = period();
+    args["submission"] = {{"cos", util::Json::array({b.line})}};
+    const std::string r = refusal("preview_d390_xml", args);
+    EXPECT_EQ(r.rfind("Validation: ", 0), 0u) << r;
+    EXPECT_NE(r.find(b.expected), std::string::npos) << r;
+  }
 
   const util::Json typed = {{"numeDeclar", "   "}, {"prenumeDeclar", " Ana "}, {"dRec", true}};
   util::Json args = period();
   args["submission"] = typed;
-  const std::string rec = call("preview_d390_xml", args).get<std::string>();
+  const std::string rec = preview(args);
   EXPECT_NE(rec.find("d_rec=\"1\" nume_declar=\"Alfa &amp; Fiii SRL\" prenume_declar=\" Ana \""),
             std::string::npos);
   args["submission"] = {{"dRec", nullptr}};
@@ -216,7 +310,7 @@ TEST_F(D390, ExportWritesTheFileRecordsTheFilingAndLocksTheMonth) {
   std::ifstream in(dest);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), call("preview_d390_xml", args).get<std::string>());
+  EXPECT_EQ(text.str(), preview(args));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D390' AND period = "
                       "'2026-05' AND is_rectificative = 1"),
             1);

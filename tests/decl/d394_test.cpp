@@ -104,11 +104,11 @@ class D394 : public CommandFixture {
     db.exec(
         "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
         "('c1', ' ro14399840 ', 'Alfa & Fiii SRL', '', 'Cluj-Napoca', 'Cluj');"
-        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
-        "('k1', 'c1', 'customer', 'RO18547290', 'Client SRL'),"
-        "('k2', 'c1', 'customer', '18547290', 'Client SRL (vechi)'),"
-        "('bad', 'c1', 'customer', 'RO12345678', 'Cifră Greșită SRL'),"
-        "('pf', 'c1', 'customer', '', 'Ion Popescu')");
+        "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer) VALUES "
+        "('k1', 'c1', 'customer', 'RO18547290', 'Client SRL', 1),"
+        "('k2', 'c1', 'customer', '18547290', 'Client SRL (vechi)', 1),"
+        "('bad', 'c1', 'customer', 'RO12345678', 'Cifră Greșită SRL', 1),"
+        "('pf', 'c1', 'customer', '', 'Ion Popescu', 0)");
   }
 
   int number = 0;
@@ -390,6 +390,68 @@ TEST_F(D394, ExportWritesFilesAndLocksTheDeclaredQuarter) {
   EXPECT_NE(extract.str().find("<CUI>RO18547290</CUI>"), std::string::npos);
   EXPECT_NE(extract.str().find("<TotalBazaImpozabila>1000</TotalBazaImpozabila>"),
             std::string::npos);
+}
+
+TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
+  // A customer with a valid Romanian code but not registered for VAT (type 2); an advance
+  // of 5,000 + 1,050 cashed in February and settled by the March invoice of 8,000 + 1,680
+  // (3,000 + 630 left to declare); a domestic reverse-charge purchase of 3,000 at 0 %
+  // (630 self-assessed at 21 %); one posted Z report.
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer) VALUES "
+      "('nr', 'c1', 'customer', '24000008', 'Asociația Nouă', 0)");
+  issued("k1", "2026-02-10", {{"S", "21", "5000", "1050"}});
+  issued("k1", "2026-03-05", {{"S", "21", "8000", "1680"}});
+  issued("nr", "2026-03-06", {{"S", "21", "100", "21"}});
+  db.exec(
+      "UPDATE invoices SET invoice_kind = 'advance' WHERE id = 'i1';"
+      "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+      "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('s1', 'c1', 'i2', 'i1', '5000', '1050', '21')");
+  received("r1", "2026-03-10", "RO16341004", "AE", "0", "3000", "0");
+  // A service bought from an Irish supplier under reverse charge belongs to the D390.
+  received("r2", "2026-03-11", "IE6388047V", "AE", "0", "2000", "0");
+  db.exec(
+      "INSERT INTO fiscal_receipts (id, company_id, serie_casa, nr_z, report_date, nr_bonuri, "
+      "total, status) VALUES ('z1', 'c1', 'AB123', 7, '2026-03-31', 42, '1210.00', 'POSTED'),"
+      "('z2', 'c1', 'AB123', 8, '2026-03-30', 5, '121.00', 'DRAFT');"
+      "INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
+      "VALUES ('z1a', 'z1', 'S', '21', '1000.40', '210.08'), ('z2a', 'z2', 'S', '21', '100', "
+      "'21')");
+
+  const util::Json d =
+      call("compute_d394",
+           {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}});
+  EXPECT_EQ(d["cashRegister"], util::Json::parse(R"({"zReports": 1, "receipts": 42,
+            "rates": [{"cota": 21, "baza": 1000, "tva": 210}]})"));
+  ASSERT_EQ(d["purchasePartners"].size(), 2u);
+  EXPECT_EQ(d["purchasePartners"][0]["partnerCui"], "RO16341004");
+  EXPECT_EQ(d["purchasePartners"][0]["vatRate"], "21");
+  EXPECT_EQ(d["purchasePartners"][0]["vat"], "630");
+
+  const std::string text = xml(args("2026-03-01", "2026-03-31"));
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
+  const std::string expected[] = {
+      "<op1 tip=\"L\" tip_partener=\"1\" cota=\"21\" cuiP=\"18547290\" denP=\"Client SRL\" "
+      "nrFact=\"1\" baza=\"3000\" tva=\"630\"/>",
+      "<op1 tip=\"L\" tip_partener=\"2\" cota=\"21\" cuiP=\"24000008\"",
+      "<op1 tip=\"C\" tip_partener=\"1\" cota=\"21\" cuiP=\"16341004\" denP=\"Furnizor SA\" "
+      "nrFact=\"1\" baza=\"3000\" tva=\"630\">",
+      "<op11 nrFactPR=\"1\" codPR=\"22\" bazaPR=\"3000\" tvaPR=\"630\"/>",
+      "nrCui1=\"2\" nrCui2=\"1\"",
+  };
+  for (const auto& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+
+  // A reverse charge invoiced to a customer not registered for VAT cannot be declared as
+  // such: it goes out without VAT and the user is told.
+  issued("nr", "2026-03-07", {{"AE", "0", "400", "0"}});
+  const util::Json p = preview(args("2026-03-01", "2026-03-31"));
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, p["xml"].get<std::string>()), "");
+  EXPECT_NE(p["xml"].get<std::string>().find("<op1 tip=\"LS\" tip_partener=\"2\""),
+            std::string::npos);
+  EXPECT_NE(p["warnings"].dump().find("D394_AE_NEINREGISTRAT"), std::string::npos);
+  EXPECT_EQ(p["xml"].get<std::string>().find("6388047V"), std::string::npos);
+  EXPECT_EQ(p["warnings"].dump().find("6388047V"), std::string::npos);
 }
 
 TEST_F(D394, FiguresGroupAndCountAsTheScreenShowsThem) {

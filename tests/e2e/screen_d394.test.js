@@ -12,7 +12,7 @@ import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithComp
 test("D394 view: compute March, dialog, quarterly export validated, filing listed", async () => {
   const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: fakeDukKit(["D394"]) });
   const contact = (input) => invoke(page, "create_contact", { input: { companyId, contactType: "CUSTOMER", ...input } });
-  const alfa = await contact({ legalName: "Client Alfa SRL", cui: "RO14399840", country: "RO" });
+  const alfa = await contact({ legalName: "Client Alfa SRL", cui: "RO14399840", country: "RO", vatPayer: true });
   const kunde = await contact({ legalName: "Kunde GmbH", cui: "DE811128135", country: "DE" });
   for (const [contactId, line] of [
     [alfa.id, { unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
@@ -43,7 +43,7 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
     await reports.getByRole("tab", { name: "D394", exact: true }).click();
     const v = reports.getByTestId("view-d394");
     const sales = v.getByTestId("d394-sales");
-    await expectText(sales, /RO14399840\s*Client Alfa SRL\s*S\s*1\s*1\.000,00\s*210,00/);
+    await expectText(sales, /RO14399840\s*Client Alfa SRL\s*S\s*21%\s*1\s*1\.000,00\s*210,00/);
     // The intra-EU supply is shown to reconcile with the journal, marked as not declared.
     await expectText(sales.locator("tr", { hasText: "Kunde GmbH" }), /nedeclarat în D394/);
     await expectText(v.getByTestId("d394-sales-total"), /TOTAL:\s*2 facturi/);

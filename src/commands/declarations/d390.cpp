@@ -18,7 +18,8 @@ TOVANEL_JSON_RECORD(D390Data, luna, an, operations, dropped, excluded)
 }  // namespace tovanel::db::decl
 
 namespace tovanel::decl {
-TOVANEL_JSON_RECORD(D390Submission, nume_declar, prenume_declar, functie_declar, d_rec)
+TOVANEL_JSON_RECORD(D390CallOff, tip, tara_m1, cod_m1, motiv, tara_m2, cod_m2)
+TOVANEL_JSON_RECORD(D390Submission, nume_declar, prenume_declar, functie_declar, d_rec, cos)
 }  // namespace tovanel::decl
 
 namespace tovanel {
@@ -34,6 +35,7 @@ struct D390SubmissionArg {
   std::optional<std::string> prenume_declar;
   std::optional<std::string> functie_declar;
   std::optional<bool> d_rec;
+  std::optional<std::vector<decl::D390CallOff>> cos;
 };
 
 void to_json(util::Json& out, const D390SubmissionArg& s) {
@@ -42,6 +44,7 @@ void to_json(util::Json& out, const D390SubmissionArg& s) {
   if (s.prenume_declar) out["prenumeDeclar"] = *s.prenume_declar;
   if (s.functie_declar) out["functieDeclar"] = *s.functie_declar;
   if (s.d_rec) out["dRec"] = *s.d_rec;
+  if (s.cos) out["cos"] = *s.cos;
 }
 
 void from_json(const util::Json& value, D390SubmissionArg& out) {
@@ -62,6 +65,7 @@ void from_json(const util::Json& value, D390SubmissionArg& out) {
   read("prenumeDeclar", out.prenume_declar);
   read("functieDeclar", out.functie_declar);
   read("dRec", out.d_rec);
+  read("cos", out.cos);
 }
 
 struct D390PeriodArgs {
@@ -95,6 +99,8 @@ decl::D390Submission declarations_d390_header(const std::optional<D390Submission
   out.prenume_declar = s->prenume_declar.value_or("");
   out.functie_declar = s->functie_declar.value_or("");
   out.d_rec = s->d_rec.value_or(false);
+  out.cos = s->cos.value_or(std::vector<decl::D390CallOff>{});
+  decl::check_d390_call_off(out.cos);
   return out;
 }
 

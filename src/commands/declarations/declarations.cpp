@@ -265,8 +265,38 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
   return a.dest_path;
 }
 
-db::decl::D300Data compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
-  return db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+// The period's figures and, for the screen that shows the return row by row, its rows as
+// a return without typed corrections writes them: each row field in the form's order with
+// its value (0 where the return leaves it out), and the control sum. `rows` is null when
+// the period has no form or no period type fits it.
+util::Json compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
+  const db::decl::D300Data data =
+      db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  util::Json out = data;
+  out["rows"] = nullptr;
+  out["totalPlataA"] = nullptr;
+  std::optional<std::string> tip;
+  for (const char* t : {"L", "T", "S", "A"})
+    if (!tip && decl::period_months_of_type(t, a.period_from, a.period_to)) tip = t;
+  if (!tip) return out;
+  try {
+    decl::lookup_form_version(decl::DeclKind::D300, period_date(a.period_from));
+    decl::D300Submission submission;
+    submission.tip_decont = *tip;
+    const std::int64_t capital = db::sum_capital_good_adjustments(
+        state.pool(), a.company_id, declarations_month_of(a.period_from),
+        declarations_month_of(a.period_to));
+    const decl::D300Rows rows = decl::compute_d300_rows(
+        data, submission, d300_company(state, a.company_id), a.period_from, capital);
+    util::Json list = util::Json::array();
+    for (const auto& [name, value] : rows.rows)
+      list.push_back(util::Json{{"name", name}, {"value", value}});
+    out["rows"] = std::move(list);
+    out["totalPlataA"] = rows.total_plata_a;
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::Validation) throw;
+  }
+  return out;
 }
 
 std::string preview_d300_xml(const AppState& state, const PreviewD300Args& a) {

@@ -38,17 +38,17 @@ constexpr std::string_view kD390DataNegative =
 constexpr const char* kD390DataAcquisitions =
     "SELECT ri.id AS inv_id, ri.issuer_cui, ri.issuer_name, COALESCE(ri.intra_eu_kind,'goods') "
     "AS kind, vl.base_amount, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
-    "COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id) FROM "
+    "COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id), vl.vat_category FROM "
     "received_invoice_vat_lines vl JOIN received_invoices ri ON ri.id = vl.received_invoice_id "
     "WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != "
-    "'REJECTED' AND vl.vat_category = 'K'";
+    "'REJECTED' AND vl.vat_category IN ('K','AE')";
 constexpr const char* kSupplies =
     "SELECT i.id AS inv_id, c.cui AS partner_cui, c.legal_name AS partner_name, "
     "COALESCE(l.revenue_kind,'goods') AS kind, l.subtotal_amount, COALESCE(i.currency,'RON') AS "
-    "currency, i.exchange_rate, i.full_number FROM invoice_line_items l JOIN invoices i ON i.id "
-    "= l.invoice_id LEFT JOIN contacts c ON c.id = i.contact_id WHERE i.company_id = ?1 AND "
-    "i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND "
-    "l.vat_category = 'K'";
+    "currency, i.exchange_rate, i.full_number, l.vat_category FROM invoice_line_items l JOIN "
+    "invoices i ON i.id = l.invoice_id LEFT JOIN contacts c ON c.id = i.contact_id WHERE "
+    "i.company_id = ?1 AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND "
+    "i.issue_date <= ?3 AND l.vat_category IN ('K','AE')";
 
 constexpr std::array<std::string_view, 26> kEuCountries = {
     "AT", "BE", "BG", "HR", "CY", "CZ", "DK", "EE", "FI", "FR", "DE", "EL", "HU",
@@ -159,6 +159,14 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
       };
       const bool has_code = !st.is_null(1);
       const std::string code = has_code ? st.text(1) : std::string();
+      if ((received || has_code) && last_code != code) {
+        partner = d390_partner(code);
+        last_code = code;
+      }
+      const bool placed = (received || has_code) && partner;
+      // A reverse charge with a partner of no EU code is a domestic one (art. 331): it
+      // belongs to the D300 and D394, not here, and is nothing the user must correct.
+      if (!placed && st.text(8) == "AE") continue;
       const std::string name = st.is_null(2) ? std::string() : st.text(2);
       const std::string kind = util::trim(st.text(3));
       const std::string currency = st.text(5);
@@ -167,15 +175,9 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
         amount = vat::declared_lei(amount, currency, gl::usable_rate(st, 6), label());
       const std::string tip =
           received ? (kind == "services" ? "S" : "A") : (kind == "service" ? "P" : "L");
-      if (received || has_code) {
-        if (last_code != code) {
-          partner = d390_partner(code);
-          last_code = code;
-        }
-        if (partner) {
-          add_d390_operation(groups, tip, *partner, name, amount);
-          continue;
-        }
+      if (placed) {
+        add_d390_operation(groups, tip, *partner, name, amount);
+        continue;
       }
       refuse(id, label, tip, code, name);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The month's intra-EU operations for the recapitulative statement: acquisitions from
-// received invoices and supplies from issued ones, both of category "K", grouped by type,
+// received invoices and supplies from issued ones, of category "K" or, with a partner of an
+// EU code, of category "AE" (services taxed where the customer is), grouped by type,
 // partner country and partner number. Read-only.
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "db/gl/amounts.hpp"
 #include "db/vat/declared_amounts.hpp"
 #include "db/vat/period_totals.hpp"
+#include "db/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -25,9 +26,18 @@ constexpr const char* kD394DataSales =
     "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
     "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, l.vat_category, "
     "l.vat_rate, l.subtotal_amount AS line_base, l.vat_amount AS line_vat, l.art331_code, "
-    "i.full_number FROM invoices i JOIN contacts c ON c.id = i.contact_id JOIN "
+    "i.full_number, c.vat_payer FROM invoices i JOIN contacts c ON c.id = i.contact_id JOIN "
     "invoice_line_items l ON l.invoice_id = i.id WHERE i.status IN ('VALIDATED', 'STORNED') AND "
     "i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = ?3";
+constexpr const char* kSettledAdvances =
+    "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
+    "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, COALESCE((SELECT "
+    "a.vat_category FROM invoice_line_items a WHERE a.invoice_id = s.advance_invoice_id ORDER BY "
+    "a.position LIMIT 1), 'S'), s.advance_vat_rate, s.advance_base, s.advance_vat, NULL, "
+    "i.full_number, c.vat_payer FROM advance_invoice_settlements s JOIN invoices i ON i.id = "
+    "s.final_invoice_id JOIN contacts c ON c.id = i.contact_id WHERE i.status IN ('VALIDATED', "
+    "'STORNED') AND i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = ?3 AND "
+    "s.company_id = ?3";
 constexpr const char* kSeries =
     "SELECT series, MIN(number), MAX(number) FROM invoices WHERE company_id = ?1 AND status IN "
     "('VALIDATED', 'STORNED') AND issue_date >= ?2 AND issue_date <= ?3 GROUP BY series ORDER "
@@ -43,6 +53,13 @@ constexpr const char* kD394DataPurchases =
     "ri.issue_date FROM received_invoices ri JOIN received_invoice_vat_lines vl ON "
     "vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
+constexpr const char* kZReports =
+    "SELECT COUNT(*), COALESCE(SUM(nr_bonuri), 0) FROM fiscal_receipts WHERE company_id = ?1 AND "
+    "report_date >= ?2 AND report_date <= ?3 AND status = 'POSTED'";
+constexpr const char* kZReportLines =
+    "SELECT l.rate, l.baza, l.tva FROM fiscal_receipt_vat_lines l JOIN fiscal_receipts r ON r.id "
+    "= l.receipt_id WHERE r.company_id = ?1 AND r.report_date >= ?2 AND r.report_date <= ?3 AND "
+    "r.status = 'POSTED'";
 constexpr const char* kCashVatSuppliers =
     "SELECT cui FROM contacts WHERE company_id = ?1 AND cash_vat = 1 AND cui IS NOT NULL";
 
@@ -96,6 +113,7 @@ Decimal column_money(const Statement& st, int column, const Label& label) {
 struct Line {
   std::string cui, name, invoice, category, rate, art_key, document;
   std::optional<std::string> art331;
+  std::optional<bool> vat_registered;
   bool cash_vat = false;
   Decimal base, vat;
 };
@@ -132,6 +150,7 @@ void d394_data_add(D394DataGroupMap& map, CuiCache& cuis, Line&& line, const Fir
     g.row.vat_category = std::get<1>(key);
     g.row.vat_rate = std::get<2>(key);
     g.row.art331_code = line.art331;
+    g.row.vat_registered = line.vat_registered;
     g.row.cash_vat = line.cash_vat;
     g.row.first_document = line.document;
   }
@@ -209,9 +228,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
 
   CuiCache cuis;
   D394DataGroupMap sales;
-  {
+  const auto read_sales = [&](const char* sql, bool deduction) {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kD394DataSales);
+    auto st = conn->prepare(sql);
     st.bind(1, from).bind(2, to).bind(3, company_id);
     while (st.step()) {
       Line line;
@@ -224,18 +243,27 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       line.rate = d394_data_whole_percent(column_money(st, 6, label));
       line.base = column_money(st, 7, label);
       line.vat = column_money(st, 8, label);
+      if (deduction) {
+        line.base = -line.base;
+        line.vat = -line.vat;
+      }
       if (!gl::is_lei(currency)) {
         line.base = vat::declared_lei(line.base, currency, fx, label());
         line.vat = vat::declared_lei(line.vat, currency, fx, label());
       }
       if (!st.is_null(9)) line.art331 = st.text(9);
       if (line.category == "AE" && line.art331) line.art_key = *line.art331;
+      line.vat_registered = !st.is_null(11) && st.int64(11) != 0;
       d394_data_add(sales, cuis, std::move(line), [&](Line& l) {
         l.name = st.text(1);
         l.document = label();
       });
     }
-  }
+  };
+  read_sales(kD394DataSales, false);
+  // The advance's VAT was declared when it was cashed: a final invoice that settles it
+  // declares only what is left.
+  read_sales(kSettledAdvances, true);
   settle_invoices(sales);
   std::unordered_set<std::string_view> all, declared;
   for (const auto& [key, g] : sales) {
@@ -295,12 +323,23 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       line.invoice = st.text(0);
       line.cui = st.text(1);
       line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = d394_data_whole_percent(column_money(st, 6, label));
+      const Decimal rate = column_money(st, 6, label);
+      line.rate = d394_data_whole_percent(rate);
       line.base = column_money(st, 7, label);
       line.vat = column_money(st, 8, label);
       if (!gl::is_lei(currency)) {
         line.base = vat::declared_lei(line.base, currency, fx, label());
         line.vat = vat::declared_lei(line.vat, currency, fx, label());
+      }
+      // A domestic reverse charge carries no VAT from the supplier: the buyer's own,
+      // at the rate of the invoice's date, is what the statement declares.
+      if (line.category == "AE") {
+        const Decimal percent = rate > 0 && rate < 1 ? rate * 100 : rate;
+        if (auto own =
+                vat::self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {
+          line.vat = own->vat;
+          line.rate = d394_data_whole_percent(own->rate);
+        }
       }
       if (line.category == "S" || line.category == "SR") {
         line.cash_vat = in_window(st.text(10)) || cash_suppliers.count(cuis(line.cui)) > 0;
@@ -317,6 +356,32 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   data.purchase_partners = d394_data_output(purchases, pbase, pvat);
   data.total_purchase_base = d394_data_text2(pbase);
   data.total_purchase_vat = d394_data_text2(pvat);
+
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kZReports);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    if (st.step()) {
+      data.cash_register.z_reports = st.int64(0);
+      data.cash_register.receipts = st.int64(1);
+    }
+    std::map<std::int64_t, std::pair<Decimal, Decimal>> by_rate;
+    auto lines = conn->prepare(kZReportLines);
+    lines.bind(1, company_id).bind(2, from).bind(3, to);
+    const auto label = [] { return std::string("raportul Z"); };
+    while (lines.step()) {
+      const std::string rate = d394_data_whole_percent(column_money(lines, 0, label));
+      auto& sums = by_rate[std::stoll(rate)];
+      sums.first += column_money(lines, 1, label);
+      sums.second += column_money(lines, 2, label);
+    }
+    for (const auto& [cota, sums] : by_rate) {
+      const auto lei = [](const Decimal& d) {
+        return d.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
+      };
+      data.cash_register.rates.push_back({cota, lei(sums.first), lei(sums.second)});
+    }
+  }
   return data;
 }
 

@@ -2,7 +2,8 @@
 // The domestic sales and purchases of a period for the informative statement D394: issued
 // invoice lines grouped by customer, VAT category, rate and (reverse charge only) art. 331
 // code; received VAT lines grouped by supplier, category, rate and whether cash VAT
-// defers their deduction. Partners are grouped on their code without the RO prefix, so
+// defers their deduction; a domestic reverse-charge purchase carries the VAT the buyer
+// self-assesses. Partners are grouped on their code without the RO prefix, so
 // one partner stored as RO123 and 123 is one group. Read-only.
 // Errors: NotFound (no company), Validation (an amount or rate that is no number, a
 // foreign-currency document without a usable rate, each naming the document), Database.
@@ -26,6 +27,8 @@ struct D394PartnerGroup {
   std::string base;  // lei, rounded to 2 places
   std::string vat;
   std::optional<std::string> art331_code;  // sales only
+  // Sales: the customer's contact is registered for VAT. Purchases: not known (null).
+  std::optional<bool> vat_registered;
   // Purchases: the supplier applies cash VAT or the company was in its cash-VAT window on
   // the invoice's date, so the VAT is deductible only when paid.
   bool cash_vat = false;
@@ -38,6 +41,19 @@ struct D394InvoiceSeries {
   std::string series;
   std::int64_t first = 0;
   std::int64_t last = 0;
+};
+
+// The period's posted Z reports, which the statement's cash-register receipts (I1) come
+// from: how many, their fiscal receipts, and base and VAT per rate in whole lei.
+struct D394CashRegisterRate {
+  std::int64_t cota = 0;
+  std::int64_t baza = 0;
+  std::int64_t tva = 0;
+};
+struct D394CashRegister {
+  std::int64_t z_reports = 0;
+  std::int64_t receipts = 0;
+  std::vector<D394CashRegisterRate> rates;  // by rate
 };
 
 struct D394Data {
@@ -55,6 +71,7 @@ struct D394Data {
   std::int64_t purchase_invoice_count = 0;
   std::int64_t purchase_unparsed_count = 0;
   std::vector<D394InvoiceSeries> invoice_series;
+  D394CashRegister cash_register;
 };
 
 // `from` and `to` are compared as text with the stored issue dates, both inclusive.

@@ -9,6 +9,7 @@ import { copyText, failureText } from "./files";
 import type { XmlPayload } from "./store";
 import { ViewerFrame } from "./ViewerFrame";
 import { withXmlExtension } from "./viewerRules";
+import { type DeclarationView, declarationView } from "./declarationDocument";
 import { descriptionFor, type InvoiceSummary, invoiceSummary, parseXml, type TreeBlock, treeOf } from "./xmlDocument";
 
 interface DukIssue {
@@ -33,7 +34,9 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
     if (!doc) return null;
     const key = descriptionFor(doc, payload.docKey, payload.declKind);
     const summary = key === "INVOICE" ? invoiceSummary(doc) : null;
-    return summary ? { summary } : { tree: treeOf(doc.documentElement) };
+    if (summary) return { summary };
+    const declaration = declarationView(doc, payload.docKey ?? payload.declKind);
+    return declaration ? { declaration } : { tree: treeOf(doc.documentElement) };
   }, [payload]);
 
   const copy = async () => {
@@ -101,6 +104,8 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
           <p className="viewer-note error">{t("viewers.xml.unreadable")}</p>
         ) : view.summary ? (
           <Summary s={view.summary} />
+        ) : view.declaration ? (
+          <Declaration d={view.declaration} />
         ) : (
           <Block block={view.tree!} depth={0} />
         )}
@@ -240,6 +245,50 @@ function Summary({ s }: { s: InvoiceSummary }) {
           ))}
         </>
       ) : null}
+    </article>
+  );
+}
+
+function Declaration({ d }: { d: DeclarationView }) {
+  return (
+    <article className="xml-declaration" data-testid="declaration-view">
+      <h2>{d.title}</h2>
+      {d.sections.map((s, i) => (
+        <section key={i} className="xml-group" data-section={s.title}>
+          <h3>{s.title}</h3>
+          {s.kind === "kv" ? (
+            <table className="xml-kv">
+              <tbody>
+                {s.rows.map(([k, v], j) => (
+                  <tr key={j}>
+                    <th>{k}</th>
+                    <td>{v}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          ) : (
+            <table className="xml-table">
+              <thead>
+                <tr>
+                  {s.columns.map((c, j) => (
+                    <th key={j}>{c}</th>
+                  ))}
+                </tr>
+              </thead>
+              <tbody>
+                {s.rows.map((r, j) => (
+                  <tr key={j}>
+                    {r.map((v, n) => (
+                      <td key={n}>{v}</td>
+                    ))}
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </section>
+      ))}
     </article>
   );
 }

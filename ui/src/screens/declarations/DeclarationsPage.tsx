@@ -18,6 +18,7 @@ import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { d300Rows } from "../../lib/d300Rows";
 import { ExportDialog } from "./ExportDialog";
 import { IssuesList } from "./IssuesList";
 import { MonthPicker } from "../../components/MonthPicker";
@@ -124,7 +125,8 @@ function Desk({ companyId }: { companyId: string }) {
       setResult(r);
       setManual(r.totalDeductibleVat);
       setOverrides(computedOverrides(r));
-      if (r.invoiceCount === 0) toast.info(t("declarations.d300.noData"));
+      if (r.invoiceCount === 0 && r.purchaseInvoiceCount === 0) toast.info(t("declarations.d300.nilReturn"));
+      else if (r.invoiceCount === 0) toast.info(t("declarations.d300.noData"));
       if (all) {
         await intrastat.refetch();
       }
@@ -136,7 +138,9 @@ function Desk({ companyId }: { companyId: string }) {
   };
 
   const hasData = result !== null && (result.invoiceCount > 0 || result.purchaseInvoiceCount > 0);
-  const canOfficial = hasData && company.data !== undefined;
+  // A VAT payer files a return for a month without operations too: a nil one.
+  const nil = result !== null && !hasData;
+  const canOfficial = result !== null && company.data !== undefined;
 
   const extract = async () => {
     if (!hasData) {
@@ -259,6 +263,7 @@ function Desk({ companyId }: { companyId: string }) {
           preflight={preflight}
           busy={busy}
           hasData={hasData}
+          nil={nil}
           canOfficial={canOfficial}
           onCompute={() => void compute(false)}
           onExtract={() => void extract()}
@@ -444,6 +449,7 @@ function Desk({ companyId }: { companyId: string }) {
       {dialogOpen && company.data ? (
         <ExportDialog
           company={company.data}
+          filings={filings.data}
           initial={typedHeader}
           year={year}
           month={month}
@@ -528,6 +534,7 @@ function D300Card({
   preflight,
   busy,
   hasData,
+  nil,
   canOfficial,
   onCompute,
   onExtract,
@@ -541,6 +548,7 @@ function D300Card({
   preflight: { data?: ValidationIssue[]; isError: boolean; error: unknown; refetch: () => unknown };
   busy: string | null;
   hasData: boolean;
+  nil: boolean;
   canOfficial: boolean;
   onCompute: () => void;
   onExtract: () => void;
@@ -609,6 +617,11 @@ function D300Card({
           {t("declarations.d300.official")}
         </button>
       </div>
+      {nil ? (
+        <p className="muted small" data-testid="d300-nil">
+          {t("declarations.d300.nilNote")}
+        </p>
+      ) : null}
     </section>
   );
 }
@@ -653,6 +666,44 @@ function WholeField({ label, value, onChange }: { label: string; value: string; 
   );
 }
 
+/** The return as the form has it: each row by its number and name, base and VAT. */
+function ReturnRows({ fields }: { fields: { name: string; value: number }[] }) {
+  const { t } = useTranslation();
+  const rows = d300Rows(fields);
+  const whole = (v: number | null) => (v === null ? "—" : formatDec({ digits: BigInt(v), scale: 0 }, 0));
+  return (
+    <>
+      <h3>{t("declarations.detail.rowsTitle")}</h3>
+      {rows.length === 0 ? (
+        <p className="muted">{t("declarations.detail.rowsNil")}</p>
+      ) : (
+        <table className="table" data-testid="d300-rows">
+          <thead>
+            <tr>
+              <th>{t("declarations.detail.row")}</th>
+              <th>{t("declarations.detail.rowLabel")}</th>
+              <th className="num">{t("declarations.detail.base")}</th>
+              <th className="num">{t("declarations.detail.vat")}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((r) => (
+              <tr key={r.row} data-row={r.row}>
+                <td>
+                  <b>{t("declarations.detail.rowNumber", { row: r.row })}</b>
+                </td>
+                <td>{r.label}</td>
+                <td className="num">{whole(r.base)}</td>
+                <td className="num">{whole(r.vat)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+    </>
+  );
+}
+
 function D300Detail({
   label,
   result,
@@ -693,6 +744,7 @@ function D300Detail({
   return (
     <section className="card" data-testid="d300-detail">
       <h2>{t("declarations.detail.title", { period: label })}</h2>
+      {result?.rows ? <ReturnRows fields={result.rows} /> : null}
       <h3>{t("declarations.detail.collected")}</h3>
       {computing ? (
         <p className="muted">{t("declarations.detail.computing")}</p>

@@ -6,7 +6,16 @@ import { NumberInput } from "../../components/NumberInput";
 import { Modal } from "../../components/ui";
 import { formatDateShort } from "../../lib/format";
 import type { Company } from "../../lib/types";
-import { caenValid, type D300Header, declaredRange, defaultHeader, headerValid, type TipDecont } from "./rules";
+import { formatUnixDateTime } from "../../lib/format";
+import {
+  caenValid,
+  type D300Header,
+  declaredRange,
+  defaultHeader,
+  type Filing,
+  headerValid,
+  type TipDecont,
+} from "./rules";
 
 const FLAGS = [
   "depusReprezentant",
@@ -20,6 +29,7 @@ const FLAGS = [
 
 export function ExportDialog({
   company,
+  filings,
   initial,
   year,
   month,
@@ -29,6 +39,8 @@ export function ExportDialog({
   onExport,
 }: {
   company: Company;
+  /** The company's filings: an earlier D300 of the declared period is named before a new one. */
+  filings?: Filing[];
   initial: D300Header | null;
   year: number;
   month: number;
@@ -42,6 +54,9 @@ export function ExportDialog({
   const set = <K extends keyof D300Header>(key: K, value: D300Header[K]) => setH((old) => ({ ...old, [key]: value }));
   const range = declaredRange(h.tipDecont, year, month);
   const valid = headerValid(h);
+  const earlier = (filings ?? [])
+    .filter((f) => f.kind === "D300" && f.period === range.from.slice(0, 7))
+    .sort((a, b) => b.filedAt - a.filedAt);
   const text = (key: keyof D300Header, label: string, required = false, maxLength?: number) => (
     <label className="field">
       <span>
@@ -71,6 +86,17 @@ export function ExportDialog({
             })}
           </b>
         </p>
+        {earlier.length > 0 ? (
+          <div className="banner warn" data-testid="d300-earlier-filing">
+            {t("declarations.dialog.earlierFiling", {
+              count: earlier.length,
+              period: range.from.slice(0, 7),
+              date: formatUnixDateTime(earlier[0].filedAt),
+              status: earlier[0].anafStatus,
+            })}{" "}
+            {t("declarations.dialog.newFiling", { count: earlier.length + 1 })}
+          </div>
+        ) : null}
         <div className="form-grid">
           {text("numeDeclar", t("declarations.dialog.nume"), true)}
           {text("prenumeDeclar", t("declarations.dialog.prenume"), true)}

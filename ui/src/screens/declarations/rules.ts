@@ -40,6 +40,9 @@ export interface D300Result {
   regDedusaBaza: string;
   regDedusaTva: string;
   warnings?: string[];
+  /** The return's row fields in the form's order, as a return without corrections has them. */
+  rows?: { name: string; value: number }[] | null;
+  totalPlataA?: number | null;
 }
 
 export interface Filing {

@@ -371,7 +371,9 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                 {t("detail.storno")}
               </button>
             ) : null}
-            {inv.status === "VALIDATED" && inv.invoiceKind === "standard" && can("create_advance_settlement") ? (
+            {(inv.status === "DRAFT" || (inv.status === "VALIDATED" && !inv.anafUploadId)) &&
+            inv.invoiceKind === "standard" &&
+            can("create_advance_settlement") ? (
               <button className="btn" onClick={() => setDialog("advance")}>
                 {t("detail.advance")}
               </button>

@@ -46,6 +46,14 @@ interface D394Data {
   totalPurchaseVat: string;
   purchaseUnparsedCount: number;
   purchaseInvoiceCount: number;
+  cashRegister?: CashRegister;
+}
+
+/** The period's posted Z reports: the cash-register receipts (Î1) come from them. */
+interface CashRegister {
+  zReports: number;
+  receipts: number;
+  rates: { cota: number; baza: number; tva: number }[];
 }
 
 interface D394Preview {
@@ -74,7 +82,13 @@ export interface D394Header {
   grid: CashGrid;
 }
 
-function defaultHeader(c: Company): D394Header {
+function defaultHeader(c: Company, register?: CashRegister): D394Header {
+  const grid: CashGrid = {};
+  for (const r of register?.rates ?? []) {
+    if ((CASH_RATES as readonly number[]).includes(r.cota))
+      grid[r.cota] = { bazaI1: String(r.baza), tvaI1: String(r.tva) };
+  }
+  const withZ = (register?.zReports ?? 0) > 0;
   return {
     tipD394: "L",
     caen: "6201",
@@ -91,9 +105,9 @@ function defaultHeader(c: Company): D394Header {
     optiune: false,
     prsAfiliat: false,
     solicit: false,
-    cash: false,
-    nrBfI1: "0",
-    grid: {},
+    cash: withZ,
+    nrBfI1: withZ ? String(register?.receipts ?? 0) : "0",
+    grid,
   };
 }
 
@@ -129,6 +143,7 @@ function PartnerTable({ rows, cuiLabel, testId }: { rows: PartnerRow[]; cuiLabel
           <th>{cuiLabel}</th>
           <th>{t("reports.d394.name")}</th>
           <th>{t("reports.d394.type")}</th>
+          <th className="num">{t("reports.d394.rate")}</th>
           <th className="num">{t("reports.d394.invoices")}</th>
           <th className="num">{t("reports.d394.base")}</th>
           <th className="num">{t("reports.d394.vat")}</th>
@@ -149,6 +164,7 @@ function PartnerTable({ rows, cuiLabel, testId }: { rows: PartnerRow[]; cuiLabel
                   </span>
                 ) : null}
               </td>
+              <td className="num">{r.vatRate}%</td>
               <td className="num">{r.invoiceCount}</td>
               <td className="num">{formatDec(d394Totals.dec(r.base))}</td>
               <td className="num">{formatDec(d394Totals.dec(r.vat))}</td>
@@ -162,6 +178,7 @@ function PartnerTable({ rows, cuiLabel, testId }: { rows: PartnerRow[]; cuiLabel
 
 function D394Dialog({
   company,
+  register,
   initial,
   year,
   month,
@@ -171,6 +188,7 @@ function D394Dialog({
   onExport,
 }: {
   company: Company;
+  register?: CashRegister;
   initial: D394Header | null;
   year: number;
   month: number;
@@ -180,7 +198,7 @@ function D394Dialog({
   onExport: (h: D394Header) => void;
 }) {
   const { t } = useTranslation();
-  const [h, setH] = useState<D394Header>(() => initial ?? defaultHeader(company));
+  const [h, setH] = useState<D394Header>(() => initial ?? defaultHeader(company, register));
   const set = <K extends keyof D394Header>(key: K, value: D394Header[K]) => setH((o) => ({ ...o, [key]: value }));
   const range = declaredRange(h.tipD394, year, month);
   const valid = caenValid(h.caen) && h.denR.trim() !== "" && h.denIntocmit.trim() !== "";
@@ -414,7 +432,7 @@ export function D394View({ companyId, dateFrom, dateTo }: { companyId: string; d
     try {
       const r = (await api.d394.previewD394Xml(companyId, range.from, range.to, submissionOf(h))) as D394Preview;
       setIssues(r.warnings);
-      openXmlViewer({ xml: r.xml, name: `d394-${range.from}-${range.to}.xml`, declKind: "D394" });
+      openXmlViewer({ xml: r.xml, name: `d394-${range.from}-${range.to}.xml`, docKey: "D394", declKind: "D394" });
     } catch (err) {
       toast.fail(err, t("reports.d394.previewFailed"));
     } finally {
@@ -549,6 +567,7 @@ export function D394View({ companyId, dateFrom, dateTo }: { companyId: string; d
       {dialog && company.data ? (
         <D394Dialog
           company={company.data}
+          register={d?.cashRegister}
           initial={header}
           year={year}
           month={month}

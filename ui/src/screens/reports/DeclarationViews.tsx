@@ -203,9 +203,33 @@ interface D390Excluded {
 
 const D390_TYPES = ["L", "T", "A", "P", "S", "R"];
 
+/** A call-off-stock line of the statement, as the user types it. */
+interface CallOffLine {
+  tip: "A" | "B";
+  taraM1: string;
+  codM1: string;
+  motiv: string;
+  taraM2: string;
+  codM2: string;
+}
+
+const NEW_CALL_OFF: CallOffLine = { tip: "A", taraM1: "", codM1: "", motiv: "", taraM2: "", codM2: "" };
+
+function callOffOf(l: CallOffLine): Record<string, unknown> {
+  const code = (c: string) => c.toUpperCase().replace(/[^A-Z0-9]/g, "");
+  const out: Record<string, unknown> = { tip: l.tip, taraM1: l.taraM1.trim().toUpperCase(), codM1: code(l.codM1) };
+  if (l.tip === "B") {
+    out.motiv = Number.parseInt(l.motiv, 10) || 0;
+    out.taraM2 = l.taraM2.trim().toUpperCase();
+    out.codM2 = code(l.codM2);
+  }
+  return out;
+}
+
 export function D390View({ companyId, dateFrom, dateTo }: ViewProps) {
   const { t } = useTranslation();
   const [dRec, setDRec] = useState(false);
+  const [callOff, setCallOff] = useState<CallOffLine[]>([]);
   const [busy, setBusy] = useState<"export" | "preview" | null>(null);
   const q = useQuery<D390Data>({
     queryKey: ["reports", "d390", companyId, dateFrom, dateTo],
@@ -215,7 +239,9 @@ export function D390View({ companyId, dateFrom, dateTo }: ViewProps) {
   const ops = q.data?.operations ?? [];
   const checks = partnerChecks(ops);
   const name = `d390-${dateFrom}-${dateTo}.xml`;
-  const submission = { dRec: dRec ? 1 : 0 };
+  const submission = { dRec, cos: callOff.map(callOffOf) };
+  const editCallOff = (i: number, patch: Partial<CallOffLine>) =>
+    setCallOff((lines) => lines.map((l, n) => (n === i ? { ...l, ...patch } : l)));
 
   const exportXml = async () => {
     if (ops.length === 0) {
@@ -243,7 +269,7 @@ export function D390View({ companyId, dateFrom, dateTo }: ViewProps) {
     setBusy("preview");
     try {
       const xml = (await api.d390.previewD390Xml(companyId, dateFrom, dateTo, submission)) as string;
-      openXmlViewer({ xml, name });
+      openXmlViewer({ xml, name, docKey: "D390" });
     } catch (err) {
       toast.fail(err, t("reports.d390.previewFailed"));
     } finally {
@@ -371,6 +397,81 @@ export function D390View({ companyId, dateFrom, dateTo }: ViewProps) {
           </tfoot>
         </table>
       ) : null}
+      <section data-testid="d390-call-off">
+        <h3>{t("reports.d390.callOff.title")}</h3>
+        <p className="muted">{t("reports.d390.callOff.hint")}</p>
+        {callOff.length > 0 ? (
+          <table className="table">
+            <thead>
+              <tr>
+                <th>{t("reports.d390.callOff.tip")}</th>
+                <th>{t("reports.d390.country")}</th>
+                <th>{t("reports.d390.callOff.code")}</th>
+                <th>{t("reports.d390.callOff.reason")}</th>
+                <th>{t("reports.d390.callOff.newCountry")}</th>
+                <th>{t("reports.d390.callOff.newCode")}</th>
+                <th />
+              </tr>
+            </thead>
+            <tbody>
+              {callOff.map((l, i) => (
+                <tr key={i}>
+                  <td>
+                    <select
+                      value={l.tip}
+                      aria-label={t("reports.d390.callOff.tip")}
+                      onChange={(e) => editCallOff(i, { tip: e.target.value as "A" | "B" })}
+                    >
+                      <option value="A">{t("reports.d390.callOff.tipA")}</option>
+                      <option value="B">{t("reports.d390.callOff.tipB")}</option>
+                    </select>
+                  </td>
+                  <td>
+                    <input
+                      value={l.taraM1}
+                      maxLength={2}
+                      aria-label={t("reports.d390.country")}
+                      onChange={(e) => editCallOff(i, { taraM1: e.target.value })}
+                    />
+                  </td>
+                  <td>
+                    <input
+                      value={l.codM1}
+                      maxLength={14}
+                      aria-label={t("reports.d390.callOff.code")}
+                      onChange={(e) => editCallOff(i, { codM1: e.target.value })}
+                    />
+                  </td>
+                  {(["motiv", "taraM2", "codM2"] as const).map((k) => (
+                    <td key={k}>
+                      <input
+                        value={l[k]}
+                        disabled={l.tip !== "B"}
+                        maxLength={k === "motiv" ? 1 : k === "taraM2" ? 2 : 14}
+                        aria-label={t(
+                          `reports.d390.callOff.${k === "motiv" ? "reason" : k === "taraM2" ? "newCountry" : "newCode"}`,
+                        )}
+                        onChange={(e) => editCallOff(i, { [k]: e.target.value })}
+                      />
+                    </td>
+                  ))}
+                  <td>
+                    <button
+                      className="btn small"
+                      onClick={() => setCallOff((lines) => lines.filter((_, n) => n !== i))}
+                    >
+                      {t("reports.d390.callOff.remove")}
+                    </button>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        ) : null}
+        <button className="btn small" onClick={() => setCallOff((lines) => [...lines, { ...NEW_CALL_OFF }])}>
+          {t("reports.d390.callOff.add")}
+        </button>
+      </section>
     </section>
   );
 }
