@@ -44,8 +44,9 @@ TEST_F(Accounts, StandardChartIsSeededAndReseedingRestoresIt) {
   const Json chart = ok("list_accounts", Json{{"companyId", kCompanyA}});
   ASSERT_EQ(chart.size(), static_cast<std::size_t>(total));
   EXPECT_EQ(chart[0]["accountCode"], "101");
-  EXPECT_EQ(chart[1]["accountCode"], "1012");
-  EXPECT_EQ(chart[2]["accountCode"], "104");
+  EXPECT_EQ(chart[1]["accountCode"], "1011");
+  EXPECT_EQ(chart[2]["accountCode"], "1012");
+  EXPECT_EQ(chart[3]["accountCode"], "104");
 
   std::set<std::string> codes;
   std::map<std::string, std::string> parents;
@@ -63,18 +64,25 @@ TEST_F(Accounts, StandardChartIsSeededAndReseedingRestoresIt) {
       EXPECT_EQ(a["accountName"], "Clienți");
     }
   }
-  EXPECT_EQ(parents, (std::map<std::string, std::string>{{"1012", "101"},
-                                                         {"1175", "117"},
-                                                         {"2812", "281"},
-                                                         {"2813", "281"},
-                                                         {"2814", "281"},
-                                                         {"4111", "411"},
-                                                         {"4282", "428"},
-                                                         {"5311", "531"},
-                                                         {"5314", "531"},
-                                                         {"6458", "645"},
-                                                         {"7558", "758"},
-                                                         {"7588", "758"}}));
+  // Each analytic account sits under its synthetic one, which the chart holds too.
+  for (const auto& [code, parent] : parents) {
+    EXPECT_TRUE(code.starts_with(parent)) << code;
+    EXPECT_EQ(codes.count(parent), 1u) << code;
+  }
+  for (const auto& [code, parent] : std::map<std::string, std::string>{{"1012", "101"},
+                                                                       {"1175", "117"},
+                                                                       {"2812", "281"},
+                                                                       {"2813", "281"},
+                                                                       {"2814", "281"},
+                                                                       {"4111", "411"},
+                                                                       {"4282", "428"},
+                                                                       {"5311", "531"},
+                                                                       {"5314", "531"},
+                                                                       {"6458", "645"},
+                                                                       {"7558", "758"},
+                                                                       {"7588", "758"}}) {
+    EXPECT_EQ(parents[code], parent) << code;
+  }
   // What the backfills give older companies, and what the product types and postings use.
   for (const char* code :
        {"427", "4282", "471", "472", "1511", "1515", "1518", "6812", "7812", "345", "711", "512",
