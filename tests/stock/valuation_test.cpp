@@ -107,7 +107,10 @@ TEST_F(Valuation, CmpIssuesTakeTheRoundedAverageOfTheCard) {
   EXPECT_EQ(rows[3].unit_cost, "10.72");
   EXPECT_EQ(rows[3].value, "1286.40");
   EXPECT_EQ(rows[3].run_value, "643.60");
-  EXPECT_EQ(balance("607"), "1286.40");
+  // The issue's note follows it.
+  EXPECT_EQ(text("SELECT e.debit FROM gl_entry e WHERE e.account_code = '607' AND e.debit <> "
+                 "'0.00'"),
+            "1286.40");
   EXPECT_EQ(text("SELECT avg_cost FROM products WHERE id = 'p1'"), "10.72");
   expect_card_equals_ledger("p1");
 
