@@ -86,6 +86,10 @@ struct StandardAccount {
 // The built-in list, in insertion order: accounts of the national general chart.
 const std::vector<StandardAccount>& standard_accounts();
 
+// Every account code the program's own postings, closings, declarations and balance-sheet
+// rows post to or read, each of which the standard chart holds.
+const std::vector<std::string_view>& accounts_in_use();
+
 // Adds every standard account the chart lacks and answers the number added (0 when none
 // was missing); accounts already there keep their title and flags, except that a standard
 // account without class, or under a parent the chart does not hold, takes the standard

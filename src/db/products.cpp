@@ -50,6 +50,10 @@ constexpr const char* kDbProductsUpdate =
     "is_service = ?11, product_type = ?12, product_group_id = ?13, active = ?14, "
     "updated_at = ?15, stock_account = ?17 WHERE id = ?1 AND company_id = ?16";
 constexpr const char* kDbProductsDelete = "DELETE FROM products WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kDbProductsHasStock =
+    "SELECT 1 FROM stock_ledger WHERE company_id = ?2 AND product_id = ?1 LIMIT 1";
+constexpr std::string_view kDbProductsHasMovements =
+    "Produsul are mișcări de stoc și nu poate fi șters; dezactivați-l dacă nu îl mai folosiți.";
 
 constexpr const char* kMappingOne =
     "SELECT id, company_id, product_type, stock_account, expense_account, income_account, "
@@ -433,7 +437,14 @@ Product update_product(Pool& pool, const std::string& id, const std::string& com
 
 bool delete_product_row(Pool& pool, const std::string& id, const std::string& company_id) {
   auto conn = pool.acquire();
-  return conn->prepare(kDbProductsDelete).bind(1, id).bind(2, company_id).exec() > 0;
+  Transaction tx(*conn);
+  // Its stock card would go with it by cascade and leave the notes the card posted with no
+  // source: a product that has moved stays, and can be made inactive instead.
+  if (conn->prepare(kDbProductsHasStock).bind(1, id).bind(2, company_id).step())
+    throw AppError::validation(std::string(kDbProductsHasMovements));
+  const bool deleted = conn->prepare(kDbProductsDelete).bind(1, id).bind(2, company_id).exec() > 0;
+  tx.commit();
+  return deleted;
 }
 
 std::vector<ProductGroup> list_product_groups(Pool& pool, const std::string& company_id) {

@@ -50,7 +50,7 @@ constexpr const char* kLastRow =
     "WHERE company_id = ?1 AND product_id = ?2 AND gestiune_id = ?3 "
     "ORDER BY entry_date DESC, seq DESC, created_at DESC, rowid DESC LIMIT 1";
 constexpr const char* kLastReceiptCost =
-    "SELECT unit_cost FROM stock_ledger "
+    "SELECT unit_cost, run_qty, run_value FROM stock_ledger "
     "WHERE company_id = ?1 AND product_id = ?2 AND gestiune_id = ?3 AND direction = 'IN' "
     "ORDER BY entry_date DESC, seq DESC, created_at DESC, rowid DESC LIMIT 1";
 // Matches the partial index of open layers.
@@ -161,8 +161,18 @@ struct WalkState {
   Decimal run_qty;
   Decimal run_value;
   Decimal last_receipt_cost;
+  // CMP: the card's unit cost, set by each receipt that leaves stock on hand to the
+  // rounded running value / running quantity and kept by the issues.
+  Decimal average;
   std::deque<Layer> layers;
 };
+
+// The average a receipt leaving `run_qty` worth `run_value` sets; nothing while the card
+// stays empty or short (the earlier average stands).
+std::optional<Decimal> average_after_receipt(const Decimal& run_qty, const Decimal& run_value) {
+  if (run_qty <= Decimal()) return std::nullopt;
+  return stock_valuation_round2(run_value / run_qty);
+}
 
 struct StockValuationValued {
   Decimal unit_cost;
@@ -171,8 +181,9 @@ struct StockValuationValued {
 };
 
 // Values one row and advances the state. A receipt brings its own value; an issue takes
-// the average share (CMP) or slices of the layers, all that remains when it empties the
-// card, and prices a shortage at the latest receipt's cost.
+// its quantity at the card's average (CMP) or slices of the layers, all that remains when
+// it empties the card, and prices a shortage at the average (CMP) or the latest receipt's
+// cost.
 StockValuationValued walk_row(WalkState& s, Method method, bool receipt, const std::string& row_id,
                               const Decimal& qty, const Decimal& in_value, const Decimal& in_cost) {
   StockValuationValued out;
@@ -189,22 +200,27 @@ StockValuationValued walk_row(WalkState& s, Method method, bool receipt, const s
     s.run_qty += qty;
     s.run_value = s.run_value + in_value;
     s.last_receipt_cost = in_cost;
+    if (const auto avg = average_after_receipt(s.run_qty, s.run_value)) s.average = *avg;
     return out;
   }
   const Decimal zero;
+  const Decimal short_price = method == Method::Cmp ? s.average : s.last_receipt_cost;
+  bool at_average = false;
   if (before > zero && qty >= before) {
     const Decimal excess = qty - before;
     out.value = s.run_value;
     if (excess > zero) {
-      out.value += stock_valuation_round2(excess * s.last_receipt_cost);
+      out.value += stock_valuation_round2(excess * short_price);
       out.shortage = true;
     }
     s.layers.clear();
   } else if (before <= zero) {
-    out.value = stock_valuation_round2(qty * s.last_receipt_cost);
+    out.value = stock_valuation_round2(qty * short_price);
     out.shortage = true;
+    at_average = method == Method::Cmp;
   } else if (method == Method::Cmp) {
-    out.value = stock_valuation_round2(qty * s.run_value / before);
+    out.value = stock_valuation_round2(qty * s.average);
+    at_average = true;
   } else {
     Decimal left = qty;
     while (left > zero && !s.layers.empty()) {
@@ -225,7 +241,11 @@ StockValuationValued walk_row(WalkState& s, Method method, bool receipt, const s
   }
   s.run_qty -= qty;
   s.run_value -= out.value;
-  out.unit_cost = qty.is_zero() ? Decimal() : stock_valuation_round2(out.value / qty);
+  if (at_average) {
+    out.unit_cost = s.average;
+  } else {
+    out.unit_cost = qty.is_zero() ? Decimal() : stock_valuation_round2(out.value / qty);
+  }
   return out;
 }
 
@@ -276,25 +296,45 @@ void post_row(Connection& conn, std::string_view company_id, const ProductValuat
                       {std::string(company_id), id, date, pv.stock_account, value, receipt, skip});
 }
 
-// The product's totals over all its warehouses, from each card's last row.
+// The product's totals over all its warehouses, from each card's last row. Under CMP its
+// average cost is the cards' own averages (weighted by what each holds), the figure its
+// issues are valued at; otherwise value / quantity.
 void refresh_product_cache(Connection& conn, std::string_view company_id,
-                           std::string_view product_id) {
+                           std::string_view product_id, Method method) {
   std::vector<std::string> warehouses;
   {
     auto st = conn.cached(kWarehousesOfProduct);
     st.bind(1, company_id).bind(2, product_id);
     while (st.step()) warehouses.push_back(st.text(0));
   }
-  Decimal qty, value;
+  Decimal qty, value, weighted, held;
   for (const auto& g : warehouses) {
-    auto st = conn.cached(kLastRow);
-    st.bind(1, company_id).bind(2, product_id).bind(3, g);
-    if (st.step()) {
-      qty += stock_valuation_read_decimal(st.text(1));
-      value += stock_valuation_read_decimal(st.text(2));
+    Decimal card_qty, card_value;
+    {
+      auto st = conn.cached(kLastRow);
+      st.bind(1, company_id).bind(2, product_id).bind(3, g);
+      if (!st.step()) continue;
+      card_qty = stock_valuation_read_decimal(st.text(1));
+      card_value = stock_valuation_read_decimal(st.text(2));
     }
+    qty += card_qty;
+    value += card_value;
+    if (method != Method::Cmp || card_qty <= Decimal()) continue;
+    std::optional<Decimal> avg;
+    auto st = conn.cached(kLastReceiptCost);
+    st.bind(1, company_id).bind(2, product_id).bind(3, g);
+    if (st.step())
+      avg = average_after_receipt(stock_valuation_read_decimal(st.text(1)),
+                                  stock_valuation_read_decimal(st.text(2)));
+    weighted += card_qty * avg.value_or(card_value / card_qty);
+    held += card_qty;
   }
-  const Decimal avg = qty > Decimal() ? stock_valuation_round2(value / qty) : Decimal();
+  Decimal avg;
+  if (method == Method::Cmp) {
+    if (qty > Decimal() && held > Decimal()) avg = stock_valuation_round2(weighted / held);
+  } else if (qty > Decimal()) {
+    avg = stock_valuation_round2(value / qty);
+  }
   conn.cached(kUpdateProductCache)
       .bind(1, product_id)
       .bind(2, company_id)
@@ -393,7 +433,7 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
     if (repost && !is_new && r.inventory_session) counts_to_repost.insert(*r.inventory_session);
   }
   for (const auto& session : counts_to_repost) post_inventory_note(conn, company_id, session);
-  refresh_product_cache(conn, company_id, product_id);
+  refresh_product_cache(conn, company_id, product_id, pv.method);
   result.warning = warning_if(negative);
   return result;
 }
@@ -484,6 +524,22 @@ MovementResult record_movement(Connection& conn, const StockEntryInput& input, D
     }
   }
   const ProductValuation pv = product_valuation(conn, company, product);
+  if (tail) {
+    auto st = conn.cached(kLastReceiptCost);
+    st.bind(1, company).bind(2, product).bind(3, gest);
+    if (st.step()) {
+      tail->last_receipt_cost = stock_valuation_read_decimal(st.text(0));
+      // The average stands as the last receipt set it; one that left the card short set
+      // none, and only the walk knows the one before.
+      const auto avg = average_after_receipt(stock_valuation_read_decimal(st.text(1)),
+                                             stock_valuation_read_decimal(st.text(2)));
+      if (avg) {
+        tail->average = *avg;
+      } else if (pv.method == Method::Cmp) {
+        tail.reset();
+      }
+    }
+  }
   auto insert = [&](const StockValuationValued& v, const Decimal& rq, const Decimal& rv,
                     const Decimal& fr) {
     conn.cached(kStockValuationInsert)
@@ -517,11 +573,6 @@ MovementResult record_movement(Connection& conn, const StockEntryInput& input, D
   }
 
   WalkState& s = *tail;
-  {
-    auto st = conn.cached(kLastReceiptCost);
-    st.bind(1, company).bind(2, product).bind(3, gest);
-    if (st.step()) s.last_receipt_cost = stock_valuation_read_decimal(st.text(0));
-  }
   if (pv.method != Method::Cmp) {
     auto st = conn.cached(kOpenLayers);
     st.bind(1, company).bind(2, product).bind(3, gest);
@@ -551,7 +602,7 @@ MovementResult record_movement(Connection& conn, const StockEntryInput& input, D
   }
   post_row(conn, company, pv, result.row_id, input.entry_date, v.value, receipt,
            skips_posting(input.doc_type));
-  refresh_product_cache(conn, company, product);
+  refresh_product_cache(conn, company, product, pv.method);
   result.value = v.value;
   result.warning = warning_if(v.shortage || s.run_qty < Decimal());
   return result;

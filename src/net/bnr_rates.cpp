@@ -42,7 +42,8 @@ util::Decimal multiplier_of(const std::string& text, bool present) {
 }  // namespace
 
 std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::string_view currency,
-                                                 std::string_view date) {
+                                                 std::string_view date,
+                                                 std::string_view not_before) {
   // No network, no DTD, no entity substitution: nothing outside the file is read.
   xmlTextReaderPtr reader =
       xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
@@ -61,8 +62,8 @@ std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::stri
       std::string cube_date = bnr_rates_attribute(reader, "date", present);
       if (present) {
         in_day = true;
-        day = std::string_view(cube_date) <= date ? std::optional(std::move(cube_date))
-                                                  : std::nullopt;
+        const std::string_view d(cube_date);
+        day = d <= date && d >= not_before ? std::optional(std::move(cube_date)) : std::nullopt;
       }
       continue;
     }
@@ -103,6 +104,28 @@ std::optional<std::string> latest_bnr_publication_date(std::string_view xml) {
   xmlFreeTextReader(reader);
   return latest;
 }
+
+namespace {
+
+// Whether the document holds a publication dated from `from` to `to`.
+bool bnr_publishes_between(std::string_view xml, std::string_view from, std::string_view to) {
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (reader == nullptr) return false;
+  bool found = false;
+  while (!found && xmlTextReaderRead(reader) == 1) {
+    if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+    if (bnr_rates_text_of(xmlTextReaderConstLocalName(reader)) != "Cube") continue;
+    bool present = false;
+    const std::string date = bnr_rates_attribute(reader, "date", present);
+    found = present && std::string_view(date) >= from && std::string_view(date) <= to;
+  }
+  xmlFreeTextReader(reader);
+  return found;
+}
+
+}  // namespace
 
 // ---- download -----------------------------------------------------------------------------
 
@@ -320,6 +343,10 @@ constexpr std::string_view kBnrRatesRateNotFound = "Cursul BNR pentru {} la {} n
 constexpr std::string_view kNotPublished =
     "Cursul BNR pentru {} la {} nu a fost încă publicat — reevaluarea lunii se poate face după "
     "publicarea cursului zilei.";
+constexpr std::string_view kNoRateInMonth =
+    "Cursul BNR pentru {} nu a fost publicat în nicio zi bancară a lunii {} — reevaluarea de "
+    "sfârșit de lună folosește cursul ultimei zile bancare a lunii (OMFP 1802/2014, pct. 325), "
+    "nu cursul unei luni anterioare.";
 
 std::string joined_url(const std::string& base, const std::string& path) {
   std::string url = base;
@@ -341,7 +368,9 @@ bool bnr_rates_is_ron(std::string_view currency) {
 }
 
 // The rate from the daily file, else the archive; with `published`, a document whose latest
-// publication is older than the date means the day has not been published yet.
+// publication is older than the date means the day has not been published yet, and only
+// publications of the date's own month count (a month-end is never carried at an earlier
+// month's rate).
 util::Decimal lookup_rate(std::string_view currency, std::string_view date, bool published) {
   if (bnr_rates_is_ron(currency)) return util::Decimal(1);
   const net::BnrSettings settings = net::bnr_settings();
@@ -355,17 +384,29 @@ util::Decimal lookup_rate(std::string_view currency, std::string_view date, bool
     const auto latest = net::latest_bnr_publication_date(xml);
     return published && latest && std::string_view(*latest) < date;
   };
+  const std::string month_start =
+      published && date.size() >= 7 ? std::string(date.substr(0, 7)) + "-01" : std::string();
   if (daily) {
     if (unpublished(*daily))
       throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
-    if (auto rate = net::parse_bnr_rates_xml(*daily, currency, date)) return *rate;
+    if (auto rate = net::parse_bnr_rates_xml(*daily, currency, date, month_start)) return *rate;
   }
   const std::string year = bnr_rates_year_of(date);
   const std::string archive = net::fetch_bnr_xml(
       joined_url(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
   if (unpublished(archive))
     throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
-  if (auto rate = net::parse_bnr_rates_xml(archive, currency, date)) return *rate;
+  if (auto rate = net::parse_bnr_rates_xml(archive, currency, date, month_start)) return *rate;
+  if (published) {
+    const std::string month(date.substr(0, 7));
+    const std::string text = fmt::format(fmt::runtime(kNoRateInMonth), currency, month);
+    // A month the bank published nothing for ends the whole run; a currency it did not
+    // publish that month is refused for that currency alone.
+    if (!bnr_publishes_between(archive, month_start, date) &&
+        !(daily && bnr_publishes_between(*daily, month_start, date)))
+      throw BnrNotPublished(text);
+    throw AppError::validation(text);
+  }
   throw AppError::validation(fmt::format(fmt::runtime(kBnrRatesRateNotFound), currency, date));
 }
 

@@ -14,10 +14,12 @@
 namespace tovanel::net {
 
 // The rate of one unit of `currency` (ASCII case ignored) in the latest day dated on or
-// before `date` (dates compared as text), the Rate value divided by its multiplier and
-// rounded to 4 decimals. A malformed document yields what was found before the fault.
+// before `date` and not before `not_before` (dates compared as text), the Rate value divided
+// by its multiplier and rounded to 4 decimals. A malformed document yields what was found
+// before the fault.
 std::optional<util::Decimal> parse_bnr_rates_xml(std::string_view xml, std::string_view currency,
-                                                 std::string_view date);
+                                                 std::string_view date,
+                                                 std::string_view not_before = {});
 
 // The greatest publication date (Cube date) the document holds, read as parse_bnr_rates_xml
 // reads it; nothing for a document without one.
@@ -56,8 +58,10 @@ class BnrNotPublished : public AppError {
 // when neither has it; the archive's download failure (Other) as it is.
 util::Decimal fetch_bnr_rate_for_date(std::string_view currency, std::string_view date);
 
-// The same for a month's last bank day, refused with BnrNotPublished while the files hold
-// no publication of that day or later (an earlier day's rate would stand in for it).
+// The same for a month's last bank day, from the latest publication within that month (a
+// holiday falls back to the month's previous bank day). Refused with BnrNotPublished while
+// the files hold no publication of that day or later, or none at all in the month;
+// Validation naming the currency and the month when the month's publications lack it.
 util::Decimal fetch_month_end_rate(std::string_view currency, std::string_view date);
 
 }  // namespace tovanel::net

@@ -212,5 +212,42 @@ TEST_F(FxRevaluation, AMonthWithoutDifferencesOrRatesYetKeepsNoNote) {
       refusal("compute_fx_revaluation", {{"companyId", "c1"}, {"period", "2025/03"}}));
 }
 
+// A month is carried at its own last bank day's rate: a month the bank published nothing
+// for is refused by name, not revalued at the month before's rate; a currency missing from
+// the month's publications is refused for itself; a month ending on a weekend takes the
+// Friday's rate.
+TEST_F(FxRevaluation, TheMonthEndRateIsOneOfTheMonthsOwnPublications) {
+  rates.serve("/nbrfxrates.xml",
+              BnrRatesFake::file(R"(<Cube date="2025-06-02"><Rate currency="EUR">5.0500</Rate>)"
+                                 R"(<Rate currency="USD">4.2000</Rate></Cube>)"));
+  rates.serve("/files/xml/years/nbrfx2025.xml",
+              BnrRatesFake::file(R"(<Cube date="2025-02-28"><Rate currency="EUR">4.9700</Rate>)"
+                                 R"(<Rate currency="USD">4.5500</Rate></Cube>)"
+                                 R"(<Cube date="2025-04-30"><Rate currency="EUR">4.9750</Rate>)"
+                                 R"(</Cube>)"
+                                 R"(<Cube date="2025-05-30"><Rate currency="EUR">5.0100</Rate>)"
+                                 R"(<Rate currency="USD">4.3100</Rate></Cube>)"
+                                 R"(<Cube date="2025-06-02"><Rate currency="EUR">5.0500</Rate>)"
+                                 R"(<Rate currency="USD">4.2000</Rate></Cube>)"));
+  for (const auto& [period, currency] :
+       std::vector<std::pair<const char*, const char*>>{{"2025-03", "EUR"}, {"2025-04", "USD"}}) {
+    EXPECT_EQ(std::string("Validation: Date invalide: Cursul BNR pentru ") + currency +
+                  " nu a fost publicat în nicio zi bancară a lunii " + period +
+                  " — reevaluarea de sfârșit de lună folosește cursul ultimei zile bancare a "
+                  "lunii (OMFP 1802/2014, pct. 325), nu cursul unei luni anterioare.",
+              refusal("compute_fx_revaluation", {{"companyId", "c1"}, {"period", period}}))
+        << period;
+  }
+  EXPECT_EQ(0, count("SELECT COUNT(*) FROM fx_revaluation"));
+  EXPECT_EQ(0, count("SELECT COUNT(*) FROM gl_journal WHERE source_type = 'FX_REVAL'"));
+
+  // 31 May 2025 is a Saturday: Friday's rate, not Monday's.
+  EXPECT_EQ("2025-05-30", revalue("2025-05")["monthEndDate"]);
+  const auto rows = call("list_fx_revaluations", {{"companyId", "c1"}, {"period", "2025-05"}});
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("5.0100", rows[0]["monthEndRate"]);
+  EXPECT_EQ("4.3100", rows[1]["monthEndRate"]);
+}
+
 }  // namespace
 }  // namespace tovanel::testing

@@ -211,11 +211,20 @@ TEST_F(AssetLifecycle, FiscalScheduleDifferencesSumToZero) {
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(i + 1, rows[i]["year"]);
     EXPECT_EQ(fiscal[i], rows[i]["fiscalAmount"]);
-    EXPECT_EQ("2000", rows[i]["bookAmount"]);
+    EXPECT_EQ("2000.00", rows[i]["bookAmount"]);
     EXPECT_EQ(diff[i], rows[i]["tempDiff"]);
     sum += postings_dec(rows[i]["tempDiff"].get<std::string>().c_str());
   }
   EXPECT_EQ(Decimal(), sum);
+  // Every amount carries two decimals, the accelerated first year's half included.
+  auto fast = asset("MF4", "2131", "12000", 60, "liniara", "2025-01-10");
+  fast["fiscalMethod"] = "accelerata";
+  const auto accelerated =
+      call("get_asset_fiscal_schedule", {{"companyId", "c1"}, {"assetId", create(fast)}});
+  ASSERT_EQ(5u, accelerated.size());
+  EXPECT_EQ("6000.00", accelerated[0]["fiscalAmount"]);
+  EXPECT_EQ("2400.00", accelerated[0]["bookAmount"]);
+  EXPECT_EQ("3600.00", accelerated[0]["tempDiff"]);
   const std::string short_life =
       create(asset("MF2", "2131", "1000", 12, "degresiva", "2025-01-10"));
   EXPECT_EQ("Validation: Date invalide: Metoda degresivă nu se aplică pentru DNU < 2 ani.",

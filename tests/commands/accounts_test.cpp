@@ -44,8 +44,9 @@ TEST_F(Accounts, StandardChartIsSeededAndReseedingRestoresIt) {
   const Json chart = ok("list_accounts", Json{{"companyId", kCompanyA}});
   ASSERT_EQ(chart.size(), static_cast<std::size_t>(total));
   EXPECT_EQ(chart[0]["accountCode"], "101");
-  EXPECT_EQ(chart[1]["accountCode"], "1012");
-  EXPECT_EQ(chart[2]["accountCode"], "104");
+  EXPECT_EQ(chart[1]["accountCode"], "1011");
+  EXPECT_EQ(chart[2]["accountCode"], "1012");
+  EXPECT_EQ(chart[3]["accountCode"], "104");
 
   std::set<std::string> codes;
   std::map<std::string, std::string> parents;
@@ -63,18 +64,22 @@ TEST_F(Accounts, StandardChartIsSeededAndReseedingRestoresIt) {
       EXPECT_EQ(a["accountName"], "Clienți");
     }
   }
-  EXPECT_EQ(parents, (std::map<std::string, std::string>{{"1012", "101"},
-                                                         {"1175", "117"},
-                                                         {"2812", "281"},
-                                                         {"2813", "281"},
-                                                         {"2814", "281"},
-                                                         {"4111", "411"},
-                                                         {"4282", "428"},
-                                                         {"5311", "531"},
-                                                         {"5314", "531"},
-                                                         {"6458", "645"},
-                                                         {"7558", "758"},
-                                                         {"7588", "758"}}));
+  // Each account's parent is in the chart too.
+  for (const auto& [code, parent] : parents) EXPECT_EQ(codes.count(parent), 1u) << code;
+  for (const auto& [code, parent] : std::map<std::string, std::string>{{"1012", "101"},
+                                                                       {"1175", "117"},
+                                                                       {"2812", "281"},
+                                                                       {"2813", "281"},
+                                                                       {"2814", "281"},
+                                                                       {"4111", "411"},
+                                                                       {"4282", "428"},
+                                                                       {"5311", "531"},
+                                                                       {"5314", "531"},
+                                                                       {"6458", "645"},
+                                                                       {"7558", "758"},
+                                                                       {"7588", "758"}}) {
+    EXPECT_EQ(parents[code], parent) << code;
+  }
   // What the backfills give older companies, and what the product types and postings use.
   for (const char* code :
        {"427", "4282", "471", "472", "1511", "1515", "1518", "6812", "7812", "345", "711", "512",
@@ -258,7 +263,7 @@ TEST_F(Accounts, AccountsInUseStay) {
             validation("Contul 411 nu poate fi șters: are conturi subordonate (4111)."));
   EXPECT_EQ(
       remove("281").value(),
-      validation("Contul 281 nu poate fi șters: are conturi subordonate (2812, 2813, 2814)."));
+      validation("Contul 281 nu poate fi șters: are conturi subordonate (2811, 2812, 2813)."));
   // Named by journal lines, product-type accounts or products.
   db.exec(
       "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "

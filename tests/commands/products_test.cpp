@@ -301,7 +301,7 @@ TEST_F(Products, ListingAndSearch) {
   EXPECT_EQ(search(""), all);
 }
 
-TEST_F(Products, DeletionFollowsTheForeignKeys) {
+TEST_F(Products, DeletionFollowsTheForeignKeysAndKeepsMovedProducts) {
   const Json stocked = create({{"name", "Stocat"}});
   const std::string stocked_id = stocked["id"];
   db.exec(
@@ -320,9 +320,14 @@ TEST_F(Products, DeletionFollowsTheForeignKeys) {
 
   EXPECT_EQ(fails("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyB}}),
             not_found());
-  EXPECT_EQ(ok("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyA}}), nullptr);
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stock_ledger"), 0);
+  // A product that has moved keeps its card, and the notes the card posted their source.
   EXPECT_EQ(fails("delete_product", Json{{"id", stocked_id}, {"companyId", kCompanyA}}),
+            validation("Produsul are mișcări de stoc și nu poate fi șters; dezactivați-l dacă nu "
+                       "îl mai folosiți."));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stock_ledger"), 2);
+  const std::string unmoved_id = create({{"name", "Nemișcat"}})["id"];
+  EXPECT_EQ(ok("delete_product", Json{{"id", unmoved_id}, {"companyId", kCompanyA}}), nullptr);
+  EXPECT_EQ(fails("delete_product", Json{{"id", unmoved_id}, {"companyId", kCompanyA}}),
             not_found());
 
   EXPECT_EQ(fails("delete_product", Json{{"id", used_id}, {"companyId", kCompanyA}}), database());

@@ -2,6 +2,7 @@
 // upgrade: the older company must not hold an account that a new one lacks.
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "db/accounts.hpp"
+#include "db/gl/helper_postings.hpp"
 #include "db/pool/migrate.hpp"
+#include "db/products.hpp"
 #include "db/sqlite.hpp"
 #include "support/test_env.hpp"
 
@@ -117,6 +120,48 @@ TEST(StandardChart, ANewCompanyHoldsEverythingAnUpgradedOneHas) {
       EXPECT_EQ(it->second, row) << code;
     }
   }
+}
+
+// Every account a posting, closing, declaration or balance-sheet row of the program uses is
+// in a freshly seeded chart, with its synthetic account above it.
+TEST(StandardChart, HoldsEveryAccountTheProgramUses) {
+  tovanel::testing::TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  run_migrations(*pool, embedded_migrations());
+  {
+    auto conn = pool->acquire();
+    conn->exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('new', '12345674', 'Nouă SRL', 'Str. 3', 'Brasov', 'BV')");
+  }
+  seed_standard_accounts(*pool, "new");
+  const Chart chart = chart_of(*pool, "new");
+  for (const std::string_view used : accounts_in_use()) {
+    const std::string code(used);
+    const auto it = chart.find(code);
+    ASSERT_NE(it, chart.end()) << code;
+    EXPECT_EQ(std::get<1>(it->second), std::string(1, code[0])) << code;
+    if (code.size() > 3) {
+      const std::string& parent = std::get<2>(it->second);
+      if (parent != "-") EXPECT_EQ(chart.count(parent), 1u) << code;
+    }
+  }
+  // The accounts the product types and the stock postings derive are on the list.
+  const std::set<std::string_view> used(accounts_in_use().begin(), accounts_in_use().end());
+  for (const char* type :
+       {"marfa", "produs_finit", "materie_prima", "material_consumabil", "serviciu"}) {
+    const ProductAccounts a = default_product_accounts(type);
+    for (const auto& code : {a.stock_account, a.expense_account, a.income_account}) {
+      if (!code) continue;
+      EXPECT_EQ(used.count(*code), 1u) << type << " " << *code;
+      if (a.stock_account == code) {
+        const std::string counter = stock_expense_account(*code);
+        EXPECT_EQ(used.count(counter), 1u) << *code << " " << counter;
+      }
+    }
+  }
+  for (const char* stock : {"303", "348", "381"})
+    EXPECT_EQ(used.count(stock_expense_account(stock)), 1u) << stock;
 }
 
 }  // namespace

@@ -197,6 +197,116 @@ TEST_F(Inventory, FinalizationNumbersTheRegisterAndFreezesTheSession) {
   EXPECT_THROW(db::get_inventory_session(pool, empty, kA), AppError);
 }
 
+// Goods found that the books do not hold: a line added for any stocked product, valued at
+// the price given for its surplus, written in the register with the count's own columns and
+// posted like any other surplus.
+TEST_F(Inventory, AnAddedLineCountsASurplusTheBooksDoNotHold) {
+  warehouse("g2");
+  product("held");
+  product("found");
+  in("held", "2025-03-01", "3", "10.00", "g2");
+  in("held", "2025-03-01", "1", "10.00");
+  const auto s = session("2025-03-10");
+  db::AddInventoryLineInput add{
+      kA, s, "found", "4", std::string("12.50"), std::string("g2"), std::string("altele")};
+  const auto line = db::add_inventory_line(pool, add);
+  EXPECT_EQ(line.qty_scriptic, "0.000000");
+  EXPECT_EQ(line.qty_faptic, "4.000000");
+  EXPECT_EQ(line.unit_price, "12.50");
+  EXPECT_EQ(line.value_contabila, "0.00");
+  EXPECT_EQ(line.value_inventar, "50.00");
+  EXPECT_EQ(line.diff_value, "50.00");
+  EXPECT_EQ(line.gestiune_id, "g2");
+  EXPECT_EQ(line.account_code, "371");
+
+  // A product the card does hold takes the card's figures, whatever price is typed.
+  add.product_id = "held";
+  add.qty_faptic = "5";
+  const auto held = db::add_inventory_line(pool, add);
+  EXPECT_EQ(held.qty_scriptic, "3.000000");
+  EXPECT_EQ(held.unit_price, "10.00");
+  EXPECT_EQ(held.diff_value, "20.00");
+
+  struct Refusal {
+    const char* product;
+    const char* qty;
+    std::optional<std::string> price, gest;
+    const char* message;
+  };
+  db.exec("INSERT INTO products (id, company_id, name, is_service) VALUES ('svc', 'co-a', 'S', 1)");
+  for (const Refusal& r : {
+           Refusal{"found", "1", "1.00", "g2",
+                   "Produsul are deja o linie în lista de inventariere pentru această gestiune — "
+                   "modificați cantitatea faptică a liniei existente."},
+           Refusal{"found", "1", std::nullopt, std::nullopt,
+                   "Produsul nu are stoc scriptic în această gestiune — introduceți prețul "
+                   "unitar cu care se evaluează plusul constatat."},
+           Refusal{"found", "1", "-1", std::nullopt, "Prețul unitar nu poate fi negativ."},
+           Refusal{"found", "x", "1.00", std::nullopt, "Cantitate faptică invalidă."},
+           Refusal{"found", "1", "1.00", "nowhere",
+                   "Gestiunea aleasă nu există pentru această firmă."},
+           Refusal{"svc", "1", "1.00", std::nullopt,
+                   "Serviciile nu au stoc și nu se inventariază — alegeți un produs stocabil."},
+           Refusal{"ghost", "1", "1.00", std::nullopt, "<not found>"},
+       }) {
+    const db::AddInventoryLineInput bad{kA, s, r.product, r.qty, r.price, r.gest, std::nullopt};
+    EXPECT_EQ(message_of([&] { db::add_inventory_line(pool, bad); }), r.message) << r.message;
+  }
+  // A count of one warehouse keeps its lines there.
+  const auto one = session("2025-03-10", 2025, "g2");
+  EXPECT_EQ(message_of([&] {
+              db::add_inventory_line(pool, {kA, one, "found", "1", std::string("1.00"),
+                                            std::string("gest-default-co-a"), std::nullopt});
+            }),
+            "Sesiunea inventariază o singură gestiune; linia nu poate fi a altei gestiuni.");
+  EXPECT_EQ(db::add_inventory_line(
+                pool, {kA, one, "found", "1", std::string("1.00"), std::nullopt, std::nullopt})
+                .gestiune_id,
+            "g2");
+
+  db::finalize_inventory_session(pool, s, kA);
+  const auto reg = db::list_registru_inventar(pool, kA, 2025);
+  ASSERT_EQ(reg.size(), 1u);
+  EXPECT_EQ(reg[0].value_contabila, "30.00");
+  EXPECT_EQ(reg[0].value_inventar, "100.00");
+  EXPECT_EQ(reg[0].diff_value, "70.00");
+  EXPECT_EQ(reg[0].diff_cause, "altele");
+  EXPECT_EQ(reg[0].count_date, "2025-03-10");
+  EXPECT_EQ(message_of([&] { db::add_inventory_line(pool, add); }),
+            "Sesiunea finalizată nu poate fi modificată.");
+
+  db::post_inventory_diffs(pool, s, kA);
+  const auto rows = card("found", "g2");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].direction, "IN");
+  EXPECT_EQ(rows[0].qty, "4.000000");
+  EXPECT_EQ(rows[0].value, "50.00");
+  EXPECT_EQ(card("held", "g2").back().run_value, "50.00");
+  EXPECT_EQ(note(s), (std::vector<NoteLine>{{"371", "70.00", "0.00"}, {"607", "0.00", "70.00"}}));
+  expect_accounts_equal_stock();
+}
+
+// Under CMP a count values the book stock at the card's average, the figure its issues
+// take; the shortage leaves at that average.
+TEST_F(Inventory, PrefillPricesACmpCardAtItsAverage) {
+  product("p1");
+  in("p1", "2025-03-01", "100", "10.00");
+  in("p1", "2025-03-02", "50", "12.00");
+  out("p1", "2025-03-03", "120");
+  const auto s = session("2025-03-10");
+  const auto lines = prefill(s);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].qty_scriptic, "30.000000");
+  EXPECT_EQ(lines[0].unit_price, "10.67");
+  EXPECT_EQ(lines[0].value_contabila, "320.10");
+  count(s, lines[0].id, "29");
+  db::finalize_inventory_session(pool, s, kA);
+  db::post_inventory_diffs(pool, s, kA);
+  EXPECT_EQ(card("p1").back().value, "10.67");
+  EXPECT_EQ(card("p1").back().run_value, "308.93");
+  expect_accounts_equal_stock();
+}
+
 TEST_F(Inventory, ParallelFinalizationsAndEditsNeverInterleave) {
   product("p1");
   in("p1", "2025-03-01", "10", "4.00");

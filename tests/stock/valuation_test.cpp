@@ -85,6 +85,43 @@ TEST_F(Valuation, TwoReceiptsAndAnIssueByEachMethodThenEmptyingTheCard) {
   }
 }
 
+// The card's own figures: each receipt sets the average to the rounded running value over
+// the running quantity, and an issue takes its quantity at that average. The issues, the
+// product's cached average and the stock account follow a back-dated receipt.
+TEST_F(Valuation, CmpIssuesTakeTheRoundedAverageOfTheCard) {
+  product("p1");
+  in("p1", "2025-03-01", "100", "10.00");
+  in("p1", "2025-03-02", "50", "12.00");
+  out("p1", "2025-03-10", "120");
+  auto rows = card("p1");
+  EXPECT_EQ(rows[2].unit_cost, "10.67");
+  EXPECT_EQ(rows[2].value, "1280.40");  // 120 × 10.67, not 120 × 1600 / 150
+  EXPECT_EQ(rows[2].run_value, "319.60");
+  EXPECT_EQ(text("SELECT avg_cost FROM products WHERE id = 'p1'"), "10.67");
+  expect_card_equals_ledger("p1");
+  expect_full_walk_agrees("p1");
+
+  // 30 more at 11.00 before the issue: 180 worth 1930.00, an average of 10.72.
+  in("p1", "2025-03-05", "30", "11.00");
+  rows = card("p1");
+  EXPECT_EQ(rows[3].unit_cost, "10.72");
+  EXPECT_EQ(rows[3].value, "1286.40");
+  EXPECT_EQ(rows[3].run_value, "643.60");
+  // The issue's note follows it.
+  EXPECT_EQ(text("SELECT e.debit FROM gl_entry e WHERE e.account_code = '607' AND e.debit <> "
+                 "'0.00'"),
+            "1286.40");
+  EXPECT_EQ(text("SELECT avg_cost FROM products WHERE id = 'p1'"), "10.72");
+  expect_card_equals_ledger("p1");
+
+  // An issue at the card's end is valued from its last figures alone, at the same average.
+  out("p1", "2025-03-20", "10");
+  EXPECT_EQ(card("p1")[4].value, "107.20");
+  EXPECT_EQ(text("SELECT avg_cost FROM products WHERE id = 'p1'"), "10.72");
+  expect_card_equals_ledger("p1");
+  expect_full_walk_agrees("p1");
+}
+
 TEST_F(Valuation, ABackDatedReceiptRevaluesTheLaterIssuesAndTheirNotes) {
   const MethodCase cases[] = {
       // method, first issue, second issue, value left

@@ -291,7 +291,10 @@ std::vector<FiscalScheduleRow> get_asset_fiscal_schedule(const AppState& state,
     const auto at = static_cast<std::size_t>(i);
     const Decimal f = at < fiscal.size() ? fiscal[at] : Decimal();
     const Decimal b = at < book.size() ? book[at] : Decimal();
-    rows.push_back({i + 1, f.to_string(), b.to_string(), (f - b).to_string()});
+    const auto money = [](const Decimal& v) {
+      return v.to_string_fixed(2, util::RoundingMode::TowardZero);
+    };
+    rows.push_back({i + 1, money(f), money(b), money(f - b)});
   }
   return rows;
 }

@@ -14,9 +14,11 @@ TOVANEL_JSON_RECORD(CreateSessionInput, company_id, reference_date, fiscal_year,
                     comisie_members, notes, gestiune_id)
 TOVANEL_JSON_RECORD(UpdateLineFapticInput, line_id, session_id, company_id, qty_faptic, diff_cause,
                     imputable)
+TOVANEL_JSON_RECORD(AddInventoryLineInput, company_id, session_id, product_id, qty_faptic,
+                    unit_price, gestiune_id, diff_cause)
 TOVANEL_JSON_RECORD(RegistruInventarEntry, id, company_id, fiscal_year, seq_no, recap_text,
                     value_contabila, value_inventar, diff_value, diff_cause, source_session_id,
-                    created_at)
+                    created_at, count_date)
 }  // namespace tovanel::db
 
 namespace tovanel {
@@ -31,6 +33,11 @@ struct InventoryUpdateArgs {
   db::UpdateLineFapticInput input;
 };
 TOVANEL_JSON_RECORD(InventoryUpdateArgs, input)
+
+struct InventoryAddLineArgs {
+  db::AddInventoryLineInput input;
+};
+TOVANEL_JSON_RECORD(InventoryAddLineArgs, input)
 
 struct InventoryListArgs {
   std::string company_id;
@@ -89,6 +96,10 @@ db::InventoryLine update_inventory_line_faptic(const AppState& state,
   return db::update_inventory_line_faptic(state.pool(), args.input);
 }
 
+db::InventoryLine add_inventory_line(const AppState& state, const InventoryAddLineArgs& args) {
+  return db::add_inventory_line(state.pool(), args.input);
+}
+
 db::InventorySession finalize_inventory_session(const AppState& state, const SessionArgs& args) {
   return db::finalize_inventory_session(state.pool(), args.session_id, args.company_id);
 }
@@ -112,6 +123,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   registry.add("prefill_inventory_session", prefill_inventory_session);
   registry.add("list_inventory_lines", list_inventory_lines);
   registry.add("update_inventory_line_faptic", update_inventory_line_faptic);
+  registry.add("add_inventory_line", add_inventory_line);
   registry.add("finalize_inventory_session", finalize_inventory_session);
   registry.add("list_registru_inventar", list_registru_inventar);
   registry.add("post_inventory_diffs", post_inventory_diffs);

@@ -37,6 +37,18 @@ constexpr std::string_view kFinalizedPrefill = "Sesiunea finalizată nu poate fi
 constexpr std::string_view kFinalizedEdit = "Sesiunea finalizată nu poate fi modificată.";
 constexpr std::string_view kInventoryBadQty = "Cantitate faptică invalidă.";
 constexpr std::string_view kNegativeQty = "Cantitatea faptică nu poate fi negativă.";
+constexpr std::string_view kServiceNotCounted =
+    "Serviciile nu au stoc și nu se inventariază — alegeți un produs stocabil.";
+constexpr std::string_view kOtherWarehouse =
+    "Sesiunea inventariază o singură gestiune; linia nu poate fi a altei gestiuni.";
+constexpr std::string_view kLineExists =
+    "Produsul are deja o linie în lista de inventariere pentru această gestiune — "
+    "modificați cantitatea faptică a liniei existente.";
+constexpr std::string_view kInventoryBadPrice = "Preț unitar invalid - folosiți formatul 12.34.";
+constexpr std::string_view kInventoryNegativePrice = "Prețul unitar nu poate fi negativ.";
+constexpr std::string_view kPriceNeeded =
+    "Produsul nu are stoc scriptic în această gestiune — introduceți prețul unitar cu care "
+    "se evaluează plusul constatat.";
 constexpr std::string_view kAlreadyFinalized = "Sesiunea este deja finalizată.";
 constexpr std::string_view kInventoryNoLines =
     "Sesiunea nu are linii — pre-completați sau adăugați linii înainte de finalizare.";
@@ -80,6 +92,11 @@ constexpr const char* kBookStock =
     "SELECT p.id, p.name, p.unit, p.stock_account, c.gestiune_id, "
     "(SELECT s.run_qty || '|' || s.run_value FROM stock_ledger s WHERE s.company_id = ?1 "
     "AND s.product_id = c.product_id AND s.gestiune_id = c.gestiune_id AND s.entry_date <= ?3 "
+    "ORDER BY s.entry_date DESC, s.seq DESC, s.created_at DESC, s.rowid DESC LIMIT 1), "
+    "p.valuation_method, "
+    "(SELECT s.run_qty || '|' || s.run_value FROM stock_ledger s WHERE s.company_id = ?1 "
+    "AND s.product_id = c.product_id AND s.gestiune_id = c.gestiune_id AND s.entry_date <= ?3 "
+    "AND s.direction = 'IN' "
     "ORDER BY s.entry_date DESC, s.seq DESC, s.created_at DESC, s.rowid DESC LIMIT 1) "
     "FROM (SELECT DISTINCT product_id, gestiune_id FROM stock_ledger WHERE company_id = ?1 "
     "AND gestiune_id IS NOT NULL AND (?2 IS NULL OR gestiune_id = ?2)) c "
@@ -91,6 +108,11 @@ constexpr const char* kInventoryInsertLine =
     "qty_faptic, unit_price, value_contabila, value_inventar, diff_value, diff_cause, imputable, "
     "product_id, created_at, updated_at, gestiune_id) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, ?8, '0.00', NULL, 0, ?9, ?10, ?10, ?11)";
+constexpr const char* kInsertAddedLine =
+    "INSERT INTO inventory_lines (id, session_id, account_code, item_name, um, qty_scriptic, "
+    "qty_faptic, unit_price, value_contabila, value_inventar, diff_value, diff_cause, imputable, "
+    "product_id, created_at, updated_at, gestiune_id) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 0, ?13, ?14, ?14, ?15)";
 constexpr const char* kLineFigures =
     "SELECT unit_price, qty_scriptic FROM inventory_lines WHERE id = ?1 AND session_id = ?2";
 constexpr const char* kUpdateLine =
@@ -107,9 +129,24 @@ constexpr const char* kInsertRegister =
     "value_contabila, value_inventar, diff_value, diff_cause, source_session_id, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
 constexpr const char* kInventoryRegister =
-    "SELECT id, company_id, fiscal_year, seq_no, recap_text, value_contabila, value_inventar, "
-    "diff_value, diff_cause, source_session_id, created_at FROM registru_inventar_entries "
-    "WHERE company_id = ?1 AND fiscal_year = ?2 ORDER BY seq_no";
+    "SELECT r.id, r.company_id, r.fiscal_year, r.seq_no, r.recap_text, r.value_contabila, "
+    "r.value_inventar, r.diff_value, r.diff_cause, r.source_session_id, r.created_at, "
+    "s.reference_date FROM registru_inventar_entries r LEFT JOIN inventory_sessions s "
+    "ON s.id = r.source_session_id AND s.company_id = r.company_id "
+    "WHERE r.company_id = ?1 AND r.fiscal_year = ?2 ORDER BY r.seq_no";
+constexpr const char* kProductToCount =
+    "SELECT name, unit, stock_account, is_service, valuation_method FROM products "
+    "WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kLineOfProduct =
+    "SELECT 1 FROM inventory_lines WHERE session_id = ?1 AND product_id = ?2 AND gestiune_id = ?3";
+// One card's book figures at the end of the count date: its last row, and its last receipt.
+constexpr const char* kCardAtDate =
+    "SELECT (SELECT s.run_qty || '|' || s.run_value FROM stock_ledger s WHERE s.company_id = ?1 "
+    "AND s.product_id = ?2 AND s.gestiune_id = ?3 AND s.entry_date <= ?4 "
+    "ORDER BY s.entry_date DESC, s.seq DESC, s.created_at DESC, s.rowid DESC LIMIT 1), "
+    "(SELECT s.run_qty || '|' || s.run_value FROM stock_ledger s WHERE s.company_id = ?1 "
+    "AND s.product_id = ?2 AND s.gestiune_id = ?3 AND s.entry_date <= ?4 AND s.direction = 'IN' "
+    "ORDER BY s.entry_date DESC, s.seq DESC, s.created_at DESC, s.rowid DESC LIMIT 1)";
 constexpr const char* kCountRows =
     "SELECT 1 FROM stock_ledger WHERE company_id = ?1 AND doc_type = 'INVENTAR' AND doc_ref = ?2 "
     "LIMIT 1";
@@ -177,6 +214,23 @@ InventoryLine inventory_read_line(const Statement& st) {
   l.updated_at = row::int64(st, 15, "updated_at");
   l.gestiune_id = st.optional_text(16);
   return l;
+}
+
+// The unit price a card carries at the count: under CMP the average its last receipt set
+// (the figure its issues take), otherwise, or when that receipt left the card short, its
+// value / quantity.
+Decimal card_unit_price(const Decimal& qty, const Decimal& value,
+                        const std::optional<std::string>& method,
+                        const std::optional<std::string>& last_receipt) {
+  if (normalize_valuation_method(method.value_or("CMP")).value_or("CMP") == "CMP" && last_receipt) {
+    const auto bar = last_receipt->find('|');
+    if (bar != std::string::npos) {
+      const Decimal rq = inventory_read_decimal(last_receipt->substr(0, bar));
+      const Decimal rv = inventory_read_decimal(last_receipt->substr(bar + 1));
+      if (rq > Decimal()) return inventory_round2(rv / rq);
+    }
+  }
+  return qty.is_zero() ? Decimal() : inventory_round2(value / qty);
 }
 
 // The date rows and notes are written on: the stored date may carry blanks.
@@ -281,7 +335,7 @@ std::vector<InventoryLine> prefill_inventory_session(Pool& pool, std::string_vie
   const InventorySession s = draft_session(*conn, session_id, company_id, kFinalizedPrefill);
   struct Book {
     std::string product_id, name, unit, account, gestiune_id;
-    Decimal qty, value;
+    Decimal qty, value, price;
   };
   std::vector<Book> books;
   {
@@ -298,9 +352,11 @@ std::vector<InventoryLine> prefill_inventory_session(Pool& pool, std::string_vie
           util::trim(st.optional_text(3).value_or("")),
           st.text(4),
           inventory_read_decimal(figures->substr(0, bar)),
-          bar == std::string::npos ? Decimal() : inventory_read_decimal(figures->substr(bar + 1))};
+          bar == std::string::npos ? Decimal() : inventory_read_decimal(figures->substr(bar + 1)),
+          Decimal()};
       if (b.account.empty()) b.account = "371";
       if (b.qty.is_zero()) continue;
+      b.price = card_unit_price(b.qty, b.value, st.optional_text(6), st.optional_text(7));
       books.push_back(std::move(b));
     }
   }
@@ -308,8 +364,7 @@ std::vector<InventoryLine> prefill_inventory_session(Pool& pool, std::string_vie
   const std::int64_t now = util::unix_seconds_now();
   auto insert = conn->prepare(kInventoryInsertLine);
   for (const auto& b : books) {
-    // The card's own average at the count, so the book value is the card's value.
-    const Decimal price = inventory_round2(b.value / b.qty);
+    const Decimal& price = b.price;
     const Decimal value = inventory_round2(b.qty * price);
     insert.reset();
     insert.bind(1, util::uuid_v7())
@@ -366,6 +421,110 @@ InventoryLine update_inventory_line_faptic(Pool& pool, const UpdateLineFapticInp
   auto st = conn->prepare(std::string(kLineColumns) + kLineById);
   st.bind(1, in.line_id);
   if (!st.step()) throw AppError::database("inventory line vanished after its update");
+  InventoryLine out = inventory_read_line(st);
+  st.reset();
+  tx.commit();
+  return out;
+}
+
+InventoryLine add_inventory_line(Pool& pool, const AddInventoryLineInput& in) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  const InventorySession s = draft_session(*conn, in.session_id, in.company_id, kFinalizedEdit);
+  const auto counted = Decimal::parse(util::trim(in.qty_faptic));
+  if (!counted) throw AppError::validation(std::string(kInventoryBadQty));
+  if (*counted < Decimal()) throw AppError::validation(std::string(kNegativeQty));
+  std::optional<Decimal> given_price;
+  if (in.unit_price && !util::trim(*in.unit_price).empty()) {
+    given_price = Decimal::parse(util::trim(*in.unit_price));
+    if (!given_price) throw AppError::validation(std::string(kInventoryBadPrice));
+    if (*given_price < Decimal()) throw AppError::validation(std::string(kInventoryNegativePrice));
+    *given_price = given_price->rescale(2, RoundingMode::TowardZero);
+  }
+  std::string name, unit, account;
+  std::optional<std::string> method;
+  {
+    auto st = conn->prepare(kProductToCount);
+    st.bind(1, in.product_id).bind(2, in.company_id);
+    if (!st.step()) throw AppError::not_found();
+    name = st.text(0);
+    unit = st.optional_text(1).value_or("buc");
+    account = util::trim(st.optional_text(2).value_or(""));
+    if (account.empty()) account = "371";
+    if (st.int64(3) != 0) throw AppError::validation(std::string(kServiceNotCounted));
+    method = st.optional_text(4);
+  }
+  std::string gestiune_id;
+  const std::string named = util::trim(in.gestiune_id.value_or(""));
+  if (s.gestiune_id) {
+    if (!named.empty() && named != *s.gestiune_id)
+      throw AppError::validation(std::string(kOtherWarehouse));
+    gestiune_id = *s.gestiune_id;
+  } else if (!named.empty()) {
+    if (!check_gestiune_exists(*conn, in.company_id, named))
+      throw AppError::validation(std::string(kUnknownWarehouse));
+    gestiune_id = named;
+  } else {
+    gestiune_id = ensure_default_gestiune(*conn, in.company_id);
+  }
+  if (conn->prepare(kLineOfProduct)
+          .bind(1, in.session_id)
+          .bind(2, in.product_id)
+          .bind(3, gestiune_id)
+          .step())
+    throw AppError::validation(std::string(kLineExists));
+
+  Decimal book_qty, book_value;
+  std::optional<std::string> last_receipt;
+  {
+    auto st = conn->prepare(kCardAtDate);
+    st.bind(1, in.company_id).bind(2, in.product_id).bind(3, gestiune_id).bind(4, count_date(s));
+    if (st.step()) {
+      if (const auto last = st.optional_text(0)) {
+        const auto bar = last->find('|');
+        book_qty = inventory_read_decimal(last->substr(0, bar));
+        if (bar != std::string::npos) book_value = inventory_read_decimal(last->substr(bar + 1));
+      }
+      last_receipt = st.optional_text(1);
+    }
+  }
+  // Stock on the books is valued as the card carries it, as the prefill does; a product the
+  // card holds none of takes the price given for its surplus.
+  Decimal price;
+  if (!book_qty.is_zero()) {
+    price = card_unit_price(book_qty, book_value, method, last_receipt);
+  } else if (given_price) {
+    price = *given_price;
+  } else {
+    throw AppError::validation(std::string(kPriceNeeded));
+  }
+  const Decimal qty = counted->rescale(6, RoundingMode::TowardZero);
+  const Decimal book = inventory_round2(book_qty * price);
+  const Decimal found = inventory_round2(*counted * price);
+  const std::string id = util::uuid_v7();
+  const std::int64_t now = util::unix_seconds_now();
+  std::optional<std::string> cause;
+  if (in.diff_cause && !in.diff_cause->empty()) cause = in.diff_cause;
+  conn->prepare(kInsertAddedLine)
+      .bind(1, id)
+      .bind(2, in.session_id)
+      .bind(3, account)
+      .bind(4, name)
+      .bind(5, unit)
+      .bind(6, inventory_quantity(book_qty))
+      .bind(7, inventory_quantity(qty))
+      .bind(8, inventory_money(price))
+      .bind(9, inventory_money(book))
+      .bind(10, inventory_money(found))
+      .bind(11, inventory_money(found - book))
+      .bind(12, cause)
+      .bind(13, in.product_id)
+      .bind(14, now)
+      .bind(15, gestiune_id)
+      .exec();
+  auto st = conn->prepare(std::string(kLineColumns) + kLineById);
+  st.bind(1, id);
+  if (!st.step()) throw AppError::database("inventory line vanished after its insert");
   InventoryLine out = inventory_read_line(st);
   st.reset();
   tx.commit();
@@ -438,7 +597,7 @@ std::vector<RegistruInventarEntry> list_registru_inventar(Pool& pool, std::strin
                    row::text(st, 4, "recap_text"), row::text(st, 5, "value_contabila"),
                    row::text(st, 6, "value_inventar"), row::text(st, 7, "diff_value"),
                    row::text(st, 8, "diff_cause"), st.optional_text(9),
-                   row::int64(st, 10, "created_at")});
+                   row::int64(st, 10, "created_at"), st.optional_text(11)});
   }
   return out;
 }

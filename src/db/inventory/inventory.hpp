@@ -77,6 +77,20 @@ struct UpdateLineFapticInput {
   std::optional<bool> imputable;
 };
 
+// A line the prefill did not list: any stocked product of the company, in the session's
+// warehouse (or the one named, for a count of all warehouses; the default one when none).
+// The line takes the book stock of the card at the count date and its price; the given unit
+// price values a product the card holds none of (a surplus found with no book stock).
+struct AddInventoryLineInput {
+  std::string company_id;
+  std::string session_id;
+  std::string product_id;
+  std::string qty_faptic;
+  std::optional<std::string> unit_price;
+  std::optional<std::string> gestiune_id;
+  std::optional<std::string> diff_cause;
+};
+
 struct RegistruInventarEntry {
   std::string id;
   std::string company_id;
@@ -89,6 +103,8 @@ struct RegistruInventarEntry {
   std::string diff_cause;
   std::optional<std::string> source_session_id;
   std::int64_t created_at = 0;
+  // The reference date of the count that wrote the row.
+  std::optional<std::string> count_date;
 };
 
 InventorySession fetch_inventory_session(Connection& conn, std::string_view session_id,
@@ -110,6 +126,7 @@ std::vector<InventoryLine> prefill_inventory_session(Pool& pool, std::string_vie
 std::vector<InventoryLine> list_inventory_lines(Pool& pool, std::string_view session_id,
                                                 std::string_view company_id);
 InventoryLine update_inventory_line_faptic(Pool& pool, const UpdateLineFapticInput& input);
+InventoryLine add_inventory_line(Pool& pool, const AddInventoryLineInput& input);
 InventorySession finalize_inventory_session(Pool& pool, std::string_view session_id,
                                             std::string_view company_id);
 std::vector<RegistruInventarEntry> list_registru_inventar(Pool& pool, std::string_view company_id,

@@ -235,6 +235,7 @@ export const catalogue = {
     deleteSession: ["delete_inventory_session", "id", "companyId"],
     listLines: ["list_inventory_lines", "sessionId", "companyId"],
     updateLineFaptic: ["update_inventory_line_faptic", "input"],
+    addLine: ["add_inventory_line", "input"],
     prefillSession: ["prefill_inventory_session", "sessionId", "companyId"],
     finalizeSession: ["finalize_inventory_session", "sessionId", "companyId"],
     postDiffs: ["post_inventory_diffs", "sessionId", "companyId"],

@@ -15,6 +15,8 @@ import { toast } from "../../lib/toast";
 import { useCompanyName } from "../invoices/InvoicesPage";
 import { useGestiuni } from "./GestiuniPage";
 import { NumberInput } from "../../components/NumberInput";
+import { LIST_LIMIT } from "../../lib/paging";
+import { keys } from "../../lib/queryClient";
 
 interface Session {
   id: string;
@@ -38,6 +40,7 @@ interface Line {
   valueInventar: string;
   diffValue: string;
   diffCause: string | null;
+  gestiuneId: string | null;
 }
 
 interface RegisterEntry {
@@ -45,7 +48,16 @@ interface RegisterEntry {
   seqNo: number;
   recapText: string;
   valueContabila: string;
+  valueInventar: string;
+  diffValue: string;
   diffCause: string;
+  countDate: string | null;
+}
+
+interface ProductOption {
+  id: string;
+  name: string;
+  isService?: boolean | number;
 }
 
 export const SESSION_TYPES = ["ANUAL", "INCEPERE", "INCETARE", "PREDARE_GESTIUNE", "CALAMITATE"] as const;
@@ -324,6 +336,9 @@ function SessionView({ companyId, sessionId, onBack }: { companyId: string; sess
     queryFn: () => api.inventory.listLines(sessionId, companyId),
   });
   const [busy, setBusy] = useState(false);
+  const [adding, setAdding] = useState(false);
+  const gestiuni = useGestiuni(companyId);
+  const gestiuneName = (id: string | null) => (gestiuni.data ?? []).find((g) => g.id === id)?.denumire ?? "—";
   const s = session.data;
   const rows = lines.data ?? [];
   const draft = s?.status === "DRAFT";
@@ -384,6 +399,11 @@ function SessionView({ companyId, sessionId, onBack }: { companyId: string; sess
         actions={
           draft ? (
             <>
+              {can("add_inventory_line") ? (
+                <button className="btn" disabled={busy} onClick={() => setAdding(true)}>
+                  {t("inventory.addLine")}
+                </button>
+              ) : null}
               {can("prefill_inventory_session") ? (
                 <button
                   className="btn"
@@ -437,6 +457,7 @@ function SessionView({ companyId, sessionId, onBack }: { companyId: string; sess
           <thead>
             <tr>
               <th>{t("inventory.col.account")}</th>
+              {s.gestiuneId ? null : <th>{t("inventory.col.gestiune")}</th>}
               <th>{t("inventory.col.name")}</th>
               <th>{t("inventory.col.um")}</th>
               <th className="num">{t("inventory.col.qtyScriptic")}</th>
@@ -450,12 +471,18 @@ function SessionView({ companyId, sessionId, onBack }: { companyId: string; sess
           </thead>
           <tbody>
             {rows.map((l) => (
-              <LineRow key={l.id + l.qtyFaptic + (l.diffCause ?? "")} line={l} draft={draft} onSave={save} />
+              <LineRow
+                key={l.id + l.qtyFaptic + (l.diffCause ?? "")}
+                line={l}
+                gestiune={s.gestiuneId ? undefined : gestiuneName(l.gestiuneId)}
+                draft={draft}
+                onSave={save}
+              />
             ))}
           </tbody>
           <tfoot>
             <tr>
-              <td colSpan={6}>
+              <td colSpan={s.gestiuneId ? 6 : 7}>
                 <b>TOTAL</b>
               </td>
               <td className="num">{total((l) => l.valueContabila)}</td>
@@ -466,16 +493,139 @@ function SessionView({ companyId, sessionId, onBack }: { companyId: string; sess
           </tfoot>
         </table>
       ) : null}
+      {adding ? (
+        <AddLine
+          companyId={companyId}
+          session={s}
+          onClose={() => setAdding(false)}
+          onAdded={async () => {
+            setAdding(false);
+            toast.success(t("inventory.lineAdded"));
+            await qc.invalidateQueries({ queryKey: ["inventory", "lines", sessionId] });
+          }}
+        />
+      ) : null}
     </div>
+  );
+}
+
+/** A line the prefill did not list: a surplus of a product the books hold none of, say. */
+function AddLine({
+  companyId,
+  session,
+  onClose,
+  onAdded,
+}: {
+  companyId: string;
+  session: Session;
+  onClose: () => void;
+  onAdded: () => Promise<void>;
+}) {
+  const { t } = useTranslation();
+  const gestiuni = useGestiuni(companyId);
+  const products = useQuery<ProductOption[]>({
+    queryKey: keys.products(companyId),
+    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
+  });
+  const [productId, setProductId] = useState("");
+  const [gestiuneId, setGestiuneId] = useState("");
+  const [qty, setQty] = useState("");
+  const [price, setPrice] = useState("");
+  const [cause, setCause] = useState("");
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string>();
+  const save = async () => {
+    if (!productId || !qty.trim()) {
+      setError(t("inventory.addForm.invalid"));
+      return;
+    }
+    setSaving(true);
+    setError(undefined);
+    try {
+      await api.inventory.addLine({
+        companyId,
+        sessionId: session.id,
+        productId,
+        qtyFaptic: qty,
+        unitPrice: price.trim() ? price : undefined,
+        gestiuneId: session.gestiuneId ? undefined : gestiuneId || undefined,
+        diffCause: cause || undefined,
+      });
+      await onAdded();
+    } catch (err) {
+      setError(errorText(err, t("inventory.failed")));
+    } finally {
+      setSaving(false);
+    }
+  };
+  return (
+    <Modal title={t("inventory.addForm.title")} onClose={onClose}>
+      <div className="form-grid">
+        <label>
+          {t("inventory.addForm.product")} *
+          <select name="productId" value={productId} onChange={(e) => setProductId(e.target.value)}>
+            <option value="">{t("inventory.addForm.choose")}</option>
+            {(products.data ?? [])
+              .filter((p) => !p.isService)
+              .map((p) => (
+                <option key={p.id} value={p.id}>
+                  {p.name}
+                </option>
+              ))}
+          </select>
+        </label>
+        {session.gestiuneId ? null : (
+          <label>
+            {t("inventory.addForm.gestiune")}
+            <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
+              <option value="">{t("inventory.form.allGestiuni")}</option>
+              {(gestiuni.data ?? []).map((g) => (
+                <option key={g.id} value={g.id}>
+                  {g.denumire}
+                </option>
+              ))}
+            </select>
+          </label>
+        )}
+        <label>
+          {t("inventory.addForm.qtyFaptic")} *
+          <NumberInput name="qtyFaptic" aria-label={t("inventory.addForm.qtyFaptic")} value={qty} onChange={setQty} />
+        </label>
+        <label>
+          {t("inventory.addForm.price")}
+          <NumberInput name="unitPrice" aria-label={t("inventory.addForm.price")} value={price} onChange={setPrice} />
+        </label>
+        <label>
+          {t("inventory.addForm.cause")}
+          <select name="diffCause" value={cause} onChange={(e) => setCause(e.target.value)}>
+            {CAUSES.map((c) => (
+              <option key={c} value={c}>
+                {t(`inventory.causes.${c || "none"}`)}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <FormFoot
+        error={error}
+        saving={saving}
+        closeLabel={t("inventory.cancel")}
+        onClose={onClose}
+        saveLabel={saving ? "…" : t("inventory.addForm.save")}
+        onSave={save}
+      />
+    </Modal>
   );
 }
 
 function LineRow({
   line,
+  gestiune,
   draft,
   onSave,
 }: {
   line: Line;
+  gestiune?: string;
   draft: boolean;
   onSave: (line: Line, qty: string, cause: string) => Promise<void>;
 }) {
@@ -487,6 +637,7 @@ function LineRow({
   return (
     <tr data-line={line.itemName}>
       <td className="mono">{line.accountCode}</td>
+      {gestiune === undefined ? null : <td>{gestiune}</td>}
       <td>{line.itemName}</td>
       <td>{line.um}</td>
       <td className="num">{qty3(line.qtyScriptic)}</td>
@@ -601,18 +752,22 @@ function Register({ companyId }: { companyId: string }) {
                 <th>{t("inventory.register.colNr")}</th>
                 <th>{t("inventory.register.colDate")}</th>
                 <th>{t("inventory.register.colItem")}</th>
-                <th className="num">{t("inventory.register.colValue")}</th>
-                <th>{t("inventory.register.colNotes")}</th>
+                <th className="num">{t("inventory.register.colValueBook")}</th>
+                <th className="num">{t("inventory.register.colValueCount")}</th>
+                <th className="num">{t("inventory.register.colDiff")}</th>
+                <th>{t("inventory.register.colCause")}</th>
               </tr>
             </thead>
             <tbody>
               {rows.map((r) => (
                 <tr key={r.id}>
                   <td className="mono">{r.seqNo}</td>
-                  <td>—</td>
+                  <td className="mono">{r.countDate || "—"}</td>
                   <td>{r.recapText}</td>
                   <td className="num">{formatAmount(r.valueContabila)}</td>
-                  <td>{r.diffCause || "—"}</td>
+                  <td className="num">{formatAmount(r.valueInventar)}</td>
+                  <td className="num">{signed(r.diffValue)}</td>
+                  <td>{r.diffCause ? t(`inventory.causes.${r.diffCause}`, { defaultValue: r.diffCause }) : "—"}</td>
                 </tr>
               ))}
             </tbody>
@@ -622,6 +777,8 @@ function Register({ companyId }: { companyId: string }) {
                   <b>TOTAL</b>
                 </td>
                 <td className="num">{formatDec(sumTexts(rows.map((r) => r.valueContabila)))}</td>
+                <td className="num">{formatDec(sumTexts(rows.map((r) => r.valueInventar)))}</td>
+                <td className="num">{formatDec(sumTexts(rows.map((r) => r.diffValue)))}</td>
                 <td />
               </tr>
             </tfoot>
