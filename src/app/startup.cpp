@@ -1,30 +1,59 @@
 #include "app/startup.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/backup/files.hpp"
 #include "core/log.hpp"
+#include "core/paths.hpp"
+#include "db/decl/filings.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
 
 namespace tovanel {
+namespace {
+
+// Work that an earlier process left unfinished was started before this one.
+const std::int64_t kProcessStart = unix_seconds_now();
+
+}  // namespace
+
+void recover_interrupted_work(const AppState& state) {
+  if (const auto& pool = state.pool_handle()) {
+    try {
+      backup::remove_restore_leftovers(pool->connection_options().file, resolve_archive_dir(state));
+    } catch (const std::exception& e) {
+      log::warn(log::kTargetLib, "Restore leftovers not removed", {{"err", e.what()}});
+    }
+    try {
+      db::decl::release_orphan_export_locks(*pool, kProcessStart);
+    } catch (const std::exception& e) {
+      log::warn(log::kTargetLib, "Declaration export locks not released", {{"err", e.what()}});
+    }
+  }
+  try {
+    const std::size_t removed = backup::remove_stale_snapshots(app_data_dir());
+    if (removed > 0) {
+      log::warn(log::kTargetLib, "Stale backup snapshots removed",
+                {{"count", std::to_string(removed)}});
+    }
+  } catch (const std::exception& e) {
+    log::warn(log::kTargetLib, "Stale backup snapshots not removed", {{"err", e.what()}});
+  }
+}
 
 void run_startup_tasks(const std::shared_ptr<App>& app) {
   const AppState* state = app->state();
   if (state == nullptr) return;
   const StartupServices& services = app->startup();
 
-  // What an interrupted restore replaced, removed in the background.
-  if (const auto& pool = state->pool_handle()) {
-    try {
-      backup::remove_restore_leftovers(pool->connection_options().file,
-                                       resolve_archive_dir(*state));
-    } catch (const std::exception& e) {
-      log::warn(log::kTargetLib, "Restore leftovers not removed", {{"err", e.what()}});
-    }
-  }
+  // What an interrupted restore, backup or declaration export left: removed under the
+  // maintenance share, so that none of it runs during a restore or a wipe.
+  std::optional<MaintenanceLock::Hold> hold(app->maintenance().hold());
+  recover_interrupted_work(*state);
 
   std::vector<std::string> companies;
   bool listed = true;
@@ -51,6 +80,7 @@ void run_startup_tasks(const std::shared_ptr<App>& app) {
     }
   }
 
+  hold.reset();
   for (auto task : kBackgroundTasks) services.spawn_supervised(task, app);
   services.spawn_startup_recovery(app);
 }
