@@ -35,7 +35,11 @@ void recover_interrupted_work(const AppState& state) {
     }
   }
   try {
-    const std::size_t removed = backup::remove_stale_snapshots(app_data_dir());
+    std::size_t removed = backup::remove_stale_snapshots(app_data_dir());
+    if (const auto& pool = state.pool_handle()) {
+      const auto db_dir = pool->connection_options().file.parent_path();
+      if (db_dir != app_data_dir()) removed += backup::remove_stale_snapshots(db_dir);
+    }
     if (removed > 0) {
       log::warn(log::kTargetLib, "Stale backup snapshots removed",
                 {{"count", std::to_string(removed)}});

@@ -635,6 +635,30 @@ TEST_F(RestoreKillTest, TheBooksAreOldOrNewWholeAfterAKillAnywhere) {
   EXPECT_TRUE(state().authenticated()) << login.dump();
 }
 
+// A backup or a write cut off by a crash leaves its copy or its temporary file in the data
+// folder: the next start removes them, and nothing else.
+TEST_F(BackupTest, StartRemovesTheCopiesCrashesLeft) {
+  const fs::path snapshot = data_dir() / "zelvoran_snapshot_20260101_000000_Ab12Cd";
+  const fs::path temporary = data_dir() / ".tovanel-Ef34Gh";
+  const fs::path kept = data_dir() / "zelvoran_backup_20260101_000000.zip";
+  for (const auto& f : {snapshot, temporary, kept}) backup_write_file(f, "x");
+  recover_interrupted_work(state());
+  EXPECT_FALSE(fs::exists(snapshot));
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_TRUE(fs::exists(kept));
+  // A backup made now leaves none behind, and its first entry is the database.
+  const fs::path zip = db.dir.path() / "b.zip";
+  call("export_backup", {{"destPath", zip.string()}});
+  for (const auto& e : fs::directory_iterator(data_dir()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("zelvoran_snapshot_")) << e.path();
+  const std::string first =
+      "python3 -c \"import zipfile,sys; "
+      "print(zipfile.ZipFile(sys.argv[1]).namelist()[0])\" '" +
+      zip.string() + "' > '" + zip.string() + ".first'";
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  EXPECT_EQ(backup_read_file(zip.string() + ".first"), "data.db\n");
+}
+
 TEST_F(BackupTest, WipeGuardCountsFromTheFirstYearStillKept) {
   call("auth_setup_admin", {{"username", "root"}, {"password", "root-pass-1"}});
   backend.login("admin");

@@ -55,14 +55,10 @@ constexpr ExportCase kExports[] = {
     {"export_saft_official",
      R"({"params":{"companyId":"c1","year":2025,"month":1,"destPath":"@"},"skipDukOverride":false})",
      "xml"},
-    {"export_bilant_xml",
-     R"({"companyId":"c1","year":2025,"caen":"6201","avgEmployees":1,"destPath":"@"})", "xml"},
     {"export_saga_csv",
-     R"({"companyId":"c1","dateFrom":"2025-01-01","dateTo":"2025-01-31","outputPath":"@"})",
-     "csv"},
+     R"({"companyId":"c1","dateFrom":"2025-01-01","dateTo":"2025-01-31","outputPath":"@"})", "csv"},
     {"export_winmentor_csv",
-     R"({"companyId":"c1","dateFrom":"2025-01-01","dateTo":"2025-01-31","outputPath":"@"})",
-     "csv"},
+     R"({"companyId":"c1","dateFrom":"2025-01-01","dateTo":"2025-01-31","outputPath":"@"})", "csv"},
     {"export_aging_csv",
      R"({"companyId":"c1","direction":"receivable","asOf":"2025-01-31","outputPath":"@"})", "csv"},
     {"export_all_my_data", R"({"destPath":"@"})", "zip"},
@@ -80,7 +76,7 @@ constexpr ExportCase kExports[] = {
 };
 constexpr const char* kThroughDeclarationWriter[] = {
     "export_d300_official", "export_d394_official", "export_d301_xml", "export_d100_xml",
-    "export_d101_xml",      "export_d700_xml",      "export_d710_xml"};
+    "export_d101_xml",      "export_d700_xml",      "export_d710_xml", "export_bilant_xml"};
 
 class ExportDestinationTest : public testing::CommandFixture {
  protected:
@@ -159,16 +155,15 @@ TEST_F(ExportDestinationTest, TheBooksFoldersAreRefusedForEveryExport) {
 // The archive may not be moved into the data folder, around it, or beside the database.
 TEST_F(ExportDestinationTest, TheArchiveStaysOutOfTheDataFolder) {
   const std::string refused = "Arhiva nu poate fi mutată în dosarul de date";
-  for (const fs::path& p : {data_dir(), data_dir() / "invoices", db.dir.path(),
-                            db.dir.path().parent_path()}) {
+  for (const fs::path& p :
+       {data_dir(), data_dir() / "invoices", db.dir.path(), db.dir.path().parent_path()}) {
     SCOPED_TRACE(p.string());
     const std::string answer = refusal("change_archive_location", {{"newPath", p.string()}});
     EXPECT_NE(answer.find(refused), std::string::npos) << answer;
   }
   EXPECT_EQ(call("change_archive_location", {{"newPath", (data_dir() / "archive").string()}}),
             Json());
-  EXPECT_EQ(call("change_archive_location", {{"newPath", (db.dir.path() / "A").string()}}),
-            Json());
+  EXPECT_EQ(call("change_archive_location", {{"newPath", (db.dir.path() / "A").string()}}), Json());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -347,6 +349,32 @@ TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
     EXPECT_GT(free, 0);
     RecordProperty(kind.label + " filed", filed);
   }
+}
+
+// A second export of the company waits for the first, instead of finding its months locked
+// halfway; another company's does not wait.
+TEST(ExportTurnTest, ExportsOfOneCompanyTakeTurns) {
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  auto run = [&](const std::string& company) {
+    const ExportTurn turn(company);
+    const ExportTurn again(company);  // the same thread takes it again
+    const int now = ++inside;
+    most = std::max(most.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    --inside;
+  };
+  std::thread a(run, "c1"), b(run, "c1");
+  a.join();
+  b.join();
+  EXPECT_EQ(most.load(), 1);
+  most = 0;
+  {
+    const ExportTurn held("c1");
+    std::thread other(run, "c2");
+    other.join();  // would never end if c2 waited for c1
+  }
+  EXPECT_EQ(most.load(), 1);
 }
 
 TEST_F(ExportFixture, ADestinationOutsideTheRulesIsRefusedBeforeAnyLock) {

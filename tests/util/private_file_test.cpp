@@ -1,7 +1,6 @@
 #include "util/private_file.hpp"
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "error/app_error.hpp"
 #include "support/test_env.hpp"

@@ -158,13 +158,14 @@ void remove_restore_leftovers(const fs::path& db_file, const fs::path& archive_d
   }
 }
 
-std::size_t remove_stale_snapshots(const fs::path& data_dir) {
+std::size_t remove_stale_snapshots(const fs::path& dir) {
   std::size_t removed = 0;
   std::error_code ec;
-  fs::directory_iterator it(data_dir, ec);
+  fs::directory_iterator it(dir, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
-    if (it->path().filename().string().starts_with("zelvoran_snapshot_") &&
+    const std::string name = it->path().filename().string();
+    if ((name.starts_with("zelvoran_snapshot_") || name.starts_with(".tovanel-")) &&
         it->is_regular_file(kind) && !it->is_symlink(kind) && ::unlink(it->path().c_str()) == 0) {
       ++removed;
     }

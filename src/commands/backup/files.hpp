@@ -51,8 +51,9 @@ void remove_restore_leftovers(const std::filesystem::path& db_file,
                               const std::filesystem::path& archive_dir);
 
 // Removes the database copies ("zelvoran_snapshot_…") that a backup cut off by a crash left
-// in the data folder; only at start, when no backup runs. Answers how many.
-std::size_t remove_stale_snapshots(const std::filesystem::path& data_dir);
+// in `dir`, and the temporary files (".tovanel-…") of writes cut off there; only at start,
+// when nothing writes. Answers how many.
+std::size_t remove_stale_snapshots(const std::filesystem::path& dir);
 
 // "%Y%m%d_%H%M%S" and "%d.%m.%Y %H:%M UTC" of the current UTC time.
 std::string utc_stamp();

@@ -172,9 +172,10 @@ bool settle_interrupted_swap(const fs::path& db_file) {
     undo_swap(db_file, plan);
     if (present(journal)) throw AppError::io(util::file_error_text(journal, EIO), EIO);
   }
-  log::warn(kSwapTarget,
-            forward ? "restore interrupted: finished at start" : "restore interrupted: undone at start",
-            {{"steps", std::to_string(plan.steps.size())}});
+  log::warn(
+      kSwapTarget,
+      forward ? "restore interrupted: finished at start" : "restore interrupted: undone at start",
+      {{"steps", std::to_string(plan.steps.size())}});
   return true;
 }
 
