@@ -100,7 +100,9 @@ TEST_F(ExportDestinationTest, TheTableNamesEveryExportWithADestination) {
       destination = destination || key == "destPath" || key == "outputPath" ||
                     (key == "params" && a.value("record", "") != "SaftParams");
     }
-    if (destination) EXPECT_TRUE(listed.count(name)) << name << " is not in the table";
+    if (destination) {
+      EXPECT_TRUE(listed.count(name)) << name << " is not in the table";
+    }
   }
 }
 

@@ -341,7 +341,9 @@ TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
         ++free;
         EXPECT_EQ(db.filings(), 0);
         EXPECT_TRUE(db.locks().empty());
-        if (fs::exists(dest)) EXPECT_EQ(filings_read(dest), complete);
+        if (fs::exists(dest)) {
+          EXPECT_EQ(filings_read(dest), complete);
+        }
       }
       for (const auto& f : fs::directory_iterator(out.path()))
         EXPECT_EQ(f.path().filename(), "d300.xml") << "left beside the destination";
