@@ -263,7 +263,7 @@ TEST_F(ExportFixture, AnExportCutOffBeforeItsRenameIsUndoneAtStart) {
                             }),
             0);
   EXPECT_EQ(db.locks("declaration-pending:%").size(), 3u);
-  EXPECT_TRUE(db::check_period_lock(*db.pool->acquire(), "c1", "2026-02"));
+  EXPECT_TRUE(db::check_period_lock(*db.pool, "c1", "2026-02"));
   std::size_t staged = 0;
   for (const auto& f : fs::directory_iterator(out.path()))
     staged += f.path().filename().string().find(".tmp-") != std::string::npos;
