@@ -33,12 +33,13 @@ AppState::AppState(std::shared_ptr<db::Pool> pool) : cells_(std::make_shared<Cel
     } catch (const AppError&) {
     }
     const auto cells = weak.lock();
-    if (!cells || !cells->pool) return places;
+    const std::shared_ptr<db::Pool> pool = cells ? cells->pool : nullptr;
+    if (!pool) return places;
     try {
-      const std::filesystem::path db = cells->pool->connection_options().file;
+      const std::filesystem::path db = pool->connection_options().file;
       for (const char* side : {"", "-wal", "-shm", ".bak"}) places.push_back({db.string() + side});
       places.push_back({std::filesystem::path(db).replace_extension("db.bak")});
-      places.push_back({resolve_archive_dir(*cells->pool), true});
+      places.push_back({resolve_archive_dir(*pool), true});
     } catch (const AppError&) {
     }
     return places;
