@@ -159,6 +159,7 @@ TEST_F(ExportDestinationTest, TheBooksFoldersAreRefusedForEveryExport) {
 // The archive may not be moved into the data folder, around it, or beside the database.
 TEST_F(ExportDestinationTest, TheArchiveStaysOutOfTheDataFolder) {
   const std::string refused = "Arhiva nu poate fi mutată în dosarul de date";
+  fs::create_directories(data_dir());
   for (const fs::path& p :
        {data_dir(), data_dir() / "invoices", db.dir.path(), db.dir.path().parent_path()}) {
     SCOPED_TRACE(p.string());
