@@ -1,7 +1,6 @@
 #include "app/startup.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,27 +48,21 @@ void recover_interrupted_work(const AppState& state) {
   }
 }
 
-void run_startup_tasks(const std::shared_ptr<App>& app) {
-  const AppState* state = app->state();
-  if (state == nullptr) return;
-  const StartupServices& services = app->startup();
+namespace {
 
-  // What an interrupted restore, backup or declaration export left: removed under the
-  // maintenance share, so that none of it runs during a restore or a wipe.
-  std::optional<MaintenanceLock::Hold> hold(app->maintenance().hold());
-  recover_interrupted_work(*state);
-
+void recover_stock_transfers(App& app, const AppState& state) {
+  const StartupServices& services = app.startup();
   std::vector<std::string> companies;
   bool listed = true;
   try {
-    companies = app->sync().fetch_company_ids(*state);
+    companies = app.sync().fetch_company_ids(state);
   } catch (const std::exception&) {
     listed = false;
   }
   if (listed) {
     for (const auto& company : companies) {
       try {
-        std::uint64_t recovered = services.recover_incomplete_transfers(*state, company);
+        std::uint64_t recovered = services.recover_incomplete_transfers(state, company);
         if (recovered > 0) {
           log::warn(log::kTargetLib, "Recovered incomplete stock transfers at startup",
                     {{"company", company}, {"recovered", std::to_string(recovered)}});
@@ -83,8 +76,23 @@ void run_startup_tasks(const std::shared_ptr<App>& app) {
       }
     }
   }
+}
 
-  hold.reset();
+}  // namespace
+
+void run_startup_tasks(const std::shared_ptr<App>& app) {
+  const AppState* state = app->state();
+  if (state == nullptr) return;
+  const StartupServices& services = app->startup();
+
+  // What an interrupted restore, backup or declaration export left, and the half-done
+  // stock transfers: repaired under the maintenance share, so that none of it runs during a
+  // restore or a wipe.
+  {
+    const auto hold = app->maintenance().hold();
+    recover_interrupted_work(*state);
+    recover_stock_transfers(*app, *state);
+  }
   for (auto task : kBackgroundTasks) services.spawn_supervised(task, app);
   services.spawn_startup_recovery(app);
 }
