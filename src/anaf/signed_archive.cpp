@@ -5,6 +5,8 @@
 
 #include "anaf/download.hpp"
 #include "core/log.hpp"
+#include "error/app_error.hpp"
+#include "util/private_file.hpp"
 
 namespace tovanel::anaf {
 namespace {
@@ -15,25 +17,10 @@ constexpr std::string_view kSignedArchiveTarget = "zelvoran_desktop_lib::backgro
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
 std::optional<std::string> write_replacing(const fs::path& target, const std::string& bytes) {
-  fs::path temp = target;
-  temp += ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot open " + temp.string();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      return "cannot write " + temp.string();
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return ec.message();
+  try {
+    util::write_private(target, bytes);
+  } catch (const AppError& e) {
+    return e.text();
   }
   return std::nullopt;
 }

@@ -17,6 +17,7 @@ void install_background(App& app, background::Supervisor& supervisor) {
   };
   app.startup_services().spawn_startup_recovery = [&supervisor](const std::shared_ptr<App>&) {
     supervisor.spawn_once("recover_ambiguous_uploads", [](App& app, std::stop_token stop) {
+      auto hold = app.maintenance().hold();
       background::recover_ambiguous_uploads(app, true, stop);
     });
   };

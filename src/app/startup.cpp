@@ -1,42 +1,68 @@
 #include "app/startup.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "commands/backup/files.hpp"
 #include "core/log.hpp"
+#include "core/paths.hpp"
+#include "db/decl/filings.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
 
 namespace tovanel {
+namespace {
 
-void run_startup_tasks(const std::shared_ptr<App>& app) {
-  const AppState* state = app->state();
-  if (state == nullptr) return;
-  const StartupServices& services = app->startup();
+// Work that an earlier process left unfinished was started before this one.
+const std::int64_t kProcessStart = unix_seconds_now();
 
-  // What an interrupted restore replaced, removed in the background.
-  if (const auto& pool = state->pool_handle()) {
+}  // namespace
+
+void recover_interrupted_work(const AppState& state) {
+  if (const auto& pool = state.pool_handle()) {
     try {
-      backup::remove_restore_leftovers(pool->connection_options().file,
-                                       resolve_archive_dir(*state));
+      backup::remove_restore_leftovers(pool->connection_options().file, resolve_archive_dir(state));
     } catch (const std::exception& e) {
       log::warn(log::kTargetLib, "Restore leftovers not removed", {{"err", e.what()}});
     }
+    try {
+      db::decl::release_orphan_export_locks(*pool, kProcessStart);
+    } catch (const std::exception& e) {
+      log::warn(log::kTargetLib, "Declaration export locks not released", {{"err", e.what()}});
+    }
   }
+  try {
+    std::size_t removed = backup::remove_stale_snapshots(app_data_dir());
+    if (const auto& pool = state.pool_handle()) {
+      const auto db_dir = pool->connection_options().file.parent_path();
+      if (db_dir != app_data_dir()) removed += backup::remove_stale_snapshots(db_dir);
+    }
+    if (removed > 0) {
+      log::warn(log::kTargetLib, "Stale backup snapshots removed",
+                {{"count", std::to_string(removed)}});
+    }
+  } catch (const std::exception& e) {
+    log::warn(log::kTargetLib, "Stale backup snapshots not removed", {{"err", e.what()}});
+  }
+}
 
+namespace {
+
+void recover_stock_transfers(App& app, const AppState& state) {
+  const StartupServices& services = app.startup();
   std::vector<std::string> companies;
   bool listed = true;
   try {
-    companies = app->sync().fetch_company_ids(*state);
+    companies = app.sync().fetch_company_ids(state);
   } catch (const std::exception&) {
     listed = false;
   }
   if (listed) {
     for (const auto& company : companies) {
       try {
-        std::uint64_t recovered = services.recover_incomplete_transfers(*state, company);
+        std::uint64_t recovered = services.recover_incomplete_transfers(state, company);
         if (recovered > 0) {
           log::warn(log::kTargetLib, "Recovered incomplete stock transfers at startup",
                     {{"company", company}, {"recovered", std::to_string(recovered)}});
@@ -50,7 +76,23 @@ void run_startup_tasks(const std::shared_ptr<App>& app) {
       }
     }
   }
+}
 
+}  // namespace
+
+void run_startup_tasks(const std::shared_ptr<App>& app) {
+  const AppState* state = app->state();
+  if (state == nullptr) return;
+  const StartupServices& services = app->startup();
+
+  // What an interrupted restore, backup or declaration export left, and the half-done
+  // stock transfers: repaired under the maintenance share, so that none of it runs during a
+  // restore or a wipe.
+  {
+    const auto hold = app->maintenance().hold();
+    recover_interrupted_work(*state);
+    recover_stock_transfers(*app, *state);
+  }
   for (auto task : kBackgroundTasks) services.spawn_supervised(task, app);
   services.spawn_startup_recovery(app);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The steps that finish start-up once the application state is managed: hand what an
-// interrupted restore left to the background removal, repair the stock transfers a
+// The steps that finish start-up once the application state is managed, the first two under
+// the maintenance share: recover what interrupted work left (below), repair the stock transfers a
 // previous run left half done (company by company, before the window is usable), start
 // the supervised background tasks, start the upload reconciliation.
 
@@ -18,6 +18,12 @@ inline constexpr std::array<std::string_view, 8> kBackgroundTasks = {
     "cleanup_audit_log",       "archive_check",         "refresh_expiring_tokens",
     "generate_recurring",      "check_contract_expiry",
 };
+
+// What a crash left, before anything else: a restore's swap finished or undone and its
+// scratch folders handed to the background removal, the month locks of declaration exports
+// that never finished released (their staged files removed), stale backup snapshots
+// removed. Failures are logged at WARN.
+void recover_interrupted_work(const AppState& state);
 
 // Runs the three steps with the app's sync (company list) and start-up services. Does
 // nothing when no state is managed. A failing company list skips the repair silently; a

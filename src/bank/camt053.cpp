@@ -190,7 +190,7 @@ class Camt053Sax {
     } else {
       parse();
     }
-    if (xml_error_) out_.warnings.push_back(fmt::format("XML parse error: {}", *xml_error_));
+    if (xml_error_) out_.warnings.push_back(fmt::format("Eroare de citire XML: {}", *xml_error_));
     close_statement();
     return std::move(file_);
   }

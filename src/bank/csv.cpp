@@ -279,7 +279,7 @@ ParsedStatement parse_bank_csv(std::string_view bytes) {
   ParsedStatement out;
   const auto lines = statement_lines(decode_statement_text(bytes));
   if (lines.empty()) {
-    out.warnings.push_back("Empty CSV file.");
+    out.warnings.push_back("Fișier CSV gol.");
     return out;
   }
   char delimiter = detect_csv_delimiter(lines[0]);
@@ -307,7 +307,7 @@ ParsedStatement parse_bank_csv(std::string_view bytes) {
     if (!date) {
       if (!date_cell.empty()) {
         out.warnings.push_back(
-            fmt::format("Row {}: unparseable date '{}' — skipped", row, date_cell));
+            fmt::format("Rândul {}: data '{}' nu poate fi citită — ignorat.", row, date_cell));
       }
       continue;
     }
@@ -317,7 +317,8 @@ ParsedStatement parse_bank_csv(std::string_view bytes) {
       const std::string cell = *map.amount < cells.size() ? cells[*map.amount] : std::string();
       auto value = parse_statement_amount(cell);
       if (!value) {
-        out.warnings.push_back(fmt::format("Row {}: unparseable amount '{}' — skipped", row, cell));
+        out.warnings.push_back(
+            fmt::format("Rândul {}: suma '{}' nu poate fi citită — ignorat.", row, cell));
         continue;
       }
       amount = *value;
@@ -330,7 +331,7 @@ ParsedStatement parse_bank_csv(std::string_view bytes) {
       auto difference = credit.checked_sub(debit);
       if ((credit.is_zero() && debit.is_zero()) || !difference) {
         out.warnings.push_back(
-            fmt::format("Row {}: both debit and credit are zero/empty — skipped", row));
+            fmt::format("Rândul {}: debitul și creditul sunt zero sau goale — ignorat.", row));
         continue;
       }
       amount = *difference;

@@ -641,8 +641,8 @@ ParsedStatements parse_mt940_statements(std::string_view bytes) {
       finish(std::nullopt);
       pending = read_statement_line(tag.value);
       if (!pending) {
-        out.warnings.push_back(
-            fmt::format("Could not parse :61: tag: {}", util::truncate_code_points(tag.value, 60)));
+        out.warnings.push_back(fmt::format("Eticheta :61: nu poate fi citită: {}",
+                                           util::truncate_code_points(tag.value, 60)));
       }
     } else if (tag.name == "86") {
       if (pending) finish(std::string(tag.value));

@@ -12,6 +12,7 @@
 #include "state/app_state.hpp"
 #include "ubl/receipt_pdf.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::db {
@@ -100,12 +101,7 @@ std::string generate_receipt_pdf(const AppState& state, const ReceiptKey& a) {
   const std::filesystem::path file = folder / (receipt.id + ".pdf");
 
   const std::string bytes = ubl::render_receipt_pdf(receipt, company, contact_name, invoice_number);
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw AppError::io("cannot write " + file.string());
-  }
+  util::write_private(file, bytes);
   const std::string path = file.string();
   if (!util::is_valid_utf8(path)) throw AppError::pdf(std::string(kPathNotUtf8));
   db::set_receipt_pdf_path(pool, receipt.id, receipt.company_id, path);

@@ -12,6 +12,7 @@
 #include "error/app_error.hpp"
 #include "ubl/invoice_archive.hpp"
 #include "util/dates.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -29,11 +30,10 @@ std::string year_text(std::string_view data_creare) {
 }
 
 bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.flush();
-  if (!out) {
-    error = fmt::format("cannot write {}", path.string());
+  try {
+    util::write_private(path, bytes);
+  } catch (const AppError& e) {
+    error = e.text();
     return false;
   }
   return true;
@@ -100,6 +100,20 @@ ReceivedImportResult import_received_archive(
               {{"anaf_download_id", message.id}, {"reason", *parsed.unreadable}});
     result.outcome = ReceivedImportOutcome::Unreadable;
     result.error = *parsed.unreadable;
+    return result;
+  }
+  // A date outside the calendar would put the invoice outside every period: it waits, with
+  // its reason, for a corrected document.
+  if (!util::parse_iso_date(parsed.issue_date)) {
+    const std::string why =
+        parsed.issue_date.empty()
+            ? std::string("data emiterii lipsește din factură")
+            : fmt::format("data emiterii '{}' nu este o dată calendaristică validă (AAAA-LL-ZZ)",
+                          util::lossy_utf8(parsed.issue_date));
+    log::warn(kReceivedImportTarget, "SPV: factura primită nu se importă",
+              {{"anaf_download_id", message.id}, {"reason", why}});
+    result.outcome = ReceivedImportOutcome::Unreadable;
+    result.error = why;
     return result;
   }
   const auto xml_path = *dir / "invoice.xml";

@@ -283,6 +283,8 @@ SyncSummary run_manual_sync(const App& app, const AppState& state) {
 void run_tray_sync(const App& app) {
   const AppState* state = app.state();
   if (state == nullptr) return;
+  // Like the background passes, it waits for a restore or a wipe to end.
+  auto hold = app.maintenance().hold();
   std::vector<std::string> companies;
   try {
     companies = app.sync().fetch_company_ids(*state);

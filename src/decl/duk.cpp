@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include "error/app_error.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -299,19 +300,22 @@ DukOutcome run_duk_on(const fs::path& root, DeclKind kind, std::chrono::millisec
 DukOutcome run_duk_validation(const fs::path& root, DeclKind kind, std::string_view xml,
                               std::chrono::milliseconds time_limit) {
   return run_duk_on(root, kind, time_limit, [&](const fs::path& xml_file, const std::string& code) {
-    std::ofstream out(xml_file, std::ios::binary);
-    out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
-    if (!out.flush())
-      throw AppError::other(fmt::format(kDukCannotWrite, code, std::strerror(errno)));
+    try {
+      util::write_private(xml_file, xml);
+    } catch (const AppError& e) {
+      throw AppError::other(fmt::format(kDukCannotWrite, code, e.text()));
+    }
   });
 }
 
 DukOutcome run_duk_validation_file(const fs::path& root, DeclKind kind, const fs::path& xml,
                                    std::chrono::milliseconds time_limit) {
   return run_duk_on(root, kind, time_limit, [&](const fs::path& xml_file, const std::string& code) {
-    std::error_code ec;
-    fs::copy_file(xml, xml_file, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw AppError::other(fmt::format(kDukCannotWrite, code, ec.message()));
+    try {
+      util::copy_private(xml, xml_file);
+    } catch (const AppError& e) {
+      throw AppError::other(fmt::format(kDukCannotWrite, code, e.text()));
+    }
   });
 }
 

@@ -1,13 +1,16 @@
 #include "decl/export.hpp"
 
 #include <cstring>
-#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
 #include "db/decl/filings.hpp"
 #include "error/app_error.hpp"
 #include "util/export_path.hpp"
+#include "util/private_file.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::decl {
@@ -22,9 +25,11 @@ constexpr std::string_view kFilingFailedHint =
     "Verificați lista declarațiilor depuse și blocați manual perioada dacă lipsește.";
 
 void export_write_bytes(const fs::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out.flush()) throw AppError::other(std::strerror(errno));
+  try {
+    util::write_new_file(file, text);
+  } catch (const AppError& e) {
+    throw AppError::other(e.text());
+  }
 }
 
 // The validator's verdict and the warnings into the answer; false when the run blocks
@@ -42,19 +47,47 @@ bool settle_outcome(ExportResult& result, const DeclarationExport& request, DukO
 
 // The filing row and its month locks; a failure is an error issue, the file stays.
 void record_filing(db::Pool& pool, const DeclarationExport& request, const fs::path& dest,
-                   ExportResult& result) {
+                   const db::decl::ExportLocks& locks, ExportResult& result) {
   result.path = dest.string();
   result.written = true;
-  if (!request.record_filing) return;
   try {
+    if (!request.record_filing) {
+      db::decl::settle_declaration_locks(pool, request.company_id, request.kind, locks);
+      return;
+    }
     db::decl::record_declaration_filing(pool, request.company_id, request.kind, request.period,
-                                        request.last_period, request.is_rectificative, result.path);
+                                        request.last_period, request.is_rectificative, result.path,
+                                        locks);
   } catch (const AppError& e) {
     result.issues.push_back(filing_failed_issue(e.what()));
+    // The file is declared: the months it locked before reading stay locked.
+    try {
+      db::decl::settle_declaration_locks(pool, request.company_id, request.kind, locks);
+    } catch (const AppError&) {
+      // Still the export's own: the next start releases them.
+    }
   }
 }
 
 }  // namespace
+
+struct ExportTurn::Slot {
+  std::recursive_mutex mutex;
+};
+
+ExportTurn::ExportTurn(const std::string& company_id) {
+  static std::mutex slots_mutex;
+  static std::map<std::string, std::unique_ptr<Slot>> slots;
+  {
+    std::lock_guard lock(slots_mutex);
+    auto& slot = slots[company_id];
+    if (!slot) slot = std::make_unique<Slot>();
+    slot_ = slot.get();
+  }
+  slot_->mutex.lock();
+}
+
+ExportTurn::~ExportTurn() { slot_->mutex.unlock(); }
 
 DukKit installed_duk_kit() { return {default_duk_root(), kDukTimeLimit}; }
 
@@ -74,11 +107,12 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
                                      const DeclarationExport& request,
                                      const WriteDeclaration& write) {
   const fs::path dest = util::validate_export_path(request.dest_path);
-  const db::decl::ExportLocks locks =
-      db::decl::take_declaration_locks(pool, request.company_id, request.kind, request.months);
-  ExportResult result;
+  const ExportTurn turn(request.company_id);
   fs::path staged = dest;
   staged += ".tmp-" + util::uuid_v7();
+  const db::decl::ExportLocks locks = db::decl::take_declaration_locks(
+      pool, request.company_id, request.kind, request.months, staged.string());
+  ExportResult result;
   const auto drop_staged = [&] {
     std::error_code ignored;
     fs::remove(staged, ignored);
@@ -94,15 +128,17 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
       db::decl::release_declaration_locks(pool, request.company_id, locks);
       return result;
     }
-    std::error_code ec;
-    fs::rename(staged, dest, ec);
-    if (ec) throw AppError::other(ec.message());
+    try {
+      util::replace_file(staged, dest);
+    } catch (const AppError& e) {
+      throw AppError::other(e.text());
+    }
   } catch (...) {
     drop_staged();
     db::decl::release_declaration_locks(pool, request.company_id, locks);
     throw;
   }
-  record_filing(pool, request, dest, result);
+  record_filing(pool, request, dest, locks, result);
   return result;
 }
 

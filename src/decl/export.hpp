@@ -10,14 +10,18 @@
 //   1. the destination passes validate_export_path (its Validation error ends the call);
 //   2. the declared months are checked (real months, last not before first) and locked,
 //      before the books are read, so no dated write can land while the file is built;
+//      these locks are the export's own and name its staged file, so a start after a
+//      crash releases them and removes the file (db::decl::release_orphan_export_locks);
 //   3. `build` reads the books and answers the XML (its error ends the call);
 //   4. the validator runs; a missing kit goes on with `dukAvailable` false and a
 //      "not validated" warning issue, never as a pass;
 //   5. a run that did not pass writes nothing unless `skip_duk_override` is set;
 //   6. the file is written whole (a temporary beside it, then renamed over the target);
-//   7. the filing row and the month locks are recorded in one transaction; a failure
-//      there is an error issue in the answer (the file stays written). Forms without a
-//      filing record stop after the write.
+//   7. the filing row and the month locks are recorded in one transaction, once the file
+//      is in place; a failure there is an error issue in the answer (the file stays
+//      written, its months stay locked). Forms without a filing record keep their locks
+//      as the declaration's.
+// Exports of one company take turns (ExportTurn): a second one waits for the first.
 // When nothing is written (blocked, or any error after step 2) the locks this export took
 // are given back; locks that were there before stay.
 
@@ -53,6 +57,21 @@ struct DeclarationExport {
   std::vector<std::string> months;
   // False for the forms that are filed without a filing record (D700, D710).
   bool record_filing = true;
+};
+
+// Held for the whole of one company's export, reading of the books included: a second
+// export of the company waits for it instead of finding the months locked halfway. The
+// same thread may take it again.
+class ExportTurn {
+ public:
+  explicit ExportTurn(const std::string& company_id);
+  ~ExportTurn();
+  ExportTurn(const ExportTurn&) = delete;
+  ExportTurn& operator=(const ExportTurn&) = delete;
+
+ private:
+  struct Slot;
+  Slot* slot_;
 };
 
 // How the validator is found and how long it may run.

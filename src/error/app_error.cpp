@@ -30,6 +30,14 @@ constexpr std::string_view kDatabaseMessage = "Eroare la accesarea bazei de date
 constexpr std::string_view kIoMessage = "Eroare de intrare/ieșire.";
 constexpr std::string_view kJsonMessage = "Eroare la procesarea datelor.";
 constexpr std::string_view kShellMessage = "Eroare internă a aplicației.";
+constexpr std::string_view kDiskFullMessage =
+    "Spațiu insuficient pe disc. Eliberați spațiu pe disc și încercați din nou.";
+
+// ENOSPC and EDQUOT on Linux; SQLITE_FULL (13) for the database, its extended codes
+// included.
+constexpr int kNoSpace = 28;
+constexpr int kQuotaExceeded = 122;
+constexpr int kSqliteFull = 13;
 
 const KindInfo& info(ErrorKind kind) { return kKinds[static_cast<int>(kind)]; }
 
@@ -61,9 +69,13 @@ std::string format_app_error(const AppError& error) { return error.display_text(
 std::string client_error_message(const AppError& error) {
   switch (error.kind()) {
     case ErrorKind::Database:
+      if ((error.code() & 0xff) == kSqliteFull) return std::string(kDiskFullMessage);
+      return std::string(kDatabaseMessage);
     case ErrorKind::Migration:
       return std::string(kDatabaseMessage);
     case ErrorKind::Io:
+      if (error.code() == kNoSpace || error.code() == kQuotaExceeded)
+        return std::string(kDiskFullMessage);
       return std::string(kIoMessage);
     case ErrorKind::Json:
       return std::string(kJsonMessage);

@@ -10,6 +10,7 @@
 #include "core/paths.hpp"
 #include "error/app_error.hpp"
 #include "shell/grant.hpp"
+#include "util/private_file.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;
@@ -42,9 +43,7 @@ std::string read_bytes(const fs::path& path) {
 }
 
 void plugins_write_bytes(const fs::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  if (!out) throw AppError::io("cannot write " + path.string());
+  util::write_private(path, data);
 }
 
 // The file plugin's FileInfo: kind, size, times in milliseconds since 1970, read-only flag.

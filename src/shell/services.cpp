@@ -6,6 +6,7 @@
 
 #include "core/paths.hpp"
 #include "error/app_error.hpp"
+#include "util/private_file.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;
@@ -133,17 +134,17 @@ void XdgAutostart::set_enabled(bool enabled) {
   }
   fs::create_directories(entry_.parent_path(), ec);
   if (ec) throw AppError::other(ec.message());
-  fs::path tmp = entry_;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Tovanel\n"
-        << "Exec=" << exec_quote(executable_.string()) << " --autostart\n"
-        << "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
-    if (!out) throw AppError::other("cannot write the autostart entry");
+  const std::string entry =
+      "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Tovanel\n"
+      "Exec=" +
+      exec_quote(executable_.string()) +
+      " --autostart\n"
+      "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
+  try {
+    util::write_private(entry_, entry);
+  } catch (const AppError& e) {
+    throw AppError::other(e.text());
   }
-  fs::rename(tmp, entry_, ec);
-  if (ec) throw AppError::other(ec.message());
 }
 
 }  // namespace tovanel::shell

@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "core/paths.hpp"
+#include "error/app_error.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/context.hpp"
@@ -21,6 +22,7 @@
 #include "shell/ipc.hpp"
 #include "shell/shell_log.hpp"
 #include "shell/single_instance.hpp"
+#include "util/private_file.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;
@@ -103,8 +105,11 @@ struct Window : TrayActions {
           {"visible", static_cast<bool>(gtk_widget_get_visible(window))},
           {"decorated", static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(window)))},
           {"fullscreen", fullscreen}}}};
-    std::ofstream out(file, std::ios::trunc);
-    out << state.dump(2);
+    try {
+      util::write_private(file, state.dump(2));
+    } catch (const AppError&) {
+      // The window's place is a convenience: the next close writes it again.
+    }
   }
 
   void restore_state() {
@@ -346,8 +351,10 @@ void run_probe(Window* w, const std::string& file) {
         }
         out["handedToProgram"] = job->w->deps.ipc.handed_to_program();
         out["refusedKeys"] = job->w->deps.ipc.refused_keys();
-        std::ofstream(job->file + ".tmp") << out.dump();
-        std::rename((job->file + ".tmp").c_str(), job->file.c_str());
+        try {
+          util::write_private(job->file, out.dump());
+        } catch (const AppError&) {
+        }
       },
       new Job{w, file});
 }

@@ -3,7 +3,12 @@
 #include <chrono>
 
 #include "core/log.hpp"
+#include "core/paths.hpp"
+#include "db/pool/pool.hpp"
+#include "error/app_error.hpp"
+#include "state/archive_dir.hpp"
 #include "util/dates.hpp"
+#include "util/export_path.hpp"
 
 namespace tovanel {
 
@@ -19,6 +24,26 @@ std::int64_t unix_seconds_now() { return util::unix_seconds_now(); }
 
 AppState::AppState(std::shared_ptr<db::Pool> pool) : cells_(std::make_shared<Cells>()) {
   cells_->pool = std::move(pool);
+  // Exports never write into the books' own folders: the data folder, the archive folder
+  // in use, and the database file with its companions wherever it lies.
+  util::set_protected_places([weak = std::weak_ptr<Cells>(cells_)] {
+    std::vector<util::ProtectedPlace> places;
+    try {
+      places.push_back({app_data_dir(), false});
+    } catch (const AppError&) {
+    }
+    const auto cells = weak.lock();
+    const std::shared_ptr<db::Pool> pool = cells ? cells->pool : nullptr;
+    if (!pool) return places;
+    try {
+      const std::filesystem::path db = pool->connection_options().file;
+      for (const char* side : {"", "-wal", "-shm", ".bak"}) places.push_back({db.string() + side});
+      places.push_back({std::filesystem::path(db).replace_extension("db.bak")});
+      places.push_back({resolve_archive_dir(*pool), true});
+    } catch (const AppError&) {
+    }
+    return places;
+  });
   log::info(log::kTargetLib, "AppState initialized");
 }
 

@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <cairo-pdf.h>
 #include <fmt/format.h>
 
@@ -50,6 +54,48 @@ class Sheet {
     cairo_set_font_size(cr_, size);
     cairo_move_to(cr_, x_mm * kReceiptPdfPtPerMm, (kPageHeightMm - y_mm) * kReceiptPdfPtPerMm);
     cairo_show_text(cr_, text.c_str());
+  }
+  // The text in lines no wider than `width_mm`: broken at spaces, and inside a word (an
+  // amount in words is one) too long for a line.
+  std::vector<std::string> wrap(const std::string& text, double width_mm, bool bold, double size) {
+    std::vector<std::string> lines;
+    if (!util::is_valid_utf8(text)) return lines;
+    cairo_set_font_face(cr_, bold ? fonts_.bold : fonts_.regular);
+    cairo_set_font_size(cr_, size);
+    auto fits = [&](const std::string& t) {
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr_, t.c_str(), &extents);
+      return extents.x_advance / kReceiptPdfPtPerMm <= width_mm;
+    };
+    std::string current;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find(' ', pos);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(pos, end - pos);
+      pos = end + 1;
+      const std::string joined = current.empty() ? word : current + " " + word;
+      if (fits(joined)) {
+        current = joined;
+        continue;
+      }
+      if (!current.empty()) lines.push_back(std::move(current));
+      current.clear();
+      std::string_view rest = word;
+      while (!rest.empty()) {
+        const auto cp = util::decode_code_point(rest);
+        const std::size_t n = cp ? cp->size : 1;
+        const std::string next = current + std::string(rest.substr(0, n));
+        if (!current.empty() && !fits(next)) {
+          lines.push_back(std::move(current));
+          current.clear();
+        }
+        current += std::string(rest.substr(0, n));
+        rest.remove_prefix(n);
+      }
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    return lines;
   }
   void line(double x1_mm, double x2_mm, double y_mm) {
     cairo_move_to(cr_, x1_mm * kReceiptPdfPtPerMm, (kPageHeightMm - y_mm) * kReceiptPdfPtPerMm);
@@ -112,14 +158,20 @@ std::string render_receipt_pdf(const db::Receipt& receipt, const db::Company& co
     const std::string payer =
         receipt.payer_name ? *receipt.payer_name : payer_contact_name.value_or("—");
     page.text(15, 97.5, "Am primit de la: " + payer, true, 9.5);
-    page.text(15, 91,
-              fmt::format("Suma: {} {} ({}).", receipt_amount_text(amount), receipt.currency,
-                          amount_in_words(amount)),
-              true, 11);
-    double y = 84.5;
+    // A large amount spells long: the words wrap within the page's margins.
+    const std::vector<std::string> sum_lines =
+        page.wrap(fmt::format("Suma: {} {} ({}).", receipt_amount_text(amount), receipt.currency,
+                              amount_in_words(amount)),
+                  kPageWidthMm - 30, true, 11);
+    double y = 91;
+    for (std::size_t i = 0; i < sum_lines.size(); ++i) {
+      if (i > 0) y -= 5;
+      page.text(15, y, sum_lines[i], true, 11);
+    }
+    y -= 6.5;
     if (invoice_full_number) {
-      page.text(15, 84.5, "Contravaloare factura: " + *invoice_full_number, false, 9.5);
-      y = 79;
+      page.text(15, y, "Contravaloare factura: " + *invoice_full_number, false, 9.5);
+      y -= 5.5;
     }
     if (receipt.notes && !util::trim(*receipt.notes).empty()) {
       page.text(15, y, "Observatii: " + *receipt.notes, false, 8.5);

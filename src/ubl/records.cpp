@@ -10,6 +10,7 @@
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
 #include "util/hash.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::ubl {
@@ -110,11 +111,7 @@ std::filesystem::path invoice_output_dir(const std::string& company_id) {
 }
 
 void write_whole_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw AppError::io("cannot open " + path.string());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw AppError::io("cannot write " + path.string());
+  util::write_private(path, bytes);
 }
 
 }  // namespace tovanel::ubl

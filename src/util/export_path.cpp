@@ -1,6 +1,8 @@
 #include "util/export_path.hpp"
 
 #include <array>
+#include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -14,6 +16,13 @@ constexpr std::string_view kExportPathBadExtension =
     "Extensie fișier nepermisă: .{}. Permise: csv, xlsx, xml, txt, zip.";
 constexpr std::string_view kExportPathInvalidPath = "Cale invalidă.";
 constexpr std::string_view kMissingDirectory = "Directorul țintă nu există.";
+
+constexpr std::string_view kInsideDataFolder =
+    "Fișierul {} se află în dosarul de date al programului și nu poate fi scris acolo; alegeți "
+    "alt dosar.";
+constexpr std::string_view kInsideArchive =
+    "Fișierul {} se află în dosarul arhivei de facturi și nu poate fi scris acolo; alegeți alt "
+    "dosar.";
 
 constexpr std::array<std::string_view, 5> kAllowedExtensions = {"csv", "xlsx", "xml", "txt", "zip"};
 
@@ -48,7 +57,45 @@ std::string_view extension_of(std::string_view file_name) {
   return file_name.substr(dot + 1);
 }
 
+std::mutex& places_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<std::vector<ProtectedPlace>()>& places_source() {
+  static std::function<std::vector<ProtectedPlace>()> source;
+  return source;
+}
+
+std::vector<ProtectedPlace> protected_places() {
+  std::function<std::vector<ProtectedPlace>()> source;
+  {
+    std::lock_guard lock(places_mutex());
+    source = places_source();
+  }
+  return source ? source() : std::vector<ProtectedPlace>{};
+}
+
 }  // namespace
+
+void set_protected_places(std::function<std::vector<ProtectedPlace>()> places) {
+  std::lock_guard lock(places_mutex());
+  places_source() = std::move(places);
+}
+
+bool is_inside(const std::filesystem::path& path, const std::filesystem::path& place) {
+  std::error_code ec;
+  const auto f = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  const auto d = std::filesystem::weakly_canonical(place, ec);
+  if (ec || d.empty()) return false;
+  auto fi = f.begin();
+  for (auto di = d.begin(); di != d.end(); ++di) {
+    if (di->empty()) continue;  // a trailing separator
+    if (fi == f.end() || *fi != *di) return false;
+    ++fi;
+  }
+  return true;
+}
 
 AppError missing_directory_error(const std::error_code&) {
   return AppError::validation(std::string(kMissingDirectory));
@@ -81,6 +128,14 @@ std::filesystem::path validate_export_path(std::string_view path) {
   std::error_code ec;
   (void)std::filesystem::canonical(parent, ec);
   if (ec) throw missing_directory_error(ec);
+  // The written file replaces a link at the path, but a path inside the books' folders
+  // could still replace one of their files.
+  for (const ProtectedPlace& place : protected_places()) {
+    if (is_inside(result, place.path) || is_inside(result.parent_path(), place.path)) {
+      throw AppError::validation(
+          fmt::format(fmt::runtime(place.archive ? kInsideArchive : kInsideDataFolder), path));
+    }
+  }
   return result;
 }
 

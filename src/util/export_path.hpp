@@ -1,14 +1,28 @@
 #pragma once
 // The one check every file export passes before it writes: a local absolute path, no
-// ".." components, a known extension, and an existing parent folder.
+// ".." components, a known extension, an existing parent folder, and a place outside the
+// program's own folders (the books, their archive), a link there included.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "error/app_error.hpp"
 
 namespace tovanel::util {
+
+// A folder or file no export may write into or over.
+struct ProtectedPlace {
+  std::filesystem::path path;
+  bool archive = false;  // the invoice archive, else the data folder or the books' files
+};
+// Installed by the program's state and asked afresh on every check; none by default.
+void set_protected_places(std::function<std::vector<ProtectedPlace>()> places);
+
+// Whether `path` (its links resolved) is `place` or lies inside it.
+bool is_inside(const std::filesystem::path& path, const std::filesystem::path& place);
 
 // Answers `path` unchanged (not normalised) as a file-system path, or throws a Validation
 // AppError with the text of the first rule that fails. Resolves the parent once; creates

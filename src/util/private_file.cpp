@@ -14,8 +14,37 @@
 
 namespace tovanel::util {
 
+std::string file_error_text(const std::filesystem::path& path, int err) {
+  const std::string name = path.string();
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return fmt::format(
+          "Spațiu insuficient pe disc pentru {}. Eliberați spațiu pe disc și încercați din nou.",
+          name);
+    case ENOTDIR:
+      return fmt::format("O componentă a căii {} nu este un dosar.", name);
+    case ENOENT:
+      return fmt::format("Calea {} nu există.", name);
+    case EACCES:
+    case EPERM:
+      return fmt::format("Accesul la {} nu este permis.", name);
+    case EROFS:
+      return fmt::format("Discul pe care se află {} permite doar citirea.", name);
+    case EISDIR:
+      return fmt::format("{} este un dosar, nu un fișier.", name);
+    case ENAMETOOLONG:
+      return fmt::format("Calea {} este prea lungă.", name);
+    case EFBIG:
+      return fmt::format("Fișierul {} depășește dimensiunea permisă de disc.", name);
+    default:
+      return fmt::format("Fișierul {} nu poate fi scris sau citit (eroare de sistem {}).", name,
+                         err);
+  }
+}
+
 AppError io_error(const std::filesystem::path& path, const std::error_code& ec) {
-  return AppError::io(fmt::format("{}: {}", path.string(), ec.message()), ec.value());
+  return AppError::io(file_error_text(path, ec.value()), ec.value());
 }
 
 AppError io_error(const std::filesystem::path& path, int err) {
@@ -38,6 +67,28 @@ int open_beside(const std::filesystem::path& target, std::string& tmp) {
   return fd;
 }
 
+// The rename itself reaches the disk only with its folder: without this a crash may bring
+// back the old file, or none, after the answer said the new one was written.
+int sync_parent(const std::filesystem::path& target) {
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err == EINVAL ? 0 : err;  // some file systems cannot sync a folder
+}
+
+// Flushes `fd`, closes it and renames `tmp` over `target`; answers the first error.
+int finish(int fd, const std::string& tmp, const std::filesystem::path& target, int err) {
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && std::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0) return sync_parent(target);
+  ::unlink(tmp.c_str());
+  return err;
+}
+
 }  // namespace
 
 void write_private(const std::filesystem::path& target, std::string_view bytes) {
@@ -53,12 +104,66 @@ void write_private(const std::filesystem::path& target, std::string_view bytes) 
       done += static_cast<std::size_t>(n);
     }
   }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && std::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    throw io_error(target, err);
+  if ((err = finish(fd, tmp, target, err)) != 0) throw io_error(target, err);
+}
+
+void copy_private(const std::filesystem::path& source, const std::filesystem::path& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw io_error(source, errno);
+  std::string tmp;
+  int fd = -1;
+  try {
+    fd = open_beside(target, tmp);
+  } catch (...) {
+    ::close(in);
+    throw;
   }
+  int err = 0;
+  bool read_failed = false;
+  char block[1 << 16];
+  while (err == 0) {
+    const ssize_t got = ::read(in, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      err = errno;
+      read_failed = true;
+    }
+    if (got <= 0) break;
+    for (ssize_t done = 0; err == 0 && done < got;) {
+      const ssize_t n = ::write(fd, block + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno != EINTR) err = errno;
+      if (n > 0) done += n;
+    }
+  }
+  ::close(in);
+  if ((err = finish(fd, tmp, target, err)) != 0) throw io_error(read_failed ? source : target, err);
+}
+
+void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw io_error(path, errno);
+  int err = 0;
+  for (std::size_t done = 0; err == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(path.c_str());
+    throw io_error(path, err);
+  }
+}
+
+void replace_file(const std::filesystem::path& staged, const std::filesystem::path& target) {
+  const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw io_error(staged, errno);
+  const int err = finish(fd, staged.string(), target, 0);
+  if (err != 0) throw io_error(target, err);
 }
 
 PrivateTempFile::PrivateTempFile(const std::filesystem::path& target) : target_(target) {
@@ -70,7 +175,11 @@ PrivateTempFile::~PrivateTempFile() {
 }
 
 void PrivateTempFile::commit() {
-  if (std::rename(tmp_.c_str(), target_.c_str()) != 0) throw io_error(target_, errno);
+  // Opened by name: a writer that replaced the file instead of writing into it is refused.
+  const int fd = ::open(tmp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw io_error(target_, errno);
+  const int err = finish(fd, tmp_, target_, 0);
+  if (err != 0) throw io_error(target_, err);
   done_ = true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Files written at a path the user chose: the bytes go to a private temporary file beside
-// the target, which is renamed into place only once complete. A failed write never leaves
-// half a file where a good one was, and a link planted at the target is replaced, not
-// followed.
+// Every file the program writes: the bytes go to a private temporary file beside the
+// target, reach the disk, and are renamed into place only once complete (the folder is
+// flushed too, so the rename survives a crash). A failed write (a full disk) never leaves
+// half a file where a good one was, nor the temporary file, and a link planted at the
+// target is replaced, never followed.
 
 #include <filesystem>
 #include <string>
@@ -13,12 +14,24 @@
 
 namespace tovanel::util {
 
-// An Io AppError naming `path`, with the system's message for the failure.
+// What went wrong with `path`, in Romanian; a full disk asks the user to free space.
+std::string file_error_text(const std::filesystem::path& path, int err);
+
+// An Io AppError naming `path`, with file_error_text for the failure.
 AppError io_error(const std::filesystem::path& path, const std::error_code& ec);
 AppError io_error(const std::filesystem::path& path, int err);
 
 // Throws an Io AppError naming the target; the temporary file is removed on failure.
 void write_private(const std::filesystem::path& target, std::string_view bytes);
+// The same for a copy of the file at `source`.
+void copy_private(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Writes a new private file at `path`, which must not exist (a link there is refused); the
+// caller flushes and renames it with replace_file. Removed again when the write fails.
+void write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Flushes the finished file `staged` and renames it over `target`, durably.
+void replace_file(const std::filesystem::path& staged, const std::filesystem::path& target);
 
 // A private (0600) empty temporary file beside `target` for writers that open files by
 // name; rename it over the target with commit(), or it is removed when this ends.

@@ -27,6 +27,7 @@
 
 #include "error/app_error.hpp"
 #include "util/cores.hpp"
+#include "util/private_file.hpp"
 
 namespace tovanel::util {
 namespace {
@@ -52,7 +53,7 @@ constexpr std::uint16_t kZipUtf8Flag = 1 << 11;
 constexpr std::uint16_t kZipMadeByUnix = (3 << 8) | 45;
 
 AppError zip_io_error(std::string_view what, int err) {
-  return AppError::io(fmt::format("{}: {}", what, std::generic_category().message(err)), err);
+  return AppError::io(file_error_text(std::filesystem::path(std::string(what)), err), err);
 }
 
 // Deflating these again costs time for nothing: they are stored, PDF (mostly compressed

@@ -135,7 +135,7 @@ TEST(Camt053, XmlErrorKeepsWhatWasReadBefore) {
   ASSERT_EQ(s.warnings.size(), 2u);
   EXPECT_EQ(s.warnings[0],
             "CAMT.053: intrare cu sumă lipsă/invalidă la data 2024-01-15 — ignorată.");
-  EXPECT_EQ(s.warnings[1].rfind("XML parse error: ", 0), 0u) << s.warnings[1];
+  EXPECT_EQ(s.warnings[1].rfind("Eroare de citire XML: ", 0), 0u) << s.warnings[1];
 }
 
 // Only the predefined and character references: a document type, with whatever entities
@@ -154,13 +154,13 @@ TEST(Camt053, DocumentTypesAndEntitiesAreRefused) {
     EXPECT_TRUE(s.transactions.empty());
     EXPECT_EQ(s.statement_ref, "");
     ASSERT_EQ(s.warnings.size(), 1u);
-    EXPECT_EQ(s.warnings[0].rfind("XML parse error: ", 0), 0u);
+    EXPECT_EQ(s.warnings[0].rfind("Eroare de citire XML: ", 0), 0u);
   }
   // An undeclared entity is a plain XML error.
   const auto undeclared = parse_camt053(document("<Id>&x;</Id>"));
   EXPECT_EQ(undeclared.statement_ref, "");
   ASSERT_FALSE(undeclared.warnings.empty());
-  EXPECT_EQ(undeclared.warnings[0].rfind("XML parse error: ", 0), 0u);
+  EXPECT_EQ(undeclared.warnings[0].rfind("Eroare de citire XML: ", 0), 0u);
 }
 
 TEST(Camt053, EachStatementOnItsOwnAndUtf16) {

@@ -103,10 +103,10 @@ TEST(CsvGeneric, PreferredDateColumnAndDebitCredit) {
   EXPECT_EQ(rows.transactions[0].counterparty_iban, "RO49X");
   EXPECT_EQ(rows.transactions[1].amount.to_string(), "5");
   EXPECT_EQ(rows.transactions[1].counterparty_name, std::nullopt);
-  EXPECT_EQ(rows.warnings,
-            (std::vector<std::string>{"Row 3: both debit and credit are zero/empty — skipped",
-                                      "Row 5: unparseable date 'zz' — skipped",
-                                      "Row 7: unparseable date '2025-13-45' — skipped"}));
+  EXPECT_EQ(rows.warnings, (std::vector<std::string>{
+                               "Rândul 3: debitul și creditul sunt zero sau goale — ignorat.",
+                               "Rândul 5: data 'zz' nu poate fi citită — ignorat.",
+                               "Rândul 7: data '2025-13-45' nu poate fi citită — ignorat."}));
 }
 
 TEST(CsvGeneric, AmountColumnWinsAndEmptyFiles) {
@@ -114,9 +114,10 @@ TEST(CsvGeneric, AmountColumnWinsAndEmptyFiles) {
       parse_bank_csv("Data,Suma,Debit,Credit\n2024-01-01,\"-7,5\",1,2\n2024-01-02,x,1,2\n");
   ASSERT_EQ(s.transactions.size(), 1u);
   EXPECT_EQ(s.transactions[0].amount.to_string(), "-7.5");
-  EXPECT_EQ(s.warnings, std::vector<std::string>{"Row 3: unparseable amount 'x' — skipped"});
+  EXPECT_EQ(s.warnings,
+            std::vector<std::string>{"Rândul 3: suma 'x' nu poate fi citită — ignorat."});
   const auto empty = parse_bank_csv(" \r\n\n\t\n");
-  EXPECT_EQ(empty.warnings, std::vector<std::string>{"Empty CSV file."});
+  EXPECT_EQ(empty.warnings, std::vector<std::string>{"Fișier CSV gol."});
   EXPECT_TRUE(empty.transactions.empty());
 }
 

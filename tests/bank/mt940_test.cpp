@@ -123,7 +123,7 @@ TEST(Mt940, UnreadableLinesWarnAndKeepThePendingOne) {
     ASSERT_EQ(s.transactions.size(), 1u) << bad;
     EXPECT_EQ(s.transactions[0].reference, std::nullopt) << bad;
     ASSERT_EQ(s.warnings.size(), 1u) << bad;
-    EXPECT_EQ(s.warnings[0], std::string("Could not parse :61: tag: ") + bad);
+    EXPECT_EQ(s.warnings[0], std::string("Eticheta :61: nu poate fi citită: ") + bad);
   }
 }
 

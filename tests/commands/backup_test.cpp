@@ -1,20 +1,35 @@
+#include "commands/backup/backup.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include "app/startup.hpp"
 #include "commands/backup/files.hpp"
+#include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
+#include "db/pool/swap_journal.hpp"
 #include "error/app_error.hpp"
+#include "state/app_state.hpp"
 #include "support/command_fixture.hpp"
 #include "util/zip_writer.hpp"
 
@@ -285,6 +300,18 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
                              "checksum, execution_time) VALUES (999999, 'x', 1, x'00', 0)"),
                      "copy"}}),
        "Other: Backup invalid: baza de date a fost făcută de o versiune mai nouă"},
+      // A schema the program did not make would run on the next write.
+      {"trigger",
+       Json::array({{"data.db",
+                     altered("trigger",
+                             "CREATE TRIGGER empty_journal AFTER INSERT ON products BEGIN "
+                             "DELETE FROM gl_journal; END"),
+                     "copy"}}),
+       "Other: Backup invalid: declanșatorul (trigger) 'empty_journal' nu face parte din schema "
+       "programului"},
+      {"view",
+       Json::array({{"data.db", altered("view", "CREATE VIEW ibans AS SELECT 1 AS x"), "copy"}}),
+       "Other: Backup invalid: vederea (view) 'ibans' nu face parte din schema"},
       {"dot dot", Json::array({{"data.db", with_db, "copy"}, {"archive/../x.xml", "x", "file"}}),
        "Other: Backup invalid: intrarea 'archive/../x.xml' iese"},
       {"absolute", Json::array({{"data.db", with_db, "copy"}, {"/etc/x", "x", "file"}}),
@@ -475,8 +502,157 @@ TEST_F(BackupTest, RestoreRefusesIndexContentsThatDoNotMatchTheirRows) {
         << c.label << ": " << answer;
   }
   EXPECT_EQ(tables(), rows);
+  // Sound throughout, but its table is none of the program's.
   python_zip(db.dir.path() / "sound.zip", Json::array({{"data.db", sound.string(), "copy"}}));
-  EXPECT_EQ(call("import_backup", {{"path", (db.dir.path() / "sound.zip").string()}}), Json());
+  const std::string foreign =
+      refusal("import_backup", {{"path", (db.dir.path() / "sound.zip").string()}});
+  EXPECT_EQ(foreign.rfind("Other: Backup invalid: tabelul 'zz' nu face parte din schema", 0), 0u)
+      << foreign;
+}
+
+// A restore cut off anywhere: in a child process stopped before each rename of the swap,
+// then killed at random points. After what the next start does, the books are the old
+// ones whole or the new ones whole, their documents included, and nothing is left over.
+class RestoreKillTest : public BackupTest {
+ protected:
+  struct Books {
+    std::map<std::string, std::vector<std::string>> rows;
+    std::map<std::string, std::string> archive, invoices, receipts;
+    bool operator==(const Books&) const = default;
+  };
+  Books books() {
+    return {tables(), tree(custom_archive()), tree(data_dir() / "invoices"),
+            tree(data_dir() / "receipts")};
+  }
+  fs::path live() { return db.dir.path() / "data.db"; }
+
+  // Exit status 0: stopped by the hook; 1: the restore answered; signalled: killed.
+  int restore_in_child(const fs::path& zip, std::optional<std::size_t> stop_before,
+                       std::optional<std::chrono::microseconds> kill_after) {
+    state().pool().close();  // the child's pool is the only one on the file
+    const pid_t child = fork();
+    if (child == 0) {
+      if (stop_before) {
+        db::set_swap_step_hook([k = *stop_before](std::size_t step) {
+          if (step == k) _exit(0);
+        });
+      }
+      try {
+        const AppState fresh(db::Pool::open(live()));
+        restore_backup(backend.app(), fresh, zip);
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(1);
+    }
+    if (kill_after) {
+      std::this_thread::sleep_for(*kill_after);
+      ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // What the next start does before and after it opens the books.
+  void restart() {
+    ASSERT_NO_THROW(db::settle_interrupted_swap(live()));
+    auto pool = db::Pool::open(live());
+    db::run_migrations(*pool, db::embedded_migrations());
+    replace_pool(state(), pool);
+    recover_interrupted_work(state());
+    backup::wait_for_removals();
+    EXPECT_FALSE(fs::exists(db::swap_journal_path(live())));
+    for (const auto& dir : {db.dir.path(), custom_archive().parent_path()}) {
+      for (const auto& e : fs::directory_iterator(dir)) {
+        EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+      }
+    }
+  }
+};
+
+TEST_F(RestoreKillTest, TheBooksAreOldOrNewWholeAfterAKillAnywhere) {
+  seed();
+  const fs::path zip_old = db.dir.path() / "old.zip";
+  call("export_backup", {{"destPath", zip_old.string()}});
+  const Books old_books = books();
+  exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
+      "('k2', 'c1', 'supplier', 'RO2', 'Furnizor Nou SRL')");
+  backup_write_file(custom_archive() / "received" / "RO2" / "r2.xml", "<Invoice>r2</Invoice>");
+  backup_write_file(data_dir() / "receipts" / "CH-1.pdf", "%PDF receipt, reprinted");
+  fs::remove(data_dir() / "invoices" / "2025" / "F-0001.pdf");
+  const fs::path zip_new = db.dir.path() / "new.zip";
+  call("export_backup", {{"destPath", zip_new.string()}});
+  const Books new_books = books();
+  ASSERT_NE(old_books, new_books);
+
+  // Restores the other book each time; answers which one the start found.
+  bool is_new = true;
+  auto check = [&](const std::string& label) {
+    restart();
+    const Books now = books();
+    if (now == old_books) {
+      is_new = false;
+    } else {
+      EXPECT_EQ(now, new_books) << label << ": neither the old nor the new books";
+      is_new = true;
+    }
+  };
+
+  std::set<bool> outcomes;
+  int answered = 0;
+  for (std::size_t step = 0; answered == 0 && step < 40; ++step) {
+    const bool from_new = is_new;
+    const int status = restore_in_child(from_new ? zip_old : zip_new, step, std::nullopt);
+    ASSERT_TRUE(status == 0 || status == 1) << "step " << step << " status " << status;
+    answered = status == 1;
+    check("stopped before step " + std::to_string(step));
+    if (status == 0) outcomes.insert(is_new != from_new);
+  }
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(outcomes, (std::set<bool>{false, true})) << "stops both before and after the pivot";
+
+  // Killed at random points of a whole restore, timed once.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(restore_in_child(is_new ? zip_old : zip_new, std::nullopt, std::nullopt), 1);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  check("timed");
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<long> at(0, whole.count() * 11 / 10);
+  for (int kill = 0; kill < 22; ++kill) {
+    const std::chrono::microseconds after(at(random));
+    restore_in_child(is_new ? zip_old : zip_new, std::nullopt, after);
+    check("killed after " + std::to_string(after.count()) + " us");
+  }
+  // The books restart cleanly and take a restore again.
+  const Json login = call("auth_login", {{"username", "root"}, {"password", "root-pass-1"}});
+  EXPECT_TRUE(state().authenticated()) << login.dump();
+}
+
+// A backup or a write cut off by a crash leaves its copy or its temporary file in the data
+// folder: the next start removes them, and nothing else.
+TEST_F(BackupTest, StartRemovesTheCopiesCrashesLeft) {
+  const fs::path snapshot = data_dir() / "zelvoran_snapshot_20260101_000000_Ab12Cd";
+  const fs::path temporary = data_dir() / ".tovanel-Ef34Gh";
+  const fs::path kept = data_dir() / "zelvoran_backup_20260101_000000.zip";
+  for (const auto& f : {snapshot, temporary, kept}) backup_write_file(f, "x");
+  recover_interrupted_work(state());
+  EXPECT_FALSE(fs::exists(snapshot));
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_TRUE(fs::exists(kept));
+  // A backup made now leaves none behind, and its first entry is the database.
+  const fs::path zip = db.dir.path() / "b.zip";
+  call("export_backup", {{"destPath", zip.string()}});
+  for (const auto& e : fs::directory_iterator(data_dir()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("zelvoran_snapshot_")) << e.path();
+  const std::string first =
+      "python3 -c \"import zipfile,sys; "
+      "print(zipfile.ZipFile(sys.argv[1]).namelist()[0])\" '" +
+      zip.string() + "' > '" + zip.string() + ".first'";
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  EXPECT_EQ(backup_read_file(zip.string() + ".first"), "data.db\n");
 }
 
 TEST_F(BackupTest, WipeGuardCountsFromTheFirstYearStillKept) {

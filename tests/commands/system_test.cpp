@@ -1,9 +1,12 @@
 #include "commands/system.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +302,31 @@ TEST(ManualSyncTest, FailingCompanyListFailsTheCommand) {
   ASSERT_EQ(events->events().size(), 1u);
   EXPECT_EQ(events->events()[0].payload_json, R"({"source":"tray"})");
   EXPECT_EQ(b.call("get_setting", {{"key", "last_sync_at"}}).json, "null");
+}
+
+// The tray's synchronisation waits for a restore or a wipe to end, as background passes do.
+TEST(ManualSyncTest, TheTraySyncWaitsForMaintenance) {
+  testing::Backend b;
+  FakeCompanies fake;
+  fake.ids = {"c1"};
+  fake.authorised = {"c1"};
+  fake.install(b.app());
+  std::atomic<bool> done{false};
+  std::thread tray;
+  {
+    auto job = b.app().maintenance().begin(0);
+    ASSERT_TRUE(job);
+    tray = std::thread([&] {
+      run_tray_sync(b.app());
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load());
+    EXPECT_TRUE(fake.calls.empty());
+  }
+  tray.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"poll c1", "spv c1"}));
 }
 
 }  // namespace

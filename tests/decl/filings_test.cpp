@@ -1,15 +1,30 @@
 #include "db/decl/filings.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include "db/companies.hpp"
 #include "db/period_locks.hpp"
 #include "decl/export.hpp"
+#include "decl/saft/saft.hpp"
 #include "error/app_error.hpp"
 #include "support/fake_kit.hpp"
 #include "support/migrated_db.hpp"
+#include "util/dates.hpp"
 
 namespace tovanel::decl {
 namespace {
@@ -200,6 +215,168 @@ TEST_F(ExportFixture, AFilingThatCannotBeRecordedIsAnErrorIssue) {
   EXPECT_EQ(r.issues[0].code, "FILING");
   // The file is declared: the months it locked before reading stay locked.
   EXPECT_EQ(db.locks().size(), 3u);
+}
+
+std::string filings_read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs one export in a child process on a pool of its own; `kill_after` ends it with
+// SIGKILL. Answers the exit status (-1 when killed).
+template <class Run>
+int export_in_child(const fs::path& db_file, Run&& run,
+                    std::optional<std::chrono::microseconds> kill_after = std::nullopt) {
+  const pid_t child = fork();
+  if (child == 0) {
+    try {
+      auto pool = db::Pool::open(db_file);
+      run(*pool);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  if (kill_after) {
+    std::this_thread::sleep_for(*kill_after);
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An export cut off before its rename leaves its months locked by itself and its staged
+// file; the next start gives both back, so the month takes journals and invoices again.
+TEST_F(ExportFixture, AnExportCutOffBeforeItsRenameIsUndoneAtStart) {
+  testing::TempDir empty;
+  const fs::path file = db.dir.path() / "data.db";
+  EXPECT_EQ(export_in_child(file,
+                            [&](db::Pool& pool) {
+                              export_declaration_file(pool, {empty.path()}, request(),
+                                                      [](const fs::path& staged, auto&) {
+                                                        std::ofstream(staged) << "<D300 partial";
+                                                        _exit(0);
+                                                      });
+                            }),
+            0);
+  EXPECT_EQ(db.locks("declaration-pending:%").size(), 3u);
+  EXPECT_TRUE(db::check_period_lock(*db.pool, "c1", "2026-02"));
+  std::size_t staged = 0;
+  for (const auto& f : fs::directory_iterator(out.path()))
+    staged += f.path().filename().string().find(".tmp-") != std::string::npos;
+  EXPECT_EQ(staged, 1u);
+
+  EXPECT_EQ(db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() + 1), 3u);
+  EXPECT_TRUE(db.locks().empty());
+  EXPECT_TRUE(fs::is_empty(out.path()));
+  EXPECT_EQ(db.filings(), 0);
+
+  // Cut off after the rename: the file stays, the lock goes.
+  db::decl::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, dest + ".tmp-x");
+  std::ofstream(dest) << "<D300/>";
+  EXPECT_EQ(db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() + 1), 1u);
+  EXPECT_TRUE(db.locks().empty());
+  EXPECT_EQ(filings_read(dest), "<D300/>");
+  // A lock of an export still running (taken since the start) is left alone.
+  db::decl::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, dest + ".tmp-y");
+  EXPECT_EQ(db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() - 5), 0u);
+}
+
+// Killed at random points of each kind of write (the file built in memory, the file
+// streamed by the SAF-T writer): after the start's recovery the month is either filed
+// with its whole file or free, no lock without a filing and nothing half written.
+TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
+  FakeKit d300_kit("echo ok > \"$7\"");
+  FakeKit d406_kit("echo ok > \"$7\"", "D406");
+  const fs::path file = db.dir.path() / "data.db";
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  const std::string text = "<D300>" + std::string(400000, 'x') + "</D300>";
+  struct Kind {
+    std::string label;
+    std::function<void(db::Pool&)> run;
+  };
+  const Kind kinds[] = {
+      {"built in memory",
+       [&](db::Pool& pool) {
+         export_declaration(pool, {d300_kit.root()}, request(), [&](auto&) { return text; });
+       }},
+      {"streamed",
+       [&](db::Pool& pool) {
+         auto r = request();
+         r.validator_kind = DeclKind::D406;
+         r.kind = "SAFT";
+         export_declaration_file(pool, {d406_kit.root()}, r, [&](const fs::path& staged, auto&) {
+           saft::write_saft_audit_file(
+               pool, company, {"2026-01-01", "2026-03-31", saft::SaftKind::Quarter}, staged);
+         });
+       }},
+  };
+  std::mt19937 random(20261217);
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.label);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(export_in_child(file, kind.run), 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    const std::string complete = filings_read(dest);
+    ASSERT_FALSE(complete.empty());
+    std::uniform_int_distribution<long> at(0, whole.count() * 11 / 10);
+    int filed = 0, free = 0;
+    for (int kill = 0; kill < 22; ++kill) {
+      db.exec("DELETE FROM declaration_filings; DELETE FROM period_locks");
+      fs::remove(dest);
+      const std::chrono::microseconds after(at(random));
+      export_in_child(file, kind.run, after);
+      db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() + 1);
+      SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
+      EXPECT_TRUE(db.locks("declaration-pending:%").empty());
+      if (db.filings() == 1) {
+        ++filed;
+        EXPECT_EQ(db.locks().size(), 3u);
+        EXPECT_EQ(filings_read(dest), complete);
+      } else {
+        ++free;
+        EXPECT_EQ(db.filings(), 0);
+        EXPECT_TRUE(db.locks().empty());
+        if (fs::exists(dest)) {
+          EXPECT_EQ(filings_read(dest), complete);
+        }
+      }
+      for (const auto& f : fs::directory_iterator(out.path()))
+        EXPECT_EQ(f.path().filename(), "d300.xml") << "left beside the destination";
+    }
+    EXPECT_GT(free, 0);
+    RecordProperty(kind.label + " filed", filed);
+  }
+}
+
+// A second export of the company waits for the first, instead of finding its months locked
+// halfway; another company's does not wait.
+TEST(ExportTurnTest, ExportsOfOneCompanyTakeTurns) {
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  auto run = [&](const std::string& company) {
+    const ExportTurn turn(company);
+    const ExportTurn again(company);  // the same thread takes it again
+    const int now = ++inside;
+    most = std::max(most.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    --inside;
+  };
+  std::thread a(run, "c1"), b(run, "c1");
+  a.join();
+  b.join();
+  EXPECT_EQ(most.load(), 1);
+  most = 0;
+  {
+    const ExportTurn held("c1");
+    std::thread other(run, "c2");
+    other.join();  // would never end if c2 waited for c1
+  }
+  EXPECT_EQ(most.load(), 1);
 }
 
 TEST_F(ExportFixture, ADestinationOutsideTheRulesIsRefusedBeforeAnyLock) {

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -60,6 +61,18 @@ TEST_F(UblImport, SampleStoredOnceWithItsVatLinesAndCopy) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 1);
 }
 
+// After the archive moved, the copy goes to the folder in use, where the backup finds it.
+TEST_F(UblImport, TheCopyGoesToTheArchiveInUse) {
+  const std::filesystem::path moved = db.dir.path() / "Arhiva";
+  ASSERT_TRUE(backend.call("change_archive_location", {{"newPath", moved.string()}}).ok);
+  EXPECT_EQ(import(sample("ubl_b2g_example0.xml"))["imported"], true);
+  auto conn = db.pool->acquire();
+  auto st = conn->prepare("SELECT xml_path FROM received_invoices");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.text(0).rfind((moved / "received" / "manual").string(), 0), 0u) << st.text(0);
+  EXPECT_TRUE(std::filesystem::exists(st.text(0)));
+}
+
 TEST_F(UblImport, RefusedDocuments) {
   const std::string xml = sample("ubl_b2g_example0.xml");
   // Addressed to another company.
@@ -74,6 +87,18 @@ TEST_F(UblImport, RefusedDocuments) {
   EXPECT_EQ(
       no_date["errors"],
       Json::array({"Data emiterii (IssueDate) lipsește din XML — factura nu a fost importată."}));
+  // A date outside the calendar would fall outside every period.
+  for (const char* date : {"2026-13-45", "2026-02-29"}) {
+    const std::string bad =
+        std::regex_replace(xml, std::regex("<cbc:IssueDate>2021-11-12</cbc:IssueDate>"),
+                           std::string("<cbc:IssueDate>") + date + "</cbc:IssueDate>",
+                           std::regex_constants::format_first_only);
+    EXPECT_EQ(import(bad)["errors"],
+              Json::array({std::string("Data emiterii (IssueDate) '") + date +
+                           "' nu este o dată calendaristică validă (AAAA-LL-ZZ) — factura nu a "
+                           "fost importată."}))
+        << date;
+  }
   EXPECT_EQ(import("<Invoice><cbc:ID xmlns:cbc=\"x\"></cbc:ID></Invoice>")["imported"], false);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 0);
   EXPECT_FALSE(backend

@@ -209,6 +209,11 @@ TEST_F(Spv, UnreadableArchivesAreFailedImportsAndALargeAttachmentIsRead) {
        "XML-ul facturii nu poate fi citit (linia 4)"},
       {"4007",
        replaced("<cac:AccountingSupplierParty>", attachment + "<cac:AccountingSupplierParty>"), ""},
+      // Dates outside the calendar would put the invoice outside every period.
+      {"4008", replaced(">2027-01-09<", ">2026-13-45<"),
+       "data emiterii '2026-13-45' nu este o dată calendaristică validă (AAAA-LL-ZZ)"},
+      {"4009", replaced(">2027-01-09<", ">2027-02-29<"),
+       "data emiterii '2027-02-29' nu este o dată calendaristică validă (AAAA-LL-ZZ)"},
   };
   for (const auto& c : cases)
     fake.add_message({.id = c.id,
@@ -218,7 +223,7 @@ TEST_F(Spv, UnreadableArchivesAreFailedImportsAndALargeAttachmentIsRead) {
                       .zip = testing::message_zip(c.xml)});
   const auto result = commands::sync_spv_for_company(backend.app(), state(), "c1", true);
   EXPECT_EQ(result.imported, 1u);
-  EXPECT_EQ(result.failed, 6u);
+  EXPECT_EQ(result.failed, 8u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     const std::string id = c.id;
@@ -239,7 +244,7 @@ TEST_F(Spv, UnreadableArchivesAreFailedImportsAndALargeAttachmentIsRead) {
             1);
   // The next sync tries the unreadable ones again and counts them.
   commands::sync_spv_for_company(backend.app(), state(), "c1", true);
-  EXPECT_EQ(db.scalar("SELECT SUM(failures) FROM spv_import_failures"), 12);
+  EXPECT_EQ(db.scalar("SELECT SUM(failures) FROM spv_import_failures"), 16);
   EXPECT_EQ(received(), 1);
 }
 

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,49 @@ TEST(ExportPath, RulesApplyInOrderAgainstTheRealFileSystem) {
       EXPECT_EQ(e.text(), c.error);
     }
   }
+}
+
+// The books' own places are never an export's destination, whatever the path's spelling
+// or a link on the way; a link elsewhere passes (the writer replaces it).
+TEST(ExportPath, TheBooksOwnFoldersAreRefused) {
+  testing::TempDir tmp;
+  const fs::path data = tmp.path() / "data";
+  const fs::path archive = tmp.path() / "Arhiva";
+  const fs::path out = tmp.path() / "out";
+  for (const auto& d : {data / "archive" / "received", archive / "sent", out})
+    fs::create_directories(d);
+  std::ofstream(data / "data.db") << "books";
+  fs::create_symlink(data / "data.db", out / "d300.xml");
+  fs::create_symlink(tmp.path() / "elsewhere.xml", out / "other.xml");
+  fs::create_directory_symlink(archive, out / "arh");
+  set_protected_places([&] { return std::vector<ProtectedPlace>{{data, false}, {archive, true}}; });
+  const std::string in_data = "se află în dosarul de date";
+  const std::string in_archive = "se află în dosarul arhivei";
+  const std::pair<fs::path, std::string> cases[] = {
+      {data / "x.xml", in_data},
+      {data / "archive" / "received" / "r.xml", in_data},
+      {data / "." / "data.db.csv", in_data},
+      {out / "d300.xml", in_data},  // a link to the database
+      {archive / "sent" / "f.xml", in_archive},
+      {out / "arh" / "f.xml", in_archive},  // through a linked folder
+      {out / "other.xml", ""},
+      {out / "new.zip", ""},
+  };
+  for (const auto& [path, error] : cases) {
+    SCOPED_TRACE(path.string());
+    std::string got;
+    try {
+      validate_export_path(path.string());
+    } catch (const AppError& e) {
+      got = e.text();
+    }
+    if (error.empty()) {
+      EXPECT_EQ(got, "");
+    } else {
+      EXPECT_NE(got.find(error), std::string::npos) << got;
+    }
+  }
+  set_protected_places(nullptr);
 }
 
 TEST(ExportPath, ErrorConstructorsGiveTheirValidationTexts) {

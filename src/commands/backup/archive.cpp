@@ -17,7 +17,9 @@
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
+#include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 #include "util/utf8_scan.hpp"
 #include "util/zip_writer.hpp"
@@ -38,6 +40,9 @@ constexpr const char* kBackupArchiveInvalidPath = "Cale invalidă.";
 constexpr const char* kNoParent = "Calea părinte nu există.";
 constexpr const char* kInsideArchive =
     "Noua locație nu poate fi arhiva curentă sau un director din interiorul ei.";
+constexpr const char* kArchiveInDataFolder =
+    "Arhiva nu poate fi mutată în dosarul de date al programului, într-un dosar care îl "
+    "conține sau lângă baza de date; alegeți alt dosar.";
 constexpr const char* kBackupArchiveCopyFailed = "Copiere arhivă eșuată: ";
 constexpr const char* kCompanyRequired = "Selectați o companie.";
 
@@ -100,11 +105,15 @@ void copy_tree(const fs::path& from, const fs::path& to) {
     if (fs::is_directory(status)) {
       fs::create_directories(target, ec);
     } else if (fs::is_regular_file(status)) {
-      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+      try {
+        util::copy_private(it->path(), target);
+      } catch (const AppError& e) {
+        throw AppError::other(kBackupArchiveCopyFailed + e.text());
+      }
     }
     if (ec) break;
   }
-  if (ec) throw AppError::other(kBackupArchiveCopyFailed + ec.message());
+  if (ec) throw AppError::other(kBackupArchiveCopyFailed + util::file_error_text(to, ec.value()));
 }
 
 void change_archive_location(const AppState& state, const ChangeLocationArgs& args) {
@@ -129,8 +138,19 @@ void change_archive_location(const AppState& state, const ChangeLocationArgs& ar
   const bool has_current = fs::is_directory(current, ec);
   // A copy into itself would never end.
   if (has_current && lies_within(dest, current)) throw AppError::validation(kInsideArchive);
+  // The data folder holds the books and the backup's other folders: an archive there, or
+  // around it, would be unpacked over them by every restore. Only its default place inside
+  // is the program's own.
+  const fs::path data_dir = app_data_dir();
+  const fs::path db_dir = state.pool().connection_options().file.parent_path();
+  const bool default_place =
+      fs::weakly_canonical(dest, ec) == fs::weakly_canonical(data_dir / "archive", ec);
+  if (util::is_inside(data_dir, dest) || util::is_inside(db_dir, dest) ||
+      (util::is_inside(dest, data_dir) && !default_place)) {
+    throw AppError::validation(kArchiveInDataFolder);
+  }
   fs::create_directories(dest, ec);
-  if (ec) throw AppError::other(ec.message());
+  if (ec) throw AppError::other(util::file_error_text(dest, ec.value()));
   if (has_current) copy_tree(current, dest);
 
   auto conn = state.pool().acquire();

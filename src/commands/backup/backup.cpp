@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,7 @@
 #include "db/index_check.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
+#include "db/pool/swap_journal.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
 #include "util/cores.hpp"
@@ -83,6 +86,13 @@ constexpr const char* kBackupMissingColumn =
 constexpr const char* kUnknownMigration =
     "Backup invalid: baza de date a fost făcută de o versiune mai nouă sau necunoscută a "
     "programului ({}).";
+constexpr const char* kForeignObject =
+    "Backup invalid: {} '{}' nu face parte din schema programului; backup-ul nu poate fi "
+    "restaurat.";
+constexpr const char* kChangedObject =
+    "Backup invalid: {} '{}' diferă de schema programului; backup-ul nu poate fi restaurat.";
+constexpr const char* kMissingObject =
+    "Backup invalid: {} '{}' lipsește din baza de date; backup-ul nu poate fi restaurat.";
 constexpr const char* kEntryEscapes =
     "Backup invalid: intrarea '{}' iese din directorul destinație (zip-slip).";
 constexpr const char* kEntryNotFile = "Backup invalid: intrarea '{}' nu este un fișier obișnuit.";
@@ -91,7 +101,6 @@ constexpr const char* kEntryTooLarge =
 constexpr const char* kEntryCorrupt = "Backup corupt: intrarea '{}' nu poate fi citită: {}";
 constexpr const char* kNoSpace =
     "Spațiu insuficient pe disc pentru restaurare: sunt necesari {} octeți, disponibili {}.";
-constexpr const char* kSafetyCopyFailed = "Copie de siguranță (VACUUM INTO) eșuată: ";
 constexpr const char* kMaintenanceRunning =
     "O restaurare sau o ștergere a datelor este deja în curs.";
 constexpr const char* kRetentionMarker = "[retention] ";
@@ -119,6 +128,8 @@ constexpr const char* kQuickCheck = "PRAGMA quick_check";
 // contents (single quotes doubled).
 constexpr const char* kTableCheck = "PRAGMA integrity_check('{}')";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
+constexpr const char* kSchemaObjects =
+    "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name";
 constexpr const char* kVacuum = "VACUUM";
 constexpr const char* kCompanyIds = "SELECT id FROM companies";
 constexpr const char* kAppTables =
@@ -191,17 +202,15 @@ void add_folders(util::ZipWriter& zip, const fs::path& archive_dir, const fs::pa
 }
 
 // The database (a snapshot, not the live file: changes still in the WAL belong to it too)
-// is copied while the folders are compressed, and follows them into the ZIP.
+// is the first entry, as a reader of the format expects; the folders follow, compressed
+// while it is.
 std::uint64_t write_books_zip(const AppState& state, const fs::path& dest,
                               const fs::path& archive_dir, const fs::path& data_dir,
                               std::string_view readme) {
   util::ZipWriter zip(dest);
-  auto copying = std::async(std::launch::async, [&state, &data_dir] {
-    return std::make_unique<backup::Snapshot>(state, data_dir);
-  });
+  const backup::Snapshot snapshot(state, data_dir);
+  zip.add_file("data.db", snapshot.path());
   add_folders(zip, archive_dir, data_dir);
-  const std::unique_ptr<backup::Snapshot> snapshot = copying.get();
-  zip.add_file("data.db", snapshot->path());
   zip.add_bytes("README.txt", fmt::format(fmt::runtime(readme), backup::utc_readme_date()));
   return zip.commit();
 }
@@ -499,6 +508,76 @@ std::string integrity_verdict(db::Pool& pool) {
   return "ok";
 }
 
+struct SchemaObject {
+  std::string type, name, table;
+  std::optional<std::string> sql;
+};
+
+std::map<std::pair<std::string, std::string>, SchemaObject> schema_of(db::Pool& pool) {
+  std::map<std::pair<std::string, std::string>, SchemaObject> out;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kSchemaObjects);
+  while (st.step()) {
+    SchemaObject o{st.text(0), st.text(1), st.text(2), st.optional_text(3)};
+    out[{o.type, o.name}] = std::move(o);
+  }
+  return out;
+}
+
+std::string object_word(const std::string& type) {
+  if (type == "table") return "tabelul";
+  if (type == "index") return "indexul";
+  if (type == "trigger") return "declanșatorul (trigger)";
+  if (type == "view") return "vederea (view)";
+  return "obiectul " + type;
+}
+
+// The schema this program makes: every migration applied to an empty database, once per
+// process.
+const std::map<std::pair<std::string, std::string>, SchemaObject>& own_schema(
+    const fs::path& scratch_dir) {
+  static std::mutex mutex;
+  static std::optional<std::map<std::pair<std::string, std::string>, SchemaObject>> schema;
+  std::lock_guard lock(mutex);
+  if (!schema) {
+    const fs::path file = scratch_dir / "schema.db";
+    {
+      auto pool = db::Pool::open(file);
+      db::run_migrations(*pool, db::embedded_migrations());
+      schema = schema_of(*pool);
+      pool->close();
+    }
+    std::error_code ec;
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(file.string() + side, ec);
+  }
+  return *schema;
+}
+
+// A restored database runs whatever its schema holds: a trigger or a view the program did
+// not make would run on the next write. Its schema, migrations applied, must be this
+// program's own, object for object and text for text.
+void check_schema(db::Pool& pool, const fs::path& scratch_dir) {
+  const auto& own = own_schema(scratch_dir);
+  const auto restored = schema_of(pool);
+  for (const auto& [key, object] : restored) {
+    const auto it = own.find(key);
+    if (it == own.end()) {
+      throw AppError::other(
+          fmt::format(fmt::runtime(kForeignObject), object_word(object.type), object.name));
+    }
+    if (it->second.sql != object.sql || it->second.table != object.table) {
+      throw AppError::other(
+          fmt::format(fmt::runtime(kChangedObject), object_word(object.type), object.name));
+    }
+  }
+  for (const auto& [key, object] : own) {
+    if (!restored.count(key)) {
+      throw AppError::other(
+          fmt::format(fmt::runtime(kMissingObject), object_word(object.type), object.name));
+    }
+  }
+}
+
 // The checks on the staged copy of the backup's database; then it is brought up to this
 // program's schema, so a swap never serves a database the program cannot run.
 void check_staged_database(const fs::path& file) {
@@ -545,6 +624,7 @@ void check_staged_database(const fs::path& file) {
     }
     throw;
   }
+  check_schema(*pool, file.parent_path());
   auto conn = pool->acquire();
   conn->exec(kCheckpoint);
 }
@@ -569,58 +649,6 @@ void free_space_check(const fs::path& dir, std::uint64_t needed) {
   if (needed > available) {
     throw AppError::other(fmt::format(fmt::runtime(kNoSpace), needed, available));
   }
-}
-
-// The swap's steps done so far, each with what puts it back; undone in reverse when a
-// later step fails.
-class Swap {
- public:
-  // Renames `from` to `to`; undone by the rename back.
-  void rename(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) throw io_error(from, ec);
-    undo_.push_back([from, to](std::error_code& e) { fs::rename(to, from, e); });
-  }
-  // Moves the item at `target` to `previous`, when there is one, and the staged item into
-  // its place.
-  void replace(const fs::path& staged, const fs::path& target, const fs::path& previous) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec))) rename(target, previous);
-    rename(staged, target);
-  }
-  void then(std::function<void(std::error_code&)> undo) { undo_.push_back(std::move(undo)); }
-
-  void undo() noexcept {
-    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
-      std::error_code ec;
-      (*it)(ec);
-      if (ec) {
-        log::error(kBackupTarget, "import_backup: could not put back the previous item",
-                   {{"error", ec.message()}});
-      }
-    }
-    undo_.clear();
-  }
-
- private:
-  std::vector<std::function<void(std::error_code&)>> undo_;
-};
-
-// The safety copy: the closed and checkpointed live database under a second name, a link
-// where the file system has them (nothing is copied), else a copy.
-void keep_safety_copy(const fs::path& live_db, const fs::path& safety, const fs::path& scratch) {
-  if (::link(live_db.c_str(), safety.c_str()) == 0) return;
-  const fs::path copy = scratch / "safety.db";
-  std::error_code ec;
-  fs::copy_file(live_db, copy, fs::copy_options::overwrite_existing, ec);
-  if (!ec) {
-    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) ec = std::error_code(errno, std::generic_category());
-    if (fd >= 0) ::close(fd);
-  }
-  if (!ec) fs::rename(copy, safety, ec);
-  if (ec) throw AppError::other(kSafetyCopyFailed + ec.message());
 }
 
 // Everything written to the file system holding `dir` reaches the disk: one flush for the
@@ -806,9 +834,9 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   }
 
   // 4. The swap: the old pool closed after a full checkpoint, then every item renamed into
-  // place; the live database is replaced in one rename, so the path never goes missing,
-  // and the database it held stays as the safety copy. Any failure puts the previous
-  // items back and serves the previous database.
+  // place, the plan recorded first so that a crash at any point is finished or undone at
+  // the next start (db/pool/swap_journal.hpp). Any failure puts the previous items back
+  // and serves the previous database; the database it held stays as the safety copy.
   const fs::path previous = staging.path() / "previous";
   if (auto e = make_private_dir(previous)) throw io_error(previous, e);
   {
@@ -817,36 +845,37 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   }
   state.pool().close();
   const fs::path safety = fs::path(live_db).replace_extension("db.bak");
-  Swap swap;
-  try {
+  db::SwapPlan plan;
+  auto step = [&plan](const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    for (const char* side : {"-wal", "-shm"}) {
-      const fs::path file = live_db.string() + side;
-      if (fs::exists(fs::symlink_status(file, ec))) {
-        swap.rename(file, previous / (std::string("data.db") + side));
-      }
-    }
-    if (fs::exists(fs::symlink_status(safety, ec))) swap.rename(safety, previous / "data.db.bak");
-    keep_safety_copy(live_db, safety, staging.path());
+    if (fs::exists(fs::symlink_status(from, ec))) plan.steps.push_back({from, to});
+  };
+  for (const char* side : {"-wal", "-shm"}) {
+    step(live_db.string() + side, previous / (std::string("data.db") + side));
+  }
+  step(safety, previous / "data.db.bak");
+  step(live_db, previous / "data.db");
+  plan.pivot = plan.steps.size();
+  step(staged_db, live_db);
+  step(archive_dir, archive_staging->path() / "previous");
+  step(staged_archive, archive_dir);
+  step(data_dir / "invoices", previous / "invoices");
+  step(staged_invoices, data_dir / "invoices");
+  step(data_dir / "receipts", previous / "receipts");
+  step(staged_receipts, data_dir / "receipts");
+  plan.old_db = previous / "data.db";
+  plan.safety = safety;
+  bool journaled = false;
+  try {
+    db::write_swap_journal(live_db, plan);
+    journaled = true;
+    db::run_swap(live_db, plan);
     narrow_if_present(safety);
-    swap.then([safety](std::error_code& e) { fs::remove(safety, e); });
-    {
-      std::error_code e;
-      fs::rename(staged_db, live_db, e);
-      if (e) throw io_error(live_db, e);
-    }
-    swap.then([&staged_db, &live_db, safety](std::error_code& e) {
-      fs::rename(live_db, staged_db, e);
-      if (!e) fs::rename(safety, live_db, e);
-    });
-    swap.replace(staged_archive, archive_dir, archive_staging->path() / "previous");
-    swap.replace(staged_invoices, data_dir / "invoices", previous / "invoices");
-    swap.replace(staged_receipts, data_dir / "receipts", previous / "receipts");
     auto pool = db::Pool::open(existing_file(live_db));
     db::run_migrations(*pool, db::embedded_migrations());
     replace_pool(state, pool);
   } catch (...) {
-    swap.undo();
+    if (journaled) db::undo_swap(live_db, plan);
     try {
       replace_pool(state, db::Pool::open(existing_file(live_db)));
     } catch (const AppError& e) {
@@ -979,6 +1008,10 @@ void wipe_all_data(App& app, const AppState& state, const WipeArgs& args) {
 }
 
 }  // namespace
+
+void restore_backup(App& app, const AppState& state, const std::filesystem::path& zip) {
+  import_backup(app, state, ImportBackupArgs{zip.string()});
+}
 
 void register_backup_commands(CommandRegistry& registry) {
   registry.add("export_backup", export_backup);

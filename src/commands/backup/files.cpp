@@ -17,6 +17,7 @@
 
 #include "core/log.hpp"
 #include "db/pool/pool.hpp"
+#include "db/pool/swap_journal.hpp"
 #include "error/app_error.hpp"
 #include "util/private_file.hpp"
 #include "util/text.hpp"
@@ -29,7 +30,10 @@ namespace {
 constexpr const char* kFilesVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kFilesSynchronous = "PRAGMA synchronous";
 constexpr const char* kFilesSynchronousOff = "PRAGMA synchronous = OFF";
-constexpr const char* kVacuumFailed = "VACUUM INTO failed: ";
+constexpr const char* kVacuumFailed = "Copia bazei de date nu a putut fi făcută: {}";
+constexpr const char* kVacuumDiskFull =
+    "Copia bazei de date nu a putut fi făcută: spațiu insuficient pe disc în {}. Eliberați "
+    "spațiu pe disc și încercați din nou.";
 constexpr const char* kRemoveDirFailed = "Eroare ștergere director ";
 constexpr const char* kRemoveFileFailed = "Eroare ștergere fișier ";
 
@@ -137,6 +141,9 @@ void remove_later(fs::path dir) { FilesRemover::instance().add(std::move(dir)); 
 void wait_for_removals() { FilesRemover::instance().wait(); }
 
 void remove_restore_leftovers(const fs::path& db_file, const fs::path& archive_dir) {
+  // A swap cut off by a crash still needs what lies in the scratch folders: it is finished
+  // or undone first, and nothing is removed while it cannot be.
+  db::settle_interrupted_swap(db_file);
   for (const fs::path& beside : {db_file, archive_dir}) {
     const std::string prefix = scratch_prefix(beside);
     std::error_code ec;
@@ -149,6 +156,21 @@ void remove_restore_leftovers(const fs::path& db_file, const fs::path& archive_d
       }
     }
   }
+}
+
+std::size_t remove_stale_snapshots(const fs::path& dir) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    const std::string name = it->path().filename().string();
+    if ((name.starts_with("zelvoran_snapshot_") || name.starts_with(".tovanel-")) &&
+        it->is_regular_file(kind) && !it->is_symlink(kind) && ::unlink(it->path().c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 std::string utc_stamp() { return utc_format("%Y%m%d_%H%M%S"); }
@@ -178,9 +200,7 @@ Snapshot::Snapshot(const AppState& state, const fs::path& folder) {
   // second no longer collide.
   std::string name = (folder / ("zelvoran_snapshot_" + utc_stamp() + "_XXXXXX")).string();
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    throw AppError::io(fmt::format("{}: {}", name, std::generic_category().message(errno)), errno);
-  }
+  if (fd < 0) throw io_error(name, errno);
   ::close(fd);
   path_ = name;
   try {
@@ -206,7 +226,10 @@ Snapshot::Snapshot(const AppState& state, const fs::path& folder) {
     conn->prepare(kFilesVacuumInto).bind(1, path_.string()).exec();
   } catch (const AppError& e) {
     ::unlink(path_.c_str());
-    throw AppError::other(kVacuumFailed + e.text());
+    if ((e.code() & 0xff) == 13 /* SQLITE_FULL */ || e.code() == ENOSPC) {
+      throw AppError::other(fmt::format(fmt::runtime(kVacuumDiskFull), folder.string()));
+    }
+    throw AppError::other(fmt::format(fmt::runtime(kVacuumFailed), e.text()));
   }
 }
 

@@ -44,10 +44,16 @@ std::string scratch_prefix(const std::filesystem::path& beside);
 void remove_later(std::filesystem::path dir);
 // Waits until every folder handed to remove_later is gone or could not be removed.
 void wait_for_removals();
-// Hands the scratch folders an earlier run left beside the database file and beside the
-// archive folder to remove_later.
+// Finishes or undoes a swap an interrupted restore left (Io error when it cannot, and then
+// nothing is removed), then hands the scratch folders an earlier run left beside the
+// database file and beside the archive folder to remove_later.
 void remove_restore_leftovers(const std::filesystem::path& db_file,
                               const std::filesystem::path& archive_dir);
+
+// Removes the database copies ("zelvoran_snapshot_…") that a backup cut off by a crash left
+// in `dir`, and the temporary files (".tovanel-…") of writes cut off there; only at start,
+// when nothing writes. Answers how many.
+std::size_t remove_stale_snapshots(const std::filesystem::path& dir);
 
 // "%Y%m%d_%H%M%S" and "%d.%m.%Y %H:%M UTC" of the current UTC time.
 std::string utc_stamp();

@@ -18,6 +18,7 @@
 #include "util/dates.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::db::decl {
@@ -196,10 +197,7 @@ std::string export_d394(const AppState& state, const SummaryArgs& a) {
   const db::decl::D394Data d =
       db::decl::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to);
   const std::string text = d394_summary(d);
-  const auto path = util::validate_export_path(a.dest_path);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out.flush()) throw AppError::other(std::strerror(errno));
+  util::write_private(util::validate_export_path(a.dest_path), text);
   return a.dest_path;
 }
 

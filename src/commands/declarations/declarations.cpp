@@ -30,6 +30,7 @@
 #include "util/dates.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -258,10 +259,7 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
     d.net_vat = declarations_text2(total_vat - *m);
   }
   const std::string text = d300_summary(d);
-  const auto path = util::validate_export_path(a.dest_path);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out.flush()) throw AppError::other(std::strerror(errno));
+  util::write_private(util::validate_export_path(a.dest_path), text);
   return a.dest_path;
 }
 

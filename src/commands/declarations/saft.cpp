@@ -71,6 +71,7 @@ decl::ExportResult export_saft_official(const AppState& state, const ExportSaftA
   util::validate_export_path(p.dest_path);
   const auto period = saft_period_of(p);
   const db::Company company = db::fetch_company(state.pool(), p.company_id);
+  const decl::ExportTurn turn(p.company_id);
   saft_prepare(state, p, period);
   decl::DeclarationExport request;
   request.company_id = p.company_id;

@@ -10,10 +10,12 @@
 #include "db/companies.hpp"
 #include "db/received.hpp"
 #include "state/app_state.hpp"
+#include "state/archive_dir.hpp"
 #include "ubl/received_reader.hpp"
 #include "util/dates.hpp"
 #include "util/hash.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -29,6 +31,9 @@ constexpr const char* kParseError = "Eroare parsare XML: {}";
 constexpr const char* kUblImportNoNumber = "Numărul facturii lipsește din XML.";
 constexpr const char* kUblImportNoDate =
     "Data emiterii (IssueDate) lipsește din XML — factura nu a fost importată.";
+constexpr const char* kUblImportBadDate =
+    "Data emiterii (IssueDate) '{}' nu este o dată calendaristică validă (AAAA-LL-ZZ) — factura "
+    "nu a fost importată.";
 constexpr const char* kUblImportBadPayable =
     "Suma de plată din XML nu este un număr valid — factura nu a fost importată.";
 constexpr const char* kSameFile = "Factura {} a fost deja importată (același fișier XML).";
@@ -99,7 +104,7 @@ UblImportResult refused(UblImportResult r, std::string why) {
   return r;
 }
 
-UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& data_dir,
+UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& archive_dir,
                                    std::string_view xml, const std::string& company_id) {
   while (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
   const auto parsed = ubl::read_received_ubl(xml);
@@ -111,6 +116,11 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   if (!parsed.issue_date_given) {
     result.issue_date.reset();
     return refused(std::move(result), kUblImportNoDate);
+  }
+  // A date outside the calendar would put the invoice outside every period.
+  if (!util::parse_iso_date(parsed.issue_date)) {
+    return refused(std::move(result), fmt::format(fmt::runtime(kUblImportBadDate),
+                                                  util::lossy_utf8(parsed.issue_date)));
   }
   if (!parsed.total_amount_valid) {
     result.total_amount.reset();
@@ -149,19 +159,16 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   }
 
   const std::string year = parsed.issue_date.substr(0, 4);
-  const auto dir = data_dir / "archive" / "received" / "manual" /
-                   (year.empty() ? "unknown" : year) / util::uuid_v7();
+  const auto dir =
+      archive_dir / "received" / "manual" / (year.empty() ? "unknown" : year) / util::uuid_v7();
   const auto path = dir / "invoice.xml";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
-    out.close();
-    if (ec || !out) {
-      throw AppError::io(fmt::format(fmt::runtime(kUblImportCopyFailed),
-                                     ec ? ec.message() : std::string("scriere eșuată")));
-    }
+  try {
+    if (ec) throw util::io_error(dir, ec);
+    util::write_private(path, xml);
+  } catch (const AppError& e) {
+    throw AppError::io(fmt::format(fmt::runtime(kUblImportCopyFailed), e.text()), e.code());
   }
   db::NewReceivedInvoice row;
   row.id = util::uuid_v7();
@@ -200,34 +207,40 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   return result;
 }
 
-std::filesystem::path ubl_import_data_folder() {
+// The archive folder in use, where the backup looks for the files: a moved archive gets
+// the copies of imported invoices too.
+std::filesystem::path ubl_import_archive_folder(const AppState& state) {
   try {
-    return app_data_dir();
+    (void)app_data_dir();
   } catch (const AppError& e) {
     throw AppError::other(e.text());
   }
+  return resolve_archive_dir(state);
 }
 
 UblImportResult import_invoice_xml_from_file(const AppState& state, const FileArgs& args) {
   if (!util::ascii_lower(args.file_path).ends_with(".xml")) throw AppError::validation(kNotXml);
   std::error_code ec;
   const auto size = std::filesystem::file_size(args.file_path, ec);
-  if (ec) throw AppError::other(fmt::format(fmt::runtime(kCannotAccess), ec.message()));
+  if (ec) {
+    throw AppError::other(fmt::format(fmt::runtime(kCannotAccess),
+                                      util::file_error_text(args.file_path, ec.value())));
+  }
   if (size > kMaxXmlFile) throw AppError::validation(kUblImportTooLarge);
   std::ifstream in(args.file_path, std::ios::binary);
   if (!in) {
     throw AppError::other(fmt::format(fmt::runtime(kUblImportCannotRead),
-                                      std::error_code(errno, std::generic_category()).message()));
+                                      util::file_error_text(args.file_path, errno)));
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!util::is_valid_utf8(text)) {
     throw AppError::other(fmt::format(fmt::runtime(kUblImportCannotRead), kUblImportNotUtf8));
   }
-  return import_ubl_invoice(state.pool(), ubl_import_data_folder(), text, args.company_id);
+  return import_ubl_invoice(state.pool(), ubl_import_archive_folder(state), text, args.company_id);
 }
 
 UblImportResult import_invoice_xml(const AppState& state, const TextArgs& args) {
-  return import_ubl_invoice(state.pool(), ubl_import_data_folder(), args.xml_content,
+  return import_ubl_invoice(state.pool(), ubl_import_archive_folder(state), args.xml_content,
                             args.company_id);
 }
 

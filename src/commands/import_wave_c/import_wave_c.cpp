@@ -13,6 +13,7 @@
 #include "db/companies.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 
 namespace tovanel {
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const char* kUnknownSource = "Unknown import source: {}";
 constexpr const char* kNoPath = "At least one file path is required";
-constexpr const char* kImportWaveCCannotRead = "Cannot read file {}: {}";
+constexpr const char* kImportWaveCCannotRead = "Fișierul nu poate fi citit: {}";
 constexpr const char* kImportWaveCTooLarge =
     "Fișierul {} depășește 256 MiB — nu poate fi importat. Exportați datele pe perioade mai "
     "scurte.";
@@ -107,14 +108,15 @@ std::string read_import_file(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec)
-    throw AppError::other(fmt::format(fmt::runtime(kImportWaveCCannotRead), path, ec.message()));
+    throw AppError::other(
+        fmt::format(fmt::runtime(kImportWaveCCannotRead), util::file_error_text(path, ec.value())));
   if (size > kMaxImportFile) {
     throw AppError::validation(fmt::format(fmt::runtime(kImportWaveCTooLarge), path));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw AppError::other(fmt::format(fmt::runtime(kImportWaveCCannotRead), path,
-                                      std::error_code(errno, std::generic_category()).message()));
+    throw AppError::other(
+        fmt::format(fmt::runtime(kImportWaveCCannotRead), util::file_error_text(path, errno)));
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

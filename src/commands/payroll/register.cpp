@@ -15,6 +15,7 @@
 #include "util/dates.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -110,10 +111,7 @@ std::string export_reges_register(const AppState& state, const PayrollRegisterRe
            util::csv_quote_cell(e.contract_end_date.value_or("")) + ',' +
            std::to_string(e.ore_norma) + ',' + util::escape_csv_field(e.gross_salary) + '\n';
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << out;
-  file.close();
-  if (!file) throw AppError::io("cannot write " + path.string());
+  util::write_private(path, out);
   return a.dest_path;
 }
 

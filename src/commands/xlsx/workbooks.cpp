@@ -19,6 +19,7 @@
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
+#include "util/xml.hpp"
 
 namespace tovanel {
 namespace {
@@ -58,6 +59,12 @@ struct WorkbooksRegisterArgs {
   std::string output_path;
 };
 TOVANEL_JSON_RECORD(WorkbooksRegisterArgs, filter, output_path)
+
+// The sheets are XML: a character XML 1.0 forbids (U+FFFE in a partner's name) would make
+// the whole workbook unopenable, so it is dropped as in every XML the program writes.
+std::string xlsx_text(std::string_view text) {
+  return std::string(util::strip_invalid_xml_chars(text).text());
+}
 
 void workbooks_check(lxw_error err) {
   if (err != LXW_NO_ERROR) throw AppError::xlsx(lxw_strerror(err));
@@ -161,10 +168,10 @@ std::string write_declaration_xlsx(const std::vector<DeclTable>& tables,
     return static_cast<lxw_col_t>(col);
   };
   for (const auto& t : tables) {
-    workbooks_check(worksheet_write_string(ws, row_index(r), 0, t.title.c_str(), title));
+    workbooks_check(worksheet_write_string(ws, row_index(r), 0, xlsx_text(t.title).c_str(), title));
     for (std::size_t j = 0; j < t.columns.size(); ++j) {
-      workbooks_check(
-          worksheet_write_string(ws, row_index(r + 1), col_index(j), t.columns[j].c_str(), header));
+      workbooks_check(worksheet_write_string(ws, row_index(r + 1), col_index(j),
+                                             xlsx_text(t.columns[j]).c_str(), header));
     }
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
       const lxw_row_t row = row_index(r + 2 + i);
@@ -176,7 +183,8 @@ std::string write_declaration_xlsx(const std::vector<DeclTable>& tables,
           workbooks_check(worksheet_write_number(ws, row, col_index(j),
                                                  std::strtod(cell.c_str(), nullptr), number));
         } else {
-          workbooks_check(worksheet_write_string(ws, row, col_index(j), cell.c_str(), text));
+          workbooks_check(
+              worksheet_write_string(ws, row, col_index(j), xlsx_text(cell).c_str(), text));
         }
       }
     }
@@ -287,7 +295,7 @@ void write_text(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::stri
   if (value.empty()) {
     workbooks_check(worksheet_write_blank(ws, row, col, format));
   } else {
-    workbooks_check(worksheet_write_string(ws, row, col, value.c_str(), format));
+    workbooks_check(worksheet_write_string(ws, row, col, xlsx_text(value).c_str(), format));
   }
 }
 
@@ -321,11 +329,11 @@ void write_invoice_register_xlsx(const db::InvoiceRegister& reg, const std::file
     period = fmt::format("{} facturi", n);
   }
   workbooks_check(worksheet_set_row(ws, 0, 28, nullptr));
-  workbooks_check(worksheet_merge_range(ws, 0, 0, 0, 10, title.c_str(), f.title));
+  workbooks_check(worksheet_merge_range(ws, 0, 0, 0, 10, xlsx_text(title).c_str(), f.title));
   workbooks_check(worksheet_set_row(ws, 1, 16, nullptr));
-  workbooks_check(worksheet_merge_range(ws, 1, 0, 1, 10, generated.c_str(), f.subtitle));
+  workbooks_check(worksheet_merge_range(ws, 1, 0, 1, 10, xlsx_text(generated).c_str(), f.subtitle));
   workbooks_check(worksheet_set_row(ws, 2, 20, nullptr));
-  workbooks_check(worksheet_merge_range(ws, 2, 0, 2, 10, period.c_str(), f.subtitle));
+  workbooks_check(worksheet_merge_range(ws, 2, 0, 2, 10, xlsx_text(period).c_str(), f.subtitle));
 
   const char* headers[11] = {"Nr. Factură", "Data Emiterii", "Scadență",   "Client",
                              "CUI Client",  "Localitate",    "Net (RON)",  "TVA (RON)",

@@ -1,6 +1,7 @@
 #include "db/decl/filings.hpp"
 
 #include <charconv>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,16 @@ constexpr const char* kInsertLock =
     "INSERT INTO period_locks (id, company_id, period, locked_at, source, locked_by, note) "
     "VALUES (?1, ?2, ?3, ?4, ?5, NULL, NULL) ON CONFLICT(company_id, period) DO NOTHING";
 constexpr const char* kDeleteLock = "DELETE FROM period_locks WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kInsertPendingLock =
+    "INSERT INTO period_locks (id, company_id, period, locked_at, source, locked_by, note) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6) ON CONFLICT(company_id, period) DO NOTHING";
+constexpr const char* kSettleLock =
+    "UPDATE period_locks SET source = ?1, note = NULL WHERE id = ?2 AND company_id = ?3";
+constexpr const char* kPendingLocks =
+    "SELECT id, company_id, note FROM period_locks WHERE source LIKE 'declaration-pending:%' "
+    "AND locked_at < ?1";
+constexpr const char* kDeletePendingLock =
+    "DELETE FROM period_locks WHERE id = ?1 AND source LIKE 'declaration-pending:%'";
 constexpr const char* kFilingsList =
     "SELECT id, company_id, kind, period, is_rectificative, file_path, anaf_status, filed_at "
     "FROM declaration_filings WHERE company_id = ?1 ORDER BY filed_at DESC, id DESC";
@@ -68,6 +79,18 @@ std::vector<std::string> months_between(Month a, const Month& b) {
 }
 
 std::string lock_source(std::string_view kind) { return "declaration:" + std::string(kind); }
+// A lock an export holds while its file is built: it keeps dated writes out like any
+// lock, and names the staged file, so a start after a crash can give both back.
+std::string pending_source(std::string_view kind) {
+  return "declaration-pending:" + std::string(kind);
+}
+
+void settle_locks(Connection& conn, std::string_view company_id, std::string_view kind,
+                  const ExportLocks& locks) {
+  const std::string source = lock_source(kind);
+  for (const auto& id : locks.lock_ids)
+    conn.prepare(kSettleLock).bind(1, source).bind(2, id).bind(3, company_id).exec();
+}
 
 }  // namespace
 
@@ -94,20 +117,22 @@ std::vector<std::string> filing_months(std::string_view period,
 }
 
 ExportLocks take_declaration_locks(Pool& pool, std::string_view company_id, std::string_view kind,
-                                   const std::vector<std::string>& months) {
+                                   const std::vector<std::string>& months,
+                                   const std::optional<std::string>& staged_file) {
   ExportLocks locks;
-  const std::string source = lock_source(kind);
+  const std::string source = staged_file ? pending_source(kind) : lock_source(kind);
   const std::int64_t now = util::unix_seconds_now();
   auto conn = pool.acquire();
   Transaction tx(*conn);
   for (const auto& month : months) {
     std::string id = util::uuid_v7();
-    conn->prepare(kInsertLock)
+    conn->prepare(kInsertPendingLock)
         .bind(1, id)
         .bind(2, company_id)
         .bind(3, month)
         .bind(4, now)
         .bind(5, source)
+        .bind(6, staged_file)
         .exec();
     if (conn->changes() == 1) locks.lock_ids.push_back(std::move(id));
   }
@@ -128,7 +153,8 @@ std::string record_declaration_filing(Pool& pool, std::string_view company_id,
                                       std::string_view kind, std::string_view period,
                                       const std::optional<std::string>& last_period,
                                       bool is_rectificative,
-                                      const std::optional<std::string>& file_path) {
+                                      const std::optional<std::string>& file_path,
+                                      const ExportLocks& taken) {
   const std::string id = util::uuid_v7();
   const std::int64_t now = util::unix_seconds_now();
   try {
@@ -143,6 +169,7 @@ std::string record_declaration_filing(Pool& pool, std::string_view company_id,
         .bind(6, file_path)
         .bind(7, now)
         .exec();
+    settle_locks(*conn, company_id, kind, taken);
     const std::string source = lock_source(kind);
     for (const auto& month : filing_months(period, last_period))
       conn->prepare(kInsertLock)
@@ -160,6 +187,43 @@ std::string record_declaration_filing(Pool& pool, std::string_view company_id,
     throw;
   }
   return id;
+}
+
+void settle_declaration_locks(Pool& pool, std::string_view company_id, std::string_view kind,
+                              const ExportLocks& locks) {
+  if (locks.lock_ids.empty()) return;
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  settle_locks(*conn, company_id, kind, locks);
+  tx.commit();
+}
+
+std::size_t release_orphan_export_locks(Pool& pool, std::int64_t taken_before) {
+  struct Orphan {
+    std::string id, company_id;
+    std::optional<std::string> staged;
+  };
+  std::vector<Orphan> orphans;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kPendingLocks);
+    st.bind(1, taken_before);
+    while (st.step()) orphans.push_back({st.text(0), st.text(1), st.optional_text(2)});
+  }
+  for (const auto& o : orphans) {
+    // Only a staged file of an export: the note is the program's own, but a lock is no
+    // reason to remove anything else.
+    if (o.staged &&
+        std::filesystem::path(*o.staged).filename().string().find(".tmp-") != std::string::npos) {
+      std::error_code ec;
+      std::filesystem::remove(*o.staged, ec);
+    }
+    auto conn = pool.acquire();
+    conn->prepare(kDeletePendingLock).bind(1, o.id).exec();
+    log::warn(kFilingsTarget, "declaration export interrupted: its month lock released",
+              {{"company", o.company_id}});
+  }
+  return orphans.size();
 }
 
 std::vector<DeclarationFiling> list_declaration_filings(Pool& pool, std::string_view company_id) {

@@ -46,17 +46,28 @@ struct ExportLocks {
   std::vector<std::string> lock_ids;
 };
 
+// With `staged_file` the locks are an export's own until it settles them: they name the
+// file being built, and a start after a crash releases them (release_orphan_export_locks).
 ExportLocks take_declaration_locks(Pool& pool, std::string_view company_id, std::string_view kind,
-                                   const std::vector<std::string>& months);
+                                   const std::vector<std::string>& months,
+                                   const std::optional<std::string>& staged_file = std::nullopt);
 void release_declaration_locks(Pool& pool, std::string_view company_id, const ExportLocks& locks);
+// Makes an export's own locks the declaration's, for a form filed without a record.
+void settle_declaration_locks(Pool& pool, std::string_view company_id, std::string_view kind,
+                              const ExportLocks& locks);
+// The locks of exports that never finished (taken before `taken_before`, Unix seconds),
+// released, their staged files removed; answers how many.
+std::size_t release_orphan_export_locks(Pool& pool, std::int64_t taken_before);
 
-// Inserts the filing row (status EXPORTED) and locks its months, in one transaction.
+// Inserts the filing row (status EXPORTED) and locks its months, the export's own locks
+// `taken` settled as the declaration's, in one transaction.
 // A failure is logged, rolled back whole and thrown to the caller. Answers the new id.
 std::string record_declaration_filing(Pool& pool, std::string_view company_id,
                                       std::string_view kind, std::string_view period,
                                       const std::optional<std::string>& last_period,
                                       bool is_rectificative,
-                                      const std::optional<std::string>& file_path);
+                                      const std::optional<std::string>& file_path,
+                                      const ExportLocks& taken = {});
 
 // Newest first.
 std::vector<DeclarationFiling> list_declaration_filings(Pool& pool, std::string_view company_id);

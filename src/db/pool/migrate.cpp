@@ -10,6 +10,7 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/pool/embedded.hpp"
+#include "db/pool/swap_journal.hpp"
 #include "error/app_error.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
@@ -149,6 +150,8 @@ std::filesystem::path database_path() {
 
 std::shared_ptr<Pool> init_pool() {
   auto path = database_path();
+  // A restore cut off in its swap is finished or undone before anything opens the books.
+  settle_interrupted_swap(path);
   // Made 0600 before SQLite opens it: SQLite gives the WAL and shared-memory files the mode
   // of the database file. Files of an older build are narrowed as well. Best effort: a path
   // SQLite cannot open either is reported by SQLite below.

@@ -19,6 +19,7 @@
 #include "decl/saft/sections.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
+#include "util/private_file.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
@@ -32,7 +33,7 @@ constexpr std::string_view kSaftGeneratorNoRate =
     "Documentul {} este în {} și nu are un curs de schimb valabil: completați cursul înainte de "
     "a genera D406.";
 constexpr std::string_view kSaftGeneratorCannotWrite = "Nu s-a putut scrie fișierul D406: {}";
-constexpr std::string_view kWriteError = "XML write error: {}";
+constexpr std::string_view kWriteError = "Eroare la scrierea fișierului D406: {}";
 constexpr std::string_view kSaftGeneratorNoPhone =
     "Telefonul firmei lipsește: completați-l în Companii înainte de a genera D406.";
 
@@ -273,20 +274,17 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
                            const std::filesystem::path& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                        &std::fclose);
-  if (!file)
-    throw AppError::other(
-        fmt::format(fmt::runtime(kSaftGeneratorCannotWrite), std::strerror(errno)));
+  const auto fail = [&](std::string_view form) {
+    return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, errno)));
+  };
+  if (!file) throw fail(kSaftGeneratorCannotWrite);
   SaftWriter w([&](std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-      throw AppError::other(fmt::format(fmt::runtime(kWriteError), std::strerror(errno)));
+      throw fail(kWriteError);
   });
   build(w, pool, company, period);
-  if (std::fflush(file.get()) != 0)
-    throw AppError::other(
-        fmt::format(fmt::runtime(kSaftGeneratorCannotWrite), std::strerror(errno)));
-  if (std::fclose(file.release()) != 0)
-    throw AppError::other(
-        fmt::format(fmt::runtime(kSaftGeneratorCannotWrite), std::strerror(errno)));
+  if (std::fflush(file.get()) != 0) throw fail(kSaftGeneratorCannotWrite);
+  if (std::fclose(file.release()) != 0) throw fail(kSaftGeneratorCannotWrite);
 }
 
 void write_saft_company(SaftWriter& w, const db::Company& c) {

@@ -79,6 +79,9 @@ function dotDate(value: string | null | undefined): string {
   return m ? `${m[3]}.${m[2]}.${m[1]}` : value;
 }
 
+/** The largest statement file the program takes in. */
+const MAX_STATEMENT_BYTES = 20 * 1024 * 1024;
+
 /** The file as base64 text, read by the browser without a copy into script numbers. */
 function fileBase64(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -148,6 +151,12 @@ function ImportScreen({ companyId }: { companyId: string }) {
 
   async function onFile(file: File | undefined) {
     if (!file) return;
+    // The program's own limit, said before the file is sent, whatever the transport allows.
+    if (file.size > MAX_STATEMENT_BYTES) {
+      toast.warn(t("bank.import.tooLarge", { size: file.size, limit: MAX_STATEMENT_BYTES }));
+      if (fileRef.current) fileRef.current.value = "";
+      return;
+    }
     setImporting(true);
     try {
       const content = await fileBase64(file);
