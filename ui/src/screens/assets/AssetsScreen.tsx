@@ -10,6 +10,7 @@ import { formatAmount, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
+import { DateInput } from "../../components/DateInput";
 
 interface Asset {
   id: string;
@@ -330,11 +331,11 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
         </label>
         <label>
           {t("assets.form.acquisition")}
-          <input placeholder="AAAA-LL-ZZ" value={v.dateOfAcquisition} onChange={set("dateOfAcquisition")} />
+          <DateInput value={v.dateOfAcquisition} onChange={(x) => setV({ ...v, dateOfAcquisition: x })} />
         </label>
         <label>
           {t("assets.form.startUp")}
-          <input placeholder="AAAA-LL-ZZ" value={v.startUpDate} onChange={set("startUpDate")} />
+          <DateInput value={v.startUpDate} onChange={(x) => setV({ ...v, startUpDate: x })} />
         </label>
         <label>
           {t("assets.form.cost")}
@@ -433,7 +434,7 @@ function RevalueDialog({
       </label>
       <label>
         {t("assets.revalue.date")} *
-        <input value={date} onChange={(e) => setDate(e.target.value)} />
+        <DateInput value={date} onChange={setDate} />
       </label>
       {earlier.data && earlier.data.length > 0 ? (
         <>
@@ -487,7 +488,7 @@ function DisposeDialog({
       <p className="muted">{t("assets.dispose.sub", { desc: asset.description, code: asset.assetCode })}</p>
       <label>
         {t("assets.dispose.date")} *
-        <input value={date} onChange={(e) => setDate(e.target.value)} />
+        <DateInput value={date} onChange={setDate} />
       </label>
       <div className="actions">
         <button className="btn primary" disabled={!DATE.test(date)} onClick={() => void submit()}>

@@ -10,6 +10,7 @@ import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
+import { DateInput } from "../../components/DateInput";
 
 interface Good {
   id: string;
@@ -264,7 +265,7 @@ function CreateDialog({
       </label>
       <label>
         {t("capitalGoods.create.date")}
-        <input value={v.acquisitionDate} onChange={(e) => setV({ ...v, acquisitionDate: e.target.value })} />
+        <DateInput value={v.acquisitionDate} onChange={(x) => setV({ ...v, acquisitionDate: x })} />
       </label>
       <label>
         {t("capitalGoods.create.base")}

@@ -11,7 +11,7 @@ import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { formatQty, methodOf, stockAccountOf, type Product } from "./rules";
 import { NumberInput } from "../../components/NumberInput";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 
 interface Gestiune {
   id: string;
@@ -178,7 +178,7 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
           <div className="row">
             <label>
               {t("products.card.date")}
-              <DateField name="entryDate" value={date} onChange={setDate} />
+              <DateInput name="entryDate" value={date} onChange={setDate} />
             </label>
             <label>
               {t("products.card.qty")}

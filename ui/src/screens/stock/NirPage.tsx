@@ -14,7 +14,8 @@ import { confirmDialog } from "../../lib/dialog";
 import { formatRate } from "../../lib/numbers";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import { DateField, ProductCombobox } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
+import { ProductCombobox } from "../../components/pickers";
 import { useGestiuni } from "./GestiuniPage";
 
 interface NirDocument {
@@ -289,7 +290,7 @@ function NirDialog({
       <div className="form-grid">
         <label>
           {t("stock.nir.date")}
-          <DateField name="nirDate" value={date} onChange={setDate} />
+          <DateInput name="nirDate" value={date} onChange={setDate} />
         </label>
         <label>
           {t("stock.nir.gestiune")}

@@ -14,6 +14,7 @@ import { keys } from "../../lib/queryClient";
 import type { Product } from "../products/rules";
 import { type Gestiune, useGestiuni } from "./GestiuniPage";
 import { NumberInput } from "../../components/NumberInput";
+import { DateInput } from "../../components/DateInput";
 
 interface StockTransfer {
   id: string;
@@ -248,7 +249,7 @@ function TransferDialog({
         </label>
         <label>
           {t("stock.transfer.fieldDate")}
-          <input name="transferDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
+          <DateInput name="transferDate" value={date} onChange={setDate} />
         </label>
         <label>
           {t("stock.transfer.fieldRef")}
