@@ -140,3 +140,28 @@ export function localToday(now: Date = new Date()): string {
 
 /** What a form sends for an optional text field: the trimmed text, or null when blank. */
 export const trimmedOrNull = (text: string): string | null => (text.trim() === "" ? null : text.trim());
+
+/**
+ * A typed month read month first: "12.2026", "12/2026", "122026", "Decembrie 2026" or a pasted
+ * "2026-12". The YYYY-MM text, or null when the text is no month.
+ */
+export function parseMonthTyped(text: string): string | null {
+  const s = text.trim();
+  const iso = /^(\d{4})-(\d{1,2})$/.exec(s);
+  const dotted = /^(\d{1,2})[./\-\s](\d{4})$/.exec(s) ?? /^(\d{2})(\d{4})$/.exec(s);
+  const named = /^(\p{L}+)\s+(\d{4})$/u.exec(s);
+  let [y, m] = [0, 0];
+  if (iso) [y, m] = [Number(iso[1]), Number(iso[2])];
+  else if (dotted) [m, y] = [Number(dotted[1]), Number(dotted[2])];
+  else if (named) {
+    m = MONTH_NAMES.findIndex((n) => n.toLowerCase() === named[1].toLowerCase()) + 1;
+    y = Number(named[2]);
+  } else return null;
+  return m >= 1 && m <= 12 && y >= 1900 && y <= 2999 ? `${y}-${two(m)}` : null;
+}
+
+/** "Decembrie 2026" for "2026-12"; the text itself when it is no month. */
+export function formatMonthName(value: string): string {
+  const m = /^(\d{4})-(\d{2})$/.exec(value);
+  return m && Number(m[2]) >= 1 && Number(m[2]) <= 12 ? `${MONTH_NAMES[Number(m[2]) - 1]} ${m[1]}` : value;
+}

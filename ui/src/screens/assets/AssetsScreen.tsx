@@ -11,6 +11,7 @@ import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
 import { DateInput } from "../../components/DateInput";
+import { MonthInput } from "../../components/MonthInput";
 
 interface Asset {
   id: string;
@@ -121,12 +122,7 @@ function Assets({ companyId }: { companyId: string }) {
             <button className="btn" onClick={() => setCreating(true)}>
               {t("assets.new")}
             </button>
-            <input
-              type="month"
-              aria-label={t("assets.run.month")}
-              value={month}
-              onChange={(e) => setMonth(e.target.value)}
-            />
+            <MonthInput ariaLabel={t("assets.run.month")} value={month} onChange={(x) => setMonth(x)} />
             <button className="btn primary" disabled={busy} onClick={() => void runMonth()}>
               {busy ? t("assets.run.running") : t("assets.run.button", { month })}
             </button>
