@@ -6,11 +6,14 @@ import assert from "node:assert/strict";
 
 import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
+// Entries folded under "Mai multe", by an entry always shown in their group.
+const FOLDED = { inventariere: "gestiuni", dividende: "salarizare" };
+
 /** Opens a sidebar entry, unfolding its group's "Mai multe" when the entry is folded away. */
 async function go(page, key) {
   const entry = page.locator(`[data-nav=${key}]`);
   if (!(await entry.isVisible())) {
-    const group = page.locator(".nav-group").filter({ has: page.locator(`[data-nav=${key}]`) });
+    const group = page.locator(".nav-group").filter({ has: page.locator(`[data-nav=${FOLDED[key] ?? key}]`) });
     await group.getByText("Mai multe").click();
   }
   await entry.click();
