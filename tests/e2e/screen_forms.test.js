@@ -84,7 +84,7 @@ for (const locale of ["en-US", "ro-RO"]) {
       await dialog.locator("input[name=qty]").fill("12,5");
       const transferDate = dialog.locator("input[name=transferDate]");
       await typeDate(transferDate, "05.12.2026");
-      await dialog.getByRole("button", { name: "Alege data din calendar" }).click();
+      await dialog.getByRole("button", { name: "Deschide calendarul" }).click();
       const calendar = page.locator(".date-calendar");
       await calendar.getByText("Decembrie 2026").waitFor();
       await page.keyboard.press("ArrowRight");
@@ -92,7 +92,7 @@ for (const locale of ["en-US", "ro-RO"]) {
       await calendar.waitFor({ state: "detached" });
       assert.equal(await transferDate.inputValue(), "06.12.2026");
       // Esc in the calendar closes the calendar only.
-      await dialog.getByRole("button", { name: "Alege data din calendar" }).click();
+      await dialog.getByRole("button", { name: "Deschide calendarul" }).click();
       await page.keyboard.press("Escape");
       await calendar.waitFor({ state: "detached" });
       assert.equal(await dialog.isVisible(), true);
