@@ -30,6 +30,7 @@
 #include "error/app_error.hpp"
 #include "ubl/pdf_fonts.hpp"
 #include "ubl/words.hpp"
+#include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
@@ -623,8 +624,9 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
   page.text(15, 274, (storno ? "FACTURA STORNO Nr. " : "FACTURA Nr. ") + inv.full_number, true, 16);
   page.black();
   page.text(15, 268,
-            fmt::format("Data emiterii: {}   Scadenta: {}   Moneda: {}", inv.issue_date,
-                        inv.due_date, inv.currency),
+            fmt::format("Data emiterii: {}   Scadenta: {}   Moneda: {}",
+                        util::iso_to_ro_dot_date(inv.issue_date),
+                        util::iso_to_ro_dot_date(inv.due_date), inv.currency),
             false, 9);
   // A foreign-currency invoice states its rate and, as the law asks, its VAT in lei.
   const std::string currency = util::to_upper(util::trim(inv.currency));

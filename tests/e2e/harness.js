@@ -52,9 +52,9 @@ async function launch(extraEnv) {
   return { program: program.value, browser: browser.value };
 }
 
-async function openPage({ program, browser }) {
+async function openPage({ program, browser }, pageOptions = {}) {
   const { base, key } = program;
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, ...pageOptions });
   const violations = [];
   page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
@@ -89,8 +89,11 @@ export async function withFailureShot(page, name, body) {
 }
 
 
-/** A first administrator, logged in, with one company chosen as the active one. */
-export async function startWithCompany(extraEnv = {}, company = {}) {
+/**
+ * A first administrator, logged in, with one company chosen as the active one. `pageOptions`
+ * go to the browser's new page (its locale, its viewport).
+ */
+export async function startWithCompany(extraEnv = {}, company = {}, pageOptions = {}) {
   const launched = await launch(extraEnv);
   const input = { cui: "RO12345674", legalName: "Firma Test SRL", address: "Str. A 1", city: "București", county: "B", ...company };
   // Made through the host's own call address before the page opens, so the page loads once,
@@ -108,7 +111,7 @@ export async function startWithCompany(extraEnv = {}, company = {}) {
   await call("auth_setup_admin", { username: "admin", password: "parola-sigura" });
   await call("auth_login", { username: "admin", password: "parola-sigura" });
   const { id } = await call("create_company", { input });
-  const started = await openPage(launched);
+  const started = await openPage(launched, pageOptions);
   const { page } = started;
   await withFailureShot(page, "start", () => page.getByTestId("layout").waitFor());
   // With no stored choice the sidebar only shows the first company, and the switcher

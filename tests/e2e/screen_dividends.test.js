@@ -81,7 +81,7 @@ test("dividends: a distribution, a corrected beneficiary, the D205 preview, both
     await row.waitFor();
     const cells = await row.locator("td").allInnerTexts();
     // Unpaid in its year, the tax falls due on 25 January of the next one.
-    assert.deepEqual(cells.slice(0, 7), ["Ionescu Maria", "2026-03-10", "1.000,00", "160,00", "840,00", "16%", "2027-01-25"]);
+    assert.deepEqual(cells.slice(0, 7), ["Ionescu Maria", "10.03.2026", "1.000,00", "160,00", "840,00", "16%", "25.01.2027"]);
     assert.equal(await form.getByLabel("Sumă brută (lei)").inputValue(), "", "the amount is cleared");
     assert.equal(await form.getByLabel("CNP beneficiar (D205)").inputValue(), "");
     await screen.getByText("1 distribuire · Firma Test SRL").waitFor();
@@ -97,7 +97,7 @@ test("dividends: a distribution, a corrected beneficiary, the D205 preview, both
     const row = rows.filter({ hasText: "John Smith" });
     await row.getByRole("button", { name: "Editează beneficiarul" }).click();
     const editor = screen.getByTestId("beneficiary-editor");
-    await editor.getByText(/Editează beneficiarul dividendului — 2026-03-10 · 500,00/).waitFor();
+    await editor.getByText(/Editează beneficiarul dividendului — 10.03.2026 · 500,00/).waitFor();
     assert.equal(await editor.getByLabel("Țara de rezidență (D207)").count(), 0);
     await editor.getByLabel("Beneficiar rezident fiscal în România").uncheck();
     await editor.getByLabel("Țara de rezidență (D207)").fill("g1b");

@@ -40,12 +40,14 @@ test("inventory: a count with a shortage finalized, in the register, its differe
     await dialog.waitFor({ state: "detached" });
 
     const view = page.getByTestId("inventory-session");
-    await view.getByText("Sesiunea din 2025-03-10").waitFor();
+    await view.getByText("Sesiunea din 10.03.2025").waitFor();
     await view.getByText("Nicio linie.", { exact: false }).waitFor();
     await view.getByRole("button", { name: "Pre-completează din stoc" }).click();
     await page.getByText("Sesiunea a fost pre-completată cu stocul curent.").first().waitFor();
     const line = view.locator("tr[data-line=Vopsea]");
-    await expectText(line, /10,000/, "textContent");
+    // The book quantity without trailing zeros, the counted one ready to be typed over.
+    await expectText(line.locator("td").nth(3), /^10$/, "textContent");
+    assert.equal(await line.locator("input[name=qtyFaptic]").inputValue(), "10");
 
     // 7,5 counted of 10 at 4.00: a shortage of 10.00.
     const counted = line.locator("input[name=qtyFaptic]");

@@ -37,7 +37,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await form.getByText("Seria FACT · număr 0001 generat automat").waitFor();
     // 9 % holds for deliveries up to the end of July 2026; the due date follows the issue date.
     await form.locator("input[name=issueDate]").fill("2026-07-15");
-    await expectValue(form.locator("input[name=dueDate]"), "2026-08-14");
+    await expectValue(form.locator("input[name=dueDate]"), "14.08.2026");
 
     // The buyer through the contact picker: one letter asks nothing, two find the client.
     const buyer = form.getByPlaceholder("Caută client (nume sau CUI)…");
@@ -107,7 +107,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await form.getByTestId("contact-chosen").getByText("Client Alfa SRL").waitFor();
     const line2 = form.locator('tr[data-line="2"]');
     await expectValue(line2.locator("input[name=lineName]"), "Carte tehnică");
-    await expectValue(form.locator("input[name=issueDate]"), "2026-07-15");
+    await expectValue(form.locator("input[name=issueDate]"), "15.07.2026");
     // The copy and the storno are dated today, past the 9 % rate's end: the draft moves to 11 %.
     await line2.getByLabel("Cant.").fill("3");
     await line2.getByLabel("TVA %").selectOption("11");

@@ -117,8 +117,8 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     // the deduction is chosen by dependants.
     await marin.getByRole("button", { name: "Editează" }).click();
     dialog = page.getByRole("dialog", { name: "Editează: Marin Maria" });
-    assert.equal(await dialog.getByLabel("Data angajării").inputValue(), "2025-03-01");
-    assert.equal(await dialog.getByLabel("Data încetării contractului").inputValue(), "2026-12-31");
+    assert.equal(await dialog.getByLabel("Data angajării").inputValue(), "01.03.2025");
+    assert.equal(await dialog.getByLabel("Data încetării contractului").inputValue(), "31.12.2026");
     await dialog.getByLabel("Data încetării contractului").fill("");
     await dialog.getByLabel("Deducere personală").selectOption({ label: "1 persoană în întreținere" });
     for (const [width, height] of [

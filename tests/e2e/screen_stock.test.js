@@ -85,7 +85,7 @@ test("stock: warehouse, stock card, method change and a transfer", async () => {
     const form = page.getByRole("dialog");
     await form.locator("select[name=productId]").selectOption(product.id);
     await form.locator("select[name=fromGestiuneId]").selectOption(defaultId);
-    await expectText(form.getByTestId("on-hand"), /Stoc disponibil: 5\.000/, "textContent");
+    await expectText(form.getByTestId("on-hand"), /^Stoc disponibil: 5$/, "textContent");
     assert.equal(await form.locator(`select[name=toGestiuneId] option[value="${defaultId}"]`).count(), 0);
     await form.locator("select[name=toGestiuneId]").selectOption(dep2.id);
     await form.locator("input[name=qty]").fill("2");
@@ -93,7 +93,8 @@ test("stock: warehouse, stock card, method change and a transfer", async () => {
     await form.getByRole("button", { name: "Efectuează transferul" }).click();
     await page.getByText("Transfer efectuat cu succes.").waitFor();
     const print = page.getByTestId("transfer-print");
-    await print.getByText(/BON DE TRANSFER nr\. [0-9A-F-]{8}/).waitFor();
+    await print.getByText("BON DE TRANSFER nr. —").waitFor();
+    await expectText(print, /Data: 04\.03\.2025[\s\S]*Ciment[\s\S]*sac\s*2\s*6,00\s*12,00/, "textContent");
     await expectText(print.locator("[data-col=value]"), /^12,00$/, "textContent");
     const [hand] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: dep2.id });
     assert.equal(hand, "2.000000");
@@ -115,7 +116,7 @@ test("stock: a goods-received note filled from a received invoice and finalized"
   const receivedId = seeded.trim().split(/\s+/)[2];
   const product = await invoke(page, "create_product", {
     companyId,
-    input: { name: "Marfă A", unit: "buc", unitPrice: "1.00", vatRate: "21", stockQty: "0" },
+    input: { name: "Marfă A", code: "MA-01", unit: "buc", unitPrice: "1.00", vatRate: "21", stockQty: "0" },
   });
   const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
 
@@ -125,7 +126,10 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await screen.getByText("Niciun NIR înregistrat.").waitFor();
     await page.getByRole("button", { name: "NIR nou" }).click();
     const dialog = page.getByRole("dialog");
-    await dialog.locator("input[name=receivedInvoiceId]").fill(receivedId);
+    // The received invoice is picked by its number, supplier and date, never by its id.
+    const pick = dialog.locator("select[name=receivedInvoiceId]");
+    await expectText(pick.locator(`option[value="${receivedId}"]`), /^\S+ \/ \d\d\.\d\d\.\d{4} · .+ · [\d.]+,\d\d RON$/, "textContent");
+    await pick.selectOption(receivedId);
     await dialog.getByRole("button", { name: "Precompletează" }).click();
     const lines = dialog.getByTestId("nir-lines").locator("tbody tr");
     await expectText(lines.first().locator("input[name=denumire]"), /Marfă recepție \(TVA/, "inputValue");
@@ -149,10 +153,14 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await expectText(detail.getByTestId("nir-head"), /Comisie de recepție\s*Ion Pop, Ana Rus/, "textContent");
     await expectText(
       detail.getByTestId("nir-signatures"),
-      /Comisie de recepție\s*Ion Pop, Ana Rus[\s\S]*Primit în gestiune[\s\S]*Semnătură\s*Data: \d{4}-\d\d-\d\d/,
+      /Comisie de recepție\s*Ion Pop, Ana Rus[\s\S]*Primit în gestiune[\s\S]*Semnătură\s*Data: \d\d\.\d\d\.\d{4}/,
       "textContent",
     );
     await expectText(detail.getByTestId("nir-status"), /^Draft$/, "textContent");
+    // The print names the linked product by its code and the invoice by its number and date.
+    await expectText(detail.getByTestId("nir-detail-lines"), /Marfă A \(MA-01\)/, "textContent");
+    await expectText(detail.getByTestId("nir-invoice"), /^\S+ \/ \d\d\.\d\d\.\d{4} · \S/, "textContent");
+    assert.doesNotMatch(await detail.innerText(), /#[0-9a-f]{8}|[0-9a-f]{8}-[0-9a-f]{4}|\d{4}-\d\d-\d\d/);
     await detail.getByRole("button", { name: "Finalizează" }).click();
     await page.getByText("NIR finalizat cu succes.").waitFor();
     await expectText(detail.getByTestId("nir-status"), /^Finalizat$/, "textContent");
@@ -174,7 +182,7 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await page.getByText("NIR salvat.").last().waitFor();
     await expectText(
       detail.getByTestId("nir-detail-lines"),
-      /Adaos %[\s\S]*Val\. adaos[\s\S]*TVA neexig\.[\s\S]*Preț amănunt[\s\S]*Marfă B[\s\S]*2,0000[\s\S]*10,00[\s\S]*20,00[\s\S]*30%/,
+      /Adaos %[\s\S]*Val\. adaos[\s\S]*TVA neexig\.[\s\S]*Preț amănunt[\s\S]*Marfă B[\s\S]*2\s*10,00[\s\S]*20,00[\s\S]*30%/,
       "textContent",
     );
     await detail.getByRole("button", { name: /Înapoi la listă/ }).click();

@@ -75,8 +75,9 @@ TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
   for (const char* expected :
        {"Tehnoplast Construcții SRL", "Mobilier Țară & Stil SRL", "Brașov", "FACTURA Nr. FACT-0001",
-        "TVA la încasare", "Detaliu TVA:", "TOTAL: 393,25 RON",
-        "(Trei sute nouăzeci și trei lei și 25 bani)", "Mulțumim pentru comandă!", "Linia 3"}) {
+        "TVA la încasare", "Detaliu TVA:", "TOTAL: 393,25 RON", "Data emiterii: 10.03.2026",
+        "Scadenta: 09.04.2026", "(Trei sute nouăzeci și trei lei și 25 bani)",
+        "Mulțumim pentru comandă!", "Linia 3"}) {
     EXPECT_TRUE(pdf_contains(text, expected)) << expected << "\n" << text;
   }
   EXPECT_FALSE(pdf_contains(text, "Linia 4"));

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../api";
-import { formatAmount, formatDateShort } from "../lib/format";
+import { formatAmount } from "../lib/format";
 import { useDebounced } from "./list";
 import type { PickedProduct } from "./lineItems";
 import "./lineItems.css";
@@ -277,38 +277,5 @@ export function ProductCombobox({
         )}
       />
     </div>
-  );
-}
-
-/** A native date input keeping YYYY-MM-DD, shown as dd.mm.yyyy. */
-export function DateField({
-  value,
-  onChange,
-  name,
-  id,
-  disabled,
-}: {
-  value: string;
-  onChange: (v: string) => void;
-  name?: string;
-  id?: string;
-  disabled?: boolean;
-}) {
-  const { t } = useTranslation();
-  const shown = formatDateShort(value);
-  return (
-    <span className="date-field">
-      <input
-        type="date"
-        name={name}
-        id={id}
-        disabled={disabled}
-        value={value}
-        onChange={(e) => onChange(e.target.value)}
-      />
-      <span className={shown ? "date-overlay" : "date-overlay muted"} aria-hidden="true">
-        {shown || t("shared.dateField.placeholder")}
-      </span>
-    </span>
   );
 }

@@ -128,8 +128,21 @@ export function Modal({
       if (before && document.contains(before)) before.focus({ preventScroll: true });
     };
   }, []);
+  // Esc closes the topmost dialog wherever the focus is (a click on the backdrop's text or a
+  // field that lost its focus leaves it outside the dialog); a pop-over inside that handles
+  // Esc itself stops it first.
+  useEffect(() => {
+    const onEscape = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || e.defaultPrevented) return;
+      const all = document.querySelectorAll(".modal-backdrop .modal");
+      if (all[all.length - 1] !== box.current) return;
+      e.preventDefault();
+      requestClose();
+    };
+    document.addEventListener("keydown", onEscape);
+    return () => document.removeEventListener("keydown", onEscape);
+  }, [requestClose]);
   const onKey = (e: React.KeyboardEvent) => {
-    if (e.key === "Escape") requestClose();
     if (e.key !== "Tab" || !box.current) return;
     const items = Array.from(
       box.current.querySelectorAll<HTMLElement>(

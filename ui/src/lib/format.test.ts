@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
 import i18next from "i18next";
-import { formatAmount, formatDateList, formatDateShort, formatInteger, localToday } from "./format";
+import {
+  formatAmount,
+  formatDateList,
+  formatDateShort,
+  formatInteger,
+  localToday,
+  parseDateTyped,
+  parseMonthTyped,
+  formatMonthName,
+} from "./format";
 import { countyCode, withRegisterAddress } from "./counties";
 import { isCuiFormat, isValidIban } from "./validate";
 import { resources, storedLanguage } from "./i18n";
@@ -105,4 +114,47 @@ describe("register answers over a form", () => {
       withRegisterAddress(form, { legalName: "EXEMPLU SRL", address: "", city: null, county: "MUNICIPIUL BUCUREŞTI" }),
     ).toEqual({ legalName: "EXEMPLU SRL", address: "Str. A", city: "Cluj", county: "B", extra: 1 });
   });
+});
+
+describe("typed dates, day first", () => {
+  it.each([
+    ["05.12.2026", "2026-12-05"],
+    ["5.12.2026", "2026-12-05"],
+    ["05122026", "2026-12-05"],
+    ["5/12/2026", "2026-12-05"],
+    ["05-12-2026", "2026-12-05"],
+    ["05.12.26", "2026-12-05"],
+    [" 31.12.2026 ", "2026-12-31"],
+    ["2026-12-05", "2026-12-05"],
+    ["29.02.2028", "2028-02-29"],
+  ])("%s is %s", (text, iso) => expect(parseDateTyped(text)).toBe(iso));
+
+  it.each([
+    "",
+    "05.12",
+    "05.12.202",
+    "31.11.2026",
+    "29.02.2027",
+    "13122026x",
+    "12/31/2026",
+    "2026-13-01",
+    "00.01.2026",
+  ])("%s is no date", (text) => expect(parseDateTyped(text)).toBeNull());
+});
+
+describe("typed months, month first", () => {
+  it.each([
+    ["12.2026", "2026-12"],
+    ["3/2026", "2026-03"],
+    ["122026", "2026-12"],
+    ["2026-04", "2026-04"],
+    ["decembrie 2026", "2026-12"],
+    ["Martie 2026", "2026-03"],
+  ])("%s is %s", (text, month) => expect(parseMonthTyped(text)).toBe(month));
+
+  it.each(["", "13.2026", "2026", "December 2026", "00.2026"])("%s is no month", (text) =>
+    expect(parseMonthTyped(text)).toBeNull(),
+  );
+
+  it("names the month in Romanian", () => expect(formatMonthName("2026-12")).toBe("Decembrie 2026"));
 });

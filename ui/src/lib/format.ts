@@ -58,6 +58,35 @@ export function formatDateShort(text: string | null | undefined): string {
   return m ? `${m[3]}.${m[2]}.${m[1]}` : "";
 }
 
+/** Whether year, month and day make a calendar day. */
+function isCalendarDay(y: number, m: number, d: number): boolean {
+  const date = new Date(y, m - 1, d);
+  return y >= 1900 && y <= 2999 && date.getFullYear() === y && date.getMonth() === m - 1 && date.getDate() === d;
+}
+
+/**
+ * A typed date read day first, whatever the browser's language: "05.12.2026", "5.12.2026",
+ * "5/12/2026", "05-12-2026", "05122026" (day, month, year without separators) or a pasted
+ * "2026-12-05". Two-digit years are this century. The YYYY-MM-DD text, or null when the text
+ * is no calendar day.
+ */
+export function parseDateTyped(text: string): string | null {
+  const s = text.trim();
+  const iso = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(s);
+  const dotted = /^(\d{1,2})[./\-\s](\d{1,2})[./\-\s](\d{4}|\d{2})\.?$/.exec(s);
+  const bare = /^(\d{2})(\d{2})(\d{4}|\d{2})$/.exec(s);
+  let [y, m, d] = [0, 0, 0];
+  if (iso) {
+    [y, m, d] = [Number(iso[1]), Number(iso[2]), Number(iso[3])];
+  } else {
+    const parts = dotted ?? bare;
+    if (!parts) return null;
+    [d, m, y] = [Number(parts[1]), Number(parts[2]), Number(parts[3])];
+    if (parts[3].length === 2) y += 2000;
+  }
+  return isCalendarDay(y, m, d) ? `${y}-${two(m)}-${two(d)}` : null;
+}
+
 function two(n: number): string {
   return String(n).padStart(2, "0");
 }
@@ -111,3 +140,28 @@ export function localToday(now: Date = new Date()): string {
 
 /** What a form sends for an optional text field: the trimmed text, or null when blank. */
 export const trimmedOrNull = (text: string): string | null => (text.trim() === "" ? null : text.trim());
+
+/**
+ * A typed month read month first: "12.2026", "12/2026", "122026", "Decembrie 2026" or a pasted
+ * "2026-12". The YYYY-MM text, or null when the text is no month.
+ */
+export function parseMonthTyped(text: string): string | null {
+  const s = text.trim();
+  const iso = /^(\d{4})-(\d{1,2})$/.exec(s);
+  const dotted = /^(\d{1,2})[./\-\s](\d{4})$/.exec(s) ?? /^(\d{2})(\d{4})$/.exec(s);
+  const named = /^(\p{L}+)\s+(\d{4})$/u.exec(s);
+  let [y, m] = [0, 0];
+  if (iso) [y, m] = [Number(iso[1]), Number(iso[2])];
+  else if (dotted) [m, y] = [Number(dotted[1]), Number(dotted[2])];
+  else if (named) {
+    m = MONTH_NAMES.findIndex((n) => n.toLowerCase() === named[1].toLowerCase()) + 1;
+    y = Number(named[2]);
+  } else return null;
+  return m >= 1 && m <= 12 && y >= 1900 && y <= 2999 ? `${y}-${two(m)}` : null;
+}
+
+/** "Decembrie 2026" for "2026-12"; the text itself when it is no month. */
+export function formatMonthName(value: string): string {
+  const m = /^(\d{4})-(\d{2})$/.exec(value);
+  return m && Number(m[2]) >= 1 && Number(m[2]) <= 12 ? `${MONTH_NAMES[Number(m[2]) - 1]} ${m[1]}` : value;
+}

@@ -9,6 +9,7 @@ import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
+import { MonthInput } from "../../components/MonthInput";
 
 interface Accrual {
   id: string;
@@ -77,12 +78,7 @@ function Accruals({ companyId }: { companyId: string }) {
         line={t("accruals.subtitle", { count: rows.length })}
         actions={
           <>
-            <input
-              type="month"
-              aria-label={t("accruals.month")}
-              value={month}
-              onChange={(e) => setMonth(e.target.value)}
-            />
+            <MonthInput ariaLabel={t("accruals.month")} value={month} onChange={(x) => setMonth(x)} />
             <button className="btn" disabled={busy} onClick={() => void recognise()}>
               {t("accruals.run.button")}
             </button>
@@ -218,7 +214,7 @@ function CreateDialog({
       </label>
       <label>
         {t("accruals.create.start")}
-        <input type="month" value={v.startPeriod} onChange={(e) => setV({ ...v, startPeriod: e.target.value })} />
+        <MonthInput value={v.startPeriod} onChange={(x) => setV({ ...v, startPeriod: x })} />
       </label>
       <label>
         {t("accruals.create.months")}

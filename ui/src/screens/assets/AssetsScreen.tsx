@@ -10,6 +10,8 @@ import { formatAmount, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
+import { DateInput } from "../../components/DateInput";
+import { MonthInput } from "../../components/MonthInput";
 
 interface Asset {
   id: string;
@@ -120,12 +122,7 @@ function Assets({ companyId }: { companyId: string }) {
             <button className="btn" onClick={() => setCreating(true)}>
               {t("assets.new")}
             </button>
-            <input
-              type="month"
-              aria-label={t("assets.run.month")}
-              value={month}
-              onChange={(e) => setMonth(e.target.value)}
-            />
+            <MonthInput ariaLabel={t("assets.run.month")} value={month} onChange={(x) => setMonth(x)} />
             <button className="btn primary" disabled={busy} onClick={() => void runMonth()}>
               {busy ? t("assets.run.running") : t("assets.run.button", { month })}
             </button>
@@ -330,11 +327,11 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
         </label>
         <label>
           {t("assets.form.acquisition")}
-          <input placeholder="AAAA-LL-ZZ" value={v.dateOfAcquisition} onChange={set("dateOfAcquisition")} />
+          <DateInput value={v.dateOfAcquisition} onChange={(x) => setV({ ...v, dateOfAcquisition: x })} />
         </label>
         <label>
           {t("assets.form.startUp")}
-          <input placeholder="AAAA-LL-ZZ" value={v.startUpDate} onChange={set("startUpDate")} />
+          <DateInput value={v.startUpDate} onChange={(x) => setV({ ...v, startUpDate: x })} />
         </label>
         <label>
           {t("assets.form.cost")}
@@ -433,7 +430,7 @@ function RevalueDialog({
       </label>
       <label>
         {t("assets.revalue.date")} *
-        <input value={date} onChange={(e) => setDate(e.target.value)} />
+        <DateInput value={date} onChange={setDate} />
       </label>
       {earlier.data && earlier.data.length > 0 ? (
         <>
@@ -487,7 +484,7 @@ function DisposeDialog({
       <p className="muted">{t("assets.dispose.sub", { desc: asset.description, code: asset.assetCode })}</p>
       <label>
         {t("assets.dispose.date")} *
-        <input value={date} onChange={(e) => setDate(e.target.value)} />
+        <DateInput value={date} onChange={setDate} />
       </label>
       <div className="actions">
         <button className="btn primary" disabled={!DATE.test(date)} onClick={() => void submit()}>

@@ -6,10 +6,12 @@ import { useTranslation } from "react-i18next";
 import { capitalGoodsApi } from "../../api";
 import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { compare, type Dec, formatDec, mul, parseDec, round, sub, div100, ZERO } from "../../lib/decimal";
-import { formatAmount } from "../../lib/format";
+import { formatAmount, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
+import { DateInput } from "../../components/DateInput";
+import { MonthInput } from "../../components/MonthInput";
 
 interface Good {
   id: string;
@@ -116,7 +118,7 @@ function Goods({ companyId }: { companyId: string }) {
                   {open === g.id ? <AdjustmentsPanel companyId={companyId} good={g} /> : null}
                 </td>
                 <td>{g.kind === "immovable" ? t("capitalGoods.immovable") : t("capitalGoods.movable")}</td>
-                <td>{g.acquisitionDate}</td>
+                <td>{formatDateShort(g.acquisitionDate)}</td>
                 <td className="num">{formatAmount(g.vatDeducted)}</td>
                 <td className="num">{g.initialDeductionPct}%</td>
                 <td>{g.status === "disposed" ? t("capitalGoods.disposed") : t("capitalGoods.active")}</td>
@@ -264,7 +266,7 @@ function CreateDialog({
       </label>
       <label>
         {t("capitalGoods.create.date")}
-        <input value={v.acquisitionDate} onChange={(e) => setV({ ...v, acquisitionDate: e.target.value })} />
+        <DateInput value={v.acquisitionDate} onChange={(x) => setV({ ...v, acquisitionDate: x })} />
       </label>
       <label>
         {t("capitalGoods.create.base")}
@@ -345,7 +347,7 @@ function RecordDialog({ companyId, good, onClose }: { companyId: string; good: G
       </label>
       <label>
         {t("capitalGoods.record.period")}
-        <input type="month" value={period} onChange={(e) => setPeriod(e.target.value)} />
+        <MonthInput value={period} onChange={(x) => setPeriod(x)} />
       </label>
       <p>
         {t("capitalGoods.record.preview", { years: good.adjustmentYears })}{" "}

@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Tabs, useDebounced } from "../../components/list";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { CompanyScreen, ListNotices } from "../../components/register";
 import { Chip, FormFoot, Modal, PageHead } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
@@ -370,7 +370,7 @@ function ContractDialog({
         </label>
         <div className="field" role="group">
           {t("contracts.form.start")} *
-          <DateField
+          <DateInput
             name="startDate"
             value={start}
             onChange={(v) => {
@@ -382,7 +382,7 @@ function ContractDialog({
         </div>
         <div className="field" role="group">
           {t("contracts.form.end")}
-          <DateField name="endDate" value={end} onChange={setEnd} />
+          <DateInput name="endDate" value={end} onChange={setEnd} />
         </div>
         {!contract ? (
           <label className="field">

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Trans, useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { CompanyScreen } from "../../components/register";
 import { Chip, Modal, PageHead } from "../../components/ui";
 import { useCan } from "../../components/useCan";
@@ -334,7 +334,7 @@ function CreateDialog({
       <div className="form-grid">
         <div className="field" role="group">
           {t("dezmembrari.date")}
-          <DateField name="dezmembrareDate" value={date} onChange={setDate} />
+          <DateInput name="dezmembrareDate" value={date} onChange={setDate} />
         </div>
         <label>
           {t("dezmembrari.gestiune")}

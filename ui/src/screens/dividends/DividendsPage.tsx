@@ -10,7 +10,7 @@ import { useCan } from "../../components/useCan";
 import { NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog, saveDialog } from "../../lib/dialog";
-import { formatAmount } from "../../lib/format";
+import { formatAmount, formatDateShort } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
@@ -127,12 +127,12 @@ export function DividendsPage() {
                         </>
                       ) : null}
                     </td>
-                    <td>{d.distributionDate}</td>
+                    <td>{formatDateShort(d.distributionDate)}</td>
                     <td className="num">{formatAmount(d.grossAmount)}</td>
                     <td className="num">{formatAmount(d.taxAmount)}</td>
                     <td className="num">{formatAmount(d.netAmount)}</td>
                     <td className="num">{d.taxRate}%</td>
-                    <td>{d.taxDeadline}</td>
+                    <td>{formatDateShort(d.taxDeadline) || d.taxDeadline}</td>
                     <td>
                       <div className="row-actions">
                         {can("update_dividend_beneficiary") && (
@@ -469,7 +469,8 @@ function BeneficiaryEditor({
   return (
     <section className="card" data-testid="beneficiary-editor">
       <h3>
-        {t("dividends.editor.title")} — {dividend.distributionDate} · {formatAmount(dividend.grossAmount)}
+        {t("dividends.editor.title")} — {formatDateShort(dividend.distributionDate)} ·{" "}
+        {formatAmount(dividend.grossAmount)}
       </h3>
       <p className="muted small">{t("dividends.editor.hint")}</p>
       <div className="form-grid">

@@ -4,7 +4,7 @@ import { useState, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { CompanyScreen } from "../../components/register";
 import { Chip, PageHead } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
@@ -288,7 +288,7 @@ function Etransport({ companyId }: { companyId: string }) {
           </Field>
           <div className="field" role="group">
             {t("etransport.form.date")}
-            <DateField name="dataTransport" value={form.dataTransport} onChange={(v) => set({ dataTransport: v })} />
+            <DateInput name="dataTransport" value={form.dataTransport} onChange={(v) => set({ dataTransport: v })} />
           </div>
           <Field label={t("etransport.form.orgCountry")}>
             <select
@@ -373,7 +373,7 @@ function Etransport({ companyId }: { companyId: string }) {
               value={d.numarDocument}
               onChange={(e) => setDoc(i, { numarDocument: e.target.value })}
             />
-            <DateField name="dataDocument" value={d.dataDocument} onChange={(v) => setDoc(i, { dataDocument: v })} />
+            <DateInput name="dataDocument" value={d.dataDocument} onChange={(v) => setDoc(i, { dataDocument: v })} />
             <button
               className="btn small"
               disabled={form.documents.length <= 1}

@@ -6,7 +6,8 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newLine, sentLine, type EditorLine } from "../../components/lineItems";
-import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
+import { ContactCombobox, type PickedContact } from "../../components/pickers";
 import { useCan } from "../../components/useCan";
 import { Chip, PageHead } from "../../components/ui";
 import { formatDec, toText } from "../../lib/decimal";
@@ -461,11 +462,11 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
               )}
               <div className="field" role="group">
                 {t("invoiceForm.issueDate")}
-                <DateField name="issueDate" value={f.issueDate} onChange={setIssueDate} />
+                <DateInput name="issueDate" value={f.issueDate} onChange={setIssueDate} />
               </div>
               <div className="field" role="group">
                 {t("invoiceForm.dueDate")}
-                <DateField
+                <DateInput
                   name="dueDate"
                   value={f.dueDate}
                   onChange={(v) => change({ dueDate: v, dueTouched: true })}

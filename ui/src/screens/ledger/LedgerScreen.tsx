@@ -16,6 +16,7 @@ import { ManualNotesTab } from "./ManualNotesTab";
 import { filterJournal, JOURNAL_PAGE } from "./manualNotes";
 import { ReconciliationTab } from "./ReconciliationTab";
 import { monthRange, type AccountCard, type GenerationResult, type JournalRegister, type TrialBalance } from "./ledger";
+import { MonthInput } from "../../components/MonthInput";
 
 type Tab = "journal" | "balance" | "ledger" | "partner" | "manual" | "closings" | "reconciliation" | "bilant";
 const TABS: Tab[] = ["journal", "balance", "ledger", "partner", "manual", "closings", "reconciliation", "bilant"];
@@ -88,12 +89,7 @@ function Ledger({ companyId }: { companyId: string }) {
         line={`${label} · ${t("gl.subtitle")}`}
         actions={
           <>
-            <input
-              type="month"
-              aria-label={t("gl.month")}
-              value={month}
-              onChange={(e) => e.target.value && setMonth(e.target.value)}
-            />
+            <MonthInput ariaLabel={t("gl.month")} value={month} onChange={(x) => setMonth(x)} />
             {can("generate_gl_entries") ? (
               <button className="btn primary" disabled={busy} onClick={() => void generate()}>
                 {busy ? t("gl.generate.running") : t("gl.generate.button", { month: lower })}

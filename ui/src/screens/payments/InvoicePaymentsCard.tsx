@@ -5,7 +5,7 @@ import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { Chip, Modal } from "../../components/ui";
 import { formatDec, formatMoneyText as money } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
@@ -181,7 +181,7 @@ export function RecordPaymentDialog({
         </label>
         <div className="field" role="group">
           {t("payments.card.date")}
-          <DateField name="paymentDate" value={paidAt} onChange={setPaidAt} />
+          <DateInput name="paymentDate" value={paidAt} onChange={setPaidAt} />
         </div>
         {cur !== "RON" ? (
           <label className="field">

@@ -8,7 +8,7 @@ import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Tabs, useDebounced } from "../../components/list";
 import { useCan } from "../../components/useCan";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { compare, formatDec, formatMoneyText, ZERO, type Dec } from "../../lib/decimal";
 import { formatDateList, localToday } from "../../lib/format";
@@ -487,7 +487,7 @@ function PaymentDialog({
           </label>
           <div className="field" role="group">
             {t("payments.date")}
-            <DateField name="paidAt" value={paidAt} onChange={setPaidAt} />
+            <DateInput name="paidAt" value={paidAt} onChange={setPaidAt} />
           </div>
           {foreign ? (
             <>

@@ -5,7 +5,7 @@ import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Trans, useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { Chip } from "../../components/ui";
 import { formatDateList } from "../../lib/format";
 import { formatMoneyText, formatDec } from "../../lib/decimal";
@@ -165,7 +165,7 @@ export function SupplierPaymentsCard({
             </label>
             <div className="field" role="group">
               {t("payments.supplier.date")}
-              <DateField name="supplierPaidAt" value={paidAt} onChange={setPaidAt} />
+              <DateInput name="supplierPaidAt" value={paidAt} onChange={setPaidAt} />
             </div>
             <label className="field">
               {t("payments.supplier.method")}

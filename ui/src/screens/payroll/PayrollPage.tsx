@@ -8,7 +8,7 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { CloseMark } from "../../components/DialogClose";
 import { MonthPicker } from "../../components/MonthPicker";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { useCan } from "../../components/useCan";
 import { Chip, FormFoot, Modal, NeedsCompany, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
@@ -404,7 +404,7 @@ function EmployeeDialog({
   const dateField = (key: "employmentDate" | "contractEndDate", label: string, hint?: string) => (
     <label className="field">
       <span>{label}</span>
-      <DateField name={key} value={v[key]} onChange={(x) => set({ [key]: x })} />
+      <DateInput name={key} value={v[key]} onChange={(x) => set({ [key]: x })} />
       {hint ? <small className="muted">{hint}</small> : null}
     </label>
   );

@@ -5,7 +5,7 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { CompanyScreen } from "../../components/register";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
@@ -630,7 +630,7 @@ function RunForm({
         </label>
         <div className="field" role="group">
           {planned ? t("productie.plannedDate") : t("productie.productionDate")}
-          <DateField name="date" value={date} onChange={setDate} />
+          <DateInput name="date" value={date} onChange={setDate} />
         </div>
         <label>
           {t("productie.labour")}

@@ -11,7 +11,7 @@ import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { formatQty, methodOf, stockAccountOf, type Product } from "./rules";
 import { NumberInput } from "../../components/NumberInput";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 
 interface Gestiune {
   id: string;
@@ -40,6 +40,39 @@ function utcToday(): string {
   return new Date().toISOString().slice(0, 10);
 }
 
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-/i;
+
+/** The kind of a stock document in words ("NIR", "Aviz", "Bon de transfer"…). */
+function docKind(type: string | null | undefined, t: (key: string, o?: Record<string, unknown>) => string): string {
+  if (!type) return "";
+  return t(`products.card.docKinds.${type}`, { defaultValue: "" });
+}
+
+/** The numbers of the documents that write stock rows, by their internal key. */
+function useDocumentNumbers(companyId: string, enabled: boolean): Map<string, string> {
+  const nir = useQuery<{ id: string; nirSeries: string | null; nirNumber: number }[]>({
+    queryKey: ["nir", companyId],
+    queryFn: () => api.nir.list(companyId),
+    enabled,
+  });
+  const avize = useQuery<{ id: string; fullNumber: string; series?: string; number?: number }[]>({
+    queryKey: ["avize", companyId],
+    queryFn: () => api.avize.list(companyId),
+    enabled,
+  });
+  const transfers = useQuery<{ id: string; transferRef: string | null }[]>({
+    queryKey: ["stockTransfers", companyId],
+    queryFn: () => api.stockTransfer.list(companyId),
+    enabled,
+  });
+  const out = new Map<string, string>();
+  for (const n of nir.data ?? []) out.set(n.id, `NIR ${n.nirSeries ? `${n.nirSeries}-${n.nirNumber}` : n.nirNumber}`);
+  for (const a of Array.isArray(avize.data) ? avize.data : [])
+    out.set(a.id, `Aviz ${a.fullNumber || `${a.series ?? ""}-${String(a.number ?? 0).padStart(4, "0")}`}`);
+  for (const tr of transfers.data ?? []) if (tr.transferRef) out.set(tr.id, tr.transferRef);
+  return out;
+}
+
 export function StockCard({ product, companyId }: { product: Product; companyId: string }) {
   const { t } = useTranslation();
   const can = useCan();
@@ -63,6 +96,10 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
     queryKey: ledgerKey,
     queryFn: () => api.stockValuation.ledger(companyId, product.id, gestiuneId || undefined),
   });
+  const sources = useDocumentNumbers(
+    companyId,
+    (ledger.data ?? []).some((r) => UUID.test(r.docRef ?? "")),
+  );
   const refresh = async () => {
     await qc.invalidateQueries({ queryKey: ["stockLedger", companyId, product.id] });
     await qc.invalidateQueries({ queryKey: ["products", companyId] });
@@ -178,7 +215,7 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
           <div className="row">
             <label>
               {t("products.card.date")}
-              <DateField name="entryDate" value={date} onChange={setDate} />
+              <DateInput name="entryDate" value={date} onChange={setDate} />
             </label>
             <label>
               {t("products.card.qty")}
@@ -224,8 +261,11 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
             {rows.map((r, i) => {
               const inbound = r.direction === "IN";
               const last = i === rows.length - 1;
-              // The document as typed; rows written by a document without a reference show its kind.
-              const docText = r.docRef || r.docType || "";
+              // The document as typed, or the number of the document that wrote the row; a row
+              // whose document is not found shows its kind, never the internal key.
+              const docText = UUID.test(r.docRef ?? "")
+                ? (sources.get(r.docRef ?? "") ?? docKind(r.docType, t))
+                : r.docRef || docKind(r.docType, t);
               return (
                 <tr key={r.id} data-row={i}>
                   <td>{formatDateList(r.entryDate)}</td>

@@ -9,6 +9,7 @@ import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
+import { MonthInput } from "../../components/MonthInput";
 
 interface Provision {
   id: string;
@@ -67,12 +68,11 @@ function Provisions({ companyId }: { companyId: string }) {
         line={t("provisions.subtitle", { count: rows.length })}
         actions={
           <>
-            <input
-              type="month"
-              aria-label={t("provisions.month")}
+            <MonthInput
+              ariaLabel={t("provisions.month")}
               title={t("provisions.month")}
               value={month}
-              onChange={(e) => setMonth(e.target.value)}
+              onChange={(x) => setMonth(x)}
             />
             <button className="btn primary" onClick={() => setCreating(true)}>
               {t("provisions.add")}
@@ -234,7 +234,7 @@ function CreateDialog({
       </label>
       <label>
         {t("provisions.create.period")}
-        <input type="month" value={v.createdPeriod} onChange={(e) => setV({ ...v, createdPeriod: e.target.value })} />
+        <MonthInput value={v.createdPeriod} onChange={(x) => setV({ ...v, createdPeriod: x })} />
       </label>
       {check("deductible", t("provisions.create.deductible"))}
       <p>{t("provisions.create.conditions")}</p>

@@ -10,7 +10,7 @@ import { useCan } from "../../components/useCan";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newKey, type EditorLine } from "../../components/lineItems";
 import { Tabs, useDebounced } from "../../components/list";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { CompanyScreen } from "../../components/register";
 import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
@@ -534,11 +534,11 @@ function DocDialog({
         </label>
         <div className="field" role="group">
           {t(`${twin}.form.date`)}
-          <DateField name="docDate" value={date} onChange={setDate} />
+          <DateInput name="docDate" value={date} onChange={setDate} />
         </div>
         <div className="field" role="group">
           {t(`${twin}.form.secondDate`)}
-          <DateField name="secondDate" value={second} onChange={setSecond} />
+          <DateInput name="secondDate" value={second} onChange={setSecond} />
         </div>
         <label className="field">
           {t(`${twin}.form.series`)}

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { CompanyScreen, ListNotices } from "../../components/register";
 import { useCan } from "../../components/useCan";
 import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
@@ -295,7 +295,7 @@ function ZForm({
         </label>
         <div className="field" role="group">
           {t("zreports.form.reportDate")}
-          <DateField name="reportDate" value={reportDate} onChange={setReportDate} />
+          <DateInput name="reportDate" value={reportDate} onChange={setReportDate} />
         </div>
         <label className="field">
           {t("zreports.form.nrBonuri")}

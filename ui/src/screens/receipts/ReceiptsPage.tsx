@@ -5,7 +5,8 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
+import { ContactCombobox, type PickedContact } from "../../components/pickers";
 import { CompanyScreen, ListNotices } from "../../components/register";
 import { FormFoot, Modal, PageHead } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
@@ -268,7 +269,7 @@ function ReceiptDialog({
         </label>
         <div className="field" role="group">
           {t("receipts.form.date")}
-          <DateField name="issueDate" value={date} onChange={setDate} />
+          <DateInput name="issueDate" value={date} onChange={setDate} />
         </div>
         <label className="field">
           {t("receipts.form.amount")}

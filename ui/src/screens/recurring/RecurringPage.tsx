@@ -6,7 +6,8 @@ import { api, errorText } from "../../api";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newKey, sentLine, type EditorLine } from "../../components/lineItems";
 import { Switch, Tabs, useDebounced } from "../../components/list";
-import { ContactCombobox, DateField, type PickedContact } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
+import { ContactCombobox, type PickedContact } from "../../components/pickers";
 import { CompanyScreen } from "../../components/register";
 import { useCan } from "../../components/useCan";
 import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
@@ -405,7 +406,7 @@ function TemplateDialog({
         </label>
         <div className="field" role="group">
           {t("recurring.form.next")}
-          <DateField name="nextIssueDate" value={next} onChange={setNext} />
+          <DateInput name="nextIssueDate" value={next} onChange={setNext} />
         </div>
         <label className="field">
           {t("recurring.form.series")} *

@@ -10,7 +10,7 @@ import { Chip, QueryErrorBanner } from "../../components/ui";
 import { openPath } from "../../components/viewers/files";
 import { add, formatDec, isZero, parseDec, toText, ZERO, type Dec } from "../../lib/decimal";
 import { saveDialog } from "../../lib/dialog";
-import { MONTH_NAMES } from "../../lib/format";
+import { MONTH_NAMES, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 
 const CSV_FILTER = [{ name: "CSV", extensions: ["csv"] }];
@@ -156,7 +156,7 @@ function InvoicesTable({
           <tr key={i.id}>
             <td className="mono">{i.fullNumber}</td>
             <td>{frame.contactName(i.contactId)}</td>
-            <td>{i.issueDate}</td>
+            <td>{formatDateShort(i.issueDate)}</td>
             <td>
               <StatusChip status={i.status} />
             </td>
@@ -559,7 +559,7 @@ export function PurchaseJournalView({ frame }: { frame: FrameData }) {
                 <td>{r.issuerCui || dash}</td>
                 <td>{r.series ?? ""}</td>
                 <td>{r.number || "—"}</td>
-                <td>{r.issueDate}</td>
+                <td>{formatDateShort(r.issueDate)}</td>
                 <td className="num">{r.netAmount ? money(r.netAmount) : dash}</td>
                 <td className="num">{r.vatAmount ? money(r.vatAmount) : dash}</td>
                 <td className="num">

@@ -5,9 +5,11 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
+import { DateInput } from "../../components/DateInput";
 import { openPath } from "../../components/viewers/files";
 import { openXmlViewer } from "../../components/viewers/store";
 import { ZERO, formatDec, parseDec, round } from "../../lib/decimal";
+import { formatDateShort, parseDateTyped } from "../../lib/format";
 import { saveDialog } from "../../lib/dialog";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -544,11 +546,10 @@ export function D710View({ companyId, dateFrom }: ViewProps) {
                   />
                 </td>
                 <td>
-                  <input
-                    aria-label={t("reports.d710.deadline")}
-                    value={r.scadenta}
-                    placeholder="ZZ.LL.AAAA"
-                    onChange={(e) => set(i, { scadenta: e.target.value })}
+                  <DateInput
+                    ariaLabel={t("reports.d710.deadline")}
+                    value={parseDateTyped(r.scadenta) ?? ""}
+                    onChange={(v) => set(i, { scadenta: formatDateShort(v) })}
                   />
                 </td>
                 <td>
@@ -729,7 +730,7 @@ export function D700View({ companyId }: ViewProps) {
   const date = (k: keyof typeof f, label: string) => (
     <label className="field">
       <span>{label}</span>
-      <input type="date" value={f[k]} onChange={(e) => field(k, e.target.value)} />
+      <DateInput value={f[k]} onChange={(v) => field(k, v)} ariaLabel={label} />
     </label>
   );
   const tick = (k: keyof typeof ticks, label: string) => (

@@ -8,6 +8,7 @@ import { formatUnixShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SettingsCard } from "./parts";
+import { MonthInput } from "../../components/MonthInput";
 
 interface PeriodLock {
   id: string;
@@ -98,12 +99,7 @@ export function PeriodLocksCard() {
         </table>
       )}
       <div className="row">
-        <input
-          type="month"
-          aria-label={t("settings.periodLocks.lockMonth")}
-          value={month}
-          onChange={(e) => setMonth(e.target.value)}
-        />
+        <MonthInput ariaLabel={t("settings.periodLocks.lockMonth")} value={month} onChange={(x) => setMonth(x)} />
         {can("lock_period") ? (
           <button className="btn small" disabled={!month} onClick={() => void lock()}>
             {t("settings.periodLocks.lock")}

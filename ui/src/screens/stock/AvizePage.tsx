@@ -12,7 +12,7 @@ import { useCan } from "../../components/useCan";
 import { NumberInput, numberOfCanonical } from "../../components/NumberInput";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { type EditorLine, newLine } from "../../components/lineItems";
-import { DateField } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList, trimmedOrNull } from "../../lib/format";
 import { formatQuantity, formatRate, formatStoredDecimal } from "../../lib/numbers";
@@ -540,7 +540,7 @@ function AvizDialog({ companyId, onClose }: { companyId: string; onClose: () => 
         </label>
         <label>
           {t("stock.avize.dateLabel")}
-          <DateField name="avizDate" value={date} onChange={setDate} />
+          <DateInput name="avizDate" value={date} onChange={setDate} />
         </label>
         <label>
           {t("stock.avize.series")}

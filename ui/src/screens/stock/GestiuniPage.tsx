@@ -190,7 +190,16 @@ function GestiuneDialog({
       title={gestiune ? t("stock.gestiuni.editTitle", { cod: gestiune.cod }) : t("stock.gestiuni.new")}
       onClose={onClose}
     >
-      <div className="form-grid">
+      {/* Enter in a text field saves, as the dialog's main action. */}
+      <div
+        className="form-grid"
+        onKeyDown={(e) => {
+          const field = e.target as HTMLInputElement;
+          if (e.key !== "Enter" || field.tagName !== "INPUT" || field.type === "checkbox" || saving) return;
+          e.preventDefault();
+          void save();
+        }}
+      >
         <label>
           {t("stock.gestiuni.fieldCod")}
           <input name="cod" placeholder="PRINCIPALA" value={cod} onChange={(e) => setCod(e.target.value)} />

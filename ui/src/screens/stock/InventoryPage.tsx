@@ -10,7 +10,8 @@ import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../compone
 import { useCan } from "../../components/useCan";
 import { confirmDialog } from "../../lib/dialog";
 import { add, formatDec, parseDec, ZERO, type Dec } from "../../lib/decimal";
-import { formatAmount, toNumber } from "../../lib/format";
+import { formatAmount, formatDateShort, toNumber } from "../../lib/format";
+import { formatQuantity } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
 import { useCompanyName } from "../invoices/InvoicesPage";
 import { useGestiuni } from "./GestiuniPage";
@@ -79,8 +80,6 @@ export function committeeJson(text: string): string | undefined {
 export function nextYear(year: number, now = currentYear()): number {
   return year <= now - 5 ? now : year - 1;
 }
-
-const qty3 = (text: string) => formatAmount(text, 3);
 
 /** The exact sum of amount texts; an empty or unreadable text counts as zero. */
 export function sumTexts(texts: string[]): Dec {
@@ -165,7 +164,7 @@ function Sessions({ companyId }: { companyId: string }) {
           <tbody>
             {rows.map((s) => (
               <tr key={s.id} className="clickable" onClick={() => setOpen(s.id)}>
-                <td className="mono">{s.referenceDate}</td>
+                <td>{formatDateShort(s.referenceDate)}</td>
                 <td>{s.gestiune || "—"}</td>
                 <td>
                   <StatusPill status={s.status} />
@@ -387,7 +386,7 @@ function SessionView({ companyId, sessionId, onBack }: { companyId: string; sess
             <button className="btn small" aria-label={t("inventory.back")} onClick={onBack}>
               ‹
             </button>{" "}
-            {t("inventory.sessionTitle", { date: s.referenceDate })}
+            {t("inventory.sessionTitle", { date: formatDateShort(s.referenceDate) })}
           </>
         }
         line={
@@ -453,7 +452,7 @@ function SessionView({ companyId, sessionId, onBack }: { companyId: string; sess
       {lines.isError ? <QueryErrorBanner error={lines.error} onRetry={() => void lines.refetch()} /> : null}
       {lines.isSuccess && rows.length === 0 ? <p className="muted">{t("inventory.noLines")}</p> : null}
       {rows.length > 0 ? (
-        <table className="table" data-testid="inventory-lines">
+        <table className="table count-lines" data-testid="inventory-lines">
           <thead>
             <tr>
               <th>{t("inventory.col.account")}</th>
@@ -630,7 +629,8 @@ function LineRow({
   onSave: (line: Line, qty: string, cause: string) => Promise<void>;
 }) {
   const { t } = useTranslation();
-  const stored = toNumber(line.qtyFaptic).toFixed(3);
+  // The counted quantity as stored, without trailing zeros ("50.000" is fifty, typed back as "50").
+  const stored = (line.qtyFaptic ?? "").replace(/(\.\d*?)0+$/, "$1").replace(/\.$/, "");
   const [qty, setQty] = useState(stored);
   const [edited, setEdited] = useState(false);
   const cause = line.diffCause ?? "";
@@ -640,7 +640,7 @@ function LineRow({
       {gestiune === undefined ? null : <td>{gestiune}</td>}
       <td>{line.itemName}</td>
       <td>{line.um}</td>
-      <td className="num">{qty3(line.qtyScriptic)}</td>
+      <td className="num">{formatQuantity(line.qtyScriptic)}</td>
       <td className="num">
         {draft ? (
           <NumberInput
@@ -656,7 +656,7 @@ function LineRow({
             }}
           />
         ) : (
-          qty3(line.qtyFaptic)
+          formatQuantity(line.qtyFaptic)
         )}
       </td>
       <td className="num">{formatAmount(line.unitPrice)}</td>

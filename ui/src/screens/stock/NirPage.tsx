@@ -11,10 +11,15 @@ import { Chip, FormFoot, Modal, PageHead, QueryErrorBanner } from "../../compone
 import { useCan } from "../../components/useCan";
 import { add, formatDec, parseDec, ZERO } from "../../lib/decimal";
 import { confirmDialog } from "../../lib/dialog";
-import { formatRate } from "../../lib/numbers";
+import { formatDateShort, localToday } from "../../lib/format";
+import { formatQuantity, formatRate, formatStoredDecimal } from "../../lib/numbers";
+import { LIST_LIMIT } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import { DateField, ProductCombobox } from "../../components/pickers";
+import { DateInput } from "../../components/DateInput";
+import { ProductCombobox } from "../../components/pickers";
+import type { Product } from "../products/rules";
+import type { ReceivedInvoice } from "../received/rules";
 import { useGestiuni } from "./GestiuniPage";
 
 interface NirDocument {
@@ -77,6 +82,27 @@ const emptyLine = (n: number): EditedLine => ({
 });
 
 const displayNumber = (d: NirDocument) => (d.nirSeries ? `${d.nirSeries}-${d.nirNumber}` : String(d.nirNumber));
+
+/** A received invoice as the user knows it: its number and date. */
+export function receivedInvoiceLabel(r: Pick<ReceivedInvoice, "series" | "number" | "issueDate">): string {
+  const number = `${r.series ?? ""}${r.number ?? ""}`.trim();
+  return [number || "—", formatDateShort(r.issueDate)].filter(Boolean).join(" / ");
+}
+
+/** The received invoices of the company, newest first. */
+function useReceivedInvoices(companyId: string, enabled = true) {
+  return useQuery<ReceivedInvoice[]>({
+    queryKey: ["received", companyId, "nir-pick"],
+    queryFn: async () => {
+      const answer = (await api.received.list({ companyId, page: { offset: 0, limit: LIST_LIMIT } })) as unknown;
+      const rows = (
+        Array.isArray(answer) ? answer : ((answer as { items?: unknown[] })?.items ?? [])
+      ) as ReceivedInvoice[];
+      return [...rows].sort((a, b) => (b.issueDate ?? "").localeCompare(a.issueDate ?? ""));
+    },
+    enabled,
+  });
+}
 
 type NirTab = "all" | "draft" | "finalized";
 
@@ -178,7 +204,7 @@ function NirScreen({ companyId }: { companyId: string }) {
             {rows.map((d) => (
               <tr key={d.id} className="clickable" data-nir={displayNumber(d)} onClick={() => setShown(d.id)}>
                 <td>{displayNumber(d)}</td>
-                <td>{d.nirDate}</td>
+                <td>{formatDateShort(d.nirDate)}</td>
                 <td>{d.supplierName ?? "—"}</td>
                 <td>{d.retailMode ? <Chip tone="warn">{t("stock.nir.retail")}</Chip> : null}</td>
                 <td>
@@ -220,7 +246,8 @@ function NirDialog({
   const [invoiceId, setInvoiceId] = useState("");
   const [receivedInvoiceId, setReceivedInvoiceId] = useState<string | null>(null);
   const [filling, setFilling] = useState(false);
-  const [date, setDate] = useState(new Date().toISOString().slice(0, 10));
+  const [date, setDate] = useState(localToday());
+  const received = useReceivedInvoices(companyId);
   const [gestiuneId, setGestiuneId] = useState("");
   const [retailMode, setRetailMode] = useState(false);
   const [supplierName, setSupplierName] = useState("");
@@ -279,8 +306,15 @@ function NirDialog({
       <h4>{t("stock.nir.prefillTitle")}</h4>
       <div className="row">
         <label>
-          {t("stock.nir.invoiceId")}
-          <input name="receivedInvoiceId" value={invoiceId} onChange={(e) => setInvoiceId(e.target.value)} />
+          {t("stock.nir.invoicePick")}
+          <select name="receivedInvoiceId" value={invoiceId} onChange={(e) => setInvoiceId(e.target.value)}>
+            <option value="">{t("stock.nir.invoicePickNone")}</option>
+            {(received.data ?? []).map((r) => (
+              <option key={r.id} value={r.id}>
+                {`${receivedInvoiceLabel(r)} · ${r.issuerName} · ${formatStoredDecimal(r.totalAmount)} ${r.currency}`}
+              </option>
+            ))}
+          </select>
         </label>
         <button className="btn" disabled={!invoiceId.trim() || filling} onClick={() => void prefill()}>
           {filling ? "…" : t("stock.nir.prefill")}
@@ -289,7 +323,7 @@ function NirDialog({
       <div className="form-grid">
         <label>
           {t("stock.nir.date")}
-          <DateField name="nirDate" value={date} onChange={setDate} />
+          <DateInput name="nirDate" value={date} onChange={setDate} />
         </label>
         <label>
           {t("stock.nir.gestiune")}
@@ -329,7 +363,17 @@ function NirDialog({
         </label>
       </div>
       {retailMode ? <Chip tone="danger">{t("stock.nir.retailActive")}</Chip> : null}
-      <table className="table" data-testid="nir-lines">
+      <table className="table lines-fit" data-testid="nir-lines">
+        <colgroup>
+          <col style={{ width: 44 }} />
+          <col />
+          <col style={{ width: 64 }} />
+          <col style={{ width: 104 }} />
+          <col style={{ width: 104 }} />
+          <col style={{ width: 76 }} />
+          {retailMode ? <col style={{ width: 84 }} /> : null}
+          <col style={{ width: 48 }} />
+        </colgroup>
         <thead>
           <tr>
             <th>{t("stock.nir.colLineNo")}</th>
@@ -377,7 +421,6 @@ function NirDialog({
                     <button
                       type="button"
                       className="icon-btn"
-                      tabIndex={-1}
                       title={t("shared.lineItems.pick")}
                       aria-label={t("shared.lineItems.pick")}
                       onClick={() => setPicking(l.uid)}
@@ -445,6 +488,17 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
     queryFn: () => api.nir.get(companyId, nirId),
   });
   const gestiuni = useGestiuni(companyId);
+  const products = useQuery<Product[]>({
+    queryKey: keys.products(companyId),
+    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
+  });
+  const productCode = (id: string | null) => (products.data ?? []).find((p) => p.id === id)?.code ?? null;
+  const linked = detail.data?.document.receivedInvoiceId ?? null;
+  const invoice = useQuery<ReceivedInvoice>({
+    queryKey: ["received", companyId, "one", linked],
+    queryFn: () => api.received.get(linked ?? "", companyId),
+    enabled: !!linked,
+  });
   const [busy, setBusy] = useState(false);
   const finalize = async () => {
     if (!(await confirmDialog(t("stock.nir.confirmFinalize"), t("stock.nir.finalize")))) return;
@@ -479,7 +533,7 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
     <div className="page" data-testid="nir-detail">
       <PageHead
         title={d ? t("stock.nir.detailTitle", { number: displayNumber(d) }) : t("stock.nir.title")}
-        line={d ? t("stock.nir.detailLine", { date: d.nirDate }) : undefined}
+        line={d ? t("stock.nir.detailLine", { date: formatDateShort(d.nirDate) }) : undefined}
         actions={
           <>
             <button className="btn" onClick={onBack}>
@@ -516,7 +570,9 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
               {d.receivedInvoiceId ? (
                 <tr>
                   <th>{t("stock.nir.invoice")}</th>
-                  <td>{d.receivedInvoiceId}</td>
+                  <td data-testid="nir-invoice">
+                    {invoice.data ? `${receivedInvoiceLabel(invoice.data)} · ${invoice.data.issuerName}` : "…"}
+                  </td>
                 </tr>
               ) : null}
               {d.comisieReceptie ? (
@@ -557,10 +613,10 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
                   <td>{i + 1}</td>
                   <td>
                     {l.denumire}
-                    {l.productId ? ` #${l.productId.slice(0, 8)}` : ""}
+                    {productCode(l.productId) ? <span className="muted"> ({productCode(l.productId)})</span> : null}
                   </td>
                   <td>{l.um ?? ""}</td>
-                  <td className="num">{fixed(l.qty, 4)}</td>
+                  <td className="num">{formatQuantity(l.qty)}</td>
                   <td className="num">{fixed(l.unitCost, 2)}</td>
                   <td className="num">{fixed(l.valueCost, 2)}</td>
                   <td className="num">{formatRate(l.vatRate)}</td>
@@ -624,7 +680,7 @@ function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId:
             <div className="card">
               <b>{t("stock.nir.signature")}</b>
               <p>
-                {t("stock.nir.signDate")}: {d.nirDate}
+                {t("stock.nir.signDate")}: {formatDateShort(d.nirDate)}
               </p>
             </div>
           </div>

@@ -7,13 +7,15 @@ import { CompanyScreen } from "../../components/register";
 import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { formatMoneyText } from "../../lib/decimal";
-import { formatDateShort } from "../../lib/format";
+import { formatDateShort, localToday } from "../../lib/format";
+import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
 import { LIST_LIMIT } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import type { Product } from "../products/rules";
 import { type Gestiune, useGestiuni } from "./GestiuniPage";
 import { NumberInput } from "../../components/NumberInput";
+import { DateInput } from "../../components/DateInput";
 
 interface StockTransfer {
   id: string;
@@ -27,11 +29,6 @@ interface StockTransfer {
   transferRef: string | null;
   notes: string | null;
 }
-
-const qty3 = (text: string) => {
-  const n = Number.parseFloat(text);
-  return Number.isFinite(n) ? n.toFixed(3) : text;
-};
 
 export function StockTransferPage() {
   const { t } = useTranslation();
@@ -118,8 +115,8 @@ function Transfers({ companyId }: { companyId: string }) {
                 <td>{product(r.productId)?.name ?? r.productId}</td>
                 <td>{gest(r.fromGestiuneId)?.denumire ?? r.fromGestiuneId}</td>
                 <td>{gest(r.toGestiuneId)?.denumire ?? r.toGestiuneId}</td>
-                <td className="num">{qty3(r.qty)}</td>
-                <td className="num">{r.value}</td>
+                <td className="num">{formatQuantity(r.qty)}</td>
+                <td className="num">{formatMoneyText(r.value)}</td>
                 <td>{r.transferRef ?? "—"}</td>
               </tr>
             ))}
@@ -161,7 +158,7 @@ function TransferDialog({
   const [from, setFrom] = useState("");
   const [to, setTo] = useState("");
   const [qty, setQty] = useState("");
-  const [date, setDate] = useState(new Date().toISOString().slice(0, 10));
+  const [date, setDate] = useState(localToday());
   const [ref, setRef] = useState("");
   const [notes, setNotes] = useState("");
   const [busy, setBusy] = useState(false);
@@ -197,7 +194,7 @@ function TransferDialog({
     }
   };
   return (
-    <Modal title={t("stock.transfer.new")} onClose={onClose}>
+    <Modal title={t("stock.transfer.new")} onClose={onClose} width={600}>
       <div className="banner">{t("stock.transfer.neutral")}</div>
       <div className="form-grid">
         <label>
@@ -225,7 +222,7 @@ function TransferDialog({
           {onHand.data ? (
             <span className="muted small" data-testid="on-hand">
               {t("stock.transfer.onHand")}
-              {qty3(onHand.data[0])}
+              {formatQuantity(onHand.data[0])}
             </span>
           ) : null}
         </label>
@@ -248,7 +245,7 @@ function TransferDialog({
         </label>
         <label>
           {t("stock.transfer.fieldDate")}
-          <input name="transferDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
+          <DateInput name="transferDate" value={date} onChange={setDate} />
         </label>
         <label>
           {t("stock.transfer.fieldRef")}
@@ -302,11 +299,9 @@ function TransferPrint({
         }
       />
       <section className="card printable">
-        <h2>
-          {t("stock.transfer.printTitle", { ref: transfer.transferRef ?? transfer.id.slice(0, 8).toUpperCase() })}
-        </h2>
+        <h2>{t("stock.transfer.printTitle", { ref: transfer.transferRef ?? "—" })}</h2>
         <p>
-          {t("stock.transfer.printDate")}: {transfer.transferDate}
+          {t("stock.transfer.printDate")}: {formatDateShort(transfer.transferDate)}
         </p>
         <p>
           {t("stock.transfer.printFrom")}: {place(from, transfer.fromGestiuneId)}
@@ -321,8 +316,8 @@ function TransferPrint({
               <td>{product?.name ?? transfer.productId}</td>
               <td>{product?.code ?? "—"}</td>
               <td>{product?.unit ?? "buc"}</td>
-              <td className="num">{qty3(transfer.qty)}</td>
-              <td className="num">{transfer.unitCost}</td>
+              <td className="num">{formatQuantity(transfer.qty)}</td>
+              <td className="num">{formatStoredDecimal(transfer.unitCost)}</td>
               <td className="num" data-col="value">
                 {formatMoneyText(transfer.value)}
               </td>
