@@ -111,6 +111,34 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await view.getByText("Nicio factură cu sold restant la data selectată.").waitFor();
   });
 
+  await withFailureShot(page, "reports-salary", async () => {
+    const reports = page.getByTestId("reports");
+    await reports.getByRole("tab", { name: "Salariu (D112)", exact: true }).click();
+    const view = reports.getByTestId("view-salariu");
+    await view.getByText("Calculator salariu (nucleul D112)").waitFor();
+    await view.getByLabel("Salariu brut (lei)").fill("5.000,00");
+    await view.getByRole("button", { name: "Calculează" }).click();
+    const result = view.getByTestId("salary-result");
+    const want = await invoke(page, "compute_payroll", { input: { gross: "5000", personalDeduction: "0" } });
+    const ro = (v) => Number(v).toLocaleString("ro-RO", { minimumFractionDigits: 2, maximumFractionDigits: 2, useGrouping: "always" });
+    for (const [label, key] of [
+      ["Salariu brut", "gross"],
+      ["CAS (pensie 25%)", "cas"],
+      ["CASS (sănătate 10%)", "cass"],
+      ["Impozit pe venit (10%)", "incomeTax"],
+      ["Salariu net", "net"],
+      ["CAM angajator (2,25%)", "cam"],
+      ["Cost total angajator", "totalEmployerCost"],
+    ]) {
+      await expectText(result.locator("tr", { hasText: label }), new RegExp(`${ro(want[key]).replace(/\./g, "\\.")}$`));
+    }
+    assert.equal(want.cas, "1250.00");
+    await view.getByLabel("Salariu brut (lei)").fill("abc");
+    await view.getByRole("button", { name: "Calculează" }).click();
+    await view.locator(".banner.danger").waitFor();
+    assert.equal(await result.count(), 0);
+  });
+
   await withFailureShot(page, "help-mail", async () => {
     await page.getByTestId("profile").click();
     await page.locator(".popover").getByText("Ajutor", { exact: false }).first().click();
