@@ -1,0 +1,104 @@
+// An issued invoice's detail before and after the authority's validation: the draft says that
+// booking waits for it and the journal generation counts what waits, the mail to the client
+// reaches the system's mail program, and once validated the invoice is booked.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+
+// XDG data folders in which the default mail program appends its argument to a log.
+function mailRecorder() {
+  const dir = mkdtempSync(join(tmpdir(), "mail-recorder-"));
+  const share = join(dir, "share");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  const log = join(dir, "mail.log");
+  const script = join(dir, "record.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(
+    join(share, "applications", "test-mail.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Mail\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
+  return { dir, log, env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` } };
+}
+
+async function firstLine(log) {
+  for (let i = 0; i < 200; i++) {
+    if (existsSync(log)) {
+      const [line] = readFileSync(log, "utf8").split("\n").filter(Boolean);
+      if (line) return line;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("the mail program was not started");
+}
+
+test("invoice detail: booking waits for validation, mail to the client, booked once validated", async () => {
+  const mail = mailRecorder();
+  after(() => rmSync(mail.dir, { recursive: true, force: true }));
+  const { page, companyId } = await startWithCompany(mail.env);
+  const now = new Date();
+  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  const day = `${month}-01`;
+  const contact = await invoke(page, "create_contact", {
+    input: {
+      companyId, contactType: "CUSTOMER", legalName: "Client Gama SRL", cui: "RO18547290", country: "RO",
+      email: "contabilitate@gama.ro",
+    },
+  });
+  const draft = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: contact.id, series: "FACT", issueDate: day, dueDate: day,
+      lines: [{ name: "Servicii", quantity: 2, unit: "buc", unitPrice: 500, vatRate: 21, vatCategory: "S" }],
+    },
+  });
+  const detail = page.getByTestId("invoice-detail");
+  const openDetail = async () => {
+    const link = page.locator("[data-nav=facturi-emise]");
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+    await page.locator(`tr[data-invoice="${draft.fullNumber}"]`).click();
+    await detail.getByText(draft.fullNumber).first().waitFor();
+  };
+  const generate = async () => {
+    await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
+    await page.getByTestId("ledger").getByRole("button", { name: /Generează notele pe/ }).click();
+  };
+
+  await withFailureShot(page, "detail-waits", async () => {
+    await openDetail();
+    await detail.getByTestId("booking-waits").getByText("Înregistrarea în contabilitate așteaptă validarea ANAF", { exact: false }).waitFor();
+
+    await detail.getByRole("button", { name: "Mai multe acțiuni" }).click();
+    await page.getByTestId("detail-menu").getByRole("button", { name: "Email către client" }).click();
+    const link = await firstLine(mail.log);
+    const [head, query] = link.split("?");
+    assert.equal(head, "mailto:contabilitate@gama.ro");
+    const params = new URLSearchParams(query);
+    assert.equal(params.get("subject"), `Factură ${draft.fullNumber}`);
+    assert.equal(
+      params.get("body"),
+      `Bună ziua,\n\nVă transmitem factura ${draft.fullNumber} din data ${day}, în valoare de 1.210,00 RON.\n\nCu stimă`,
+    );
+
+    await generate();
+    await page.getByText("O factură emisă în perioadă așteaptă validarea ANAF", { exact: false }).waitFor();
+    await page.getByText("Niciun document de înregistrat", { exact: false }).waitFor();
+  });
+
+  await withFailureShot(page, "detail-validated", async () => {
+    // Validated without an upload through the status command: it reaches the books.
+    await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
+    await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
+    await generate();
+    await page.getByText(/^GL generat: 1 jurnale/).waitFor();
+    assert.equal(await page.getByText("așteaptă validarea ANAF", { exact: false }).count(), 0);
+    await openDetail();
+    await detail.getByText("Validată ANAF").first().waitFor();
+    assert.equal(await detail.getByTestId("booking-waits").count(), 0);
+  });
+});
