@@ -1,7 +1,8 @@
 // The tax-authority connection card in Debian chromium against `tovanel --headless`: the
 // OAuth client id and secret saved from the advanced panel, the authorisation run through
 // the program's opener against a loopback fake of the authority, the company shown
-// connected, and the disconnection.
+// connected, its authorisation records on the company's page revoked and renewed, and the
+// disconnection.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -54,6 +55,33 @@ test("settings: OAuth client saved, company authorised against the fake, then di
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
     await page.screenshot({ path: join(artifacts, "anaf-connected.png") });
 
+    // The company's page lists the authorisation; revoked, the company leaves SPV, and a
+    // renewal authorises it again.
+    const link = page.locator("[data-nav=companii]");
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+    await page.getByTestId("companies-list").locator("tbody tr", { hasText: "Firma Test SRL" }).locator("td").nth(1).click();
+    const detail = page.getByTestId("company-detail");
+    const certs = detail.getByTestId("company-certificates");
+    await certs.getByText("Certificate SPV / ANAF OAuth").waitFor();
+    const today = new Date();
+    const abbr = ["ian", "feb", "mar", "apr", "mai", "iun", "iul", "aug", "sep", "oct", "nov", "dec"][today.getMonth()];
+    const issued = `${String(today.getDate()).padStart(2, "0")} ${abbr} ${today.getFullYear()}`;
+    await certs.locator("tbody tr", { hasText: "Activ" }).getByText(issued).first().waitFor();
+    await detail.getByText("SPV activ").waitFor();
+    await certs.getByRole("button", { name: "Revocă" }).first().click();
+    await page.getByText("Certificat revocat.").waitFor();
+    await certs.getByText("Inactiv").first().waitFor();
+    assert.equal(await certs.getByText("Activ", { exact: true }).count(), 0);
+    await detail.getByText("SPV inactiv").waitFor();
+    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), false);
+    await certs.getByRole("button", { name: "Reautorizare SPV" }).click();
+    await page.getByText("Certificat reautorizat.").waitFor({ timeout: 30000 });
+    await certs.getByText("Activ", { exact: true }).first().waitFor();
+    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
+
+    await openProfileItem(page, "Setări");
+    await card.locator(".card-head").getByText("Conectat", { exact: true }).waitFor();
     await card.getByRole("button", { name: "Deconectează" }).click();
     await card.locator(".card-head").getByText("Neconectat", { exact: true }).waitFor();
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), false);
