@@ -70,6 +70,13 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
   const first = `${month}-01`;
   await validatedInvoice(page, companyId, client.id, first, first, { unitPrice: 100, vatRate: 21, vatCategory: "S" });
   await validatedInvoice(page, companyId, client.id, first, "2099-12-31", { unitPrice: 200, vatRate: 11, vatCategory: "S" });
+  // A draft in euro: listed, named in its currency, and marked as left out of the totals.
+  const draft = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: client.id, series: "FACT", issueDate: first, dueDate: first, currency: "EUR", exchangeRate: 5.0912,
+      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 50, vatRate: 21, vatCategory: "S" }],
+    },
+  });
   await page.reload();
 
   await withFailureShot(page, "reports-tva", async () => {
@@ -81,6 +88,10 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await rates.getByRole("cell", { name: "11%" }).waitFor();
     await rates.getByRole("cell", { name: "21%" }).waitFor();
     await reports.getByTestId("tva-invoices").getByText("=Client, Test SRL").first().waitFor();
+    const draftRow = reports.getByTestId("tva-invoices").locator("tr[data-counted=false]");
+    await expectText(draftRow, new RegExp(`${draft.fullNumber}.*nu intră în total.*50,00 EUR.*10,50 EUR.*60,50 EUR`, "s"));
+    assert.equal(await reports.getByTestId("tva-invoices").locator("tr[data-counted=true]").count(), 2);
+    await expectText(reports.getByTestId("tva-invoices").locator("tfoot"), /300,00.*43,00.*343,00/s);
   });
 
   await withFailureShot(page, "reports-sales", async () => {
@@ -144,6 +155,13 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await page.locator(".popover").getByText("Ajutor", { exact: false }).first().click();
     const help = page.getByTestId("help");
     await help.getByText("Ajutor & suport").waitFor();
+    // The guide follows the books: a company and invoices, but no authority connection yet.
+    const step = (name) => help.locator(".help-step", { hasText: name });
+    await help.locator(".help-step[data-state=done]", { hasText: "Emite prima factură" }).waitFor();
+    assert.equal(await step("Configurează firma").getAttribute("data-state"), "done");
+    assert.equal(await step("Conectează SPV").getAttribute("data-state"), "current");
+    await help.locator("kbd", { hasText: "Ctrl+K" }).waitFor();
+    assert.equal(await help.getByText("⌘", { exact: false }).count(), 0);
     await help.getByPlaceholder("Caută în întrebări…").fill("incasare");
     await help.getByText("Ce plafoane monitorizează aplicația?").waitFor();
     assert.equal(await help.getByText("Cum stornez o factură?").count(), 0);
