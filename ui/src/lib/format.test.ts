@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import i18next from "i18next";
-import { formatAmount, formatDateList, formatDateShort, formatInteger, localToday } from "./format";
+import {
+  formatAmount,
+  formatDateList,
+  formatDateShort,
+  formatInteger,
+  localToday,
+  readableAuthorityText,
+} from "./format";
 import { countyCode, withRegisterAddress } from "./counties";
 import { isCuiFormat, isValidIban } from "./validate";
 import { resources, storedLanguage } from "./i18n";
@@ -104,5 +111,18 @@ describe("register answers over a form", () => {
     expect(
       withRegisterAddress(form, { legalName: "EXEMPLU SRL", address: "", city: null, county: "MUNICIPIUL BUCUREŞTI" }),
     ).toEqual({ legalName: "EXEMPLU SRL", address: "Str. A", city: "Cluj", county: "B", extra: 1 });
+  });
+});
+
+describe("the authority's texts", () => {
+  it.each([
+    ["RECIPISA D300 202612152254", "RECIPISA D300 15.12.2026 22:54"],
+    ["Sumă: 7160.00 RON — 2026-12-03", "Sumă: 7.160,00 RON — 03.12.2026"],
+    ["Sumă: 1234567.5 EUR", "Sumă: 1.234.567,50 EUR"],
+    // Not a stamp: a month 13 or a longer number stays as it is.
+    ["index 202613152254 și 1234567890123", "index 202613152254 și 1234567890123"],
+    ["", ""],
+  ])("%s", (raw, shown) => {
+    expect(readableAuthorityText(raw)).toBe(shown);
   });
 });
