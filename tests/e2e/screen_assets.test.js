@@ -87,14 +87,15 @@ test("fixed assets: create, depreciate two months, edit, search, revalue, dispos
     assert.equal(stored.depreciationMethod, "degresiva");
 
     // A second asset, already fully charged, sits under its own tab; the search narrows both.
-    await invoke(page, "create_fixed_asset", {
-      companyId,
-      input: {
-        assetCode: "MF-002", description: "Laptop vechi", accountId: "2141", dateOfAcquisition: "2020-01-05",
-        startUpDate: "2020-01-05", acquisitionCost: "1200", lifeMonths: 24, depreciationMethod: "liniara", isNew: true, subgroup: null,
-      },
-    });
-    await page.reload();
+    await screen.getByRole("button", { name: "Mijloc fix nou" }).click();
+    const second = page.getByRole("dialog");
+    await second.getByLabel("Descriere *").fill("Laptop vechi");
+    await second.getByLabel("Cod").fill("MF-002");
+    await second.getByLabel("Data punerii în funcțiune (PIF)").fill("2020-01-05");
+    await second.getByLabel("Cost (lei)").fill("1200");
+    await second.getByLabel("Durată (luni)").fill("24");
+    await second.getByRole("button", { name: "Salvează" }).click();
+    await second.waitFor({ state: "detached" });
     await screen.getByRole("tab", { name: /Amortizate integral\s*1/ }).waitFor();
     await screen.getByRole("tab", { name: /Amortizate integral/ }).click();
     await screen.getByTestId("assets-list").locator("tr[data-code='MF-002']").waitFor();

@@ -16,13 +16,12 @@ test("browser page: backups are downloaded, a restore asks for the window", asyn
   await withFailureShot(page, "browser-files", async () => {
     await openProfileItem(page, "Setări");
     await card.getByText(/arhivă: \d/).waitFor();
-    const saved = [];
+    const toasts = page.getByText(new RegExp(`^Backup salvat: ${downloads.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}/`));
     for (let i = 0; i < 2; i++) {
       await card.getByRole("button", { name: "Descarcă" }).click();
-      const toast = page.getByText(new RegExp(`^Backup salvat: ${downloads.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}/`)).nth(i);
-      await toast.waitFor();
-      saved.push((await toast.innerText()).replace("Backup salvat: ", ""));
+      await toasts.nth(i).waitFor();
     }
+    const saved = (await toasts.allInnerTexts()).map((t) => t.replace("Backup salvat: ", "")).sort((a, b) => a.length - b.length);
     assert.match(saved[0], /\/zelvoran_backup_\d{8}\.zip$/);
     assert.equal(saved[1], saved[0].replace(/\.zip$/, " (1).zip"));
     for (const path of saved) {

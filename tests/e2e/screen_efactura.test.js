@@ -137,6 +137,10 @@ test("invoice detail: a draft sent to e-Factura and validated by the authority",
     assert.ok(existsSync(stored.invoice.signatureXmlPath));
     assert.match(execFileSync("unzip", ["-l", stored.invoice.signatureXmlPath], { encoding: "utf8" }), /semnatura_42429\.xml/);
     await page.reload();
+    await page.getByTestId("layout").waitFor();
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+    await page.locator(`tr[data-invoice="${draft.fullNumber}"]`).click();
     await page.getByTestId("signed-archive").getByText(`${draft.fullNumber}_semnat.zip · arhivă semnată ANAF`).waitFor();
     await page.screenshot({ path: join(artifacts, "efactura-validated.png"), fullPage: true });
 

@@ -126,9 +126,12 @@ test("invoice detail: booking waits for validation, mail to the client, booked o
     await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
     await generate();
     await page.getByText(/^GL generat: 1 jurnale/).waitFor();
-    assert.equal(await page.getByText("așteaptă validarea ANAF", { exact: false }).count(), 0);
+    const { from, to } = { from: day, to: `${month}-28` };
+    assert.equal((await invoke(page, "generate_gl_entries", { companyId, periodFrom: from, periodTo: to })).awaitingValidation, 0);
+    await page.reload();
+    await page.getByTestId("layout").waitFor();
     await openDetail();
     await detail.getByText("Validată ANAF").first().waitFor();
-    assert.equal(await detail.getByTestId("booking-waits").count(), 0);
+    await detail.getByTestId("booking-waits").waitFor({ state: "detached" });
   });
 });

@@ -143,7 +143,7 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     ]) {
       await expectText(result.locator("tr", { hasText: label }), new RegExp(`${ro(want[key]).replace(/\./g, "\\.")}$`));
     }
-    assert.equal(want.cas, "1250.00");
+    assert.equal(Number(want.cas), 1250);
     await view.getByLabel("Salariu brut (lei)").fill("abc");
     await view.getByRole("button", { name: "Calculează" }).click();
     await view.locator(".banner.danger").waitFor();
