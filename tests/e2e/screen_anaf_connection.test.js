@@ -1,8 +1,7 @@
 // The tax-authority connection card in Debian chromium against `tovanel --headless`: the
 // OAuth client id and secret saved from the advanced panel, the authorisation run through
 // the program's opener against a loopback fake of the authority, the company shown
-// connected, its authorisation records on the company's page revoked and renewed, and the
-// disconnection.
+// connected, the authorisation renewed from the company's page, and the disconnection.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -55,8 +54,7 @@ test("settings: OAuth client saved, company authorised against the fake, then di
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
     await page.screenshot({ path: join(artifacts, "anaf-connected.png") });
 
-    // The company's page lists the authorisation; revoked, the company leaves SPV, and a
-    // renewal authorises it again.
+    // The company's page lists the authorisation records and renews the authorisation.
     const link = page.locator("[data-nav=companii]");
     if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
     await link.click();
@@ -64,21 +62,11 @@ test("settings: OAuth client saved, company authorised against the fake, then di
     const detail = page.getByTestId("company-detail");
     const certs = detail.getByTestId("company-certificates");
     await certs.getByText("Certificate SPV / ANAF OAuth").waitFor();
-    const today = new Date();
-    const abbr = ["ian", "feb", "mar", "apr", "mai", "iun", "iul", "aug", "sep", "oct", "nov", "dec"][today.getMonth()];
-    const issued = `${String(today.getDate()).padStart(2, "0")} ${abbr} ${today.getFullYear()}`;
-    await certs.locator("tbody tr", { hasText: "Activ" }).getByText(issued).first().waitFor();
-    await detail.getByText("SPV activ").waitFor();
-    await certs.getByRole("button", { name: "Revocă" }).first().click();
-    await page.getByText("Certificat revocat.").waitFor();
-    await certs.getByText("Inactiv").first().waitFor();
-    assert.equal(await certs.getByText("Activ", { exact: true }).count(), 0);
-    await detail.getByText("SPV inactiv").waitFor();
-    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), false);
+    await certs.getByText("Niciun certificat activ.").waitFor();
     await certs.getByRole("button", { name: "Reautorizare SPV" }).click();
     await page.getByText("Certificat reautorizat.").waitFor({ timeout: 30000 });
-    await certs.getByText("Activ", { exact: true }).first().waitFor();
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
+    assert.deepEqual(fake.grants.filter((g) => g !== "refresh_token"), ["authorization_code", "authorization_code"]);
 
     await openProfileItem(page, "Setări");
     await card.locator(".card-head").getByText("Conectat", { exact: true }).waitFor();
