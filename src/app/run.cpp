@@ -251,7 +251,9 @@ int run(int argc, char** argv) {
   shell::Grant grant(shell::ScopeRoots::from_environment());
   std::function<void(int)> exit_loop;
   shell::PluginServices services;
-  services.dialogs = shell::make_dialogs(!options.headless);
+  services.dialogs = options.headless ? std::make_shared<shell::DownloadsDialogs>(
+                                            shell::ScopeRoots::from_environment().download)
+                                      : shell::make_dialogs(true);
   services.opener = opener;
   services.clipboard = shell::make_clipboard(!options.headless);
   services.exit = [&exit_loop, &supervisor](int code) {

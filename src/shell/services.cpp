@@ -23,6 +23,32 @@ void ScriptedDialogs::push_confirm(bool yes) {
   std::lock_guard lock(mutex_);
   confirms_.push_back(yes);
 }
+DownloadsDialogs::DownloadsDialogs(fs::path downloads) : downloads_(std::move(downloads)) {}
+
+std::vector<fs::path> DownloadsDialogs::open(const DialogRequest&) { return {}; }
+
+std::optional<fs::path> DownloadsDialogs::save(const DialogRequest& request) {
+  // Only the proposed name's last part: a page cannot steer the file out of the folder.
+  fs::path name = fs::path(request.default_path).filename();
+  const std::string text = name.string();
+  if (text.empty() || text == "." || text == "..") name = "document";
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  fs::create_directories(downloads_, ec);
+  if (ec) return std::nullopt;
+  fs::path target = downloads_ / name;
+  for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) {
+    target = downloads_ /
+             (name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string());
+  }
+  if (fs::exists(target, ec)) return std::nullopt;
+  return target;
+}
+
+bool DownloadsDialogs::message(const DialogRequest& request) {
+  return request.kind == DialogRequest::Kind::Message;
+}
+
 std::vector<DialogRequest> ScriptedDialogs::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

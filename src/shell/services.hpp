@@ -55,6 +55,22 @@ class ScriptedDialogs : public Dialogs {
   std::vector<DialogRequest> requests_;
 };
 
+// The headless run's dialogs: no one is there to pick a place, so a save lands in the
+// downloads folder under the proposed file name (as a browser download would, " (1)" and
+// on when taken); an open picks nothing (the page says that opening needs the window).
+class DownloadsDialogs : public Dialogs {
+ public:
+  explicit DownloadsDialogs(std::filesystem::path downloads);
+
+  std::vector<std::filesystem::path> open(const DialogRequest& request) override;
+  std::optional<std::filesystem::path> save(const DialogRequest& request) override;
+  bool message(const DialogRequest& request) override;
+
+ private:
+  std::mutex mutex_;
+  std::filesystem::path downloads_;
+};
+
 // URLs and files in their default programs. The shell checks scopes before calling.
 class UrlOpener : public Opener {
  public:

@@ -1,7 +1,7 @@
 // The tax-authority connection card in Debian chromium against `tovanel --headless`: the
 // OAuth client id and secret saved from the advanced panel, the authorisation run through
 // the program's opener against a loopback fake of the authority, the company shown
-// connected, and the disconnection.
+// connected, the authorisation renewed from the company's page, and the disconnection.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -54,6 +54,22 @@ test("settings: OAuth client saved, company authorised against the fake, then di
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
     await page.screenshot({ path: join(artifacts, "anaf-connected.png") });
 
+    // The company's page lists the authorisation records and renews the authorisation.
+    const link = page.locator("[data-nav=companii]");
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+    await page.getByTestId("companies-list").locator("tbody tr", { hasText: "Firma Test SRL" }).locator("td").nth(1).click();
+    const detail = page.getByTestId("company-detail");
+    const certs = detail.getByTestId("company-certificates");
+    await certs.getByText("Certificate SPV / ANAF OAuth").waitFor();
+    await certs.getByText("Niciun certificat activ.").waitFor();
+    await certs.getByRole("button", { name: "Reautorizare SPV" }).click();
+    await page.getByText("Certificat reautorizat.").waitFor({ timeout: 30000 });
+    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
+    assert.deepEqual(fake.grants.filter((g) => g !== "refresh_token"), ["authorization_code", "authorization_code"]);
+
+    await openProfileItem(page, "Setări");
+    await card.locator(".card-head").getByText("Conectat", { exact: true }).waitFor();
     await card.getByRole("button", { name: "Deconectează" }).click();
     await card.locator(".card-head").getByText("Neconectat", { exact: true }).waitFor();
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), false);

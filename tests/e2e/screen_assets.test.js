@@ -1,12 +1,27 @@
 // The fixed-asset screen: an asset created in the dialog, two months depreciated with the
-// back end's figures, then revalued and disposed.
+// back end's figures, edited, found by search, then revalued and disposed through the row's
+// menu, the summary and tabs following it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
 import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
-test("fixed assets: create, depreciate two months, revalue, dispose", async () => {
+// What the screen's straight-line estimate gives today for an asset started in January 2025.
+function expectedToday(cost, life) {
+  const now = new Date();
+  const months = Math.min(Math.max((now.getFullYear() - 2025) * 12 + (now.getMonth() + 1 - 1), 0), life);
+  const acc = Math.round((cost * months * 100) / life) / 100;
+  const fmt = (n) => n.toLocaleString("ro-RO", { minimumFractionDigits: 2, maximumFractionDigits: 2, useGrouping: "always" });
+  return { months, accumulated: fmt(acc), remaining: fmt(cost - acc), monthly: fmt(months >= life ? 0 : cost / life) };
+}
+
+async function rowAction(page, row, name) {
+  await row.getByRole("button", { name: "Acțiuni" }).click();
+  await page.getByRole("menu").getByRole("menuitem", { name }).click();
+}
+
+test("fixed assets: create, depreciate two months, edit, search, revalue, dispose", async () => {
   const { page, companyId } = await startWithCompany();
   await withFailureShot(page, "assets", async () => {
     await page.locator(".nav-group").getByText("Mijloace fixe", { exact: true }).click();
@@ -49,7 +64,54 @@ test("fixed assets: create, depreciate two months, revalue, dispose", async () =
     await run.getByText("Rulare amortizare — stare per activ (2025-03)").waitFor();
     assert.match(await run.locator("tbody tr").first().innerText(), /MF-001.*1\.500,00.*3\.000,00.*33\.000,00.*6811 = 2813/s);
 
-    await row.getByRole("button", { name: "Reevaluează" }).click();
+    // Columns and summary carry the straight-line estimate of today.
+    const want = expectedToday(36000, 36);
+    assert.match(await row.innerText(), new RegExp(`36 de luni.*${want.accumulated.replace(/\./g, "\\.")}.*${want.remaining.replace(/\./g, "\\.")}`, "s"));
+    const summary = screen.getByTestId("assets-summary");
+    assert.match(await summary.innerText(), /Valoare de inventar\s+36\.000,00 RON\s+1 activ în funcțiune/);
+    assert.match(await summary.innerText(), new RegExp(`Valoare rămasă\\s+${want.remaining.replace(/\./g, "\\.")} RON`));
+
+    // Edited through the menu: the register keeps the new description and life.
+    await rowAction(page, row, "Editează");
+    const edit = page.getByRole("dialog", { name: "Editează: Strung CNC" });
+    assert.equal(await edit.getByLabel("Cod").inputValue(), "MF-001");
+    await edit.getByLabel("Descriere *").fill("Strung CNC revizuit");
+    await edit.getByLabel("Durată (luni)").fill("48");
+    await edit.getByRole("button", { name: "Salvează" }).click();
+    await edit.waitFor({ state: "detached" });
+    await row.getByText("Strung CNC revizuit").waitFor();
+    await row.getByText("48 de luni").waitFor();
+    const [stored] = (await invoke(page, "list_fixed_assets", { companyId, query: null, limit: null, offset: null }))
+      .filter((a) => a.assetCode === "MF-001");
+    assert.equal(stored.lifeMonths, 48);
+    assert.equal(stored.depreciationMethod, "degresiva");
+
+    // A second asset, already fully charged, sits under its own tab; the search narrows both.
+    await screen.getByRole("button", { name: "Mijloc fix nou" }).click();
+    const second = page.getByRole("dialog");
+    await second.getByLabel("Descriere *").fill("Laptop vechi");
+    await second.getByLabel("Cod").fill("MF-002");
+    await second.getByLabel("Data punerii în funcțiune (PIF)").fill("2020-01-05");
+    await second.getByLabel("Cost (lei)").fill("1200");
+    await second.getByLabel("Durată (luni)").fill("24");
+    await second.getByRole("button", { name: "Salvează" }).click();
+    await second.waitFor({ state: "detached" });
+    await screen.getByRole("tab", { name: /Amortizate integral\s*1/ }).waitFor();
+    await screen.getByRole("tab", { name: /Amortizate integral/ }).click();
+    await screen.getByTestId("assets-list").locator("tr[data-code='MF-002']").waitFor();
+    assert.equal(await screen.getByTestId("assets-list").locator("tr[data-code='MF-001']").count(), 0);
+    await screen.getByRole("tab", { name: /În funcțiune/ }).click();
+    await screen.getByPlaceholder("Caută activ…").fill("laptop");
+    await screen.getByText("Nicio înregistrare pentru filtrele aplicate.").waitFor();
+    await screen.getByRole("tab", { name: /Amortizate integral\s*1/ }).waitFor();
+    await screen.getByPlaceholder("Caută activ…").fill("");
+    await row.waitFor();
+
+    // The history only announces itself.
+    await rowAction(page, row, "Istoric amortizare");
+    await page.getByText("În curând.").first().waitFor();
+
+    await rowAction(page, row, "Reevaluează");
     const reval = page.getByRole("dialog");
     await reval.getByLabel("Valoarea justă (lei) *").fill("34000,50");
     await reval.getByRole("button", { name: "Reevaluează" }).click();
@@ -59,12 +121,16 @@ test("fixed assets: create, depreciate two months, revalue, dispose", async () =
     assert.equal(revaluations[0].fairValue, "34000.50");
     assert.equal(revaluations[0].revaluationDate, "2025-03-31");
 
-    await row.getByRole("button", { name: "Scoate din funcțiune (6583)" }).click();
+    await rowAction(page, row, "Scoate din funcțiune (6583)");
     const dispose = page.getByRole("dialog");
     await dispose.getByLabel("Data scoaterii din funcțiune (AAAA-LL-ZZ) *").fill("2025-04-20");
     await dispose.getByRole("button", { name: "Scoate din funcțiune" }).click();
     await page.getByText("Mijloc fix scos din funcțiune (281x + 6583 / 21x).").waitFor();
+    await screen.getByRole("tab", { name: /Scoase din funcțiune\s*1/ }).click();
     await row.getByText("Scos din funcțiune · 6583").waitFor();
+    // A disposed asset offers neither revaluation nor disposal again.
+    await row.getByRole("button", { name: "Acțiuni" }).click();
+    assert.equal(await page.getByRole("menu").getByRole("menuitem", { name: "Reevaluează" }).count(), 0);
     await page.screenshot({ path: join(artifacts, "assets.png"), fullPage: true });
   });
 });

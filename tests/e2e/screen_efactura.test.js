@@ -1,20 +1,36 @@
 // Sending an invoice to e-Factura from its detail screen in Debian chromium against
 // `tovanel --headless`: the company authorised against the loopback fake of the authority's
 // OAuth service, the draft sent to a loopback fake of the e-Factura REST service, and the
-// status it reports moving the invoice to validated.
+// status it reports moving the invoice to validated, its signed archive then offered on the
+// detail and in the documents archive.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer as createHttps } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { browserFolders, certifiedFolder, freePort, startAnafFake } from "./anaf_fake.js";
-import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
-// The e-Factura upload and status answers, in the XML the authority's interface describes.
+// The authority's signed archive of a download id: the invoice and its signature.
+function signedZip(dir, id) {
+  const file = join(dir, `${id}.zip`);
+  execFileSync("python3", ["-c", `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr(sys.argv[2] + ".xml", "<Invoice/>")
+    z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
+`, file, id]);
+  return readFileSync(file);
+}
+
+// The e-Factura upload, status and download answers, in the forms the authority's interface
+// describes.
 async function startEfacturaFake() {
   const dir = certifiedFolder("efactura-fake-");
+  const archive = signedZip(dir, "42429");
   const seen = [];
   const head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<header ';
   const server = createHttps({ key: readFileSync(join(dir, "key.pem")), cert: readFileSync(join(dir, "cert.pem")) }, (req, res) => {
@@ -28,6 +44,9 @@ async function startEfacturaFake() {
         res.end(`${head}xmlns="mfp:anaf:dgti:spv:respUploadFisier:v1" dateResponse="202612151200" ExecutionStatus="0" index_incarcare="4242"/>`);
       } else if (req.method === "GET" && url.pathname.endsWith("/FCTEL/rest/stareMesaj")) {
         res.end(`${head}xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="ok" id_descarcare="42429"/>`);
+      } else if (req.method === "GET" && url.pathname.endsWith("/FCTEL/rest/descarcare") && url.searchParams.get("id") === "42429") {
+        res.setHeader("Content-Type", "application/zip");
+        res.end(archive);
       } else {
         res.writeHead(404).end();
       }
@@ -112,6 +131,24 @@ test("invoice detail: a draft sent to e-Factura and validated by the authority",
     const stored = await invoke(page, "get_invoice", { id: draft.id, companyId });
     assert.equal(stored.invoice.status, "VALIDATED");
     assert.equal(stored.invoice.anafIndex, "42429");
+
+    // The signed archive is kept beside the XML, recorded on the invoice and offered.
+    assert.ok(stored.invoice.signatureXmlPath, "the signed archive's path is recorded");
+    assert.ok(existsSync(stored.invoice.signatureXmlPath));
+    assert.match(execFileSync("unzip", ["-l", stored.invoice.signatureXmlPath], { encoding: "utf8" }), /semnatura_42429\.xml/);
+    await page.reload();
+    await page.getByTestId("layout").waitFor();
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+    await page.locator(`tr[data-invoice="${draft.fullNumber}"]`).click();
+    await page.getByTestId("signed-archive").getByText(`${draft.fullNumber}_semnat.zip · arhivă semnată ANAF`).waitFor();
     await page.screenshot({ path: join(artifacts, "efactura-validated.png"), fullPage: true });
+
+    await openProfileItem(page, "Documente");
+    const archiveScreen = page.getByTestId("documents");
+    await archiveScreen.getByRole("tab", { name: /Recipise\s*1/ }).click();
+    const row = archiveScreen.locator("tbody tr", { hasText: "Recipisă semnată ANAF" });
+    await row.getByText(draft.fullNumber).waitFor();
+    assert.equal(await archiveScreen.locator("tbody tr").count(), 1);
   });
 });

@@ -70,6 +70,13 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
   const first = `${month}-01`;
   await validatedInvoice(page, companyId, client.id, first, first, { unitPrice: 100, vatRate: 21, vatCategory: "S" });
   await validatedInvoice(page, companyId, client.id, first, "2099-12-31", { unitPrice: 200, vatRate: 11, vatCategory: "S" });
+  // A draft in euro: listed, named in its currency, and marked as left out of the totals.
+  const draft = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: client.id, series: "FACT", issueDate: first, dueDate: first, currency: "EUR", exchangeRate: 5.0912,
+      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 50, vatRate: 21, vatCategory: "S" }],
+    },
+  });
   await page.reload();
 
   await withFailureShot(page, "reports-tva", async () => {
@@ -81,6 +88,10 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await rates.getByRole("cell", { name: "11%" }).waitFor();
     await rates.getByRole("cell", { name: "21%" }).waitFor();
     await reports.getByTestId("tva-invoices").getByText("=Client, Test SRL").first().waitFor();
+    const draftRow = reports.getByTestId("tva-invoices").locator("tr[data-counted=false]");
+    await expectText(draftRow, new RegExp(`${draft.fullNumber}.*nu intră în total.*50,00 EUR.*10,50 EUR.*60,50 EUR`, "s"));
+    assert.equal(await reports.getByTestId("tva-invoices").locator("tr[data-counted=true]").count(), 2);
+    await expectText(reports.getByTestId("tva-invoices").locator("tfoot"), /300,00.*43,00.*343,00/s);
   });
 
   await withFailureShot(page, "reports-sales", async () => {
@@ -111,11 +122,46 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await view.getByText("Nicio factură cu sold restant la data selectată.").waitFor();
   });
 
+  await withFailureShot(page, "reports-salary", async () => {
+    const reports = page.getByTestId("reports");
+    await reports.getByRole("tab", { name: "Salariu (D112)", exact: true }).click();
+    const view = reports.getByTestId("view-salariu");
+    await view.getByText("Calculator salariu (nucleul D112)").waitFor();
+    await view.getByLabel("Salariu brut (lei)").fill("5.000,00");
+    await view.getByRole("button", { name: "Calculează" }).click();
+    const result = view.getByTestId("salary-result");
+    const want = await invoke(page, "compute_payroll", { input: { gross: "5000", personalDeduction: "0" } });
+    const ro = (v) => Number(v).toLocaleString("ro-RO", { minimumFractionDigits: 2, maximumFractionDigits: 2, useGrouping: "always" });
+    for (const [label, key] of [
+      ["Salariu brut", "gross"],
+      ["CAS (pensie 25%)", "cas"],
+      ["CASS (sănătate 10%)", "cass"],
+      ["Impozit pe venit (10%)", "incomeTax"],
+      ["Salariu net", "net"],
+      ["CAM angajator (2,25%)", "cam"],
+      ["Cost total angajator", "totalEmployerCost"],
+    ]) {
+      await expectText(result.locator("tr", { hasText: label }), new RegExp(`${ro(want[key]).replace(/\./g, "\\.")}$`));
+    }
+    assert.equal(Number(want.cas), 1250);
+    await view.getByLabel("Salariu brut (lei)").fill("abc");
+    await view.getByRole("button", { name: "Calculează" }).click();
+    await view.locator(".banner.danger").waitFor();
+    assert.equal(await result.count(), 0);
+  });
+
   await withFailureShot(page, "help-mail", async () => {
     await page.getByTestId("profile").click();
     await page.locator(".popover").getByText("Ajutor", { exact: false }).first().click();
     const help = page.getByTestId("help");
     await help.getByText("Ajutor & suport").waitFor();
+    // The guide follows the books: a company and invoices, but no authority connection yet.
+    const step = (name) => help.locator(".help-step", { hasText: name });
+    await help.locator(".help-step[data-state=done]", { hasText: "Emite prima factură" }).waitFor();
+    assert.equal(await step("Configurează firma").getAttribute("data-state"), "done");
+    assert.equal(await step("Conectează SPV").getAttribute("data-state"), "current");
+    await help.locator("kbd", { hasText: "Ctrl+K" }).waitFor();
+    assert.equal(await help.getByText("⌘", { exact: false }).count(), 0);
     await help.getByPlaceholder("Caută în întrebări…").fill("incasare");
     await help.getByText("Ce plafoane monitorizează aplicația?").waitFor();
     assert.equal(await help.getByText("Cum stornez o factură?").count(), 0);

@@ -111,7 +111,8 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
     await inbox.getByTestId("spv-inbox-list").waitFor();
     const items = inbox.getByTestId("spv-inbox-item");
     assert.equal(await items.count(), 3);
-    await expectText(items.nth(0), /FACTURA PRIMITA[\s\S]*Factura cu id_incarcare=5001[\s\S]*Factură/);
+    await expectText(items.nth(0), /FACTURA PRIMITA 01\.07\.2026 10:30[\s\S]*Factura cu id_incarcare=5001[\s\S]*Factură/);
+    assert.equal(await inbox.getByText("202607", { exact: false }).count(), 0);
     await expectText(items.nth(1), /Somatie[\s\S]*Somație de plată nr\. 12[\s\S]*Somație/);
     await expectText(items.nth(2), /RECIPISA D300[\s\S]*—[\s\S]*Recipisă/);
     await expectText(inbox.getByTestId("spv-inbox-demands"), /1\s+somație necesită atenție\./);
@@ -129,5 +130,10 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
     assert.match(listed[0], /[?&]pagina=1(&|$)/);
     await page.getByTestId("spv-sync").click();
     await page.getByText("Nicio factură nouă în SPV.").waitFor();
+    // The notice of the downloaded invoice reads its amount and date the Romanian way.
+    await page.getByTestId("profile").click();
+    await page.locator(".popover").getByText("Notificări", { exact: false }).first().click();
+    const notice = page.locator(".notif-row", { hasText: "Factură primită de la" }).first();
+    await expectText(notice, /Sumă: [\d.]+,\d{2} [A-Z]{3} — \d{2}\.\d{2}\.\d{4}/);
   });
 });

@@ -102,7 +102,8 @@ TEST_F(LedgerCommands, GenerationChecksBothDatesAndAnswersItsCounters) {
            {{"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}});
   EXPECT_EQ(result.dump(),
             "{\"journalsInserted\":0,\"entriesInserted\":0,\"journalsReplaced\":0,"
-            "\"skippedReceived\":0,\"skippedReceivedRefs\":[],\"unratedReceivedRefs\":[]}");
+            "\"skippedReceived\":0,\"skippedReceivedRefs\":[],\"unratedReceivedRefs\":[],"
+            "\"awaitingValidation\":0}");
 }
 
 TEST_F(LedgerCommands, CardEntriesCarryTheCurrencyOnlyWhenTheLineHasOne) {

@@ -11,6 +11,7 @@
 #include "shell/assets.hpp"
 #include "shell/grant.hpp"
 #include "shell/ipc.hpp"
+#include "shell/services.hpp"
 #include "shell/shell_log.hpp"
 #include "shell/single_instance.hpp"
 #include "support/test_env.hpp"
@@ -357,3 +358,29 @@ TEST(SingleInstance, SecondStartHandsOverItsArguments) {
 }
 
 }  // namespace
+
+TEST(HeadlessDialogs, SavesLandInTheDownloadsFolderUnderTheProposedNameOnly) {
+  tovanel::testing::TempDir dir;
+  const fs::path downloads = dir.path() / "Descărcări";
+  tovanel::shell::DownloadsDialogs dialogs(downloads);
+  auto save = [&](const std::string& proposed) {
+    tovanel::shell::DialogRequest r;
+    r.kind = tovanel::shell::DialogRequest::Kind::Save;
+    r.default_path = proposed;
+    return dialogs.save(r);
+  };
+  const auto first = save("raport-tva-2026-12.csv");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, downloads / "raport-tva-2026-12.csv");
+  EXPECT_TRUE(fs::is_directory(downloads));
+  std::ofstream(*first) << "x";
+  // A taken name gets a number, as a browser's download does.
+  EXPECT_EQ(save("raport-tva-2026-12.csv"), downloads / "raport-tva-2026-12 (1).csv");
+  // Folders in the proposal are dropped; nothing is answered outside the folder.
+  EXPECT_EQ(save("../../etc/passwd"), downloads / "passwd");
+  EXPECT_EQ(save("/tmp/"), downloads / "document");
+  EXPECT_EQ(save(""), downloads / "document");
+  tovanel::shell::DialogRequest open;
+  open.kind = tovanel::shell::DialogRequest::Kind::Open;
+  EXPECT_TRUE(dialogs.open(open).empty());
+}

@@ -211,8 +211,10 @@ std::string anaf_check_invoice_status(App& app, const AppState& state,
   const anaf::StatusResponse& status = *answer;
   if (status.stare == "ok") {
     db::mark_validated(pool, invoice.id, args.company_id, status.index_incarcare);
-    anaf::store_signed_archive(client, token, invoice.full_number, invoice.xml_path,
-                               status.index_incarcare);
+    if (auto archive = anaf::store_signed_archive(client, token, invoice.full_number,
+                                                  invoice.xml_path, status.index_incarcare)) {
+      db::set_invoice_signature_path(pool, invoice.id, *archive);
+    }
   } else if (status.stare == "nok" || status.stare.find("erori") != std::string::npos) {
     std::optional<std::string> reason = status.descriere ? status.descriere : status.erori;
     if (reason) reason = anaf::describe_anaf_errors(*reason);

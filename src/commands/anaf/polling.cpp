@@ -16,6 +16,7 @@
 #include "db/audit.hpp"
 #include "db/invoices/invoices.hpp"
 #include "db/invoices/marks.hpp"
+#include "db/invoices/submission.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
 #include "state/notify.hpp"
@@ -48,8 +49,15 @@ void apply_validated(App& app, const anaf::AnafClient& client, const std::string
     log::error(kAnafPollingTargetPoll, "Failed to persist VALIDATED status after ANAF confirmation",
                {{"invoice_id", invoice.id}, {"error", std::string(e.what())}});
   }
-  anaf::store_signed_archive(client, token, invoice.full_number, invoice.xml_path,
-                             status.index_incarcare);
+  if (auto archive = anaf::store_signed_archive(client, token, invoice.full_number,
+                                                invoice.xml_path, status.index_incarcare)) {
+    try {
+      db::set_invoice_signature_path(pool, invoice.id, *archive);
+    } catch (const std::exception& e) {
+      log::warn(kAnafPollingTargetPoll, "Failed to record the signed archive's path",
+                {{"invoice_id", invoice.id}, {"error", std::string(e.what())}});
+    }
+  }
   if (!notify) return;
   show_os_notification(app, "validated", "✓ Factură validată",
                        fmt::format("Factura {} a fost validată de ANAF.", invoice.full_number));

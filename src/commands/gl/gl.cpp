@@ -9,6 +9,7 @@
 #include "db/audit.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reports.hpp"
+#include "db/invoices/submission.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "ipc/json_text.hpp"
@@ -23,7 +24,8 @@ TOVANEL_JSON_RECORD(PeriodLock, id, company_id, period, locked_at, source, locke
 
 namespace tovanel::db::gl {
 TOVANEL_JSON_RECORD(GlGenerationResult, journals_inserted, entries_inserted, journals_replaced,
-                    skipped_received, skipped_received_refs, unrated_received_refs)
+                    skipped_received, skipped_received_refs, unrated_received_refs,
+                    awaiting_validation)
 TOVANEL_JSON_RECORD(TrialBalanceRow, account_code, account_name, opening_debit, opening_credit,
                     period_debit, period_credit, total_debit, total_credit, closing_debit,
                     closing_credit)
@@ -96,8 +98,11 @@ void gl_require_month(const std::string& period) {
 db::gl::GlGenerationResult generate_gl_entries(const AppState& state, const RangeArgs& args) {
   require_range_date("Data de început", args.period_from);
   require_range_date("Data de sfârșit", args.period_to);
-  return db::gl::generate_gl_journal(state.pool(), args.company_id, args.period_from,
-                                     args.period_to);
+  auto result =
+      db::gl::generate_gl_journal(state.pool(), args.company_id, args.period_from, args.period_to);
+  result.awaiting_validation = db::count_awaiting_validation(state.pool(), args.company_id,
+                                                             args.period_from, args.period_to);
+  return result;
 }
 
 db::gl::TrialBalance trial_balance(const AppState& state, const RangeArgs& args) {

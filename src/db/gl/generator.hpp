@@ -30,6 +30,8 @@ struct GlGenerationResult {
   // Received invoices in a foreign currency without an exchange rate: kept out of the
   // journal until a rate is given.
   std::vector<std::string> unrated_received_refs;
+  // Issued invoices of the range still waiting for the authority's validation, left out.
+  std::uint64_t awaiting_validation = 0;
 };
 
 GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,

@@ -18,6 +18,8 @@ constexpr const char* kRevert =
     "WHERE id = ?1 AND status = 'QUEUED'";
 constexpr const char* kSetXmlPath =
     "UPDATE invoices SET xml_path = ?1, updated_at = unixepoch() WHERE id = ?2";
+constexpr const char* kSetSignaturePath =
+    "UPDATE invoices SET signature_xml_path = ?1, updated_at = unixepoch() WHERE id = ?2";
 constexpr const char* kSubmissionInsertEvent =
     "INSERT INTO invoice_events (id, invoice_id, event_type, message, metadata, created_at) "
     "VALUES (?1, ?2, ?3, ?4, NULL, unixepoch())";
@@ -28,6 +30,11 @@ constexpr const char* kUploadInDoubt =
     "i.status = 'QUEUED' AND (i.anaf_upload_id IS NULL OR i.anaf_upload_id = '') AND EXISTS "
     "(SELECT 1 FROM invoice_events e WHERE e.invoice_id = i.id AND "
     "e.event_type = 'UPLOAD_AMBIGUOUS')";
+
+// Issued invoices the books take only once the authority validated them.
+constexpr const char* kAwaitingValidation =
+    "SELECT COUNT(*) FROM invoices WHERE company_id = ?1 AND issue_date >= ?2 AND "
+    "issue_date <= ?3 AND status IN ('DRAFT','QUEUED','SUBMITTED','REJECTED')";
 
 }  // namespace
 
@@ -52,6 +59,12 @@ void set_invoice_xml_path(Pool& pool, const std::string& invoice_id, const std::
   conn->prepare(kSetXmlPath).bind(1, path).bind(2, invoice_id).exec();
 }
 
+void set_invoice_signature_path(Pool& pool, const std::string& invoice_id,
+                                const std::string& path) {
+  auto conn = pool.acquire();
+  conn->prepare(kSetSignaturePath).bind(1, path).bind(2, invoice_id).exec();
+}
+
 std::string insert_invoice_event(Pool& pool, const std::string& invoice_id,
                                  std::string_view event_type, const std::string& message) {
   std::string id = util::uuid_v7();
@@ -74,6 +87,14 @@ void set_invoice_event_message(Pool& pool, const std::string& event_id,
 void delete_invoice_event(Pool& pool, const std::string& event_id) {
   auto conn = pool.acquire();
   conn->prepare(kDeleteEvent).bind(1, event_id).exec();
+}
+
+std::uint64_t count_awaiting_validation(Pool& pool, std::string_view company_id,
+                                        std::string_view from, std::string_view to) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kAwaitingValidation);
+  st.bind(1, std::string(company_id)).bind(2, std::string(from)).bind(3, std::string(to));
+  return st.step() ? static_cast<std::uint64_t>(st.int64(0)) : 0;
 }
 
 bool upload_in_doubt(Pool& pool, const std::string& invoice_id, const std::string& company_id) {

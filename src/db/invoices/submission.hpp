@@ -8,6 +8,7 @@
 //   ... upload ...
 //   db::revert_invoice_to_draft(pool, id);   // nothing reached the authority
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ void revert_invoice_to_draft(Pool& pool, const std::string& invoice_id);
 
 // Stores the full path of the archived XML. Database failures are thrown.
 void set_invoice_xml_path(Pool& pool, const std::string& invoice_id, const std::string& path);
+// Issued invoices of the period not yet validated by the authority (drafts, queued, sent,
+// rejected): the journal leaves them out until they are.
+std::uint64_t count_awaiting_validation(Pool& pool, std::string_view company_id,
+                                        std::string_view from, std::string_view to);
+// The authority's signed archive stored for a validated invoice.
+void set_invoice_signature_path(Pool& pool, const std::string& invoice_id, const std::string& path);
 
 inline constexpr std::string_view kEventSubmittedToAnaf = "SUBMITTED_TO_ANAF";
 inline constexpr std::string_view kEventUploadAmbiguous = "UPLOAD_AMBIGUOUS";

@@ -9,6 +9,7 @@ import {
   parseDateTyped,
   parseMonthTyped,
   formatMonthName,
+  readableAuthorityText,
 } from "./format";
 import { countyCode, withRegisterAddress } from "./counties";
 import { isCuiFormat, isValidIban } from "./validate";
@@ -157,4 +158,17 @@ describe("typed months, month first", () => {
   );
 
   it("names the month in Romanian", () => expect(formatMonthName("2026-12")).toBe("Decembrie 2026"));
+});
+
+describe("the authority's texts", () => {
+  it.each([
+    ["RECIPISA D300 202612152254", "RECIPISA D300 15.12.2026 22:54"],
+    ["Sumă: 7160.00 RON — 2026-12-03", "Sumă: 7.160,00 RON — 03.12.2026"],
+    ["Sumă: 1234567.5 EUR", "Sumă: 1.234.567,50 EUR"],
+    // Not a stamp: a month 13 or a longer number stays as it is.
+    ["index 202613152254 și 1234567890123", "index 202613152254 și 1234567890123"],
+    ["", ""],
+  ])("%s", (raw, shown) => {
+    expect(readableAuthorityText(raw)).toBe(shown);
+  });
 });

@@ -165,3 +165,19 @@ export function formatMonthName(value: string): string {
   const m = /^(\d{4})-(\d{2})$/.exec(value);
   return m && Number(m[2]) >= 1 && Number(m[2]) <= 12 ? `${MONTH_NAMES[Number(m[2]) - 1]} ${m[1]}` : value;
 }
+
+/**
+ * A text of the tax authority as Romanians read it: its stamps (202612152254) and ISO dates
+ * as DD.MM.YYYY (with HH:MM), and an amount after "Sumă:" in the Romanian form.
+ */
+export function readableAuthorityText(text: string | null | undefined): string {
+  if (!text) return "";
+  return text
+    .replace(/\b(\d{4})(\d{2})(\d{2})(\d{2})(\d{2})\b/g, (all, y, mo, d, h, mi) =>
+      Number(mo) >= 1 && Number(mo) <= 12 && Number(d) >= 1 && Number(d) <= 31 && Number(h) < 24 && Number(mi) < 60
+        ? `${d}.${mo}.${y} ${h}:${mi}`
+        : all,
+    )
+    .replace(/\b(\d{4})-(\d{2})-(\d{2})\b/g, "$3.$2.$1")
+    .replace(/(Sumă:\s*)(-?\d+(?:\.\d+)?)(?=\s|$)/g, (_, head, n) => head + formatAmount(n));
+}

@@ -1,16 +1,27 @@
 // The XML viewer: an e-invoice as its summary, anything else as the generic tree; the text
-// can be copied or saved, and a declaration run again through the validator.
-import { useMemo, useState } from "react";
+// can be copied or saved, the view printed (or saved as PDF) from the browser, its tables
+// exported as a workbook, and a declaration run again through the validator.
+import { useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { saveDialog, writeTextFile } from "../../lib/dialog";
 import { api } from "../../api";
 import { toast } from "../../lib/toast";
-import { copyText, failureText } from "./files";
+import { copyText, failureText, openPath } from "./files";
 import type { XmlPayload } from "./store";
 import { ViewerFrame } from "./ViewerFrame";
 import { withXmlExtension } from "./viewerRules";
 import { type DeclarationView, declarationView } from "./declarationDocument";
-import { descriptionFor, type InvoiceSummary, invoiceSummary, parseXml, type TreeBlock, treeOf } from "./xmlDocument";
+import {
+  descriptionFor,
+  exportTables,
+  type InvoiceSummary,
+  invoiceSummary,
+  parseXml,
+  PRINT_STYLE,
+  printablePage,
+  type TreeBlock,
+  treeOf,
+} from "./xmlDocument";
 
 interface DukIssue {
   severity: string;
@@ -29,6 +40,7 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
   const { t } = useTranslation();
   const [validating, setValidating] = useState(false);
   const [outcome, setOutcome] = useState<DukOutcome | null>(null);
+  const docView = useRef<HTMLDivElement>(null);
   const view = useMemo(() => {
     const doc = parseXml(payload.xml);
     if (!doc) return null;
@@ -61,6 +73,40 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
     }
   };
 
+  const baseName = payload.name.replace(/\.xml$/i, "");
+  const print = async () => {
+    try {
+      const shown = docView.current?.querySelector("[data-doc-view]");
+      if (!shown) throw new Error(t("viewers.xml.unreadable"));
+      await api.declarations.openDocInBrowser(
+        printablePage(payload.name, shown.outerHTML, PRINT_STYLE),
+        `${baseName}.html`,
+      );
+      toast.info(t("viewers.xml.printOpened"));
+    } catch (err) {
+      toast.error(t("viewers.xml.printFailed", { error: failureText(err) }));
+    }
+  };
+  const exportXlsx = async () => {
+    const tables = exportTables(payload.xml, payload.docKey, payload.declKind);
+    if (tables.length === 0) {
+      toast.error(t("viewers.xml.exportFailed", { error: "XML invalid" }));
+      return;
+    }
+    try {
+      const path = await saveDialog({
+        defaultPath: `${baseName}.xlsx`,
+        filters: [{ name: "Excel", extensions: ["xlsx"] }],
+      });
+      if (!path) return;
+      const written = (await api.declarations.exportDeclarationXlsx(tables, path)) as string;
+      toast.success(t("viewers.xml.exported"));
+      await openPath(written || path).catch(() => undefined);
+    } catch (err) {
+      toast.error(t("viewers.xml.exportFailed", { error: failureText(err) }));
+    }
+  };
+
   const revalidate = async () => {
     if (!payload.declKind) return;
     setValidating(true);
@@ -87,6 +133,12 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
         <button className="btn" onClick={() => void copy()}>
           {t("viewers.xml.copy")}
         </button>
+        <button className="btn" onClick={() => void print()}>
+          {t("viewers.xml.print")}
+        </button>
+        <button className="btn" onClick={() => void exportXlsx()}>
+          {t("viewers.xml.exportXlsx")}
+        </button>
         <button className="btn" onClick={() => void save()}>
           {t("viewers.save")}
         </button>
@@ -98,7 +150,7 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
   );
   return (
     <ViewerFrame name={payload.name} testId="xml-viewer" onClose={onClose} bar={bar}>
-      <div className="xml-doc">
+      <div className="xml-doc" ref={docView}>
         {outcome ? <DukAnswer outcome={outcome} kind={payload.declKind ?? ""} /> : null}
         {!view ? (
           <p className="viewer-note error">{t("viewers.xml.unreadable")}</p>
@@ -144,7 +196,7 @@ function DukAnswer({ outcome, kind }: { outcome: DukOutcome; kind: string }) {
 
 function Summary({ s }: { s: InvoiceSummary }) {
   return (
-    <article className="xml-invoice" data-testid="invoice-summary">
+    <article className="xml-invoice" data-testid="invoice-summary" data-doc-view>
       <h2>{s.title}</h2>
       <div className="xml-parties">
         {(
@@ -295,7 +347,12 @@ function Declaration({ d }: { d: DeclarationView }) {
 
 function Block({ block, depth }: { block: TreeBlock; depth: number }) {
   return (
-    <section className="xml-block" data-depth={depth} data-testid={depth === 0 ? "xml-tree" : undefined}>
+    <section
+      className="xml-block"
+      data-depth={depth}
+      data-testid={depth === 0 ? "xml-tree" : undefined}
+      data-doc-view={depth === 0 ? "" : undefined}
+    >
       <h4>{block.title}</h4>
       {block.attrs.length > 0 ? (
         <table className="xml-kv">

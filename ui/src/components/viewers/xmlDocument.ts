@@ -202,3 +202,92 @@ export function treeOf(el: Element): TreeBlock {
     groups,
   };
 }
+
+// The document as workbook tables: an invoice by its summary, anything else a field/value
+// table per element with attributes and a table per group of leaf elements.
+export interface ExportTable {
+  title: string;
+  columns: string[];
+  rows: string[][];
+}
+
+const FIELD_VALUE = ["Câmp", "Valoare"];
+
+function partyRows(p: PartyBlock): string[][] {
+  return [
+    ["Denumire", p.name],
+    ["Identificare", p.id],
+    ["Stradă", p.street],
+    ["Localitate", p.place],
+  ];
+}
+
+export function invoiceTables(s: InvoiceSummary): ExportTable[] {
+  return [
+    { title: "Factură", columns: FIELD_VALUE, rows: s.rows.map(([k, v]) => [k, v]) },
+    { title: "Vânzător", columns: FIELD_VALUE, rows: partyRows(s.seller) },
+    { title: "Cumpărător", columns: FIELD_VALUE, rows: partyRows(s.buyer) },
+    {
+      title: "Linii factură",
+      columns: ["Nr.", "Denumire", "Cant.", "UM", "Preț unitar", "Cotă TVA", "Valoare netă"],
+      rows: s.lines.map((l) => [
+        l.nr,
+        l.description ? `${l.name} — ${l.description}` : l.name,
+        l.qty,
+        l.unit,
+        l.price,
+        l.vat,
+        l.net,
+      ]),
+    },
+    { title: "Detalierea TVA", columns: ["Cotă", "Bază", "TVA"], rows: s.vat.map((v) => [v.category, v.base, v.vat]) },
+    { title: "Totaluri", columns: FIELD_VALUE, rows: s.totals.map(([k, v]) => [k, v]) },
+  ];
+}
+
+export function treeTables(block: TreeBlock): ExportTable[] {
+  const out: ExportTable[] = [];
+  const walk = (b: TreeBlock) => {
+    if (b.attrs.length > 0)
+      out.push({ title: b.title, columns: FIELD_VALUE, rows: b.attrs.map((a) => [a.name, a.value]) });
+    for (const g of b.groups) {
+      if (g.kind === "table") {
+        const m = /^(.*) ×(\d+)$/.exec(g.title);
+        out.push({ title: m ? `${m[1]} (×${m[2]})` : g.title, columns: g.columns, rows: g.rows });
+      } else g.blocks.forEach(walk);
+    }
+  };
+  walk(block);
+  return out;
+}
+
+/** The tables of an XML text; none when it cannot be read. */
+export function exportTables(xml: string, docKey?: string, declKind?: string): ExportTable[] {
+  const doc = parseXml(xml);
+  if (!doc) return [];
+  const summary = descriptionFor(doc, docKey, declKind) === "INVOICE" ? invoiceSummary(doc) : null;
+  return summary ? invoiceTables(summary) : treeTables(treeOf(doc.documentElement));
+}
+
+function escapeHtml(text: string): string {
+  return text.replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]!);
+}
+
+/** A complete printable page around the document view's HTML; it prints itself once loaded. */
+export function printablePage(name: string, bodyHtml: string, style: string): string {
+  return (
+    `<!doctype html><html lang="ro"><head><meta charset="utf-8"><title>${escapeHtml(name)}</title>` +
+    `<style>${style}</style></head><body>${bodyHtml}` +
+    `<script>window.addEventListener("load",function(){setTimeout(function(){window.print()},250)})</script>` +
+    `</body></html>`
+  );
+}
+
+export const PRINT_STYLE =
+  "body{font-family:sans-serif;font-size:11pt;color:#000;margin:16mm}" +
+  "h2{font-size:15pt;margin:0 0 8px}h3{font-size:12pt;margin:14px 0 6px}" +
+  "table{border-collapse:collapse;width:100%;margin-bottom:8px}" +
+  "th,td{border:1px solid #999;padding:3px 6px;text-align:left;vertical-align:top}" +
+  ".num{text-align:right}.muted{color:#555}.xml-parties{display:flex;gap:16px}" +
+  ".xml-party{flex:1;border:1px solid #999;padding:6px}" +
+  "@page{size:A4;margin:12mm}@media print{body{margin:0}}";

@@ -1,12 +1,17 @@
-// The fixed-asset register of the active company: its assets, the monthly depreciation run
-// with the back end's figures per asset, revaluation and disposal.
+// The fixed-asset register of the active company: its assets with a straight-line estimate
+// of what they have charged, the monthly depreciation run with the back end's figures per
+// asset, editing, revaluation and disposal.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
-import { formatAmount, formatDateShort } from "../../lib/format";
+import { formatAmount, formatDateList, formatInteger } from "../../lib/format";
+import { add, type Dec, formatDec, sub, ZERO } from "../../lib/decimal";
+import { Tabs, useDebounced } from "../../components/list";
+import { estimate, type Estimate } from "./estimate";
+import "./assets.css";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
@@ -24,6 +29,8 @@ interface Asset {
   lifeMonths: number;
   depreciationMethod: string;
   disposalDate: string | null;
+  subgroup?: string | null;
+  isNew?: boolean;
   active: boolean;
 }
 
@@ -71,21 +78,83 @@ export function AssetsScreen() {
   return <Assets companyId={companyId} />;
 }
 
+type TabKey = "active" | "depreciated" | "disposed";
+const MAX_ROWS = 1000;
+
+function tabOf(a: Asset, full: boolean): TabKey {
+  return !a.active ? "disposed" : full ? "depreciated" : "active";
+}
+
 function Assets({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [month, setMonth] = useState(thisMonth());
-  const [creating, setCreating] = useState(false);
+  const [editing, setEditing] = useState<Asset | "new" | null>(null);
   const [revaluing, setRevaluing] = useState<Asset | null>(null);
   const [disposing, setDisposing] = useState<Asset | null>(null);
   const [run, setRun] = useState<RunResult | null>(null);
   const [busy, setBusy] = useState(false);
+  const [tab, setTab] = useState<TabKey>("active");
+  const [searchText, setSearchText] = useState("");
+  const [menu, setMenu] = useState<{ id: string; top: number; left: number; above: boolean } | null>(null);
+  const search = useDebounced(searchText, 250);
   const q = useQuery<Asset[]>({
     queryKey: ["assets", companyId],
     queryFn: () => api.assets.list(companyId, null, 1001, 0),
   });
+  const found = useQuery<Asset[]>({
+    queryKey: ["assets", companyId, "search", search],
+    queryFn: () => api.assets.list(companyId, search, 1001, 0),
+    enabled: search !== "",
+  });
   const refresh = () => qc.invalidateQueries({ queryKey: ["assets", companyId] });
-  const rows = q.data ?? [];
+  const all = q.data ?? [];
+  const now = new Date();
+  const [ty, tm] = [now.getFullYear(), now.getMonth() + 1];
+  const estimates = new Map<string, Estimate>();
+  const est = (a: Asset) => {
+    let e = estimates.get(a.id);
+    if (!e) {
+      e = estimate(a, ty, tm);
+      estimates.set(a.id, e);
+    }
+    return e;
+  };
+  const active = all.filter((a) => a.active);
+  const sum = (f: (e: Estimate) => Dec, list: Asset[]) => list.reduce((acc, a) => add(acc, f(est(a))), ZERO);
+  const inventory = sum((e) => e.cost, active);
+  const accumulated = sum((e) => e.accumulated, active);
+  const monthly = sum((e) => (e.fullyDepreciated ? ZERO : e.monthly), active);
+  const base = search !== "" ? (found.data ?? []) : all;
+  const counts: Record<TabKey, number> = { active: 0, depreciated: 0, disposed: 0 };
+  for (const a of base) counts[tabOf(a, est(a).fullyDepreciated)]++;
+  const filtered = base.filter((a) => tabOf(a, est(a).fullyDepreciated) === tab);
+  const rows = filtered.slice(0, MAX_ROWS);
+  const menuAsset = menu ? (all.find((a) => a.id === menu.id) ?? base.find((a) => a.id === menu.id)) : undefined;
+
+  useEffect(() => {
+    if (!menu) return;
+    const close = (e: Event) => {
+      if (e.type === "mousedown" && (e.target as Element | null)?.closest?.("[data-asset-menu]")) return;
+      setMenu(null);
+    };
+    document.addEventListener("mousedown", close);
+    window.addEventListener("scroll", close, true);
+    return () => {
+      document.removeEventListener("mousedown", close);
+      window.removeEventListener("scroll", close, true);
+    };
+  }, [menu]);
+
+  const openMenu = (a: Asset, button: HTMLElement) => {
+    if (menu?.id === a.id) {
+      setMenu(null);
+      return;
+    }
+    const r = button.getBoundingClientRect();
+    const above = window.innerHeight - r.bottom < 260;
+    setMenu({ id: a.id, top: above ? r.top : r.bottom, left: r.right, above });
+  };
 
   const runMonth = async () => {
     setBusy(true);
@@ -112,14 +181,20 @@ function Assets({ companyId }: { companyId: string }) {
     }
   };
 
+  const pick = (f: () => void) => () => {
+    setMenu(null);
+    f();
+  };
+  const ron = (d: Dec) => `${formatDec(d)} RON`;
+
   return (
     <div className="page" data-testid="assets">
       <PageHead
         title={t("assets.title")}
-        line={t("assets.subtitle")}
+        line={[t("assets.subtitle"), t("assets.count", { count: all.length }), t("assets.straightLine")].join(" · ")}
         actions={
           <>
-            <button className="btn" onClick={() => setCreating(true)}>
+            <button className="btn" onClick={() => setEditing("new")}>
               {t("assets.new")}
             </button>
             <MonthInput ariaLabel={t("assets.run.month")} value={month} onChange={(x) => setMonth(x)} />
@@ -130,9 +205,51 @@ function Assets({ companyId }: { companyId: string }) {
         }
       />
       {q.error ? <QueryErrorBanner error={q.error} /> : null}
+      <div className="figures assets-figures" data-testid="assets-summary">
+        <div className="figure">
+          <span className="muted">{t("assets.summary.inventory")}</span>
+          <strong>{ron(inventory)}</strong>
+          <span className="muted">{t("assets.summary.inService", { count: active.length })}</span>
+        </div>
+        <div className="figure">
+          <span className="muted">{t("assets.summary.accumulated")}</span>
+          <strong>{ron(accumulated)}</strong>
+          <span className="muted">{t("assets.summary.accumulatedFoot")}</span>
+        </div>
+        <div className="figure">
+          <span className="muted">{t("assets.summary.remaining")}</span>
+          <strong>{ron(sub(inventory, accumulated))}</strong>
+          <span className="muted">{t("assets.summary.remainingFoot")}</span>
+        </div>
+        <div className="figure">
+          <span className="muted">{t("assets.summary.monthly")}</span>
+          <strong>{ron(monthly)}</strong>
+          <span className="muted">{t("assets.summary.monthlyFoot")}</span>
+        </div>
+      </div>
       <section className="card">
-        {rows.length === 0 && !q.isLoading ? (
+        <Tabs<TabKey>
+          tabs={[
+            ["active", t("assets.tabs.active"), counts.active],
+            ["depreciated", t("assets.tabs.depreciated"), counts.depreciated],
+            ["disposed", t("assets.tabs.disposed"), counts.disposed],
+          ]}
+          value={tab}
+          onChange={setTab}
+        >
+          <input
+            type="search"
+            className="search"
+            placeholder={t("assets.search")}
+            aria-label={t("assets.search")}
+            value={searchText}
+            onChange={(e) => setSearchText(e.target.value)}
+          />
+        </Tabs>
+        {all.length === 0 && !q.isLoading ? (
           <p className="muted">{t("assets.empty")}</p>
+        ) : rows.length === 0 ? (
+          <p className="muted">{t("assets.noMatch")}</p>
         ) : (
           <table className="table" data-testid="assets-list">
             <thead>
@@ -143,43 +260,84 @@ function Assets({ companyId }: { companyId: string }) {
                 <th>{t("assets.cols.startUp")}</th>
                 <th className="num">{t("assets.cols.cost")}</th>
                 <th className="num">{t("assets.cols.life")}</th>
-                <th>{t("assets.cols.method")}</th>
+                <th className="num">{t("assets.cols.depreciated")}</th>
+                <th className="num">{t("assets.cols.remaining")}</th>
                 <th />
               </tr>
             </thead>
             <tbody>
-              {rows.map((a) => (
-                <tr key={a.id} className={a.active ? undefined : "muted"} data-code={a.assetCode}>
-                  <td>{a.assetCode}</td>
-                  <td>
-                    {a.description} {a.active ? null : <span className="chip">{t("assets.disposedChip")}</span>}
-                  </td>
-                  <td>{a.accountId}</td>
-                  <td>{formatDateShort(a.startUpDate || a.dateOfAcquisition)}</td>
-                  <td className="num">{formatAmount(a.acquisitionCost)}</td>
-                  <td className="num">{a.lifeMonths}</td>
-                  <td>{t(`assets.methods.${a.depreciationMethod}`, { defaultValue: a.depreciationMethod })}</td>
-                  <td>
-                    {a.active ? (
-                      <>
-                        <button className="btn small" onClick={() => setRevaluing(a)}>
-                          {t("assets.revalue.action")}
-                        </button>{" "}
-                        <button className="btn small" onClick={() => setDisposing(a)}>
-                          {t("assets.dispose.action")}
-                        </button>{" "}
-                      </>
-                    ) : null}
-                    <button className="btn small" onClick={() => void remove(a)}>
-                      {t("assets.delete")}
-                    </button>
-                  </td>
-                </tr>
-              ))}
+              {rows.map((a) => {
+                const e = est(a);
+                return (
+                  <tr key={a.id} className={a.active ? undefined : "muted"} data-code={a.assetCode}>
+                    <td>{a.assetCode}</td>
+                    <td>
+                      {a.description} {a.active ? null : <span className="chip">{t("assets.disposedChip")}</span>}
+                    </td>
+                    <td>{a.accountId}</td>
+                    <td>{formatDateList(a.startUpDate || a.dateOfAcquisition)}</td>
+                    <td className="num">{formatAmount(a.acquisitionCost)}</td>
+                    <td className="num">{t("assets.months", { count: a.lifeMonths })}</td>
+                    <td className="num">{formatDec(e.accumulated)}</td>
+                    <td className="num">{formatDec(e.remaining)}</td>
+                    <td>
+                      <button
+                        className="btn small"
+                        aria-label={t("assets.menu.open")}
+                        title={t("assets.menu.open")}
+                        aria-haspopup="menu"
+                        aria-expanded={menu?.id === a.id}
+                        data-asset-menu
+                        onClick={(ev) => openMenu(a, ev.currentTarget)}
+                      >
+                        ⋯
+                      </button>
+                    </td>
+                  </tr>
+                );
+              })}
             </tbody>
           </table>
         )}
+        {filtered.length > MAX_ROWS ? (
+          <p className="muted">
+            {t("assets.truncated", { max: formatInteger(MAX_ROWS), total: formatInteger(filtered.length) })}
+          </p>
+        ) : null}
       </section>
+      {menu && menuAsset ? (
+        <div
+          className="asset-menu"
+          role="menu"
+          data-asset-menu
+          style={{
+            position: "fixed",
+            left: menu.left,
+            top: menu.top,
+            transform: menu.above ? "translate(-100%, -100%)" : "translateX(-100%)",
+          }}
+        >
+          <button role="menuitem" onClick={pick(() => toast.info(t("assets.comingSoon")))}>
+            {t("assets.menu.history")}
+          </button>
+          <button role="menuitem" onClick={pick(() => setEditing(menuAsset))}>
+            {t("assets.menu.edit")}
+          </button>
+          {menuAsset.active ? (
+            <>
+              <button role="menuitem" onClick={pick(() => setRevaluing(menuAsset))}>
+                {t("assets.revalue.action")}
+              </button>
+              <button role="menuitem" onClick={pick(() => setDisposing(menuAsset))}>
+                {t("assets.dispose.action")}
+              </button>
+            </>
+          ) : null}
+          <button role="menuitem" className="danger" onClick={pick(() => void remove(menuAsset))}>
+            {t("assets.delete")}
+          </button>
+        </div>
+      ) : null}
       <section className="card" data-testid="assets-run">
         <h2>{t("assets.run.stateTitle", { period: month })}</h2>
         {!run ? (
@@ -222,12 +380,13 @@ function Assets({ companyId }: { companyId: string }) {
           </table>
         )}
       </section>
-      {creating ? (
+      {editing ? (
         <AssetDialog
           companyId={companyId}
-          onClose={() => setCreating(false)}
+          asset={editing === "new" ? null : editing}
+          onClose={() => setEditing(null)}
           onSaved={() => {
-            setCreating(false);
+            setEditing(null);
             void refresh();
           }}
         />
@@ -256,19 +415,29 @@ function Assets({ companyId }: { companyId: string }) {
   );
 }
 
-function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClose: () => void; onSaved: () => void }) {
+function AssetDialog({
+  companyId,
+  asset,
+  onClose,
+  onSaved,
+}: {
+  companyId: string;
+  asset: Asset | null;
+  onClose: () => void;
+  onSaved: () => void;
+}) {
   const { t } = useTranslation();
   const [v, setV] = useState({
-    description: "",
-    assetCode: "",
-    accountId: "213",
-    dateOfAcquisition: "",
-    startUpDate: "",
-    acquisitionCost: "",
-    lifeMonths: "60",
-    depreciationMethod: "liniara" as string,
-    subgroup: "",
-    isNew: true,
+    description: asset?.description ?? "",
+    assetCode: asset?.assetCode ?? "",
+    accountId: asset?.accountId ?? "213",
+    dateOfAcquisition: asset?.dateOfAcquisition ?? "",
+    startUpDate: asset?.startUpDate ?? "",
+    acquisitionCost: asset?.acquisitionCost ?? "",
+    lifeMonths: asset ? String(asset.lifeMonths) : "60",
+    depreciationMethod: (asset?.depreciationMethod ?? "liniara") as string,
+    subgroup: asset?.subgroup ?? "",
+    isNew: asset?.isNew ?? true,
   });
   const [error, setError] = useState<string | null>(null);
   // One save at a time: the dialog stays open until the answer, and a second click or Enter
@@ -300,7 +469,8 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
     inFlight.current = true;
     setSaving(true);
     try {
-      await api.assets.create(companyId, input);
+      if (asset) await api.assets.update(asset.id, companyId, input);
+      else await api.assets.create(companyId, input);
       onSaved();
     } catch (err) {
       setError(errorText(err) || t("assets.form.saveFailed"));
@@ -310,7 +480,11 @@ function AssetDialog({ companyId, onClose, onSaved }: { companyId: string; onClo
     }
   };
   return (
-    <Modal title={t("assets.new")} onClose={onClose} width={560}>
+    <Modal
+      title={asset ? t("assets.form.editTitle", { desc: asset.description }) : t("assets.new")}
+      onClose={onClose}
+      width={560}
+    >
       <p className="muted">{t("assets.form.sub")}</p>
       <form className="form-grid" noValidate onSubmit={(e) => void submit(e)}>
         <label>

@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { CloseButton, CloseMark } from "../../components/DialogClose";
 import { Modal } from "../../components/ui";
+import { openDialog as openFileDialog } from "../../lib/dialog";
 import {
   SKIP,
   SOURCES,
@@ -56,11 +57,7 @@ const ENTITIES = [
 
 /** The shell's open dialog, several files at once; an empty list when cancelled. */
 async function pickFiles(filter: { name: string; extensions: string[] }): Promise<string[]> {
-  const answer = await window.__TOVANEL_IPC__!.invoke("plugin:dialog|open", {
-    options: { multiple: true, directory: false, filters: [filter] },
-  });
-  if (Array.isArray(answer)) return answer.filter((p): p is string => typeof p === "string" && p !== "");
-  return typeof answer === "string" && answer !== "" ? [answer] : [];
+  return openFileDialog({ filters: [filter], multiple: true });
 }
 
 const cell = (v: unknown) => (v === null || v === undefined || v === "" ? "—" : String(v));

@@ -7,8 +7,11 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Chip, PageHead } from "../../components/ui";
+import { renderKeys } from "../../lib/platform";
+import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import { matchingEntries } from "./rules";
+import { useAppState } from "../../state/appState";
+import { matchingEntries, stepStates } from "./rules";
 import "./help.css";
 
 // Settings of the build.
@@ -16,20 +19,21 @@ const SUPPORT_EMAIL: string = import.meta.env.VITE_SUPPORT_EMAIL ?? "suport@tova
 const EFACTURA_DOCS: string =
   import.meta.env.VITE_EFACTURA_DOCS_URL ?? "https://mfinante.gov.ro/ro/web/efactura/informatii-tehnice";
 
-const STEPS: { key: string; state: "done" | "current" | "todo"; to: string }[] = [
-  { key: "company", state: "done", to: "/companies/new" },
-  { key: "spv", state: "done", to: "/settings" },
-  { key: "invoice", state: "current", to: "/invoices/new" },
-  { key: "d300", state: "todo", to: "/reports" },
+const STEPS: { key: string; to: string }[] = [
+  { key: "company", to: "/companies/new" },
+  { key: "spv", to: "/settings" },
+  { key: "invoice", to: "/invoices/new" },
+  { key: "d300", to: "/reports" },
 ];
 
+// Written the Linux and Windows way; on macOS with the Apple symbols.
 const SHORTCUTS: [string, string][] = [
-  ["search", "⌘ K"],
-  ["newInvoice", "⌘ N"],
+  ["search", "Ctrl+K"],
+  ["newInvoice", "Ctrl+N"],
   ["refresh", "F5"],
-  ["shortcuts", "⌘ /"],
-  ["saveDraft", "⌘ S"],
-  ["send", "Ctrl ↵"],
+  ["shortcuts", "Ctrl+/"],
+  ["saveDraft", "Ctrl+S"],
+  ["send", "Ctrl+↵"],
 ];
 
 function openUrl(url: string): Promise<unknown> {
@@ -48,6 +52,24 @@ export function HelpPage() {
     staleTime: Number.POSITIVE_INFINITY,
   });
   const version = info.data?.version;
+  const companyId = useAppState((st) => st.activeCompanyId);
+  const companies = useQuery<unknown[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
+  const auth = useQuery<boolean>({
+    queryKey: keys.anafAuth(companyId ?? ""),
+    queryFn: () => api.anaf.isAuthenticated(companyId),
+    enabled: !!companyId,
+  });
+  const issued = useQuery<{ total: number }>({
+    queryKey: ["help", "issued", companyId],
+    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: 1 } }),
+    enabled: !!companyId,
+  });
+  const states = stepStates([
+    (companies.data?.length ?? 0) > 0,
+    !!companyId && auth.data === true,
+    !!companyId && (issued.data?.total ?? 0) > 0,
+    false,
+  ]);
   const entries = [1, 2, 3, 4, 5].map((n) => ({ q: t(`help.faq.q${n}`), a: t(`help.faq.a${n}`) }));
   const shown = matchingEntries(entries, query);
 
@@ -94,9 +116,14 @@ export function HelpPage() {
         <h2>{t("help.guide")}</h2>
         <div className="row help-steps">
           {STEPS.map((s, i) => (
-            <button key={s.key} className={`help-step ${s.state}`} onClick={() => void navigate({ to: s.to })}>
+            <button
+              key={s.key}
+              className={`help-step ${states[i]}`}
+              data-state={states[i]}
+              onClick={() => void navigate({ to: s.to })}
+            >
               <span className="dot" aria-hidden="true">
-                {s.state === "todo" ? i + 1 : "✓"}
+                {states[i] === "done" ? "✓" : i + 1}
               </span>
               <strong>{t(`help.steps.${s.key}`)}</strong>
               <span className="muted">{t(`help.steps.${s.key}Hint`)}</span>
@@ -137,11 +164,11 @@ export function HelpPage() {
         <h2>{t("help.shortcutsTitle")}</h2>
         <table className="table">
           <tbody>
-            {SHORTCUTS.map(([key, keys]) => (
+            {SHORTCUTS.map(([key, combo]) => (
               <tr key={key}>
                 <td>{t(`help.shortcuts.${key}`)}</td>
                 <td>
-                  <kbd>{keys}</kbd>
+                  <kbd>{renderKeys(combo)}</kbd>
                 </td>
               </tr>
             ))}

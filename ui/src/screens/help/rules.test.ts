@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import ro from "../../locales/ro/help.json";
-import { matchingEntries } from "./rules";
+import { matchingEntries, stepStates } from "./rules";
 
 const entries = [1, 2, 3, 4, 5].map((n) => ({
   q: (ro.faq as Record<string, string>)[`q${n}`],
@@ -16,5 +16,24 @@ describe("question search", () => {
     ["nimic-de-gasit", []],
   ])("%s", (query, found) => {
     expect(matchingEntries(entries, query as string)).toEqual(found);
+  });
+});
+
+describe("start guide", () => {
+  it.each([
+    [
+      [true, false, false, false],
+      ["done", "current", "todo", "todo"],
+    ],
+    [
+      [true, true, true, false],
+      ["done", "done", "done", "current"],
+    ],
+    [
+      [true, false, true, false],
+      ["done", "current", "done", "todo"],
+    ],
+  ])("%j gives %j", (done, states) => {
+    expect(stepStates(done)).toEqual(states);
   });
 });

@@ -17,3 +17,9 @@ export function matchingEntries(entries: { q: string; a: string }[], query: stri
     .filter(({ e }) => q === "" || normalizeSearch(e.q).includes(q) || normalizeSearch(e.a).includes(q))
     .map(({ i }) => i);
 }
+
+/** Each step done as far as the books show it; the first one not done is the current one. */
+export function stepStates(done: boolean[]): ("done" | "current" | "todo")[] {
+  const next = done.indexOf(false);
+  return done.map((d, i) => (d ? "done" : i === next ? "current" : "todo"));
+}

@@ -5,7 +5,7 @@ import { Link, useNavigate, useParams } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Chip, Modal, PageHead } from "../../components/ui";
-import { copyText, failureText, readTextFile } from "../../components/viewers/files";
+import { copyText, failureText, openPath, readTextFile } from "../../components/viewers/files";
 import { openPdfViewer, openXmlViewer } from "../../components/viewers/store";
 import { confirmDialog } from "../../lib/dialog";
 import { add, type Dec, formatDec, formatMoneyText, parseDec, sub, ZERO } from "../../lib/decimal";
@@ -26,6 +26,7 @@ import {
   advanceFigures,
   daysBetween,
   initialsOf,
+  invoiceMailto,
   nextMonthSameDay,
   notesShown,
   num,
@@ -307,9 +308,14 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       },
       t("detail.smartbillFailed"),
     );
-  const soon = () => {
+  const mailClient = async (email: string) => {
     setMenuOpen(false);
-    toast.info(t("shared.comingSoon.line"));
+    const link = invoiceMailto(email, inv, formatMoneyText(inv.totalAmount));
+    try {
+      await window.__TOVANEL_IPC__!.invoke("plugin:opener|open_url", { url: link });
+    } catch (err) {
+      setError(errorText(err, t("detail.emailFailed")));
+    }
   };
 
   const c = contact.data;
@@ -434,7 +440,9 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
                     </button>
                   ) : null}
                   <div className="menu-title">{t("detail.menuSend")}</div>
-                  <button onClick={soon}>{t("detail.emailClient")}</button>
+                  {contact.data?.email?.trim() ? (
+                    <button onClick={() => void mailClient(contact.data!.email!)}>{t("detail.emailClient")}</button>
+                  ) : null}
                   {can("smartbill_push_invoice") ? (
                     <button
                       disabled={busy === "smartbill"}
@@ -486,6 +494,11 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               {t("detail.reopen")}
             </button>
           ) : null}
+        </div>
+      ) : null}
+      {["DRAFT", "QUEUED", "SUBMITTED", "REJECTED"].includes(inv.status) ? (
+        <div className="banner" data-testid="booking-waits">
+          {t("detail.bookingWaits")}
         </div>
       ) : null}
       {deadline ? (
@@ -664,6 +677,22 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
               <dd>
                 {inv.xmlPath ? <div>{inv.fullNumber}.xml · UBL 2.1 CIUS-RO</div> : null}
                 {inv.pdfPath ? <div>{inv.fullNumber}.pdf · PDF A4</div> : null}
+                {inv.signatureXmlPath ? (
+                  <div data-testid="signed-archive">
+                    {inv.fullNumber}_semnat.zip · {t("detail.signedArchive")}{" "}
+                    <button
+                      type="button"
+                      className="link"
+                      onClick={() =>
+                        void openPath(inv.signatureXmlPath!).catch((err: unknown) =>
+                          setError(errorText(err, t("detail.signedArchiveFailed"))),
+                        )
+                      }
+                    >
+                      {t("detail.open")}
+                    </button>
+                  </div>
+                ) : null}
                 {!inv.xmlPath && !inv.pdfPath ? t("detail.noFiles") : null}
               </dd>
               {notesShown(inv.notes) ? (

@@ -22,7 +22,7 @@ import { formatDec, formatMoneyText, parseDec, round, toText } from "../../lib/d
 import { MONTH_NAMES, formatDateList } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
-import { saveDialog, writeTextFile } from "../../lib/dialog";
+import { openDialog as openFileDialog, saveDialog, writeTextFile } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import type { Contact } from "../contacts/contactRules";
@@ -82,10 +82,7 @@ export function importedTotal(total: string | number | null | undefined, unknown
 
 /** The shell's open dialog; null when cancelled. */
 async function openDialog(filters: { name: string; extensions: string[] }[]): Promise<string | null> {
-  const answer = await window.__TOVANEL_IPC__!.invoke("plugin:dialog|open", {
-    options: { multiple: false, directory: false, filters },
-  });
-  return typeof answer === "string" && answer !== "" ? answer : null;
+  return (await openFileDialog({ filters }))[0] ?? null;
 }
 
 export async function testMode(): Promise<boolean> {

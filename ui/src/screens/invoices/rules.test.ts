@@ -21,6 +21,7 @@ import {
   submissionDeadline,
   type Invoice,
 } from "./rules";
+import { invoiceMailto } from "./rules";
 import { toText } from "../../lib/decimal";
 
 const t = (key: string, o?: Record<string, unknown>) => `${key}${o ? JSON.stringify(o) : ""}`;
@@ -203,5 +204,23 @@ describe("series date order", () => {
     ["its own row does not count", 12, "2026-03-01", "d", "FACT-0008"],
   ])("%s", (_name, number, date, self, expected) => {
     expect(seriesOrderBreak(others, "FACT", number, date, self)?.fullNumber ?? null).toBe(expected);
+  });
+});
+
+describe("mail to the client", () => {
+  it("percent-encodes address, subject and body", () => {
+    const link = invoiceMailto(
+      " ana+facturi@client.ro ",
+      { fullNumber: "FACT-0007", issueDate: "2026-12-10", totalAmount: "1234.5", currency: "RON" },
+      "1.234,50",
+    );
+    const [head, query] = link.split("?");
+    expect(head).toBe("mailto:ana%2Bfacturi@client.ro");
+    const params = new URLSearchParams(query.replace(/\+/g, "%2B"));
+    expect(params.get("subject")).toBe("Factură FACT-0007");
+    expect(params.get("body")).toBe(
+      "Bună ziua,\n\nVă transmitem factura FACT-0007 din data 2026-12-10, în valoare de 1.234,50 RON.\n\nCu stimă",
+    );
+    expect(query).not.toMatch(/[ \n&=]{2}|[ \n]/);
   });
 });

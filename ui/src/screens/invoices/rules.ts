@@ -27,6 +27,7 @@ export interface Invoice {
   anafValidatedAt: number | null;
   anafRejectedAt: number | null;
   xmlPath: string | null;
+  signatureXmlPath?: string | null;
   pdfPath: string | null;
   rejectionReason: string | null;
   rejectionCode: string | null;
@@ -453,4 +454,23 @@ export function seriesOrderBreak(
     if (!worst || o.issueDate > worst.issueDate) worst = { fullNumber: o.fullNumber, issueDate: o.issueDate };
   }
   return worst;
+}
+
+/** The mail to the client about an invoice: subject and body percent-encoded for a mailto link. */
+export function invoiceMailto(
+  email: string,
+  inv: { fullNumber: string; issueDate: string; totalAmount: string; currency: string },
+  amount: string,
+): string {
+  const subject = `Factură ${inv.fullNumber}`;
+  const body = [
+    "Bună ziua,",
+    "",
+    `Vă transmitem factura ${inv.fullNumber} din data ${inv.issueDate}, în valoare de ${amount} ${inv.currency}.`,
+    "",
+    "Cu stimă",
+  ].join("\n");
+  // The address keeps its "@" so that every mail program reads it.
+  const to = encodeURIComponent(email.trim()).replace(/%40/g, "@");
+  return `mailto:${to}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(body)}`;
 }

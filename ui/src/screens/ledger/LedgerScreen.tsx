@@ -65,6 +65,7 @@ function Ledger({ companyId }: { companyId: string }) {
           t("gl.generate.done", { journals: r.journalsInserted, entries: r.entriesInserted }) +
             (r.journalsReplaced > 0 ? t("gl.generate.replaced", { n: r.journalsReplaced }) : ""),
         );
+      if ((r.awaitingValidation ?? 0) > 0) toast.warn(t("gl.generate.awaiting", { count: r.awaitingValidation }));
       if (r.skippedReceived > 0) {
         const refs = r.skippedReceivedRefs.slice(0, 5).join(", ") + (r.skippedReceivedRefs.length > 5 ? " …" : "");
         toast.warn(t("gl.generate.skipped", { count: r.skippedReceived, refs }));

@@ -7,6 +7,8 @@ export interface GenerationResult {
   skippedReceived: number;
   skippedReceivedRefs: string[];
   unratedReceivedRefs: string[];
+  /** Issued invoices of the period left out until the authority validates them. */
+  awaitingValidation?: number;
 }
 
 export interface JournalRegister {

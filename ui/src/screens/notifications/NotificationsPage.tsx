@@ -24,6 +24,7 @@ import {
   type Notification,
 } from "./rules";
 import "./notifications.css";
+import { readableAuthorityText } from "../../lib/format";
 
 type Tab = "all" | "unread";
 
@@ -229,8 +230,8 @@ export function NotificationsPage() {
                     <small className="muted">{ageText(ageOf(n.createdAt, now))}</small>
                   </div>
                   <div>
-                    {n.isRead ? n.title : <b>{n.title}</b>}
-                    {n.body ? ` — ${n.body}` : ""}
+                    {n.isRead ? readableAuthorityText(n.title) : <b>{readableAuthorityText(n.title)}</b>}
+                    {n.body ? ` — ${readableAuthorityText(n.body)}` : ""}
                   </div>
                 </div>
                 <span onClick={(e) => e.stopPropagation()}>

@@ -59,6 +59,13 @@ interface InvoiceRow {
   id: string;
   fullNumber: string;
   totalAmount: string;
+  stornoOfInvoiceId?: string | null;
+  notes?: string | null;
+}
+
+/** A credit note returns money; it is never cash collected through the register. */
+function isCreditNote(inv: InvoiceRow): boolean {
+  return !!inv.stornoOfInvoiceId || (inv.notes ?? "").startsWith("STORNO_OF:") || decOf(inv.totalAmount).digits < 0n;
 }
 
 interface Rate {
@@ -636,8 +643,9 @@ function LinkedInvoices({
         statuses: ["VALIDATED"],
       }),
   });
-  const rows = invoices.data?.items ?? [];
   const linked = new Map(links.map((l) => [l.invoiceId, l]));
+  // A credit note linked before stays shown, so it can still be unlinked.
+  const rows = (invoices.data?.items ?? []).filter((inv) => !isCreditNote(inv) || linked.has(inv.id));
   const rest = links.reduce((d, l) => sub(d, decOf(l.amount)), decOf(report.total));
 
   const toggle = async (inv: InvoiceRow) => {

@@ -20,7 +20,7 @@ import {
 } from "../../components/register";
 import { Chip, Modal, PageHead, useModalClose } from "../../components/ui";
 import { formatDec, formatMoneyText } from "../../lib/decimal";
-import { saveDialog, writeTextFile } from "../../lib/dialog";
+import { openDialog as openFileDialog, saveDialog, writeTextFile } from "../../lib/dialog";
 import { formatDateList, formatInteger } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { toast } from "../../lib/toast";
@@ -56,10 +56,7 @@ const SpvInbox = spvLoader ? lazy(() => spvLoader().then((m) => ({ default: m.Sp
 
 /** The shell's open dialog; null when cancelled. */
 async function openDialog(filters: { name: string; extensions: string[] }[]): Promise<string | null> {
-  const answer = await window.__TOVANEL_IPC__!.invoke("plugin:dialog|open", {
-    options: { multiple: false, directory: false, filters },
-  });
-  return typeof answer === "string" && answer !== "" ? answer : null;
+  return (await openFileDialog({ filters }))[0] ?? null;
 }
 
 export function ReceivedPage() {

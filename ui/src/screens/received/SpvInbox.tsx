@@ -11,6 +11,7 @@ import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import "./spv.css";
 import { categoryLabelKey, categoryTone, DEFAULT_PERIOD, INBOX_PERIODS, type SpvMessage } from "./spvRules";
+import { readableAuthorityText } from "../../lib/format";
 
 function useTestMode(): boolean {
   const setting = useQuery<string | null>({
@@ -133,9 +134,9 @@ export function SpvInbox() {
               <li key={m.id} data-testid="spv-inbox-item">
                 <div className="spv-inbox-text">
                   <div>
-                    <strong>{m.tip}</strong> <span className="muted">{m.dataCreare}</span>
+                    <strong>{m.tip}</strong> <span className="muted">{readableAuthorityText(m.dataCreare)}</span>
                   </div>
-                  <div>{m.detalii ?? "—"}</div>
+                  <div>{m.detalii ? readableAuthorityText(m.detalii) : "—"}</div>
                 </div>
                 <Chip tone={categoryTone(m.category)}>{labelKey ? t(labelKey) : m.category}</Chip>
               </li>

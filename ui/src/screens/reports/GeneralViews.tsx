@@ -39,6 +39,12 @@ export interface ReportInvoice {
   subtotalAmount: string;
   vatAmount: string;
   totalAmount: string;
+  currency?: string | null;
+}
+
+/** Only invoices the authority validated (or their stornos) are in the VAT report's totals. */
+export function countedInTotals(status: string): boolean {
+  return status === "VALIDATED" || status === "STORNED";
 }
 
 export interface ReceivedRow {
@@ -152,19 +158,25 @@ function InvoicesTable({
         </tr>
       </thead>
       <tbody>
-        {rows.map((i) => (
-          <tr key={i.id}>
-            <td className="mono">{i.fullNumber}</td>
-            <td>{frame.contactName(i.contactId)}</td>
-            <td>{formatDateShort(i.issueDate)}</td>
-            <td>
-              <StatusChip status={i.status} />
-            </td>
-            <td className="num">{money(i.subtotalAmount)}</td>
-            <td className="num">{money(i.vatAmount)}</td>
-            <td className="num">{money(i.totalAmount)}</td>
-          </tr>
-        ))}
+        {rows.map((i) => {
+          const counted = countedInTotals(i.status);
+          // Amounts stay in the invoice's currency; a foreign one is named beside them.
+          const cur = i.currency && i.currency !== "RON" ? ` ${i.currency}` : "";
+          return (
+            <tr key={i.id} className={counted ? undefined : "muted"} data-counted={counted}>
+              <td className="mono">{i.fullNumber}</td>
+              <td>{frame.contactName(i.contactId)}</td>
+              <td>{formatDateShort(i.issueDate)}</td>
+              <td>
+                <StatusChip status={i.status} />
+                {counted ? null : <span className="chip">{t("reports.tva.notCounted")}</span>}
+              </td>
+              <td className="num">{money(i.subtotalAmount) + cur}</td>
+              <td className="num">{money(i.vatAmount) + cur}</td>
+              <td className="num">{money(i.totalAmount) + cur}</td>
+            </tr>
+          );
+        })}
       </tbody>
       <tfoot>
         <tr>

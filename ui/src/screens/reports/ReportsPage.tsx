@@ -1,5 +1,5 @@
 // The reports screen of one month: a tab per view, the view kept in the route's `view`
-// so that other screens open one directly. Views not built yet say so. The frame loads
+// so that other screens open one directly. The frame loads
 // the month's VAT report, invoices, customers and received invoices for every view.
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
@@ -15,6 +15,7 @@ import { D394View } from "./D394View";
 import { D301View, D390View, EtvaView } from "./DeclarationViews";
 import { D100View, D101View, D700View, D710View } from "./TaxViews";
 import { SaftView } from "./SaftView";
+import { SalaryView } from "./SalaryView";
 import {
   AgingView,
   AccountingExportView,
@@ -194,9 +195,7 @@ export function ReportsPage() {
       ) : view === "accounting-export" ? (
         <AccountingExportView frame={frame} />
       ) : (
-        <p className="muted" data-testid="coming-later">
-          {t("shared.comingSoon.line")}
-        </p>
+        <SalaryView />
       )}
     </div>
   );

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal } from "../../components/ui";
-import { confirmDialog, saveDialog } from "../../lib/dialog";
+import { confirmDialog, openDialog as openFileDialog, saveDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SettingsCard, SettingsRow } from "./parts";
@@ -27,10 +27,7 @@ function today(sep: string): string {
 }
 
 async function pickFile(filters: { name: string; extensions: string[] }[], directory = false): Promise<string | null> {
-  const answer = await window.__TOVANEL_IPC__!.invoke("plugin:dialog|open", {
-    options: { multiple: false, directory, filters },
-  });
-  return typeof answer === "string" && answer !== "" ? answer : null;
+  return (await openFileDialog({ filters, directory }))[0] ?? null;
 }
 
 interface IntegrityReport {
