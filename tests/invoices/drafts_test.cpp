@@ -390,10 +390,24 @@ TEST(VatRateSwitch, RatesByIssueDate) {
     bool refused;
   };
   const Case cases[] = {
-      {"2025-07-31", 19, false}, {"2025-08-01", 19, true},  {"2025-08-01", 5, true},
-      {"2025-07-31", 5, false},  {"2026-07-31", 9, false},  {"2026-08-01", 9, true},
-      {"2030-01-01", 21, false}, {"2030-01-01", 11, false}, {"2030-01-01", 0, false},
-      {"", 19, false},           {"2025-8-1", 19, true},    {"2025-08-01", 18.9995, true},
+      {"2025-07-31", 19, false},
+      {"2025-08-01", 19, true},
+      {"2025-08-01", 5, true},
+      {"2025-07-31", 5, false},
+      {"2026-07-31", 9, false},
+      {"2026-08-01", 9, true},
+      {"2030-01-01", 21, false},
+      {"2030-01-01", 11, false},
+      {"2030-01-01", 0, false},
+      {"", 19, false},
+      {"2025-8-1", 19, true},
+      {"2025-08-01", 18.9995, true},
+      // The rates of 2025-08-01 are refused before it.
+      {"2025-07-31", 21, true},
+      {"2025-07-31", 11, true},
+      {"2025-08-01", 21, false},
+      {"2023-03-01", 9, false},
+      {"", 21, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(db::check_vat_rate_for_date(c.date, c.rate), c.refused) << c.date << " " << c.rate;

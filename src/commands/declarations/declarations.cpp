@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -41,7 +42,8 @@ TOVANEL_JSON_RECORD(CashVatMemo, a_base, a_vat, a1_base, a1_vat, b_base, b_vat, 
 TOVANEL_JSON_RECORD(D300Data, company_cui, period_from, period_to, groups, total_base, total_vat,
                     invoice_count, purchase_groups, total_deductible_base, total_deductible_vat,
                     purchase_invoice_count, purchase_unparsed_count, net_vat, reg_colectata_baza,
-                    reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings)
+                    reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings,
+                    self_assessed_vat)
 }  // namespace tovanel::db::decl
 
 namespace tovanel::decl {
@@ -265,8 +267,93 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
   return a.dest_path;
 }
 
-db::decl::D300Data compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
-  return db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+// The form's rows beside the figures, by number and label, for the screens; a period the
+// form cannot take (or a company code it refuses) has the figures alone.
+struct D300RowView {
+  std::string row;
+  std::string label;
+  std::int64_t base = 0;
+  std::int64_t vat = 0;
+};
+TOVANEL_JSON_RECORD(D300RowView, row, label, base, vat)
+
+constexpr std::pair<const char*, const char*> kD300RowLabels[] = {
+    {"R1", "Livrări intracomunitare de bunuri, scutite"},
+    {"R3", "Prestări de servicii intracomunitare"},
+    {"R5", "Achiziții intracomunitare de bunuri (taxare inversă)"},
+    {"R7", "Achiziții intracomunitare de servicii (taxare inversă)"},
+    {"R9", "Livrări și prestări taxabile cu cota standard"},
+    {"R10", "Livrări și prestări taxabile cu cota redusă"},
+    {"R11", "Livrări și prestări taxabile cu a doua cotă redusă"},
+    {"R12", "Achiziții supuse taxării inverse (art. 331)"},
+    {"R13", "Livrări cu taxare inversă (art. 331)"},
+    {"R14", "Livrări scutite cu drept de deducere"},
+    {"R15", "Livrări scutite fără drept de deducere"},
+    {"R16", "Regularizări taxă colectată"},
+    {"R17", "TOTAL TAXĂ COLECTATĂ"},
+    {"R18", "Achiziții intracomunitare de bunuri (deducere)"},
+    {"R20", "Achiziții intracomunitare de servicii (deducere)"},
+    {"R22", "Achiziții taxabile cu cota standard"},
+    {"R23", "Achiziții taxabile cu cota redusă"},
+    {"R25", "Achiziții cu taxare inversă (deducere)"},
+    {"R26", "Achiziții scutite sau neimpozabile"},
+    {"R27", "TOTAL TAXĂ DEDUCTIBILĂ"},
+    {"R28", "Subtotal taxă dedusă (pro-rata)"},
+    {"R30", "Regularizări taxă dedusă"},
+    {"R31", "Ajustări bunuri de capital"},
+    {"R32", "TOTAL TAXĂ DEDUSĂ"},
+    {"R33", "Sold negativ al perioadei"},
+    {"R34", "Taxă de plată a perioadei"},
+};
+
+util::Json compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
+  const db::decl::D300Data data =
+      db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  util::Json out = data;
+  util::Json rows = util::Json::array();
+  try {
+    decl::D300Submission none;
+    none.tip_decont = "L";
+    const decl::D300Rows r = decl::compute_d300_rows(data, none, d300_company(state, a.company_id),
+                                                     period_date(a.period_from), 0);
+    for (const auto& [row, label] : kD300RowLabels) {
+      const std::int64_t base = r.row(std::string(row) + "_1");
+      const std::int64_t vat = r.row(std::string(row) + "_2");
+      if (base == 0 && vat == 0) continue;
+      rows.push_back(D300RowView{row, label, base, vat});
+    }
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::Validation) throw;
+  }
+  out["rows"] = std::move(rows);
+  return out;
+}
+
+constexpr std::string_view kEarlierFiling =
+    "Există deja o depunere D300 pentru perioada {} (exportată la {}). Fișierul nou se "
+    "înregistrează ca o nouă depunere a aceleiași perioade: dacă înlocuiește declarația depusă, "
+    "depuneți-l la ANAF ca declarație rectificativă.";
+constexpr std::string_view kEarlierFilingHint =
+    "Verificați lista depunerilor înainte de a trimite fișierul; o a doua depunere identică nu "
+    "schimbă obligația.";
+
+// A filing of the same months made earlier: the new file is a second filing of them.
+std::optional<decl::ValidationIssue> earlier_d300_filing(const AppState& state,
+                                                         const std::string& company_id,
+                                                         const std::vector<std::string>& months) {
+  for (const auto& f : db::decl::list_declaration_filings(state.pool(), company_id)) {
+    if (f.kind != "D300" || f.period != months.front()) continue;
+    const auto day = std::chrono::floor<std::chrono::days>(
+        std::chrono::sys_seconds(std::chrono::seconds(f.filed_at)));
+    const std::chrono::year_month_day ymd{day};
+    return decl::ValidationIssue{
+        "warning", "D300_DEPUNERE_EXISTENTA",
+        fmt::format(kEarlierFiling, f.period,
+                    fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ymd.day()),
+                                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()))),
+        std::string(kEarlierFilingHint)};
+  }
+  return std::nullopt;
 }
 
 std::string preview_d300_xml(const AppState& state, const PreviewD300Args& a) {
@@ -313,6 +400,8 @@ decl::ExportResult export_d300_official(const AppState& state, const ExportD300A
         if (breakdown) warnings.push_back(std::move(*breakdown));
         if (storno) warnings.push_back(std::move(*storno));
         warnings.insert(warnings.end(), ledger.begin(), ledger.end());
+        if (auto earlier = earlier_d300_filing(state, a.company_id, months))
+          warnings.push_back(std::move(*earlier));
         return xml;
       });
 }
