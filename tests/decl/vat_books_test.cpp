@@ -13,6 +13,7 @@
 #include "decl/support/declaration_schema.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/command_fixture.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel::testing {
 namespace {

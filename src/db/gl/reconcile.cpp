@@ -262,7 +262,7 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
     row.key = k.key;
     row.d300_row = k.rows;
     const Decimal gl = gl_reconcile_rounded(gl_by_kind[k.key]);
-    const Decimal d300 = round2(k.d300);
+    const Decimal d300 = gl_reconcile_rounded(k.d300);
     row.gl = gl_money_text(gl);
     row.d300 = gl_money_text(d300);
     if ((gl - d300).abs() > ban) {
