@@ -184,7 +184,9 @@ TEST(D300Rows, EarlierPeriodsUseTheRatesOfTheirDates) {
     const D300Data data = db::decl::compute_d300_return(*db.pool, "c1", c.from, c.to);
     const D300Rows r = compute_d300_rows(data, submission(), kCompany, c.from, 0);
     for (const auto& [name, want] : c.rows) EXPECT_EQ(r.row(name), want) << name;
-    if (std::string(c.from) == "2025-09-01") EXPECT_EQ(r.row("R10_1"), 0);
+    if (std::string(c.from) == "2025-09-01") {
+      EXPECT_EQ(r.row("R10_1"), 0);
+    }
     const FormVersion v11 = lookup_form_version(DeclKind::D300, c.from);
     EXPECT_EQ(v11.namespace_uri, "mfp:anaf:dgti:d300:declaratie:v11");
     std::string xml = write_d300_xml(r, v11);
