@@ -1,7 +1,7 @@
 // The VAT return of one month through the preview command: 5,000 issued invoices (at 21,
 // 11 and 9 %, intra-EU and domestic reverse-charge supplies, a tenth in euro, fifty final
 // invoices settling an advance), 1,000 received (standard, domestic reverse charge and
-// intra-EU services, a tenth in euro) and thirty posted Z reports (p50_ms, p99_ms).
+// intra-EU services, a tenth in euro) and a posted Z report a day (p50_ms, p99_ms).
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kIssued = 5'000;
 constexpr int kReceived = 1'000;
-constexpr int kZReports = 30;
+constexpr int kZReports = 28;  // one a day: a register reports once a day
 constexpr int kSettled = 50;
 
 struct Backend : tovanel::bench::BenchBackend {

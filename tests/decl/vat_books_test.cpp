@@ -294,6 +294,52 @@ TEST_F(VatBooks, AForeignInvoiceHasOneLeiVat) {
       R"({"row":"R9","label":"Livrări și prestări taxabile cu cota standard","base":2063,"vat":433})");
 }
 
+// A euro purchase without a rate: the month waits for it by name; the user gives the rate
+// and the month computes. An import on a later day takes the bank's rate kept for its date.
+TEST_F(VatBooks, AForeignPurchaseTakesTheRateOfItsDate) {
+  const auto import = [&](const std::string& xml, std::optional<double> bank) {
+    return import_received_archive(state().pool(), out.path() / "archive", "c1", "14399840",
+                                   {"m" + std::to_string(++number), std::nullopt, "2026-03-31"},
+                                   message_zip(xml),
+                                   [bank](const std::string&, const std::string&) { return bank; })
+        .received_invoice_id.value_or("");
+  };
+  const std::string id = import(
+      supplier_invoice("EU-5", "2026-03-06", "DE123456789", {{"800.00", "0.00", "K", "0"}}, "EUR"),
+      std::nullopt);
+  EXPECT_NE(refusal("compute_d300", period("2026-03-01", "2026-03-31")).find("completați cursul"),
+            std::string::npos);
+  const util::Json key = {{"companyId", "c1"}, {"receivedInvoiceId", id}};
+  for (const char* bad : {"5,0851", "0", "-1", "x"}) {
+    util::Json args = key;
+    args["exchangeRate"] = bad;
+    EXPECT_NE(refusal("set_received_exchange_rate", args).find("nu este valid"), std::string::npos)
+        << bad;
+  }
+  util::Json args = key;
+  args["exchangeRate"] = " 5.0851 ";
+  EXPECT_EQ(call("set_received_exchange_rate", args)["exchangeRate"], 5.0851);
+  // 800 × 5.0851 = 4,068.08, self-assessed at 21 %: 854.30.
+  Rows r = rows("2026-03-01", "2026-03-31");
+  EXPECT_EQ(r.at("R5_1"), 4068);
+  EXPECT_EQ(r.at("R5_2"), 854);
+
+  // Friday's rate serves Monday's invoice without asking the bank; a lei invoice has none.
+  db.exec("INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('EUR', '2026-03-06', '5.09')");
+  const std::string monday = import(
+      supplier_invoice("EU-6", "2026-03-09", "DE123456789", {{"100.00", "0.00", "K", "0"}}, "EUR"),
+      std::nullopt);
+  EXPECT_EQ(db.scalar("SELECT CAST(exchange_rate * 100 AS INTEGER) FROM received_invoices WHERE "
+                      "id = '" +
+                      monday + "'"),
+            509);
+  const std::string lei = receive(
+      supplier_invoice("FA-9", "2026-03-10", "RO1000001", {{"100.00", "21.00", "S", "21"}}));
+  util::Json lei_args = {{"companyId", "c1"}, {"receivedInvoiceId", lei}, {"exchangeRate", "5"}};
+  EXPECT_EQ(refusal("set_received_exchange_rate", lei_args),
+            "Validation: Date invalide: Factura primită este în lei — nu are curs de schimb.");
+}
+
 // A month whose ledger and return part: an invoice posted, then changed by hand, and a
 // purchase that never reached the ledger. The reconciliation says so and names them.
 TEST_F(VatBooks, ReconciliationNamesTheDocumentsBehindADifference) {

@@ -156,7 +156,8 @@ TEST_F(Drafts, RefusedCreationsWriteNothingAndKeepTheCounter) {
        validation("Tip factură invalid: 'Advance'. Valori permise: standard, advance.")},
       {input(one, "2025-8-01"),
        validation("Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).")},
-      {input(one, "2025-03-10"),
+      // Before 2025-08-01 at the rate of its day, so that the lock is what refuses it.
+      {input(Json::array({line("Servicii", 1, 100, 19)}), "2025-03-10"),
        validation("Factura are data într-o perioadă blocată (2025-03) — modificarea necesită "
                   "declarație rectificativă. Deblocați perioada pentru a continua.")},
       // A customer must be a contact of the invoicing company.
