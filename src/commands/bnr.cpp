@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "db/bnr_rates.hpp"
 #include "error/app_error.hpp"
 #include "ipc/dispatcher.hpp"
 #include "net/bnr_rates.hpp"
+#include "state/app_state.hpp"
 #include "util/text.hpp"
 
 namespace tovanel {
@@ -45,8 +47,22 @@ double fetch_bnr_rate(const BnrRateArgs& args) {
   throw AppError::validation(fmt::format(kBnrRateNotFound, args.currency, args.date));
 }
 
+namespace {
+
+// The command keeps each rate it reads, so documents of that day find it without a download.
+double fetch_and_keep_bnr_rate(const AppState& state, const BnrRateArgs& args) {
+  if (const auto kept = db::stored_bnr_rate(state.pool(), args.currency, args.date))
+    return kept->to_double();
+  const double rate = fetch_bnr_rate(args);
+  if (const auto exact = util::Decimal::from_double(rate))
+    db::store_bnr_rate(state.pool(), args.currency, args.date, *exact);
+  return rate;
+}
+
+}  // namespace
+
 void register_bnr_commands(CommandRegistry& registry) {
-  registry.add("fetch_bnr_rate", fetch_bnr_rate);
+  registry.add("fetch_bnr_rate", fetch_and_keep_bnr_rate);
 }
 
 }  // namespace tovanel

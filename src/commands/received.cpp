@@ -8,12 +8,14 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/period_locks.hpp"
 #include "db/received.hpp"
 #include "error/app_error.hpp"
 #include "ubl/received_reader.hpp"
 #include "util/csv.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(ReceivedInvoice, id, company_id, anaf_download_id, anaf_index, issuer_cui,
@@ -165,6 +167,41 @@ void set_received_intra_eu_kind(const AppState& state, const KindArgs& args) {
   }
 }
 
+constexpr std::string_view kRateNotPositive =
+    "Cursul de schimb „{}” nu este valid — introduceți un număr pozitiv, de ex. 4.9775.";
+constexpr std::string_view kRateOfLei = "Factura primită este în lei — nu are curs de schimb.";
+constexpr std::string_view kRateLocked =
+    "Perioada {} este blocată ({}) — cursul facturii primite nu poate fi schimbat. Deblocați "
+    "perioada pentru a-l corecta.";
+
+struct ExchangeRateArgs {
+  std::string company_id;
+  std::string received_invoice_id;
+  std::string exchange_rate;
+};
+TOVANEL_JSON_RECORD(ExchangeRateArgs, company_id, received_invoice_id, exchange_rate)
+
+// The rate a foreign invoice is taken to lei at, entered or corrected by the user; the
+// month's journal and returns then read it.
+db::ReceivedInvoice set_received_exchange_rate(const AppState& state,
+                                               const ExchangeRateArgs& args) {
+  const auto rate = util::Decimal::parse(util::trim(args.exchange_rate));
+  if (!rate || !(*rate > 0) || rate->to_double() > 1e6)
+    throw AppError::validation(fmt::format(kRateNotPositive, args.exchange_rate));
+  const db::ReceivedInvoice invoice =
+      db::fetch_received_invoice(state.pool(), args.received_invoice_id, args.company_id);
+  if (util::ascii_upper(util::trim(invoice.currency)) == "RON")
+    throw AppError::validation(std::string(kRateOfLei));
+  const std::string month = invoice.issue_date.substr(0, 7);
+  if (db::check_period_lock(state.pool(), args.company_id, month))
+    throw AppError::validation(fmt::format(
+        kRateLocked, month, db::period_lock_kind(state.pool(), args.company_id, month)));
+  if (!db::set_received_exchange_rate(state.pool(), args.received_invoice_id, args.company_id,
+                                      rate->to_double()))
+    throw AppError::not_found();
+  return db::fetch_received_invoice(state.pool(), args.received_invoice_id, args.company_id);
+}
+
 void set_received_advance_flag(const AppState& state, const AdvanceArgs& args) {
   if (!db::set_received_advance_flag(state.pool(), args.received_invoice_id, args.company_id,
                                      args.is_advance)) {
@@ -256,6 +293,7 @@ void register_received_commands(CommandRegistry& registry) {
   registry.add("update_received_status", update_received_status);
   registry.add("set_received_intra_eu_kind", set_received_intra_eu_kind);
   registry.add("set_received_advance_flag", set_received_advance_flag);
+  registry.add("set_received_exchange_rate", set_received_exchange_rate);
   registry.add("reparse_received_vat", reparse_received_vat);
   registry.add("export_received_csv", export_received_csv);
 }

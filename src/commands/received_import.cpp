@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/bnr_rates.hpp"
 #include "db/received.hpp"
 #include "db/sqlite.hpp"
 #include "error/app_error.hpp"
@@ -135,14 +136,20 @@ ReceivedImportResult import_received_archive(
   row.totals = {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document};
   row.exchange_rate = parsed.exchange_rate;
   const bool lei = parsed.currency.size() == 3 && util::ascii_upper(parsed.currency) == "RON";
+  // A document without its own rate takes the bank's of its date: a kept one first.
+  if (!lei && !row.exchange_rate)
+    if (const auto kept = db::stored_bnr_rate(pool, parsed.currency, parsed.issue_date))
+      row.exchange_rate = kept->to_double();
   if (!lei && !row.exchange_rate && rate_lookup) {
     row.exchange_rate = rate_lookup(parsed.currency, parsed.issue_date);
-    if (!row.exchange_rate) {
-      log::warn(kReceivedImportTarget,
-                "Factura primită în valută fără curs — nu intră în jurnal până la curs",
-                {{"anaf_download_id", message.id}, {"currency", parsed.currency}});
-    }
+    if (row.exchange_rate)
+      if (const auto exact = util::Decimal::from_double(*row.exchange_rate))
+        db::store_bnr_rate(pool, parsed.currency, parsed.issue_date, *exact);
   }
+  if (!lei && !row.exchange_rate)
+    log::warn(kReceivedImportTarget,
+              "Factura primită în valută fără curs — nu intră în jurnal până la curs",
+              {{"anaf_download_id", message.id}, {"currency", parsed.currency}});
   row.now = util::unix_seconds_now();
   for (const auto& l : parsed.vat_lines) {
     row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});

@@ -144,11 +144,9 @@ InvoiceCheck validate_invoice_draft(const AppState& state, const UblIdArgs& args
     if (error.kind() != ErrorKind::Xml) throw;
     return InvoiceCheck{false, {error.display_text()}, {}};
   }
-  const ubl::ValidationReport structure = ubl::validate_ubl_structure(xml);
-  const ubl::CiusRoReport rules = ubl::validate_cius_ro(data);
-  InvoiceCheck check{true, structure.errors, structure.warnings};
-  check.errors.insert(check.errors.end(), rules.errors.begin(), rules.errors.end());
-  check.warnings.insert(check.warnings.end(), rules.warnings.begin(), rules.warnings.end());
+  // The same check as the written file's: a rule the structure already reported is said once.
+  const ubl::ValidationReport checked = ubl::check_invoice_document(xml, data);
+  InvoiceCheck check{true, checked.errors, checked.warnings};
   const std::string& date = detail.invoice.issue_date;
   if (date.size() >= 7 && util::is_valid_utf8(std::string_view(date).substr(0, 7))) {
     const std::string period = date.substr(0, 7);

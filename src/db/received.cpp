@@ -48,6 +48,8 @@ constexpr const char* kUpdateStatus =
     "UPDATE received_invoices SET status = ?2 WHERE id = ?1 AND company_id = ?3";
 constexpr const char* kUpdateKind =
     "UPDATE received_invoices SET intra_eu_kind = ?1 WHERE id = ?2 AND company_id = ?3";
+constexpr const char* kUpdateRate =
+    "UPDATE received_invoices SET exchange_rate = ?1 WHERE id = ?2 AND company_id = ?3";
 constexpr const char* kCountSettlements =
     "SELECT COUNT(*) FROM advance_received_settlements WHERE company_id = ?1 AND "
     "advance_received_id = ?2";
@@ -182,6 +184,12 @@ bool set_received_intra_eu_kind(Pool& pool, const std::string& id, const std::st
                                 const std::string& kind) {
   auto conn = pool.acquire();
   return conn->prepare(kUpdateKind).bind(1, kind).bind(2, id).bind(3, company_id).exec() > 0;
+}
+
+bool set_received_exchange_rate(Pool& pool, const std::string& id, const std::string& company_id,
+                                double rate) {
+  auto conn = pool.acquire();
+  return conn->prepare(kUpdateRate).bind(1, rate).bind(2, id).bind(3, company_id).exec() > 0;
 }
 
 bool set_received_advance_flag(Pool& pool, const std::string& id, const std::string& company_id,

@@ -70,6 +70,8 @@ bool update_received_status(Pool& pool, const std::string& id, const std::string
                             const std::string& status);
 bool set_received_intra_eu_kind(Pool& pool, const std::string& id, const std::string& company_id,
                                 const std::string& kind);
+bool set_received_exchange_rate(Pool& pool, const std::string& id, const std::string& company_id,
+                                double rate);
 // Clearing the mark of an advance that a settlement consumes is refused (Validation); the
 // count and the update share one transaction.
 bool set_received_advance_flag(Pool& pool, const std::string& id, const std::string& company_id,

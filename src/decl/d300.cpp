@@ -11,6 +11,7 @@
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
+#include "util/vat_rate_table.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::decl {
@@ -30,15 +31,14 @@ constexpr std::string_view kBothBalances =
     "precedentă se închide fie cu sold de plată, fie cu sold negativ, niciodată cu ambele "
     "(regulă DUK TVA(353739)/TVA(384042)).";
 constexpr std::string_view kEarlierForm =
-    "Decontul D300 al perioadei {} se depune pe formularul de dinainte de 2026, pe care "
-    "programul nu îl generează: rândurile formularului din 2026 ar declara greșit cotele de "
-    "atunci. Folosiți formularul oficial al perioadei.";
+    "Decontul D300 al perioadei {} se depune pe formularul de dinainte de 2023, pe care "
+    "programul nu îl generează. Folosiți formularul oficial al perioadei.";
 constexpr std::string_view kD300BadPeriodType =
     "Tipul decontului „{}” nu corespunde perioadei {} – {}: L cere o lună, T un trimestru, S un "
     "semestru, A un an calendaristic, fiecare de la prima la ultima zi.";
 constexpr std::string_view kCorridor =
     "D300 margin check: VAT outside expected corridor [{},{}] — verify source data";
-constexpr std::string_view kCurrentForm = "2026-01-01";
+constexpr std::string_view kFirstForm = "2023-01-01";
 constexpr std::int64_t kLimit = 9'999'999'999'999;
 
 Decimal d300_read(const std::string& text) {
@@ -52,6 +52,7 @@ std::int64_t d300_whole(const Decimal& d) {
 std::int64_t limited(std::int64_t v) { return std::clamp(v, -kLimit, kLimit); }
 
 bool rate_is(const D300VatGroup& g, std::int64_t n) {
+  if (n == 0) return false;  // a row without a rate in the period
   Decimal r = d300_read(g.vat_rate);
   if (!(r > 1)) r = r * 100;
   return d300_whole(r) == n;
@@ -182,7 +183,7 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
   else if (s.tip_decont == "T")
     r.luna = m - ((m - 1) % 3) + 2;
   if (r.an < 2017 || r.an > 2100) throw AppError::validation(fmt::format(kD300BadYear, r.an));
-  if (period_date < kCurrentForm)
+  if (period_date < kFirstForm)
     throw AppError::validation(fmt::format(kEarlierForm, period_date.substr(0, 7)));
 
   std::string cui = util::trim(company.cui);
@@ -204,23 +205,31 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
 
   const auto& sales = data.groups;
   const auto& buys = data.purchase_groups;
+  // The rows name the rates in force on the period's first day: 19, 9 and 5 until
+  // 2025-07-31, 21, 11 and the housing 9 from 2025-08-01.
+  const std::int64_t standard = util::standard_vat_rate_on(period_date).value_or(21);
+  const util::ReducedRates reduced = util::reduced_vat_rates_on(period_date);
+  const std::int64_t first = reduced.first, second = reduced.second;
   const Sum eu_goods = group_sum(sales, [](auto& g) { return is_cat(g, {"K"}) && !services(g); });
   const Sum eu_services = group_sum(sales, [](auto& g) { return is_cat(g, {"K"}) && services(g); });
   const Sum zero = group_sum(sales, [](auto& g) { return is_cat(g, {"Z", "G"}); });
   const Sum exempt = group_sum(sales, [](auto& g) { return is_cat(g, {"E"}); });
-  const Sum s21 = group_sum(sales, [](auto& g) { return is_cat(g, {"S"}) && rate_is(g, 21); });
-  const Sum s11 = group_sum(sales, [](auto& g) {
-    return is_cat(g, {"S", "SR"}) && rate_is(g, 11);
+  const Sum s21 =
+      group_sum(sales, [&](auto& g) { return is_cat(g, {"S"}) && rate_is(g, standard); });
+  const Sum s11 = group_sum(sales, [&](auto& g) {
+    return is_cat(g, {"S", "SR"}) && rate_is(g, first);
   });
-  const Sum s9 = group_sum(sales, [](auto& g) { return is_cat(g, {"S"}) && rate_is(g, 9); });
+  const Sum s9 = group_sum(sales, [&](auto& g) { return is_cat(g, {"S"}) && rate_is(g, second); });
   const Sum ae_sales =
       group_sum(sales, [](auto& g) { return is_cat(g, {"AE"}) && d300_read(g.vat).is_zero(); });
-  const Sum ae21 = group_sum(buys, [](auto& g) { return is_cat(g, {"AE"}) && rate_is(g, 21); });
-  const Sum ae11 = group_sum(buys, [](auto& g) { return is_cat(g, {"AE"}) && rate_is(g, 11); });
+  const Sum ae21 =
+      group_sum(buys, [&](auto& g) { return is_cat(g, {"AE"}) && rate_is(g, standard); });
+  const Sum ae11 = group_sum(buys, [&](auto& g) { return is_cat(g, {"AE"}) && rate_is(g, first); });
   const Sum k_goods = group_sum(buys, [](auto& g) { return is_cat(g, {"K"}) && !services(g); });
   const Sum k_services = group_sum(buys, [](auto& g) { return is_cat(g, {"K"}) && services(g); });
-  const Sum p21 = group_sum(buys, [](auto& g) { return is_cat(g, {"S"}) && rate_is(g, 21); });
-  const Sum p11 = group_sum(buys, [](auto& g) { return is_cat(g, {"S"}) && rate_is(g, 11); });
+  const Sum p21 =
+      group_sum(buys, [&](auto& g) { return is_cat(g, {"S"}) && rate_is(g, standard); });
+  const Sum p11 = group_sum(buys, [&](auto& g) { return is_cat(g, {"S"}) && rate_is(g, first); });
   const Sum p_exempt = group_sum(buys, [](auto& g) { return is_cat(g, {"E", "O", "Z"}); });
   const Sum p_exempt_services = group_sum(buys, [](auto& g) {
     return is_cat(g, {"E", "Z"}) && services(g);
@@ -234,11 +243,12 @@ D300Rows compute_d300_rows(const db::decl::D300Data& data, const D300Submission&
   const std::int64_t R30_1 = adjustment(s.reg_dedusa_baza, data.reg_dedusa_baza);
   const std::int64_t R30_2 = adjustment(s.reg_dedusa_tva, data.reg_dedusa_tva);
 
-  corridor("R9_2", s21, 20, 22);
-  corridor("R10_2", s11, 10, 12);
-  corridor("R11_2", s9, 8, 10);
-  corridor("R12_1_2", ae21, 20, 22);
-  corridor("R12_2_2", ae11, 10, 12);
+  const auto band = [](std::int64_t rate) { return std::pair<int, int>(rate - 1, rate + 1); };
+  corridor("R9_2", s21, band(standard).first, band(standard).second);
+  corridor("R10_2", s11, band(first).first, band(first).second);
+  corridor("R11_2", s9, band(second).first, band(second).second);
+  corridor("R12_1_2", ae21, band(standard).first, band(standard).second);
+  corridor("R12_2_2", ae11, band(first).first, band(first).second);
 
   Decimal p = 100;
   if (s.pro_rata) {

@@ -66,10 +66,10 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion660WithNinetyTwoTablesAndOnlyTheLedgerTotalsTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 660);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 128);
-  EXPECT_EQ(table_names(*db->pool).size(), 92u);
+TEST_F(FreshSchema, ReachesVersion670WithNinetyThreeTablesAndOnlyTheLedgerTotalsTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 670);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 129);
+  EXPECT_EQ(table_names(*db->pool).size(), 93u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
   // for lines inserted after their note, which posting counts; a note's delete trigger hands

@@ -90,6 +90,23 @@ TEST_F(DeclarationCommands, ARefusedExportThenExportAnyway) {
   EXPECT_EQ(call("list_declaration_filings", {{"companyId", "c1"}})[0]["anafStatus"], "REJECTED");
 }
 
+// A second export of a filed month is written and recorded, and says that a filing exists.
+TEST_F(DeclarationCommands, ExportingAFiledMonthAgainSaysSo) {
+  ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
+  const auto has_notice = [](const util::Json& r) {
+    for (const auto& i : r["issues"])
+      if (i["code"] == "D300_DEPUNERE_EXISTENTA") return i["message"].get<std::string>();
+    return std::string();
+  };
+  EXPECT_EQ(has_notice(call("export_d300_official", export_args(true))), "");
+  const util::Json again = call("export_d300_official", export_args(true));
+  EXPECT_TRUE(again["written"].get<bool>());
+  EXPECT_NE(has_notice(again).find("Există deja o depunere D300 pentru perioada 2026-03"),
+            std::string::npos)
+      << again;
+  EXPECT_EQ(call("list_declaration_filings", {{"companyId", "c1"}}).size(), 2u);
+}
+
 TEST_F(DeclarationCommands, APeriodTypeThatDoesNotFitIsRefusedBeforeAnything) {
   ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
   util::Json args = export_args(true);

@@ -131,15 +131,74 @@ TEST(D300Rows, ThePeriodTypeMustMatchThePeriod) {
   }
 }
 
-TEST(D300Rows, ABefore2026PeriodIsRefusedNamingIt) {
-  // 19 % sales of March 2025 have no row on the current form: the return is refused.
-  D300Data data;
-  data.groups = {{"19", "S", "1000", "190", std::nullopt}};
+// Returns of 2023-2025 name the rates of their dates: 19, 9 and 5 until 2025-07-31, 21, 11
+// and 9 from 2025-08-01; a rate the period has no row for is a regularisation. They are
+// written under the form of their period, whose rows the current schema shares.
+TEST(D300Rows, EarlierPeriodsUseTheRatesOfTheirDates) {
+  testing::LedgerDb db;
+  for (const char* month : {"2024-03", "2025-09"}) {
+    const std::string day = std::string(month) + "-10";
+    const std::string id = std::string("i") + month;
+    db.invoice(id, "F" + std::string(month), day, "VALIDATED");
+    db.line(id, "S", "19", "1000.00", "190.00");
+    db.line(id, "S", "9", "100.00", "9.00");
+    db.line(id, "S", "5", "200.00", "10.00");
+    db.line(id, "S", "21", "300.00", "63.00");
+    db.received("r" + std::string(month), "A", month, day);
+    db.received_line("r" + std::string(month), "S", "5", "400.00", "20.00");
+  }
+  struct Case {
+    const char* from;
+    const char* to;
+    std::vector<std::pair<std::string, std::int64_t>> rows;
+  };
+  const Case cases[] = {
+      // 19 in R9, 9 in R10, 5 in R11; the 21 % line (not yet a rate) and the 5 % purchase
+      // (no purchase row) are regularisations.
+      {"2024-03-01",
+       "2024-03-31",
+       {{"R9_1", 1000},
+        {"R9_2", 190},
+        {"R10_1", 100},
+        {"R10_2", 9},
+        {"R11_1", 200},
+        {"R11_2", 10},
+        {"R16_1", 300},
+        {"R16_2", 63},
+        {"R30_1", 400},
+        {"R30_2", 20}}},
+      // 21 in R9, 9 (housing) in R11; 19 and 5 are regularisations.
+      {"2025-09-01",
+       "2025-09-30",
+       {{"R9_1", 300},
+        {"R9_2", 63},
+        {"R11_1", 100},
+        {"R11_2", 9},
+        {"R16_1", 1200},
+        {"R16_2", 200},
+        {"R30_1", 400},
+        {"R30_2", 20}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const D300Data data = db::decl::compute_d300_return(*db.pool, "c1", c.from, c.to);
+    const D300Rows r = compute_d300_rows(data, submission(), kCompany, c.from, 0);
+    for (const auto& [name, want] : c.rows) EXPECT_EQ(r.row(name), want) << name;
+    if (std::string(c.from) == "2025-09-01") {
+      EXPECT_EQ(r.row("R10_1"), 0);
+    }
+    const FormVersion v11 = lookup_form_version(DeclKind::D300, c.from);
+    EXPECT_EQ(v11.namespace_uri, "mfp:anaf:dgti:d300:declaratie:v11");
+    std::string xml = write_d300_xml(r, v11);
+    // Only the namespace tells the two forms apart.
+    xml.replace(xml.find(":v11"), 4, ":v12");
+    EXPECT_EQ(test::declaration_schema_errors(kD300Xsd, xml), "");
+  }
   const std::string r =
-      refusal([&] { compute_d300_rows(data, submission(), kCompany, "2025-03-01", 0); });
-  EXPECT_NE(r.find("perioadei 2025-03"), std::string::npos) << r;
+      refusal([&] { compute_d300_rows(D300Data(), submission(), kCompany, "2022-12-01", 0); });
+  EXPECT_NE(r.find("perioadei 2022-12"), std::string::npos) << r;
   EXPECT_NE(refusal([&] {
-              compute_d300_rows(data, submission(), kCompany, "2016-12-01", 0);
+              compute_d300_rows(D300Data(), submission(), kCompany, "2016-12-01", 0);
             }).find("Anul 2016"),
             std::string::npos);
 }

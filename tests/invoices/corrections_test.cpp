@@ -129,7 +129,7 @@ TEST_F(Corrections, TheSourceNumberOfAStorno) {
 }
 
 TEST_F(Corrections, StornoRefusals) {
-  const std::string id = validated(Json::array({line("X", 1, 10, 21)}), "S1");
+  const std::string id = validated(Json::array({line("X", 1, 10, 19)}), "S1");
   EXPECT_EQ(storno(id, {{"dueDate", "2026-02-30"}}).value(),
             validation("Data scadență invalidă: 2026-02-30"));
   EXPECT_EQ(storno(id, {{"companyId", kB}}).value(), not_found());
@@ -150,7 +150,7 @@ TEST_F(Corrections, StornoRefusals) {
 }
 
 TEST_F(Corrections, DeletingAStornoDraftGivesItsSourceBack) {
-  const std::string id = validated(Json::array({line("X", 1, 10, 21)}));
+  const std::string id = validated(Json::array({line("X", 1, 10, 19)}));
   const std::string storno_id = storno(id).value()["id"];
   ASSERT_TRUE(call("delete_invoice", {{"id", storno_id}, {"companyId", kA}}).ok);
   EXPECT_EQ(text("SELECT status FROM invoices WHERE id = '" + id + "'"), "VALIDATED");

@@ -156,7 +156,8 @@ TEST_F(Drafts, RefusedCreationsWriteNothingAndKeepTheCounter) {
        validation("Tip factură invalid: 'Advance'. Valori permise: standard, advance.")},
       {input(one, "2025-8-01"),
        validation("Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).")},
-      {input(one, "2025-03-10"),
+      // Before 2025-08-01 at the rate of its day, so that the lock is what refuses it.
+      {input(Json::array({line("Servicii", 1, 100, 19)}), "2025-03-10"),
        validation("Factura are data într-o perioadă blocată (2025-03) — modificarea necesită "
                   "declarație rectificativă. Deblocați perioada pentru a continua.")},
       // A customer must be a contact of the invoicing company.
@@ -390,10 +391,24 @@ TEST(VatRateSwitch, RatesByIssueDate) {
     bool refused;
   };
   const Case cases[] = {
-      {"2025-07-31", 19, false}, {"2025-08-01", 19, true},  {"2025-08-01", 5, true},
-      {"2025-07-31", 5, false},  {"2026-07-31", 9, false},  {"2026-08-01", 9, true},
-      {"2030-01-01", 21, false}, {"2030-01-01", 11, false}, {"2030-01-01", 0, false},
-      {"", 19, false},           {"2025-8-1", 19, true},    {"2025-08-01", 18.9995, true},
+      {"2025-07-31", 19, false},
+      {"2025-08-01", 19, true},
+      {"2025-08-01", 5, true},
+      {"2025-07-31", 5, false},
+      {"2026-07-31", 9, false},
+      {"2026-08-01", 9, true},
+      {"2030-01-01", 21, false},
+      {"2030-01-01", 11, false},
+      {"2030-01-01", 0, false},
+      {"", 19, false},
+      {"2025-8-1", 19, true},
+      {"2025-08-01", 18.9995, true},
+      // The rates of 2025-08-01 are refused before it.
+      {"2025-07-31", 21, true},
+      {"2025-07-31", 11, true},
+      {"2025-08-01", 21, false},
+      {"2023-03-01", 9, false},
+      {"", 21, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(db::check_vat_rate_for_date(c.date, c.rate), c.refused) << c.date << " " << c.rate;

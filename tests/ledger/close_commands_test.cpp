@@ -44,8 +44,11 @@ TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
   const auto rec = call("reconcile_gl", march);
   EXPECT_EQ(keys(rec),
             "balanced totalDebit totalCredit vatCollectedGl vatCollectedD300 vatDeductibleGl "
-            "vatDeductibleD300 discrepancies ");
-  EXPECT_EQ(rec["discrepancies"][0], "TVA colectata: GL 4427=1900 ≠ D300=0.00");
+            "vatDeductibleD300 discrepancies rows ");
+  EXPECT_EQ(rec["discrepancies"][0], "TVA colectată pe livrări (R9–R11, R16): GL 1900 ≠ D300 0");
+  EXPECT_EQ(
+      rec["rows"][0].dump(),
+      R"({"key":"sales","d300Row":"R9–R11, R16","gl":"1900.00","d300":"0.00","documents":[]})");
 
   EXPECT_EQ(call("close_vat_period", march).dump(),
             R"({"collected":"1900.00","deductible":"0.00","netVat":"1900.00","dePlata":"1900.00",)"

@@ -156,8 +156,10 @@ TEST_F(Reconcile, VatFiguresAgreeWithinOneBan) {
   EXPECT_EQ(figures(march()),
             "unbalanced 1119.00 12019.00 1900.00 1900.02 19.00 21.50"
             " | Dezechilibru GL: Σdebit=1119 ≠ Σcredit=12019 (diferenta 10900)"
-            " | TVA colectata: GL 4427=1900 ≠ D300=1900.02"
-            " | TVA deductibila: GL 4426=19 ≠ D300=21.50");
+            " | TVA colectată pe livrări (R9–R11, R16): GL 1900 ≠ D300 1900.02 — F1: D300 "
+            "1900.02, fără notă contabilă"
+            " | TVA deductibilă (R18–R25, R30): GL 19 ≠ D300 21.5 — factura primită A1: D300 "
+            "21.50, fără notă contabilă");
 }
 
 TEST_F(Reconcile, AnAgreeingPeriodStillAgreesAfterItsVatCloseAndWithZReports) {

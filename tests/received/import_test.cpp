@@ -101,7 +101,11 @@ TEST_F(ReceivedImport, StoresTheNumberAndTheBanksRateWhenTheDocumentGivesNone) {
   EXPECT_DOUBLE_EQ(euro.exchange_rate.value_or(0), 4.9495);
   EXPECT_EQ(euro.total_amount, "-100.11");
   answer.reset();
-  EXPECT_FALSE(stored("m4", "ubl-tc434-creditnote1.xml").exchange_rate);
+  // The rate read for it is kept: a document of the same day takes it without asking.
+  EXPECT_DOUBLE_EQ(stored("m4", "ubl-tc434-creditnote1.xml").exchange_rate.value_or(0), 4.9495);
+  EXPECT_EQ(asked.size(), 1u);
+  db.exec("DELETE FROM bnr_rates");
+  EXPECT_FALSE(stored("m5", "ubl-tc434-creditnote1.xml").exchange_rate);
 }
 
 TEST_F(ReceivedImport, SecondImportOfAMessageWritesNothing) {

@@ -90,6 +90,13 @@ TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {
   EXPECT_TRUE(check["warnings"][0].get<std::string>().starts_with(
       "Factura este datată în perioada 2026-01, BLOCATĂ"));
   EXPECT_EQ(fails("validate_invoice_draft", id_key(id, kB)), not_found());
+
+  // A line name over the limit: both checks find it, the pre-check says it once.
+  db.exec("UPDATE invoice_line_items SET name = '" + std::string(120, 'x') +
+          "' WHERE invoice_id = '" + id + "'");
+  const util::Json twice = ok("validate_invoice_draft", id_key(id));
+  ASSERT_EQ(twice["errors"].size(), 1u) << twice;
+  EXPECT_TRUE(twice["errors"][0].get<std::string>().starts_with("[BR-RO-L100] ")) << twice;
 }
 
 // One counter numbers every series: a draft dated before an invoice its series already

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -42,7 +43,8 @@ TOVANEL_JSON_RECORD(CashVatMemo, a_base, a_vat, a1_base, a1_vat, b_base, b_vat, 
 TOVANEL_JSON_RECORD(D300Data, company_cui, period_from, period_to, groups, total_base, total_vat,
                     invoice_count, purchase_groups, total_deductible_base, total_deductible_vat,
                     purchase_invoice_count, purchase_unparsed_count, net_vat, reg_colectata_baza,
-                    reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings)
+                    reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings,
+                    self_assessed_vat)
 }  // namespace tovanel::db::decl
 
 namespace tovanel::decl {
@@ -341,6 +343,8 @@ decl::ExportResult export_d300_official(const AppState& state, const ExportD300A
         if (breakdown) warnings.push_back(std::move(*breakdown));
         if (storno) warnings.push_back(std::move(*storno));
         warnings.insert(warnings.end(), ledger.begin(), ledger.end());
+        if (auto earlier = earlier_d300_filing(state, a.company_id, months))
+          warnings.push_back(std::move(*earlier));
         return xml;
       });
 }

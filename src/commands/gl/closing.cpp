@@ -22,8 +22,9 @@ TOVANEL_JSON_RECORD(IncomeTaxPostingResult, tax_regime, expense_account, payable
 TOVANEL_JSON_RECORD(AnnualCloseResult, year, result121, kind, posted, entry_date)
 TOVANEL_JSON_RECORD(VatCloseResult, collected, deductible, net_vat, de_plata, de_recuperat,
                     entry_date, posted)
+TOVANEL_JSON_RECORD(GlReconcileRow, key, d300_row, gl, d300, documents)
 TOVANEL_JSON_RECORD(GlReconciliation, balanced, total_debit, total_credit, vat_collected_gl,
-                    vat_collected_d300, vat_deductible_gl, vat_deductible_d300, discrepancies)
+                    vat_collected_d300, vat_deductible_gl, vat_deductible_d300, discrepancies, rows)
 TOVANEL_JSON_RECORD(BalanceSheetSummary, period_to, immobilized_assets, inventory, receivables,
                     short_investments, cash_bank, prepaid_expenses, total_assets, equity,
                     current_result, provisions, long_term_debt, current_liabilities,

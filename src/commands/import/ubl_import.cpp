@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/paths.hpp"
+#include "db/bnr_rates.hpp"
 #include "db/companies.hpp"
 #include "db/received.hpp"
 #include "state/app_state.hpp"
@@ -184,6 +185,11 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   row.xml_path = path.string();
   row.totals = {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document};
   row.exchange_rate = parsed.exchange_rate;
+  // A foreign document without its own rate takes the bank's rate of its date, as kept.
+  const bool lei = parsed.currency.size() == 3 && util::ascii_upper(parsed.currency) == "RON";
+  if (!lei && !row.exchange_rate)
+    if (const auto kept = db::stored_bnr_rate(pool, parsed.currency, parsed.issue_date))
+      row.exchange_rate = kept->to_double();
   row.now = util::unix_seconds_now();
   for (const auto& l : parsed.vat_lines) {
     row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});

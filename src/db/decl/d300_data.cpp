@@ -7,12 +7,15 @@
 #include <fmt/format.h>
 
 #include "db/gl/amounts.hpp"
+#include "db/gl/fiscal_receipt.hpp"
 #include "db/vat/declared_amounts.hpp"
 #include "db/vat/period_totals.hpp"
+#include "db/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
+#include "util/vat_rate_table.hpp"
 
 namespace tovanel::db::decl {
 namespace {
@@ -30,7 +33,7 @@ constexpr const char* kInvoiceCount =
 constexpr const char* kD300DataSales =
     "SELECT l.vat_rate, l.vat_category, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
     "l.subtotal_amount, l.vat_amount, COALESCE(i.currency, 'RON') AS currency, "
-    "i.exchange_rate, i.full_number FROM invoice_line_items l JOIN invoices i ON i.id = "
+    "i.exchange_rate, i.full_number, i.id FROM invoice_line_items l JOIN invoices i ON i.id = "
     "l.invoice_id WHERE i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?1 AND "
     "i.issue_date <= ?2 AND i.company_id = ?3";
 // Standard-rated lines whose VAT is due only when paid (?2 the period end). The stornos are
@@ -42,6 +45,33 @@ constexpr const char* kSalesDeferred =
     "('VALIDATED','STORNED')) > ?2, 0))) AND "
     "CAST(i.total_amount AS REAL) > 0 AND (?4 IS NULL OR i.issue_date >= ?4) AND (?5 IS NULL "
     "OR i.issue_date <= ?5))";
+// The advances a final invoice of the period settles, in the advance's currency and at its
+// rate, with the category of the advance's line at that rate. Their VAT was due when the
+// advance was cashed: the final invoice declares only what it adds.
+constexpr const char* kD300SettledAdvances =
+    "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
+    "a.exchange_rate, a.full_number, COALESCE((SELECT l.vat_category FROM invoice_line_items l "
+    "WHERE l.invoice_id = a.id AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) "
+    "ORDER BY l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices i ON "
+    "i.id = s.final_invoice_id JOIN invoices a ON a.id = s.advance_invoice_id WHERE "
+    "s.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN "
+    "('VALIDATED','STORNED')";
+// The same on the purchase side: a supplier's final invoice of the period settling our
+// advance takes back what was deducted on the advance. Advances taxed by reverse charge
+// close on the final invoice and are left out.
+constexpr const char* kD300SettledReceivedAdvances =
+    "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
+    "a.exchange_rate, COALESCE(a.number, a.id), COALESCE((SELECT vl.vat_category FROM "
+    "received_invoice_vat_lines vl WHERE vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS "
+    "REAL) = CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S') FROM advance_received_settlements "
+    "s JOIN received_invoices ri ON ri.id = s.final_received_id JOIN received_invoices a ON a.id "
+    "= s.advance_received_id WHERE s.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date "
+    "<= ?3 AND ri.status != 'REJECTED' AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines "
+    "vl WHERE vl.received_invoice_id = s.advance_received_id AND vl.vat_category IN ('AE','K'))";
+// Posted Z reports of the period: receipt sales are taxable supplies of their date.
+constexpr const char* kD300ZReports =
+    "SELECT id, nr_z, serie_casa FROM fiscal_receipts WHERE company_id = ?1 AND status = "
+    "'POSTED' AND report_date >= ?2 AND report_date <= ?3 ORDER BY report_date, id";
 constexpr const char* kD300DataReceivedCount =
     "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
     "AND issue_date <= ?3 AND status != 'REJECTED'";
@@ -49,7 +79,8 @@ constexpr const char* kD300DataReceivedUnparsed = " AND net_amount IS NULL";
 constexpr const char* kD300DataPurchases =
     "SELECT vl.vat_rate, vl.vat_category, vl.base_amount, vl.vat_amount, COALESCE(ri.currency, "
     "'RON') AS currency, ri.exchange_rate, ri.intra_eu_kind, "
-    "COALESCE(ri.number, ri.id) FROM received_invoice_vat_lines vl JOIN received_invoices ri ON "
+    "COALESCE(ri.number, ri.id), ri.issue_date, ri.issuer_cui FROM received_invoice_vat_lines vl "
+    "JOIN received_invoices ri ON "
     "ri.id = vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
 constexpr const char* kPurchasesDeferred =
@@ -259,17 +290,78 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     st.bind(1, from).bind(2, to).bind(3, company_id);
     if (window.enabled) st.bind(4, window.start).bind(5, window.end);
     D300RateCache rates;
+    // A foreign invoice is taken to lei as its note is: per group of lines, its VAT adding
+    // up to the document's own lei figure.
+    struct ForeignGroup {
+      GroupKey key;
+      Decimal rate, base, vat;
+    };
+    struct Foreign {
+      std::string currency;
+      std::optional<Decimal> fx;
+      std::map<std::tuple<std::string, std::string, std::string>, ForeignGroup> groups;
+    };
+    std::map<std::string, Foreign> foreign;
     while (st.step()) {
       const auto label = [&] { return vat::issued_label(st.text(7)); };
       const auto& [rate, key] = rates(st, 0, label);
       const std::string currency = st.text(5);
       const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 6);
-      const Decimal base = d300_lei(d300_money(st, 3, label), currency, fx, label);
-      const Decimal vat = d300_lei(d300_money(st, 4, label), currency, fx, label);
       const std::string category = st.text(1);
       std::string kind;
       if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
+      if (fx) {
+        Foreign& f = foreign[st.text(8)];
+        f.currency = currency;
+        f.fx = fx;
+        ForeignGroup& g = f.groups[{category, st.text(0), st.text(2)}];
+        g.key = {key, category, kind};
+        g.rate = rate;
+        g.base += d300_money(st, 3, label);
+        g.vat += d300_money(st, 4, label);
+        continue;
+      }
+      const Decimal base = d300_lei(d300_money(st, 3, label), currency, fx, label);
+      const Decimal vat = d300_lei(d300_money(st, 4, label), currency, fx, label);
       d300_data_add(sales, {key, category, kind}, rate, base, vat);
+    }
+    for (auto& [id, f] : foreign) {
+      std::vector<Decimal> vats;
+      for (const auto& [k, g] : f.groups) vats.push_back(g.vat);
+      gl::vat_to_lei_as_document(vats, f.currency, f.fx);
+      std::size_t i = 0;
+      for (const auto& [k, g] : f.groups)
+        d300_data_add(sales, g.key, g.rate, gl::lei_value(g.base, f.currency, f.fx), vats[i++]);
+    }
+  }
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kD300SettledAdvances);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      const auto label = [&] { return vat::issued_label(st.text(5)); };
+      const std::string category = st.text(6);
+      // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
+      // payments already leave the advance out.
+      if (window.enabled && category == "S") continue;
+      const Decimal rate = d300_money(st, 2, label);
+      const std::string currency = st.text(3);
+      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
+      const Decimal base = d300_lei(d300_money(st, 0, label), currency, fx, label);
+      const Decimal vat = d300_lei(d300_money(st, 1, label), currency, fx, label);
+      d300_data_add(sales, {gl::rate_key(rate), category, ""}, rate, -base, -vat);
+    }
+  }
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kD300ZReports);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      const std::string label = fmt::format("raportul Z {}/{}", st.text(1), st.text(2));
+      for (const auto& [key, p] : gl::z_report_sales(*conn, st.text(0), label).remainder) {
+        const Decimal rate = vat::declared_money(key.second, label);
+        d300_data_add(sales, {gl::rate_key(rate), key.first, ""}, rate, p.base, p.vat);
+      }
     }
   }
   if (window.enabled) {
@@ -298,6 +390,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   }
   const bool deferral = vat::cash_vat_applies(pool, company_id, window.enabled);
   D300DataGroupMap purchases;
+  Decimal self_assessed;
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(deferral ? std::string(kD300DataPurchases) + kPurchasesDeferred
@@ -312,14 +405,43 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
       const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 5);
       const Decimal base = d300_lei(d300_money(st, 2, label), currency, fx, label);
       const Decimal vat = d300_lei(d300_money(st, 3, label), currency, fx, label);
-      const std::string category = st.text(1);
+      std::string category = st.text(1);
       const std::string stored_kind = st.text(6);
       std::string kind;
-      if (category == "K")
+      // Reverse charge and intra-community acquisitions carry no VAT of their own: the
+      // return declares what the company self-assesses, as the journal posts it.
+      const auto own_kind = vat::self_assessed_kind(category, st.text(9), stored_kind);
+      if (own_kind != vat::SelfAssessedKind::None) {
+        if (own_kind != vat::SelfAssessedKind::Domestic) category = "K";
+        if (category == "K") kind = stored_kind;
+        if (const auto own = vat::self_assess_vat(st.text(1), rate, base, vat, st.text(8),
+                                                  vat::received_label(st.text(7)))) {
+          self_assessed += own->vat;
+          d300_data_add(purchases, {gl::rate_key(own->rate), category, kind}, own->rate, base,
+                        own->vat);
+          continue;
+        }
+        self_assessed += vat;
+      } else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services") {
         kind = stored_kind;
-      else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services")
-        kind = stored_kind;
+      }
       d300_data_add(purchases, {key, category, kind}, rate, base, vat);
+    }
+  }
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kD300SettledReceivedAdvances);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      const std::string currency = st.text(3);
+      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
+      // An advance still waiting for its rate is out of the journal, and so is its storno.
+      if (!gl::is_lei(currency) && !fx) continue;
+      const auto label = [&] { return vat::received_label(st.text(5)); };
+      const Decimal rate = d300_money(st, 2, label);
+      const Decimal base = d300_lei(d300_money(st, 0, label), currency, fx, label);
+      const Decimal vat = d300_lei(d300_money(st, 1, label), currency, fx, label);
+      d300_data_add(purchases, {gl::rate_key(rate), st.text(6), ""}, rate, -base, -vat);
     }
   }
   if (deferral)
@@ -330,13 +452,20 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   data.purchase_groups = purchase_out.groups;
   data.total_deductible_base = d300_data_text2(purchase_out.base);
   data.total_deductible_vat = d300_data_text2(purchase_out.vat);
-  data.net_vat = d300_data_text2(sales_out.vat - purchase_out.vat);
+  // Self-assessed VAT is collected as well as deducted: it nets to nothing.
+  data.self_assessed_vat = d300_data_text2(self_assessed);
+  data.net_vat = d300_data_text2(sales_out.vat + self_assessed - purchase_out.vat);
 
   Decimal cb, cv, db_, dv;
+  // Standard-rated groups at a rate the period's rows do not name are regularisations: on
+  // sales the standard and both reduced rates have rows, on purchases the standard and the
+  // first reduced one.
+  const auto standard = util::standard_vat_rate_on(from).value_or(21);
+  const util::ReducedRates reduced = util::reduced_vat_rates_on(from);
   for (const auto& g : data.groups)
     if (g.vat_category == "S") {
       const auto r = d300_data_whole_rate(g.vat_rate);
-      if (r == 19 || r == 5) {
+      if (r != 0 && r != standard && r != reduced.first && r != reduced.second) {
         cb += d300_data_read_decimal(g.base);
         cv += d300_data_read_decimal(g.vat);
       }
@@ -344,7 +473,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   for (const auto& g : data.purchase_groups)
     if (g.vat_category == "S") {
       const auto r = d300_data_whole_rate(g.vat_rate);
-      if (r == 19 || r == 9 || r == 5) {
+      if (r != 0 && r != standard && r != reduced.first) {
         db_ += d300_data_read_decimal(g.base);
         dv += d300_data_read_decimal(g.vat);
       }

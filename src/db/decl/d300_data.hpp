@@ -49,6 +49,9 @@ struct D300Data {
   std::string reg_dedusa_baza;
   std::string reg_dedusa_tva;
   CashVatMemo cash_vat_memo;
+  // VAT the company owes itself on reverse-charge and intra-community purchases: in the
+  // purchase groups, and collected as well (rows 5, 7 and 12 beside 18, 20 and 25).
+  std::string self_assessed_vat = "0";
   // Cash-VAT documents whose figures depend on a ledger note that is missing, by name.
   std::vector<std::string> warnings;
 };

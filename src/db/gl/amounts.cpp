@@ -51,6 +51,22 @@ Decimal lei_value(const Decimal& amount, std::string_view currency,
   return round2(amount * *rate);
 }
 
+void vat_to_lei_as_document(std::vector<Decimal>& vats, std::string_view currency,
+                            const std::optional<Decimal>& rate) {
+  if (is_lei(currency) || !rate) return;
+  Decimal total;
+  for (const auto& v : vats) total += v;
+  const Decimal document = round2(total * *rate);
+  Decimal converted;
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < vats.size(); ++i) {
+    if (vats[i].abs() > vats[largest].abs()) largest = i;
+    vats[i] = round2(vats[i] * *rate);
+    converted += vats[i];
+  }
+  if (!vats.empty()) vats[largest] += document - converted;
+}
+
 std::int64_t rate_key(const Decimal& rate) {
   auto scaled = rate.checked_mul(100);
   if (!scaled) return 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/sqlite.hpp"
 #include "util/decimal.hpp"
@@ -28,6 +29,12 @@ bool is_lei(std::string_view currency);
 // rate; the amount itself otherwise.
 Decimal lei_value(const Decimal& amount, std::string_view currency,
                   const std::optional<Decimal>& rate);
+
+// A foreign document's VAT groups in lei, in place: each group converted, and the largest
+// taking the bani that make them add up to the document's own lei VAT (its VAT total times
+// the rate, rounded once), the figure the e-invoice states and the return reads.
+void vat_to_lei_as_document(std::vector<Decimal>& vats, std::string_view currency,
+                            const std::optional<Decimal>& rate);
 
 // Rate × 100 rounded half to even; 0 when it does not fit.
 std::int64_t rate_key(const Decimal& rate);

@@ -40,23 +40,75 @@ constexpr const char* kFiscalReceiptInvoiceLines =
     "SELECT vat_category, vat_rate, subtotal_amount, vat_amount FROM invoice_line_items "
     "WHERE invoice_id = ?1 ORDER BY position, id";
 
-// Category and normalised rate, so a report's "21.00" meets an invoice line's "21".
-using FiscalReceiptKey = std::pair<std::string, std::string>;
-struct FiscalReceiptPair {
-  Decimal base, vat;
-};
-
-struct Link {
-  std::string invoice_id;
-  Decimal amount;
-  std::string means;
-};
+using FiscalReceiptPair = ZReportPair;
 
 GlLine fiscal_receipt_plain(std::int64_t& n, std::string account, Decimal debit, Decimal credit) {
   return make_gl_line(++n, std::move(account), debit, credit);
 }
 
 }  // namespace
+
+ZReportSales z_report_sales(Connection& conn, std::string_view report_id,
+                            const std::string& label) {
+  ZReportSales out;
+  std::map<ZReportKey, ZReportPair> rates;
+  {
+    auto st = conn.prepare(kFiscalReceiptRates);
+    st.bind(1, report_id);
+    while (st.step()) {
+      ZReportKey key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
+      auto& p = rates[key];
+      p.base += doc_money(st.text(2), label);
+      p.vat += doc_money(st.text(3), label);
+    }
+  }
+  std::vector<ZReportLink>& links = out.links;
+  Decimal& linked_cash = out.linked_cash;
+  Decimal& linked_card = out.linked_card;
+  {
+    auto st = conn.prepare(kLinks);
+    st.bind(1, report_id);
+    while (st.step()) {
+      ZReportLink l{st.text(0), doc_money(st.text(1), label), st.is_null(2) ? "CASH" : st.text(2)};
+      if (l.means == "CASH") linked_cash += l.amount;
+      if (l.means == "CARD") linked_card += l.amount;
+      links.push_back(std::move(l));
+    }
+  }
+  std::map<ZReportKey, ZReportPair> linked;
+  for (const auto& link : links) {
+    const std::string inv_label = "factura " + link.invoice_id;
+    std::map<ZReportKey, ZReportPair> per_key;
+    auto st = conn.prepare(kFiscalReceiptInvoiceLines);
+    st.bind(1, link.invoice_id);
+    Decimal gross;
+    while (st.step()) {
+      ZReportKey key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
+      auto& p = per_key[key];
+      const Decimal b = doc_money(st.text(2), inv_label), v = doc_money(st.text(3), inv_label);
+      p.base += b;
+      p.vat += v;
+      gross += b + v;
+    }
+    const Decimal ratio = gross.is_zero() ? Decimal(1) : link.amount / gross;
+    for (const auto& [key, p] : per_key) {
+      linked[key].base += p.base * ratio;
+      linked[key].vat += p.vat * ratio;
+    }
+  }
+  const Decimal ban = Decimal::from_scaled(-1, 2);
+  auto& remainder = out.remainder;
+  for (const auto& [key, p] : rates) {
+    ZReportPair l = linked.count(key) ? linked[key] : ZReportPair{};
+    const Decimal rest_base = p.base - l.base, rest_vat = p.vat - l.vat;
+    if (rest_base < ban || rest_vat < ban)
+      throw AppError::validation(fmt::format(fmt::runtime(kLinkedAbove), key.second, fixed2(p.base),
+                                             fixed2(l.base), fixed2(rest_base)));
+    remainder[key] = {rest_base.is_negative() ? Decimal() : rest_base,
+                      rest_vat.is_negative() ? Decimal() : rest_vat};
+  }
+  return out;
+}
 
 void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
                             std::string_view report_id) {
@@ -80,61 +132,10 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
   refuse_locked_month(conn, company_id, date, kFiscalReceiptLocked);
   refuse_locked_source(conn, company_id, "FISCAL_RECEIPT", report_id, kFiscalReceiptLocked);
 
-  std::map<FiscalReceiptKey, FiscalReceiptPair> rates;
-  {
-    auto st = conn.prepare(kFiscalReceiptRates);
-    st.bind(1, report_id);
-    while (st.step()) {
-      FiscalReceiptKey key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
-      auto& p = rates[key];
-      p.base += doc_money(st.text(2), label);
-      p.vat += doc_money(st.text(3), label);
-    }
-  }
-  std::vector<Link> links;
-  Decimal linked_cash, linked_card;
-  {
-    auto st = conn.prepare(kLinks);
-    st.bind(1, report_id);
-    while (st.step()) {
-      Link l{st.text(0), doc_money(st.text(1), label), st.is_null(2) ? "CASH" : st.text(2)};
-      if (l.means == "CASH") linked_cash += l.amount;
-      if (l.means == "CARD") linked_card += l.amount;
-      links.push_back(std::move(l));
-    }
-  }
-  std::map<FiscalReceiptKey, FiscalReceiptPair> linked;
-  for (const auto& link : links) {
-    const std::string inv_label = "factura " + link.invoice_id;
-    std::map<FiscalReceiptKey, FiscalReceiptPair> per_key;
-    auto st = conn.prepare(kFiscalReceiptInvoiceLines);
-    st.bind(1, link.invoice_id);
-    Decimal gross;
-    while (st.step()) {
-      FiscalReceiptKey key{st.is_null(0) ? "S" : st.text(0), normalize_vat_rate(st.text(1))};
-      auto& p = per_key[key];
-      const Decimal b = doc_money(st.text(2), inv_label), v = doc_money(st.text(3), inv_label);
-      p.base += b;
-      p.vat += v;
-      gross += b + v;
-    }
-    const Decimal ratio = gross.is_zero() ? Decimal(1) : link.amount / gross;
-    for (const auto& [key, p] : per_key) {
-      linked[key].base += p.base * ratio;
-      linked[key].vat += p.vat * ratio;
-    }
-  }
-  const Decimal ban = Decimal::from_scaled(-1, 2);
-  std::map<FiscalReceiptKey, FiscalReceiptPair> remainder;
-  for (const auto& [key, p] : rates) {
-    FiscalReceiptPair l = linked.count(key) ? linked[key] : FiscalReceiptPair{};
-    const Decimal rest_base = p.base - l.base, rest_vat = p.vat - l.vat;
-    if (rest_base < ban || rest_vat < ban)
-      throw AppError::validation(fmt::format(fmt::runtime(kLinkedAbove), key.second, fixed2(p.base),
-                                             fixed2(l.base), fixed2(rest_base)));
-    remainder[key] = {rest_base.is_negative() ? Decimal() : rest_base,
-                      rest_vat.is_negative() ? Decimal() : rest_vat};
-  }
+  const ZReportSales sales = z_report_sales(conn, report_id, label);
+  const auto& links = sales.links;
+  const auto& remainder = sales.remainder;
+  const Decimal linked_cash = sales.linked_cash, linked_card = sales.linked_card;
   auto non_negative = [](const Decimal& d) { return d.is_negative() ? Decimal() : d; };
   const Decimal cash = non_negative(numerar - linked_cash);
   const Decimal card_part = non_negative(card - linked_card);

@@ -5,11 +5,36 @@
 // (bad date, locked month, linked invoices above a rate, totals identity broken), Other
 // (unbalanced), Database.
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/pool/pool.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel::db::gl {
+
+// Category and normalised rate, so a report's "21.00" meets an invoice line's "21".
+using ZReportKey = std::pair<std::string, std::string>;
+struct ZReportPair {
+  util::Decimal base, vat;
+};
+struct ZReportLink {
+  std::string invoice_id;
+  util::Decimal amount;
+  std::string means;
+};
+// What a Z report sold on receipts alone, by category and rate: its VAT lines less the
+// share of the invoices collected through the register (declared as invoices already).
+// Validation when the linked invoices exceed a rate's takings.
+struct ZReportSales {
+  std::map<ZReportKey, ZReportPair> remainder;
+  std::vector<ZReportLink> links;
+  util::Decimal linked_cash, linked_card;
+};
+ZReportSales z_report_sales(Connection& conn, std::string_view report_id, const std::string& label);
 
 // Posts (replaces) the report's FISCAL_RECEIPT note in a transaction of its own.
 void post_fiscal_receipt_gl(Pool& pool, std::string_view company_id, std::string_view report_id);

@@ -15,6 +15,7 @@
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
+#include "db/products.hpp"
 #include "db/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
@@ -69,7 +70,8 @@ constexpr const char* kAdvanceSettlements =
 constexpr const char* kGlGeneratorReceived =
     "SELECT ri.id, ri.issuer_cui, ri.issuer_name, ri.issue_date, COALESCE(ri.series,'') AS series, "
     "COALESCE(ri.number,'') AS number, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
-    "COALESCE(ri.is_advance,0) AS is_advance FROM received_invoices ri WHERE ri.company_id = ?1 "
+    "COALESCE(ri.is_advance,0) AS is_advance, TRIM(ri.intra_eu_kind) = 'services' FROM "
+    "received_invoices ri WHERE ri.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "AND ri.net_amount IS NOT NULL ORDER BY ri.issue_date, ri.id";
 constexpr const char* kSkippedReceived =
@@ -233,10 +235,15 @@ void add_issued_line(GlGeneratorGroups& groups, const Statement& st, int first,
 
 void issued_groups_to_lei(GlGeneratorGroups& groups, const std::string& currency,
                           const std::optional<Decimal>& rate) {
+  std::vector<Decimal> vats;
+  vats.reserve(groups.size());
   for (auto& [key, g] : groups) {
     g.subtotal = lei_value(g.subtotal, currency, rate);
-    g.vat = lei_value(g.vat, currency, rate);
+    vats.push_back(g.vat);
   }
+  vat_to_lei_as_document(vats, currency, rate);
+  std::size_t i = 0;
+  for (auto& [key, g] : groups) g.vat = vats[i++];
 }
 
 // The invoice's lines summed by (category, rate, revenue kind), converted to lei per group:
@@ -267,12 +274,15 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
                          const GlGeneratorGroups& groups) {
   const bool advance = inv.kind == "advance";
   const bool storno = inv.storno_of.has_value();
-  const bool cash_vat = !storno && inv.status != "STORNED" && run.company_cash_vat_on(date);
+  // A storned invoice stays under cash VAT: its VAT waits on 4428 until paid, and its storno
+  // takes back from each account what is there.
+  const bool cash_vat = !storno && run.company_cash_vat_on(date);
   std::map<std::int64_t, CashVatSplit> split;
   if (storno && run.cash_vat) {
     run.notes.flush();  // the storned invoice's note may be among those waiting
+    // No period: the ledger splits a storno of the same month as well.
     split = compute_cash_vat_exigibility(run.tx, run.company, inv.id, date, inv.currency,
-                                         *inv.storno_of, run.from, run.to, inv.rate);
+                                         *inv.storno_of, "", "", inv.rate);
   }
   const std::string partner =
       util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
@@ -408,6 +418,9 @@ void post_advance_settlements(Run& run) {
 
 // ---------------------------------------------------------------- received invoices
 
+// Services performed by third parties, where the company's mapping names no account.
+constexpr const char* kServiceExpense = "628";
+
 struct ReceivedLine {
   std::string category;
   Decimal rate, base, vat;
@@ -447,7 +460,8 @@ Decimal received_note_total(const std::vector<ReceivedLine>& lines) {
 
 GlBuiltNote build_received(const Run& run, const std::string& id, const std::string& ref,
                            const std::string& date, const std::string& cui, const Decimal& total,
-                           const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat) {
+                           const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat,
+                           const std::string& expense) {
   GlBuiltNote note;
   const std::string partner = util::format_saft_partner_id(id, cui);
   note.header =
@@ -457,7 +471,7 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
   std::int64_t n = 0;
   for (const auto& l : lines) {
     const std::string code = util::map_saft_tax_code(l.category, l.rate, true);
-    GlLine base = taxed(++n, advance ? "4091" : "607", l.base, 0, code, l.rate);
+    GlLine base = taxed(++n, advance ? "4091" : expense, l.base, 0, code, l.rate);
     base.tax_base = fixed2(l.base);
     base.tax_amount = fixed2(l.vat);
     if (advance) {
@@ -481,7 +495,7 @@ void post_received_invoices(Run& run) {
   struct Row {
     std::string id, cui, date, series, number, currency;
     std::optional<Decimal> rate;
-    bool advance;
+    bool advance, services;
   };
   std::vector<Row> rows;
   {
@@ -489,11 +503,13 @@ void post_received_invoices(Run& run) {
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(3), st.text(4), st.text(5), st.text(6),
-                      usable_rate(st, 7), !st.is_null(8) && st.int64(8) != 0});
+                      usable_rate(st, 7), !st.is_null(8) && st.int64(8) != 0,
+                      !st.is_null(9) && st.int64(9) != 0});
     auto skipped = run.tx.prepare(kSkippedReceived);
     skipped.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (skipped.step()) run.result.skipped_received_refs.push_back(skipped.text(0));
   }
+  std::optional<std::string> service_expense;
   for (const auto& r : rows) {
     const std::string ref = r.number.empty() ? r.id : r.number;
     const std::string label = "factura primită " + ref;
@@ -511,8 +527,16 @@ void post_received_invoices(Run& run) {
     }
     const Decimal total = received_note_total(lines);
     const bool cash_vat = run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui);
-    gl_generator_post(
-        run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance, cash_vat));
+    // Services bought go to the account the company's mapping names for services.
+    std::string expense = "607";
+    if (r.services) {
+      if (!service_expense)
+        service_expense = fetch_account_mapping(run.tx, run.company, "serviciu")
+                              .expense_account.value_or(kServiceExpense);
+      expense = *service_expense;
+    }
+    gl_generator_post(run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance,
+                                          cash_vat, expense));
   }
 }
 
@@ -695,8 +719,7 @@ void post_customer_payments(Run& run) {
         });
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
-    if (!r.storno_ref && r.status != "STORNED" && r.kind != "advance" &&
-        run.company_cash_vat_on(r.issue_date)) {
+    if (!r.storno_ref && r.kind != "advance" && run.company_cash_vat_on(r.issue_date)) {
       shares = invoice_vat_lines(run.tx, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
                                  v.at_invoice_rate);
     }

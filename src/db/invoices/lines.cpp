@@ -8,6 +8,7 @@
 #include "error/app_error.hpp"
 #include "util/amount_text.hpp"
 #include "util/uuid.hpp"
+#include "util/vat_rate_table.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -22,6 +23,9 @@ constexpr std::string_view kLinesRateNotAllowed =
 constexpr std::string_view kRateAbolished =
     "Cota TVA {}% nu mai este validă pentru facturi emise de la 01.08.2025 (Legea 141/2025) — "
     "folosiți 21% sau 11%.";
+constexpr std::string_view kRateNotYet =
+    "Cota TVA {}% se aplică facturilor emise de la 01.08.2025 (Legea 141/2025) — pentru o "
+    "factură emisă înainte folosiți 19%, 9% sau 5%.";
 // The 9 % rate for dwellings ran a year longer than the repealed 19 % and 5 %.
 constexpr std::string_view kNineEnded =
     "Cota TVA {}% nu mai este validă pentru facturi emise de la 01.08.2026 (Legea 141/2025) — "
@@ -102,15 +106,17 @@ InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
 Decimal decimal_of(double value) { return Decimal::from_double(value).value_or(Decimal()); }
 
 bool check_vat_rate_for_date(std::string_view issue_date, double rate) {
-  if (issue_date < std::string_view("2025-08-01")) return false;
-  const Decimal r = decimal_of(rate);
-  if (near(r, 19) || near(r, 5)) return true;
-  if (near(r, 9)) return issue_date > std::string_view("2026-07-31");
-  return false;
+  if (issue_date.empty()) return false;
+  return !util::vat_rate_in_force(decimal_of(rate), issue_date);
 }
 
 std::string abolished_rate_message(double rate) {
-  const std::string_view text = near(decimal_of(rate), 9) ? kNineEnded : kRateAbolished;
+  const Decimal r = decimal_of(rate);
+  std::string_view text = kRateAbolished;
+  if (near(r, 9))
+    text = kNineEnded;
+  else if (near(r, 21) || near(r, 11))
+    text = kRateNotYet;
   return fmt::format(fmt::runtime(text), format_rate(rate));
 }
 

@@ -44,8 +44,8 @@ struct InvoiceTotals {
 // d(x): the float as a decimal without binary noise; 0 when not finite or out of range.
 util::Decimal decimal_of(double value);
 
-// True when `rate` may NOT be used on `issue_date` (text compared with "2025-08-01"):
-// 19 and 5 from 2025-08-01, 9 after 2026-07-31. An empty date is before every change.
+// True when `rate` may NOT be used on `issue_date`, by the dated rate table: 21 and 11
+// before 2025-08-01, 19 and 5 from then, 9 after 2026-07-31. An empty date is never refused.
 bool check_vat_rate_for_date(std::string_view issue_date, double rate);
 
 // Checks the lines (Validation with the first failing line's message) and computes

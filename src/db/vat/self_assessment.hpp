@@ -4,6 +4,7 @@
 // in force on the document's date, and books it both as due and as deductible.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "util/decimal.hpp"
@@ -27,5 +28,17 @@ std::optional<SelfAssessed> self_assess_vat(std::string_view category, const uti
                                             const util::Decimal& base_lei,
                                             const util::Decimal& vat_lei, std::string_view date,
                                             std::string_view document);
+
+// Which self-assessment a received line is: a domestic reverse charge, or an intra-
+// community acquisition of goods or of services. A line coded AE by a supplier from
+// another member state (its code carries that state's prefix) is an intra-community
+// acquisition all the same; its kind is the invoice's goods/services mark.
+enum class SelfAssessedKind { None, Domestic, EuGoods, EuServices };
+SelfAssessedKind self_assessed_kind(std::string_view category, std::string_view issuer_cui,
+                                    std::string_view intra_eu_kind);
+
+// True when a supplier's fiscal code carries the prefix of a member state other than
+// Romania (two letters, not RO; Greece writes EL).
+bool foreign_eu_code(std::string_view issuer_cui);
 
 }  // namespace tovanel::db::vat

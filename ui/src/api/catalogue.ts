@@ -326,6 +326,7 @@ export const catalogue = {
     reparseVat: ["reparse_received_vat", "companyId?"],
     exportCsv: ["export_received_csv", "companyId", "ids"],
     setIntraEuKind: ["set_received_intra_eu_kind", "receivedInvoiceId", "companyId", "kind"],
+    setExchangeRate: ["set_received_exchange_rate", "companyId", "receivedInvoiceId", "exchangeRate"],
     setAdvanceFlag: ["set_received_advance_flag", "receivedInvoiceId", "companyId", "isAdvance"],
     advanceCandidates: ["list_received_advance_candidates", "companyId", "issuerCui", "excludeId"],
   },

@@ -45,10 +45,33 @@ export function ReconciliationTab({ companyId, from, to, label }: Props) {
     void run(false);
   }, [run]);
 
+  // The totals first, then each kind of VAT by the return's rows it fills.
   const rows = r
     ? [
-        { key: "collected", gl: r.vatCollectedGl, d300: r.vatCollectedD300 },
-        { key: "deductible", gl: r.vatDeductibleGl, d300: r.vatDeductibleD300 },
+        {
+          key: "collected",
+          label: "ledger_close.reconcile.collected",
+          row: "R17",
+          gl: r.vatCollectedGl,
+          d300: r.vatCollectedD300,
+          documents: [] as string[],
+        },
+        {
+          key: "deductible",
+          label: "ledger_close.reconcile.deductible",
+          row: "R27, R30",
+          gl: r.vatDeductibleGl,
+          d300: r.vatDeductibleD300,
+          documents: [] as string[],
+        },
+        ...(r.rows ?? []).map((k) => ({
+          key: `kind-${k.key}`,
+          label: `ledger_close.reconcile.kind.${k.key}`,
+          row: k.d300Row,
+          gl: k.gl,
+          d300: k.d300,
+          documents: k.documents,
+        })),
       ]
     : [];
   const n = r?.discrepancies.length ?? 0;
@@ -87,8 +110,17 @@ export function ReconciliationTab({ companyId, from, to, label }: Props) {
                 const ok = diff <= 0.01 + 1e-9;
                 return (
                   <tr key={row.key} data-vat={row.key}>
-                    <td>{t(`ledger_close.reconcile.${row.key}`)}</td>
-                    <td>—</td>
+                    <td>
+                      {t(row.label)}
+                      {row.documents.length > 0 ? (
+                        <ul className="muted" data-testid="gl-reconcile-documents">
+                          {row.documents.map((d) => (
+                            <li key={d}>{d}</li>
+                          ))}
+                        </ul>
+                      ) : null}
+                    </td>
+                    <td>{row.row || "—"}</td>
                     <td className="num">{formatAmount(row.gl)}</td>
                     <td className="num">{formatAmount(row.d300)}</td>
                     <td className={diff >= 0.005 ? "num danger" : "num"}>{formatAmount(diff)}</td>

@@ -47,6 +47,15 @@ export interface AnnualCloseResult {
   entryDate: string;
 }
 
+/** One kind of VAT as the return declares it beside the ledger's turnover. */
+export interface GlReconcileRow {
+  key: "sales" | "self_assessed" | "deductible";
+  d300Row: string;
+  gl: string;
+  d300: string;
+  documents: string[];
+}
+
 export interface GlReconciliation {
   balanced: boolean;
   totalDebit: string;
@@ -56,6 +65,7 @@ export interface GlReconciliation {
   vatDeductibleGl: string;
   vatDeductibleD300: string;
   discrepancies: string[];
+  rows?: GlReconcileRow[];
 }
 
 /** The 25th of the month after the one `date` (YYYY-MM-DD) falls in. */

@@ -56,6 +56,7 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
   const qc = useQueryClient();
   const [banner, setBanner] = useState<string | null>(null);
   const [reparsing, setReparsing] = useState(false);
+  const [rateText, setRateText] = useState("");
   const [settling, setSettling] = useState(false);
   const detail = useQuery<ReceivedInvoice | null>({
     queryKey: detailKey(companyId, id),
@@ -119,6 +120,17 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
       await detail.refetch();
     } catch (err) {
       toast.error(errorText(err, t("received.detail.intraEu.failed")));
+    }
+  };
+  // A foreign invoice without the bank's rate stays out of the journal and the returns.
+  const saveRate = async () => {
+    try {
+      await api.received.setExchangeRate(companyId, inv.id, rateText.trim().replace(",", "."));
+      setRateText("");
+      await invalidate();
+      toast.success(t("received.detail.doc.rateSaved"));
+    } catch (err) {
+      toast.error(errorText(err, t("received.detail.doc.rateFailed")));
     }
   };
   const setAdvance = async (isAdvance: boolean) => {
@@ -404,10 +416,27 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             <dd>{formatDateList(inv.issueDate)}</dd>
             <dt>{t("received.detail.doc.currency")}</dt>
             <dd>{inv.currency}</dd>
-            {inv.exchangeRate != null ? (
+            {inv.exchangeRate != null || inv.currency.toUpperCase() !== "RON" ? (
               <>
                 <dt>{t("received.detail.doc.rate")}</dt>
-                <dd>{formatRate(inv.exchangeRate, 4)}</dd>
+                <dd data-testid="received-rate">
+                  {inv.exchangeRate != null ? formatRate(inv.exchangeRate, 4) : t("received.detail.doc.rateMissing")}
+                  {inv.currency.toUpperCase() !== "RON" && can("set_received_exchange_rate") ? (
+                    <span className="inline-form">
+                      <input
+                        className="input"
+                        inputMode="decimal"
+                        aria-label={t("received.detail.doc.rateInput")}
+                        placeholder="4,9775"
+                        value={rateText}
+                        onChange={(e) => setRateText(e.target.value)}
+                      />
+                      <button className="btn" disabled={rateText.trim() === ""} onClick={() => void saveRate()}>
+                        {t("received.detail.doc.rateSave")}
+                      </button>
+                    </span>
+                  ) : null}
+                </dd>
               </>
             ) : null}
             <dt>{t("received.detail.doc.anafIndex")}</dt>
