@@ -299,6 +299,33 @@ util::Json compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) 
   return out;
 }
 
+constexpr std::string_view kEarlierFiling =
+    "Există deja o depunere D300 pentru perioada {} (exportată la {}). Fișierul nou se "
+    "înregistrează ca o nouă depunere a aceleiași perioade: dacă înlocuiește declarația depusă, "
+    "depuneți-l la ANAF ca declarație rectificativă.";
+constexpr std::string_view kEarlierFilingHint =
+    "Verificați lista depunerilor înainte de a trimite fișierul; o a doua depunere identică nu "
+    "schimbă obligația.";
+
+// A filing of the same months made earlier: the new file is a second filing of them.
+std::optional<decl::ValidationIssue> earlier_d300_filing(const AppState& state,
+                                                         const std::string& company_id,
+                                                         const std::vector<std::string>& months) {
+  for (const auto& f : db::decl::list_declaration_filings(state.pool(), company_id)) {
+    if (f.kind != "D300" || f.period != months.front()) continue;
+    const auto day = std::chrono::floor<std::chrono::days>(
+        std::chrono::sys_seconds(std::chrono::seconds(f.filed_at)));
+    const std::chrono::year_month_day ymd{day};
+    return decl::ValidationIssue{
+        "warning", "D300_DEPUNERE_EXISTENTA",
+        fmt::format(kEarlierFiling, f.period,
+                    fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ymd.day()),
+                                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()))),
+        std::string(kEarlierFilingHint)};
+  }
+  return std::nullopt;
+}
+
 std::string preview_d300_xml(const AppState& state, const PreviewD300Args& a) {
   const std::string date = period_date(a.period_from);
   decl::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
