@@ -1,16 +1,16 @@
 # Every header of the program compiles on its own, so a header that stops including what it
 # uses fails the build instead of passing through whatever its includers happened to include
-# first. A header that its own source file includes first is checked by that file's compile
-# (the program is built file by file); the others get a file of one include each here.
-# Both have the program's precompiled headers (the JSON and format libraries and four
-# standard ones), which every file of the program has too.
+# first. Each gets a file of one include here; in a build file by file, a header that its own
+# source includes first is already checked by that source's compile and is left out. The check
+# has the program's precompiled headers (the JSON and format libraries and four standard
+# ones), which every file of the program has too.
 file(GLOB_RECURSE TOVANEL_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.hpp)
 set(TOVANEL_HEADER_CHECK_DIR ${CMAKE_BINARY_DIR}/header_check)
 set(TOVANEL_HEADER_CHECK_SOURCES)
 foreach(header ${TOVANEL_HEADERS})
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${header})
   string(REGEX REPLACE "\\.hpp$" ".cpp" own_source ${header})
-  if(EXISTS ${own_source})
+  if(NOT TOVANEL_UNITY_BUILD AND EXISTS ${own_source})
     file(STRINGS ${own_source} first_include REGEX "^#include " LIMIT_COUNT 1)
     if(first_include STREQUAL "#include \"${relative}\"")
       continue()

@@ -50,9 +50,9 @@ double fetch_bnr_rate(const BnrRateArgs& args) {
 namespace {
 
 // The command keeps each rate it reads, so documents of that day find it without a download.
+// It always asks the bank itself: what it answers is the bank's rate of that day, never a
+// kept rate of an earlier one.
 double fetch_and_keep_bnr_rate(const AppState& state, const BnrRateArgs& args) {
-  if (const auto kept = db::stored_bnr_rate(state.pool(), args.currency, args.date))
-    return kept->to_double();
   const double rate = fetch_bnr_rate(args);
   if (const auto exact = util::Decimal::from_double(rate))
     db::store_bnr_rate(state.pool(), args.currency, args.date, *exact);

@@ -64,7 +64,8 @@ TEST(TemplateLines, FieldsAndTheirDefaults) {
 }
 
 TEST(TemplateLines, VatRateReading) {
-  // Element -> the stored rate, or "" when the line is dropped.
+  // Element -> the stored rate, "" when the line is dropped, "!" when the rate is no rate of
+  // the issue date (the template waits for the user).
   struct Case {
     const char* element;
     const char* rate;
@@ -72,7 +73,7 @@ TEST(TemplateLines, VatRateReading) {
   const Case cases[] = {
       {R"({"vatRate": 21})", "21"},
       {R"({"vatRate": "21.00"})", "21.00"},
-      {R"({"vatRate": "11.4"})", "11.4"},  // passes as 11, computed as written
+      {R"({"vatRate": "11.4"})", "!"},  // rounds to a known rate, but is none itself
       {R"({"vatRate": 0})", "0"},
       {R"({"vatRate": 21, "vatCategory": "AE"})", "0"},
       {R"({"vatRate": 21.0})", ""},  // a fraction counts as missing
@@ -90,6 +91,8 @@ TEST(TemplateLines, VatRateReading) {
     auto r = read(std::string("[") + c.element + "]");
     if (*c.rate == '\0') {
       EXPECT_TRUE(std::holds_alternative<NoValidLines>(r)) << c.element;
+    } else if (*c.rate == '!') {
+      EXPECT_TRUE(std::holds_alternative<RateBlocked>(r)) << c.element;
     } else {
       auto* lines = std::get_if<TemplateLines>(&r);
       ASSERT_NE(lines, nullptr) << c.element;

@@ -163,7 +163,8 @@ TEST_F(BankImport, WrongFormatIsRefusedAndTheRightOneThenWorks) {
             "Date invalide: Fișierul nu conține nicio tranzacție care să poată fi citită ca MT940 "
             "— verificați formatul ales. Nu a fost importat nimic.");
   const Json as_camt = fails("import_bank_statement", import_args(file, "camt053"));
-  EXPECT_NE(as_camt["message"].get<std::string>().find("XML parse error: "), std::string::npos);
+  EXPECT_NE(as_camt["message"].get<std::string>().find("Eroare de citire XML: "),
+            std::string::npos);
   EXPECT_EQ(statements(), 0);
 
   const Json done = import(file, "CSV");
@@ -584,7 +585,7 @@ TEST_F(BankImport, WarningsAreCappedWithACount) {
   EXPECT_EQ(imported["importedTxns"], 1);
   const Json& warnings = imported["warnings"];
   ASSERT_EQ(warnings.size(), 201u);
-  EXPECT_EQ(warnings[0], "Could not parse :61: tag: X");
+  EXPECT_EQ(warnings[0], "Eticheta :61: nu poate fi citită: X");
   EXPECT_EQ(warnings[200], "… și încă 299800 avertismente, neafișate.");
   EXPECT_EQ(imported["statements"][0]["warnings"], warnings);
 }

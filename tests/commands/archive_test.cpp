@@ -141,8 +141,8 @@ TEST_F(ArchiveTest, PersonalDataExportHoldsChangesStillInTheLog) {
   const Json r = call("export_all_my_data", {{"destPath", dest.string()}});
   EXPECT_EQ(r["path"], dest.string());
   EXPECT_EQ(r["bytes"].get<std::uint64_t>(), fs::file_size(dest));
-  // The database copy is compressed after the folders it ran beside.
-  EXPECT_EQ(zip_names(dest), "receipts/CH-1.pdf data.db README.txt");
+  // The database copy is the first entry, the folders after it.
+  EXPECT_EQ(zip_names(dest), "data.db receipts/CH-1.pdf README.txt");
   const fs::path out = db.dir.path() / "unzipped";
   ASSERT_EQ(
       std::system(("unzip -q '" + dest.string() + "' data.db -d '" + out.string() + "'").c_str()),

@@ -2,6 +2,7 @@
 // concurrent creators, numbers never reused after a delete, and the printed form read back
 // with poppler's tools.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -161,7 +162,10 @@ TEST_F(Receipts, PrintedFormIsAnA5LandscapePageWithTheAmountInWords) {
         "Casier / Platitor:", "Primitor / Semnatura:"}) {
     EXPECT_TRUE(contains(text, expect)) << expect << "\n" << text;
   }
-  EXPECT_TRUE(contains(text, "lei și 89 bani")) << text;
+  // The amount in words wraps inside the page: read it with its line breaks as blanks.
+  std::string flat = text;
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  EXPECT_TRUE(contains(flat, "lei și 89 bani")) << text;
 
   // Neither a payer name nor a readable contact prints a dash; no notes, no invoice line.
   const Json plain = made({{"payerName", nullptr}, {"contactId", kCustomerA}, {"amount", "0.5"}});

@@ -559,8 +559,18 @@ const std::map<std::pair<std::string, std::string>, SchemaObject>& own_schema(
 void check_schema(db::Pool& pool, const fs::path& scratch_dir) {
   const auto& own = own_schema(scratch_dir);
   const auto restored = schema_of(pool);
-  for (const auto& [key, object] : restored) {
-    const auto it = own.find(key);
+  // A foreign table is named before the indexes and triggers that come with it.
+  std::vector<const std::pair<const std::pair<std::string, std::string>, SchemaObject>*> order;
+  for (const auto& entry : restored) order.push_back(&entry);
+  const auto rank = [](const std::string& type) {
+    return type == "table" ? 0 : type == "view" ? 1 : 2;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](const auto* a, const auto* b) {
+    return rank(a->first.first) < rank(b->first.first);
+  });
+  for (const auto* entry : order) {
+    const auto& object = entry->second;
+    const auto it = own.find(entry->first);
     if (it == own.end()) {
       throw AppError::other(
           fmt::format(fmt::runtime(kForeignObject), object_word(object.type), object.name));
