@@ -43,6 +43,17 @@ struct NearestRates {
 };
 NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month);
 
+// A full-time contract ("N") paid below the minimum gross wage of a month: that wage and the
+// month whose row gave it (the nearest row for a month past the table). Nothing for a
+// part-time contract, whose minimum is owed as a contribution base instead.
+struct MinWageShortfall {
+  util::Decimal min_wage;
+  std::string month;
+};
+std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract,
+                                                   const util::Decimal& gross, std::int32_t year,
+                                                   std::uint32_t month);
+
 // "YYYY-MM" of year and month.
 std::string month_key(std::int32_t year, std::uint32_t month);
 
