@@ -92,6 +92,9 @@ void anaf_logout(const AppState& state, App& app, const AnafAuthCompanyArgs& arg
     anaf::revoke_tokens(anaf::load_oauth_config(state.pool(), app.credentials()), *bundle);
   }
   anaf::delete_company_token(app.credentials(), args.company_id);
+  // Without its tokens the company is no longer connected: its page says so too.
+  db::deactivate_certificates(state.pool(), args.company_id);
+  db::disable_company_spv(state.pool(), args.company_id);
 }
 
 std::vector<CertificateView> anaf_get_certificates(const AppState& state,
