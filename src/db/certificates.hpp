@@ -1,7 +1,7 @@
 #pragma once
 // The certificates table: metadata of a company's authority credentials (the tokens
-// themselves live in the credential store). Nothing inserts rows; revocation marks them
-// inactive. SQL failures are Database errors.
+// themselves live in the credential store). A completed authorisation records its row;
+// revocation marks the rows inactive. SQL failures are Database errors.
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +30,18 @@ struct Certificate {
 // The company's rows, newest first.
 std::vector<Certificate> list_certificates(Pool& pool, std::string_view company_id);
 
+// Records an authorisation whose tokens the credential store keeps under keychain_ref: a new
+// active row, or, when that entry was recorded before (a renewal rewrites it), that row with
+// the new times, active again and stamped as refreshed. The company's other rows go inactive.
+void record_certificate(Pool& pool, std::string_view company_id, std::string_view keychain_ref,
+                        std::int64_t issued_at, std::int64_t expires_at,
+                        std::int64_t refreshable_until);
+
 // Marks every row of the company inactive.
 void deactivate_certificates(Pool& pool, std::string_view company_id);
+
+// Turns the company's SPV access flag on.
+void enable_company_spv(Pool& pool, std::string_view company_id);
 
 // Turns the company's SPV access flag off.
 void disable_company_spv(Pool& pool, std::string_view company_id);

@@ -42,4 +42,22 @@ PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month) {
   throw AppError::validation(fmt::format(fmt::runtime(kMonthNotTabulated), month_key(year, month)));
 }
 
+NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month) {
+  if (auto row = payroll_rates(year, month)) return {*row, month_key(year, month)};
+  const std::string key = month_key(year, month);
+  if (key < kRatesTable.front().first_month) {
+    return {kRatesTable.front(), std::string(kRatesTable.front().first_month)};
+  }
+  return {kRatesTable.back(), std::string(kRatesTable.back().last_month)};
+}
+
+std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract,
+                                                   const Decimal& gross, std::int32_t year,
+                                                   std::uint32_t month) {
+  if (tip_contract != "N") return std::nullopt;
+  NearestRates row = nearest_payroll_rates(year, month);
+  if (gross >= row.rates.min_wage) return std::nullopt;
+  return MinWageShortfall{row.rates.min_wage, std::move(row.month_used)};
+}
+
 }  // namespace tovanel::payroll

@@ -35,6 +35,25 @@ std::optional<PayrollRates> payroll_rates(std::int32_t year, std::uint32_t month
 // The row of a month, or Validation naming the month as YYYY-MM when the table lacks it.
 PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month);
 
+// The row nearest to a month the table lacks (the first row before the table, the last
+// after it) and the month whose values it gives, as YYYY-MM.
+struct NearestRates {
+  PayrollRates rates;
+  std::string month_used;
+};
+NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month);
+
+// A full-time contract ("N") paid below the minimum gross wage of a month: that wage and the
+// month whose row gave it (the nearest row for a month past the table). Nothing for a
+// part-time contract, whose minimum is owed as a contribution base instead.
+struct MinWageShortfall {
+  util::Decimal min_wage;
+  std::string month;
+};
+std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract,
+                                                   const util::Decimal& gross, std::int32_t year,
+                                                   std::uint32_t month);
+
 // "YYYY-MM" of year and month.
 std::string month_key(std::int32_t year, std::uint32_t month);
 

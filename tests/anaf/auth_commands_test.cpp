@@ -76,10 +76,16 @@ TEST_F(AuthCommands, ClientSecretIsStoredButNeverAnswered) {
 }
 
 TEST_F(AuthCommands, AuthoriseStoresTokensAndTellsTheWindow) {
-  // The built-in client id is refused before any browser opens.
+  db.pool->acquire()->exec("UPDATE companies SET spv_enabled = 0 WHERE id = 'c1'");
+  const auto spv_enabled = [this] { return db::fetch_company(*db.pool, "c1").spv_enabled; };
+  // The built-in client id is refused before any browser opens, and nothing is recorded.
   EXPECT_EQ(refusal("anaf_authorize", company()).rfind("Validation: ", 0), 0u);
   EXPECT_TRUE(opener().opened_urls().empty());
   EXPECT_TRUE(events().events().empty());
+  EXPECT_EQ(call("anaf_get_certificates", company()), util::Json::array());
+  EXPECT_FALSE(spv_enabled());
+  EXPECT_EQ(refusal("anaf_authorize", {{"companyId", "nobody"}}),
+            "NotFound: Înregistrare inexistentă");
 
   db::upsert_setting(*db.pool, "anaf_oauth_client_id", "my-client");
   const int port = unused_port();
@@ -104,12 +110,35 @@ TEST_F(AuthCommands, AuthoriseStoresTokensAndTellsTheWindow) {
   ASSERT_EQ(events().events().size(), 1u);
   EXPECT_EQ(events().events()[0].name, "oauth_completed");
   EXPECT_EQ(events().events()[0].payload_json, R"({"companyId":"c1","success":true})");
+  // The company page's record of it: one active row with the token's times, and SPV on.
+  EXPECT_TRUE(spv_enabled());
+  const std::int64_t issued = clock->now_unix();
+  util::Json certs = call("anaf_get_certificates", company());
+  ASSERT_EQ(certs.size(), 1u) << certs;
+  EXPECT_EQ(certs[0]["keychainRef"], std::string(kTokenService) + "/c1");
+  EXPECT_EQ(certs[0]["issuedAt"], issued);
+  EXPECT_EQ(certs[0]["expiresAt"], load_company_token(store(), "c1")->expires_at);
+  EXPECT_EQ(certs[0]["refreshableUntil"], issued + 365 * 24 * 3600);
+  EXPECT_EQ(certs[0]["isActive"], true);
+  EXPECT_EQ(certs[0]["lastRefreshedAt"], nullptr);
 
-  // A renewed authorisation sends no event.
+  // A renewed authorisation sends no event and renews the same row.
   EXPECT_EQ(call("anaf_refresh_certificate", company()), true);
   browser.get();
   EXPECT_EQ(events().events().size(), 1u);
   EXPECT_EQ(fake.grants("authorization_code"), 2);
+  certs = call("anaf_get_certificates", company());
+  ASSERT_EQ(certs.size(), 1u) << certs;
+  EXPECT_EQ(certs[0]["lastRefreshedAt"], issued);
+
+  // Revoked, the row stays listed as inactive; a new connection makes it active again.
+  call("anaf_revoke_certificate", company());
+  EXPECT_EQ(call("anaf_get_certificates", company())[0]["isActive"], false);
+  EXPECT_FALSE(spv_enabled());
+  EXPECT_EQ(call("anaf_authorize", company()), true);
+  browser.get();
+  EXPECT_EQ(call("anaf_get_certificates", company())[0]["isActive"], true);
+  EXPECT_TRUE(spv_enabled());
 }
 
 TEST_F(AuthCommands, AuthenticatedOnlyWhileTheTokenHasAMinuteLeft) {

@@ -62,16 +62,38 @@ test("settings: OAuth client saved, company authorised against the fake, then di
     const detail = page.getByTestId("company-detail");
     const certs = detail.getByTestId("company-certificates");
     await certs.getByText("Certificate SPV / ANAF OAuth").waitFor();
-    await certs.getByText("Niciun certificat activ.").waitFor();
+    // The connection made in the settings is the company's active authorisation.
+    const rows = certs.locator("tbody tr");
+    await rows.locator(".chip", { hasText: /^Activ$/ }).waitFor();
+    await detail.getByText("SPV activ", { exact: true }).waitFor();
     await certs.getByRole("button", { name: "Reautorizare SPV" }).click();
     await page.getByText("Certificat reautorizat.").waitFor({ timeout: 30000 });
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
     assert.deepEqual(fake.grants.filter((g) => g !== "refresh_token"), ["authorization_code", "authorization_code"]);
+    // A renewal renews that record rather than adding one.
+    assert.equal(await rows.count(), 1);
 
+    // Revoked, the record stays listed as inactive and the company is no longer connected.
+    await rows.getByRole("button", { name: "Revocă" }).click();
+    await rows.locator(".chip", { hasText: /^Inactiv$/ }).waitFor();
+    await detail.getByText("SPV inactiv", { exact: true }).waitFor();
+    await page.getByTestId("spv-pill").getByText("Neautentificat").waitFor();
+    assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), false);
+
+    // Connected again from the settings, then disconnected: no record stays active.
     await openProfileItem(page, "Setări");
-    await card.locator(".card-head").getByText("Conectat", { exact: true }).waitFor();
+    await card.locator(".card-head").getByText("Neconectat", { exact: true }).waitFor();
+    await card.getByRole("button", { name: "Conectează", exact: true }).click();
+    await card.locator(".card-head").getByText("Conectat", { exact: true }).waitFor({ timeout: 30000 });
+    assert.equal((await invoke(page, "get_company", { id: companyId })).spvEnabled, true);
     await card.getByRole("button", { name: "Deconectează" }).click();
     await card.locator(".card-head").getByText("Neconectat", { exact: true }).waitFor();
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), false);
+    const records = await invoke(page, "anaf_get_certificates", { companyId });
+    assert.deepEqual(
+      records.map((r) => r.isActive),
+      [false],
+    );
+    assert.equal((await invoke(page, "get_company", { id: companyId })).spvEnabled, false);
   });
 });

@@ -195,6 +195,8 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
         await page.getByRole("button", { name: "Angajat nou" }).click();
         await dialog.getByLabel("Nume complet *").fill(`Angajat ${n}`);
         await dialog.getByLabel("CNP").fill("2850203400122");
+        // Part-time: a full-time salary this low would keep the form open on its warning.
+        await dialog.getByLabel("Tip contract").selectOption("P4");
       },
       field: () => dialog.getByLabel("Salariu brut *"),
       save: () => dialog.getByRole("button", { name: "Salvează" }).click(),

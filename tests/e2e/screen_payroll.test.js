@@ -135,6 +135,21 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     assert.equal(stored.contractEndDate, null);
     assert.equal(stored.persoaneIntretinere, 1);
 
+    // A full-time salary below the minimum wage is saved, and the form stays open to say so.
+    const ana = table.locator("tr", { hasText: "Pop Ana" });
+    await ana.getByRole("button", { name: "Editează" }).click();
+    dialog = page.getByRole("dialog", { name: "Editează: Pop Ana" });
+    await dialog.getByLabel("Salariu brut *").fill("4.000,00");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog
+      .getByText(/^Angajatul a fost salvat, dar salariul brut este sub salariul minim brut pe țară pentru normă întreagă: 4\.325,00 lei în [a-z]+ \d{4}\.$/)
+      .waitFor();
+    await ana.getByText("4.000,00").waitFor();
+    await dialog.getByLabel("Salariu brut *").fill("4.325,00");
+    await dialog.getByRole("button", { name: "Salvează" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await ana.getByText("4.325,00").waitFor();
+
     // A retired part-timer owes no minimum base; the chip says why.
     await marin.getByRole("button", { name: "Editează" }).click();
     dialog = page.getByRole("dialog", { name: "Editează: Marin Maria" });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/support/partners_backend.hpp"
+#include "payroll/rates.hpp"
 
 namespace tovanel {
 namespace {
@@ -106,6 +107,62 @@ TEST_F(PayrollRecords, EmployeeChecksWhatTheDeclarationNeeds) {
   EXPECT_EQ(fails("update_employee", other), not_found());
   EXPECT_EQ(fails("delete_employee", {{"id", e["id"]}, {"companyId", kCompanyB}}), not_found());
   EXPECT_EQ(ok("delete_employee", id), nullptr);
+}
+
+TEST(MinWageShortfall, FullTimeBelowTheWageOfItsMonth) {
+  struct Row {
+    const char* contract;
+    const char* gross;
+    int year;
+    unsigned month;
+    const char* min_wage;  // nullptr: no shortfall
+    const char* month_used;
+  };
+  const Row rows[] = {
+      {"N", "4050", 2026, 6, nullptr, ""},
+      {"N", "4050", 2026, 7, "4325", "2026-07"},
+      {"N", "4324.99", 2026, 12, "4325", "2026-12"},
+      {"N", "4325", 2026, 12, nullptr, ""},
+      {"P4", "2000", 2026, 7, nullptr, ""},
+      {"N", "3000", 2027, 3, "4325", "2026-12"},  // past the table: its last row
+      {"N", "3000", 2020, 1, "4050", "2025-01"},  // before it: its first row
+  };
+  for (const Row& r : rows) {
+    const auto got =
+        payroll::min_wage_shortfall(r.contract, *util::Decimal::parse(r.gross), r.year, r.month);
+    SCOPED_TRACE(::testing::Message()
+                 << r.contract << " " << r.gross << " " << r.year << "-" << r.month);
+    ASSERT_EQ(got.has_value(), r.min_wage != nullptr);
+    if (!got) continue;
+    EXPECT_EQ(got->min_wage.to_string(), r.min_wage);
+    EXPECT_EQ(got->month, r.month_used);
+  }
+}
+
+TEST_F(PayrollRecords, SaveWarnsOfAFullTimeSalaryBelowTheMinimumWage) {
+  // Whatever month the clock says, 100 lei is below every minimum wage of the table.
+  const Json low = employee({{"grossSalary", "100"}});
+  ASSERT_TRUE(low["belowMinWage"].is_object()) << low;
+  EXPECT_GT(*util::Decimal::parse(low["belowMinWage"]["minWage"].get<std::string>()),
+            util::Decimal(100));
+  EXPECT_EQ(low["belowMinWage"]["month"].get<std::string>().size(), 7u);
+  EXPECT_EQ(ok("list_employees", {{"companyId", kCompanyA}})[0]["grossSalary"], "100");
+
+  // A hiring month after the current one is measured against its own row.
+  Json args = {{"id", low["id"]}, {"companyId", kCompanyA}};
+  args["input"] = {{"employmentDate", "2099-01-01"}};
+  EXPECT_TRUE(ok("update_employee", args)["belowMinWage"].is_object());
+  const struct {
+    Json input;
+  } quiet[] = {
+      {{{"tipContract", "P4"}, {"oreNorma", 8}}},
+      {{{"tipContract", "N"}, {"grossSalary", "99999"}}},
+      {{{"grossSalary", "100"}, {"active", false}}},
+  };
+  for (const auto& q : quiet) {
+    args["input"] = q.input;
+    EXPECT_EQ(ok("update_employee", args)["belowMinWage"], nullptr) << q.input;
+  }
 }
 
 TEST_F(PayrollRecords, ConfigurationTakesAccountCodesAndPlainAmounts) {

@@ -40,13 +40,23 @@ TOVANEL_JSON_RECORD(CertificateView, id, company_id, keychain_ref, issued_at, ex
                     refreshable_until, is_active, last_refreshed_at, last_used_at, created_at,
                     updated_at)
 
-// The browser flow and the store; the flow's failure is a Validation error.
+// The authority keeps a refresh token usable for a year after the authorisation.
+constexpr std::int64_t kRefreshTokenLifetimeSeconds = 365LL * 24 * 60 * 60;
+
+// The browser flow, the store, and the company's record of it: the authorisation row the
+// company page lists and its SPV flag. The flow's failure is a Validation error.
 void authorise(const AppState& state, App& app, const std::string& company_id) {
+  db::fetch_company(state.pool(), company_id);
   const anaf::OAuthConfig config = anaf::load_oauth_config(state.pool(), app.credentials());
   auto bundle = anaf::run_oauth_authorization(config, app.opener());
   if (!bundle) throw AppError::validation(bundle.error());
   if (auto saved = anaf::save_company_token(app.credentials(), company_id, *bundle); !saved)
     throw AppError::other(saved.error());
+  const std::int64_t now = anaf::anaf_clock()->now_unix();
+  const std::string keychain_ref = std::string(anaf::kTokenService) + "/" + company_id;
+  db::record_certificate(state.pool(), company_id, keychain_ref, now, bundle->expires_at,
+                         now + kRefreshTokenLifetimeSeconds);
+  db::enable_company_spv(state.pool(), company_id);
 }
 
 bool anaf_authorize(const AppState& state, App& app, const AnafAuthCompanyArgs& args) {
@@ -82,6 +92,9 @@ void anaf_logout(const AppState& state, App& app, const AnafAuthCompanyArgs& arg
     anaf::revoke_tokens(anaf::load_oauth_config(state.pool(), app.credentials()), *bundle);
   }
   anaf::delete_company_token(app.credentials(), args.company_id);
+  // Without its tokens the company is no longer connected: its page says so too.
+  db::deactivate_certificates(state.pool(), args.company_id);
+  db::disable_company_spv(state.pool(), args.company_id);
 }
 
 std::vector<CertificateView> anaf_get_certificates(const AppState& state,

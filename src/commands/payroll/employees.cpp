@@ -9,6 +9,7 @@
 #include "commands/payroll/payroll.hpp"
 #include "error/app_error.hpp"
 #include "payroll/amount_input.hpp"
+#include "payroll/rates.hpp"
 #include "util/cnp.hpp"
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
@@ -160,12 +161,37 @@ void check_window_and_dependants(const db::Employee& e) {
   }
 }
 
+// The saved employee, and under "belowMinWage" the minimum wage of the month the salary is
+// paid from (the hiring month when later than the current one) when a full-time contract of
+// an active employee earns less; the save stands, the form only warns.
+util::Json saved_employee_answer(const AppState& state, const db::Employee& e) {
+  db::Employee saved = db::get_employee(state.pool(), e.id, e.company_id);
+  util::Json answer = saved;
+  answer["belowMinWage"] = nullptr;
+  const auto gross = util::Decimal::parse(saved.gross_salary);
+  if (!saved.active || !gross) return answer;
+  std::string month = util::today_local_iso().substr(0, 7);
+  if (saved.employment_date && saved.employment_date->substr(0, 7) > month) {
+    month = saved.employment_date->substr(0, 7);
+  }
+  const auto ymd = util::parse_iso_date(month + "-01");
+  if (!ymd) return answer;
+  const auto shortfall =
+      payroll::min_wage_shortfall(saved.tip_contract, *gross, static_cast<int>(ymd->year()),
+                                  static_cast<unsigned>(ymd->month()));
+  if (shortfall) {
+    answer["belowMinWage"] = {{"minWage", shortfall->min_wage.to_string()},
+                              {"month", shortfall->month}};
+  }
+  return answer;
+}
+
 std::vector<db::Employee> list_employees(const AppState& state,
                                          const PayrollEmployeesCompanyArgs& args) {
   return db::list_payroll_employees(state.pool(), args.company_id);
 }
 
-db::Employee create_employee(const AppState& state, const CreateEmployeeArgs& args) {
+util::Json create_employee(const AppState& state, const CreateEmployeeArgs& args) {
   const auto& in = args.input;
   if (util::trim(in.full_name).empty())
     throw AppError::validation(std::string(kPayrollEmployeesNameRequired));
@@ -197,10 +223,10 @@ db::Employee create_employee(const AppState& state, const CreateEmployeeArgs& ar
   check_norm(e.ore_norma);
   check_window_and_dependants(e);
   db::insert_employee(state.pool(), e);
-  return db::get_employee(state.pool(), e.id, e.company_id);
+  return saved_employee_answer(state, e);
 }
 
-db::Employee update_employee(const AppState& state, const UpdateEmployeeArgs& args) {
+util::Json update_employee(const AppState& state, const UpdateEmployeeArgs& args) {
   db::Employee e = db::get_employee(state.pool(), args.id, args.company_id);
   const auto& in = args.input;
   if (in.gross_salary)
@@ -234,7 +260,7 @@ db::Employee update_employee(const AppState& state, const UpdateEmployeeArgs& ar
   if (in.ore_norma) check_norm(e.ore_norma);
   check_window_and_dependants(e);
   db::update_employee(state.pool(), e);
-  return db::get_employee(state.pool(), args.id, args.company_id);
+  return saved_employee_answer(state, e);
 }
 
 void delete_employee(const AppState& state, const PayrollEmployeesIdCompanyArgs& args) {

@@ -629,6 +629,8 @@ function CertificatesCard({ companyId }: { companyId: string }) {
   const after = async () => {
     await qc.invalidateQueries({ queryKey: ["certificates", companyId] });
     await qc.invalidateQueries({ queryKey: keys.companies });
+    // The top bar and the settings card show the connection these change.
+    await qc.invalidateQueries({ queryKey: keys.anafAuth(companyId) });
   };
   const refresh = async () => {
     setBusy(true);

@@ -350,6 +350,9 @@ function dependantsText(t: (key: string, opts?: Record<string, unknown>) => stri
   return n >= 4 ? t("payroll.deduction.fourOrMore") : t("payroll.deduction.dependants", { count: n });
 }
 
+/** A save's answer: the row, and the minimum wage a full-time salary falls short of. */
+type SavedEmployee = Employee & { belowMinWage?: { minWage: string; month: string } | null };
+
 function EmployeeDialog({
   companyId,
   company,
@@ -368,6 +371,9 @@ function EmployeeDialog({
   const [v, setV] = useState<EmployeeValues>(() => (employee ? employeeValues(employee) : EMPTY_EMPLOYEE));
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
+  // The row as last saved: after a save that only warns, the form stays open on it.
+  const [stored, setStored] = useState<Employee | null>(employee);
+  const [warning, setWarning] = useState("");
   const set = (patch: Partial<EmployeeValues>) => setV((old) => ({ ...old, ...patch }));
   const save = async () => {
     if (v.fullName.trim() === "") {
@@ -376,11 +382,26 @@ function EmployeeDialog({
     }
     setBusy(true);
     try {
-      const input = employeeInput(v, employee ?? undefined);
-      if (employee) await api.payroll.update(employee.id, companyId, input);
-      else await api.payroll.create({ ...input, companyId });
+      const input = employeeInput(v, stored ?? undefined);
+      const saved = (
+        stored
+          ? await api.payroll.update(stored.id, companyId, input)
+          : await api.payroll.create({ ...input, companyId })
+      ) as SavedEmployee;
       await qc.invalidateQueries({ queryKey: ["payroll", "employees", companyId] });
-      onClose();
+      if (!saved.belowMinWage) {
+        onClose();
+        return;
+      }
+      const [y, m] = saved.belowMinWage.month.split("-");
+      setStored(saved);
+      setError("");
+      setWarning(
+        t("payroll.dialog.belowMinWage", {
+          minWage: formatAmount(saved.belowMinWage.minWage),
+          month: `${t(`payroll.months.${Number(m)}`)} ${y}`,
+        }),
+      );
     } catch (err) {
       setError(errorText(err, t("payroll.saveFailed")));
     } finally {
@@ -498,10 +519,15 @@ function EmployeeDialog({
           <small className="muted">{t("payroll.dialog.beneficiarHint")}</small>
         </div>
       </div>
+      {warning && (
+        <div className="banner warn" role="status">
+          {warning}
+        </div>
+      )}
       <FormFoot
         error={error}
         saving={busy}
-        closeLabel={t("payroll.cancel")}
+        closeLabel={warning ? t("payroll.dialog.done") : t("payroll.cancel")}
         onClose={onClose}
         saveLabel={t("payroll.save")}
         onSave={save}
