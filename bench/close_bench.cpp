@@ -204,10 +204,13 @@ void BM_Close(benchmark::State& state) {
         b.pool->acquire()->exec("UPDATE gl_source_changes SET changes = changes + 1");
       const auto start = std::chrono::steady_clock::now();
       auto answer = b.invoker->invoke(steps[s].first, steps[s].second);
-      step_ms[s] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              start)
-                        .count();
-      if (!answer.ok) {
+      step_ms[s] +=
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      // An export its checks refused would time nothing of the file.
+      const bool refused = answer.ok && s + 1 == std::size(steps) &&
+                           !Json::parse(answer.json).value("written", false);
+      if (!answer.ok || refused) {
         sampling = false;
         sampler.join();
         state.SkipWithError(answer.json.c_str());
