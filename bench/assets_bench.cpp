@@ -31,12 +31,20 @@ constexpr int kHistoryMonths = 60;
 constexpr int kInvoices = 2'000;
 
 std::shared_ptr<Pool> fresh_pool(const std::string& name) {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("tovanel-assets-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  auto file = dir / name;
+  // The run's working folder, removed with everything in it when the program ends.
+  struct ScratchDir {
+    fs::path path;
+    ScratchDir()
+        : path(fs::temp_directory_path() / ("tovanel-assets-bench-" + std::to_string(::getpid()))) {
+      fs::create_directories(path);
+    }
+    ~ScratchDir() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const ScratchDir dir;
+  auto file = dir.path / name;
   fs::remove(file);
   auto pool = Pool::open(file);
   tovanel::db::run_migrations(*pool, tovanel::db::embedded_migrations());

@@ -36,13 +36,22 @@ constexpr int kLines = 500'000;       // of the measured company
 constexpr int kOtherLines = 100'000;  // of each of the other four
 constexpr int kInvoices = 50'000;
 
+// The run's working folder, removed with everything in it when the program ends.
+struct ScratchDir {
+  fs::path path;
+  ScratchDir()
+      : path(fs::temp_directory_path() / ("tovanel-ledger-bench-" + std::to_string(::getpid()))) {
+    fs::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 fs::path scratch_dir() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("tovanel-ledger-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const ScratchDir dir;
+  return dir.path;
 }
 
 std::shared_ptr<Pool> fresh_pool(const std::string& name) {

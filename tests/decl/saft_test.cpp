@@ -358,6 +358,34 @@ std::set<std::string> listed_tax_codes(const std::string& xml) {
 // The EUR sale, a receipt in lei and one in EUR, a payment to the supplier, and a partner
 // abroad: what the authority reads is the currency each document is in, each payment once
 // with its own partner, and a tax table of exactly the codes the file uses.
+// A quarter's notes are made once: a second file of it generates nothing while no document
+// changed, and a changed document has its note made again.
+TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
+  const auto lei_of_i2 = [&] {
+    return db.scalar(
+        "SELECT e.debit_bani FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+        "WHERE j.source_id = 'i2' AND e.account_code = '4111'");
+  };
+  preview(std::nullopt, 1);
+  EXPECT_EQ(lei_of_i2(), 49765);
+  // Written behind the generator's back: any run over March would put the note's text back.
+  db.exec("UPDATE gl_journal SET description = 'neatins' WHERE source_id = 'i2'");
+  EXPECT_NE(preview(std::nullopt, 1).find("neatins"), std::string::npos);
+  EXPECT_NE(preview(3, std::nullopt).find("neatins"), std::string::npos);
+
+  db.exec("UPDATE invoices SET exchange_rate = 5.0000 WHERE id = 'i2'");
+  const std::string xml = preview(std::nullopt, 1);
+  EXPECT_EQ(xml.find("neatins"), std::string::npos);
+  EXPECT_EQ(lei_of_i2(), 50000);
+
+  // Generating the month on its own leaves it current as well.
+  db.exec("UPDATE contacts SET city = 'Dej' WHERE id = 'k1'");
+  call("generate_gl_entries",
+       {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}});
+  db.exec("UPDATE gl_journal SET description = 'neatins' WHERE source_id = 'i2'");
+  EXPECT_NE(preview(std::nullopt, 1).find("neatins"), std::string::npos);
+}
+
 TEST_F(SaftMonth, ForeignAmountsPaymentsBothWaysAndTheTaxTableOfUsedCodes) {
   db.exec(
       "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference, "

@@ -1,5 +1,6 @@
 #include "db/gl/generator.hpp"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "db/products.hpp"
 #include "db/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
+#include "util/dates.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
@@ -32,6 +34,14 @@ constexpr std::string_view kLockedRange =
 constexpr std::string_view kBadFxRate =
     "Cursul de reevaluare „{}” al facturii {} nu poate fi citit — corectați reevaluarea și "
     "regenerați.";
+
+constexpr const char* kSourceChanges = "SELECT changes FROM gl_source_changes WHERE id = 1";
+constexpr const char* kRecordGenerated =
+    "INSERT INTO gl_generated_months (company_id, month, source_changes) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT DO UPDATE SET source_changes = excluded.source_changes";
+constexpr const char* kMonthCurrent =
+    "SELECT 1 FROM gl_generated_months g JOIN gl_source_changes c ON c.id = 1 "
+    "WHERE g.company_id = ?1 AND g.month = ?2 AND g.source_changes = c.changes";
 
 constexpr const char* kGlGeneratorCompany =
     "SELECT cash_vat, cash_vat_start, cash_vat_end FROM companies WHERE id = ?1 LIMIT 1";
@@ -907,7 +917,43 @@ void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
               {{"company_id", run.company}, {"count", std::to_string(stale.size())}});
 }
 
+// The months the range covers from their first day to their last, as YYYY-MM.
+std::vector<std::string> whole_months(std::string_view from, std::string_view to) {
+  using namespace std::chrono;
+  std::vector<std::string> out;
+  const auto a = util::parse_iso_date(from);
+  const auto b = util::parse_iso_date(to);
+  if (!a || !b) return out;
+  year_month m = a->year() / a->month();
+  if (a->day() != day{1}) m += months{1};
+  year_month end = b->year() / b->month();
+  if (year_month_day{b->year() / b->month() / last} != *b) end -= months{1};
+  for (; m <= end; m += months{1})
+    out.push_back(
+        fmt::format("{:04}-{:02}", static_cast<int>(m.year()), static_cast<unsigned>(m.month())));
+  return out;
+}
+
+// Records the whole months of the range as generated from the sources as they were when
+// the run read them: a source written since then leaves them stale.
+void record_generated_months(Connection& conn, std::string_view company_id, std::string_view from,
+                             std::string_view to, std::int64_t source_changes) {
+  const auto months = whole_months(from, to);
+  if (months.empty()) return;
+  Transaction tx(conn);
+  for (const auto& month : months)
+    conn.cached(kRecordGenerated).bind(1, company_id).bind(2, month).bind(3, source_changes).exec();
+  tx.commit();
+}
+
 }  // namespace
+
+bool gl_month_is_current(Pool& pool, std::string_view company_id, std::string_view month) {
+  auto conn = pool.acquire();
+  auto st = conn->cached(kMonthCurrent);
+  st.bind(1, company_id).bind(2, month);
+  return st.step();
+}
 
 util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
                                 std::string_view invoice_id, std::string_view invoice_kind,
@@ -984,6 +1030,11 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     }
   }
   sweep_stale_notes(run, kept);
+  std::int64_t source_changes = 0;
+  {
+    auto st = conn->prepare(kSourceChanges);
+    if (st.step()) source_changes = st.int64(0);
+  }
   tx.commit();
   queue.unlock();
 
@@ -991,6 +1042,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     post_fiscal_receipt_gl(pool, company_id, id);
     ++run.result.journals_inserted;
   }
+  record_generated_months(*conn, company_id, from, to, source_changes);
   run.result.skipped_received = run.result.skipped_received_refs.size();
   return std::move(run.result);
 }

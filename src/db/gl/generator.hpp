@@ -37,6 +37,10 @@ struct GlGenerationResult {
 GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                                        std::string_view from, std::string_view to);
 
+// Whether a run covering the whole month (YYYY-MM) has generated its notes since the last
+// write to any table the generator reads: its notes are then what a new run would make.
+bool gl_month_is_current(Pool& pool, std::string_view company_id, std::string_view month);
+
 // The latest month-end revaluation rate of an invoice in a month before `month`, or
 // `fallback` when there is none. A failing query or an unreadable stored rate is an
 // error naming the invoice.

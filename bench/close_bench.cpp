@@ -1,0 +1,246 @@
+// The month-end close of a company-year through the program's commands: regenerate
+// December, its trial balance, D300 and D394, and the audit file (D406) of the fourth
+// quarter, each timed (step_ms) and summed (close_ms). The year has N validated invoices of
+// three lines over 2,000 partners, N/10 received invoices, payments on 70 % of both, and is
+// generated once before the close (first_generation_invoices_per_s). The close's resident
+// anonymous memory above idle is sampled at its peak (anon_peak_above_idle_MB); the
+// database's mapped pages are not anonymous and are left out.
+//
+// The second argument 1 makes every month stale just before the export: it then
+// generates the whole quarter again, as a close did before it could tell a current month.
+//
+// N is the benchmark's first argument (10,000 by default; TOVANEL_CLOSE_SIZES="10000,50000,200000"
+// runs the larger years too).
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "bench_backend.hpp"
+#include "decl/duk.hpp"
+
+namespace {
+
+using tovanel::util::Json;
+
+constexpr int kPartners = 2'000;
+
+std::string day_of(int i, int count) {
+  const int month = 1 + static_cast<int>(static_cast<long long>(i) * 12 / count);
+  return fmt::format("2026-{:02}-{:02}", month, 1 + i % 28);
+}
+
+void fill_year(tovanel::db::Pool& pool, int invoices) {
+  auto conn = pool.acquire();
+  tovanel::db::Transaction tx(*conn);
+  conn->exec(
+      "INSERT INTO companies (id, cui, legal_name, address, city, county, phone, iban, "
+      "vat_payer) VALUES ('c-co', 'RO14399840', 'Inchidere SRL', 'Str. 1', 'Cluj-Napoca', "
+      "'CJ', '0264 123 456', 'RO49AAAA1B31007593840000', 1)");
+  auto contact = conn->prepare(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
+      "country) VALUES (?1, 'c-co', ?2, ?3, ?4, 'Cluj-Napoca', 'CJ', 'RO')");
+  for (int k = 0; k < kPartners; ++k) {
+    contact.reset();
+    contact.bind(1, fmt::format("k{}", k))
+        .bind(2, k % 4 == 0 ? "SUPPLIER" : "CUSTOMER")
+        .bind(3, fmt::format("RO{}", 10'000'000 + k))
+        .bind(4, fmt::format("Partener {} SRL", k))
+        .exec();
+  }
+  auto inv = conn->prepare(
+      "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+      "issue_date, due_date, currency, subtotal_amount, vat_amount, total_amount, status) "
+      "VALUES (?1, 'c-co', ?2, 'F', ?3, ?3, ?4, ?4, 'RON', '3000.00', '530.00', '3530.00', "
+      "'VALIDATED')");
+  auto line = conn->prepare(
+      "INSERT INTO invoice_line_items (id, invoice_id, position, name, description, quantity, "
+      "unit, unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+      "revenue_kind) VALUES (?1, ?2, ?3, 'Articol', 'Articol vândut', '2', 'buc', '500.00', "
+      "?4, 'S', '1000.00', ?5, ?6, 'product')");
+  auto pay = conn->prepare(
+      "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference) "
+      "VALUES (?1, ?2, 'c-co', '3530.00', ?3, 'transfer', ?2)");
+  for (int i = 0; i < invoices; ++i) {
+    const std::string id = fmt::format("i{}", i);
+    const std::string day = day_of(i, invoices);
+    inv.reset();
+    inv.bind(1, id).bind(2, fmt::format("k{}", 1 + i % (kPartners - 1))).bind(3, i + 1);
+    inv.bind(4, day).exec();
+    for (int k = 0; k < 3; ++k) {
+      line.reset();
+      line.bind(1, fmt::format("{}-{}", id, k))
+          .bind(2, id)
+          .bind(3, k + 1)
+          .bind(4, k == 2 ? "11" : "21")
+          .bind(5, k == 2 ? "110.00" : "210.00")
+          .bind(6, k == 2 ? "1110.00" : "1210.00")
+          .exec();
+    }
+    if (i % 10 < 7) {
+      pay.reset();
+      pay.bind(1, fmt::format("p{}", i)).bind(2, id).bind(3, day + "T10:00:00").exec();
+    }
+  }
+  auto rcv = conn->prepare(
+      "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+      "issuer_name, series, number, total_amount, net_amount, vat_amount, currency, "
+      "issue_date, xml_path, status) VALUES (?1, 'c-co', ?1, ?2, 'Furnizor', 'A', ?3, "
+      "'1210.00', '1000.00', '210.00', 'RON', ?4, '/x.xml', 'NEW')");
+  auto vl = conn->prepare(
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+      "vat_category, base_amount, vat_amount) VALUES (?1, ?1, '21', 'S', '1000.00', "
+      "'210.00')");
+  auto rpay = conn->prepare(
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at, method, reference) VALUES (?1, ?2, 'c-co', '1210.00', ?3, 'transfer', ?2)");
+  const int received = invoices / 10;
+  for (int r = 0; r < received; ++r) {
+    const std::string id = fmt::format("r{}", r);
+    const std::string day = day_of(r, received);
+    rcv.reset();
+    rcv.bind(1, id)
+        .bind(2, fmt::format("RO{}", 10'000'000 + (r * 4) % kPartners))
+        .bind(3, std::to_string(r))
+        .bind(4, day)
+        .exec();
+    vl.reset();
+    vl.bind(1, id).exec();
+    if (r % 10 < 7) {
+      rpay.reset();
+      rpay.bind(1, fmt::format("rp{}", r)).bind(2, id).bind(3, day + "T12:00:00").exec();
+    }
+  }
+  tx.commit();
+  conn->exec("ANALYZE");
+}
+
+struct Year {
+  std::unique_ptr<tovanel::bench::BenchBackend> backend;
+  double first_generation_s = 0;
+};
+
+Json range(const char* from, const char* to) {
+  return {{"companyId", "c-co"}, {"periodFrom", from}, {"periodTo", to}};
+}
+
+Year& year(int invoices) {
+  static std::map<int, Year> years;
+  auto [it, fresh] = years.try_emplace(invoices);
+  if (fresh) {
+    it->second.backend = std::make_unique<tovanel::bench::BenchBackend>(
+        fmt::format("close-{}", invoices),
+        [invoices](tovanel::db::Pool& pool) { fill_year(pool, invoices); });
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = it->second.backend->invoker->invoke("generate_gl_entries",
+                                                      range("2026-01-01", "2026-12-31"));
+    it->second.first_generation_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!answer.ok) throw std::runtime_error(answer.json);
+  }
+  return it->second;
+}
+
+double anon_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
+  return 0;
+}
+
+void BM_Close(benchmark::State& state) {
+  const int invoices = static_cast<int>(state.range(0));
+  const bool all_stale = state.range(1) != 0;
+  Year& y = year(invoices);
+  auto& b = *y.backend;
+  const auto no_kit = b.dir / "no-kit";
+  std::filesystem::create_directories(no_kit);
+  setenv(std::string(tovanel::decl::kDukKitVariable).c_str(), no_kit.c_str(), 1);
+  const Json saft = {{"params",
+                      {{"companyId", "c-co"},
+                       {"year", 2026},
+                       {"month", nullptr},
+                       {"quarter", 4},
+                       {"destPath", (b.dir / "d406.xml").string()}}},
+                     {"skipDukOverride", false}};
+  const std::pair<const char*, Json> steps[] = {
+      {"generate_gl_entries", range("2026-12-01", "2026-12-31")},
+      {"trial_balance", range("2026-12-01", "2026-12-31")},
+      {"compute_d300", range("2026-12-01", "2026-12-31")},
+      {"compute_d394", range("2026-12-01", "2026-12-31")},
+      {"export_saft_official", saft},
+  };
+  const char* names[] = {"regenerate_ms", "trial_balance_ms", "d300_ms", "d394_ms", "saft_ms"};
+  double step_ms[5] = {};
+
+  ::malloc_trim(0);
+  const double idle = anon_mb();
+  std::atomic<double> peak{idle};
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      const double now = anon_mb();
+      if (now > peak) peak = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  // The close as a user runs it: the quarter's first two months were generated before.
+  b.invoker->invoke("generate_gl_entries", range("2026-10-01", "2026-11-30"));
+  for (auto _ : state) {
+    for (std::size_t s = 0; s < std::size(steps); ++s) {
+      if (all_stale && s + 1 == std::size(steps))
+        b.pool->acquire()->exec("UPDATE gl_source_changes SET changes = changes + 1");
+      const auto start = std::chrono::steady_clock::now();
+      auto answer = b.invoker->invoke(steps[s].first, steps[s].second);
+      step_ms[s] +=
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      // An export its checks refused would time nothing of the file.
+      const bool refused = answer.ok && s + 1 == std::size(steps) &&
+                           !Json::parse(answer.json).value("written", false);
+      if (!answer.ok || refused) {
+        sampling = false;
+        sampler.join();
+        state.SkipWithError(answer.json.c_str());
+        return;
+      }
+    }
+    // A filed quarter is locked; the next round closes it again from the same books.
+    auto conn = b.pool->acquire();
+    conn->exec("DELETE FROM period_locks; DELETE FROM declaration_filings;");
+  }
+  sampling = false;
+  sampler.join();
+  const double rounds = static_cast<double>(state.iterations());
+  double sum = 0;
+  for (std::size_t s = 0; s < std::size(steps); ++s) {
+    state.counters[names[s]] = step_ms[s] / rounds;
+    sum += step_ms[s] / rounds;
+  }
+  state.counters["close_ms"] = sum;
+  state.counters["first_generation_invoices_per_s"] = invoices / y.first_generation_s;
+  state.counters["anon_peak_above_idle_MB"] = peak - idle;
+}
+
+void sizes(benchmark::internal::Benchmark* bench) {
+  const char* env = std::getenv("TOVANEL_CLOSE_SIZES");
+  std::stringstream list(env != nullptr ? env : "10000");
+  std::string size;
+  while (std::getline(list, size, ','))
+    for (int all_stale : {0, 1}) bench->Args({std::stoi(size), all_stale});
+}
+BENCHMARK(BM_Close)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
