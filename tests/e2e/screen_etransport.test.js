@@ -37,7 +37,8 @@ test("e-Transport: a declaration validated, sent for its UIT and listed in the r
   await withFailureShot(page, "etransport-fill", async () => {
     await page.locator("[data-nav=etransport]").click();
     await screen.getByText("Nicio declarație transmisă încă. UIT-urile obținute apar aici.").waitFor();
-    await expectValue(form.locator("input[name=codDeclarant]"), "RO12345674");
+    // The company was created as RO12345674 and keeps its code digits only.
+    await expectValue(form.locator("input[name=codDeclarant]"), "12345674");
     // The organiser is the company until the user types another name.
     await expectValue(form.locator("input[name=denumireOrgTransport]"), "Firma Test SRL");
     const remove = form.getByTestId("goods-line").getByRole("button", { name: "Șterge" });

@@ -140,8 +140,7 @@ test("layout: shortcuts, palette search, long names, sorting, unsaved changes, d
     await longOne.getByRole("button", { name: "Șterge" }).click();
     await page.getByText(/^Compania Societatea Comercială .* a fost ștearsă\.$/).waitFor();
     await list.locator("tbody tr", { hasText: "Firma Test SRL" }).getByText("Activă", { exact: true }).waitFor();
-    await expectText(page.getByTestId("company-switcher"), /Firma Test SRL/, "textContent");
-    await expectText(page.getByTestId("company-switcher"), /RO12345674/, "textContent");
+    await expectText(page.getByTestId("company-switcher"), /Firma Test SRL12345674$/, "textContent");
     assert.ok(second.id);
 
     // Users: the reset asks for the password twice; the last login shows its time.

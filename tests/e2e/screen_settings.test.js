@@ -32,7 +32,8 @@ test("settings: company, application information, autostart, activity CSV, accou
 
     // The company card: the series row and the VAT status of the active company.
     await card("company").getByText("FACT · 0000 (următorul: 0001)").waitFor();
-    await expectText(card("company"), /RO12345674 · plătitor de TVA/, "textContent");
+    // Created as RO12345674: the code is kept digits only, the prefix made it a VAT payer.
+    await expectText(card("company"), /CUI12345674 · plătitor de TVA/, "textContent");
     // The VAT return's period is chosen here and kept by the company.
     const period = card("company").getByLabel("Perioada fiscală TVA");
     assert.equal(await period.inputValue(), "monthly");

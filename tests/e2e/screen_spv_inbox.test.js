@@ -116,7 +116,7 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
     await expectText(items.nth(1), /Somatie[\s\S]*Somație de plată nr\. 12[\s\S]*Somație/);
     await expectText(items.nth(2), /RECIPISA D300[\s\S]*—[\s\S]*Recipisă/);
     await expectText(inbox.getByTestId("spv-inbox-demands"), /1\s+somație necesită atenție\./);
-    assert.ok(fake.seen.some((s) => s === "GET /SPVWS2/rest/listaMesaje?zile=7&cif=RO12345674"), fake.seen.join("\n"));
+    assert.ok(fake.seen.some((s) => s === "GET /SPVWS2/rest/listaMesaje?zile=7&cif=12345674"), fake.seen.join("\n"));
     await page.screenshot({ path: join(artifacts, "spv-inbox.png"), fullPage: true });
   });
 
