@@ -19,6 +19,8 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
     env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
     stdio: ["ignore", "pipe", stderr],
   });
+  // A loaded machine (the whole suite at once) can take a while to create a fresh database.
+  let timer;
   const [base, fragment] = await new Promise((resolve, reject) => {
     let out = "";
     proc.stdout.on("data", (chunk) => {
@@ -27,8 +29,15 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
       if (m) resolve([m[1], m[2] ?? ""]);
     });
     proc.on("exit", (code) => reject(new Error(`tovanel exited with ${code}`)));
-    setTimeout(() => reject(new Error("tovanel did not start")), 20000).unref();
-  });
+    timer = setTimeout(() => reject(new Error("tovanel did not start")), 60000);
+    timer.unref();
+  }).catch((e) => {
+    // A program that never named its address is stopped here: left running, it holds the
+    // test run open until the runner's own time limit.
+    proc.kill("SIGKILL");
+    rmSync(dir, { recursive: true, force: true });
+    throw e;
+  }).finally(() => clearTimeout(timer));
   const key = useKeyFile ? readFileSync(keyFile, "utf8") : decodeURIComponent(fragment.replace(/^#key=/, ""));
   const stop = () => {
     proc.kill("SIGTERM");

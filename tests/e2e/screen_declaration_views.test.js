@@ -127,7 +127,8 @@ test("D301 view: the reverse-charge purchase aggregated once, confirmed, exporte
   const kit = fakeDukKit(["D301"], undefined, join(work, "kit"));
   const { page, companyId, database } = await startWithCompany(
     { TOVANEL_DUK_KIT: kit },
-    { vatPayer: false, iban: "RO49AAAA1B31007593840000", bankName: "Banca Transilvania" },
+    // Without "RO" in front of its code: that prefix marks a VAT payer, which files D300 instead.
+    { cui: "12345674", vatPayer: false, iban: "RO49AAAA1B31007593840000", bankName: "Banca Transilvania" },
   );
   const zip = join(work, "3001002.zip");
   execFileSync("python3", ["-c", REVERSE_CHARGE_ZIP, zip, "3001002", join(samples, "exemple_Invoice_CreditNote/eInvoice_ex.xml")]);

@@ -16,7 +16,8 @@ test("SAF-T: the quarter of August previewed as T3, exported without a validator
     rmSync(noKit, { recursive: true, force: true });
     rmSync(out, { recursive: true, force: true });
   });
-  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: noKit });
+  // D406 carries the company's telephone; without one the export is refused.
+  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: noKit }, { phone: "0264 123 456" });
   const year = new Date().getFullYear();
   const client = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
@@ -65,6 +66,7 @@ test("SAF-T: the quarter of August previewed as T3, exported without a validator
     assert.match(xml, /<HeaderComment>T<\/HeaderComment>/);
     assert.match(xml, new RegExp(`<SelectionEndDate>${year}-09-30</SelectionEndDate>`));
     assert.match(xml, /<InvoiceNo>FACT-0001<\/InvoiceNo>/);
+    assert.match(xml, /<Telephone>0264 123 456<\/Telephone>/);
     await page.screenshot({ path: join(artifacts, "saft-view.png"), fullPage: true });
   });
 
