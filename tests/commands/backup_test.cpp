@@ -115,7 +115,10 @@ class BackupTest : public testing::CommandFixture {
     {
       auto conn = state().pool().acquire();
       auto st = conn->prepare(
-          "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+          "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
+          // The ledger's change counter counts writes, a restore's own among them: no part of
+          // the books.
+          " AND name <> 'gl_source_changes'");
       while (st.step()) names.push_back(st.text(0));
     }
     for (const auto& name : names) {
