@@ -39,9 +39,9 @@ struct Backend : tovanel::bench::BenchBackend {
     auto conn = pool.acquire();
     tovanel::db::Transaction tx(*conn);
     conn->exec(
-        "INSERT INTO companies (id, cui, legal_name, address, city, county, phone, iban) "
-        "VALUES ('s-co', 'RO14399840', 'Audit SRL', 'Str. 1', 'Cluj-Napoca', 'CJ', "
-        "'0264 123 456', 'RO49AAAA1B31007593840000')");
+        "INSERT INTO companies (id, cui, legal_name, address, city, county, phone, "
+        "contact_person, iban) VALUES ('s-co', 'RO14399840', 'Audit SRL', 'Str. 1', "
+        "'Cluj-Napoca', 'CJ', '0264 123 456', 'Ana Pop', 'RO49AAAA1B31007593840000')");
     auto contact = conn->prepare(
         "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
         "country, iban) VALUES (?1, 's-co', ?2, ?3, ?4, 'Cluj-Napoca', 'CJ', 'RO', "

@@ -142,6 +142,7 @@ db::CompanyFields fields_of(const CreateCompanyInput& in) {
   f.country = in.country.value_or("RO");
   f.email = in.email;
   f.phone = in.phone;
+  f.contact_person = in.contact_person;
   f.iban = in.iban;
   f.bank_name = in.bank_name;
   f.invoice_series = in.invoice_series.value_or("FACT");
@@ -258,6 +259,7 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   merge(c.country, in.country);
   merge(c.email, in.email);
   merge(c.phone, in.phone);
+  merge(c.contact_person, in.contact_person);
   merge(c.iban, in.iban);
   merge(c.bank_name, in.bank_name);
   merge(c.is_active, in.is_active);

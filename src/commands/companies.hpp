@@ -19,9 +19,9 @@ class CommandRegistry;
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(Company, id, cui, legal_name, trade_name, registry_number, vat_payer, cash_vat,
-                    address, city, county, postal_code, country, email, phone, iban, bank_name,
-                    is_active, spv_enabled, tax_regime, invoice_series, last_invoice_number,
-                    logo_path, created_at, updated_at, vat_period)
+                    address, city, county, postal_code, country, email, phone, contact_person, iban,
+                    bank_name, is_active, spv_enabled, tax_regime, invoice_series,
+                    last_invoice_number, logo_path, created_at, updated_at, vat_period)
 }  // namespace tovanel::db
 
 namespace tovanel::commands {
@@ -39,6 +39,7 @@ struct CreateCompanyInput {
   std::optional<std::string> country;
   std::optional<std::string> email;
   std::optional<std::string> phone;
+  std::optional<std::string> contact_person;
   std::optional<std::string> iban;
   std::optional<std::string> bank_name;
   std::optional<std::string> invoice_series;
@@ -47,8 +48,8 @@ struct CreateCompanyInput {
   std::optional<std::string> next_invoice_number;
 };
 TOVANEL_JSON_RECORD(CreateCompanyInput, cui, legal_name, trade_name, registry_number, vat_payer,
-                    address, city, county, postal_code, country, email, phone, iban, bank_name,
-                    invoice_series, tax_regime, next_invoice_number)
+                    address, city, county, postal_code, country, email, phone, contact_person, iban,
+                    bank_name, invoice_series, tax_regime, next_invoice_number)
 
 struct UpdateCompanyInput {
   std::optional<std::string> legal_name;
@@ -63,6 +64,7 @@ struct UpdateCompanyInput {
   std::optional<std::string> country;
   std::optional<std::string> email;
   std::optional<std::string> phone;
+  std::optional<std::string> contact_person;
   std::optional<std::string> iban;
   std::optional<std::string> bank_name;
   std::optional<bool> is_active;
@@ -74,9 +76,9 @@ struct UpdateCompanyInput {
   std::optional<std::string> vat_period;
 };
 TOVANEL_JSON_RECORD(UpdateCompanyInput, legal_name, trade_name, registry_number, vat_payer,
-                    cash_vat, address, city, county, postal_code, country, email, phone, iban,
-                    bank_name, is_active, spv_enabled, tax_regime, invoice_series, logo_path,
-                    next_invoice_number, vat_period)
+                    cash_vat, address, city, county, postal_code, country, email, phone,
+                    contact_person, iban, bank_name, is_active, spv_enabled, tax_regime,
+                    invoice_series, logo_path, next_invoice_number, vat_period)
 
 struct TaxRegimeStatus {
   std::string tax_regime;

@@ -21,7 +21,7 @@ constexpr const char* kCuiCheckDigit = "CUI invalid (cifra de control nu corespu
   "SELECT id, cui, legal_name, trade_name, registry_number, vat_payer, cash_vat, address, " \
   "city, county, postal_code, country, email, phone, iban, bank_name, is_active, "          \
   "spv_enabled, tax_regime, invoice_series, last_invoice_number, logo_path, created_at, "   \
-  "updated_at, vat_period FROM companies "
+  "updated_at, vat_period, contact_person FROM companies "
 
 constexpr const char* kDbCompaniesSelectById = TOVANEL_COMPANY_COLUMNS "WHERE id = ?1";
 constexpr const char* kSelectAll = TOVANEL_COMPANY_COLUMNS "ORDER BY created_at, id";
@@ -32,21 +32,22 @@ constexpr const char* kSelectActive =
 constexpr const char* kDbCompaniesInsert =
     "INSERT INTO companies (id, cui, legal_name, trade_name, registry_number, vat_payer, "
     "address, city, county, postal_code, country, email, phone, iban, bank_name, "
-    "invoice_series, tax_regime, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?18)";
+    "invoice_series, tax_regime, created_at, updated_at, contact_person) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?18, "
+    "?19)";
 
 constexpr const char* kReactivate =
     "UPDATE companies SET legal_name = ?2, trade_name = ?3, registry_number = ?4, vat_payer = ?5, "
     "address = ?6, city = ?7, county = ?8, postal_code = ?9, country = ?10, email = ?11, "
     "phone = ?12, iban = ?13, bank_name = ?14, invoice_series = ?15, tax_regime = ?16, "
-    "is_active = 1, updated_at = ?17 WHERE id = ?1";
+    "is_active = 1, updated_at = ?17, contact_person = ?18 WHERE id = ?1";
 
 constexpr const char* kWrite =
     "UPDATE companies SET legal_name = ?2, trade_name = ?3, registry_number = ?4, vat_payer = ?5, "
     "cash_vat = ?6, address = ?7, city = ?8, county = ?9, postal_code = ?10, country = ?11, "
     "email = ?12, phone = ?13, iban = ?14, bank_name = ?15, is_active = ?16, spv_enabled = ?17, "
-    "tax_regime = ?18, invoice_series = ?19, logo_path = ?20, updated_at = ?21, vat_period = ?22 "
-    "WHERE id = ?1";
+    "tax_regime = ?18, invoice_series = ?19, logo_path = ?20, updated_at = ?21, vat_period = ?22, "
+    "contact_person = ?23 WHERE id = ?1";
 
 constexpr const char* kDeactivate =
     "UPDATE companies SET is_active = 0, updated_at = ?2 WHERE id = ?1";
@@ -96,6 +97,7 @@ Company read_company(const Statement& st) {
   c.created_at = row::int64(st, 22, "created_at");
   c.updated_at = row::int64(st, 23, "updated_at");
   c.vat_period = st.text(24);
+  c.contact_person = st.optional_text(25);
   return c;
 }
 
@@ -189,6 +191,7 @@ void insert_company(Pool& pool, std::string_view id, std::string_view cui, const
       .bind(16, f.invoice_series)
       .bind(17, f.tax_regime)
       .bind(18, now)
+      .bind(19, f.contact_person)
       .exec();
 }
 
@@ -212,6 +215,7 @@ void reactivate_company(Pool& pool, std::string_view id, const CompanyFields& f,
       .bind(15, f.invoice_series)
       .bind(16, f.tax_regime)
       .bind(17, now)
+      .bind(18, f.contact_person)
       .exec();
 }
 
@@ -240,6 +244,7 @@ void write_company(Pool& pool, const Company& c, std::int64_t now) {
       .bind(20, c.logo_path)
       .bind(21, now)
       .bind(22, c.vat_period)
+      .bind(23, c.contact_person)
       .exec();
 }
 

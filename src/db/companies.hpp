@@ -32,6 +32,7 @@ struct Company {
   std::string country;
   std::optional<std::string> email;
   std::optional<std::string> phone;
+  std::optional<std::string> contact_person;  // the full name the authority may ask for
   std::optional<std::string> iban;
   std::optional<std::string> bank_name;
   bool is_active = true;
@@ -58,6 +59,7 @@ struct CompanyFields {
   std::string country = "RO";
   std::optional<std::string> email;
   std::optional<std::string> phone;
+  std::optional<std::string> contact_person;
   std::optional<std::string> iban;
   std::optional<std::string> bank_name;
   std::string invoice_series = "FACT";

@@ -35,9 +35,6 @@ constexpr std::string_view kCeilingPassed =
     "microîntreprinderilor pentru {} ({} euro, adică {} lei la cursul BNR de {} lei/euro; Cod "
     "fiscal art. 47 alin. (1) lit. c)). Din acest trimestru firma datorează impozit pe profit, "
     "nu impozit pe veniturile microîntreprinderilor.";
-constexpr std::string_view kCeilingUnknown =
-    "Plafonul regimului microîntreprinderilor ({} euro pentru {}) nu a putut fi verificat: "
-    "cursul BNR al euro de la închiderea anului {} nu este în tabelul cotelor.";
 
 constexpr std::array<D100Code, 5> kDeclD100Codes = {{
     {kD100Micro, "Impozit pe veniturile microîntreprinderilor", true},
@@ -137,11 +134,6 @@ std::string write_d100_xml(const D100Header& h) {
 
 void apply_micro_ceiling(D100ComputeResult& r, const MicroCeiling& ceiling,
                          const util::Decimal& revenue_to_date, std::int32_t year) {
-  if (!ceiling.known) {
-    r.note =
-        fmt::format(fmt::runtime(kCeilingUnknown), whole_text(ceiling.ceiling_eur), year, year - 1);
-    return;
-  }
   if (!ceiling.passed) return;
   r.applicable = false;
   r.note = fmt::format(fmt::runtime(kCeilingPassed), whole_text(revenue_to_date), year,

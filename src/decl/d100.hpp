@@ -110,8 +110,7 @@ struct D100MainFigures {
 D100ComputeResult d100_main_obligation(const D100MainFigures& f);
 
 // The micro regime's ceiling on the quarter's answer: past it the micro tax is not due
-// (applicable false, nothing to pay, the reason in the note: the quarter owes profit tax);
-// when the ceiling could not be checked the figures stand and the note says why.
+// (applicable false, nothing to pay, the reason in the note: the quarter owes profit tax).
 void apply_micro_ceiling(D100ComputeResult& r, const MicroCeiling& ceiling,
                          const util::Decimal& revenue_to_date, std::int32_t year);
 

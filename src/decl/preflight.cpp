@@ -20,6 +20,9 @@ constexpr std::string_view kCompanyDataHint = "Completați denumirea și adresa 
 constexpr std::string_view kNoPhone =
     "Telefonul firmei lipsește: D406 cere datele de contact ale firmei.";
 constexpr std::string_view kNoPhoneHint = "Completați telefonul firmei în Companii.";
+constexpr std::string_view kNoContact =
+    "Persoana de contact a firmei lipsește: D406 cere datele de contact ale firmei.";
+constexpr std::string_view kNoContactHint = "Completați persoana de contact în Companii.";
 constexpr std::string_view kNotVatPayer = "Firma nu este marcată ca plătitoare de TVA.";
 constexpr std::string_view kNotVatPayerHint =
     "D300/D394 se depun de plătitorii de TVA. Verificați setarea în Companii.";
@@ -101,6 +104,8 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
       out.push_back(issue("error", "DATE_FIRMA", std::string(kCompanyData), kCompanyDataHint));
     if (set == CheckSet::Saft && util::trim(company->phone).empty())
       out.push_back(issue("error", "TELEFON_FIRMA", std::string(kNoPhone), kNoPhoneHint));
+    if (set == CheckSet::Saft && util::trim(company->contact_person).empty())
+      out.push_back(issue("error", "PERSOANA_CONTACT", std::string(kNoContact), kNoContactHint));
     if (vat_sets && !company->vat_payer)
       out.push_back(
           issue("warning", "NEPLATITOR_TVA", std::string(kNotVatPayer), kNotVatPayerHint));

@@ -16,6 +16,16 @@ constexpr std::string_view kNoMicro =
     "Nu există o cotă a impozitului pe veniturile microîntreprinderilor înregistrată pentru "
     "anul {} — actualizați tabelul cotelor.";
 
+// The way a rate the bank files lack is refused elsewhere, with what it was wanted for.
+constexpr std::string_view kNoEurRate =
+    "Cursul BNR pentru EUR la {} nu a fost găsit — plafoanele în euro ale regimului "
+    "microîntreprinderilor pentru {} se convertesc la cursul BNR de la închiderea anului {} "
+    "(Cod fiscal art. 47 alin. (1) lit. c)), iar cursul nu este nici în reevaluarea valutară "
+    "a lunii decembrie păstrată de firmă, nici în tabelul cotelor.";
+constexpr std::string_view kRateNotGiven =
+    "Plafoanele în euro ale regimului microîntreprinderilor pentru {} nu pot fi verificate "
+    "fără cursul euro.";
+
 util::Decimal dec(std::string_view text) { return *util::Decimal::parse(text); }
 
 // Each figure with where it comes from (Cod fiscal = Legea 227/2015 as amended):
@@ -29,9 +39,10 @@ util::Decimal dec(std::string_view text) { return *util::Decimal::parse(text); }
 //   142/2022, Legea 296/2023), EUR 250,000 for 2025 and EUR 100,000 from 2026 (OUG 156/2024,
 //   kept by OUG 89/2025);
 // - the euro is taken at the BNR rate of the previous financial year's closing day
-//   (art. 47 alin. (1) lit. c)): 4.9474 on 30.12.2022, 4.9746 on 29.12.2023, 4.9741 on
-//   31.12.2024 (BNR reference rates). The rate of 31.12.2025 is not recorded yet: until it
-//   is, a 2026 quarter says its ceiling could not be checked.
+//   (art. 47 alin. (1) lit. c)): the rate the company's own December revaluation fetched
+//   from the bank first, else 4.9474 on 30.12.2022, 4.9746 on 29.12.2023, 4.9741 on
+//   31.12.2024 (BNR reference rates); 2026 has none here, so its quarters need the rate of
+//   31.12.2025 kept in the books.
 // - D101 due date: art. 41 alin. (4).
 const std::vector<TaxYearFigures>& table() {
   static const std::vector<TaxYearFigures> rows = {
@@ -65,28 +76,41 @@ const TaxYearFigures& tax_year_figures(int year) {
   throw AppError::validation(fmt::format(kNoYear, year));
 }
 
-util::Decimal micro_rate(int year, const util::Decimal& revenue_to_date, bool listed_activity) {
+bool micro_converts_euro(int year) {
+  const TaxYearFigures& row = tax_year_figures(year);
+  if (!row.micro) return false;
+  return (row.micro->high_rate && row.micro->ceiling_eur) || row.micro->regime_ceiling_eur;
+}
+
+util::Decimal micro_eur_rate(int year, const std::optional<util::Decimal>& stored,
+                             std::string_view closing_date) {
+  if (stored) return *stored;
+  const TaxYearFigures& row = tax_year_figures(year);
+  if (row.micro && row.micro->eur_ron) return *row.micro->eur_ron;
+  throw AppError::validation(fmt::format(kNoEurRate, closing_date, year, year - 1));
+}
+
+util::Decimal micro_rate(int year, const util::Decimal& revenue_to_date, bool listed_activity,
+                         const std::optional<util::Decimal>& eur_ron) {
   const TaxYearFigures& row = tax_year_figures(year);
   if (!row.micro) throw AppError::validation(fmt::format(kNoMicro, year));
   const MicroRule& m = *row.micro;
   if (!m.high_rate) return m.low_rate;
   if (listed_activity) return *m.high_rate;
-  if (m.ceiling_eur && m.eur_ron && revenue_to_date > *m.ceiling_eur * *m.eur_ron)
-    return *m.high_rate;
-  return m.low_rate;
+  if (!m.ceiling_eur) return m.low_rate;
+  if (!eur_ron) throw AppError::validation(fmt::format(kRateNotGiven, year));
+  return revenue_to_date > *m.ceiling_eur * *eur_ron ? *m.high_rate : m.low_rate;
 }
 
-MicroCeiling micro_regime_ceiling(int year, const util::Decimal& revenue_to_date) {
+std::optional<MicroCeiling> micro_regime_ceiling(int year, const util::Decimal& revenue_to_date,
+                                                 const std::optional<util::Decimal>& eur_ron) {
   const TaxYearFigures& row = tax_year_figures(year);
   if (!row.micro) throw AppError::validation(fmt::format(kNoMicro, year));
+  if (!row.micro->regime_ceiling_eur) return std::nullopt;
+  if (!eur_ron) throw AppError::validation(fmt::format(kRateNotGiven, year));
   MicroCeiling c;
-  if (!row.micro->regime_ceiling_eur || !row.micro->eur_ron) {
-    if (row.micro->regime_ceiling_eur) c.ceiling_eur = *row.micro->regime_ceiling_eur;
-    return c;
-  }
-  c.known = true;
   c.ceiling_eur = *row.micro->regime_ceiling_eur;
-  c.eur_ron = *row.micro->eur_ron;
+  c.eur_ron = *eur_ron;
   c.ceiling_lei = c.ceiling_eur * c.eur_ron;
   c.passed = revenue_to_date > c.ceiling_lei;
   return c;

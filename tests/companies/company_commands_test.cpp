@@ -39,8 +39,9 @@ TEST_F(CompanyCommands, CreateWithRequiredKeysTakesDefaults) {
   EXPECT_EQ(c["lastInvoiceNumber"], 0);
   EXPECT_TRUE(c["tradeName"].is_null());
   EXPECT_TRUE(c["logoPath"].is_null());
+  EXPECT_TRUE(c["contactPerson"].is_null());
   EXPECT_EQ(c["vatPeriod"], "monthly");
-  EXPECT_EQ(c.size(), 25u);
+  EXPECT_EQ(c.size(), 26u);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'company_created' AND "
                       "metadata = '12345674'"),
             1);
@@ -245,7 +246,10 @@ TEST_F(CompanyCommands, NextInvoiceNumberIsAPositiveWholeNumber) {
 }
 
 TEST_F(CompanyCommands, DeleteThenCreateReactivatesInPlace) {
-  const Json first = create(required("12345674"));
+  Json given = required("12345674");
+  given["contactPerson"] = "Ana Pop";
+  const Json first = create(given);
+  EXPECT_EQ(first["contactPerson"], "Ana Pop");
   const std::string id = first["id"];
   db.exec(
       "UPDATE companies SET last_invoice_number = 41, logo_path = '/logo.png', created_at = 5 "
@@ -259,9 +263,11 @@ TEST_F(CompanyCommands, DeleteThenCreateReactivatesInPlace) {
 
   Json again = required("12345674");
   again["legalName"] = "Alfa Nou SRL";
+  again["contactPerson"] = "Ion Pop";
   const Json back = create(again);
   EXPECT_EQ(back["id"], id);
   EXPECT_EQ(back["legalName"], "Alfa Nou SRL");
+  EXPECT_EQ(back["contactPerson"], "Ion Pop");
   EXPECT_EQ(back["isActive"], true);
   EXPECT_EQ(back["createdAt"], 5);
   EXPECT_EQ(back["logoPath"], "/logo.png");
@@ -292,12 +298,14 @@ TEST_F(CompanyCommands, UpdateMergesGivenValuesOnly) {
                                                {"input",
                                                 {{"tradeName", nullptr},
                                                  {"email", ""},
+                                                 {"contactPerson", "Maria Ionescu"},
                                                  {"cashVat", true},
                                                  {"spvEnabled", true},
                                                  {"logoPath", "/l.png"},
                                                  {"cui", "124"}}}});
   EXPECT_EQ(changed["tradeName"], "Alfa");
   EXPECT_EQ(changed["email"], "");
+  EXPECT_EQ(changed["contactPerson"], "Maria Ionescu");
   EXPECT_EQ(changed["cashVat"], true);
   EXPECT_EQ(changed["spvEnabled"], true);
   EXPECT_EQ(changed["logoPath"], "/l.png");

@@ -230,8 +230,9 @@ TEST_F(DeclarationCommands, ValidationCommandAndPreflight) {
       "'0')");
   EXPECT_EQ(codes("c1", "D300"),
             "CUI_FIRMA NEPLATITOR_TVA CUI_CLIENTI CUI_FURNIZORI TVA_NEPARSAT ");
-  // The audit file also needs the firm's telephone, which this company lacks.
-  EXPECT_EQ(codes("c1", "saft"), "CUI_FIRMA TELEFON_FIRMA CUI_CLIENTI CUI_FURNIZORI ");
+  // The audit file also needs the firm's telephone and contact person, which it lacks.
+  EXPECT_EQ(codes("c1", "saft"),
+            "CUI_FIRMA TELEFON_FIRMA PERSOANA_CONTACT CUI_CLIENTI CUI_FURNIZORI ");
 }
 
 TEST_F(DeclarationCommands, SummaryExtractWithATypedDeductibleVat) {

@@ -35,8 +35,9 @@ using testing::FakeKit;
 struct FilingDb : testing::MigratedDb {
   FilingDb() {
     exec(
-        "INSERT INTO companies (id, cui, legal_name, address, city, county, phone) VALUES "
-        "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ', '0264000000')");
+        "INSERT INTO companies (id, cui, legal_name, address, city, county, phone, "
+        "contact_person) VALUES ('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ', "
+        "'0264000000', 'Ana Pop')");
   }
   std::vector<std::string> locks(const std::string& source_like = "%") {
     std::vector<std::string> out;

@@ -181,9 +181,9 @@ class SaftMonth : public CommandFixture {
     login_as("u1", "ana", "contabil");
     db.exec(
         "INSERT INTO companies (id, cui, legal_name, address, city, county, postal_code, phone, "
-        "email, iban, vat_payer) VALUES ('c1', ' RO14399840 ', 'Alfa & Fiii SRL', 'Str. A 1', "
-        "'Cluj-Napoca', 'cj', '400001', ' 0264 123 456 ', 'office@alfa.ro', "
-        "'RO49AAAA1B31007593840000', 1);"
+        "contact_person, email, iban, vat_payer) VALUES ('c1', ' RO14399840 ', 'Alfa & Fiii SRL', "
+        "'Str. A 1', 'Cluj-Napoca', 'cj', '400001', ' 0264 123 456 ', ' Ana Pop ', "
+        "'office@alfa.ro', 'RO49AAAA1B31007593840000', 1);"
         "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
         "country) VALUES "
         "('k1', 'c1', 'CUSTOMER', 'RO12345678', 'Client Unu SRL', 'Cluj-Napoca', 'CJ', 'RO'),"
@@ -269,6 +269,8 @@ TEST_F(SaftMonth, TheMonthEqualsItsBooksAndPassesTheSchema) {
   EXPECT_EQ(value_of(xml, "Name"), "Alfa &amp; Fiii SRL");
   EXPECT_EQ(value_of(xml, "Region"), "RO-CJ");
   EXPECT_EQ(value_of(xml, "Telephone"), "0264 123 456");
+  EXPECT_EQ(value_of(xml, "FirstName"), "NotUsed");
+  EXPECT_EQ(value_of(xml, "LastName"), "Ana Pop");
   EXPECT_EQ(value_of(xml, "Email"), "office@alfa.ro");
 
   // The ledger: one Transaction per note (three sales, the purchase, the payment).
@@ -460,18 +462,38 @@ TEST_F(SaftMonth, ForeignAmountsPaymentsBothWaysAndTheTaxTableOfUsedCodes) {
   EXPECT_EQ(value_of(customers, "Region", customers.find("Client Unu SRL")), "RO-CJ");
 }
 
-TEST_F(SaftMonth, TheFileNeedsTheCompanysTelephone) {
-  db.exec("UPDATE companies SET phone = '  ' WHERE id = 'c1'");
+// The header's contact is the firm's own: without its telephone or its contact person the
+// file is refused and the preflight says which is missing.
+TEST_F(SaftMonth, TheFileNeedsTheCompanysTelephoneAndContactPerson) {
+  struct Case {
+    const char* column;
+    const char* code;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"phone", "TELEFON_FIRMA",
+       "Telefonul firmei lipsește: completați-l în Companii înainte de a genera D406."},
+      {"contact_person", "PERSOANA_CONTACT",
+       "Persoana de contact a firmei lipsește: completați-o în Companii înainte de a genera "
+       "D406."},
+  };
+  for (const auto& c : cases) {
+    db.exec(std::string("UPDATE companies SET phone = '0264 123 456', contact_person = 'Ana Pop';"
+                        "UPDATE companies SET ") +
+            c.column + " = '  ' WHERE id = 'c1'");
+    EXPECT_EQ(refusal("preview_saft_official_xml", {{"params", params(3, std::nullopt)}}),
+              std::string("Validation: Date invalide: ") + c.refusal);
+    std::vector<std::string> codes;
+    for (const auto& issue : call("preflight_declaration", {{"companyId", "c1"},
+                                                            {"kind", "D406"},
+                                                            {"periodFrom", "2026-03-01"},
+                                                            {"periodTo", "2026-03-31"}}))
+      if (issue["severity"] == "error") codes.push_back(issue["code"]);
+    EXPECT_EQ(codes, std::vector<std::string>{c.code}) << c.column;
+  }
+  db.exec("UPDATE companies SET contact_person = NULL WHERE id = 'c1'");
   EXPECT_EQ(refusal("preview_saft_official_xml", {{"params", params(3, std::nullopt)}}),
-            "Validation: Date invalide: Telefonul firmei lipsește: completați-l în Companii "
-            "înainte de a genera D406.");
-  bool flagged = false;
-  for (const auto& issue : call("preflight_declaration", {{"companyId", "c1"},
-                                                          {"kind", "D406"},
-                                                          {"periodFrom", "2026-03-01"},
-                                                          {"periodTo", "2026-03-31"}}))
-    flagged = flagged || issue["code"] == "TELEFON_FIRMA";
-  EXPECT_TRUE(flagged);
+            std::string("Validation: Date invalide: ") + cases[1].refusal);
 }
 
 TEST_F(SaftMonth, QuarterEmptyMonthAndYearAreWrittenToo) {

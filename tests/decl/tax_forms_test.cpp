@@ -102,12 +102,25 @@ TEST(TaxYear, MicroRateLossCapAndDueDateByYear) {
       {2023, above, true, "0.01"},  {2024, below, false, "0.01"}, {2024, below, true, "0.03"},
       {2025, below, false, "0.01"}, {2025, above, false, "0.03"}, {2026, above, true, "0.01"},
   };
+  const auto table_rate = [](int year) { return tax_year_figures(year).micro->eur_ron; };
   for (const auto& c : cases)
-    EXPECT_EQ(micro_rate(c.year, c.revenue, c.listed), tax_forms_dec(c.rate)) << c.year;
+    EXPECT_EQ(micro_rate(c.year, c.revenue, c.listed, table_rate(c.year)), tax_forms_dec(c.rate))
+        << c.year;
   // 60,000 × 4.9741 = 298,446: the ceiling itself is not passed.
-  EXPECT_EQ(micro_rate(2025, tax_forms_dec("298446"), false), tax_forms_dec("0.01"));
-  EXPECT_EQ(micro_rate(2025, tax_forms_dec("298446.01"), false), tax_forms_dec("0.03"));
-  EXPECT_EQ(validation_of([] { micro_rate(2022, Decimal(), false); }),
+  EXPECT_EQ(micro_rate(2025, tax_forms_dec("298446"), false, table_rate(2025)),
+            tax_forms_dec("0.01"));
+  EXPECT_EQ(micro_rate(2025, tax_forms_dec("298446.01"), false, table_rate(2025)),
+            tax_forms_dec("0.03"));
+  // A rate the books keep comes before the table's; a year the table has none for needs it.
+  EXPECT_EQ(micro_eur_rate(2025, tax_forms_dec("5"), "2024-12-31"), tax_forms_dec("5"));
+  EXPECT_EQ(micro_eur_rate(2025, std::nullopt, "2024-12-31"), tax_forms_dec("4.9741"));
+  EXPECT_EQ(validation_of([] { micro_eur_rate(2026, std::nullopt, "2025-12-31"); }),
+            "Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit — plafoanele în euro ale "
+            "regimului microîntreprinderilor pentru 2026 se convertesc la cursul BNR de la "
+            "închiderea anului 2025 (Cod fiscal art. 47 alin. (1) lit. c)), iar cursul nu este "
+            "nici în reevaluarea valutară a lunii decembrie păstrată de firmă, nici în tabelul "
+            "cotelor.");
+  EXPECT_EQ(validation_of([] { micro_rate(2022, Decimal(), false, std::nullopt); }),
             "Nu există o cotă a impozitului pe veniturile microîntreprinderilor înregistrată "
             "pentru anul 2022 — actualizați tabelul cotelor.");
   EXPECT_EQ(validation_of([] { tax_year_figures(2015); }),

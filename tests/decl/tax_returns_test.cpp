@@ -54,6 +54,21 @@ class TaxReturns : public CommandFixture {
     db.recount_day_totals();
   }
 
+  // The EUR rate a month's revaluation kept, on an invoice row or a treasury row.
+  void stored_rate(const std::string& period, const std::string& rate, bool treasury = false) {
+    const std::string id = "r" + std::to_string(++number);
+    db.exec(treasury ? "INSERT INTO fx_treasury_revaluation (id, company_id, period, "
+                       "treasury_kind, account_ref, gl_account, currency, foreign_balance, "
+                       "month_end_rate, prior_lei, revalued_lei, diff_lei) VALUES ('" +
+                           id + "', 'c1', '" + period + "', 'BANK', 'b1', '5124', 'EUR', '10', '" +
+                           rate + "', '50', '50', '0')"
+                     : "INSERT INTO fx_revaluation (id, company_id, period, invoice_id, "
+                       "invoice_kind, currency, foreign_outstanding, month_end_rate, prior_rate, "
+                       "revalued_lei, prior_lei, diff_lei) VALUES ('" +
+                           id + "', 'c1', '" + period + "', 'i" + id +
+                           "', 'ISSUED', 'EUR', '10', '" + rate + "', '5', '50', '50', '0')");
+  }
+
   util::Json quarter(const std::string& company, int q, int year, const std::string& prior = "") {
     const char* from[] = {"", "-01-01", "-04-01", "-07-01", "-10-01"};
     const char* to[] = {"", "-03-31", "-06-30", "-09-30", "-12-31"};
@@ -95,6 +110,7 @@ TEST_F(TaxReturns, MicroRateFollowsTheYearAndTheCeiling) {
   EXPECT_EQ(call("compute_d100", listed)["ratePct"], "1");
   invoice("e", "2023-02-10", "1000");
   invoice("f", "2026-02-10", "1000");
+  stored_rate("2025-12", "5.0000");
   for (int year : {2023, 2026}) {
     util::Json args = quarter("c1", 1, year);
     args["caen"] = "6201";
@@ -140,14 +156,35 @@ TEST_F(TaxReturns, TheMicroRegimeEndsOnTheQuarterThatPassesItsCeiling) {
             "cursul BNR de 4.9741 lei/euro; Cod fiscal art. 47 alin. (1) lit. c)). Din acest "
             "trimestru firma datorează impozit pe profit, nu impozit pe veniturile "
             "microîntreprinderilor.");
-  // 2026 has its ceiling but not yet the rate it is converted at: the quarter says so.
-  invoice("e", "2026-02-10", "600000");
-  const util::Json q2026 = call("compute_d100", quarter("c1", 1, 2026));
-  EXPECT_EQ(q2026["sumaDatorata"], "6000");
-  EXPECT_EQ(q2026["note"],
-            "Plafonul regimului microîntreprinderilor (100000 euro pentru 2026) nu a putut fi "
-            "verificat: cursul BNR al euro de la închiderea anului 2025 nu este în tabelul "
-            "cotelor.");
+  // A rate of 31.12.2024 the books keep (here 5 lei/euro: 1,250,000 lei) comes before the
+  // table's, so the same revenue stays under the ceiling.
+  stored_rate("2024-12", "5.0000", true);
+  EXPECT_EQ(call("compute_d100", quarter("c1", 2, 2025))["applicable"], true);
+}
+
+// 2026 holds the regime to EUR 100,000 at the rate of 31.12.2025, which the table does not
+// have: the quarter takes it from the books or is refused; 600,000 lei passes the ceiling at
+// any rate below 6 lei/euro.
+TEST_F(TaxReturns, A2026QuarterNeedsTheStoredClosingRateOfTheEuro) {
+  invoice("a", "2026-02-10", "600000");
+  EXPECT_EQ(refusal("compute_d100", quarter("c1", 1, 2026)),
+            "Validation: Date invalide: Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit — "
+            "plafoanele în euro ale regimului microîntreprinderilor pentru 2026 se convertesc la "
+            "cursul BNR de la închiderea anului 2025 (Cod fiscal art. 47 alin. (1) lit. c)), iar "
+            "cursul nu este nici în reevaluarea valutară a lunii decembrie păstrată de firmă, "
+            "nici în tabelul cotelor.");
+  stored_rate("2025-11", "5.0000");  // another month's rate is not the closing rate
+  EXPECT_NE(refusal("compute_d100", quarter("c1", 1, 2026)), "");
+  stored_rate("2025-12", "5.1234");
+  const util::Json q1 = call("compute_d100", quarter("c1", 1, 2026));
+  EXPECT_EQ(q1["applicable"], false);
+  EXPECT_EQ(q1["sumaDatorata"], "0");
+  EXPECT_EQ(q1["note"],
+            "Veniturile anului până la sfârșitul trimestrului (600000 lei) depășesc plafonul "
+            "regimului microîntreprinderilor pentru 2026 (100000 euro, adică 512340 lei la "
+            "cursul BNR de 5.1234 lei/euro; Cod fiscal art. 47 alin. (1) lit. c)). Din acest "
+            "trimestru firma datorează impozit pe profit, nu impozit pe veniturile "
+            "microîntreprinderilor.");
 }
 
 TEST_F(TaxReturns, RevenueFromTheLedgerFirstAndNoGuessedRate) {

@@ -3,39 +3,10 @@
 // rate files with its own certificate.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { createServer } from "node:https";
 import { join } from "node:path";
 
-import { certifiedFolder } from "./anaf_fake.js";
+import { lastBankDay, ratesFake } from "./bnr_fake.js";
 import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
-
-function lastBankDay(year, month) {
-  const d = new Date(Date.UTC(year, month, 0));
-  while (d.getUTCDay() === 0 || d.getUTCDay() === 6) d.setUTCDate(d.getUTCDate() - 1);
-  return d.toISOString().slice(0, 10);
-}
-
-async function ratesFake(day) {
-  const dir = certifiedFolder("tovanel-bnr-");
-  const file = `<?xml version="1.0" encoding="utf-8"?><DataSet xmlns="http://www.bnr.ro/xsd"><Body><Cube date="${day}"><Rate currency="EUR">5.1000</Rate></Cube></Body></DataSet>`;
-  const paths = [];
-  const server = createServer(
-    { key: readFileSync(join(dir, "key.pem")), cert: readFileSync(join(dir, "cert.pem")) },
-    (req, res) => {
-      paths.push(req.url);
-      if (req.url === "/nbrfxrates.xml" || req.url === `/files/xml/years/nbrfx${day.slice(0, 4)}.xml`) {
-        res.writeHead(200, { "content-type": "application/xml" });
-        res.end(file);
-      } else {
-        res.writeHead(404);
-        res.end();
-      }
-    },
-  );
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return { url: `https://127.0.0.1:${server.address().port}`, caFile: join(dir, "cert.pem"), paths, server };
-}
 
 test("FX revaluation card: an open EUR invoice revalued at the month-end rate", async () => {
   const now = new Date();

@@ -16,8 +16,8 @@ test("SAF-T: the quarter of August previewed as T3, exported without a validator
     rmSync(noKit, { recursive: true, force: true });
     rmSync(out, { recursive: true, force: true });
   });
-  // D406 carries the company's telephone; without one the export is refused.
-  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: noKit }, { phone: "0264 123 456" });
+  // D406 carries the company's telephone and contact person; without them the export is refused.
+  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: noKit }, { phone: "0264 123 456", contactPerson: "Ana Pop" });
   const year = new Date().getFullYear();
   const client = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },

@@ -1,13 +1,16 @@
 // The income-tax views of the reports screen against the real commands and a validator kit
 // that passes every file: D100 computed from March's invoice, confirmed and exported (the
 // filing recorded); D710 pre-filled from that D100, corrected and exported; D700 with the
-// VAT-on-receipt mention and its B3 tick, exported. D700 and D710 record no filing.
-import { test } from "node:test";
+// VAT-on-receipt mention and its B3 tick, exported. D700 and D710 record no filing. The micro
+// ceiling of 2026 is converted at the euro rate of 31.12.2025, which the December
+// revaluation of an open EUR invoice keeps (the bank's files served by a loopback fake).
+import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { ratesFake } from "./bnr_fake.js";
 import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 async function openReportsOfMarch(page, tab) {
@@ -28,10 +31,27 @@ async function waitForFile(path) {
 }
 
 test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700 with B3", async () => {
-  const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: fakeDukKit(["D100", "D101", "D700", "D710"]) }, { cui: "RO18547290" });
+  const bnr = await ratesFake("2025-12-31", "5.0900");
+  after(() => bnr.server.close());
+  const { page, companyId } = await startWithCompany(
+    { TOVANEL_DUK_KIT: fakeDukKit(["D100", "D101", "D700", "D710"]), TOVANEL_BNR_URL: bnr.url, TOVANEL_BNR_CA_FILE: bnr.caFile },
+    { cui: "RO18547290" },
+  );
   const client = await invoke(page, "create_contact", {
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO14399840", country: "RO" },
   });
+  const foreign = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Kunde GmbH", cui: "DE123456789", country: "DE" },
+  });
+  const december = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: foreign.id, series: "EXP", issueDate: "2025-12-01", dueDate: "2025-12-01", currency: "EUR", exchangeRate: 5.0,
+      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 100, vatRate: 0, vatCategory: "AE" }],
+    },
+  });
+  await invoke(page, "set_invoice_status", { id: december.id, companyId, status: "QUEUED", message: "test" });
+  await invoke(page, "set_invoice_status", { id: december.id, companyId, status: "VALIDATED", message: "test" });
+  await invoke(page, "compute_fx_revaluation", { companyId, period: "2025-12" });
   const draft = await invoke(page, "create_invoice_draft", {
     input: {
       companyId, contactId: client.id, series: "FACT", issueDate: "2026-03-10", dueDate: "2026-03-20",

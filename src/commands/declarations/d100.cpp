@@ -7,6 +7,7 @@
 #include "db/companies.hpp"
 #include "db/decl/d100_data.hpp"
 #include "db/dividends.hpp"
+#include "db/fx_revaluation/fx_revaluation.hpp"
 #include "db/gl/closing.hpp"
 #include "decl/export.hpp"
 #include "decl/tax_year.hpp"
@@ -72,8 +73,15 @@ decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Arg
     const std::string year_start = fmt::format("{:04}-01-01", a.year);
     if (a.period_from != year_start)
       to_date = db::decl::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
-    f.rate = decl::micro_rate(a.year, to_date, listed);
-    ceiling = decl::micro_regime_ceiling(a.year, to_date);
+    std::optional<util::Decimal> eur_ron;
+    if (decl::micro_converts_euro(a.year)) {
+      const std::string december = fmt::format("{:04}-12", a.year - 1);
+      eur_ron = decl::micro_eur_rate(
+          a.year, db::stored_month_end_rate(state.pool(), a.company_id, "EUR", december),
+          db::last_bank_day_of_month(december));
+    }
+    f.rate = decl::micro_rate(a.year, to_date, listed, eur_ron);
+    ceiling = decl::micro_regime_ceiling(a.year, to_date, eur_ron);
     revenue_to_date = to_date;
   } else {
     // Only the profit regime needs the period's result; the micro base is its revenue.

@@ -6,7 +6,8 @@ namespace tovanel::db::decl {
 namespace {
 
 constexpr const char* kDbPreflightCompany =
-    "SELECT cui, legal_name, address, vat_payer, COALESCE(phone, '') FROM companies "
+    "SELECT cui, legal_name, address, vat_payer, COALESCE(phone, ''), "
+    "COALESCE(contact_person, '') FROM companies "
     "WHERE id = ?1 LIMIT 1";
 constexpr const char* kCustomerCuis =
     "SELECT DISTINCT c.cui FROM contacts c JOIN invoices i ON i.contact_id = c.id WHERE "
@@ -77,7 +78,7 @@ std::optional<PreflightCompany> preflight_company(Pool& pool, std::string_view c
   st.bind(1, company_id);
   if (!st.step()) return std::nullopt;
   return PreflightCompany{st.text(0), st.text(1), st.text(2), st.is_null(3) || st.int64(3) != 0,
-                          st.text(4)};
+                          st.text(4), st.text(5)};
 }
 
 std::vector<std::string> period_customer_cuis(Pool& pool, std::string_view company_id,

@@ -16,7 +16,7 @@ namespace tovanel::db::decl {
 struct PreflightCompany {
   std::string cui, legal_name, address;
   bool vat_payer = true;
-  std::string phone;
+  std::string phone, contact_person;
 };
 
 std::optional<PreflightCompany> preflight_company(Pool& pool, std::string_view company_id);

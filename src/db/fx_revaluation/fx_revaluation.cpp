@@ -94,6 +94,11 @@ constexpr const char* kListTreasuryRows =
     "foreign_balance, month_end_rate, prior_lei, revalued_lei, diff_lei, created_at FROM "
     "fx_treasury_revaluation WHERE company_id = ?1 AND period = ?2 "
     "ORDER BY treasury_kind, currency, account_ref";
+constexpr const char* kStoredRate =
+    "SELECT month_end_rate FROM fx_revaluation WHERE company_id = ?1 AND period = ?2 "
+    "AND UPPER(TRIM(currency)) = UPPER(?3) UNION ALL SELECT month_end_rate FROM "
+    "fx_treasury_revaluation WHERE company_id = ?1 AND period = ?2 "
+    "AND UPPER(TRIM(currency)) = UPPER(?3)";
 
 Decimal fx_revaluation_round2(const Decimal& v) {
   return v.round_dp(2, RoundingMode::HalfAwayFromZero);
@@ -495,6 +500,18 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
   result.treasury_favorable = t_favorable.to_string();
   result.treasury_unfavorable = t_unfavorable.to_string();
   return result;
+}
+
+std::optional<Decimal> stored_month_end_rate(Pool& pool, std::string_view company_id,
+                                             std::string_view currency, std::string_view period) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kStoredRate);
+  st.bind(1, company_id).bind(2, period).bind(3, util::trim(currency));
+  while (st.step()) {
+    const auto rate = Decimal::parse(util::trim(st.text(0)));
+    if (rate && *rate > Decimal()) return rate;
+  }
+  return std::nullopt;
 }
 
 std::vector<FxRevaluation> list_fx_revaluations(Pool& pool, std::string_view company_id,

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,13 @@ class RateNotPublished : public AppError {
 
 FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_id,
                                            std::string_view period, const RateLookup& rate_of);
+
+// The rate of `currency` (ASCII case ignored) a month's revaluation took from the national
+// bank for its last bank day, from its invoice or treasury rows; nothing when the month was
+// not revalued in that currency or the stored text is no positive number.
+std::optional<util::Decimal> stored_month_end_rate(Pool& pool, std::string_view company_id,
+                                                   std::string_view currency,
+                                                   std::string_view period);
 
 std::vector<FxRevaluation> list_fx_revaluations(Pool& pool, std::string_view company_id,
                                                 std::string_view period);

@@ -36,6 +36,8 @@ constexpr std::string_view kSaftGeneratorCannotWrite = "Nu s-a putut scrie fiși
 constexpr std::string_view kWriteError = "Eroare la scrierea fișierului D406: {}";
 constexpr std::string_view kSaftGeneratorNoPhone =
     "Telefonul firmei lipsește: completați-l în Companii înainte de a genera D406.";
+constexpr std::string_view kSaftGeneratorNoContact =
+    "Persoana de contact a firmei lipsește: completați-o în Companii înainte de a genera D406.";
 
 constexpr std::string_view kAuditFileVersion = "2.4.9";
 constexpr std::string_view kSoftwareCompany = "KESTRAVON SRL";
@@ -138,9 +140,12 @@ void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& p
 }
 
 void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
-  // The authority reads the header's contact: a made-up number would be filed as the firm's.
+  // The authority reads the header's contact: a made-up number or name would be filed as the
+  // firm's.
   if (!company.phone || util::trim(*company.phone).empty())
     throw AppError::validation(std::string(kSaftGeneratorNoPhone));
+  if (!company.contact_person || util::trim(*company.contact_person).empty())
+    throw AppError::validation(std::string(kSaftGeneratorNoContact));
   const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
   const bool yearly = period.kind == SaftKind::Year;
   auto conn = pool.acquire();
@@ -306,8 +311,9 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
   w.end("Address");
   w.start("Contact");
   w.start("ContactPerson");
-  w.text("FirstName", "Administrator");
-  w.text("LastName", c.legal_name, 70);
+  // One name as the user typed it: the schema's form for a name not split in two.
+  w.text("FirstName", "NotUsed");
+  w.text("LastName", util::trim(*c.contact_person), 70);
   w.end("ContactPerson");
   w.text("Telephone", util::trim(*c.phone), 18);
   if (c.email && !util::trim(*c.email).empty()) w.text("Email", util::trim(*c.email), 70);

@@ -15,6 +15,7 @@ export interface Company {
   country?: string | null;
   email?: string | null;
   phone?: string | null;
+  contactPerson?: string | null;
   iban?: string | null;
   bankName?: string | null;
   invoiceSeries: string;

@@ -27,6 +27,7 @@ interface Values {
   postalCode: string;
   email: string;
   phone: string;
+  contactPerson: string;
   iban: string;
   bankName: string;
   invoiceSeries: string;
@@ -46,6 +47,7 @@ const EMPTY: Values = {
   postalCode: "",
   email: "",
   phone: "",
+  contactPerson: "",
   iban: "",
   bankName: "",
   invoiceSeries: DEFAULT_SERIES,
@@ -81,6 +83,7 @@ function fromCompany(c: Company): Values {
     postalCode: s(c.postalCode),
     email: s(c.email),
     phone: s(c.phone),
+    contactPerson: s(c.contactPerson),
     iban: s(c.iban),
     bankName: s(c.bankName),
     invoiceSeries: c.invoiceSeries,
@@ -101,6 +104,7 @@ function toInput(v: Values, withCui: boolean): Record<string, unknown> {
     postalCode: opt(v.postalCode),
     email: opt(v.email),
     phone: opt(v.phone),
+    contactPerson: opt(v.contactPerson),
     iban: opt(v.iban.replace(/\s+/g, "").toUpperCase()),
     bankName: opt(v.bankName),
     invoiceSeries: v.invoiceSeries.trim(),
@@ -252,6 +256,7 @@ function Fields({
         <legend>{t("companies.form.sectionContact")}</legend>
         {text("email", t("companies.form.email"), { placeholder: t("companies.form.optional") })}
         {text("phone", t("companies.form.phone"), { placeholder: t("companies.form.optional") })}
+        {text("contactPerson", t("companies.form.contactPerson"), { placeholder: t("companies.form.optional") })}
         {text("iban", t("companies.form.iban"), { placeholder: "RO49AAAA1B31007593840000" })}
         {text("bankName", t("companies.form.bankName"))}
       </fieldset>
@@ -572,6 +577,8 @@ export function CompanyDetail() {
             <dd>{dash(c.email)}</dd>
             <dt>{t("companies.form.phone")}</dt>
             <dd>{dash(c.phone)}</dd>
+            <dt>{t("companies.form.contactPerson")}</dt>
+            <dd>{dash(c.contactPerson)}</dd>
             <dt>{t("companies.form.iban")}</dt>
             <dd>{dash(c.iban)}</dd>
             <dt>{t("companies.form.bankName")}</dt>

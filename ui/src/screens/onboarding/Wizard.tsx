@@ -20,6 +20,7 @@ interface Form {
   county: string;
   email: string;
   phone: string;
+  contactPerson: string;
   iban: string;
   bankName: string;
   vatPayer: boolean;
@@ -35,6 +36,7 @@ const EMPTY: Form = {
   county: "",
   email: "",
   phone: "",
+  contactPerson: "",
   iban: "",
   bankName: "",
   vatPayer: false,
@@ -124,6 +126,7 @@ export function Wizard() {
       taxRegime: form.taxRegime,
       email: optionalText(form.email),
       phone: optionalText(form.phone),
+      contactPerson: optionalText(form.contactPerson),
       iban: optionalText(form.iban),
       bankName: optionalText(form.bankName),
       // The register's trade-register number, kept: the form has no field of its own for it.
@@ -309,7 +312,7 @@ export function Wizard() {
             </button>
             {optional && (
               <div className="form-grid">
-                {(["email", "phone", "iban", "bankName"] as const).map((k) => (
+                {(["email", "phone", "contactPerson", "iban", "bankName"] as const).map((k) => (
                   <label key={k}>
                     {t(`onboarding.company.${k}`)}
                     <input name={k} value={form[k]} onChange={field(k)} />
