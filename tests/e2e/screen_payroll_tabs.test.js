@@ -98,6 +98,9 @@ test("payroll tabs: a medical-leave certificate, a secondary office and a timesh
     const edit = page.getByRole("dialog", { name: "Editează: Marin Maria" });
     await edit.getByLabel("Sediu (CIF) — D112 angajatorF2").selectOption("18547290");
     await edit.getByRole("button", { name: "Salvează" }).click();
+    // Her 4.050 lei are below this month's minimum wage: the save warns and the form stays.
+    await edit.getByText(/sub salariul minim brut/).waitFor();
+    await edit.getByRole("button", { name: "Gata" }).click();
     await edit.waitFor({ state: "detached" });
     await screen.getByRole("tab", { name: "Sedii secundare" }).click();
     await office.locator("td").nth(2).getByText("1", { exact: true }).waitFor();
