@@ -1,0 +1,297 @@
+// The header dialog of the official D394: the statement's type and options, the company's
+// representative and preparer, and the cash-register receipts filled from the period's Z reports.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Modal } from "../../components/ui";
+import { formatDateShort } from "../../lib/format";
+import type { Company } from "../../lib/types";
+import { caenValid, declaredRange, type TipDecont } from "../declarations/rules";
+import { CASH_FIELDS, CASH_RATES, cashRowsOf, type CashGrid, digitsOnly, d394Totals } from "./rules";
+
+/** The period's posted Z reports: the cash-register receipts (Î1) come from them. */
+export interface CashRegister {
+  zReports: number;
+  receipts: number;
+  rates: { cota: number; baza: number; tva: number }[];
+}
+
+export interface D394Header {
+  tipD394: TipDecont;
+  caen: string;
+  telefon: string;
+  denR: string;
+  functieReprez: string;
+  calitateIntocmit: string;
+  adresaR: string;
+  tipIntocmit: number;
+  cifIntocmit: string;
+  denIntocmit: string;
+  sistemTva: boolean;
+  opEfectuate: boolean;
+  optiune: boolean;
+  prsAfiliat: boolean;
+  solicit: boolean;
+  cash: boolean;
+  nrBfI1: string;
+  grid: CashGrid;
+}
+
+function defaultHeader(c: Company, register?: CashRegister): D394Header {
+  const grid: CashGrid = {};
+  for (const r of register?.rates ?? []) {
+    if ((CASH_RATES as readonly number[]).includes(r.cota))
+      grid[r.cota] = { bazaI1: String(r.baza), tvaI1: String(r.tva) };
+  }
+  const withZ = (register?.zReports ?? 0) > 0;
+  return {
+    tipD394: "L",
+    caen: "6201",
+    telefon: (c.phone ?? "").slice(0, 15) || "0000000",
+    denR: c.legalName,
+    functieReprez: "DIRECTOR",
+    calitateIntocmit: "Reprezentant",
+    adresaR: c.address ?? "",
+    tipIntocmit: 0,
+    cifIntocmit: "0",
+    denIntocmit: c.legalName,
+    sistemTva: false,
+    opEfectuate: false,
+    optiune: false,
+    prsAfiliat: false,
+    solicit: false,
+    cash: withZ,
+    nrBfI1: withZ ? String(register?.receipts ?? 0) : "0",
+    grid,
+  };
+}
+
+export function submissionOf(h: D394Header): Record<string, unknown> {
+  const calitate = h.calitateIntocmit.trim();
+  return {
+    tipD394: h.tipD394,
+    sistemTva: h.sistemTva,
+    opEfectuate: h.opEfectuate,
+    caen: h.caen,
+    telefon: h.telefon,
+    denR: h.denR,
+    functieReprez: h.functieReprez,
+    adresaR: h.adresaR,
+    tipIntocmit: h.tipIntocmit,
+    denIntocmit: h.denIntocmit,
+    cifIntocmit: Number.parseInt(h.cifIntocmit, 10) || 0,
+    calitateIntocmit: h.tipIntocmit === 0 && calitate !== "" ? calitate : null,
+    optiune: h.optiune,
+    prsAfiliat: h.prsAfiliat,
+    solicit: h.solicit,
+    nrBfI1: Number.parseInt(h.nrBfI1, 10) || 0,
+    cashRows: cashRowsOf(h.grid),
+  };
+}
+
+export function D394Dialog({
+  company,
+  register,
+  initial,
+  year,
+  month,
+  busy,
+  onClose,
+  onPreview,
+  onExport,
+}: {
+  company: Company;
+  register?: CashRegister;
+  initial: D394Header | null;
+  year: number;
+  month: number;
+  busy: boolean;
+  onClose: () => void;
+  onPreview: (h: D394Header) => void;
+  onExport: (h: D394Header) => void;
+}) {
+  const { t } = useTranslation();
+  const [h, setH] = useState<D394Header>(() => initial ?? defaultHeader(company, register));
+  const set = <K extends keyof D394Header>(key: K, value: D394Header[K]) => setH((o) => ({ ...o, [key]: value }));
+  const range = declaredRange(h.tipD394, year, month);
+  const valid = caenValid(h.caen) && h.denR.trim() !== "" && h.denIntocmit.trim() !== "";
+  const text = (
+    key: "telefon" | "denR" | "functieReprez" | "adresaR" | "denIntocmit",
+    label: string,
+    required = false,
+  ) => (
+    <label className="field">
+      <span>
+        {label}
+        {required ? " *" : ""}
+      </span>
+      <input
+        value={h[key]}
+        maxLength={key === "telefon" ? 15 : undefined}
+        aria-label={label}
+        onChange={(e) => set(key, e.target.value)}
+      />
+    </label>
+  );
+  const totals = d394Totals.receipts(h.grid);
+  return (
+    <Modal title={t("reports.d394.dialog.title")} onClose={onClose} width={720}>
+      <div data-testid="d394-dialog">
+        <button className="btn small modal-x" aria-label={t("declarations.dialog.close")} onClick={onClose}>
+          ×
+        </button>
+        <p className="muted">{t("reports.d394.dialog.subtitle")}</p>
+        <p>
+          <b>
+            {t("declarations.dialog.declared", { from: formatDateShort(range.from), to: formatDateShort(range.to) })}
+          </b>
+        </p>
+        <div className="form-grid">
+          <label className="field">
+            <span>{t("reports.d394.dialog.tip")}</span>
+            <select
+              value={h.tipD394}
+              aria-label={t("reports.d394.dialog.tip")}
+              onChange={(e) => set("tipD394", e.target.value as TipDecont)}
+            >
+              {(["L", "T", "S", "A"] as const).map((k) => (
+                <option key={k} value={k}>
+                  {t(`declarations.dialog.tip${k}`)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="field">
+            <span>{t("declarations.dialog.caen")} *</span>
+            <input
+              value={h.caen}
+              maxLength={4}
+              aria-label={t("declarations.dialog.caen")}
+              onChange={(e) => set("caen", e.target.value)}
+            />
+            {h.caen.trim() !== "" && !caenValid(h.caen) ? (
+              <small className="field-error" role="alert">
+                {t("declarations.dialog.caenInvalid")}
+              </small>
+            ) : null}
+          </label>
+          {text("telefon", t("reports.d394.dialog.telefon"))}
+        </div>
+        <fieldset>
+          <legend>{t("reports.d394.dialog.representative")}</legend>
+          <div className="form-grid">
+            {text("denR", t("reports.d394.dialog.denR"), true)}
+            {text("functieReprez", t("reports.d394.dialog.functieReprez"))}
+            <label className="field">
+              <span>{t("reports.d394.dialog.calitate")}</span>
+              <input
+                value={h.calitateIntocmit}
+                disabled={h.tipIntocmit !== 0}
+                aria-label={t("reports.d394.dialog.calitate")}
+                onChange={(e) => set("calitateIntocmit", e.target.value)}
+              />
+            </label>
+            {text("adresaR", t("reports.d394.dialog.adresaR"))}
+          </div>
+        </fieldset>
+        <fieldset>
+          <legend>{t("reports.d394.dialog.preparer")}</legend>
+          <div className="form-grid">
+            <label className="field">
+              <span>{t("reports.d394.dialog.tipIntocmit")}</span>
+              <select
+                value={h.tipIntocmit}
+                aria-label={t("reports.d394.dialog.tipIntocmit")}
+                onChange={(e) => set("tipIntocmit", Number(e.target.value))}
+              >
+                <option value={0}>{t("reports.d394.dialog.tipIntocmit0")}</option>
+                <option value={1}>{t("reports.d394.dialog.tipIntocmit1")}</option>
+              </select>
+            </label>
+            <label className="field">
+              <span>{t("reports.d394.dialog.cifIntocmit")}</span>
+              <input
+                value={h.cifIntocmit}
+                aria-label={t("reports.d394.dialog.cifIntocmit")}
+                onChange={(e) => set("cifIntocmit", e.target.value)}
+              />
+            </label>
+            {text("denIntocmit", t("reports.d394.dialog.denIntocmit"), true)}
+          </div>
+        </fieldset>
+        <fieldset>
+          <legend>{t("declarations.dialog.options")}</legend>
+          {(["sistemTva", "opEfectuate", "optiune", "prsAfiliat", "solicit"] as const).map((k) => (
+            <label key={k} className="check">
+              <input type="checkbox" checked={h[k]} onChange={(e) => set(k, e.target.checked)} />{" "}
+              {t(`reports.d394.dialog.${k}`)}
+            </label>
+          ))}
+        </fieldset>
+        <fieldset>
+          <legend>{t("reports.d394.dialog.cashTitle")}</legend>
+          <label className="check">
+            <input type="checkbox" checked={h.cash} onChange={(e) => set("cash", e.target.checked)} />{" "}
+            {t("reports.d394.dialog.cashToggle")}
+          </label>
+          {h.cash ? (
+            <div data-testid="d394-cash">
+              <label className="field">
+                <span>{t("reports.d394.dialog.nrBfI1")}</span>
+                <input
+                  value={h.nrBfI1}
+                  aria-label={t("reports.d394.dialog.nrBfI1")}
+                  onChange={(e) => set("nrBfI1", digitsOnly(e.target.value))}
+                />
+              </label>
+              <p className="muted">{t("reports.d394.dialog.cashTotals", totals)}</p>
+              <table className="table small">
+                <thead>
+                  <tr>
+                    <th />
+                    {CASH_FIELDS.map(([key]) => (
+                      <th key={key}>{t(`reports.d394.cash.${key}`)}</th>
+                    ))}
+                  </tr>
+                </thead>
+                <tbody>
+                  {CASH_RATES.map((rate) => (
+                    <tr key={rate}>
+                      <td>{rate}%</td>
+                      {CASH_FIELDS.map(([key]) => (
+                        <td key={key}>
+                          <input
+                            className="narrow"
+                            value={h.grid[rate]?.[key] ?? ""}
+                            aria-label={`${t(`reports.d394.cash.${key}`)} ${rate}%`}
+                            onChange={(e) =>
+                              set("grid", {
+                                ...h.grid,
+                                [rate]: { ...(h.grid[rate] ?? {}), [key]: digitsOnly(e.target.value) },
+                              })
+                            }
+                          />
+                        </td>
+                      ))}
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+          ) : null}
+        </fieldset>
+        <p className="muted small">{t("reports.d394.dialog.noCorrective")}</p>
+        <div className="row end">
+          <button className="btn" onClick={onClose}>
+            {t("declarations.dialog.cancel")}
+          </button>
+          <button className="btn" disabled={!valid || busy} onClick={() => onPreview(h)}>
+            {busy ? t("reports.d394.generating") : t("declarations.dialog.preview")}
+          </button>
+          <button className="btn primary" disabled={!valid || busy} onClick={() => onExport(h)}>
+            {t("declarations.dialog.export")}
+          </button>
+        </div>
+      </div>
+    </Modal>
+  );
+}
