@@ -1,0 +1,115 @@
+// The key figures of the dashboard: an amount that counts up as it arrives, the six months of
+// cash as small bars, and the ageing buckets of what is owed.
+import { type ReactNode, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { formatDec, fromNumber } from "../../lib/decimal";
+import { formatInteger, toNumber } from "../../lib/format";
+import { bucketWidths, isMissingCommand } from "./dashboard";
+
+/** An amount in lei with its bani, never rounded to whole lei. */
+export const lei = (value: number) => formatDec(fromNumber(value));
+
+export interface Aging {
+  totals: { current: string; d130: string; d3160: string; d6190: string; over90: string; totalOutstanding: string };
+}
+
+/** A whole number that counts up from 0 over half a second, unless motion is reduced. */
+function useCountUp(target: number | null): number | null {
+  const [shown, setShown] = useState<number | null>(null);
+  useEffect(() => {
+    if (target === null) {
+      setShown(null);
+      return;
+    }
+    const reduce = window.matchMedia?.("(prefers-reduced-motion: reduce)").matches;
+    if (reduce) {
+      setShown(target);
+      return;
+    }
+    const start = performance.now();
+    let frame = 0;
+    const step = (now: number) => {
+      const p = Math.min(1, (now - start) / 500);
+      setShown(target * (1 - (1 - p) ** 3));
+      if (p < 1) frame = requestAnimationFrame(step);
+    };
+    frame = requestAnimationFrame(step);
+    return () => cancelAnimationFrame(frame);
+  }, [target]);
+  return shown;
+}
+
+export function Figure({
+  id,
+  label,
+  query,
+  value,
+  children,
+}: {
+  id: string;
+  label: string;
+  query: { error: unknown };
+  value: number | null;
+  children?: ReactNode;
+}) {
+  const { t } = useTranslation();
+  const shown = useCountUp(value);
+  const missing = isMissingCommand(query.error);
+  return (
+    <section className="card dash-figure" data-figure={id} data-later={missing || undefined}>
+      <span className="muted">{label}</span>
+      {missing ? (
+        <p className="muted">{t("dashboard.later")}</p>
+      ) : (
+        <>
+          <strong className="dash-number">{shown === null ? "—" : `${lei(shown)} RON`}</strong>
+          {children}
+        </>
+      )}
+    </section>
+  );
+}
+
+export function CashBars({ values }: { values: number[] }) {
+  const largest = Math.max(...values.map(Math.abs), 0);
+  return (
+    <svg viewBox="0 0 120 28" width={120} height={28} aria-hidden="true">
+      {values.map((v, i) => {
+        const h = Math.max(2, largest > 0 ? Math.round((Math.abs(v) / largest) * 24) : 2);
+        return (
+          <rect
+            // biome-ignore lint/suspicious/noArrayIndexKey: one bar per month, in order
+            key={i}
+            x={i * 20}
+            y={28 - h}
+            width={16}
+            height={h}
+            fill={v < 0 ? "var(--danger)" : "var(--accent)"}
+            opacity={i === values.length - 1 ? 1 : 0.35}
+          />
+        );
+      })}
+    </svg>
+  );
+}
+
+const BUCKETS = ["current", "d130", "d3160", "d6190", "over90"] as const;
+
+export function Buckets({ totals }: { totals: Aging["totals"] }) {
+  const { t } = useTranslation();
+  const values = BUCKETS.map((b) => toNumber(totals[b]));
+  const widths = bucketWidths(values);
+  if (!widths) return null;
+  return (
+    <div className="dash-buckets">
+      {BUCKETS.map((b, i) => (
+        <span
+          key={b}
+          className={`bucket ${b}`}
+          style={{ width: `${widths[i]}%` }}
+          title={`${t(`dashboard.buckets.${b}`)} ${formatInteger(Math.round(values[i]))} RON`}
+        />
+      ))}
+    </div>
+  );
+}
