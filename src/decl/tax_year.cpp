@@ -40,9 +40,10 @@ util::Decimal dec(std::string_view text) { return *util::Decimal::parse(text); }
 //   kept by OUG 89/2025);
 // - the euro is taken at the BNR rate of the previous financial year's closing day
 //   (art. 47 alin. (1) lit. c)): the rate the company's own December revaluation fetched
-//   from the bank first, else 4.9474 on 30.12.2022, 4.9746 on 29.12.2023, 4.9741 on
-//   31.12.2024 (BNR reference rates); 2026 has none here, so its quarters need the rate of
-//   31.12.2025 kept in the books.
+//   from the bank first, then the bank's rate the program keeps for that day, else 4.9474
+//   on 30.12.2022, 4.9746 on 29.12.2023, 4.9741 on 31.12.2024 (BNR reference rates); 2026
+//   has none here, so its quarters need the rate of 31.12.2025 kept in the books or among
+//   the bank's rates.
 // - D101 due date: art. 41 alin. (4).
 const std::vector<TaxYearFigures>& table() {
   static const std::vector<TaxYearFigures> rows = {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/gl/generator.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/sqlite.hpp"
 #include "error/app_error.hpp"
@@ -258,6 +259,23 @@ INSERT INTO bank_transactions (rowid, id, statement_id, company_id, booking_date
   EXPECT_EQ(column(p, "SELECT id FROM bank_transactions"), (std::vector<std::string>{"t3"}));
   EXPECT_EQ(scalar(p, "SELECT count(*) FROM pragma_foreign_key_check"), "0");
   EXPECT_EQ(scalar(p, "PRAGMA integrity_check"), "ok");
+}
+
+// A month generated before the ledger kept a foreign line's rate holds its invoices' lines
+// in lei only: the upgrade leaves it stale, so the next audit file makes its notes again.
+TEST(SchemaUpgradeLedger, MonthsGeneratedBeforeTheForeignRatesAreMadeAgain) {
+  tovanel::testing::TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  run_migrations(*pool, schema_upgrade_up_to(750));
+  pool->acquire()->exec(R"sql(
+INSERT INTO companies (id, cui, legal_name, address, city, county)
+  VALUES ('c1', 'RO18547290', 'Alfa SRL', 'Str. Unirii 1', 'Cluj-Napoca', 'Cluj');
+INSERT INTO gl_generated_months (company_id, month, source_changes)
+  SELECT 'c1', '2026-03', changes FROM gl_source_changes;
+)sql");
+  ASSERT_TRUE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
+  run_migrations(*pool, embedded_migrations());
+  EXPECT_FALSE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
 }
 
 }  // namespace

@@ -462,6 +462,63 @@ TEST_F(SaftMonth, ForeignAmountsPaymentsBothWaysAndTheTaxTableOfUsedCodes) {
   EXPECT_EQ(value_of(customers, "Region", customers.find("Client Unu SRL")), "RO-CJ");
 }
 
+// The ledger's lines of a foreign invoice, issued or received, and of a storno of one are in
+// the invoice's currency at its rate beside the lei; a lei document's lines stay in lei.
+TEST_F(SaftMonth, TheLedgerStatesForeignInvoicesInTheirCurrency) {
+  // 200 EUR + 42 EUR VAT at 5.09, half of it storned; 100 EUR + 21 EUR VAT bought at 5.00.
+  invoice("i5", 5, "2026-03-18", "VALIDATED", "k2", "EUR", "5.09", "200.00", "42.00", "242.00");
+  line("i5", 1, "S", "21", "200.00", "42.00", "242.00", "service");
+  invoice("i6", 6, "2026-03-19", "VALIDATED", "k2", "EUR", "5.09", "-100.00", "-21.00", "-121.00");
+  db.exec("UPDATE invoices SET storno_of_invoice_id = 'i5' WHERE id = 'i6'");
+  line("i6", 1, "S", "21", "-100.00", "-21.00", "-121.00", "service");
+  db.exec(
+      "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+      "issuer_name, series, number, total_amount, net_amount, vat_amount, currency, "
+      "exchange_rate, issue_date, xml_path, status) VALUES ('r2', 'c1', 'dl-r2', 'RO23456789', "
+      "'Furnizor SRL', 'FF', '78', '121.00', '100.00', '21.00', 'EUR', 5.0, '2026-03-16', '/x', "
+      "'NEW');"
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+      "vat_category, base_amount, vat_amount) VALUES ('v2', 'r2', '21', 'S', '100.00', '21.00')");
+  const std::string xml = preview(3, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(xml), "") << xml;
+  const std::string gl = section(xml, "GeneralLedgerEntries");
+  EXPECT_EQ(value_of(gl, "TotalDebit"), value_of(gl, "TotalCredit"));
+
+  struct Case {
+    const char *note, *account, *side, *lei, *currency, *foreign, *rate;
+  };
+  const Case cases[] = {
+      {"FA5", "4111", "DebitAmount", "1231.78", "EUR", "242.00", "5.0900"},
+      {"FA5", "704", "CreditAmount", "1018.00", "EUR", "200.00", "5.0900"},
+      {"FA5", "4427", "CreditAmount", "213.78", "EUR", "42.00", "5.0900"},
+      // The storno takes each amount back on the other side.
+      {"FA6", "4111", "CreditAmount", "615.89", "EUR", "121.00", "5.0900"},
+      {"FA6", "704", "DebitAmount", "509.00", "EUR", "100.00", "5.0900"},
+      {"FA6", "4427", "DebitAmount", "106.89", "EUR", "21.00", "5.0900"},
+      {"78", "607", "DebitAmount", "500.00", "EUR", "100.00", "5.0000"},
+      {"78", "4426", "DebitAmount", "105.00", "EUR", "21.00", "5.0000"},
+      {"78", "401", "CreditAmount", "605.00", "EUR", "121.00", "5.0000"},
+      // The intra-EU sale without VAT of the month, and documents in lei.
+      {"FA2", "4111", "DebitAmount", "497.65", "EUR", "100.00", "4.9765"},
+      {"FA1", "4111", "DebitAmount", "1210.00", "RON", "1210.00", "<none>"},
+      {"FA1", "4427", "CreditAmount", "210.00", "RON", "210.00", "<none>"},
+      {"77", "401", "CreditAmount", "363.00", "RON", "363.00", "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.note) + " " + c.account);
+    const auto note = gl.find(std::string("<TransactionID>") + c.note + "</TransactionID>");
+    ASSERT_NE(note, std::string::npos);
+    const std::string transaction = gl.substr(note, gl.find("</Transaction>", note) - note);
+    const auto at = transaction.find(std::string("<AccountID>") + c.account + "</AccountID>");
+    ASSERT_NE(at, std::string::npos) << transaction;
+    const std::string amount = section(transaction.substr(at), c.side);
+    EXPECT_EQ(value_of(amount, "Amount"), c.lei) << amount;
+    EXPECT_EQ(value_of(amount, "CurrencyCode"), c.currency);
+    EXPECT_EQ(value_of(amount, "CurrencyAmount"), c.foreign);
+    EXPECT_EQ(value_of(amount, "ExchangeRate"), c.rate);
+  }
+}
+
 // The header's contact is the firm's own: without its telephone or its contact person the
 // file is refused and the preflight says which is missing.
 TEST_F(SaftMonth, TheFileNeedsTheCompanysTelephoneAndContactPerson) {

@@ -187,6 +187,43 @@ TEST_F(TaxReturns, A2026QuarterNeedsTheStoredClosingRateOfTheEuro) {
             "microîntreprinderilor.");
 }
 
+// Without a December revaluation the closing rate is the bank's rate kept for 31 December,
+// or for the last day before it the bank published one; a revaluation's rate comes first.
+TEST_F(TaxReturns, A2026QuarterTakesTheKeptBankRateOfTheYearsLastDay) {
+  invoice("a", "2026-02-10", "600000");
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> kept;  // day, rate
+    const char* revaluation;
+    const char* used;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {{{"2025-12-31", "5.0812"}, {"2025-12-30", "5.0733"}}, nullptr, "5.0812"},
+      {{{"2025-12-30", "5.0733"}, {"2025-12-12", "5.0001"}}, nullptr, "5.0733"},
+      {{{"2025-12-31", "5.0812"}}, "5.1234", "5.1234"},
+      // A rate after the year's end, or older than the days a holiday leaves unpublished.
+      {{{"2026-01-05", "5.0900"}, {"2025-12-12", "5.0001"}}, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    db.exec("DELETE FROM bnr_rates; DELETE FROM fx_revaluation");
+    for (const auto& [day, rate] : c.kept)
+      db.exec(std::string("INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('EUR', '") +
+              day + "', '" + rate + "')");
+    if (c.revaluation) stored_rate("2025-12", c.revaluation);
+    if (!c.used) {
+      EXPECT_NE(refusal("compute_d100", quarter("c1", 1, 2026))
+                    .find("Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit"),
+                std::string::npos);
+      continue;
+    }
+    const util::Json q1 = call("compute_d100", quarter("c1", 1, 2026));
+    EXPECT_EQ(q1["applicable"], false) << c.used;
+    EXPECT_NE(
+        q1["note"].get<std::string>().find(std::string("cursul BNR de ") + c.used + " lei/euro"),
+        std::string::npos)
+        << q1["note"];
+  }
+}
+
 TEST_F(TaxReturns, RevenueFromTheLedgerFirstAndNoGuessedRate) {
   ledger("c1", "2025-08-10", "704", "250000.40");
   invoice("a", "2025-08-11", "999");  // the ledger has revenue, so invoices are not read

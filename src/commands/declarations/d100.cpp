@@ -4,6 +4,7 @@
 
 #include "commands/declarations/export_records.hpp"
 #include "commands/declarations/tax_forms.hpp"
+#include "db/bnr_rates.hpp"
 #include "db/companies.hpp"
 #include "db/decl/d100_data.hpp"
 #include "db/dividends.hpp"
@@ -75,10 +76,13 @@ decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Arg
       to_date = db::decl::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
     std::optional<util::Decimal> eur_ron;
     if (decl::micro_converts_euro(a.year)) {
+      // The closing rate the company's December revaluation took, else the bank's rate kept
+      // for the year's last day (or the last one published before it), else the table's.
       const std::string december = fmt::format("{:04}-12", a.year - 1);
-      eur_ron = decl::micro_eur_rate(
-          a.year, db::stored_month_end_rate(state.pool(), a.company_id, "EUR", december),
-          db::last_bank_day_of_month(december));
+      std::optional<util::Decimal> kept =
+          db::stored_month_end_rate(state.pool(), a.company_id, "EUR", december);
+      if (!kept) kept = db::stored_bnr_rate(state.pool(), "EUR", december + "-31");
+      eur_ron = decl::micro_eur_rate(a.year, kept, db::last_bank_day_of_month(december));
     }
     f.rate = decl::micro_rate(a.year, to_date, listed, eur_ron);
     ceiling = decl::micro_regime_ceiling(a.year, to_date, eur_ron);

@@ -21,7 +21,7 @@ constexpr const char* kNoteLines =
     "e.id IS NOT NULL, e.record_id, e.account_code, COALESCE(e.debit, '0'), "
     "COALESCE(e.credit, '0'), COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
     "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount, "
-    "e.currency_code, e.amount_fx_foreign "
+    "e.currency_code, e.amount_fx_foreign, e.exchange_rate "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
     "ORDER BY j.journal_id, j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
@@ -238,6 +238,7 @@ void for_each_saft_note_line(Connection& conn, std::string_view company_id, std:
     read_saft_optional_text(st, 19, r.tax_amount);
     read_saft_optional_text(st, 20, r.currency_code);
     read_saft_optional_text(st, 21, r.amount_fx);
+    read_saft_optional_text(st, 22, r.exchange_rate);
     row(r);
   }
 }

@@ -33,9 +33,10 @@ struct SaftNoteLine {
   std::int64_t record_id = 0;
   std::string account_code, debit, credit, customer_id, supplier_id;
   std::optional<std::string> tax_type, tax_code, tax_percentage, tax_base, tax_amount;
-  // The foreign currency and amount of a line the ledger keeps in one (treasury lines of
-  // foreign payments); none on lei lines.
-  std::optional<std::string> currency_code, amount_fx;
+  // The foreign currency, amount and rate of a line the ledger keeps in one (the lines of a
+  // foreign document and its payments); none on lei lines, and no rate where no one rate
+  // gave the lei.
+  std::optional<std::string> currency_code, amount_fx, exchange_rate;
 };
 void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,

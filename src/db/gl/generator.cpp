@@ -217,6 +217,31 @@ std::optional<std::string> opt_text(const Statement& st, int column) {
   return st.optional_text(column);
 }
 
+// The currency a note's lines are stated in beside their lei: a foreign document's, when it
+// has the rate its lei were worked out at.
+struct NoteCurrency {
+  std::string code;
+  std::optional<Decimal> rate;
+};
+
+NoteCurrency note_currency(const std::string& currency, const std::optional<Decimal>& rate) {
+  if (is_lei(currency) || !rate) return {};
+  return {currency, rate};
+}
+
+// `foreign` is the document's amount the line's lei were worked out from, signed as posted.
+void in_currency(GlLine& line, const NoteCurrency& c, const Decimal& foreign) {
+  if (!c.rate) return;
+  line.currency_code = c.code;
+  line.amount_fx_foreign = foreign;
+  line.exchange_rate = c.rate;
+}
+
+// The foreign amount of a line that debit_side or credit_side put on its side from `lei`.
+Decimal as_sided(const Decimal& foreign, const Decimal& lei) {
+  return lei.is_negative() ? -foreign : foreign;
+}
+
 // ---------------------------------------------------------------- issued invoices
 
 struct IssuedInvoice {
@@ -227,6 +252,7 @@ struct IssuedInvoice {
 
 struct GlGeneratorGroup {
   Decimal rate, subtotal, vat;
+  Decimal fx_subtotal, fx_vat;  // in the document's currency
 };
 using GlGeneratorGroups =
     std::map<std::tuple<std::string, std::string, std::string>, GlGeneratorGroup>;
@@ -248,6 +274,8 @@ void issued_groups_to_lei(GlGeneratorGroups& groups, const std::string& currency
   std::vector<Decimal> vats;
   vats.reserve(groups.size());
   for (auto& [key, g] : groups) {
+    g.fx_subtotal = g.subtotal;
+    g.fx_vat = g.vat;
     g.subtotal = lei_value(g.subtotal, currency, rate);
     vats.push_back(g.vat);
   }
@@ -296,8 +324,12 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   }
   const std::string partner =
       util::format_saft_partner_id(inv.contact_id, inv.contact_cui.value_or(""));
-  Decimal total;
-  for (const auto& [key, g] : groups) total += g.subtotal + g.vat;
+  const NoteCurrency currency = note_currency(inv.currency, inv.rate);
+  Decimal total, total_fx;
+  for (const auto& [key, g] : groups) {
+    total += g.subtotal + g.vat;
+    total_fx += g.fx_subtotal + g.fx_vat;
+  }
 
   GlBuiltNote note;
   note.lines.reserve(1 + 2 * groups.size());
@@ -311,6 +343,7 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   GlLine first = make_gl_line(++n, "4111", d1, c1);
   first.partner_cui = inv.contact_cui;
   first.customer_id = partner;
+  in_currency(first, currency, as_sided(total_fx, total));
   note.lines.push_back(std::move(first));
   for (const auto& [key, g] : groups) {
     const auto& [category, rate_text, kind] = key;
@@ -329,6 +362,7 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
     GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
     revenue.tax_base = fixed2(g.subtotal);
     revenue.tax_amount = fixed2(g.vat);
+    in_currency(revenue, currency, as_sided(g.fx_subtotal, g.subtotal));
     if (advance) {
       revenue.partner_cui = inv.contact_cui;
       revenue.customer_id = partner;
@@ -344,13 +378,23 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
       s->second.deferred -= deferred;
       const Decimal exigible = whole - deferred;
       s->second.exigible -= std::min(exigible, s->second.exigible);
-      if (!exigible.is_zero()) note.lines.push_back(taxed(++n, "4427", exigible, 0, code, g.rate));
-      if (!deferred.is_zero()) note.lines.push_back(taxed(++n, "4428", deferred, 0, code, g.rate));
+      // VAT split between the two accounts is no amount of the document: its parts stay
+      // in lei.
+      const bool split_vat = !exigible.is_zero() && !deferred.is_zero();
+      for (const auto& [account, part] :
+           {std::pair{"4427", exigible}, std::pair{"4428", deferred}}) {
+        if (part.is_zero()) continue;
+        GlLine line = taxed(++n, account, part, 0, code, g.rate);
+        if (!split_vat) in_currency(line, currency, as_sided(g.fx_vat, g.vat));
+        note.lines.push_back(std::move(line));
+      }
       continue;
     }
     const bool deferred = !advance && cash_vat && category == "S";
     auto [vd, vc] = credit_side(g.vat);
-    note.lines.push_back(taxed(++n, deferred ? "4428" : "4427", vd, vc, code, g.rate));
+    GlLine vat = taxed(++n, deferred ? "4428" : "4427", vd, vc, code, g.rate);
+    in_currency(vat, currency, as_sided(g.fx_vat, g.vat));
+    note.lines.push_back(std::move(vat));
   }
   gl_generator_post(run, std::move(note));
 }
@@ -398,8 +442,10 @@ void post_advance_settlements(Run& run) {
   }
   for (const auto& r : rows) {
     const std::string label = "regularizarea de avans " + r.id;
-    const Decimal base = lei_value(doc_money(r.base, label), r.currency, r.fx);
-    const Decimal vat = lei_value(doc_money(r.vat, label), r.currency, r.fx);
+    const Decimal base_fx = doc_money(r.base, label), vat_fx = doc_money(r.vat, label);
+    const Decimal base = lei_value(base_fx, r.currency, r.fx);
+    const Decimal vat = lei_value(vat_fx, r.currency, r.fx);
+    const NoteCurrency currency = note_currency(r.currency, r.fx);
     if (base.is_zero() && vat.is_zero()) continue;
     const Decimal rate = doc_rate(r.rate, label);
     const std::string date = doc_date(r.date, label);
@@ -414,14 +460,20 @@ void post_advance_settlements(Run& run) {
     GlLine l1 = make_gl_line(1, "4111", cd, cc);
     l1.partner_cui = r.cui;
     l1.customer_id = partner;
+    in_currency(l1, currency, as_sided(base_fx + vat_fx, gross));
     note.lines.push_back(std::move(l1));
     GlLine l2 = taxed(2, "419", base, 0, code, rate);
     l2.partner_cui = r.cui;
     l2.customer_id = partner;
     l2.tax_base = fixed2(-base);
     l2.tax_amount = fixed2(-vat);
+    in_currency(l2, currency, base_fx);
     note.lines.push_back(std::move(l2));
-    if (!vat.is_zero()) note.lines.push_back(taxed(3, "4427", vat, 0, code, rate));
+    if (!vat.is_zero()) {
+      GlLine l3 = taxed(3, "4427", vat, 0, code, rate);
+      in_currency(l3, currency, vat_fx);
+      note.lines.push_back(std::move(l3));
+    }
     gl_generator_post(run, std::move(note));
   }
 }
@@ -434,6 +486,9 @@ constexpr const char* kServiceExpense = "628";
 struct ReceivedLine {
   std::string category;
   Decimal rate, base, vat;
+  // In the document's currency; no VAT for the VAT the company self-assesses in lei.
+  Decimal fx_base;
+  std::optional<Decimal> fx_vat;
   bool reverse_charge() const { return category == "K" || category == "AE"; }
 };
 
@@ -450,11 +505,14 @@ std::vector<ReceivedLine> received_lines(Run& run, const std::string& invoice_id
     ReceivedLine l;
     l.category = st.is_null(0) ? "S" : util::trim(st.text(0));
     l.rate = doc_rate(st.text(1), label);
-    l.base = lei_value(doc_money(st.text(2), label), currency, rate);
-    l.vat = lei_value(doc_money(st.text(3), label), currency, rate);
+    l.fx_base = doc_money(st.text(2), label);
+    l.fx_vat = doc_money(st.text(3), label);
+    l.base = lei_value(l.fx_base, currency, rate);
+    l.vat = lei_value(*l.fx_vat, currency, rate);
     if (const auto own = vat::self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
       l.rate = own->rate;
       l.vat = own->vat;
+      l.fx_vat.reset();
     }
     lines.push_back(std::move(l));
   }
@@ -471,7 +529,7 @@ Decimal received_note_total(const std::vector<ReceivedLine>& lines) {
 GlBuiltNote build_received(const Run& run, const std::string& id, const std::string& ref,
                            const std::string& date, const std::string& cui, const Decimal& total,
                            const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat,
-                           const std::string& expense) {
+                           const std::string& expense, const NoteCurrency& currency) {
   GlBuiltNote note;
   const std::string partner = util::format_saft_partner_id(id, cui);
   note.header =
@@ -479,6 +537,13 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
                           (advance ? "Factura de avans primita " : "Factura primita ") + ref);
   note.header.supplier_id = partner;
   std::int64_t n = 0;
+  Decimal total_fx;
+  const auto vat_line = [&](std::string account, Decimal debit, Decimal credit,
+                            const std::string& code, const ReceivedLine& l) {
+    GlLine line = taxed(++n, std::move(account), debit, credit, code, l.rate);
+    if (l.fx_vat) in_currency(line, currency, *l.fx_vat);
+    note.lines.push_back(std::move(line));
+  };
   for (const auto& l : lines) {
     const std::string code = util::map_saft_tax_code(l.category, l.rate, true);
     GlLine base = taxed(++n, advance ? "4091" : expense, l.base, 0, code, l.rate);
@@ -488,15 +553,18 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
       base.partner_cui = cui;
       base.supplier_id = partner;
     }
+    in_currency(base, currency, l.fx_base);
     note.lines.push_back(std::move(base));
     const bool deferred = !advance && cash_vat && l.category == "S";
-    note.lines.push_back(taxed(++n, deferred ? "4428" : "4426", l.vat, 0, code, l.rate));
-    if (l.reverse_charge() && !l.vat.is_zero())
-      note.lines.push_back(taxed(++n, "4427", 0, l.vat, code, l.rate));
+    vat_line(deferred ? "4428" : "4426", l.vat, 0, code, l);
+    if (l.reverse_charge() && !l.vat.is_zero()) vat_line("4427", 0, l.vat, code, l);
+    total_fx += l.fx_base;
+    if (!l.reverse_charge() && l.fx_vat) total_fx += *l.fx_vat;
   }
   GlLine closing = make_gl_line(++n, "401", 0, total);
   closing.partner_cui = cui;
   closing.supplier_id = partner;
+  in_currency(closing, currency, total_fx);
   note.lines.push_back(std::move(closing));
   return note;
 }
@@ -546,7 +614,7 @@ void post_received_invoices(Run& run) {
       expense = *service_expense;
     }
     gl_generator_post(run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance,
-                                          cash_vat, expense));
+                                          cash_vat, expense, note_currency(r.currency, r.rate)));
   }
 }
 
@@ -580,8 +648,10 @@ void post_received_settlements(Run& run) {
     const std::string label = "regularizarea de avans primit " + r.id;
     // Like the advance's own note, a foreign advance without its rate waits for it.
     if (!is_lei(r.currency) && !r.fx) continue;
-    const Decimal base = lei_value(doc_money(r.base, label), r.currency, r.fx);
-    const Decimal vat = lei_value(doc_money(r.vat, label), r.currency, r.fx);
+    const Decimal base_fx = doc_money(r.base, label), vat_fx = doc_money(r.vat, label);
+    const Decimal base = lei_value(base_fx, r.currency, r.fx);
+    const Decimal vat = lei_value(vat_fx, r.currency, r.fx);
+    const NoteCurrency currency = note_currency(r.currency, r.fx);
     if (base.is_zero() && vat.is_zero()) continue;
     const Decimal rate = doc_rate(r.rate, label);
     const std::string date = doc_date(r.date, label);
@@ -599,15 +669,19 @@ void post_received_settlements(Run& run) {
     l1.supplier_id = partner;
     l1.tax_base = fixed2(-base);
     l1.tax_amount = fixed2(-vat);
+    in_currency(l1, currency, as_sided(base_fx, base));
     note.lines.push_back(std::move(l1));
     if (!vat.is_zero()) {
       auto [vd, vc] = credit_side(vat);
-      note.lines.push_back(taxed(++n, "4426", vd, vc, code, rate));
+      GlLine l2 = taxed(++n, "4426", vd, vc, code, rate);
+      in_currency(l2, currency, as_sided(vat_fx, vat));
+      note.lines.push_back(std::move(l2));
     }
     auto [sd, sc] = debit_side(base + vat);
     GlLine closing = make_gl_line(++n, "401", sd, sc);
     closing.partner_cui = r.cui;
     closing.supplier_id = partner;
+    in_currency(closing, currency, as_sided(base_fx + vat_fx, base + vat));
     note.lines.push_back(std::move(closing));
     gl_generator_post(run, std::move(note));
   }
@@ -744,11 +818,18 @@ void post_customer_payments(Run& run) {
     if (foreign) {
       money.currency_code = r.currency;
       money.amount_fx_foreign = amount;
+      if (r.inv_rate && r.pay_rate) money.exchange_rate = r.pay_rate;
     }
     note.lines.push_back(std::move(money));
     GlLine receivable = make_gl_line(++n, "4111", 0, v.booked);
     receivable.partner_cui = r.cui;
     receivable.customer_id = partner;
+    // The receivable is carried at the rates of the invoice and its revaluations: its
+    // amount in the currency, no one rate.
+    if (foreign && r.inv_rate) {
+      receivable.currency_code = r.currency;
+      receivable.amount_fx_foreign = amount;
+    }
     note.lines.push_back(std::move(receivable));
     if (!diff.is_zero()) {
       if (diff.is_negative())
@@ -872,11 +953,16 @@ void post_supplier_payments(Run& run) {
     GlLine payable = make_gl_line(++n, "401", v.booked, 0);
     payable.partner_cui = r.cui;
     payable.supplier_id = partner;
+    if (foreign && r.inv_rate) {
+      payable.currency_code = r.currency;
+      payable.amount_fx_foreign = amount;
+    }
     note.lines.push_back(std::move(payable));
     GlLine money = make_gl_line(++n, t.account, 0, v.cash);
     if (foreign) {
       money.currency_code = r.currency;
       money.amount_fx_foreign = amount;
+      if (r.inv_rate && r.pay_rate) money.exchange_rate = r.pay_rate;
     }
     note.lines.push_back(std::move(money));
     // Paying more lei than the payable was carried at is a loss.

@@ -38,8 +38,8 @@ constexpr int kPostingJournalColumns = 11;
 constexpr const char* kInsertEntryColumns =
     "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, partner_cui, "
     "customer_id, supplier_id, tax_type, tax_code, tax_percentage, tax_base, tax_amount, "
-    "amount_fx_foreign, currency_code) VALUES ";
-constexpr int kEntryColumns = 16;
+    "amount_fx_foreign, currency_code, exchange_rate) VALUES ";
+constexpr int kEntryColumns = 17;
 // Rows per statement, and the smaller statements a remainder is written with (each size a
 // power of two, so a batch takes at most seven texts).
 constexpr std::size_t kPostingRowsPerStatement = 64;
@@ -70,8 +70,8 @@ constexpr const char* kStoredNote =
     "AND source_id = ?3";
 constexpr const char* kStoredLines =
     "SELECT record_id, account_code, debit, credit, partner_cui, customer_id, supplier_id, "
-    "tax_type, tax_code, tax_percentage, tax_base, tax_amount, amount_fx_foreign, currency_code "
-    "FROM gl_entry WHERE journal_pk = ?1 ORDER BY record_id, rowid";
+    "tax_type, tax_code, tax_percentage, tax_base, tax_amount, amount_fx_foreign, currency_code, "
+    "exchange_rate FROM gl_entry WHERE journal_pk = ?1 ORDER BY record_id, rowid";
 constexpr const char* kDateBySource =
     "SELECT transaction_date FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
     "AND source_id = ?3";
@@ -161,8 +161,9 @@ void posting_bind_journal(Statement& st, int first, const GlJournalRow& row) {
 }
 
 GlNoteBatch::LineTexts posting_line_texts(const GlLine& line) {
-  GlNoteBatch::LineTexts out{gl_money_text(line.debit), gl_money_text(line.credit), {}};
+  GlNoteBatch::LineTexts out{gl_money_text(line.debit), gl_money_text(line.credit), {}, {}};
   if (line.amount_fx_foreign) out.fx = gl_money_text(*line.amount_fx_foreign);
+  if (line.exchange_rate) out.rate = line.exchange_rate->to_string();
   return out;
 }
 
@@ -185,7 +186,8 @@ void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlL
       .bind_static(first + 12, line.tax_base)
       .bind_static(first + 13, line.tax_amount)
       .bind_static(first + 14, texts.fx)
-      .bind_static(first + 15, line.currency_code);
+      .bind_static(first + 15, line.currency_code)
+      .bind_static(first + 16, texts.rate);
 }
 
 enum class StoredNote { None, Same, Different };
@@ -222,6 +224,8 @@ PostingStoredState compare_stored(Connection& conn, const GlBuiltNote& note) {
     if (!st.step()) return out;
     std::optional<std::string> fx;
     if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
+    std::optional<std::string> rate;
+    if (line.exchange_rate) rate = line.exchange_rate->to_string();
     if (st.is_null(0) || st.int64(0) != line.record_id ||
         st.optional_text(1) != line.account_code ||
         st.optional_text(2) != gl_money_text(line.debit) ||
@@ -230,7 +234,8 @@ PostingStoredState compare_stored(Connection& conn, const GlBuiltNote& note) {
         st.optional_text(6) != line.supplier_id || st.optional_text(7) != line.tax_type ||
         st.optional_text(8) != line.tax_code || st.optional_text(9) != line.tax_percentage ||
         st.optional_text(10) != line.tax_base || st.optional_text(11) != line.tax_amount ||
-        st.optional_text(12) != fx || st.optional_text(13) != line.currency_code)
+        st.optional_text(12) != fx || st.optional_text(13) != line.currency_code ||
+        st.optional_text(14) != rate)
       return out;
   }
   if (!st.step()) out.kind = StoredNote::Same;

@@ -78,6 +78,8 @@ struct GlLine {
   std::optional<std::string> tax_amount;
   std::optional<Decimal> amount_fx_foreign;
   std::optional<std::string> currency_code;
+  // The rate the lei of a foreign amount were worked out at, where one rate did.
+  std::optional<Decimal> exchange_rate;
 };
 
 // A built note: header and lines in line-number order.
@@ -132,7 +134,7 @@ class GlNoteBatch {
   // A line's amounts as they are written.
   struct LineTexts {
     std::string debit, credit;
-    std::optional<std::string> fx;
+    std::optional<std::string> fx, rate;
   };
 
  private:

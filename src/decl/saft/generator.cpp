@@ -391,7 +391,8 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
     std::optional<ForeignAmount> fx;
     if (r.currency_code && r.amount_fx && !util::trim(*r.currency_code).empty() &&
         !db::gl::is_lei(*r.currency_code))
-      fx = ForeignAmount{*r.currency_code, money_or_refuse(*r.amount_fx, label), std::nullopt};
+      fx = ForeignAmount{*r.currency_code, money_or_refuse(*r.amount_fx, label),
+                         r.exchange_rate ? Decimal::parse(*r.exchange_rate) : std::nullopt};
     // A red storno carries a negative amount on its own side: that side is written, signed.
     if (!debit.is_zero())
       w.amount("DebitAmount", debit, fx);
