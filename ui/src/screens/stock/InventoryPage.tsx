@@ -86,6 +86,11 @@ export function sumTexts(texts: string[]): Dec {
   return texts.reduce((sum, text) => add(sum, parseDec(text.trim()) ?? ZERO), ZERO);
 }
 
+/** A register text with its dates in day-first form; the stored text keeps the ISO date. */
+export function shownDates(text: string): string {
+  return text.replace(/\b\d{4}-\d{2}-\d{2}\b/g, (iso) => formatDateShort(iso) || iso);
+}
+
 function signed(text: string): string {
   const n = toNumber(text);
   if (n === 0) return "—";
@@ -762,8 +767,8 @@ function Register({ companyId }: { companyId: string }) {
               {rows.map((r) => (
                 <tr key={r.id}>
                   <td className="mono">{r.seqNo}</td>
-                  <td className="mono">{r.countDate || "—"}</td>
-                  <td>{r.recapText}</td>
+                  <td className="mono">{formatDateShort(r.countDate) || "—"}</td>
+                  <td>{shownDates(r.recapText)}</td>
                   <td className="num">{formatAmount(r.valueContabila)}</td>
                   <td className="num">{formatAmount(r.valueInventar)}</td>
                   <td className="num">{signed(r.diffValue)}</td>
