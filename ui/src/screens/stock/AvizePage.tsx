@@ -14,13 +14,15 @@ import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { type EditorLine, newLine } from "../../components/lineItems";
 import { DateInput } from "../../components/DateInput";
 import { formatMoneyText } from "../../lib/decimal";
-import { formatDateList, trimmedOrNull } from "../../lib/format";
+import { formatDateList, formatDateShort, trimmedOrNull } from "../../lib/format";
+import { LIST_LIMIT } from "../../lib/paging";
 import { formatQuantity, formatRate, formatStoredDecimal } from "../../lib/numbers";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import { menuPlace } from "../invoices/rules";
+import { type Invoice, type InvoiceDetail, type InvoicePage, menuPlace } from "../invoices/rules";
 import "../invoices/invoices.css";
 import { useGestiuni } from "./GestiuniPage";
+import { InvoicePick } from "./InvoicePick";
 
 interface Aviz {
   id: string;
@@ -619,6 +621,18 @@ function AvizDialog({ companyId, onClose }: { companyId: string; onClose: () => 
   );
 }
 
+/** The company's issued invoices, newest first, to tie a delivery note to. */
+function useIssuedInvoices(companyId: string, enabled: boolean) {
+  return useQuery<Invoice[]>({
+    queryKey: ["invoices", companyId, "aviz-pick"],
+    queryFn: async () => {
+      const page: InvoicePage = await api.invoices.list({ companyId, page: { offset: 0, limit: LIST_LIMIT } });
+      return [...page.items].sort((x, y) => y.issueDate.localeCompare(x.issueDate));
+    },
+    enabled,
+  });
+}
+
 function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: string; onBack: () => void }) {
   const { t } = useTranslation();
   const can = useCan();
@@ -626,6 +640,16 @@ function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: 
   const detail = useQuery<{ aviz: Aviz; lines: AvizLine[] }>({
     queryKey: ["avize", companyId, avizId],
     queryFn: () => api.avize.get(companyId, avizId),
+  });
+  const contacts = useContacts(companyId);
+  const clientName = (id: string) => (contacts.data ?? []).find((c) => c.id === id)?.legalName ?? "—";
+  const a = detail.data?.aviz;
+  const picking = a?.status === "ISSUED" && !a.invoiceId;
+  const issued = useIssuedInvoices(companyId, picking);
+  const linked = useQuery<InvoiceDetail>({
+    queryKey: ["invoices", "detail", companyId, a?.invoiceId],
+    queryFn: () => api.invoices.get(a?.invoiceId ?? "", companyId),
+    enabled: !!a?.invoiceId,
   });
   const [invoiceId, setInvoiceId] = useState("");
   const [busy, setBusy] = useState(false);
@@ -659,7 +683,6 @@ function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: 
       setBusy(false);
     }
   };
-  const a = detail.data?.aviz;
   return (
     <div className="page" data-testid="aviz-detail">
       <PageHead
@@ -687,8 +710,8 @@ function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: 
             {t("stock.avize.colTotal")}: {formatMoneyText(a.totalAmount)} {a.currency}
           </p>
           {a.invoiceId ? (
-            <p>
-              {t("stock.avize.invoice")}: {a.invoiceId}
+            <p data-testid="aviz-invoice">
+              {t("stock.avize.invoice")}: {linked.data?.invoice.fullNumber ?? "…"}
             </p>
           ) : null}
           <table className="table">
@@ -706,10 +729,22 @@ function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: 
           </table>
           {a.status === "ISSUED" && can("convert_aviz_to_invoice") ? (
             <div className="row">
-              <label>
-                {t("stock.avize.invoiceId")}
-                <input name="invoiceId" value={invoiceId} onChange={(e) => setInvoiceId(e.target.value)} />
-              </label>
+              <InvoicePick
+                name="invoiceId"
+                label={t("stock.avize.invoicePick")}
+                noneLabel={t("stock.avize.invoicePickNone")}
+                options={(issued.data ?? []).map((i) => ({
+                  id: i.id,
+                  label: [
+                    i.fullNumber,
+                    clientName(i.contactId),
+                    formatDateShort(i.issueDate),
+                    `${formatMoneyText(i.totalAmount)} ${i.currency}`,
+                  ].join(" · "),
+                }))}
+                value={invoiceId}
+                onChange={setInvoiceId}
+              />
               <button className="btn" disabled={busy || !invoiceId.trim()} onClick={() => void convert()}>
                 {t("stock.avize.convert")}
               </button>

@@ -21,6 +21,7 @@ import { ProductCombobox } from "../../components/pickers";
 import type { Product } from "../products/rules";
 import type { ReceivedInvoice } from "../received/rules";
 import { useGestiuni } from "./GestiuniPage";
+import { InvoicePick } from "./InvoicePick";
 
 interface NirDocument {
   id: string;
@@ -305,17 +306,17 @@ function NirDialog({
     <Modal title={t("stock.nir.new")} onClose={onClose} width={1000}>
       <h4>{t("stock.nir.prefillTitle")}</h4>
       <div className="row">
-        <label>
-          {t("stock.nir.invoicePick")}
-          <select name="receivedInvoiceId" value={invoiceId} onChange={(e) => setInvoiceId(e.target.value)}>
-            <option value="">{t("stock.nir.invoicePickNone")}</option>
-            {(received.data ?? []).map((r) => (
-              <option key={r.id} value={r.id}>
-                {`${receivedInvoiceLabel(r)} · ${r.issuerName} · ${formatStoredDecimal(r.totalAmount)} ${r.currency}`}
-              </option>
-            ))}
-          </select>
-        </label>
+        <InvoicePick
+          name="receivedInvoiceId"
+          label={t("stock.nir.invoicePick")}
+          noneLabel={t("stock.nir.invoicePickNone")}
+          options={(received.data ?? []).map((r) => ({
+            id: r.id,
+            label: `${receivedInvoiceLabel(r)} · ${r.issuerName} · ${formatStoredDecimal(r.totalAmount)} ${r.currency}`,
+          }))}
+          value={invoiceId}
+          onChange={setInvoiceId}
+        />
         <button className="btn" disabled={!invoiceId.trim() || filling} onClick={() => void prefill()}>
           {filling ? "…" : t("stock.nir.prefill")}
         </button>
