@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { formatDec } from "../../lib/decimal";
-import { committeeJson, nextYear, shownDates, sumTexts } from "./InventoryPage";
+import { committeeJson, nextYear, shownDates, sumTexts } from "./inventory";
 
 describe("stock count screen", () => {
   it("sends the committee as its trimmed names, or nothing", () => {
