@@ -3,7 +3,16 @@ import { Trans, useTranslation } from "react-i18next";
 import { PageHead } from "../../components/ui";
 import { add, formatDec, ZERO } from "../../lib/decimal";
 import type { Product } from "../products/rules";
-import { accountOf, dec, type Detail, money, shortDate, stockExpenseAccount } from "./dezmembrari";
+import { BackButton, LinesTable } from "../stock/DocumentFrame";
+import {
+  accountOf,
+  dec,
+  type Detail,
+  type DezmembrareLine,
+  money,
+  shortDate,
+  stockExpenseAccount,
+} from "./dezmembrari";
 
 export function DetailView({ detail, products, onBack }: { detail: Detail; products: Product[]; onBack: () => void }) {
   const { t } = useTranslation();
@@ -15,11 +24,7 @@ export function DetailView({ detail, products, onBack }: { detail: Detail; produ
     <div className="page" data-testid="dezmembrare-detail">
       <PageHead
         title={`${t("dezmembrari.title")} — ${shortDate(d.dezmembrareDate)}`}
-        actions={
-          <button className="btn" onClick={onBack}>
-            ← {t("dezmembrari.back")}
-          </button>
-        }
+        actions={<BackButton onBack={onBack} label={t("dezmembrari.back")} />}
       />
       <p>
         {t("dezmembrari.product")}: <b>{byId(d.dismantledProductId)?.name ?? d.dismantledProductId}</b>
@@ -32,26 +37,15 @@ export function DetailView({ detail, products, onBack }: { detail: Detail; produ
           {t("dezmembrari.costLabel")} {money(dec(d.dismantledCarryingCost))}
         </p>
       ) : null}
-      <table className="table">
-        <thead>
-          <tr>
-            <th>{t("dezmembrari.colComponent")}</th>
-            <th className="num">{t("dezmembrari.colQty")}</th>
-            <th className="num">{t("dezmembrari.colUnitFair")}</th>
-            <th className="num">{t("dezmembrari.colTotal")}</th>
-          </tr>
-        </thead>
-        <tbody>
-          {detail.lines.map((l) => (
-            <tr key={l.id}>
-              <td>{byId(l.productId)?.name ?? l.productId}</td>
-              <td className="num">{l.qty}</td>
-              <td className="num">{money(dec(l.unitFairValue))}</td>
-              <td className="num">{money(dec(l.totalFairValue))}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <LinesTable<DezmembrareLine>
+        rows={detail.lines}
+        columns={[
+          { head: t("dezmembrari.colComponent"), cell: (l) => byId(l.productId)?.name ?? l.productId },
+          { head: t("dezmembrari.colQty"), num: true, cell: (l) => l.qty },
+          { head: t("dezmembrari.colUnitFair"), num: true, cell: (l) => money(dec(l.unitFairValue)) },
+          { head: t("dezmembrari.colTotal"), num: true, cell: (l) => money(dec(l.totalFairValue)) },
+        ]}
+      />
       <p>
         {t("dezmembrari.totalComponents")}: <b>{money(total)}</b>
       </p>

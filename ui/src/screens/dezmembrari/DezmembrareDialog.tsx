@@ -8,9 +8,10 @@ import { Modal } from "../../components/ui";
 import { add, compare, formatDec, fromNumber, mul, round, ZERO } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
 import type { Product } from "../products/rules";
-import { useGestiuni } from "../stock/GestiuniPage";
 import { NumberInput, numberOfCanonical } from "../../components/NumberInput";
 import { accountOf, money, stockExpenseAccount } from "./dezmembrari";
+import { GestiuneSelect, ProductSelect, RemoveRowButton } from "../stock/DocumentFrame";
+import { localToday } from "../../lib/format";
 
 interface EditedRow {
   key: string;
@@ -26,11 +27,6 @@ const readNumber = (text: string) => {
 };
 const rowTotal = (r: EditedRow) => round(mul(fromNumber(r.qty), fromNumber(r.unitFairValue)), 2);
 
-function localToday(): string {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-}
-
 export function CreateDialog({
   companyId,
   products,
@@ -43,7 +39,6 @@ export function CreateDialog({
   onSaved: () => Promise<void>;
 }) {
   const { t } = useTranslation();
-  const gestiuni = useGestiuni(companyId);
   const [date, setDate] = useState(localToday());
   const [gestiuneId, setGestiuneId] = useState("");
   const [productId, setProductId] = useState("");
@@ -96,25 +91,22 @@ export function CreateDialog({
         </div>
         <label>
           {t("dezmembrari.gestiune")}
-          <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
-            <option value="">{t("dezmembrari.defaultGestiune")}</option>
-            {(gestiuni.data ?? []).map((g) => (
-              <option key={g.id} value={g.id}>
-                {g.denumire}
-              </option>
-            ))}
-          </select>
+          <GestiuneSelect
+            companyId={companyId}
+            value={gestiuneId}
+            onChange={setGestiuneId}
+            none={t("dezmembrari.defaultGestiune")}
+          />
         </label>
         <label>
           {t("dezmembrari.product")}
-          <select name="dismantledProductId" value={productId} onChange={(e) => setProductId(e.target.value)}>
-            <option value="">{t("dezmembrari.pickProduct")}</option>
-            {products.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
-              </option>
-            ))}
-          </select>
+          <ProductSelect
+            name="dismantledProductId"
+            products={products}
+            value={productId}
+            onChange={setProductId}
+            none={t("dezmembrari.pickProduct")}
+          />
         </label>
         <label>
           {t("dezmembrari.qty")}
@@ -136,14 +128,12 @@ export function CreateDialog({
           {rows.map((r, i) => (
             <tr key={r.key}>
               <td>
-                <select name="productId" value={r.productId} onChange={(e) => setRow(i, { productId: e.target.value })}>
-                  <option value="">{t("dezmembrari.pick")}</option>
-                  {products.map((p) => (
-                    <option key={p.id} value={p.id}>
-                      {p.name}
-                    </option>
-                  ))}
-                </select>
+                <ProductSelect
+                  products={products}
+                  value={r.productId}
+                  onChange={(id) => setRow(i, { productId: id })}
+                  none={t("dezmembrari.pick")}
+                />
               </td>
               <td>
                 <NumberInput name="qty" value={r.qty} onChange={(v) => setRow(i, { qty: numberOfCanonical(v) })} />
@@ -157,13 +147,10 @@ export function CreateDialog({
               </td>
               <td className="num">{formatDec(rowTotal(r), 2)}</td>
               <td>
-                <button
-                  className="btn small"
-                  disabled={rows.length === 1}
-                  onClick={() => setRows((rs) => rs.filter((_, k) => k !== i))}
-                >
-                  ✕
-                </button>
+                <RemoveRowButton
+                  only={rows.length === 1}
+                  onRemove={() => setRows((rs) => rs.filter((_, k) => k !== i))}
+                />
               </td>
             </tr>
           ))}

@@ -9,6 +9,7 @@ import { Chip, PageHead } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { toast } from "../../lib/toast";
 import { dec, type Detail, type Dezmembrare, money, shortDate, useStockProducts } from "./dezmembrari";
+import { ListStates, useStockRefresh } from "../stock/DocumentFrame";
 import { CreateDialog } from "./DezmembrareDialog";
 import { DetailView } from "./DezmembrareDetail";
 
@@ -25,6 +26,7 @@ function DezmembrariScreen({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const can = useCan();
   const qc = useQueryClient();
+  const refresh = useStockRefresh(companyId);
   const list = useQuery<Dezmembrare[]>({
     queryKey: ["dezmembrari", companyId],
     queryFn: () => api.dezmembrari.list(companyId),
@@ -73,10 +75,7 @@ function DezmembrariScreen({ companyId }: { companyId: string }) {
     try {
       await api.dezmembrari.post(companyId, id);
       toast.success(t("dezmembrari.posted"));
-      await qc.invalidateQueries({ queryKey: ["dezmembrari", companyId] });
-      await qc.invalidateQueries({ queryKey: ["dezmembrare", companyId, id] });
-      await qc.invalidateQueries({ queryKey: ["products", companyId] });
-      await qc.invalidateQueries({ queryKey: ["stockLedger", companyId] });
+      await refresh(["dezmembrari", companyId], ["dezmembrare", companyId, id]);
     } catch (err) {
       toast.error(`${t("dezmembrari.postFailed")} ${errorText(err, "")}`.trim());
     }
@@ -117,14 +116,14 @@ function DezmembrariScreen({ companyId }: { companyId: string }) {
           onChange={(e) => setSearch(e.target.value)}
         />
       </div>
-      {list.isPending ? <p className="muted">{t("dezmembrari.loading")}</p> : null}
-      {list.isError ? <div className="banner error">{t("dezmembrari.loadFailed")}</div> : null}
-      {list.isSuccess && rows.length === 0 ? (
-        <div className="empty">
-          <b>{t("dezmembrari.emptyTitle")}</b>
-          <p className="muted">{t("dezmembrari.emptyLine")}</p>
-        </div>
-      ) : null}
+      <ListStates
+        query={list}
+        total={rows.length}
+        loading={t("dezmembrari.loading")}
+        errorBanner={<div className="banner error">{t("dezmembrari.loadFailed")}</div>}
+        emptyTitle={t("dezmembrari.emptyTitle")}
+        emptyLine={t("dezmembrari.emptyLine")}
+      />
       {visible.length > 0 ? (
         <table className="table" data-testid="dezmembrari-table">
           <thead>

@@ -1,10 +1,6 @@
-// The disassembly as the screens hold it, and the accounts and amounts its screens show.
-import { useQuery } from "@tanstack/react-query";
-import { api } from "../../api";
 import { type Dec, formatDec, parseDec, ZERO } from "../../lib/decimal";
-import { LIST_LIMIT } from "../../lib/paging";
-import { keys } from "../../lib/queryClient";
 import type { Product } from "../products/rules";
+import { stockProducts, useProducts } from "../stock/DocumentFrame";
 
 export interface Dezmembrare {
   id: string;
@@ -54,10 +50,5 @@ export function shortDate(iso: string): string {
 }
 
 export function useStockProducts(companyId: string) {
-  const q = useQuery<Product[]>({
-    queryKey: keys.products(companyId),
-    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
-    staleTime: 60_000,
-  });
-  return (q.data ?? []).filter((p) => !p.isService);
+  return stockProducts(useProducts(companyId, 60_000).data);
 }

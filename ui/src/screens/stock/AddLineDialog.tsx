@@ -1,14 +1,12 @@
 // A count line typed by hand, for what the pre-fill from the books did not list.
 import { useState } from "react";
-import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { FormFoot, Modal } from "../../components/ui";
-import { useGestiuni } from "./GestiuniPage";
 import { NumberInput } from "../../components/NumberInput";
-import { LIST_LIMIT } from "../../lib/paging";
-import { keys } from "../../lib/queryClient";
-import { CAUSES, type ProductOption, type Session } from "./inventory";
+import { CauseOptions } from "./CountLineRow";
+import type { Session } from "./inventory";
+import { GestiuneSelect, ProductSelect, stockProducts, useProducts, useSubmit } from "./DocumentFrame";
 
 /** A line the prefill did not list: a surplus of a product the books hold none of, say. */
 export function AddLine({
@@ -23,26 +21,19 @@ export function AddLine({
   onAdded: () => Promise<void>;
 }) {
   const { t } = useTranslation();
-  const gestiuni = useGestiuni(companyId);
-  const products = useQuery<ProductOption[]>({
-    queryKey: keys.products(companyId),
-    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
-  });
+  const products = useProducts(companyId);
   const [productId, setProductId] = useState("");
   const [gestiuneId, setGestiuneId] = useState("");
   const [qty, setQty] = useState("");
   const [price, setPrice] = useState("");
   const [cause, setCause] = useState("");
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string>();
+  const { saving, error, setError, submit } = useSubmit((err) => errorText(err, t("inventory.failed")));
   const save = async () => {
     if (!productId || !qty.trim()) {
       setError(t("inventory.addForm.invalid"));
       return;
     }
-    setSaving(true);
-    setError(undefined);
-    try {
+    await submit(async () => {
       await api.inventory.addLine({
         companyId,
         sessionId: session.id,
@@ -53,39 +44,29 @@ export function AddLine({
         diffCause: cause || undefined,
       });
       await onAdded();
-    } catch (err) {
-      setError(errorText(err, t("inventory.failed")));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
   return (
     <Modal title={t("inventory.addForm.title")} onClose={onClose}>
       <div className="form-grid">
         <label>
           {t("inventory.addForm.product")} *
-          <select name="productId" value={productId} onChange={(e) => setProductId(e.target.value)}>
-            <option value="">{t("inventory.addForm.choose")}</option>
-            {(products.data ?? [])
-              .filter((p) => !p.isService)
-              .map((p) => (
-                <option key={p.id} value={p.id}>
-                  {p.name}
-                </option>
-              ))}
-          </select>
+          <ProductSelect
+            products={stockProducts(products.data)}
+            value={productId}
+            onChange={setProductId}
+            none={t("inventory.addForm.choose")}
+          />
         </label>
         {session.gestiuneId ? null : (
           <label>
             {t("inventory.addForm.gestiune")}
-            <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
-              <option value="">{t("inventory.form.allGestiuni")}</option>
-              {(gestiuni.data ?? []).map((g) => (
-                <option key={g.id} value={g.id}>
-                  {g.denumire}
-                </option>
-              ))}
-            </select>
+            <GestiuneSelect
+              companyId={companyId}
+              value={gestiuneId}
+              onChange={setGestiuneId}
+              none={t("inventory.form.allGestiuni")}
+            />
           </label>
         )}
         <label>
@@ -99,11 +80,7 @@ export function AddLine({
         <label>
           {t("inventory.addForm.cause")}
           <select name="diffCause" value={cause} onChange={(e) => setCause(e.target.value)}>
-            {CAUSES.map((c) => (
-              <option key={c} value={c}>
-                {t(`inventory.causes.${c || "none"}`)}
-              </option>
-            ))}
+            <CauseOptions />
           </select>
         </label>
       </div>

@@ -1,6 +1,6 @@
 // One delivery note: its issue from stock and its tie to the invoice issued on its basis.
 import { useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { PageHead, QueryErrorBanner } from "../../components/ui";
@@ -12,6 +12,7 @@ import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
 import type { Invoice, InvoiceDetail, InvoicePage } from "../invoices/rules";
 import { InvoicePick } from "./InvoicePick";
+import { BackButton, LinesTable, useStockRefresh } from "./DocumentFrame";
 import { type Aviz, type AvizLine, useContacts } from "./avize";
 
 /** The company's issued invoices, newest first, to tie a delivery note to. */
@@ -29,7 +30,6 @@ function useIssuedInvoices(companyId: string, enabled: boolean) {
 export function AvizDetail({ companyId, avizId, onBack }: { companyId: string; avizId: string; onBack: () => void }) {
   const { t } = useTranslation();
   const can = useCan();
-  const qc = useQueryClient();
   const detail = useQuery<{ aviz: Aviz; lines: AvizLine[] }>({
     queryKey: ["avize", companyId, avizId],
     queryFn: () => api.avize.get(companyId, avizId),
@@ -46,11 +46,8 @@ export function AvizDetail({ companyId, avizId, onBack }: { companyId: string; a
   });
   const [invoiceId, setInvoiceId] = useState("");
   const [busy, setBusy] = useState(false);
-  const refresh = async () => {
-    await qc.invalidateQueries({ queryKey: ["avize", companyId] });
-    await qc.invalidateQueries({ queryKey: ["products", companyId] });
-    await qc.invalidateQueries({ queryKey: ["stockLedger", companyId] });
-  };
+  const stockRefresh = useStockRefresh(companyId);
+  const refresh = () => stockRefresh(["avize", companyId]);
   const issue = async () => {
     setBusy(true);
     try {
@@ -82,9 +79,7 @@ export function AvizDetail({ companyId, avizId, onBack }: { companyId: string; a
         title={a ? t("stock.avize.detailTitle", { number: a.fullNumber }) : t("stock.avize.title")}
         actions={
           <>
-            <button className="btn" onClick={onBack}>
-              ← {t("stock.transfer.back")}
-            </button>
+            <BackButton onBack={onBack} />
             {a?.status === "DRAFT" && can("issue_aviz") ? (
               <button className="btn primary" disabled={busy} onClick={() => void issue()}>
                 {t("stock.avize.issue")}
@@ -107,19 +102,17 @@ export function AvizDetail({ companyId, avizId, onBack }: { companyId: string; a
               {t("stock.avize.invoice")}: {linked.data?.invoice.fullNumber ?? "…"}
             </p>
           ) : null}
-          <table className="table">
-            <tbody>
-              {(detail.data?.lines ?? []).map((l) => (
-                <tr key={l.id}>
-                  <td>{l.position}</td>
-                  <td>{l.name}</td>
-                  <td className="num">{formatQuantity(l.quantity)}</td>
-                  <td className="num">{formatStoredDecimal(l.unitPrice)}</td>
-                  <td className="num">{formatMoneyText(l.subtotalAmount)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <LinesTable<AvizLine>
+            head={false}
+            rows={detail.data?.lines ?? []}
+            columns={[
+              { head: null, cell: (l) => l.position },
+              { head: null, cell: (l) => l.name },
+              { head: null, num: true, cell: (l) => formatQuantity(l.quantity) },
+              { head: null, num: true, cell: (l) => formatStoredDecimal(l.unitPrice) },
+              { head: null, num: true, cell: (l) => formatMoneyText(l.subtotalAmount) },
+            ]}
+          />
           {a.status === "ISSUED" && can("convert_aviz_to_invoice") ? (
             <div className="row">
               <InvoicePick

@@ -8,18 +8,12 @@ import { NumberInput, numberOfCanonical } from "../../components/NumberInput";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { type EditorLine, newLine } from "../../components/lineItems";
 import { DateInput } from "../../components/DateInput";
-import { trimmedOrNull } from "../../lib/format";
+import { trimmedOrNull, localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useGestiuni } from "./GestiuniPage";
 import { useContacts } from "./avize";
+import { GestiuneSelect, useSubmit } from "./DocumentFrame";
 
 const CURRENCIES = ["RON", "EUR", "USD"];
-
-/** Today in local time, as the note's default date. */
-function localToday(): string {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-}
 
 /** A new line of a delivery note: goods unless a service is picked from the catalogue. */
 const avizLine = (): EditorLine => ({ ...newLine(true), revenueKind: "goods" });
@@ -27,7 +21,6 @@ const avizLine = (): EditorLine => ({ ...newLine(true), revenueKind: "goods" });
 export function AvizDialog({ companyId, onClose }: { companyId: string; onClose: () => void }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
-  const gestiuni = useGestiuni(companyId);
   const contacts = useContacts(companyId);
   const [contactId, setContactId] = useState("");
   const [series, setSeries] = useState("AVZ");
@@ -44,8 +37,7 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
   const [currency, setCurrency] = useState("RON");
   const [rate, setRate] = useState("");
   const [lines, setLines] = useState<EditorLine[]>(() => [avizLine()]);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string>();
+  const { saving, error, setError, submit } = useSubmit((err) => `${t("stock.avize.createFailed")} ${errorText(err)}`);
   const save = async () => {
     const missing = !contactId
       ? "stock.avize.needClient"
@@ -67,9 +59,7 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
       setError(t("shared.number.invalid"));
       return;
     }
-    setSaving(true);
-    setError(undefined);
-    try {
+    await submit(async () => {
       await api.avize.create({
         companyId,
         contactId,
@@ -98,11 +88,7 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
       toast.success(t("stock.avize.created"));
       await qc.invalidateQueries({ queryKey: ["avize", companyId] });
       onClose();
-    } catch (err) {
-      setError(`${t("stock.avize.createFailed")} ${errorText(err)}`);
-    } finally {
-      setSaving(false);
-    }
+    });
   };
   return (
     <Modal title={t("stock.avize.dialogTitle")} onClose={onClose} width={1100}>
@@ -149,14 +135,12 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
         ) : null}
         <label>
           {t("stock.avize.sourceGestiune")}
-          <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
-            <option value="">{t("stock.avize.defaultGestiune")}</option>
-            {(gestiuni.data ?? []).map((g) => (
-              <option key={g.id} value={g.id}>
-                {g.denumire}
-              </option>
-            ))}
-          </select>
+          <GestiuneSelect
+            companyId={companyId}
+            value={gestiuneId}
+            onChange={setGestiuneId}
+            none={t("stock.avize.defaultGestiune")}
+          />
         </label>
         {(
           [

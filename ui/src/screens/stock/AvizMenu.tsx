@@ -1,6 +1,5 @@
 // A delivery note's actions menu in the list: issue, convert into its invoice, print.
 import { useEffect } from "react";
-import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "@tanstack/react-router";
 import { api, errorText } from "../../api";
@@ -8,6 +7,7 @@ import { useCan } from "../../components/useCan";
 import { toast } from "../../lib/toast";
 import { menuPlace } from "../invoices/rules";
 import type { Aviz, AvizLine } from "./avize";
+import { useStockRefresh } from "./DocumentFrame";
 
 export function AvizMenu({
   companyId,
@@ -26,7 +26,6 @@ export function AvizMenu({
 }) {
   const { t } = useTranslation();
   const can = useCan();
-  const qc = useQueryClient();
   const navigate = useNavigate();
   const place = menuPlace(rect, { width: window.innerWidth, height: window.innerHeight });
   useEffect(() => {
@@ -41,11 +40,8 @@ export function AvizMenu({
       window.removeEventListener("scroll", onScroll, true);
     };
   }, [onClose]);
-  const refresh = async () => {
-    await qc.invalidateQueries({ queryKey: ["avize", companyId] });
-    await qc.invalidateQueries({ queryKey: ["products", companyId] });
-    await qc.invalidateQueries({ queryKey: ["stockLedger", companyId] });
-  };
+  const stockRefresh = useStockRefresh(companyId);
+  const refresh = () => stockRefresh(["avize", companyId]);
   const issue = async () => {
     onClose();
     try {

@@ -4,6 +4,7 @@ import { Modal } from "../../components/ui";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { formatQuantity, formatRate, formatStoredDecimal } from "../../lib/numbers";
+import { Blocks, LinesTable, PrintButton, SumRow } from "./DocumentFrame";
 import { type Aviz, type AvizLine, avizNumber } from "./avize";
 
 export function AvizPrint({
@@ -32,17 +33,13 @@ export function AvizPrint({
         <p className="muted">{t("stock.avize.form")}</p>
         <h2>{title}</h2>
         <p>{formatDateList(a.avizDate)}</p>
-        <div className="form-grid">
-          <div>
-            <b>{t("stock.avize.supplier")}</b>
-            <p>{companyName}</p>
-          </div>
-          <div>
-            <b>{t("stock.avize.consignee")}</b>
-            <p>{clientName}</p>
-            {a.destination ? <p>{a.destination}</p> : null}
-          </div>
-        </div>
+        <Blocks
+          boxed={false}
+          blocks={[
+            { title: t("stock.avize.supplier"), lines: [companyName] },
+            { title: t("stock.avize.consignee"), lines: a.destination ? [clientName, a.destination] : [clientName] },
+          ]}
+        />
         {transport.some(([, v]) => v)
           ? transport.map(([label, v]) => (
               <p key={label}>
@@ -50,69 +47,56 @@ export function AvizPrint({
               </p>
             ))
           : null}
-        <table className="table">
-          <thead>
-            <tr>
-              <th>{t("stock.avize.pNo")}</th>
-              <th>{t("stock.avize.pName")}</th>
-              <th>{t("stock.avize.pUnit")}</th>
-              <th className="num">{t("stock.avize.pQty")}</th>
-              <th className="num">{t("stock.avize.pPrice")}</th>
-              <th className="num">{t("stock.avize.pVat")}</th>
-              <th className="num">{t("stock.avize.colTotal")}</th>
-            </tr>
-          </thead>
-          <tbody>
-            {data.lines.map((l, i) => (
-              <tr key={l.id}>
-                <td>{i + 1}</td>
-                <td>
+        <LinesTable<AvizLine>
+          rows={data.lines}
+          columns={[
+            { head: t("stock.avize.pNo"), cell: (_, i) => i + 1 },
+            {
+              head: t("stock.avize.pName"),
+              cell: (l) => (
+                <>
                   {l.name}
                   {l.description ? <div className="muted">{l.description}</div> : null}
+                </>
+              ),
+            },
+            { head: t("stock.avize.pUnit"), cell: (l) => l.unit ?? "" },
+            { head: t("stock.avize.pQty"), num: true, cell: (l) => formatQuantity(l.quantity) },
+            { head: t("stock.avize.pPrice"), num: true, cell: (l) => formatStoredDecimal(l.unitPrice) },
+            { head: t("stock.avize.pVat"), num: true, cell: (l) => formatRate(l.vatRate) },
+            {
+              head: t("stock.avize.colTotal"),
+              num: true,
+              cell: (l) => formatMoneyText(l.totalAmount ?? l.subtotalAmount),
+            },
+          ]}
+          footTestId="aviz-print-totals"
+          foot={
+            <>
+              <SumRow span={6} label={t("stock.avize.subtotal")}>
+                <td className="num">{formatMoneyText(a.subtotalAmount ?? "0")}</td>
+              </SumRow>
+              <SumRow span={6} label={t("stock.avize.vat")}>
+                <td className="num">{formatMoneyText(a.vatAmount ?? "0")}</td>
+              </SumRow>
+              <SumRow span={6}>
+                <td className="num" data-col="total">
+                  <b>
+                    {formatMoneyText(a.totalAmount)}
+                    {cur}
+                  </b>
                 </td>
-                <td>{l.unit ?? ""}</td>
-                <td className="num">{formatQuantity(l.quantity)}</td>
-                <td className="num">{formatStoredDecimal(l.unitPrice)}</td>
-                <td className="num">{formatRate(l.vatRate)}</td>
-                <td className="num">{formatMoneyText(l.totalAmount ?? l.subtotalAmount)}</td>
-              </tr>
-            ))}
-          </tbody>
-          <tfoot data-testid="aviz-print-totals">
-            <tr>
-              <td colSpan={6}>{t("stock.avize.subtotal")}</td>
-              <td className="num">{formatMoneyText(a.subtotalAmount ?? "0")}</td>
-            </tr>
-            <tr>
-              <td colSpan={6}>{t("stock.avize.vat")}</td>
-              <td className="num">{formatMoneyText(a.vatAmount ?? "0")}</td>
-            </tr>
-            <tr>
-              <td colSpan={6}>
-                <b>TOTAL</b>
-              </td>
-              <td className="num" data-col="total">
-                <b>
-                  {formatMoneyText(a.totalAmount)}
-                  {cur}
-                </b>
-              </td>
-            </tr>
-          </tfoot>
-        </table>
-        <div className="form-grid">
-          {["signSupplier", "signCarrier", "signConsignee"].map((k) => (
-            <div key={k} className="card">
-              {t(`stock.avize.${k}`)}
-            </div>
-          ))}
-        </div>
+              </SumRow>
+            </>
+          }
+        />
+        <Blocks
+          blocks={["signSupplier", "signCarrier", "signConsignee"].map((k) => ({ title: t(`stock.avize.${k}`) }))}
+        />
         {a.notes ? <p>{a.notes}</p> : null}
       </div>
       <div className="row end">
-        <button className="btn primary" onClick={() => window.print()}>
-          {t("stock.avize.print")}
-        </button>
+        <PrintButton primary label={t("stock.avize.print")} />
       </div>
     </Modal>
   );

@@ -4,15 +4,15 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Tabs } from "../../components/list";
 import { CompanyScreen } from "../../components/register";
-import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Chip, PageHead } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import "../invoices/invoices.css";
 import { type Aviz, type AvizLine, type AvizTab, avizNumber, filterAvize, useContacts } from "./avize";
+import { LinesTable, ListStates, TabsSearch } from "./DocumentFrame";
 import { AvizMenu } from "./AvizMenu";
 import { AvizPrint } from "./AvizPrint";
 import { AvizDialog } from "./AvizDialog";
@@ -69,77 +69,59 @@ function AvizeScreen({ companyId }: { companyId: string }) {
           ) : null
         }
       />
-      {list.isPending ? <p className="muted">{t("stock.avize.loading")}</p> : null}
-      {list.isError ? (
-        <QueryErrorBanner error={list.error} label={t("stock.avize.queryLabel")} onRetry={() => void list.refetch()} />
-      ) : null}
-      {all.length > 0 ? (
-        <Tabs<AvizTab>
-          tabs={[
-            ["all", t("stock.avize.tabAll"), all.length],
-            ["draft", t("stock.avize.tabDraft"), filterAvize(all, "draft", "", clientName).length],
-            ["invoiced", t("stock.avize.tabInvoiced"), filterAvize(all, "invoiced", "", clientName).length],
-          ]}
-          value={tab}
-          onChange={setTab}
-        >
-          <input
-            className="search"
-            type="search"
-            name="search"
-            placeholder={t("stock.avize.search")}
-            aria-label={t("stock.avize.search")}
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
-          />
-        </Tabs>
-      ) : null}
-      {list.isSuccess && all.length === 0 ? (
-        <div className="empty">
-          <b>{t("stock.avize.empty")}</b>
-          <p className="muted">{t("stock.avize.emptyLine")}</p>
-        </div>
-      ) : null}
-      {all.length > 0 && rows.length === 0 ? <p className="muted">{t("stock.nir.noneFiltered")}</p> : null}
+      <ListStates
+        query={list}
+        total={all.length}
+        loading={t("stock.avize.loading")}
+        errorLabel={t("stock.avize.queryLabel")}
+        emptyTitle={t("stock.avize.empty")}
+        emptyLine={t("stock.avize.emptyLine")}
+      />
+      <TabsSearch<AvizTab>
+        tabs={[
+          ["all", t("stock.avize.tabAll"), all.length],
+          ["draft", t("stock.avize.tabDraft"), filterAvize(all, "draft", "", clientName).length],
+          ["invoiced", t("stock.avize.tabInvoiced"), filterAvize(all, "invoiced", "", clientName).length],
+        ]}
+        tab={tab}
+        onTab={setTab}
+        search={search}
+        onSearch={setSearch}
+        placeholder={t("stock.avize.search")}
+        total={all.length}
+        shown={rows.length}
+      />
       {rows.length > 0 ? (
-        <table className="table" data-testid="avize-table">
-          <thead>
-            <tr>
-              <th>{t("stock.avize.colNumber")}</th>
-              <th>{t("stock.avize.colDate")}</th>
-              <th>{t("stock.avize.customer")}</th>
-              <th className="num">{t("stock.avize.colTotal")}</th>
-              <th>{t("stock.avize.colStatus")}</th>
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((a) => (
-              <tr key={a.id} className="clickable" data-aviz={avizNumber(a)} onClick={() => setShown(a.id)}>
-                <td>{avizNumber(a)}</td>
-                <td>{formatDateList(a.avizDate)}</td>
-                <td>{clientName(a)}</td>
-                <td className="num">
-                  {formatMoneyText(a.totalAmount)}
-                  {a.currency !== "RON" ? ` ${a.currency}` : ""}
-                </td>
-                <td>
-                  <StatusChip status={a.status} />
-                </td>
-                <td onClick={(e) => e.stopPropagation()}>
-                  <button
-                    className="btn small"
-                    aria-label={t("stock.avize.actions")}
-                    title={t("stock.avize.actions")}
-                    onClick={(e) => setMenu({ aviz: a, rect: e.currentTarget.getBoundingClientRect() })}
-                  >
-                    ⋯
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <LinesTable<Aviz>
+          testId="avize-table"
+          rows={rows}
+          rowProps={(a) => ({ className: "clickable", "data-aviz": avizNumber(a), onClick: () => setShown(a.id) })}
+          columns={[
+            { head: t("stock.avize.colNumber"), cell: (a) => avizNumber(a) },
+            { head: t("stock.avize.colDate"), cell: (a) => formatDateList(a.avizDate) },
+            { head: t("stock.avize.customer"), cell: (a) => clientName(a) },
+            {
+              head: t("stock.avize.colTotal"),
+              num: true,
+              cell: (a) => `${formatMoneyText(a.totalAmount)}${a.currency !== "RON" ? ` ${a.currency}` : ""}`,
+            },
+            { head: t("stock.avize.colStatus"), cell: (a) => <StatusChip status={a.status} /> },
+            {
+              head: null,
+              ownClick: true,
+              cell: (a) => (
+                <button
+                  className="btn small"
+                  aria-label={t("stock.avize.actions")}
+                  title={t("stock.avize.actions")}
+                  onClick={(e) => setMenu({ aviz: a, rect: e.currentTarget.getBoundingClientRect() })}
+                >
+                  ⋯
+                </button>
+              ),
+            },
+          ]}
+        />
       ) : null}
       {menu ? (
         <AvizMenu

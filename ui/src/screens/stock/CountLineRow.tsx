@@ -62,11 +62,7 @@ export function LineRow({
             value={cause}
             onChange={(e) => void onSave(line, edited ? qty : line.qtyFaptic, e.target.value)}
           >
-            {CAUSES.map((c) => (
-              <option key={c} value={c}>
-                {t(`inventory.causes.${c || "none"}`)}
-              </option>
-            ))}
+            <CauseOptions />
           </select>
         ) : cause ? (
           t(`inventory.causes.${cause}`, { defaultValue: cause })
@@ -75,5 +71,19 @@ export function LineRow({
         )}
       </td>
     </tr>
+  );
+}
+
+/** The causes of a count difference, "—" first. */
+export function CauseOptions() {
+  const { t } = useTranslation();
+  return (
+    <>
+      {CAUSES.map((c) => (
+        <option key={c} value={c}>
+          {t(`inventory.causes.${c || "none"}`)}
+        </option>
+      ))}
+    </>
   );
 }

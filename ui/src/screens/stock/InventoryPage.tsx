@@ -5,12 +5,13 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { CompanyScreen } from "../../components/register";
-import { PageHead, QueryErrorBanner } from "../../components/ui";
+import { PageHead } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useCompanyName } from "../invoices/InvoicesPage";
+import { LinesTable, ListStates } from "./DocumentFrame";
 import { currentYear, nextYear, type Session } from "./inventory";
 import { NewSession } from "./NewSessionDialog";
 import { SessionView, StatusPill } from "./SessionView";
@@ -66,49 +67,40 @@ function Sessions({ companyId }: { companyId: string }) {
           </>
         }
       />
-      {list.isPending ? <p className="muted">{t("inventory.loading")}</p> : null}
-      {list.isError ? <QueryErrorBanner error={list.error} onRetry={() => void list.refetch()} /> : null}
-      {list.isSuccess && rows.length === 0 ? (
-        <div className="empty">
-          <b>{t("inventory.emptyTitle")}</b>
-          <p className="muted">{t("inventory.emptyLine")}</p>
-        </div>
-      ) : null}
+      <ListStates
+        query={list}
+        total={rows.length}
+        loading={t("inventory.loading")}
+        emptyTitle={t("inventory.emptyTitle")}
+        emptyLine={t("inventory.emptyLine")}
+      />
       {rows.length > 0 ? (
-        <table className="table" data-testid="inventory-sessions">
-          <thead>
-            <tr>
-              <th>{t("inventory.colDate")}</th>
-              <th>{t("inventory.colGestiune")}</th>
-              <th>{t("inventory.colStatus")}</th>
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((s) => (
-              <tr key={s.id} className="clickable" onClick={() => setOpen(s.id)}>
-                <td>{formatDateShort(s.referenceDate)}</td>
-                <td>{s.gestiune || "—"}</td>
-                <td>
-                  <StatusPill status={s.status} />
-                </td>
-                <td className="row end">
-                  {s.status === "DRAFT" && can("delete_inventory_session") ? (
-                    <button
-                      className="btn small danger"
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        void remove(s);
-                      }}
-                    >
-                      {t("inventory.delete")}
-                    </button>
-                  ) : null}
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <LinesTable<Session>
+          testId="inventory-sessions"
+          rows={rows}
+          rowProps={(s) => ({ className: "clickable", onClick: () => setOpen(s.id) })}
+          columns={[
+            { head: t("inventory.colDate"), cell: (s) => formatDateShort(s.referenceDate) },
+            { head: t("inventory.colGestiune"), cell: (s) => s.gestiune || "—" },
+            { head: t("inventory.colStatus"), cell: (s) => <StatusPill status={s.status} /> },
+            {
+              head: null,
+              className: "row end",
+              cell: (s) =>
+                s.status === "DRAFT" && can("delete_inventory_session") ? (
+                  <button
+                    className="btn small danger"
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      void remove(s);
+                    }}
+                  >
+                    {t("inventory.delete")}
+                  </button>
+                ) : null,
+            },
+          ]}
+        />
       ) : null}
       {creating ? (
         <NewSession

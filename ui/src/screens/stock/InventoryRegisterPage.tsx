@@ -4,10 +4,11 @@ import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { CompanyScreen } from "../../components/register";
-import { PageHead, QueryErrorBanner } from "../../components/ui";
+import { PageHead } from "../../components/ui";
 import { formatDec } from "../../lib/decimal";
 import { formatAmount, formatDateShort } from "../../lib/format";
 import { useCompanyName } from "../invoices/InvoicesPage";
+import { LinesTable, ListStates, PrintButton, SumRow } from "./DocumentFrame";
 import { currentYear, type RegisterEntry, shownDates, signed, sumTexts } from "./inventory";
 
 export function InventoryRegisterPage() {
@@ -48,9 +49,7 @@ function Register({ companyId }: { companyId: string }) {
                   </option>
                 ))}
               </select>
-              <button className="btn" onClick={() => window.print()}>
-                {t("inventory.register.print")}
-              </button>
+              <PrintButton label={t("inventory.register.print")} />
             </>
           }
         />
@@ -59,52 +58,42 @@ function Register({ companyId }: { companyId: string }) {
         <h2>{t("inventory.register.printTitle", { year })}</h2>
         <p>{t("inventory.register.printCode")}</p>
       </div>
-      {list.isError ? <QueryErrorBanner error={list.error} onRetry={() => void list.refetch()} /> : null}
-      {list.isSuccess && rows.length === 0 ? (
-        <div className="empty">
-          <b>{t("inventory.register.emptyTitle")}</b>
-          <p className="muted">{t("inventory.register.emptyLine")}</p>
-        </div>
-      ) : null}
+      <ListStates
+        query={list}
+        total={rows.length}
+        emptyTitle={t("inventory.register.emptyTitle")}
+        emptyLine={t("inventory.register.emptyLine")}
+      />
       {rows.length > 0 ? (
         <>
-          <table className="table" data-testid="inventory-register-table">
-            <thead>
-              <tr>
-                <th>{t("inventory.register.colNr")}</th>
-                <th>{t("inventory.register.colDate")}</th>
-                <th>{t("inventory.register.colItem")}</th>
-                <th className="num">{t("inventory.register.colValueBook")}</th>
-                <th className="num">{t("inventory.register.colValueCount")}</th>
-                <th className="num">{t("inventory.register.colDiff")}</th>
-                <th>{t("inventory.register.colCause")}</th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((r) => (
-                <tr key={r.id}>
-                  <td className="mono">{r.seqNo}</td>
-                  <td className="mono">{formatDateShort(r.countDate) || "—"}</td>
-                  <td>{shownDates(r.recapText)}</td>
-                  <td className="num">{formatAmount(r.valueContabila)}</td>
-                  <td className="num">{formatAmount(r.valueInventar)}</td>
-                  <td className="num">{signed(r.diffValue)}</td>
-                  <td>{r.diffCause ? t(`inventory.causes.${r.diffCause}`, { defaultValue: r.diffCause }) : "—"}</td>
-                </tr>
-              ))}
-            </tbody>
-            <tfoot>
-              <tr>
-                <td colSpan={3}>
-                  <b>TOTAL</b>
-                </td>
+          <LinesTable<RegisterEntry>
+            testId="inventory-register-table"
+            rows={rows}
+            columns={[
+              { head: t("inventory.register.colNr"), className: "mono", cell: (r) => r.seqNo },
+              {
+                head: t("inventory.register.colDate"),
+                className: "mono",
+                cell: (r) => formatDateShort(r.countDate) || "—",
+              },
+              { head: t("inventory.register.colItem"), cell: (r) => shownDates(r.recapText) },
+              { head: t("inventory.register.colValueBook"), num: true, cell: (r) => formatAmount(r.valueContabila) },
+              { head: t("inventory.register.colValueCount"), num: true, cell: (r) => formatAmount(r.valueInventar) },
+              { head: t("inventory.register.colDiff"), num: true, cell: (r) => signed(r.diffValue) },
+              {
+                head: t("inventory.register.colCause"),
+                cell: (r) => (r.diffCause ? t(`inventory.causes.${r.diffCause}`, { defaultValue: r.diffCause }) : "—"),
+              },
+            ]}
+            foot={
+              <SumRow span={3}>
                 <td className="num">{formatDec(sumTexts(rows.map((r) => r.valueContabila)))}</td>
                 <td className="num">{formatDec(sumTexts(rows.map((r) => r.valueInventar)))}</td>
                 <td className="num">{formatDec(sumTexts(rows.map((r) => r.diffValue)))}</td>
                 <td />
-              </tr>
-            </tfoot>
-          </table>
+              </SumRow>
+            }
+          />
           <p className="muted">
             {[t("inventory.register.foot", { count: rows.length, year }), companyName].filter(Boolean).join(" · ")}
           </p>

@@ -6,8 +6,8 @@ import { api, errorText } from "../../api";
 import { DateInput } from "../../components/DateInput";
 import { FormFoot, Modal } from "../../components/ui";
 import { toast } from "../../lib/toast";
-import { useGestiuni } from "./GestiuniPage";
 import { committeeJson, currentYear, SESSION_TYPES, type Session, utcToday } from "./inventory";
+import { GestiuneSelect, useSubmit } from "./DocumentFrame";
 
 export function NewSession({
   companyId,
@@ -20,24 +20,20 @@ export function NewSession({
 }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
-  const gestiuni = useGestiuni(companyId);
   const [date, setDate] = useState(utcToday());
   const [year, setYear] = useState(String(currentYear()));
   const [type, setType] = useState<string>("ANUAL");
   const [gestiuneId, setGestiuneId] = useState("");
   const [committee, setCommittee] = useState("");
   const [notes, setNotes] = useState("");
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string>();
+  const { saving, error, setError, submit } = useSubmit((err) => errorText(err, t("inventory.failed")));
   const save = async () => {
     const fiscalYear = Number(year);
     if (!date || !Number.isInteger(fiscalYear) || fiscalYear < 2000 || fiscalYear > 2100) {
       setError(t("inventory.form.invalid"));
       return;
     }
-    setSaving(true);
-    setError(undefined);
-    try {
+    await submit(async () => {
       const created = (await api.inventory.createSession({
         companyId,
         referenceDate: date,
@@ -50,11 +46,7 @@ export function NewSession({
       toast.success(t("inventory.created"));
       await qc.invalidateQueries({ queryKey: ["inventory"] });
       onCreated(created.id);
-    } catch (err) {
-      setError(errorText(err, t("inventory.failed")));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
   return (
     <Modal title={t("inventory.form.title")} onClose={onClose}>
@@ -86,14 +78,12 @@ export function NewSession({
         </label>
         <label>
           {t("inventory.form.gestiune")}
-          <select name="gestiuneId" value={gestiuneId} onChange={(e) => setGestiuneId(e.target.value)}>
-            <option value="">{t("inventory.form.allGestiuni")}</option>
-            {(gestiuni.data ?? []).map((g) => (
-              <option key={g.id} value={g.id}>
-                {g.denumire}
-              </option>
-            ))}
-          </select>
+          <GestiuneSelect
+            companyId={companyId}
+            value={gestiuneId}
+            onChange={setGestiuneId}
+            none={t("inventory.form.allGestiuni")}
+          />
         </label>
         <label>
           {t("inventory.form.committee")}

@@ -1,6 +1,6 @@
 // One goods-received note in its printable form, with its finalization.
 import { useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
@@ -9,12 +9,10 @@ import { add, formatDec, parseDec, ZERO } from "../../lib/decimal";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDateShort } from "../../lib/format";
 import { formatQuantity, formatRate } from "../../lib/numbers";
-import { LIST_LIMIT } from "../../lib/paging";
-import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import type { Product } from "../products/rules";
 import type { ReceivedInvoice } from "../received/rules";
 import { useGestiuni } from "./GestiuniPage";
+import { BackButton, Blocks, LinesTable, PrintButton, SumRow, useProducts, useStockRefresh } from "./DocumentFrame";
 import { displayNumber, type NirDocument, type NirLine, receivedInvoiceLabel } from "./nir";
 
 /** A decimal text with `dp` decimals; empty or unreadable as 0. */
@@ -23,16 +21,13 @@ const fixed = (text: string | null | undefined, dp: number) => formatDec(parseDe
 export function NirDetailView({ companyId, nirId, onBack }: { companyId: string; nirId: string; onBack: () => void }) {
   const { t } = useTranslation();
   const can = useCan();
-  const qc = useQueryClient();
+  const refresh = useStockRefresh(companyId);
   const detail = useQuery<{ document: NirDocument; lines: NirLine[] }>({
     queryKey: ["nir", companyId, nirId],
     queryFn: () => api.nir.get(companyId, nirId),
   });
   const gestiuni = useGestiuni(companyId);
-  const products = useQuery<Product[]>({
-    queryKey: keys.products(companyId),
-    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
-  });
+  const products = useProducts(companyId);
   const productCode = (id: string | null) => (products.data ?? []).find((p) => p.id === id)?.code ?? null;
   const linked = detail.data?.document.receivedInvoiceId ?? null;
   const invoice = useQuery<ReceivedInvoice>({
@@ -47,9 +42,7 @@ export function NirDetailView({ companyId, nirId, onBack }: { companyId: string;
     try {
       await api.nir.finalize(companyId, nirId);
       toast.success(t("stock.nir.finalizedOk"));
-      await qc.invalidateQueries({ queryKey: ["nir", companyId] });
-      await qc.invalidateQueries({ queryKey: ["products", companyId] });
-      await qc.invalidateQueries({ queryKey: ["stockLedger", companyId] });
+      await refresh(["nir", companyId]);
     } catch (err) {
       toast.fail(err, t("stock.nir.finalizeFailed"));
     } finally {
@@ -77,17 +70,13 @@ export function NirDetailView({ companyId, nirId, onBack }: { companyId: string;
         line={d ? t("stock.nir.detailLine", { date: formatDateShort(d.nirDate) }) : undefined}
         actions={
           <>
-            <button className="btn" onClick={onBack}>
-              ← {t("stock.transfer.back")}
-            </button>
+            <BackButton onBack={onBack} />
             {d?.status === "draft" && can("finalize_nir") ? (
               <button className="btn primary" disabled={busy} onClick={() => void finalize()}>
                 {busy ? t("stock.nir.finalizing") : t("stock.nir.finalize")}
               </button>
             ) : null}
-            <button className="btn" onClick={() => window.print()}>
-              {t("stock.nir.print")}
-            </button>
+            <PrintButton label={t("stock.nir.print")} />
           </>
         }
       />
@@ -128,53 +117,36 @@ export function NirDetailView({ companyId, nirId, onBack }: { companyId: string;
               </tr>
             </tbody>
           </table>
-          <table className="table" data-testid="nir-detail-lines">
-            <thead>
-              <tr>
-                <th>{t("stock.nir.colLineNo")}</th>
-                <th>{t("stock.nir.colName")}</th>
-                <th>{t("stock.nir.colUm")}</th>
-                <th className="num">{t("stock.nir.colQty")}</th>
-                <th className="num">{t("stock.nir.colUnitCost")}</th>
-                <th className="num">{t("stock.nir.colValue")}</th>
-                <th className="num">{t("stock.nir.colVat")}</th>
-                {retail ? (
+          <LinesTable<NirLine>
+            testId="nir-detail-lines"
+            rows={lines}
+            columns={[
+              { head: t("stock.nir.colLineNo"), cell: (_, i) => i + 1 },
+              {
+                head: t("stock.nir.colName"),
+                cell: (l) => (
                   <>
-                    <th className="num">{t("stock.nir.colAdaos")}</th>
-                    <th className="num">{t("stock.nir.colValAdaos")}</th>
-                    <th className="num">{t("stock.nir.colTvaNeex")}</th>
-                    <th className="num">{t("stock.nir.colPretAmanunt")}</th>
-                  </>
-                ) : null}
-              </tr>
-            </thead>
-            <tbody>
-              {lines.map((l, i) => (
-                <tr key={l.id}>
-                  <td>{i + 1}</td>
-                  <td>
                     {l.denumire}
                     {productCode(l.productId) ? <span className="muted"> ({productCode(l.productId)})</span> : null}
-                  </td>
-                  <td>{l.um ?? ""}</td>
-                  <td className="num">{formatQuantity(l.qty)}</td>
-                  <td className="num">{fixed(l.unitCost, 2)}</td>
-                  <td className="num">{fixed(l.valueCost, 2)}</td>
-                  <td className="num">{formatRate(l.vatRate)}</td>
-                  {retail ? (
-                    <>
-                      <td className="num">{l.adaosPct ? `${formatRate(l.adaosPct)}%` : "—"}</td>
-                      <td className="num">{fixed(l.valueAdaos, 2)}</td>
-                      <td className="num">{fixed(l.valueTvaNeex, 2)}</td>
-                      <td className="num">{fixed(l.pretAmanunt, 2)}</td>
-                    </>
-                  ) : null}
-                </tr>
-              ))}
-              <tr>
-                <td colSpan={5}>
-                  <b>TOTAL</b>
-                </td>
+                  </>
+                ),
+              },
+              { head: t("stock.nir.colUm"), cell: (l) => l.um ?? "" },
+              { head: t("stock.nir.colQty"), num: true, cell: (l) => formatQuantity(l.qty) },
+              { head: t("stock.nir.colUnitCost"), num: true, cell: (l) => fixed(l.unitCost, 2) },
+              { head: t("stock.nir.colValue"), num: true, cell: (l) => fixed(l.valueCost, 2) },
+              { head: t("stock.nir.colVat"), num: true, cell: (l) => formatRate(l.vatRate) },
+              retail && {
+                head: t("stock.nir.colAdaos"),
+                num: true,
+                cell: (l) => (l.adaosPct ? `${formatRate(l.adaosPct)}%` : "—"),
+              },
+              retail && { head: t("stock.nir.colValAdaos"), num: true, cell: (l) => fixed(l.valueAdaos, 2) },
+              retail && { head: t("stock.nir.colTvaNeex"), num: true, cell: (l) => fixed(l.valueTvaNeex, 2) },
+              retail && { head: t("stock.nir.colPretAmanunt"), num: true, cell: (l) => fixed(l.pretAmanunt, 2) },
+            ]}
+            foot={
+              <SumRow span={5}>
                 <td className="num" data-testid="nir-total">
                   <b>
                     {formatDec(
@@ -207,24 +179,17 @@ export function NirDetailView({ companyId, nirId, onBack }: { companyId: string;
                     </td>
                   </>
                 ) : null}
-              </tr>
-            </tbody>
-          </table>
-          <div className="form-grid" data-testid="nir-signatures">
-            <div className="card">
-              <b>{t("stock.nir.comisie")}</b>
-              {d.comisieReceptie ? <p>{d.comisieReceptie}</p> : null}
-            </div>
-            <div className="card">
-              <b>{t("stock.nir.received")}</b>
-            </div>
-            <div className="card">
-              <b>{t("stock.nir.signature")}</b>
-              <p>
-                {t("stock.nir.signDate")}: {formatDateShort(d.nirDate)}
-              </p>
-            </div>
-          </div>
+              </SumRow>
+            }
+          />
+          <Blocks
+            testId="nir-signatures"
+            blocks={[
+              { title: t("stock.nir.comisie"), lines: d.comisieReceptie ? [d.comisieReceptie] : [] },
+              { title: t("stock.nir.received") },
+              { title: t("stock.nir.signature"), lines: [`${t("stock.nir.signDate")}: ${formatDateShort(d.nirDate)}`] },
+            ]}
+          />
           {d.observatii ? (
             <p>
               {t("stock.nir.observatii")}: {d.observatii}
@@ -232,11 +197,7 @@ export function NirDetailView({ companyId, nirId, onBack }: { companyId: string;
           ) : null}
         </section>
       ) : null}
-      {detail.isError ? (
-        <button className="btn" onClick={onBack}>
-          ← {t("stock.transfer.back")}
-        </button>
-      ) : null}
+      {detail.isError ? <BackButton onBack={onBack} /> : null}
     </div>
   );
 }

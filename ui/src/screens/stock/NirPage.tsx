@@ -4,13 +4,13 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Tabs } from "../../components/list";
 import { CompanyScreen } from "../../components/register";
-import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Chip, PageHead } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { formatDateShort } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { displayNumber, filterNotes, type NirDocument, type NirTab } from "./nir";
+import { LinesTable, ListStates, TabsSearch } from "./DocumentFrame";
 import { NirDialog } from "./NirDialog";
 import { NirDetailView } from "./NirDetail";
 
@@ -53,65 +53,51 @@ function NirScreen({ companyId }: { companyId: string }) {
           ) : null
         }
       />
-      {list.isPending ? <p className="muted">{t("stock.loading")}</p> : null}
-      {list.isError ? (
-        <QueryErrorBanner error={list.error} label={t("stock.nir.queryLabel")} onRetry={() => void list.refetch()} />
-      ) : null}
-      {all.length > 0 ? (
-        <Tabs<NirTab>
-          tabs={[
-            ["all", t("stock.nir.tabAll"), all.length],
-            ["draft", t("stock.nir.tabDraft"), filterNotes(all, "draft", "").length],
-            ["finalized", t("stock.nir.tabPosted"), filterNotes(all, "finalized", "").length],
-          ]}
-          value={tab}
-          onChange={setTab}
-        >
-          <input
-            className="search"
-            type="search"
-            name="search"
-            placeholder={t("stock.nir.search")}
-            aria-label={t("stock.nir.search")}
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
-          />
-        </Tabs>
-      ) : null}
-      {list.isSuccess && all.length === 0 ? (
-        <div className="empty">
-          <b>{t("stock.nir.emptyTitle")}</b>
-          <p className="muted">{t("stock.nir.emptyLine")}</p>
-        </div>
-      ) : null}
-      {all.length > 0 && rows.length === 0 ? <p className="muted">{t("stock.nir.noneFiltered")}</p> : null}
+      <ListStates
+        query={list}
+        total={all.length}
+        loading={t("stock.loading")}
+        errorLabel={t("stock.nir.queryLabel")}
+        emptyTitle={t("stock.nir.emptyTitle")}
+        emptyLine={t("stock.nir.emptyLine")}
+      />
+      <TabsSearch<NirTab>
+        tabs={[
+          ["all", t("stock.nir.tabAll"), all.length],
+          ["draft", t("stock.nir.tabDraft"), filterNotes(all, "draft", "").length],
+          ["finalized", t("stock.nir.tabPosted"), filterNotes(all, "finalized", "").length],
+        ]}
+        tab={tab}
+        onTab={setTab}
+        search={search}
+        onSearch={setSearch}
+        placeholder={t("stock.nir.search")}
+        total={all.length}
+        shown={rows.length}
+      />
       {rows.length > 0 ? (
-        <table className="table" data-testid="nir-table">
-          <thead>
-            <tr>
-              <th>{t("stock.nir.colNumber")}</th>
-              <th>{t("stock.nir.colDate")}</th>
-              <th>{t("stock.nir.colSupplier")}</th>
-              <th>{t("stock.nir.colValue")}</th>
-              <th>{t("stock.nir.colStatus")}</th>
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((d) => (
-              <tr key={d.id} className="clickable" data-nir={displayNumber(d)} onClick={() => setShown(d.id)}>
-                <td>{displayNumber(d)}</td>
-                <td>{formatDateShort(d.nirDate)}</td>
-                <td>{d.supplierName ?? "—"}</td>
-                <td>{d.retailMode ? <Chip tone="warn">{t("stock.nir.retail")}</Chip> : null}</td>
-                <td>
-                  <Chip tone={d.status === "finalized" ? "accent" : undefined}>
-                    {t(d.status === "finalized" ? "stock.nir.finalized" : "stock.nir.draft")}
-                  </Chip>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <LinesTable<NirDocument>
+          testId="nir-table"
+          rows={rows}
+          rowProps={(d) => ({ className: "clickable", "data-nir": displayNumber(d), onClick: () => setShown(d.id) })}
+          columns={[
+            { head: t("stock.nir.colNumber"), cell: (d) => displayNumber(d) },
+            { head: t("stock.nir.colDate"), cell: (d) => formatDateShort(d.nirDate) },
+            { head: t("stock.nir.colSupplier"), cell: (d) => d.supplierName ?? "—" },
+            {
+              head: t("stock.nir.colValue"),
+              cell: (d) => (d.retailMode ? <Chip tone="warn">{t("stock.nir.retail")}</Chip> : null),
+            },
+            {
+              head: t("stock.nir.colStatus"),
+              cell: (d) => (
+                <Chip tone={d.status === "finalized" ? "accent" : undefined}>
+                  {t(d.status === "finalized" ? "stock.nir.finalized" : "stock.nir.draft")}
+                </Chip>
+              ),
+            },
+          ]}
+        />
       ) : null}
       {creating ? (
         <NirDialog

@@ -12,6 +12,7 @@ import { formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useGestiuni } from "./GestiuniPage";
 import { type Line, type Session, sumTexts } from "./inventory";
+import { SumRow } from "./DocumentFrame";
 import { AddLine } from "./AddLineDialog";
 import { LineRow } from "./CountLineRow";
 
@@ -190,15 +191,12 @@ export function SessionView({
             ))}
           </tbody>
           <tfoot>
-            <tr>
-              <td colSpan={s.gestiuneId ? 6 : 7}>
-                <b>TOTAL</b>
-              </td>
+            <SumRow span={s.gestiuneId ? 6 : 7}>
               <td className="num">{total((l) => l.valueContabila)}</td>
               <td className="num">{total((l) => l.valueInventar)}</td>
               <td className="num">{total((l) => l.diffValue)}</td>
               <td />
-            </tr>
+            </SumRow>
           </tfoot>
         </table>
       ) : null}

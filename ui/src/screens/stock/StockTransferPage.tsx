@@ -4,16 +4,14 @@ import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { CompanyScreen } from "../../components/register";
-import { PageHead, QueryErrorBanner } from "../../components/ui";
+import { PageHead } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateShort } from "../../lib/format";
 import { formatQuantity } from "../../lib/numbers";
-import { LIST_LIMIT } from "../../lib/paging";
-import { keys } from "../../lib/queryClient";
-import type { Product } from "../products/rules";
 import { useGestiuni } from "./GestiuniPage";
 import type { StockTransfer } from "./transfer";
+import { LinesTable, ListStates, stockProducts, useProducts } from "./DocumentFrame";
 import { TransferDialog } from "./TransferDialog";
 import { TransferPrint } from "./TransferPrint";
 
@@ -34,10 +32,7 @@ function Transfers({ companyId }: { companyId: string }) {
     queryFn: () => api.stockTransfer.list(companyId),
   });
   const gestiuni = useGestiuni(companyId);
-  const products = useQuery<Product[]>({
-    queryKey: keys.products(companyId),
-    queryFn: () => api.products.list(companyId, null, LIST_LIMIT, 0),
-  });
+  const products = useProducts(companyId);
   const [creating, setCreating] = useState(false);
   const [shown, setShown] = useState<StockTransfer | null>(null);
   const gest = (id: string) => (gestiuni.data ?? []).find((g) => g.id === id);
@@ -68,53 +63,34 @@ function Transfers({ companyId }: { companyId: string }) {
           ) : null
         }
       />
-      {list.isPending ? <p className="muted">{t("stock.loading")}</p> : null}
-      {list.isError ? (
-        <QueryErrorBanner
-          error={list.error}
-          label={t("stock.transfer.queryLabel")}
-          onRetry={() => void list.refetch()}
-        />
-      ) : null}
-      {list.isSuccess && rows.length === 0 ? (
-        <div className="empty">
-          <b>{t("stock.transfer.emptyTitle")}</b>
-          <p className="muted">{t("stock.transfer.emptyLine")}</p>
-        </div>
-      ) : null}
+      <ListStates
+        query={list}
+        total={rows.length}
+        loading={t("stock.loading")}
+        errorLabel={t("stock.transfer.queryLabel")}
+        emptyTitle={t("stock.transfer.emptyTitle")}
+        emptyLine={t("stock.transfer.emptyLine")}
+      />
       {rows.length > 0 ? (
-        <table className="table" data-testid="transfers-table">
-          <thead>
-            <tr>
-              <th>{t("stock.transfer.colDate")}</th>
-              <th>{t("stock.transfer.colProduct")}</th>
-              <th>{t("stock.transfer.colFrom")}</th>
-              <th>{t("stock.transfer.colTo")}</th>
-              <th className="num">{t("stock.transfer.colQty")}</th>
-              <th className="num">{t("stock.transfer.colValue")}</th>
-              <th>{t("stock.transfer.colRef")}</th>
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((r) => (
-              <tr key={r.id} className="clickable" onClick={() => setShown(r)}>
-                <td>{formatDateShort(r.transferDate) || r.transferDate}</td>
-                <td>{product(r.productId)?.name ?? r.productId}</td>
-                <td>{gest(r.fromGestiuneId)?.denumire ?? r.fromGestiuneId}</td>
-                <td>{gest(r.toGestiuneId)?.denumire ?? r.toGestiuneId}</td>
-                <td className="num">{formatQuantity(r.qty)}</td>
-                <td className="num">{formatMoneyText(r.value)}</td>
-                <td>{r.transferRef ?? "—"}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <LinesTable<StockTransfer>
+          testId="transfers-table"
+          rows={rows}
+          rowProps={(r) => ({ className: "clickable", onClick: () => setShown(r) })}
+          columns={[
+            { head: t("stock.transfer.colDate"), cell: (r) => formatDateShort(r.transferDate) || r.transferDate },
+            { head: t("stock.transfer.colProduct"), cell: (r) => product(r.productId)?.name ?? r.productId },
+            { head: t("stock.transfer.colFrom"), cell: (r) => gest(r.fromGestiuneId)?.denumire ?? r.fromGestiuneId },
+            { head: t("stock.transfer.colTo"), cell: (r) => gest(r.toGestiuneId)?.denumire ?? r.toGestiuneId },
+            { head: t("stock.transfer.colQty"), num: true, cell: (r) => formatQuantity(r.qty) },
+            { head: t("stock.transfer.colValue"), num: true, cell: (r) => formatMoneyText(r.value) },
+            { head: t("stock.transfer.colRef"), cell: (r) => r.transferRef ?? "—" },
+          ]}
+        />
       ) : null}
       {creating ? (
         <TransferDialog
           companyId={companyId}
-          gestiuni={gestiuni.data ?? []}
-          products={(products.data ?? []).filter((p) => !p.isService)}
+          products={stockProducts(products.data)}
           onClose={() => setCreating(false)}
           onDone={(tr) => {
             setCreating(false);

@@ -1,6 +1,6 @@
 // A new transfer of one product between two warehouses, with the stock on hand at the source.
 import { useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Modal } from "../../components/ui";
@@ -8,26 +8,24 @@ import { localToday } from "../../lib/format";
 import { formatQuantity } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
 import type { Product } from "../products/rules";
-import type { Gestiune } from "./GestiuniPage";
 import { NumberInput } from "../../components/NumberInput";
 import { DateInput } from "../../components/DateInput";
 import type { StockTransfer } from "./transfer";
+import { GestiuneSelect, nameAndCode, ProductSelect, useStockRefresh } from "./DocumentFrame";
 
 export function TransferDialog({
   companyId,
-  gestiuni,
   products,
   onClose,
   onDone,
 }: {
   companyId: string;
-  gestiuni: Gestiune[];
   products: Product[];
   onClose: () => void;
   onDone: (t: StockTransfer) => void;
 }) {
   const { t } = useTranslation();
-  const qc = useQueryClient();
+  const refresh = useStockRefresh(companyId);
   const [productId, setProductId] = useState("");
   const [from, setFrom] = useState("");
   const [to, setTo] = useState("");
@@ -56,10 +54,7 @@ export function TransferDialog({
         notes: notes.trim() || undefined,
       });
       toast.success(t("stock.transfer.done"));
-      await qc.invalidateQueries({ queryKey: ["stockTransfers", companyId] });
-      await qc.invalidateQueries({ queryKey: ["stockOnHand", companyId] });
-      await qc.invalidateQueries({ queryKey: ["products", companyId] });
-      await qc.invalidateQueries({ queryKey: ["stockLedger", companyId] });
+      await refresh(["stockTransfers", companyId], ["stockOnHand", companyId]);
       onDone(done);
     } catch (err) {
       toast.fail(err);
@@ -73,26 +68,24 @@ export function TransferDialog({
       <div className="form-grid">
         <label>
           {t("stock.transfer.fieldProduct")}
-          <select name="productId" value={productId} onChange={(e) => setProductId(e.target.value)}>
-            <option value="">{t("stock.transfer.pickProduct")}</option>
-            {products.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
-                {p.code ? ` (${p.code})` : ""}
-              </option>
-            ))}
-          </select>
+          <ProductSelect
+            products={products}
+            value={productId}
+            onChange={setProductId}
+            none={t("stock.transfer.pickProduct")}
+            withCode
+          />
         </label>
         <label>
           {t("stock.transfer.fieldFrom")}
-          <select name="fromGestiuneId" value={from} onChange={(e) => setFrom(e.target.value)}>
-            <option value="">{t("stock.transfer.pickGestiune")}</option>
-            {gestiuni.map((g) => (
-              <option key={g.id} value={g.id}>
-                {g.denumire} ({g.cod})
-              </option>
-            ))}
-          </select>
+          <GestiuneSelect
+            name="fromGestiuneId"
+            companyId={companyId}
+            value={from}
+            onChange={setFrom}
+            none={t("stock.transfer.pickGestiune")}
+            show={nameAndCode}
+          />
           {onHand.data ? (
             <span className="muted small" data-testid="on-hand">
               {t("stock.transfer.onHand")}
@@ -102,16 +95,15 @@ export function TransferDialog({
         </label>
         <label>
           {t("stock.transfer.fieldTo")}
-          <select name="toGestiuneId" value={to} onChange={(e) => setTo(e.target.value)}>
-            <option value="">{t("stock.transfer.pickGestiune")}</option>
-            {gestiuni
-              .filter((g) => g.id !== from)
-              .map((g) => (
-                <option key={g.id} value={g.id}>
-                  {g.denumire} ({g.cod})
-                </option>
-              ))}
-          </select>
+          <GestiuneSelect
+            name="toGestiuneId"
+            companyId={companyId}
+            value={to}
+            onChange={setTo}
+            none={t("stock.transfer.pickGestiune")}
+            show={nameAndCode}
+            except={from}
+          />
         </label>
         <label>
           {t("stock.transfer.fieldQty")}

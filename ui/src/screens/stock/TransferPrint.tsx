@@ -7,6 +7,7 @@ import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
 import type { Product } from "../products/rules";
 import type { Gestiune } from "./GestiuniPage";
 import type { StockTransfer } from "./transfer";
+import { BackButton, Blocks, LinesTable, nameAndCode, PrintButton, SumRow } from "./DocumentFrame";
 
 export function TransferPrint({
   transfer,
@@ -22,19 +23,15 @@ export function TransferPrint({
   onBack: () => void;
 }) {
   const { t } = useTranslation();
-  const place = (g: Gestiune | undefined, id: string) => (g ? `${g.denumire} (${g.cod})` : id);
+  const place = (g: Gestiune | undefined, id: string) => (g ? nameAndCode(g) : id);
   return (
     <div className="page" data-testid="transfer-print">
       <PageHead
         title={t("stock.transfer.detail")}
         actions={
           <>
-            <button className="btn" onClick={onBack}>
-              ← {t("stock.transfer.back")}
-            </button>
-            <button className="btn" onClick={() => window.print()}>
-              {t("stock.transfer.print")}
-            </button>
+            <BackButton onBack={onBack} />
+            <PrintButton label={t("stock.transfer.print")} />
           </>
         }
       />
@@ -49,42 +46,35 @@ export function TransferPrint({
         <p>
           {t("stock.transfer.printTo")}: {place(to, transfer.toGestiuneId)}
         </p>
-        <table className="table">
-          <tbody>
-            <tr>
-              <td>1</td>
-              <td>{product?.name ?? transfer.productId}</td>
-              <td>{product?.code ?? "—"}</td>
-              <td>{product?.unit ?? "buc"}</td>
-              <td className="num">{formatQuantity(transfer.qty)}</td>
-              <td className="num">{formatStoredDecimal(transfer.unitCost)}</td>
-              <td className="num" data-col="value">
-                {formatMoneyText(transfer.value)}
-              </td>
-            </tr>
-            <tr>
-              <td colSpan={6}>TOTAL</td>
+        <LinesTable<StockTransfer>
+          head={false}
+          rows={[transfer]}
+          columns={[
+            { head: null, cell: () => 1 },
+            { head: null, cell: (tr) => product?.name ?? tr.productId },
+            { head: null, cell: () => product?.code ?? "—" },
+            { head: null, cell: () => product?.unit ?? "buc" },
+            { head: null, num: true, cell: (tr) => formatQuantity(tr.qty) },
+            { head: null, num: true, cell: (tr) => formatStoredDecimal(tr.unitCost) },
+            { head: null, num: true, dataCol: "value", cell: (tr) => formatMoneyText(tr.value) },
+          ]}
+          foot={
+            <SumRow span={6}>
               <td className="num">{formatMoneyText(transfer.value)}</td>
-            </tr>
-          </tbody>
-        </table>
+            </SumRow>
+          }
+        />
         {transfer.notes ? (
           <p>
             {t("stock.transfer.printNotes")}: {transfer.notes}
           </p>
         ) : null}
-        <div className="row between">
-          <div>
-            <b>{t("stock.transfer.handedOver")}</b>
-            <p>{t("stock.transfer.signature")}: ____________</p>
-            <p>{t("stock.transfer.printDate")}: ____________</p>
-          </div>
-          <div>
-            <b>{t("stock.transfer.received")}</b>
-            <p>{t("stock.transfer.signature")}: ____________</p>
-            <p>{t("stock.transfer.printDate")}: ____________</p>
-          </div>
-        </div>
+        <Blocks
+          blocks={[t("stock.transfer.handedOver"), t("stock.transfer.received")].map((title) => ({
+            title,
+            lines: [`${t("stock.transfer.signature")}: ____________`, `${t("stock.transfer.printDate")}: ____________`],
+          }))}
+        />
       </section>
     </div>
   );

@@ -38,12 +38,6 @@ export interface RegisterEntry {
   countDate: string | null;
 }
 
-export interface ProductOption {
-  id: string;
-  name: string;
-  isService?: boolean | number;
-}
-
 export const SESSION_TYPES = ["ANUAL", "INCEPERE", "INCETARE", "PREDARE_GESTIUNE", "CALAMITATE"] as const;
 export const CAUSES = ["", "perisabilitati", "imputabil", "neimputabil", "depreciere", "altele"] as const;
 
