@@ -86,8 +86,9 @@ test("inventory: a count with a shortage finalized, in the register, its differe
     const register = page.getByTestId("inventory-register");
     await register.getByRole("combobox", { name: "An fiscal" }).selectOption("2025");
     const entry = register.locator("[data-testid=inventory-register-table] tbody tr").first();
-    await entry.getByText("Stoc ct. 371 (inventariere 2025-03-10)").waitFor();
-    await expectText(entry, /2025-03-10.*40,00.*42,00.*\+2,00/, "textContent");
+    await entry.getByText("Stoc ct. 371 (inventariere 10.03.2025)").waitFor();
+    await expectText(entry, /10\.03\.2025.*40,00.*42,00.*\+2,00/, "textContent");
+    assert.doesNotMatch(await register.innerText(), /\d{4}-\d\d-\d\d/);
   });
 
   assert.deepEqual(

@@ -227,6 +227,16 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
       lines: [{ name: "Ciment", quantity: 2, unit: "sac", unitPrice: 50, vatRate: 21, vatCategory: "S" }],
     },
   });
+  // Another client's invoice, offered too but set apart by its client.
+  const beta = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Client Beta SRL", cui: "RO14399840", country: "RO" },
+  });
+  await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: beta.id, series: "FACT", issueDate: today, dueDate: today,
+      lines: [{ name: "Var", quantity: 1, unit: "sac", unitPrice: 10, vatRate: 21, vatCategory: "S" }],
+    },
+  });
 
   await withFailureShot(page, "stock-avize", async () => {
     await page.locator("[data-nav=avize]").click();
@@ -269,10 +279,28 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
     // With no invoice tied yet, converting opens the note to pick it.
     await row.getByRole("button", { name: "Acțiuni" }).click();
     await menu.getByRole("button", { name: "Convertește în factură" }).click();
-    await detail.locator("input[name=invoiceId]").fill(invoice.id);
+    // The issued invoice is picked by its number, client, date and total, the search narrowing
+    // the list; no internal id is typed or shown.
+    const pick = detail.locator("select[name=invoiceId]");
+    const option = pick.locator(`option[value="${invoice.id}"]`);
+    await expectText(
+      option,
+      new RegExp(`^${invoice.fullNumber} · Client Alfa SRL · \\d\\d\\.\\d\\d\\.\\d{4} · 121,00 RON$`),
+      "textContent",
+    );
+    assert.equal(await pick.locator("option").count(), 3);
+    const search = detail.getByPlaceholder("Caută factura…");
+    await search.fill("beta");
+    await expectText(pick, /^— Alegeți factura emisă —[\s\S]*Client Beta SRL(?![\s\S]*Alfa)/, "textContent");
+    await search.fill(invoice.fullNumber.toLowerCase());
+    await option.waitFor({ state: "attached" });
+    assert.equal(await pick.locator("option").count(), 2);
+    await pick.selectOption(invoice.id);
     await detail.getByRole("button", { name: "Leagă de factură" }).click();
     await page.getByText("Avizul a fost legat de factură.").waitFor();
     await expectText(detail.getByTestId("aviz-status"), /^INVOICED$/, "textContent");
+    await expectText(detail.getByTestId("aviz-invoice"), new RegExp(`^Factura: ${invoice.fullNumber}$`), "textContent");
+    assert.doesNotMatch(await detail.innerText(), /[0-9a-f]{8}-[0-9a-f]{4}/);
     await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
     await expectText(row, /Facturat/, "textContent");
     await screen.getByRole("tab", { name: /Facturate/ }).click();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { avizNumber, filterAvize } from "./AvizePage";
+import { avizNumber, filterAvize } from "./avize";
 
 const note = (over: Record<string, unknown>) =>
   ({

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { formatDec } from "../../lib/decimal";
-import { committeeJson, nextYear, sumTexts } from "./InventoryPage";
+import { committeeJson, nextYear, shownDates, sumTexts } from "./inventory";
 
 describe("stock count screen", () => {
   it("sends the committee as its trimmed names, or nothing", () => {
@@ -17,5 +17,10 @@ describe("stock count screen", () => {
   it("totals amount texts exactly, an empty text as zero", () => {
     expect(formatDec(sumTexts(["0.10", "0.20", "", " -0.30 ", "x"]))).toBe("0,00");
     expect(formatDec(sumTexts(["1234.56", "0.01"]))).toBe("1.234,57");
+  });
+
+  it("shows the register text's dates day first and leaves other figures alone", () => {
+    expect(shownDates("Stoc ct. 371 (inventariere 2025-03-10)")).toBe("Stoc ct. 371 (inventariere 10.03.2025)");
+    expect(shownDates("Stoc ct. 371-2025 (cod 12025-03-101)")).toBe("Stoc ct. 371-2025 (cod 12025-03-101)");
   });
 });
