@@ -1,8 +1,7 @@
 // The editor's running totals, by VAT rate, with the lei equivalent of a foreign currency.
-import type { Totals } from "../../lib/invoiceTotals";
 import { useTranslation } from "react-i18next";
 import { formatDec, toText } from "../../lib/decimal";
-import { inLei } from "../../lib/invoiceTotals";
+import { inLei, type Totals } from "../../lib/invoiceTotals";
 import { formatRate as formatRoRate } from "../../lib/numbers";
 
 export function InvoiceTotalsCard({

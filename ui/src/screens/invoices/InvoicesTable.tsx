@@ -1,7 +1,6 @@
 // The register's rows: number, client, amounts, e-invoice status and payment, with a menu each.
-import type { Selection } from "../../components/register";
 import { useTranslation } from "react-i18next";
-import { SelectAllHead, SelectCell } from "../../components/register";
+import { SelectAllHead, SelectCell, type Selection } from "../../components/register";
 import { Chip } from "../../components/ui";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";

@@ -1,12 +1,11 @@
 // The invoice's buyer, series, dates, currency and rate, notes and the advance mark.
 import type { FormFields } from "./invoiceFields";
-import type { Dec } from "../../lib/decimal";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateInput } from "../../components/DateInput";
 import { ContactCombobox, type PickedContact } from "../../components/pickers";
-import { formatDec } from "../../lib/decimal";
+import { type Dec, formatDec } from "../../lib/decimal";
 import { inLei } from "../../lib/invoiceTotals";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";

@@ -1,5 +1,4 @@
 // Records a customer payment, in the invoice's currency with its rate and exchange difference.
-import type { Row } from "./rules";
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
@@ -25,6 +24,7 @@ import {
   settles,
   exceedsRemaining,
   utcToday,
+  type Row,
 } from "./rules";
 import { NumberInput } from "../../components/NumberInput";
 import { confirmDialog } from "../../lib/dialog";

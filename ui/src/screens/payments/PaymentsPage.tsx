@@ -14,11 +14,10 @@ import { formatPerCurrency, sumPerCurrency } from "../../lib/perCurrency";
 import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
 import type { Invoice, InvoicePage } from "../invoices/rules";
-import { dec, isOverdue, remainingOf, type PaymentSummary } from "./rules";
+import { dec, isOverdue, remainingOf, type PaymentSummary, type Row } from "./rules";
 import "../invoices/invoices.css";
 import { PaymentDialog } from "./PaymentDialog";
 import { PaymentsTable } from "./PaymentsTable";
-import type { Row } from "./rules";
 
 type Tab = "all" | "unpaid" | "partial" | "paid" | "overdue";
 const SHOWN_MAX = 1000;

@@ -1,5 +1,4 @@
 // The tracked invoices: totals paid and left in their own currency, state, and the way to their payments.
-import type { Row } from "./rules";
 import { Link } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { useCan } from "../../components/useCan";
@@ -7,7 +6,7 @@ import { Chip } from "../../components/ui";
 import { formatDec, formatMoneyText, type Dec } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { initialsOf, type Invoice } from "../invoices/rules";
-import { trackingChip } from "./rules";
+import { trackingChip, type Row } from "./rules";
 
 export function PaymentsTable({
   rows,
