@@ -6,8 +6,8 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { keys } from "../../lib/queryClient";
-import { testMode } from "./InvoicesPage";
 import type { InvoiceDetail } from "./rules";
+import { testMode } from "./testMode";
 
 interface Props {
   companyId: string;

@@ -4,53 +4,32 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useNavigate, useParams } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { Chip, Modal, PageHead } from "../../components/ui";
-import { copyText, failureText, openPath, readTextFile } from "../../components/viewers/files";
+import { Chip, PageHead } from "../../components/ui";
+import { copyText, failureText, readTextFile } from "../../components/viewers/files";
 import { openPdfViewer, openXmlViewer } from "../../components/viewers/store";
-import { confirmDialog } from "../../lib/dialog";
-import { add, type Dec, formatDec, formatMoneyText, parseDec, sub, ZERO } from "../../lib/decimal";
-import { formatDateList, formatDateShort, localToday } from "../../lib/format";
+import { formatMoneyText } from "../../lib/decimal";
+import { formatDateList } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import type { Contact } from "../contacts/contactRules";
 import { EfacturaCard } from "./EfacturaCard";
-import {
-  InvoicePaymentsCard,
-  paidStepLine,
-  RecordPaymentDialog,
-  usePaymentSummary,
-} from "../payments/InvoicePaymentsCard";
-import {
-  advanceFigures,
-  daysBetween,
-  initialsOf,
-  invoiceMailto,
-  nextMonthSameDay,
-  notesShown,
-  num,
-  progressStep,
-  submissionDeadline,
-  type Invoice,
-  type InvoiceDetail,
-  type InvoicePage,
-} from "./rules";
+import { AdvanceDialog } from "./AdvanceDialog";
+import { ClientCard } from "./ClientCard";
+import { DevalidateDialog } from "./DevalidateDialog";
+import { InvoiceFactsCard } from "./InvoiceFactsCard";
+import { InvoiceLinesCard } from "./InvoiceLinesCard";
+import { SettlementsCard, type Settlement } from "./SettlementsCard";
+import { InvoiceTimeline } from "./InvoiceTimeline";
+import { StornoDialog } from "./StornoDialog";
+import { TemplateDialog } from "./TemplateDialog";
+import { InvoicePaymentsCard, RecordPaymentDialog } from "../payments/InvoicePaymentsCard";
+import { invoiceMailto, timeText, type Invoice, type InvoiceDetail } from "./rules";
 import "./invoices.css";
-import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
-import { formatRate } from "../../lib/numbers";
 
 type Dialog = "none" | "storno" | "devalidate" | "advance" | "template" | "payment";
-
-interface Settlement {
-  id: string;
-  createdAt: number;
-  advanceInvoiceId: string;
-  advanceBase: string;
-  advanceVat: string;
-  advanceVatRate: string;
-}
 
 const STATUS_TONE: Record<string, "ok" | "warn" | "danger" | "muted"> = {
   DRAFT: "muted",
@@ -60,16 +39,6 @@ const STATUS_TONE: Record<string, "ok" | "warn" | "danger" | "muted"> = {
   REJECTED: "danger",
   STORNED: "warn",
 };
-
-function two(n: number) {
-  return String(n).padStart(2, "0");
-}
-
-function timeText(seconds: number | null | undefined): string {
-  if (!seconds) return "—";
-  const d = new Date(seconds * 1000);
-  return `${formatDateList(d)}, ${two(d.getHours())}:${two(d.getMinutes())}`;
-}
 
 /** What the online invoicing service answered for a pushed invoice, in a few words. */
 export function pushResult(answer: unknown): string {
@@ -126,36 +95,12 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
     queryFn: () => api.contacts.get(inv.contactId, companyId),
     retry: false,
   });
-  const payment = usePaymentSummary(companyId, inv.id);
   const settlements = useQuery<Settlement[]>({
     queryKey: ["advance_settlements", companyId, inv.id],
     queryFn: () => api.advanceSettlements.list(companyId, inv.id),
     enabled: inv.invoiceKind === "standard",
     retry: false,
   });
-
-  // The advances a final invoice settles: their numbers for the deduction lines.
-  const settled = settlements.data ?? [];
-  const advances = useQuery<Record<string, { fullNumber: string; issueDate: string }>>({
-    queryKey: ["advance_settlements", companyId, inv.id, "advances", settled.map((s) => s.advanceInvoiceId)],
-    queryFn: async () => {
-      const found = await Promise.all(
-        settled.map((s) => api.invoices.get(s.advanceInvoiceId, companyId) as Promise<InvoiceDetail>),
-      );
-      return Object.fromEntries(
-        found.map((d) => [d.invoice.id, { fullNumber: d.invoice.fullNumber, issueDate: d.invoice.issueDate }]),
-      );
-    },
-    enabled: settled.length > 0,
-    retry: false,
-  });
-  const deducted = (text: string, pick: (s: Settlement) => Dec) =>
-    settled.reduce((acc, s) => sub(acc, pick(s)), parseDec(text) ?? ZERO);
-  const baseOf = (s: Settlement) => parseDec(s.advanceBase) ?? ZERO;
-  const vatOf = (s: Settlement) => parseDec(s.advanceVat) ?? ZERO;
-  const shownSubtotal = formatDec(deducted(inv.subtotalAmount, baseOf));
-  const shownVat = formatDec(deducted(inv.vatAmount, vatOf));
-  const shownTotal = formatDec(deducted(inv.totalAmount, (s) => add(baseOf(s), vatOf(s))));
 
   useEffect(() => {
     if (!menuOpen) return;
@@ -287,17 +232,6 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       },
       t("detail.verifyFailed"),
     );
-  const undoSettlement = async (s: Settlement) => {
-    const yes = await confirmDialog(t("detail.undoConfirm"), t("detail.settlementsCard"));
-    if (!yes) return;
-    try {
-      await api.advanceSettlements.delete(s.id, companyId);
-      toast.success(t("detail.undone"));
-      await qc.invalidateQueries({ queryKey: ["advance_settlements", companyId, inv.id] });
-    } catch (err) {
-      setError(errorText(err, t("detail.undoFailed")));
-    }
-  };
   const pushSmartbill = () =>
     act(
       "smartbill",
@@ -321,12 +255,6 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
   const c = contact.data;
   const isStornoInvoice = !!inv.stornoOfInvoiceId || (inv.notes ?? "").startsWith("STORNO_OF:");
   const canStorno = inv.status === "VALIDATED" && !isStornoInvoice;
-  const step = progressStep(inv, payment.data?.paymentStatus);
-  const deadline =
-    inv.issueDate >= "2026-01-01" && ["DRAFT", "QUEUED", "REJECTED"].includes(inv.status)
-      ? submissionDeadline(inv.issueDate)
-      : null;
-  const daysLeft = deadline ? daysBetween(localToday(), deadline) : 0;
 
   return (
     <div className="page" data-testid="invoice-detail">
@@ -501,208 +429,23 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
           {t("detail.bookingWaits")}
         </div>
       ) : null}
-      {deadline ? (
-        <div
-          className={daysLeft < 0 ? "banner danger" : daysLeft <= 1 ? "banner warn" : "banner"}
-          data-testid="deadline"
-        >
-          {t("detail.deadline")} {formatDateShort(deadline)}{" "}
-          {daysLeft < 0
-            ? t("detail.deadlinePassed", { count: -daysLeft })
-            : t("detail.deadlineLeft", { count: daysLeft })}
-        </div>
-      ) : null}
-      <div className="timeline" data-testid="timeline">
-        {[
-          [t("detail.stepDraft"), timeText(inv.createdAt)],
-          [t("detail.stepSent"), inv.status === "QUEUED" ? t("detail.queued") : timeText(inv.anafSubmittedAt)],
-          inv.status === "REJECTED"
-            ? [t("detail.stepRejected"), timeText(inv.anafRejectedAt)]
-            : [t("detail.stepValidated"), timeText(inv.anafValidatedAt)],
-          [t("detail.stepPaid"), paidStepLine(t, inv, payment.data)],
-        ].map(([label, sub], i) => (
-          <div
-            key={label}
-            className={`step ${i === 2 && inv.status === "REJECTED" ? "failed" : i < step ? "done" : i === step ? "current" : ""}`}
-          >
-            <b>{label}</b>
-            <div className="muted small">{sub}</div>
-          </div>
-        ))}
-      </div>
+      <InvoiceTimeline companyId={companyId} invoice={inv} />
       <div className="detail-grid">
         <div className="stack">
-          <section className="card" data-testid="detail-lines">
-            <div className="card-head">
-              <h3>{t("detail.linesCard")}</h3>
-            </div>
-            {detail.lines.length === 0 ? (
-              <p className="muted">{t("detail.noLines")}</p>
-            ) : (
-              <table className="table invoice-table">
-                <thead>
-                  <tr>
-                    <th>{t("detail.colItem")}</th>
-                    <th className="num">{t("detail.colQty")}</th>
-                    <th>{t("detail.colUnit")}</th>
-                    <th className="num">{t("detail.colPrice")}</th>
-                    <th>{t("detail.colVat")}</th>
-                    <th className="num">{t("detail.colValue")}</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {detail.lines.map((l) => (
-                    <tr key={l.id}>
-                      <td>
-                        {l.name}
-                        {l.description ? <div className="muted small">{l.description}</div> : null}
-                      </td>
-                      <td className="num">{formatRate(l.quantity)}</td>
-                      <td>{l.unit}</td>
-                      <td className="num">{formatMoneyText(l.unitPrice)}</td>
-                      <td>
-                        {formatRate(l.vatRate)}% · {l.vatCategory}
-                      </td>
-                      <td className="num">{formatMoneyText(l.subtotalAmount)}</td>
-                    </tr>
-                  ))}
-                  {settled.map((s) => {
-                    const advance = advances.data?.[s.advanceInvoiceId];
-                    const number = advance?.fullNumber ?? "…";
-                    return (
-                      <tr key={s.id} data-testid="deduction-line">
-                        <td>
-                          {t("detail.deductionLine", { number })}
-                          <div className="muted small">
-                            {t("detail.deductionNote", { number, date: formatDateShort(advance?.issueDate) })}
-                          </div>
-                        </td>
-                        <td className="num">-1</td>
-                        <td>buc</td>
-                        <td className="num">{formatMoneyText(s.advanceBase)}</td>
-                        <td>{num(s.advanceVatRate)}%</td>
-                        <td className="num">{formatDec(sub(ZERO, baseOf(s)))}</td>
-                      </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
-            )}
-            <div className="list-foot" data-testid="detail-totals">
-              <span>
-                {t("detail.subtotal")} {shownSubtotal} · {t("detail.vat")} {shownVat}
-                {settled.length > 0 ? <span className="muted small"> ({t("detail.afterAdvance")})</span> : null}
-              </span>
-              <b>
-                {t("detail.total")} {shownTotal} {inv.currency}
-              </b>
-            </div>
-          </section>
+          <InvoiceLinesCard companyId={companyId} detail={detail} settled={settlements.data ?? []} />
           <EfacturaCard companyId={companyId} detail={detail} timeText={timeText} onError={setError} onInfo={setInfo} />
           {settlements.data && settlements.data.length > 0 ? (
-            <section className="card" data-testid="settlements-card">
-              <div className="card-head">
-                <h3>{t("detail.settlementsCard")}</h3>
-              </div>
-              <ul className="checks">
-                {settlements.data.map((s) => (
-                  <li key={s.id}>
-                    <b>
-                      {t("detail.settlementRow", {
-                        base: formatMoneyText(s.advanceBase),
-                        vat: formatMoneyText(s.advanceVat),
-                        rate: formatRate(s.advanceVatRate),
-                      })}
-                    </b>
-                    <small className="muted">{timeText(s.createdAt)}</small>
-                    {can("delete_advance_settlement") ? (
-                      <button className="btn small" onClick={() => void undoSettlement(s)}>
-                        {t("detail.undo")}
-                      </button>
-                    ) : null}
-                  </li>
-                ))}
-              </ul>
-            </section>
+            <SettlementsCard
+              companyId={companyId}
+              invoiceId={inv.id}
+              settlements={settlements.data}
+              onError={setError}
+            />
           ) : null}
         </div>
         <div className="stack">
-          <section className="card" data-testid="client-card">
-            <div className="card-head">
-              <h3>{t("detail.clientCard")}</h3>
-              <Link to="/contacts">{t("detail.viewContact")}</Link>
-            </div>
-            {c ? (
-              <div>
-                <span className="avatar">{initialsOf(c.legalName)}</span> <b>{c.legalName}</b>
-                <dl>
-                  <dt>CUI</dt>
-                  <dd>{c.cui || "—"}</dd>
-                  <dt>{t("detail.address")}</dt>
-                  <dd>{[c.address, c.city, c.county].filter(Boolean).join(", ") || "—"}</dd>
-                  <dt>{t("detail.email")}</dt>
-                  <dd>{c.email || "—"}</dd>
-                  <dt>{t("detail.phone")}</dt>
-                  <dd>{c.phone || "—"}</dd>
-                  <dt>{c.vatPayer ? t("detail.payer") : t("detail.nonPayer")}</dt>
-                  <dd>
-                    {t("detail.cashVat")} {c.cashVat ? t("shared.common.yes") : t("shared.common.no")}
-                  </dd>
-                </dl>
-              </div>
-            ) : (
-              <p className="muted">
-                {t("detail.clientId")} {inv.contactId}
-              </p>
-            )}
-          </section>
-          <section className="card" data-testid="details-card">
-            <div className="card-head">
-              <h3>{t("detail.detailsCard")}</h3>
-            </div>
-            <dl>
-              <dt>{t("detail.series")}</dt>
-              <dd>{inv.series}</dd>
-              <dt>{t("detail.supplier")}</dt>
-              <dd>{company.data ? `${company.data.legalName} · ${company.data.cui}` : "—"}</dd>
-              <dt>{t("detail.currency")}</dt>
-              <dd>{inv.currency}</dd>
-              {inv.exchangeRate ? (
-                <>
-                  <dt>{t("detail.rate")}</dt>
-                  <dd>{formatRate(inv.exchangeRate, 4)}</dd>
-                </>
-              ) : null}
-              <dt>{t("detail.attachments")}</dt>
-              <dd>
-                {inv.xmlPath ? <div>{inv.fullNumber}.xml · UBL 2.1 CIUS-RO</div> : null}
-                {inv.pdfPath ? <div>{inv.fullNumber}.pdf · PDF A4</div> : null}
-                {inv.signatureXmlPath ? (
-                  <div data-testid="signed-archive">
-                    {inv.fullNumber}_semnat.zip · {t("detail.signedArchive")}{" "}
-                    <button
-                      type="button"
-                      className="link"
-                      onClick={() =>
-                        void openPath(inv.signatureXmlPath!).catch((err: unknown) =>
-                          setError(errorText(err, t("detail.signedArchiveFailed"))),
-                        )
-                      }
-                    >
-                      {t("detail.open")}
-                    </button>
-                  </div>
-                ) : null}
-                {!inv.xmlPath && !inv.pdfPath ? t("detail.noFiles") : null}
-              </dd>
-              {notesShown(inv.notes) ? (
-                <>
-                  <dt>{t("detail.notes")}</dt>
-                  <dd className="pre">{notesShown(inv.notes)}</dd>
-                </>
-              ) : null}
-            </dl>
-          </section>
+          <ClientCard contact={c} contactId={inv.contactId} />
+          <InvoiceFactsCard invoice={inv} company={company.data} onError={setError} />
           <InvoicePaymentsCard companyId={companyId} invoice={inv} />
         </div>
       </div>
@@ -717,25 +460,12 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
         />
       ) : null}
       {dialog === "devalidate" ? (
-        <Modal title={t("detail.devalidateTitle")} onClose={() => setDialog("none")}>
-          <p>
-            <b>{t("detail.operation")}</b>
-          </p>
-          <ul>
-            <li>{t("detail.devalidate1")}</li>
-            <li>{t("detail.devalidate2")}</li>
-            <li>{t("detail.devalidate3", { nr: inv.fullNumber })}</li>
-          </ul>
-          <div className="banner warn">{t("detail.devalidateWarn")}</div>
-          <div className="row end">
-            <button className="btn" onClick={() => setDialog("none")}>
-              {t("detail.cancel")}
-            </button>
-            <button className="btn primary" disabled={busy === "devalidate"} onClick={() => void devalidate()}>
-              {t("detail.devalidate")}
-            </button>
-          </div>
-        </Modal>
+        <DevalidateDialog
+          number={inv.fullNumber}
+          busy={busy === "devalidate"}
+          onClose={() => setDialog("none")}
+          onConfirm={() => void devalidate()}
+        />
       ) : null}
       {dialog === "template" ? (
         <TemplateDialog companyId={companyId} detail={detail} onClose={() => setDialog("none")} />
@@ -747,212 +477,5 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
         <AdvanceDialog companyId={companyId} invoice={inv} onClose={() => setDialog("none")} />
       ) : null}
     </div>
-  );
-}
-
-function StornoDialog({
-  number,
-  onClose,
-  onConfirm,
-}: {
-  number: string;
-  onClose: () => void;
-  onConfirm: (reason: string) => void;
-}) {
-  const { t } = useTranslation();
-  const [reason, setReason] = useState("");
-  return (
-    <Modal title={t("detail.stornoTitle")} onClose={onClose}>
-      <p className="muted">
-        {number} · {t("detail.stornoSub")}
-      </p>
-      <label className="field">
-        {t("detail.stornoReason")} *
-        <textarea name="reason" rows={3} value={reason} onChange={(e) => setReason(e.target.value)} />
-      </label>
-      <p className="muted small">{t("detail.stornoFoot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("detail.cancel")}
-        </button>
-        <button className="btn danger" disabled={!reason.trim()} onClick={() => onConfirm(reason.trim())}>
-          {t("detail.stornoConfirm")}
-        </button>
-      </div>
-    </Modal>
-  );
-}
-
-function TemplateDialog({
-  companyId,
-  detail,
-  onClose,
-}: {
-  companyId: string;
-  detail: InvoiceDetail;
-  onClose: () => void;
-}) {
-  const { t } = useTranslation();
-  const qc = useQueryClient();
-  const inv = detail.invoice;
-  const [name, setName] = useState(t("detail.templateName", { nr: inv.fullNumber }));
-  const [frequency, setFrequency] = useState("monthly");
-  const [error, setError] = useState("");
-  const [saving, setSaving] = useState(false);
-  const create = async () => {
-    if (!name.trim()) {
-      toast.warn(t("detail.templateNeedName"));
-      return;
-    }
-    setSaving(true);
-    const today = new Date();
-    try {
-      await api.recurring.create({
-        companyId,
-        templateName: name.trim(),
-        clientId: inv.contactId,
-        frequency,
-        nextIssueDate: nextMonthSameDay(today),
-        dayOfMonth: today.getDate(),
-        autoSubmitAnaf: false,
-        series: inv.series,
-        linesJson: JSON.stringify(
-          detail.lines.map((l) => ({
-            name: l.name,
-            quantity: num(l.quantity),
-            unit: l.unit || "buc",
-            unitPrice: num(l.unitPrice),
-            vatRate: num(l.vatRate),
-            vatCategory: l.vatCategory,
-          })),
-        ),
-      });
-      toast.success(t("detail.templateCreated"));
-      await qc.invalidateQueries({ queryKey: ["recurring"] });
-      onClose();
-    } catch (err) {
-      setError(errorText(err, t("detail.templateFailed")));
-    } finally {
-      setSaving(false);
-    }
-  };
-  return (
-    <Modal title={t("detail.templateTitle")} onClose={onClose}>
-      <label className="field">
-        {t("detail.templateNameLabel")}
-        <input name="templateName" value={name} onChange={(e) => setName(e.target.value)} />
-      </label>
-      <label className="field">
-        {t("detail.templateFrequency")}
-        <select name="frequency" value={frequency} onChange={(e) => setFrequency(e.target.value)}>
-          <option value="monthly">{t("recurring.freq.monthly")}</option>
-          <option value="quarterly">{t("recurring.freq.quarterly")}</option>
-          <option value="annual">{t("recurring.freq.annual")}</option>
-        </select>
-      </label>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <p className="muted small">{t("detail.templateFoot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("detail.cancel")}
-        </button>
-        <button className="btn primary" disabled={saving} onClick={() => void create()}>
-          {t("detail.templateCreate")}
-        </button>
-      </div>
-    </Modal>
-  );
-}
-
-function AdvanceDialog({
-  companyId,
-  invoice: inv,
-  onClose,
-}: {
-  companyId: string;
-  invoice: Invoice;
-  onClose: () => void;
-}) {
-  const { t } = useTranslation();
-  const qc = useQueryClient();
-  const [chosen, setChosen] = useState("");
-  const [base, setBase] = useState("");
-  const [error, setError] = useState("");
-  const list = useQuery<InvoicePage>({
-    queryKey: ["invoices", companyId, "validated-all"],
-    queryFn: () => api.invoices.list({ companyId, statuses: ["VALIDATED"], page: { offset: 0, limit: 10000 } }),
-  });
-  const candidates = (list.data?.items ?? []).filter(
-    (i) => i.invoiceKind === "advance" && i.contactId === inv.contactId && i.id !== inv.id,
-  );
-  const advance = candidates.find((c) => c.id === chosen);
-  const save = async () => {
-    if (!advance) return setError(t("detail.advanceNeedOne"));
-    const f = advanceFigures(advance, base);
-    if (!f) return setError(t("shared.number.invalid"));
-    try {
-      await api.advanceSettlements.create({
-        companyId,
-        finalInvoiceId: inv.id,
-        advanceInvoiceId: advance.id,
-        advanceBase: f.base,
-        advanceVat: f.vat,
-        advanceVatRate: f.rate,
-      });
-      toast.success(t("detail.advanceDone"));
-      await qc.invalidateQueries({ queryKey: ["advance_settlements", companyId, inv.id] });
-      onClose();
-    } catch (err) {
-      setError(errorText(err, t("detail.advanceFailed")));
-    }
-  };
-  return (
-    <Modal title={t("detail.advanceTitle")} onClose={onClose}>
-      <p className="muted">
-        {inv.fullNumber} · {t("detail.advanceSub")}
-      </p>
-      {list.isSuccess && candidates.length === 0 ? <p className="muted">{t("detail.advanceNone")}</p> : null}
-      <label className="field">
-        {t("detail.advanceInvoice")}
-        <select
-          value={chosen}
-          onChange={(e) => {
-            setChosen(e.target.value);
-            const a = candidates.find((c) => c.id === e.target.value);
-            if (a) setBase(a.subtotalAmount);
-          }}
-        >
-          <option value="">—</option>
-          {candidates.map((a) => (
-            <option key={a.id} value={a.id}>
-              {a.fullNumber} · {formatDec(parseDec(a.totalAmount) ?? ZERO)}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label className="field">
-        {t("detail.advanceBase")}
-        <NumberInput name="advanceBase" value={base} onChange={setBase} />
-        <small className="muted">{t("detail.advanceHint")}</small>
-      </label>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <p className="muted small">{t("detail.advanceFoot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("detail.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()}>
-          {t("detail.advanceSave")}
-        </button>
-      </div>
-    </Modal>
   );
 }

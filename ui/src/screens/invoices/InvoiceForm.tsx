@@ -6,12 +6,11 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { newLine, sentLine, type EditorLine } from "../../components/lineItems";
-import { DateInput } from "../../components/DateInput";
-import { ContactCombobox, type PickedContact } from "../../components/pickers";
+import type { PickedContact } from "../../components/pickers";
 import { useCan } from "../../components/useCan";
-import { Chip, PageHead } from "../../components/ui";
-import { formatDec, toText } from "../../lib/decimal";
-import { formatDateList, localToday } from "../../lib/format";
+import { PageHead } from "../../components/ui";
+import { formatDec } from "../../lib/decimal";
+import { formatDateList } from "../../lib/format";
 import { inLei, invoiceTotals } from "../../lib/invoiceTotals";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -19,8 +18,6 @@ import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
 import {
   CURRENCIES,
-  PAY_METHODS,
-  UBL_CODES,
   addDays,
   composeNotes,
   editLineFault,
@@ -33,57 +30,16 @@ import {
   type Invoice,
   type InvoiceDetail,
 } from "./rules";
+import { emptyFields, type Check, type FormFields } from "./invoiceFields";
+import { InvoiceTotalsCard } from "./InvoiceTotalsCard";
+import { PartiesCard } from "./PartiesCard";
+import { PaymentTermsCard } from "./PaymentTermsCard";
+import { ValidationCard } from "./ValidationCard";
 import "./invoices.css";
-import { NumberInput } from "../../components/NumberInput";
-import { LengthHint } from "../../components/LengthHint";
-import { TEXT_LIMITS } from "../../lib/textLength";
 import { formatRate as formatRoRate } from "../../lib/numbers";
 
 const mac = typeof navigator !== "undefined" && /Mac/i.test(navigator.platform);
 const MOD = mac ? "⌘" : "Ctrl";
-
-interface Check {
-  isValid: boolean;
-  errors: string[];
-  warnings: string[];
-}
-
-interface FormFields {
-  buyer: PickedContact | null;
-  series: string;
-  issueDate: string;
-  dueDate: string;
-  dueTouched: boolean;
-  currency: string;
-  rate: string;
-  notes: string;
-  ubl: string;
-  method: string;
-  iban: string;
-  reference: string;
-  advance: boolean;
-  lines: EditorLine[];
-}
-
-function emptyFields(): FormFields {
-  const today = localToday();
-  return {
-    buyer: null,
-    series: "",
-    issueDate: today,
-    dueDate: addDays(today, 30),
-    dueTouched: false,
-    currency: "RON",
-    rate: "",
-    notes: "",
-    ubl: "30",
-    method: "ot",
-    iban: "",
-    reference: "",
-    advance: false,
-    lines: [newLine(true)],
-  };
-}
 
 export function InvoiceNewPage() {
   const { t } = useTranslation();
@@ -144,7 +100,6 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
   const [filled, setFilled] = useState(!isEdit);
   const [error, setError] = useState("");
   const [saving, setSaving] = useState(false);
-  const [fetchingRate, setFetchingRate] = useState(false);
   const [draftId, setDraftId] = useState<string | null>(inv?.id ?? null);
   const dirty = useRef(false);
   const busy = useRef(false);
@@ -353,21 +308,6 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
     return () => document.removeEventListener("keydown", onKey);
   }, [isEdit]);
 
-  const fetchRate = async () => {
-    setFetchingRate(true);
-    try {
-      const answer = await api.bnr.fetchRate(f.currency, f.issueDate);
-      const value =
-        typeof answer === "object" && answer && "rate" in answer ? (answer as { rate: unknown }).rate : answer;
-      change({ rate: String(value) });
-      toast.success(t("invoiceForm.bnrFetched", { rate: String(value) }));
-    } catch (err) {
-      toast.fail(err, t("invoiceForm.bnrFailed"));
-    } finally {
-      setFetchingRate(false);
-    }
-  };
-
   const cancel = () =>
     void (isEdit && inv ? navigate({ to: "/invoices/$id", params: { id: inv.id } }) : navigate({ to: "/invoices" }));
 
@@ -429,106 +369,19 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
       ) : null}
       <div className="invoice-grid">
         <div className="stack">
-          <section className="card">
-            <div className="card-head">
-              <h3>{t("invoiceForm.partiesCard")}</h3>
-            </div>
-            <div className="form-grid">
-              <div className="field wide" role="group">
-                {t("invoiceForm.buyer")} *
-                <ContactCombobox
-                  value={f.buyer}
-                  onChange={chooseBuyer}
-                  companyId={companyId}
-                  types={["CUSTOMER", "BOTH"]}
-                  inputId="invoice-buyer"
-                />
-              </div>
-              {!isEdit ? (
-                <label className="field">
-                  {t("invoiceForm.seriesOverride")}
-                  <input
-                    name="series"
-                    placeholder={company.data?.invoiceSeries ?? ""}
-                    value={f.series}
-                    onChange={(e) => change({ series: e.target.value })}
-                  />
-                </label>
-              ) : (
-                <label className="field">
-                  {t("invoiceForm.series")}
-                  <input name="series" value={`${effectiveSeries} · ${padNumber(number)}`} readOnly />
-                </label>
-              )}
-              <div className="field" role="group">
-                {t("invoiceForm.issueDate")}
-                <DateInput name="issueDate" value={f.issueDate} onChange={setIssueDate} />
-              </div>
-              <div className="field" role="group">
-                {t("invoiceForm.dueDate")}
-                <DateInput
-                  name="dueDate"
-                  value={f.dueDate}
-                  onChange={(v) => change({ dueDate: v, dueTouched: true })}
-                />
-              </div>
-              <label className="field">
-                {t("invoiceForm.currency")}
-                <select name="currency" value={f.currency} onChange={(e) => change({ currency: e.target.value })}>
-                  {CURRENCIES.map((c) => (
-                    <option key={c}>{c}</option>
-                  ))}
-                </select>
-              </label>
-              {f.currency !== "RON" ? (
-                <label className="field">
-                  {t("invoiceForm.rate")}
-                  <span className="row">
-                    <NumberInput
-                      name="exchangeRate"
-                      placeholder="0,0000"
-                      value={f.rate}
-                      onChange={(v) => change({ rate: v })}
-                    />
-                    <button
-                      type="button"
-                      className="btn small"
-                      disabled={fetchingRate || !f.issueDate || !f.currency}
-                      onClick={() => void fetchRate()}
-                    >
-                      {fetchingRate ? t("invoiceForm.bnrFetching") : t("invoiceForm.bnr")}
-                    </button>
-                  </span>
-                  {rate !== null ? (
-                    <small className="muted">
-                      {t("invoiceForm.totalRon")} {formatDec(inLei(totals.total, rate))}
-                    </small>
-                  ) : null}
-                </label>
-              ) : null}
-              <label className="field wide">
-                {t("invoiceForm.notes")}
-                <textarea name="notes" rows={2} value={f.notes} onChange={(e) => change({ notes: e.target.value })} />
-                <LengthHint
-                  text={isEdit ? f.notes : composeNotes(f.notes, f.method, f.iban, f.reference)}
-                  limit={TEXT_LIMITS.notes}
-                />
-              </label>
-              {!isEdit ? (
-                <label className="field check wide">
-                  <span>
-                    <input
-                      type="checkbox"
-                      name="advance"
-                      checked={f.advance}
-                      onChange={(e) => change({ advance: e.target.checked })}
-                    />{" "}
-                    {t("invoiceForm.advance")}
-                  </span>
-                </label>
-              ) : null}
-            </div>
-          </section>
+          <PartiesCard
+            companyId={companyId}
+            company={company.data}
+            f={f}
+            change={change}
+            chooseBuyer={chooseBuyer}
+            setIssueDate={setIssueDate}
+            isEdit={isEdit}
+            series={effectiveSeries}
+            number={number}
+            rate={rate}
+            total={totals.total}
+          />
           <section className="card">
             <div className="card-head">
               <h3>{t("invoiceForm.linesCard")}</h3>
@@ -551,96 +404,10 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
               </p>
             ) : null}
           </section>
-          <section className="card">
-            <div className="card-head">
-              <h3>{t("invoiceForm.paymentCard")}</h3>
-            </div>
-            <div className="form-grid">
-              <label className="field">
-                {t("invoiceForm.ubl")}
-                <select name="paymentMeansCode" value={f.ubl} onChange={(e) => change({ ubl: e.target.value })}>
-                  {UBL_CODES.map((c) => (
-                    <option key={c} value={c}>
-                      {c} — {t(`invoiceForm.ublCodes.${c}`)}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              {!isEdit ? (
-                <>
-                  <label className="field">
-                    {t("invoiceForm.method")}
-                    <select name="method" value={f.method} onChange={(e) => change({ method: e.target.value })}>
-                      {PAY_METHODS.map((m) => (
-                        <option key={m} value={m}>
-                          {t(`invoiceForm.methods.${m}`)}
-                        </option>
-                      ))}
-                    </select>
-                  </label>
-                  <label className="field">
-                    {t("invoiceForm.iban")}
-                    <input
-                      name="iban"
-                      placeholder={company.data?.iban ?? ""}
-                      value={f.iban}
-                      onChange={(e) => change({ iban: e.target.value })}
-                    />
-                    {!f.iban && company.data?.bankName ? (
-                      <small className="muted">{company.data.bankName}</small>
-                    ) : null}
-                  </label>
-                  <label className="field">
-                    {t("invoiceForm.reference")}
-                    <input
-                      name="reference"
-                      placeholder={t("invoiceForm.referencePlaceholder")}
-                      value={f.reference}
-                      onChange={(e) => change({ reference: e.target.value })}
-                    />
-                  </label>
-                </>
-              ) : null}
-            </div>
-          </section>
+          <PaymentTermsCard f={f} change={change} isEdit={isEdit} company={company.data} />
         </div>
         <div className="stack">
-          <section className="card" data-testid="totals-card">
-            <div className="card-head">
-              <h3>{t("invoiceForm.totalsCard")}</h3>
-            </div>
-            <dl className="totals">
-              <dt>{t("invoiceForm.subtotal")}</dt>
-              <dd>{formatDec(totals.subtotal)}</dd>
-              {totals.groups.map((g) => {
-                const r = formatRate(g.rate);
-                return (
-                  <div key={r} className="vat-group" data-rate={r}>
-                    <dt>{r === "0" ? t("invoiceForm.base0") : t("invoiceForm.base", { rate: r })}</dt>
-                    <dd>{formatDec(g.base)}</dd>
-                    <dt>{t("invoiceForm.vatRow", { rate: r })}</dt>
-                    <dd>{formatDec(g.vat)}</dd>
-                  </div>
-                );
-              })}
-              <dt>{t("invoiceForm.vatTotal")}</dt>
-              <dd>{formatDec(totals.vat)}</dd>
-              <dt>
-                <b>{t("invoiceForm.totalDue")}</b>
-              </dt>
-              <dd data-testid="grand-total">
-                <b>
-                  {formatDec(totals.total)} {f.currency}
-                </b>
-              </dd>
-              {rate !== null ? (
-                <>
-                  <dt>{t("invoiceForm.ronEquivalentRow", { rate: formatRoRate(rate, 4) })}</dt>
-                  <dd>{formatDec(inLei(totals.total, rate))}</dd>
-                </>
-              ) : null}
-            </dl>
-          </section>
+          <InvoiceTotalsCard totals={totals} currency={f.currency} rate={rate} />
           <ValidationCard
             f={f}
             isEdit={isEdit}
@@ -655,106 +422,9 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
   );
 }
 
-function formatRate(rate: { digits: bigint; scale: number }): string {
-  return formatRoRate(toText(rate));
-}
-
 function nextNumber(answer: unknown, company: Company | undefined): number {
   if (typeof answer === "number") return answer;
   if (answer && typeof answer === "object" && "number" in answer) return Number((answer as { number: number }).number);
   if (company) return (company.lastInvoiceNumber ?? 0) + 1;
   return 1;
-}
-
-function ValidationCard({
-  f,
-  isEdit,
-  identifier,
-  series,
-  check,
-  checking,
-}: {
-  f: FormFields;
-  isEdit: boolean;
-  identifier: string;
-  series: string;
-  check: Check | undefined;
-  checking: boolean;
-}) {
-  const { t } = useTranslation();
-  const datesOk = !!f.issueDate && !!f.dueDate && f.dueDate >= f.issueDate;
-  const local = [
-    {
-      ok: !!f.buyer,
-      title: f.buyer ? t("invoiceForm.check.buyerOk") : t("invoiceForm.check.buyerMissing"),
-      sub: f.buyer
-        ? [f.buyer.legalName, f.buyer.cui].filter(Boolean).join(" · ")
-        : isEdit
-          ? t("invoiceForm.check.buyerHintEdit")
-          : t("invoiceForm.check.buyerHintNew"),
-    },
-    {
-      ok: !!series,
-      title: series ? t("invoiceForm.check.seriesOk") : t("invoiceForm.check.seriesMissing"),
-      sub: `BT-1 · ${t("invoiceForm.check.unique", { number: identifier })}`,
-    },
-    {
-      ok: datesOk,
-      title: datesOk ? t("invoiceForm.check.datesOk") : t("invoiceForm.check.datesBad"),
-      sub: `BT-9 · ${formatDateList(f.dueDate)} ≥ ${formatDateList(f.issueDate)}`,
-    },
-  ];
-  const failed = local.filter((c) => !c.ok).length + (check?.errors.length ?? 0);
-  let chip: React.ReactNode;
-  if (checking) chip = <Chip tone="warn">{t("invoiceForm.check.running")}</Chip>;
-  else if (failed > 0) chip = <Chip tone="danger">{t("invoiceForm.check.errors", { count: failed })}</Chip>;
-  else if (check?.isValid) chip = <Chip tone="ok">{t("invoiceForm.check.valid")}</Chip>;
-  else chip = <Chip tone="warn">{t("invoiceForm.check.unchecked")}</Chip>;
-  return (
-    <section className="card" data-testid="validation-card">
-      <div className="card-head">
-        <h3>{t("invoiceForm.validationCard")}</h3>
-        {chip}
-      </div>
-      <ul className="checks">
-        {local.map((c) => (
-          <li key={c.title} className={c.ok ? "ok" : "danger"}>
-            <b>{c.title}</b>
-            <small className="muted">{c.sub}</small>
-          </li>
-        ))}
-        {check
-          ? check.errors.map((e) => (
-              <li key={`e-${e}`} className="danger">
-                <b>{e}</b>
-                <small className="muted">CIUS-RO · {t("invoiceForm.check.serverError")}</small>
-              </li>
-            ))
-          : null}
-        {check
-          ? check.warnings.map((w) => (
-              <li key={`w-${w}`} className="warn">
-                <b>{w}</b>
-                <small className="muted">CIUS-RO · {t("invoiceForm.check.serverWarning")}</small>
-              </li>
-            ))
-          : null}
-        {check && check.isValid && check.errors.length === 0 ? (
-          <li className="ok">
-            <b>{t("invoiceForm.check.serverValid")}</b>
-            <small className="muted">{t("invoiceForm.check.serverValidSub")}</small>
-          </li>
-        ) : null}
-        {!check ? (
-          <li className="warn">
-            <b>{checking ? t("invoiceForm.check.running") : t("invoiceForm.check.unavailable")}</b>
-            <small className="muted">
-              {isEdit ? t("invoiceForm.check.unavailableEdit") : t("invoiceForm.check.unavailableNew")}
-            </small>
-          </li>
-        ) : null}
-      </ul>
-      <p className="muted small">{t("invoiceForm.check.schema")} CIUS-RO 1.0.1</p>
-    </section>
-  );
 }

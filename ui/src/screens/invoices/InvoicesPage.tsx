@@ -10,36 +10,27 @@ import {
   CompanyScreen,
   RegisterFootNotes,
   RegisterNotices,
-  SelectAllHead,
-  SelectCell,
   useRegister,
   useRegisterHeadLine,
   useSelection,
 } from "../../components/register";
-import { Chip, PageHead } from "../../components/ui";
-import { openPath, readTextFile } from "../../components/viewers/files";
-import { formatDec, formatMoneyText, parseDec, round, toText } from "../../lib/decimal";
-import { MONTH_NAMES, formatDateList } from "../../lib/format";
+import { PageHead } from "../../components/ui";
+import { formatDec, parseDec, round, toText } from "../../lib/decimal";
+import { MONTH_NAMES } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
-import { openDialog as openFileDialog, saveDialog, writeTextFile } from "../../lib/dialog";
+import { openDialog as openFileDialog, saveDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import type { Contact } from "../contacts/contactRules";
-import {
-  STATUSES,
-  filterRows,
-  footerTotals,
-  menuPlace,
-  monthsOf,
-  statusChip,
-  type Invoice,
-  type InvoicePage,
-} from "./rules";
+import { STATUSES, filterRows, footerTotals, monthsOf, type Invoice, type InvoicePage } from "./rules";
 import "./invoices.css";
 import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
 import { CsvImportDialog } from "./CsvImportDialog";
+import { InvoicesTable } from "./InvoicesTable";
+import { RowMenu } from "./RowMenu";
+import { testMode } from "./testMode";
 import { renderKeys } from "../../lib/platform";
 
 type Tab = "all" | "VALIDATED" | "SUBMITTED" | "QUEUED" | "REJECTED" | "DRAFT" | "STORNED";
@@ -85,13 +76,7 @@ async function openDialog(filters: { name: string; extensions: string[] }[]): Pr
   return (await openFileDialog({ filters }))[0] ?? null;
 }
 
-export async function testMode(): Promise<boolean> {
-  try {
-    return (await api.settings.get("use_anaf_test_env")) === "1";
-  } catch {
-    return false;
-  }
-}
+export { testMode };
 
 export function InvoicesPage() {
   const { t } = useTranslation();
@@ -375,74 +360,14 @@ function InvoicesList({ companyId }: { companyId: string }) {
       </BulkBar>
       <RegisterNotices texts="invoices.list" register={register} rows={rows.length} />
       {shown.length > 0 ? (
-        <table className="table invoice-table">
-          <thead>
-            <tr>
-              <SelectAllHead label={t("invoices.list.selectAll")} selection={selection} />
-              <th>{t("invoices.list.colNumber")}</th>
-              <th>{t("invoices.list.colDate")}</th>
-              <th>{t("invoices.list.colClient")}</th>
-              <th className="num">{t("invoices.list.colNet")}</th>
-              <th className="num">{t("invoices.list.colVat")}</th>
-              <th className="num">{t("invoices.list.colTotal")}</th>
-              <th>{t("invoices.list.colCurrency")}</th>
-              <th>{t("invoices.list.colStatus")}</th>
-              <th>{t("invoices.list.colPayment")}</th>
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {shown.map((inv) => {
-              const chip = statusChip(inv.status);
-              const pay = payment.get(inv.id);
-              return (
-                <tr key={inv.id} className="clickable" data-invoice={inv.fullNumber} onClick={() => open(inv.id)}>
-                  <SelectCell id={inv.id} selection={selection} />
-                  <td className="mono">{inv.fullNumber}</td>
-                  <td>{formatDateList(inv.issueDate)}</td>
-                  <td>{names.get(inv.contactId) ?? "—"}</td>
-                  <td className="num">{formatMoneyText(inv.subtotalAmount)}</td>
-                  <td className="num">{formatMoneyText(inv.vatAmount)}</td>
-                  <td className="num">
-                    <b>{formatMoneyText(inv.totalAmount)}</b>
-                  </td>
-                  <td>{inv.currency}</td>
-                  <td>
-                    <Chip tone={chip.tone}>
-                      {chip.icon} {t(`invoices.status.${chip.key}`)}
-                    </Chip>
-                  </td>
-                  <td>
-                    {inv.status === "DRAFT" || inv.status === "STORNED" ? (
-                      "—"
-                    ) : pay === "PAID" ? (
-                      <Chip tone="ok">✓ {t("invoices.payment.PAID")}</Chip>
-                    ) : pay === "PARTIAL" ? (
-                      <Chip tone="warn">◷ {t("invoices.payment.PARTIAL")}</Chip>
-                    ) : (
-                      <Chip>• {t("invoices.payment.UNPAID")}</Chip>
-                    )}
-                  </td>
-                  <td onClick={(e) => e.stopPropagation()}>
-                    <div className="row-actions">
-                      <button className="btn small" title={t("invoices.menu.view")} onClick={() => open(inv.id)}>
-                        👁
-                      </button>
-                      <button
-                        className="btn small"
-                        aria-label={t("invoices.list.more")}
-                        title={t("invoices.list.more")}
-                        onClick={(e) => setMenu({ invoice: inv, rect: e.currentTarget.getBoundingClientRect() })}
-                      >
-                        ⋯
-                      </button>
-                    </div>
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
+        <InvoicesTable
+          rows={shown}
+          selection={selection}
+          names={names}
+          payment={payment}
+          onOpen={open}
+          onMenu={(invoice, rect) => setMenu({ invoice, rect })}
+        />
       ) : null}
       {rows.length > 0 ? (
         <div className="list-foot muted" data-testid="list-foot">
@@ -473,174 +398,6 @@ function InvoicesList({ companyId }: { companyId: string }) {
           onOpen={open}
           onChanged={invalidate}
         />
-      ) : null}
-    </div>
-  );
-}
-
-function RowMenu({
-  companyId,
-  invoice: inv,
-  rect,
-  onClose,
-  onOpen,
-  onChanged,
-}: {
-  companyId: string;
-  invoice: Invoice;
-  rect: DOMRect;
-  onClose: () => void;
-  onOpen: (id: string) => void;
-  onChanged: () => Promise<unknown>;
-}) {
-  const { t } = useTranslation();
-  const can = useCan();
-  const navigate = useNavigate();
-  const [storno, setStorno] = useState(false);
-  const [reason, setReason] = useState("");
-  const place = menuPlace(rect, { width: window.innerWidth, height: window.innerHeight });
-
-  useEffect(() => {
-    const onDown = (e: MouseEvent) => {
-      if (!(e.target as HTMLElement).closest(".row-menu")) onClose();
-    };
-    const onScroll = () => onClose();
-    document.addEventListener("mousedown", onDown);
-    window.addEventListener("scroll", onScroll, true);
-    return () => {
-      document.removeEventListener("mousedown", onDown);
-      window.removeEventListener("scroll", onScroll, true);
-    };
-  }, [onClose]);
-
-  const run = async (action: () => Promise<void>, fallback: string) => {
-    try {
-      await action();
-      await onChanged();
-    } catch (err) {
-      toast.fail(err, fallback);
-    } finally {
-      onClose();
-    }
-  };
-
-  const doStorno = async () => {
-    const r = reason.trim();
-    if (!r) {
-      toast.warn(t("invoices.storno.needReason"));
-      return;
-    }
-    await run(async () => {
-      const created = (await api.invoices.storno(inv.id, companyId, r)) as Invoice;
-      toast.success(t("invoices.storno.created", { number: created.fullNumber }));
-      onOpen(created.id);
-    }, t("invoices.storno.failed"));
-  };
-
-  const style = { left: place.left, top: place.top, bottom: place.bottom };
-  if (storno) {
-    return (
-      <div className="row-menu" style={{ ...style, width: 280 }} data-testid="storno-form">
-        <b>{t("invoices.storno.title")}</b>
-        <textarea
-          rows={3}
-          placeholder={t("invoices.storno.placeholder")}
-          value={reason}
-          autoFocus
-          onChange={(e) => setReason(e.target.value)}
-        />
-        <div className="row end">
-          <button className="btn small" onClick={onClose}>
-            {t("invoices.storno.cancel")}
-          </button>
-          <button className="btn small danger" disabled={!reason.trim()} onClick={() => void doStorno()}>
-            {t("invoices.storno.confirm")}
-          </button>
-        </div>
-      </div>
-    );
-  }
-  const hasXml = !!inv.xmlPath;
-  return (
-    <div className="row-menu" style={style} role="menu" data-testid="row-menu">
-      <button onClick={() => onOpen(inv.id)}>{t("invoices.menu.view")}</button>
-      {inv.status === "DRAFT" && can("update_invoice_draft") ? (
-        <button onClick={() => void navigate({ to: "/invoices/$id/edit", params: { id: inv.id } })}>
-          {t("invoices.menu.edit")}
-        </button>
-      ) : null}
-      {(inv.status === "DRAFT" || inv.status === "VALIDATED") && hasXml && can("anaf_submit_invoice") ? (
-        <button
-          onClick={() =>
-            void run(async () => {
-              await api.anaf.submitInvoice(companyId, inv.id, await testMode());
-              toast.success(t("invoices.menu.sent"));
-            }, t("invoices.menu.sendFailed"))
-          }
-        >
-          {t("invoices.menu.send")}
-        </button>
-      ) : null}
-      {can("generate_invoice_pdf") ? (
-        <button
-          onClick={() =>
-            void run(async () => {
-              const path = String(await api.ubl.generatePdf(inv.id, companyId));
-              toast.success(t("invoices.menu.pdfDone"));
-              await openPath(path);
-            }, t("invoices.menu.pdfFailed"))
-          }
-        >
-          {t("invoices.menu.pdf")}
-        </button>
-      ) : null}
-      {can("generate_invoice_xml") ? (
-        <button
-          onClick={() =>
-            void run(async () => {
-              const target = await saveDialog({
-                defaultPath: `${inv.id}.xml`,
-                filters: [{ name: "XML", extensions: ["xml"] }],
-              });
-              if (!target) return;
-              const generated = String(await api.ubl.generateXml(inv.id, companyId));
-              await writeTextFile(target, await readTextFile(generated));
-              toast.success(t("documents.xmlSaved", { path: target }));
-            }, t("invoices.menu.xmlFailed"))
-          }
-        >
-          {t("invoices.menu.xml")}
-        </button>
-      ) : null}
-      {inv.status === "VALIDATED" && can("storno_invoice") ? (
-        <button className="danger" onClick={() => setStorno(true)}>
-          {t("invoices.menu.storno")}
-        </button>
-      ) : null}
-      {can("duplicate_invoice") ? (
-        <button
-          onClick={() =>
-            void run(async () => {
-              const copy = (await api.invoices.duplicate(inv.id, companyId)) as Invoice | string;
-              toast.success(t("invoices.menu.duplicated"));
-              onOpen(typeof copy === "string" ? copy : copy.id);
-            }, t("invoices.menu.duplicateFailed"))
-          }
-        >
-          {t("invoices.menu.duplicate")}
-        </button>
-      ) : null}
-      {(inv.status === "SUBMITTED" || inv.status === "QUEUED") && can("anaf_check_invoice_status") ? (
-        <button
-          onClick={() =>
-            void run(async () => {
-              const s = await api.anaf.checkStatus(companyId, inv.id, await testMode());
-              toast.info(t("invoices.menu.statusIs", { status: String(s) }));
-            }, t("invoices.menu.statusFailed"))
-          }
-        >
-          {t("invoices.menu.status")}
-        </button>
       ) : null}
     </div>
   );

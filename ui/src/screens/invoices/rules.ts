@@ -2,6 +2,7 @@
 import { type Dec, ZERO, add, div100, mul, parseDec, round, toText } from "../../lib/decimal";
 import type { EditorLine } from "../../components/lineItems";
 import { parseRoNumber } from "../../lib/numbers";
+import { formatDateList } from "../../lib/format";
 
 export type InvoiceStatus = "DRAFT" | "QUEUED" | "SUBMITTED" | "VALIDATED" | "REJECTED" | "STORNED";
 export const STATUSES: InvoiceStatus[] = ["DRAFT", "QUEUED", "SUBMITTED", "VALIDATED", "REJECTED", "STORNED"];
@@ -473,4 +474,15 @@ export function invoiceMailto(
   // The address keeps its "@" so that every mail program reads it.
   const to = encodeURIComponent(email.trim()).replace(/%40/g, "@");
   return `mailto:${to}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(body)}`;
+}
+
+function two(n: number) {
+  return String(n).padStart(2, "0");
+}
+
+/** A stored moment (seconds) as date and local time, "—" when there is none. */
+export function timeText(seconds: number | null | undefined): string {
+  if (!seconds) return "—";
+  const d = new Date(seconds * 1000);
+  return `${formatDateList(d)}, ${two(d.getHours())}:${two(d.getMinutes())}`;
 }

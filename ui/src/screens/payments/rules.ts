@@ -2,6 +2,7 @@
 // invoice is overdue, the amount a new payment proposes and the exchange difference of a
 // payment in foreign currency.
 import { compare, formatDec, fromNumber, mul, parseDec, round, sub, toText, ZERO, type Dec } from "../../lib/decimal";
+import type { Invoice } from "../invoices/rules";
 
 export interface PaymentRecord {
   id: string;
@@ -133,4 +134,14 @@ export function rateArg(text: string): number | undefined {
 /** An optional text argument: absent when empty after trimming. */
 export function optionalText(text: string): string | undefined {
   return text.trim() ? text.trim() : undefined;
+}
+
+/** One tracked invoice with what its payments add up to. */
+export interface Row {
+  invoice: Invoice;
+  summary: PaymentSummary | undefined;
+  status: string;
+  paid: Dec;
+  remaining: Dec;
+  overdue: boolean;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { contractPeriod } from "../contracts/ContractsPage";
-import { editorLines, shownNumber } from "./QuotesPage";
+import { editorLines, shownNumber } from "./rules";
 
 const stored = (over: Record<string, string | null>) => ({
   name: "Montaj",

@@ -6,18 +6,19 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useParams } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { Chip, Modal, PageHead, QueryErrorBanner, useModalClose } from "../../components/ui";
+import { Chip, Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { openPath } from "../../components/viewers/files";
 import { formatMoneyText } from "../../lib/decimal";
 import { confirmDialog } from "../../lib/dialog";
-import { formatDateList, formatUnixList, formatUnixTime } from "../../lib/format";
-import { initials } from "../../lib/paging";
+import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SupplierPaymentsCard } from "../payments/SupplierPaymentsCard";
-import { advanceSettlement, detailLabel, statusChip, type ReceivedInvoice } from "./rules";
+import { detailLabel, statusChip, type ReceivedInvoice, when } from "./rules";
+import { AdvanceSettlement } from "./AdvanceSettlement";
+import { HistoryCard } from "./HistoryCard";
+import { SupplierCard } from "./SupplierCard";
 import "./received.css";
-import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
 import { formatRate } from "../../lib/numbers";
 
@@ -30,10 +31,6 @@ interface Settlement {
 }
 
 const detailKey = (companyId: string, id: string) => ["received", companyId, "detail", id] as const;
-
-function when(seconds: number | null | undefined): string {
-  return seconds ? `${formatUnixList(seconds)}, ${formatUnixTime(seconds)}` : "—";
-}
 
 export function ReceivedDetailPage() {
   const { t } = useTranslation();
@@ -314,28 +311,7 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
           </p>
           <p className="muted small">{t("received.detail.intraEu.note")}</p>
         </section>
-        <section className="card">
-          <div className="card-head">
-            <h3>{t("received.detail.history.title")}</h3>
-            <span className="muted small">{t("received.detail.history.sub")}</span>
-          </div>
-          <ul className="checks">
-            <li>
-              <b>{t("received.detail.history.downloaded")}</b> {when(inv.downloadedAt)}
-              <div className="muted small">
-                {t("received.detail.history.downloadId")} {inv.anafDownloadId}
-                {inv.anafIndex ? ` · ${t("received.detail.history.anafIndex")} ${inv.anafIndex}` : ""}
-              </div>
-            </li>
-            <li>
-              <b>{t("received.detail.history.registered")}</b> {when(inv.createdAt)}
-            </li>
-          </ul>
-          <p className="muted small">
-            {t("received.detail.history.footAuto")} ·{" "}
-            {inv.pdfPath ? t("received.detail.history.footPdf") : t("received.detail.history.footXml")}
-          </p>
-        </section>
+        <HistoryCard invoice={inv} />
         <section className="card">
           <div className="card-head">
             <h3>{t("received.detail.files.title")}</h3>
@@ -389,22 +365,7 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             </ul>
           </section>
         ) : null}
-        <section className="card">
-          <div className="card-head">
-            <h3>{t("received.detail.supplier.title")}</h3>
-            <Link to="/contacts">{t("received.detail.supplier.contacts")}</Link>
-          </div>
-          <p className="supplier-cell">
-            <span className="avatar">{initials(inv.issuerName, true)}</span>
-            <b>{inv.issuerName}</b>
-          </p>
-          <dl className="kv">
-            <dt>{t("received.detail.supplier.cui")}</dt>
-            <dd className="mono">{inv.issuerCui}</dd>
-            <dt>{t("received.detail.supplier.relation")}</dt>
-            <dd>{t("received.detail.supplier.relationValue")}</dd>
-          </dl>
-        </section>
+        <SupplierCard invoice={inv} />
         <section className="card">
           <div className="card-head">
             <h3>{t("received.detail.doc.title")}</h3>
@@ -460,98 +421,5 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
         </Modal>
       ) : null}
     </div>
-  );
-}
-
-function AdvanceSettlement({
-  companyId,
-  invoice,
-  label,
-  onDone,
-}: {
-  companyId: string;
-  invoice: ReceivedInvoice;
-  label: string;
-  onDone: () => void;
-}) {
-  const { t } = useTranslation();
-  const qc = useQueryClient();
-  const close = useModalClose();
-  const [chosen, setChosen] = useState("");
-  const [base, setBase] = useState("");
-  const [saving, setSaving] = useState(false);
-  const candidates = useQuery<ReceivedInvoice[]>({
-    queryKey: ["received", companyId, "advance-candidates", invoice.id],
-    queryFn: () => api.received.advanceCandidates(companyId, invoice.issuerCui, invoice.id),
-  });
-  const list = candidates.data ?? [];
-  const candidate = list.find((c) => c.id === chosen);
-  const submit = async () => {
-    if (!candidate) return void toast.error(t("received.detail.advance.pick"));
-    const s = advanceSettlement(candidate, base);
-    setSaving(true);
-    try {
-      await api.advanceSettlements.createReceived({
-        companyId,
-        finalReceivedId: invoice.id,
-        advanceReceivedId: candidate.id,
-        advanceBase: s.base,
-        advanceVat: s.vat,
-        advanceVatRate: s.rate,
-      });
-      await qc.invalidateQueries({ queryKey: ["received", companyId] });
-      toast.success(t("received.detail.advance.done"));
-      onDone();
-    } catch (err) {
-      toast.error(errorText(err, t("received.detail.advance.failed")));
-    } finally {
-      setSaving(false);
-    }
-  };
-  return (
-    <>
-      <p className="muted">
-        {label} · {t("received.detail.advance.subtitle")}
-      </p>
-      {candidates.isSuccess && list.length === 0 ? <p>{t("received.detail.advance.none")}</p> : null}
-      {list.length > 0 ? (
-        <>
-          <p className="muted small">{t("received.detail.advance.hint")}</p>
-          <label className="field">
-            {t("received.detail.advance.candidate")}
-            <select
-              name="advanceCandidate"
-              value={chosen}
-              onChange={(e) => {
-                setChosen(e.target.value);
-                const c = list.find((x) => x.id === e.target.value);
-                setBase(c?.netAmount ?? "");
-              }}
-            >
-              <option value="" />
-              {list.map((c) => (
-                <option key={c.id} value={c.id}>
-                  {detailLabel(c)} · {formatMoneyText(c.totalAmount)}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="field">
-            {t("received.detail.advance.base")}
-            <NumberInput name="advanceBase" placeholder="0,00" value={base} onChange={setBase} />
-            <span className="muted small">{t("received.detail.advance.baseHint")}</span>
-          </label>
-        </>
-      ) : null}
-      <p className="muted small">{t("received.detail.advance.foot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={close}>
-          {t("received.detail.advance.cancel")}
-        </button>
-        <button className="btn primary" disabled={saving} onClick={() => void submit()}>
-          {t("received.detail.advance.submit")}
-        </button>
-      </div>
-    </>
   );
 }

@@ -1,6 +1,6 @@
 // What the received-invoice screens compute, apart from their markup.
 import { add, div100, fromNumber, mul, parseDec, round, toText, ZERO, type Dec } from "../../lib/decimal";
-import { toNumber } from "../../lib/format";
+import { formatUnixList, formatUnixTime, toNumber } from "../../lib/format";
 
 export interface ReceivedInvoice {
   id: string;
@@ -147,4 +147,9 @@ export function advanceSettlement(
   const base = (typed ? parseDec(typed) : null) ?? parseDec(candidate.netAmount ?? "") ?? ZERO;
   const vat = round(div100(mul(base, rate)), 2);
   return { base: fixed2(base), vat: fixed2(vat), rate: fixed2(rate) };
+}
+
+/** A stored moment (seconds) as date and time, "—" when there is none. */
+export function when(seconds: number | null | undefined): string {
+  return seconds ? `${formatUnixList(seconds)}, ${formatUnixTime(seconds)}` : "—";
 }
