@@ -46,8 +46,8 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
   tovanel::db::Transaction tx(*conn);
   conn->exec(
       "INSERT INTO companies (id, cui, legal_name, address, city, county, phone, iban, "
-      "vat_payer) VALUES ('c-co', 'RO14399840', 'Inchidere SRL', 'Str. 1', 'Cluj-Napoca', "
-      "'CJ', '0264 123 456', 'RO49AAAA1B31007593840000', 1)");
+      "vat_payer, contact_person) VALUES ('c-co', 'RO14399840', 'Inchidere SRL', 'Str. 1', "
+      "'Cluj-Napoca', 'CJ', '0264 123 456', 'RO49AAAA1B31007593840000', 1, 'Ana Pop')");
   auto contact = conn->prepare(
       "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
       "country) VALUES (?1, 'c-co', ?2, ?3, ?4, 'Cluj-Napoca', 'CJ', 'RO')");
