@@ -44,6 +44,26 @@ constexpr const char* kPartnerBalances =
     "WHERE j.company_id = ?1 AND j.transaction_date < ?3 "
     "AND (COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '') "
     "GROUP BY e.customer_id, e.supplier_id";
+// The same from the partners' month totals, months before ?2 and before ?3 (YYYY-MM); the
+// last column is 0 where a sum holds a line whose amount is not plain bani or left the
+// integers.
+constexpr const char* kPartnerMonthBalances =
+    "SELECT customer_id, supplier_id, "
+    "gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END), "
+    "gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END), "
+    "gl_bani_sum(debit_bani), gl_bani_sum(credit_bani), "
+    "sum(odd_lines) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(credit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END)) = 'integer' "
+    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END)) = 'integer' "
+    "FROM gl_partner_month_totals WHERE company_id = ?1 AND month < ?3 "
+    "GROUP BY customer_id, supplier_id";
+// A note dated in the month of a bound but before its first day (a date that is no
+// calendar day, such as the month alone) counts by its month on one side of the bound
+// and by its date on the other.
+constexpr const char* kDatesBeforeMonthStart =
+    "SELECT EXISTS (SELECT 1 FROM gl_journal WHERE company_id = ?1 "
+    "AND transaction_date >= substr(?2, 1, 7) AND transaction_date < ?2)";
 constexpr const char* kAccounts =
     "SELECT account_code, account_name, account_class FROM chart_of_accounts "
     "WHERE company_id = ?1 AND active = 1 ORDER BY account_code";
@@ -262,8 +282,52 @@ std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string
   return std::nullopt;
 }
 
+namespace {
+
+bool is_month_start(std::string_view date) {
+  return date.size() == 10 && date.substr(7) == "-01" && util::parse_iso_date(date).has_value();
+}
+
+// The balances from the month totals, when the period runs from a month's first day to a
+// month's last and every amount is plain bani; none otherwise, for the lines to give them.
+std::optional<SaftPartnerBalances> partner_balances_by_month(Connection& conn,
+                                                             std::string_view company_id,
+                                                             std::string_view first,
+                                                             std::string_view last) {
+  const std::string end = saft_day_after(last);
+  if (!is_month_start(first) || !is_month_start(end)) return std::nullopt;
+  for (const std::string_view bound : {first, std::string_view(end)}) {
+    auto st = conn.cached(kDatesBeforeMonthStart);
+    st.bind(1, company_id).bind(2, bound);
+    if (st.step() && st.int64(0) != 0) return std::nullopt;
+  }
+  auto st = conn.prepare(kPartnerMonthBalances);
+  st.bind(1, company_id).bind(2, first.substr(0, 7)).bind(3, end.substr(0, 7));
+  SaftPartnerBalances out;
+  while (st.step()) {
+    if (st.int64(6) == 0) return std::nullopt;
+    const Decimal opening =
+        Decimal::from_scaled(st.int64(2), 2) - Decimal::from_scaled(st.int64(3), 2);
+    const Decimal closing =
+        Decimal::from_scaled(st.int64(4), 2) - Decimal::from_scaled(st.int64(5), 2);
+    for (const auto& [side, column] :
+         {std::pair{&out.customers, 0}, std::pair{&out.suppliers, 1}}) {
+      const auto id = st.optional_text_view(column).value_or("");
+      if (id.empty()) continue;
+      SaftBalance& into = (*side)[std::string(id)];
+      into.opening += opening;
+      into.closing += closing;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 SaftPartnerBalances saft_partner_balances(Connection& conn, std::string_view company_id,
                                           std::string_view first, std::string_view last) {
+  if (auto by_month = partner_balances_by_month(conn, company_id, first, last))
+    return std::move(*by_month);
   SaftPartnerBalances out;
   auto st = period_query(conn, kPartnerBalances, company_id, first, last);
   while (st.step()) {

@@ -60,7 +60,8 @@ std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string
 
 // Opening (before `first`) and closing (up to `last`) net balance, debit minus credit,
 // exact, per non-empty value of the ledger's customer_id and of its supplier_id: both
-// sides from one reading of the ledger.
+// sides from one reading of the partners' month totals for a period of whole months, of
+// the ledger's lines otherwise or where an amount is not plain bani.
 struct SaftBalance {
   util::Decimal opening, closing;
 };
