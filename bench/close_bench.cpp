@@ -2,9 +2,12 @@
 // December, its trial balance, D300 and D394, and the audit file (D406) of the fourth
 // quarter, each timed (step_ms) and summed (close_ms). The year has N validated invoices of
 // three lines over 2,000 partners, N/10 received invoices, payments on 70 % of both, and is
-// generated once before the close (first_generation_invoices_per_s). The close's resident
-// anonymous memory above idle is sampled at its peak (anon_peak_above_idle_MB); the
-// database's mapped pages are not anonymous and are left out.
+// generated once before the close (first_generation_invoices_per_s, and per second of
+// processor time). The close's resident anonymous memory above idle is sampled at its peak
+// (anon_peak_above_idle_MB, and saft_anon_peak_above_idle_MB during the export alone); the
+// database's mapped pages are not anonymous and are left out. Each step's processor time is
+// reported beside its time (step_cpu_ms, close_cpu_ms): on a loaded machine the times mostly
+// measure the wait for a core, the processor time what the step itself costs.
 //
 // The second argument 1 makes every month stale just before the export: it then
 // generates the whole quarter again, as a close did before it could tell a current month.
@@ -12,6 +15,7 @@
 // N is the benchmark's first argument (10,000 by default; TOVANEL_CLOSE_SIZES="10000,50000,200000"
 // runs the larger years too).
 #include <malloc.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,8 +50,8 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
   tovanel::db::Transaction tx(*conn);
   conn->exec(
       "INSERT INTO companies (id, cui, legal_name, address, city, county, phone, iban, "
-      "vat_payer) VALUES ('c-co', 'RO14399840', 'Inchidere SRL', 'Str. 1', 'Cluj-Napoca', "
-      "'CJ', '0264 123 456', 'RO49AAAA1B31007593840000', 1)");
+      "vat_payer, contact_person) VALUES ('c-co', 'RO14399840', 'Inchidere SRL', 'Str. 1', "
+      "'Cluj-Napoca', 'CJ', '0264 123 456', 'RO49AAAA1B31007593840000', 1, 'Ana Pop')");
   auto contact = conn->prepare(
       "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
       "country) VALUES (?1, 'c-co', ?2, ?3, ?4, 'Cluj-Napoca', 'CJ', 'RO')");
@@ -126,9 +130,15 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
   conn->exec("ANALYZE");
 }
 
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Year {
   std::unique_ptr<tovanel::bench::BenchBackend> backend;
-  double first_generation_s = 0;
+  double first_generation_s = 0, first_generation_cpu_s = 0;
 };
 
 Json range(const char* from, const char* to) {
@@ -142,11 +152,13 @@ Year& year(int invoices) {
     it->second.backend = std::make_unique<tovanel::bench::BenchBackend>(
         fmt::format("close-{}", invoices),
         [invoices](tovanel::db::Pool& pool) { fill_year(pool, invoices); });
+    const double cpu_start = cpu_ms();
     const auto start = std::chrono::steady_clock::now();
     auto answer = it->second.backend->invoker->invoke("generate_gl_entries",
                                                       range("2026-01-01", "2026-12-31"));
     it->second.first_generation_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    it->second.first_generation_cpu_s = (cpu_ms() - cpu_start) / 1e3;
     if (!answer.ok) throw std::runtime_error(answer.json);
   }
   return it->second;
@@ -182,17 +194,18 @@ void BM_Close(benchmark::State& state) {
       {"compute_d394", range("2026-12-01", "2026-12-31")},
       {"export_saft_official", saft},
   };
-  const char* names[] = {"regenerate_ms", "trial_balance_ms", "d300_ms", "d394_ms", "saft_ms"};
-  double step_ms[5] = {};
+  const char* names[] = {"regenerate", "trial_balance", "d300", "d394", "saft"};
+  double step_ms[5] = {}, step_cpu_ms[5] = {};
 
   ::malloc_trim(0);
   const double idle = anon_mb();
-  std::atomic<double> peak{idle};
-  std::atomic<bool> sampling{true};
+  std::atomic<double> peak{idle}, saft_peak{idle};
+  std::atomic<bool> sampling{true}, in_saft{false};
   std::thread sampler([&] {
     while (sampling) {
       const double now = anon_mb();
       if (now > peak) peak = now;
+      if (in_saft && now > saft_peak) saft_peak = now;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
@@ -202,11 +215,16 @@ void BM_Close(benchmark::State& state) {
     for (std::size_t s = 0; s < std::size(steps); ++s) {
       if (all_stale && s + 1 == std::size(steps))
         b.pool->acquire()->exec("UPDATE gl_source_changes SET changes = changes + 1");
+      const bool saft_step = s + 1 == std::size(steps);
+      in_saft = saft_step;
+      const double cpu_start = cpu_ms();
       const auto start = std::chrono::steady_clock::now();
       auto answer = b.invoker->invoke(steps[s].first, steps[s].second);
       step_ms[s] +=
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count();
+      step_cpu_ms[s] += cpu_ms() - cpu_start;
+      in_saft = false;
       // An export its checks refused would time nothing of the file.
       const bool refused = answer.ok && s + 1 == std::size(steps) &&
                            !Json::parse(answer.json).value("written", false);
@@ -217,20 +235,29 @@ void BM_Close(benchmark::State& state) {
         return;
       }
     }
-    // A filed quarter is locked; the next round closes it again from the same books.
-    auto conn = b.pool->acquire();
-    conn->exec("DELETE FROM period_locks; DELETE FROM declaration_filings;");
+    // A filed quarter is locked; the next round closes it again from the same books. Taking
+    // the locks off counts as a change of the books, so the months before December are
+    // generated again, untimed, as the first round found them.
+    state.PauseTiming();
+    b.pool->acquire()->exec("DELETE FROM period_locks; DELETE FROM declaration_filings;");
+    b.invoker->invoke("generate_gl_entries", range("2026-10-01", "2026-11-30"));
+    state.ResumeTiming();
   }
   sampling = false;
   sampler.join();
   const double rounds = static_cast<double>(state.iterations());
-  double sum = 0;
+  double sum = 0, cpu_sum = 0;
   for (std::size_t s = 0; s < std::size(steps); ++s) {
-    state.counters[names[s]] = step_ms[s] / rounds;
+    state.counters[std::string(names[s]) + "_ms"] = step_ms[s] / rounds;
+    state.counters[std::string(names[s]) + "_cpu_ms"] = step_cpu_ms[s] / rounds;
     sum += step_ms[s] / rounds;
+    cpu_sum += step_cpu_ms[s] / rounds;
   }
   state.counters["close_ms"] = sum;
+  state.counters["close_cpu_ms"] = cpu_sum;
+  state.counters["saft_anon_peak_above_idle_MB"] = saft_peak - idle;
   state.counters["first_generation_invoices_per_s"] = invoices / y.first_generation_s;
+  state.counters["first_generation_invoices_per_cpu_s"] = invoices / y.first_generation_cpu_s;
   state.counters["anon_peak_above_idle_MB"] = peak - idle;
 }
 

@@ -66,10 +66,10 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion770WithNinetyFiveTablesAndOnlyTheLedgerTriggers) {
+TEST_F(FreshSchema, ReachesVersion770WithNinetySixTablesAndOnlyTheLedgerTriggers) {
   EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 770);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 132);
-  EXPECT_EQ(table_names(*db->pool).size(), 95u);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 133);
+  EXPECT_EQ(table_names(*db->pool).size(), 96u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
   // for lines inserted after their note, which posting counts; a note's delete trigger hands
@@ -80,11 +80,15 @@ TEST_F(FreshSchema, ReachesVersion770WithNinetyFiveTablesAndOnlyTheLedgerTrigger
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = "
                        "'gl_day_totals' AND sql LIKE '%gl_month_totals%'"),
             4);
+  // The partners' month totals likewise, on the lines and notes themselves.
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
+                       "('gl_entry', 'gl_journal') AND sql LIKE '%gl_partner_month_totals%'"),
+            4);
   // Every write to one of the fifteen tables the journal generator reads counts as a change.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND sql LIKE "
                        "'%gl_source_changes%'"),
             45);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 54);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 58);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
@@ -112,8 +116,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 68);
-  EXPECT_EQ(cascading, 61);
+  EXPECT_EQ(scoped, 69);
+  EXPECT_EQ(cascading, 62);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

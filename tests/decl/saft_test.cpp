@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/decl/saft_rows.hpp"
+#include "db/gl/posting.hpp"
 #include "decl/duk.hpp"
 #include "decl/saft/sections.hpp"
 #include "decl/saft/writer.hpp"
@@ -386,6 +388,96 @@ TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
        {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}});
   db.exec("UPDATE gl_journal SET description = 'neatins' WHERE source_id = 'i2'");
   EXPECT_NE(preview(std::nullopt, 1).find("neatins"), std::string::npos);
+}
+
+// The partners' balances of a period as its lines give them, summed here from every line.
+db::decl::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
+                                                const std::string& last) {
+  db::decl::SaftPartnerBalances out;
+  auto conn = db.pool->acquire();
+  auto st = conn->prepare(
+      "SELECT substr(j.transaction_date, 1, 10), COALESCE(e.customer_id, ''), "
+      "COALESCE(e.supplier_id, ''), e.debit, e.credit FROM gl_entry e "
+      "JOIN gl_journal j ON j.id = e.journal_pk WHERE j.company_id = 'c1'");
+  while (st.step()) {
+    const std::string date = st.text(0);
+    if (date > last) continue;
+    const Decimal net = saft_dec(st.text(3).c_str()) - saft_dec(st.text(4).c_str());
+    for (auto [side, column] : {std::pair{&out.customers, 1}, std::pair{&out.suppliers, 2}}) {
+      if (st.text(column).empty()) continue;
+      auto& b = (*side)[st.text(column)];
+      if (date < first) b.opening += net;
+      b.closing += net;
+    }
+  }
+  return out;
+}
+
+void expect_same_balances(const db::decl::SaftPartnerBalances& kept,
+                          const db::decl::SaftPartnerBalances& lines) {
+  for (auto [a, b] : {std::pair{&kept.customers, &lines.customers},
+                      std::pair{&kept.suppliers, &lines.suppliers}}) {
+    EXPECT_EQ(a->size(), b->size());
+    for (const auto& [id, balance] : *b) {
+      SCOPED_TRACE(id);
+      ASSERT_EQ(a->count(id), 1u);
+      EXPECT_EQ(a->at(id).opening, balance.opening);
+      EXPECT_EQ(a->at(id).closing, balance.closing);
+    }
+  }
+}
+
+// The partners' balances the file states are those of the ledger's lines, to the ban, after
+// the quarter is generated, a note is posted by hand and another is deleted, and for a
+// line whose amount has more decimals than bani.
+TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
+  preview(std::nullopt, 1);
+  db::post_gl_note(*db.pool,
+                   {"c1", "NC", "MANUAL", "MANUAL", "m1", "2026-02-27", "Compensare", "RO12345678"},
+                   {{"4111", saft_dec("150.10"), 0}, {"401", 0, saft_dec("150.10")}});
+  db::post_gl_note(*db.pool,
+                   {"c1", "NC", "MANUAL", "MANUAL", "m2", "2026-03-02", "Avans", "RO23456789"},
+                   {{"409", saft_dec("40.00"), 0}, {"5121", 0, saft_dec("40.00")}});
+  db::post_gl_note(*db.pool,
+                   {"c1", "NC", "MANUAL", "MANUAL", "m3", "2026-03-03", "Greșit", "RO12345678"},
+                   {{"4111", saft_dec("9.99"), 0}, {"707", 0, saft_dec("9.99")}});
+  EXPECT_TRUE(db::delete_gl_note(*db.pool, "c1", "MANUAL", "m3"));
+  const std::pair<std::string, std::string> periods[] = {
+      {"2026-03-01", "2026-03-31"}, {"2026-01-01", "2026-03-31"}, {"2026-02-01", "2026-02-28"}};
+  const auto expect_periods = [&] {
+    auto conn = db.pool->acquire();
+    for (const auto& [first, last] : periods) {
+      SCOPED_TRACE(first);
+      expect_same_balances(db::decl::saft_partner_balances(*conn, "c1", first, last),
+                           balances_of_lines(db, first, last));
+    }
+  };
+  expect_periods();
+  {
+    auto conn = db.pool->acquire();
+    const auto march = db::decl::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
+    EXPECT_EQ(march.customers.at("0012345678").opening, saft_dec("150.10"));
+    EXPECT_EQ(march.suppliers.at("0023456789").closing, saft_dec("-323.00"));  // 40 - 363
+  }
+  // They are read from the partners' month totals, not from the lines.
+  db.exec(
+      "UPDATE gl_partner_month_totals SET debit_bani = debit_bani + 1 "
+      "WHERE customer_id = '0012345678' AND month = '2026-02'");
+  {
+    auto conn = db.pool->acquire();
+    EXPECT_EQ(db::decl::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31")
+                  .customers.at("0012345678")
+                  .opening,
+              saft_dec("150.11"));
+  }
+  db.exec(
+      "UPDATE gl_partner_month_totals SET debit_bani = debit_bani - 1 "
+      "WHERE customer_id = '0012345678' AND month = '2026-02'");
+  // A line with more decimals than bani is summed from the lines.
+  db.exec(
+      "UPDATE gl_entry SET debit = '150.105' WHERE account_code = '4111' AND journal_pk = "
+      "(SELECT id FROM gl_journal WHERE source_id = 'm1')");
+  expect_periods();
 }
 
 TEST_F(SaftMonth, ForeignAmountsPaymentsBothWaysAndTheTaxTableOfUsedCodes) {

@@ -42,8 +42,23 @@ void expect_months_follow_days(tovanel::testing::LedgerDb& db) {
   expect_same_rows(db, fresh, kept);
 }
 
-// The day totals as the lines give them, compared with those kept, and the month totals as
-// those give them.
+// The partners' month totals as the lines give them, compared with those kept.
+void expect_partner_months_counted_afresh(tovanel::testing::LedgerDb& db) {
+  const std::string fresh =
+      "SELECT j.company_id, substr(j.transaction_date, 1, 7), COALESCE(e.customer_id, ''), "
+      "COALESCE(e.supplier_id, ''), count(*), sum(e.debit_bani IS NULL OR e.credit_bani IS NULL), "
+      "sum(COALESCE(e.debit_bani, 0)), sum(COALESCE(e.credit_bani, 0)) FROM gl_entry e "
+      "JOIN gl_journal j ON j.id = e.journal_pk "
+      "WHERE COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '' "
+      "GROUP BY 1, 2, 3, 4";
+  const std::string kept =
+      "SELECT company_id, month, customer_id, supplier_id, lines, odd_lines, debit_bani, "
+      "credit_bani FROM gl_partner_month_totals";
+  expect_same_rows(db, fresh, kept);
+}
+
+// The day totals as the lines give them, compared with those kept, the month totals as
+// those give them, and the partners' month totals.
 void expect_totals_counted_afresh(tovanel::testing::LedgerDb& db) {
   const std::string fresh =
       "SELECT j.company_id, e.account_code, j.transaction_date, count(*), "
@@ -55,6 +70,7 @@ void expect_totals_counted_afresh(tovanel::testing::LedgerDb& db) {
       "credit_bani FROM gl_day_totals";
   expect_same_rows(db, fresh, kept);
   expect_months_follow_days(db);
+  expect_partner_months_counted_afresh(db);
 }
 
 class Posting : public ::testing::Test {
@@ -419,8 +435,9 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
   db.line("inv3", "S", "9", "300.00", "27.00");
   const Decimal huge = posting_d("100000000000000000.01");  // 21 characters as text
   gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
-  post_gl_note(*db.pool, manual("m1", "2025-03-10"), {{"4111", huge, 0}, {"707", 0, huge}});
-  post_gl_note(*db.pool, manual("m2", "2025-03-11"),
+  post_gl_note(*db.pool, manual("m1", "2025-03-10", "RO123"),
+               {{"4111", huge, 0}, {"707", 0, huge}});
+  post_gl_note(*db.pool, manual("m2", "2025-03-11", "RO123"),
                {{"5311", posting_d("12.34"), 0}, {"4111", 0, posting_d("12.34")}});
   {
     SCOPED_TRACE("generated and posted");
@@ -438,7 +455,8 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
     SCOPED_TRACE("regenerated");
     expect_totals_counted_afresh(db);
   }
-  post_gl_note(*db.pool, manual("m1", "2025-04-01"), {{"4111", huge, 0}, {"707", 0, huge}});
+  post_gl_note(*db.pool, manual("m1", "2025-04-01", "RO123"),
+               {{"4111", huge, 0}, {"707", 0, huge}});
   EXPECT_TRUE(delete_gl_note(*db.pool, "c1", "MANUAL", "m2"));
   gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-04-30");
   {
@@ -448,9 +466,14 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
                         "'2025-03-11'"),
               0);
   }
-  // A note moved by hand to another month, and a day's row given another day and account.
+  // A note moved by hand to another month, its lines given another partner or one where
+  // they had none, and a day's row given another day and account.
   db.exec(
       "UPDATE gl_journal SET transaction_date = '2025-05-20' WHERE source_id = 'm1';"
+      "UPDATE gl_entry SET customer_id = '0099' WHERE account_code = '4111' AND journal_pk = "
+      "(SELECT id FROM gl_journal WHERE source_id = 'm1');"
+      "UPDATE gl_entry SET supplier_id = '0077' WHERE account_code = '707' AND journal_pk = "
+      "(SELECT id FROM gl_journal WHERE source_id = 'm1');"
       "UPDATE gl_day_totals SET transaction_date = '2025-06-02', account_code = '5311' WHERE "
       "transaction_date = '2025-03-10' AND account_code = '4111'");
   {
@@ -459,6 +482,10 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
                         "'2025-06')"),
               3);
     expect_months_follow_days(db);
+    expect_partner_months_counted_afresh(db);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_partner_month_totals WHERE month = '2025-05' "
+                        "AND customer_id IN ('0099', '') AND supplier_id IN ('', '0077')"),
+              2);
   }
 }
 

@@ -11,7 +11,8 @@
 
 namespace tovanel::testing {
 
-// Counts the day totals again from every stored note and line, in a transaction of its own.
+// Counts the day totals (and the partners' month totals) again from every stored note and
+// line, in a transaction of its own.
 inline void recount_day_totals(db::Connection& conn) {
   db::Transaction tx(conn);
   std::vector<std::string> ids;
@@ -20,7 +21,7 @@ inline void recount_day_totals(db::Connection& conn) {
     while (st.step()) ids.push_back(st.text(0));
   }
   const std::vector<std::string_view> views(ids.begin(), ids.end());
-  conn.exec("DELETE FROM gl_day_totals");
+  conn.exec("DELETE FROM gl_day_totals; DELETE FROM gl_partner_month_totals;");
   db::count_gl_day_totals(conn, views);
   tx.commit();
 }

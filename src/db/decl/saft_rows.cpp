@@ -15,6 +15,12 @@ using util::Decimal;
 
 // ?3 is always the day after the period, so a stored date with a time on the last day
 // is still inside.
+constexpr const char* kNoteJournals =
+    "SELECT DISTINCT journal_id FROM gl_journal "
+    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
+    "ORDER BY journal_id";
+// One journal's lines (?4): the notes come by date from the index of a company's notes, so
+// only the lines of one day at a time are sorted, not the period's.
 constexpr const char* kNoteLines =
     "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
     "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, ''), "
@@ -24,11 +30,23 @@ constexpr const char* kNoteLines =
     "e.currency_code, e.amount_fx_foreign, e.exchange_rate "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
-    "ORDER BY j.journal_id, j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
+    "AND j.journal_id = ?4 "
+    "ORDER BY j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
 constexpr const char* kLedgerTotals =
     "SELECT COUNT(DISTINCT j.id), gl_sum(e.debit), gl_sum(e.credit) "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3";
+// The same sums from the day totals; the last column is 0 where one holds a line whose
+// amount is not plain bani or left the integers.
+constexpr const char* kLedgerDayTotals =
+    "SELECT gl_bani_sum(debit_bani), gl_bani_sum(credit_bani), "
+    "COALESCE(sum(odd_lines), 0) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(credit_bani)) = 'integer' FROM gl_day_totals "
+    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3";
+constexpr const char* kNotesWithLines =
+    "SELECT count(*) FROM gl_journal j "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
+    "AND EXISTS (SELECT 1 FROM gl_entry e WHERE e.journal_pk = j.id)";
 constexpr const char* kLedgerAmounts =
     "SELECT j.transaction_id, j.journal_id, COALESCE(e.debit, '0'), COALESCE(e.credit, '0') "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
@@ -44,6 +62,26 @@ constexpr const char* kPartnerBalances =
     "WHERE j.company_id = ?1 AND j.transaction_date < ?3 "
     "AND (COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '') "
     "GROUP BY e.customer_id, e.supplier_id";
+// The same from the partners' month totals, months before ?2 and before ?3 (YYYY-MM); the
+// last column is 0 where a sum holds a line whose amount is not plain bani or left the
+// integers.
+constexpr const char* kPartnerMonthBalances =
+    "SELECT customer_id, supplier_id, "
+    "gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END), "
+    "gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END), "
+    "gl_bani_sum(debit_bani), gl_bani_sum(credit_bani), "
+    "sum(odd_lines) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(credit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END)) = 'integer' "
+    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END)) = 'integer' "
+    "FROM gl_partner_month_totals WHERE company_id = ?1 AND month < ?3 "
+    "GROUP BY customer_id, supplier_id";
+// A note dated in the month of a bound but before its first day (a date that is no
+// calendar day, such as the month alone) counts by its month on one side of the bound
+// and by its date on the other.
+constexpr const char* kDatesBeforeMonthStart =
+    "SELECT EXISTS (SELECT 1 FROM gl_journal WHERE company_id = ?1 "
+    "AND transaction_date >= substr(?2, 1, 7) AND transaction_date < ?2)";
 constexpr const char* kAccounts =
     "SELECT account_code, account_name, account_class FROM chart_of_accounts "
     "WHERE company_id = ?1 AND active = 1 ORDER BY account_code";
@@ -200,21 +238,8 @@ Decimal sum_of(const Statement& st, int column) {
   return Decimal::parse(st.text(column)).value_or(Decimal());
 }
 
-}  // namespace
-
-std::string saft_day_after(std::string_view date) {
-  const auto day = util::parse_iso_date(date.substr(0, 10));
-  if (!day) return std::string(date) + "~";
-  const std::chrono::year_month_day next{std::chrono::sys_days(*day) + std::chrono::days(1)};
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(next.year()),
-                     static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
-}
-
-void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
-                             std::string_view last,
-                             const std::function<void(const SaftNoteLine&)>& row) {
-  auto st = period_query(conn, kNoteLines, company_id, first, last);
-  SaftNoteLine r;
+void for_each_note_line_of(Statement& st, SaftNoteLine& r,
+                           const std::function<void(const SaftNoteLine&)>& row) {
   while (st.step()) {
     read_saft_text(st, 0, r.note_id);
     read_saft_text(st, 1, r.journal_id);
@@ -243,8 +268,43 @@ void for_each_saft_note_line(Connection& conn, std::string_view company_id, std:
   }
 }
 
+}  // namespace
+
+std::string saft_day_after(std::string_view date) {
+  const auto day = util::parse_iso_date(date.substr(0, 10));
+  if (!day) return std::string(date) + "~";
+  const std::chrono::year_month_day next{std::chrono::sys_days(*day) + std::chrono::days(1)};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(next.year()),
+                     static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
+}
+
+void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
+                             std::string_view last,
+                             const std::function<void(const SaftNoteLine&)>& row) {
+  std::vector<std::string> journals;
+  {
+    auto st = period_query(conn, kNoteJournals, company_id, first, last);
+    while (st.step()) journals.push_back(st.text(0));
+  }
+  SaftNoteLine r;
+  for (const std::string& journal : journals) {
+    auto st = period_query(conn, kNoteLines, company_id, first, last);
+    st.bind(4, journal);
+    for_each_note_line_of(st, r, row);
+  }
+}
+
 SaftLedgerTotals saft_ledger_totals(Connection& conn, std::string_view company_id,
                                     std::string_view first, std::string_view last) {
+  {
+    auto st = period_query(conn, kLedgerDayTotals, company_id, first, last);
+    if (st.step() && st.int64(2) != 0) {
+      auto notes = period_query(conn, kNotesWithLines, company_id, first, last);
+      notes.step();
+      return {notes.int64(0), Decimal::from_scaled(st.int64(0), 2),
+              Decimal::from_scaled(st.int64(1), 2)};
+    }
+  }
   auto st = period_query(conn, kLedgerTotals, company_id, first, last);
   SaftLedgerTotals t;
   if (st.step()) t = {st.int64(0), sum_of(st, 1), sum_of(st, 2)};
@@ -263,8 +323,52 @@ std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string
   return std::nullopt;
 }
 
+namespace {
+
+bool is_month_start(std::string_view date) {
+  return date.size() == 10 && date.substr(7) == "-01" && util::parse_iso_date(date).has_value();
+}
+
+// The balances from the month totals, when the period runs from a month's first day to a
+// month's last and every amount is plain bani; none otherwise, for the lines to give them.
+std::optional<SaftPartnerBalances> partner_balances_by_month(Connection& conn,
+                                                             std::string_view company_id,
+                                                             std::string_view first,
+                                                             std::string_view last) {
+  const std::string end = saft_day_after(last);
+  if (!is_month_start(first) || !is_month_start(end)) return std::nullopt;
+  for (const std::string_view bound : {first, std::string_view(end)}) {
+    auto st = conn.cached(kDatesBeforeMonthStart);
+    st.bind(1, company_id).bind(2, bound);
+    if (st.step() && st.int64(0) != 0) return std::nullopt;
+  }
+  auto st = conn.prepare(kPartnerMonthBalances);
+  st.bind(1, company_id).bind(2, first.substr(0, 7)).bind(3, end.substr(0, 7));
+  SaftPartnerBalances out;
+  while (st.step()) {
+    if (st.int64(6) == 0) return std::nullopt;
+    const Decimal opening =
+        Decimal::from_scaled(st.int64(2), 2) - Decimal::from_scaled(st.int64(3), 2);
+    const Decimal closing =
+        Decimal::from_scaled(st.int64(4), 2) - Decimal::from_scaled(st.int64(5), 2);
+    for (const auto& [side, column] :
+         {std::pair{&out.customers, 0}, std::pair{&out.suppliers, 1}}) {
+      const auto id = st.optional_text_view(column).value_or("");
+      if (id.empty()) continue;
+      SaftBalance& into = (*side)[std::string(id)];
+      into.opening += opening;
+      into.closing += closing;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 SaftPartnerBalances saft_partner_balances(Connection& conn, std::string_view company_id,
                                           std::string_view first, std::string_view last) {
+  if (auto by_month = partner_balances_by_month(conn, company_id, first, last))
+    return std::move(*by_month);
   SaftPartnerBalances out;
   auto st = period_query(conn, kPartnerBalances, company_id, first, last);
   while (st.step()) {

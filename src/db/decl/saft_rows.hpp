@@ -24,7 +24,8 @@ namespace tovanel::db::decl {
 std::string saft_day_after(std::string_view date);
 
 // One ledger line with its note (a note without lines has nothing to report). Rows run by
-// journal, date, note number and line.
+// journal, date, note number and line; a journal's lines are read a day at a time, so
+// memory stays bounded by a day's lines.
 struct SaftNoteLine {
   std::string note_id, journal_id;
   std::optional<std::string> journal_type;
@@ -42,8 +43,9 @@ void for_each_saft_note_line(Connection& conn, std::string_view company_id, std:
                              std::string_view last,
                              const std::function<void(const SaftNoteLine&)>& row);
 
-// The notes with lines of the period and the exact sums of their debits and credits.
-// Database error (from the sum) when an amount is no number.
+// The notes with lines of the period and the exact sums of their debits and credits, from
+// the day totals where every amount is plain bani. Database error (from the sum) when an
+// amount is no number.
 struct SaftLedgerTotals {
   std::int64_t notes = 0;
   util::Decimal debit, credit;
@@ -61,7 +63,8 @@ std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string
 
 // Opening (before `first`) and closing (up to `last`) net balance, debit minus credit,
 // exact, per non-empty value of the ledger's customer_id and of its supplier_id: both
-// sides from one reading of the ledger.
+// sides from one reading of the partners' month totals for a period of whole months, of
+// the ledger's lines otherwise or where an amount is not plain bani.
 struct SaftBalance {
   util::Decimal opening, closing;
 };

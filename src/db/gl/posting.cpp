@@ -62,6 +62,20 @@ constexpr const char* kPostingCountLinesTail =
     "ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, "
     "odd_lines = odd_lines + excluded.odd_lines, debit_bani = debit_bani + excluded.debit_bani, "
     "credit_bani = credit_bani + excluded.credit_bani";
+// The same batch's partner lines into their partners' month totals.
+constexpr const char* kPostingCountPartnersHead =
+    "INSERT INTO gl_partner_month_totals (company_id, month, customer_id, supplier_id, lines, "
+    "odd_lines, debit_bani, credit_bani) "
+    "SELECT j.company_id, substr(j.transaction_date, 1, 7), COALESCE(e.customer_id, ''), "
+    "COALESCE(e.supplier_id, ''), count(*), sum(e.debit_bani IS NULL OR e.credit_bani IS NULL), "
+    "gl_bani_sum(e.debit_bani), gl_bani_sum(e.credit_bani) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id WHERE j.id IN (";
+constexpr const char* kPostingCountPartnersTail =
+    ") AND (COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '') "
+    "GROUP BY 1, 2, 3, 4 "
+    "ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, "
+    "odd_lines = odd_lines + excluded.odd_lines, debit_bani = debit_bani + excluded.debit_bani, "
+    "credit_bani = credit_bani + excluded.credit_bani";
 constexpr const char* kPostingDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 constexpr const char* kStoredNote =
@@ -119,13 +133,21 @@ const std::string& posting_entry_sql(std::size_t size_log2) {
   return texts[size_log2];
 }
 
+std::string posting_count_sql(const char* head, const char* tail) {
+  std::string sql = head;
+  for (std::size_t i = 1; i <= kPostingNotesPerBatch; ++i)
+    sql += (i == 1 ? "?" : ", ?") + std::to_string(i);
+  return sql + tail;
+}
+
 const std::string& posting_count_lines_sql() {
-  static const std::string text = [] {
-    std::string sql = kPostingCountLinesHead;
-    for (std::size_t i = 1; i <= kPostingNotesPerBatch; ++i)
-      sql += (i == 1 ? "?" : ", ?") + std::to_string(i);
-    return sql + kPostingCountLinesTail;
-  }();
+  static const std::string text = posting_count_sql(kPostingCountLinesHead, kPostingCountLinesTail);
+  return text;
+}
+
+const std::string& posting_count_partners_sql() {
+  static const std::string text =
+      posting_count_sql(kPostingCountPartnersHead, kPostingCountPartnersTail);
   return text;
 }
 
@@ -343,10 +365,12 @@ bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
 
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids) {
   for (std::size_t at = 0; at < note_ids.size(); at += kPostingNotesPerBatch) {
-    auto st = conn.cached(posting_count_lines_sql());
     const std::size_t n = std::min(kPostingNotesPerBatch, note_ids.size() - at);
-    for (std::size_t i = 0; i < n; ++i) st.bind_static(static_cast<int>(i) + 1, note_ids[at + i]);
-    st.exec();
+    for (const std::string* sql : {&posting_count_lines_sql(), &posting_count_partners_sql()}) {
+      auto st = conn.cached(*sql);
+      for (std::size_t i = 0; i < n; ++i) st.bind_static(static_cast<int>(i) + 1, note_ids[at + i]);
+      st.exec();
+    }
   }
 }
 

@@ -110,9 +110,10 @@ void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view l
 // answers whether an earlier note was replaced. Checks the balance first.
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
 
-// Adds the lines of the notes `note_ids` (each named once) into the day totals, for lines
-// written after their note: posting counts its own lines this way, and so must any other
-// writer of lines. A note written after its lines counts them itself.
+// Adds the lines of the notes `note_ids` (each named once) into the day totals and their
+// partner lines into the partners' month totals, for lines written after their note:
+// posting counts its own lines this way, and so must any other writer of lines. A note
+// written after its lines counts them itself.
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids);
 
 // The same for many notes inside the caller's write transaction, written a batch at a time:
