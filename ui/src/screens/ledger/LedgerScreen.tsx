@@ -1,21 +1,28 @@
 // The ledger workbench of the active company for one month: generation of the month's
 // notes and the registers built from them.
 import { useCan } from "../../components/useCan";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateShort, MONTH_NAMES, toNumber } from "../../lib/format";
-import { pageCount, pageSlice, pageWindow } from "../../lib/paging";
+import { pageCount, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { BilantTab } from "./BilantTab";
 import { ClosingsTab } from "./ClosingsTab";
 import { ManualNotesTab } from "./ManualNotesTab";
-import { filterJournal, JOURNAL_PAGE } from "./manualNotes";
+import { JOURNAL_PAGE } from "./manualNotes";
 import { ReconciliationTab } from "./ReconciliationTab";
-import { monthRange, type AccountCard, type GenerationResult, type JournalRegister, type TrialBalance } from "./ledger";
+import {
+  CARD_PAGE,
+  monthRange,
+  type AccountCard,
+  type GenerationResult,
+  type JournalRegisterPage,
+  type TrialBalance,
+} from "./ledger";
 import { MonthInput } from "../../components/MonthInput";
 
 type Tab = "journal" | "balance" | "ledger" | "partner" | "manual" | "closings" | "reconciliation" | "bilant";
@@ -139,24 +146,30 @@ function JournalTab({ companyId, from, to, label }: RangeProps & { label: string
   const { t } = useTranslation();
   const [search, setSearch] = useState("");
   const [page, setPage] = useState(1);
-  const q = useQuery<JournalRegister>({
-    queryKey: ["gl", "journal", companyId, from, to],
-    queryFn: () => api.gl.journalRegister(companyId, from, to),
-  });
   // A new period starts again on the first page.
   const [seen, setSeen] = useState(`${companyId}|${from}`);
   if (seen !== `${companyId}|${from}`) {
     setSeen(`${companyId}|${from}`);
     setPage(1);
   }
+  // The register is read a page at a time, the search applied by the back end; while the
+  // next page of the same period comes, the page before stays shown.
+  const q = useQuery<JournalRegisterPage>({
+    queryKey: ["gl", "journal", companyId, from, to, search, page],
+    queryFn: () =>
+      api.gl.journalRegisterPage(companyId, from, to, (page - 1) * JOURNAL_PAGE, JOURNAL_PAGE, search || undefined),
+    placeholderData: (previous, query) =>
+      query && query.queryKey[2] === companyId && query.queryKey[3] === from ? keepPreviousData(previous) : undefined,
+  });
+  const pages = pageCount(q.data?.matchingRows ?? 0, JOURNAL_PAGE);
+  // A page beyond the last (the register shrank) is shown as the last.
+  if (q.data && !q.isPlaceholderData && page > pages) setPage(pages);
   if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.journal.failed")} />;
   if (!q.data) return <p className="muted">{t("gl.loading")}</p>;
   const reg = q.data;
-  const rows = filterJournal(reg.rows, search);
-  const pages = pageCount(rows.length, JOURNAL_PAGE);
   const current = Math.min(page, pages);
-  const shown = pageSlice(rows, current, JOURNAL_PAGE);
-  const first = rows.length === 0 ? 0 : (current - 1) * JOURNAL_PAGE + 1;
+  const shown = reg.rows;
+  const first = reg.matchingRows === 0 ? 0 : (current - 1) * JOURNAL_PAGE + 1;
   const last = (current - 1) * JOURNAL_PAGE + shown.length;
   const monthName = MONTH_NAMES[Number(from.slice(5, 7)) - 1] ?? "";
   return (
@@ -179,9 +192,9 @@ function JournalTab({ companyId, from, to, label }: RangeProps & { label: string
           </button>
         </span>
       </div>
-      {reg.rows.length === 0 ? (
+      {reg.totalRows === 0 ? (
         <p className="muted">{t("gl.journal.empty")}</p>
-      ) : rows.length === 0 ? (
+      ) : reg.matchingRows === 0 ? (
         <p className="muted">{t("ledger_more.journal.noMatch")}</p>
       ) : (
         <>
@@ -227,7 +240,7 @@ function JournalTab({ companyId, from, to, label }: RangeProps & { label: string
           <div className="pager" data-testid="gl-journal-pager">
             <span>
               {t("ledger_more.journal.showing")} <b>{first === last ? String(first) : `${first}–${last}`}</b>{" "}
-              {t("ledger_more.journal.of")} <b>{rows.length}</b>{" "}
+              {t("ledger_more.journal.of")} <b>{reg.matchingRows}</b>{" "}
               {t("ledger_more.journal.notes", { month: monthName.toLowerCase(), year: from.slice(0, 4) })}
             </span>
             <span className="pages">
@@ -359,70 +372,126 @@ function side(debit: string, credit: string): string {
   return "0";
 }
 
-function Cards({ cards, empty }: { cards: AccountCard[]; empty: string }) {
-  const { t } = useTranslation();
+type CardEntry = AccountCard["entries"][number];
+
+/** Cards whose further entries are asked for a page at a time by `more`. */
+function Cards({
+  cards,
+  empty,
+  more,
+}: {
+  cards: AccountCard[];
+  empty: string;
+  more?: (accountCode: string, offset: number) => Promise<AccountCard[]>;
+}) {
   if (cards.length === 0) return <p className="muted">{empty}</p>;
   return (
     <>
       {cards.map((c) => (
-        <section className="card" key={c.accountCode} data-card-account={c.accountCode}>
-          <h3>
-            {c.accountCode} {c.accountName}{" "}
-            <span className="muted">
-              {t("gl.card.opening")} {side(c.openingDebit, c.openingCredit)}
-            </span>
-          </h3>
-          <table className="table compact">
-            <thead>
-              <tr>
-                {["date", "document", "explanation", "contra", "debit", "credit", "balance"].map((k) => (
-                  <th key={k}>{t(`gl.card.col.${k}`)}</th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {c.entries.map((e) => (
-                <tr key={`${e.date}|${e.document}|${e.debit}|${e.credit}|${e.balance}`}>
-                  <td>{formatDateShort(e.date)}</td>
-                  <td>{e.document}</td>
-                  <td>{e.explanation}</td>
-                  <td>{e.contra}</td>
-                  <td className="num">
-                    <Amount value={e.debit} />
-                  </td>
-                  <td className="num">
-                    <Amount value={e.credit} />
-                  </td>
-                  <td className="num">
-                    {formatAmount(e.balance)} {e.balanceSide}
-                  </td>
-                </tr>
-              ))}
-              <tr className="total-row">
-                <td colSpan={4}>{t("gl.card.closing")}</td>
-                <td className="num">{formatAmount(c.totalDebit)}</td>
-                <td className="num">{formatAmount(c.totalCredit)}</td>
-                <td className="num">{side(c.closingDebit, c.closingCredit)}</td>
-              </tr>
-            </tbody>
-          </table>
-        </section>
+        <Card key={c.accountCode} card={c} more={more} />
       ))}
     </>
   );
 }
 
+function Card({
+  card: c,
+  more,
+}: {
+  card: AccountCard;
+  more?: (accountCode: string, offset: number) => Promise<AccountCard[]>;
+}) {
+  const { t } = useTranslation();
+  const [extra, setExtra] = useState<{ of: AccountCard; entries: CardEntry[] }>({ of: c, entries: [] });
+  const [loading, setLoading] = useState(false);
+  // Another reading of the card (a refresh) starts again from its first page.
+  const added = extra.of === c ? extra.entries : [];
+  const entries = added.length === 0 ? c.entries : [...c.entries, ...added];
+  const count = c.entryCount ?? c.entries.length;
+  const loadMore = async () => {
+    if (!more) return;
+    setLoading(true);
+    try {
+      const page = await more(c.accountCode, entries.length);
+      setExtra({ of: c, entries: [...added, ...(page[0]?.entries ?? [])] });
+    } catch (err) {
+      toast.fail(err, t("gl.card.failed"));
+    } finally {
+      setLoading(false);
+    }
+  };
+  return (
+    <section className="card" data-card-account={c.accountCode}>
+      <h3>
+        {c.accountCode} {c.accountName}{" "}
+        <span className="muted">
+          {t("gl.card.opening")} {side(c.openingDebit, c.openingCredit)}
+        </span>
+      </h3>
+      <table className="table compact">
+        <thead>
+          <tr>
+            {["date", "document", "explanation", "contra", "debit", "credit", "balance"].map((k) => (
+              <th key={k}>{t(`gl.card.col.${k}`)}</th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {entries.map((e, i) => (
+            // biome-ignore lint/suspicious/noArrayIndexKey: entries only grow at the end, in the card's order
+            <tr key={i}>
+              <td>{formatDateShort(e.date)}</td>
+              <td>{e.document}</td>
+              <td>{e.explanation}</td>
+              <td>{e.contra}</td>
+              <td className="num">
+                <Amount value={e.debit} />
+              </td>
+              <td className="num">
+                <Amount value={e.credit} />
+              </td>
+              <td className="num">
+                {formatAmount(e.balance)} {e.balanceSide}
+              </td>
+            </tr>
+          ))}
+          {more && entries.length < count ? (
+            <tr className="more-row">
+              <td colSpan={7}>
+                <button className="btn small" disabled={loading} onClick={() => void loadMore()}>
+                  {loading ? t("gl.loading") : t("gl.card.more", { shown: entries.length, count })}
+                </button>
+              </td>
+            </tr>
+          ) : null}
+          <tr className="total-row">
+            <td colSpan={4}>{t("gl.card.closing")}</td>
+            <td className="num">{formatAmount(c.totalDebit)}</td>
+            <td className="num">{formatAmount(c.totalCredit)}</td>
+            <td className="num">{side(c.closingDebit, c.closingCredit)}</td>
+          </tr>
+        </tbody>
+      </table>
+    </section>
+  );
+}
+
 function LedgerTab({ companyId, from, to }: RangeProps) {
   const { t } = useTranslation();
+  // Each card comes with its first entries and its totals; the rest a page at a time.
   const q = useQuery<AccountCard[]>({
     queryKey: ["gl", "ledger", companyId, from, to],
-    queryFn: () => api.gl.generalLedger(companyId, from, to),
+    queryFn: () => api.gl.generalLedgerPage(companyId, from, to, undefined, 0, CARD_PAGE),
   });
   if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.card.failed")} />;
   if (!q.data) return <p className="muted">{t("gl.loading")}</p>;
   return (
     <div data-testid="gl-ledger">
-      <Cards cards={q.data} empty={t("gl.card.empty")} />
+      <Cards
+        cards={q.data}
+        empty={t("gl.card.empty")}
+        more={(code, offset) => api.gl.generalLedgerPage(companyId, from, to, code, offset, CARD_PAGE)}
+      />
     </div>
   );
 }
