@@ -18,7 +18,7 @@ interface SaftPreviewPage extends SaftPreviewFile {
 }
 
 /** Previews up to this size open whole in the XML editor; larger ones page by page here. */
-export const SAFT_EDITOR_BYTES = 8 * 1024 * 1024;
+export const SAFT_EDITOR_BYTES = 4 * 1024 * 1024;
 
 export async function readSaftPage(previewId: string, page: number): Promise<SaftPreviewPage> {
   return (await api.saft.previewSaftOfficialPage(previewId, page)) as SaftPreviewPage;
