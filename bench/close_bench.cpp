@@ -12,6 +12,9 @@
 // The second argument 1 makes every month stale just before the export: it then
 // generates the whole quarter again, as a close did before it could tell a current month.
 //
+// BM_YearAnswers runs thirty year-long answers of the same year and reports the memory they
+// leave and the memory they take at their peak (see there).
+//
 // N is the benchmark's first argument (10,000 by default; TOVANEL_CLOSE_SIZES="10000,50000,200000"
 // runs the larger years too).
 #include <malloc.h>
@@ -36,6 +39,7 @@
 
 namespace {
 
+using tovanel::Answer;
 using tovanel::util::Json;
 
 constexpr int kPartners = 2'000;
@@ -164,13 +168,18 @@ Year& year(int invoices) {
   return it->second;
 }
 
-double anon_mb() {
+// A figure of /proc/self/status in MB ("RssAnon", "RssFile", "RssShmem").
+double status_mb(std::string_view field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
+    if (line.size() > field.size() && line.compare(0, field.size(), field) == 0 &&
+        line[field.size()] == ':')
+      return std::stod(line.substr(field.size() + 1)) / 1024.0;
   return 0;
 }
+
+double anon_mb() { return status_mb("RssAnon"); }
 
 void BM_Close(benchmark::State& state) {
   const int invoices = static_cast<int>(state.range(0));
@@ -261,6 +270,84 @@ void BM_Close(benchmark::State& state) {
   state.counters["anon_peak_above_idle_MB"] = peak - idle;
 }
 
+// Thirty year-long answers through the program's commands, one after the other as a screen
+// would ask for them: ten general ledgers and ten journal registers of the year, and ten
+// previews of the fourth quarter's audit file written to the temporary folder and read page
+// by page, each answer dropped once it has come. Resident anonymous memory above idle is
+// reported after the thirty (anon_after_above_idle_MB) and at its peak among them
+// (anon_peak_above_idle_MB); the database's pages mapped into memory are file or shared
+// pages, reported apart (file_MB, shmem_MB, after the thirty). The bytes of each kind of
+// answer are reported too (*_answer_MB: a ledger and a register whole, the preview's pages
+// summed).
+void BM_YearAnswers(benchmark::State& state) {
+  const int invoices = static_cast<int>(state.range(0));
+  Year& y = year(invoices);
+  auto& b = *y.backend;
+  const Json saft = {{"params",
+                      {{"companyId", "c-co"},
+                       {"year", 2026},
+                       {"month", nullptr},
+                       {"quarter", 4},
+                       {"destPath", ""}}}};
+  const Json year_range = range("2026-01-01", "2026-12-31");
+  // The quarter brought up to date once, so each preview writes the file and nothing more.
+  b.invoker->invoke("generate_gl_entries", range("2026-10-01", "2026-12-31"));
+  ::malloc_trim(0);
+  const double idle = anon_mb();
+  std::atomic<double> peak{idle};
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      const double now = anon_mb();
+      if (now > peak) peak = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  double ledger_mb = 0, register_mb = 0, preview_mb = 0, ms[3] = {};
+  std::string failure;
+  auto timed = [&](int kind, const char* command, const Json& args) {
+    const auto start = std::chrono::steady_clock::now();
+    Answer a = b.invoker->invoke(command, args);
+    ms[kind] +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!a.ok && failure.empty()) failure = std::string(command) + ": " + a.json;
+    return a;
+  };
+  for (auto _ : state) {
+    for (int k = 0; k < 10 && failure.empty(); ++k) {
+      ledger_mb = static_cast<double>(timed(0, "general_ledger", year_range).json.size()) / 1e6;
+      register_mb = static_cast<double>(timed(1, "journal_register", year_range).json.size()) / 1e6;
+      const Answer file = timed(2, "preview_saft_official_file", saft);
+      if (!file.ok) break;
+      const Json doc = file.value();
+      preview_mb = 0;
+      for (std::int64_t p = 1; p <= doc["pageCount"].get<std::int64_t>(); ++p)
+        preview_mb += static_cast<double>(timed(2, "preview_saft_official_page",
+                                                {{"previewId", doc["previewId"]}, {"page", p}})
+                                              .json.size()) /
+                      1e6;
+    }
+  }
+  sampling = false;
+  sampler.join();
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
+    return;
+  }
+  const double rounds = static_cast<double>(state.iterations()) * 10;
+  state.counters["anon_idle_MB"] = idle;
+  state.counters["anon_after_above_idle_MB"] = anon_mb() - idle;
+  state.counters["anon_peak_above_idle_MB"] = peak - idle;
+  state.counters["file_MB"] = status_mb("RssFile");
+  state.counters["shmem_MB"] = status_mb("RssShmem");
+  state.counters["ledger_answer_MB"] = ledger_mb;
+  state.counters["register_answer_MB"] = register_mb;
+  state.counters["preview_pages_MB"] = preview_mb;
+  state.counters["ledger_ms"] = ms[0] / rounds;
+  state.counters["register_ms"] = ms[1] / rounds;
+  state.counters["preview_ms"] = ms[2] / rounds;
+}
+
 void sizes(benchmark::internal::Benchmark* bench) {
   const char* env = std::getenv("TOVANEL_CLOSE_SIZES");
   std::stringstream list(env != nullptr ? env : "10000");
@@ -269,5 +356,13 @@ void sizes(benchmark::internal::Benchmark* bench) {
     for (int all_stale : {0, 1}) bench->Args({std::stoi(size), all_stale});
 }
 BENCHMARK(BM_Close)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void answer_sizes(benchmark::internal::Benchmark* bench) {
+  const char* env = std::getenv("TOVANEL_CLOSE_SIZES");
+  std::stringstream list(env != nullptr ? env : "10000");
+  std::string size;
+  while (std::getline(list, size, ',')) bench->Args({std::stoi(size)});
+}
+BENCHMARK(BM_YearAnswers)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -25,6 +25,8 @@ std::filesystem::path app_data_dir() {
 
 std::filesystem::path log_dir() { return app_data_dir() / "logs"; }
 
+std::filesystem::path temp_dir() { return app_data_dir() / "temp"; }
+
 std::error_code make_private_dir(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

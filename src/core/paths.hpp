@@ -20,6 +20,10 @@ std::filesystem::path app_data_dir();
 // The `logs` folder under the application-data folder, not created.
 std::filesystem::path log_dir();
 
+// The `temp` folder under the application-data folder, not created: files the program
+// keeps only while it runs (previews too large for one answer).
+std::filesystem::path temp_dir();
+
 // Creates `dir` with its parents when missing and sets its own mode to 0700 (an existing
 // folder of ours is narrowed too). Parents keep the modes they get.
 std::error_code make_private_dir(const std::filesystem::path& dir);

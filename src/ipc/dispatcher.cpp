@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include <asio/post.hpp>
@@ -26,6 +27,7 @@ constexpr std::size_t kMaxNameLength = 34;
 constexpr std::string_view kDispatcherTarget = "zelvoran_desktop_lib::dispatcher";
 
 constexpr std::size_t kLargeAnswer = 4u << 20;
+constexpr int kOwnMappingBytes = 1 << 20;
 
 }  // namespace
 
@@ -175,6 +177,12 @@ Dispatcher::Dispatcher(const CommandRegistry& registry, std::size_t workers) : r
     // call from holding up the quick ones.
     workers = std::clamp<std::size_t>(2 * std::thread::hardware_concurrency(), 8, 64);
   }
+  // Blocks of a megabyte and more (answers, the texts they are written from, a page of a
+  // register) get mappings of their own, given back when freed by whichever thread frees
+  // them. Left to itself, malloc raises that limit to the largest block freed so far, and
+  // the arenas of the workers and of the callers then keep what the largest answers took.
+  static std::once_flag own_mappings;
+  std::call_once(own_mappings, [] { ::mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes); });
   pool_ = std::make_unique<Pool>(workers);
 }
 

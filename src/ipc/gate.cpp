@@ -120,6 +120,8 @@ constexpr std::array kOperatorDenied = {
     "post_dezmembrare"sv,
     "post_income_tax"sv,
     "post_inventory_diffs"sv,
+    "preview_saft_official_file"sv,
+    "preview_saft_official_page"sv,
     "preview_saft_official_xml"sv,
     "produce"sv,
     "reconcile_gl"sv,
@@ -183,7 +185,7 @@ constexpr std::array kReadOnlyCommands = {
     "verify_invoice_files"sv,
 };
 
-static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 125 &&
+static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 127 &&
               kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 26);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of

@@ -4,6 +4,7 @@
 
 #include "decl/saft/saft.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/declarations/preview_pages.hpp"
+#include "core/paths.hpp"
 #include "db/decl/saft_rows.hpp"
 #include "db/gl/posting.hpp"
 #include "decl/duk.hpp"
@@ -643,6 +646,98 @@ TEST_F(SaftMonth, TheFileNeedsTheCompanysTelephoneAndContactPerson) {
   db.exec("UPDATE companies SET contact_person = NULL WHERE id = 'c1'");
   EXPECT_EQ(refusal("preview_saft_official_xml", {{"params", params(3, std::nullopt)}}),
             std::string("Validation: Date invalide: ") + cases[1].refusal);
+}
+
+// The files of the temporary folder, by name.
+std::vector<std::string> temp_files() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(temp_dir(), ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The preview too large for one answer: a private temporary file read a page at a time,
+// the same document as the one-answer preview; only the newest is kept, and a request reaches
+// nothing but a page of it.
+TEST_F(SaftMonth, ThePagedPreviewIsTheSameDocumentAndKeepsOnlyTheNewestFile) {
+  const std::string whole = preview(std::nullopt, 1);
+  const util::Json first =
+      call("preview_saft_official_file", {{"params", params(std::nullopt, 1)}});
+  const std::string id = first["previewId"];
+  EXPECT_EQ(first["pageCount"], 1);
+  EXPECT_EQ(first["byteCount"], whole.size());
+  const util::Json page = call("preview_saft_official_page", {{"previewId", id}, {"page", 1}});
+  EXPECT_EQ(page["text"], whole);
+  EXPECT_EQ(page["pageCount"], 1);
+  ASSERT_EQ(temp_files(), std::vector<std::string>{"d406-preview-" + id + ".xml"});
+  EXPECT_EQ(fs::status(temp_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(temp_dir() / temp_files()[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::string gone =
+      "Validation: Date invalide: Previzualizarea cerută nu mai este disponibilă — generați-o "
+      "din nou.";
+  for (const std::string other :
+       {std::string("../data.db"), std::string("/etc/passwd"), id + "0", std::string()})
+    EXPECT_EQ(refusal("preview_saft_official_page", {{"previewId", other}, {"page", 1}}), gone);
+  for (int bad : {0, 2, -1})
+    EXPECT_EQ(refusal("preview_saft_official_page", {{"previewId", id}, {"page", bad}}),
+              fmt::format("Validation: Date invalide: Pagina {} nu există: previzualizarea are "
+                          "1 pagini.",
+                          bad));
+
+  // A left-over file of a program that did not end goes with the next preview, as does the
+  // file of the preview before.
+  std::ofstream(temp_dir() / "d406-preview-left.xml") << "<AuditFile/>";
+  const util::Json second =
+      call("preview_saft_official_file", {{"params", params(3, std::nullopt)}});
+  const std::string second_id = second["previewId"];
+  EXPECT_EQ(temp_files(), std::vector<std::string>{"d406-preview-" + second_id + ".xml"});
+  EXPECT_EQ(refusal("preview_saft_official_page", {{"previewId", id}, {"page", 1}}), gone);
+  EXPECT_EQ(call("preview_saft_official_page", {{"previewId", second_id}, {"page", 1}})["text"],
+            preview(3, std::nullopt));
+
+  login_as("u9", "ion", "operator");
+  EXPECT_EQ(refusal("preview_saft_official_page", {{"previewId", second_id}, {"page", 1}}),
+            "FORBIDDEN");
+  EXPECT_EQ(refusal("preview_saft_official_file", {{"params", params(3, std::nullopt)}}),
+            "FORBIDDEN");
+}
+
+// Pages end after a line break, else before a character that would not fit, and together
+// they are the document; a writer that fails leaves the current document as it was.
+TEST_F(SaftMonth, PreviewPagesEndOnLinesOrWholeCharacters) {
+  const std::string text = "<a>ăîș</a>\n" + std::string(19, 'x') + "șțșțșțșț\n\n<b/>\n";
+  struct Case {
+    std::string text;
+    std::int64_t pages;
+  };
+  for (const Case& c :
+       {Case{text, 4}, Case{"0123456789abcde\n", 1}, Case{"0123456789abcdef\nz", 2}}) {
+    SCOPED_TRACE(c.text);
+    const auto doc = publish_paged_preview(
+        "d406-preview-", [&](const fs::path& file) { std::ofstream(file) << c.text; }, 16);
+    EXPECT_EQ(doc.page_count, c.pages);
+    std::string joined;
+    for (std::int64_t k = 1; k <= doc.page_count; ++k) {
+      const std::string page = read_preview_page(doc.preview_id, k).text;
+      EXPECT_LE(page.size(), 16u);
+      EXPECT_TRUE(page.back() == '\n' || k == doc.page_count ||
+                  (static_cast<unsigned char>(c.text[joined.size() + page.size()]) & 0xC0) != 0x80)
+          << k;
+      joined += page;
+    }
+    EXPECT_EQ(joined, c.text);
+  }
+  const auto kept = publish_paged_preview(
+      "d406-preview-", [](const fs::path& file) { std::ofstream(file) << "kept\n"; });
+  EXPECT_THROW(publish_paged_preview("d406-preview-",
+                                     [](const fs::path&) { throw AppError::other("disc plin"); }),
+               AppError);
+  EXPECT_EQ(read_preview_page(kept.preview_id, 1).text, "kept\n");
+  EXPECT_EQ(temp_files(), std::vector<std::string>{"d406-preview-" + kept.preview_id + ".xml"});
 }
 
 TEST_F(SaftMonth, QuarterEmptyMonthAndYearAreWrittenToo) {

@@ -29,6 +29,27 @@ class LedgerCommands : public CommandFixture {
         "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
         "('c1', '14399840', 'Alfa SRL', 'Str. A 1', 'Cluj-Napoca', 'CJ')");
   }
+
+  // An opening note of 2024 and two notes of 2025, one with a foreign amount.
+  void three_notes() {
+    db.exec(
+        "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
+        "('a1', 'c1', '5311', 'Casa în lei'), ('a2', 'c1', '4111', 'Clienți \"interni\"');"
+        "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+        "transaction_date, description, source_type, source_id) VALUES "
+        "('j0', 'c1', 'NC', 'MANUAL', 'm0', '2024-12-31', 'Sold\ninițial\t\\', 'MANUAL', 'm0'), "
+        "('j1', 'c1', 'BANCA', 'PAYMENT', 'p1', '2025-05-20', NULL, 'PAYMENT', 'p1'), "
+        "('j2', 'c1', 'NC', 'MANUAL', 'm2', '2025-05-21', 'Corecție €', 'MANUAL', 'm2');"
+        "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, "
+        "partner_cui, amount_fx_foreign, currency_code) VALUES "
+        "('e1', 'j0', 1, '5311', '100.00', '0.00', NULL, NULL, NULL), "
+        "('e2', 'j0', 2, '1012', '0.00', '100.00', NULL, NULL, NULL), "
+        "('e3', 'j1', 1, '5124', '1988.00', '0.00', NULL, '400.00', 'EUR'), "
+        "('e4', 'j1', 2, '4111', '0.00', '1988.00', 'RO1', NULL, NULL), "
+        "('e5', 'j2', 1, '4111', '5.5', '0.00', 'RO1', NULL, NULL), "
+        "('e6', 'j2', 2, '5311', '0.00', '5.50', NULL, NULL, NULL)");
+    db.recount_day_totals();
+  }
 };
 
 TEST_F(LedgerCommands, LockingTakesOnlyAMonthAndRecordsWhoLockedIt) {
@@ -128,23 +149,7 @@ TEST_F(LedgerCommands, CardEntriesCarryTheCurrencyOnlyWhenTheLineHasOne) {
 // The cards, the register and the manual notes are written as text: byte for byte what the
 // tree of their records writes (an absent foreign amount left out of a card entry).
 TEST_F(LedgerCommands, LargeAnswersAreWrittenAsTheirRecordsWouldBe) {
-  db.exec(
-      "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
-      "('a1', 'c1', '5311', 'Casa în lei'), ('a2', 'c1', '4111', 'Clienți \"interni\"');"
-      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
-      "transaction_date, description, source_type, source_id) VALUES "
-      "('j0', 'c1', 'NC', 'MANUAL', 'm0', '2024-12-31', 'Sold\ninițial\t\\', 'MANUAL', 'm0'), "
-      "('j1', 'c1', 'BANCA', 'PAYMENT', 'p1', '2025-05-20', NULL, 'PAYMENT', 'p1'), "
-      "('j2', 'c1', 'NC', 'MANUAL', 'm2', '2025-05-21', 'Corecție €', 'MANUAL', 'm2');"
-      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, "
-      "partner_cui, amount_fx_foreign, currency_code) VALUES "
-      "('e1', 'j0', 1, '5311', '100.00', '0.00', NULL, NULL, NULL), "
-      "('e2', 'j0', 2, '1012', '0.00', '100.00', NULL, NULL, NULL), "
-      "('e3', 'j1', 1, '5124', '1988.00', '0.00', NULL, '400.00', 'EUR'), "
-      "('e4', 'j1', 2, '4111', '0.00', '1988.00', 'RO1', NULL, NULL), "
-      "('e5', 'j2', 1, '4111', '5.5', '0.00', 'RO1', NULL, NULL), "
-      "('e6', 'j2', 2, '5311', '0.00', '5.50', NULL, NULL, NULL)");
-  db.recount_day_totals();
+  three_notes();
   const util::Json range = {
       {"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
   auto cards_tree = [](const std::vector<db::gl::AccountLedger>& cards) {
@@ -171,6 +176,101 @@ TEST_F(LedgerCommands, LargeAnswersAreWrittenAsTheirRecordsWouldBe) {
     EXPECT_EQ(
         backend.call("list_manual_journals", r).json,
         util::encode_json(db::gl::list_manual_journals(*db.pool, "c1", from, "2025-12-31")).dump());
+  }
+}
+
+// The pages of the register and of the cards make up the whole answers, whatever the page
+// size; the totals, balances and row numbers are those of the whole period.
+TEST_F(LedgerCommands, PagesAddUpToTheWholeRegisterAndCards) {
+  three_notes();
+  login_as("u8", "ion", "viewer");
+  const util::Json range = {
+      {"companyId", "c1"}, {"periodFrom", "2024-01-01"}, {"periodTo", "2025-12-31"}};
+  const util::Json reg = call("journal_register", range);
+  const util::Json cards = call("general_ledger", range);
+  for (int limit : {1, 4, 1000}) {
+    SCOPED_TRACE(limit);
+    util::Json rows = util::Json::array();
+    for (int offset = 0; offset < 8; offset += limit) {
+      util::Json args = range;
+      args["offset"] = offset;
+      args["limit"] = limit;
+      const util::Json page = call("load_journal_register_page", args);
+      EXPECT_EQ(page["totalRows"], 6);
+      EXPECT_EQ(page["matchingRows"], 6);
+      EXPECT_EQ(page["totalDebit"], reg["totalDebit"]);
+      EXPECT_EQ(page["balanced"], reg["balanced"]);
+      for (const auto& r : page["rows"]) rows.push_back(r);
+    }
+    EXPECT_EQ(rows, reg["rows"]);
+
+    util::Json entries = util::Json::object();
+    for (int offset = 0; offset < 4; offset += limit) {
+      util::Json args = range;
+      args["offset"] = offset;
+      args["limit"] = limit;
+      const util::Json page = call("load_general_ledger_page", args);
+      ASSERT_EQ(page.size(), cards.size());
+      for (std::size_t k = 0; k < page.size(); ++k) {
+        util::Json card = page[k];
+        EXPECT_EQ(card["entryCount"], cards[k]["entries"].size());
+        for (const auto& e : card["entries"])
+          entries[card["accountCode"].get<std::string>()].push_back(e);
+        card.erase("entryCount");
+        card["entries"] = cards[k]["entries"];
+        EXPECT_EQ(card, cards[k]);
+      }
+    }
+    for (const auto& c : cards)
+      EXPECT_EQ(entries.value(c["accountCode"].get<std::string>(), util::Json::array()),
+                c["entries"]);
+  }
+
+  // The screen's search: text in any case, accounts as typed; rows keep their numbers.
+  struct Search {
+    const char* text;
+    std::vector<int> numbers;
+  };
+  for (const Search& c : {Search{"CORECȚIE", {5, 6}}, Search{"banca p", {3, 4}},
+                          Search{"5311", {1, 6}}, Search{"nimic", {}}}) {
+    SCOPED_TRACE(c.text);
+    util::Json args = range;
+    args["offset"] = 0;
+    args["limit"] = 100;
+    args["search"] = c.text;
+    const util::Json page = call("load_journal_register_page", args);
+    std::vector<int> numbers;
+    for (const auto& r : page["rows"]) numbers.push_back(r["nrCrt"]);
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_EQ(page["matchingRows"], c.numbers.size());
+    EXPECT_EQ(page["totalRows"], 6);
+  }
+
+  // One account's card alone, a page further on; a card with lines only before the range.
+  util::Json one = range;
+  one["periodFrom"] = "2025-01-01";
+  one["accountCode"] = "5311";
+  one["offset"] = 0;
+  one["limit"] = 5;
+  const util::Json card = call("load_general_ledger_page", one);
+  ASSERT_EQ(card.size(), 1u);
+  EXPECT_EQ(card[0]["openingDebit"], "100.00");
+  EXPECT_EQ(card[0]["entryCount"], 1);
+  EXPECT_EQ(card[0]["entries"][0]["balance"], "94.50");
+  one["accountCode"] = "1012";
+  EXPECT_EQ(call("load_general_ledger_page", one)[0]["entryCount"], 0);
+
+  const std::pair<int, int> bad_pages[] = {{-1, 10}, {0, 0}, {0, 1001}};
+  for (auto [offset, limit] : bad_pages) {
+    util::Json args = range;
+    args["offset"] = offset;
+    args["limit"] = limit;
+    for (const char* command : {"load_journal_register_page", "load_general_ledger_page"})
+      EXPECT_EQ(refusal(command, args),
+                fmt::format("Validation: Date invalide: Pagina cerută este invalidă (de la {}, {} "
+                            "rânduri): rândurile încep de la 0, iar o pagină are între 1 și 1000 "
+                            "rânduri.",
+                            offset, limit));
   }
 }
 

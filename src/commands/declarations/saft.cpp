@@ -1,16 +1,37 @@
 #include "commands/declarations/saft.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "commands/declarations/export_records.hpp"
+#include "commands/declarations/preview_pages.hpp"
 #include "core/log.hpp"
+#include "core/paths.hpp"
 #include "db/companies.hpp"
 #include "decl/export.hpp"
 #include "decl/saft/saft.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
+#include "util/uuid.hpp"
 
 namespace tovanel {
+
+TOVANEL_JSON_RECORD(PreviewDocument, preview_id, page_count, byte_count)
+TOVANEL_JSON_RECORD(PreviewPage, preview_id, page, page_count, byte_count, text)
+
 namespace {
 
 constexpr std::string_view kSaftTarget = "zelvoran_desktop_lib::commands::saft";
@@ -28,6 +49,12 @@ struct PreviewSaftArgs {
   SaftOfficialParams params;
 };
 TOVANEL_JSON_RECORD(PreviewSaftArgs, params)
+
+struct SaftPageArgs {
+  std::string preview_id;
+  std::int64_t page = 0;
+};
+TOVANEL_JSON_RECORD(SaftPageArgs, preview_id, page)
 
 struct ExportSaftArgs {
   SaftOfficialParams params;
@@ -64,6 +91,21 @@ std::string preview_saft_official_xml(const AppState& state, const PreviewSaftAr
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
   saft_prepare(state, a.params, period);
   return decl::saft::saft_audit_text(state.pool(), company, period);
+}
+
+// The same document written to a temporary file instead, for a screen to read a page at a
+// time: a quarter of a large company is far more than one answer can carry.
+PreviewDocument preview_saft_official_file(const AppState& state, const PreviewSaftArgs& a) {
+  const auto period = saft_period_of(a.params);
+  const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
+  saft_prepare(state, a.params, period);
+  return publish_paged_preview("d406-preview-", [&](const std::filesystem::path& file) {
+    decl::saft::write_saft_audit_file(state.pool(), company, period, file);
+  });
+}
+
+PreviewPage preview_saft_official_page(const SaftPageArgs& a) {
+  return read_preview_page(a.preview_id, a.page);
 }
 
 decl::ExportResult export_saft_official(const AppState& state, const ExportSaftArgs& a) {
@@ -106,8 +148,181 @@ std::string export_saft_d406(const AppState& state, const SimpleSaftArgs& a) {
 
 void register_saft_commands(CommandRegistry& registry) {
   registry.add("preview_saft_official_xml", preview_saft_official_xml);
+  registry.add("preview_saft_official_file", preview_saft_official_file);
+  registry.add("preview_saft_official_page", preview_saft_official_page);
   registry.add("export_saft_official", export_saft_official);
   registry.add("export_saft_d406", export_saft_d406);
+}
+
+// ---- documents read a page at a time (commands/declarations/preview_pages.hpp) ----------
+namespace {
+
+constexpr std::string_view kPreviewTarget = "zelvoran_desktop_lib::commands::preview";
+constexpr std::string_view kPreviewGone =
+    "Previzualizarea cerută nu mai este disponibilă — generați-o din nou.";
+constexpr std::string_view kPreviewNoSuchPage =
+    "Pagina {} nu există: previzualizarea are {} pagini.";
+
+// The file of one document and where its pages begin; the file goes with the last holder.
+struct PreviewFile {
+  std::string id;
+  std::filesystem::path path;
+  std::vector<std::int64_t> starts;  // the first byte of each page
+  std::int64_t size = 0;
+
+  PreviewFile() = default;
+  PreviewFile(const PreviewFile&) = delete;
+  PreviewFile& operator=(const PreviewFile&) = delete;
+  ~PreviewFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) log::warn(kPreviewTarget, "preview file not removed", {{"error", ec.message()}});
+  }
+};
+
+class PreviewFd {
+ public:
+  explicit PreviewFd(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
+    if (fd_ < 0) throw util::io_error(path, errno);
+  }
+  PreviewFd(const PreviewFd&) = delete;
+  PreviewFd& operator=(const PreviewFd&) = delete;
+  ~PreviewFd() { ::close(fd_); }
+  // Reads up to `n` bytes at `at` into `out`: how many came (fewer only at the end).
+  std::size_t read_at(char* out, std::size_t n, std::int64_t at,
+                      const std::filesystem::path& path) const {
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r =
+          ::pread(fd_, out + got, n - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) throw util::io_error(path, errno);
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+};
+
+// Pages of at most `page_bytes`: each ends after its last line break, else before the last
+// character that begins in it, else (one byte of a broken character) at the page's size.
+void index_preview_pages(PreviewFile& doc, std::int64_t page_bytes) {
+  const PreviewFd fd(doc.path);
+  std::vector<char> window(static_cast<std::size_t>(page_bytes));
+  std::int64_t start = 0;
+  doc.starts.push_back(0);
+  for (;;) {
+    const std::size_t got = fd.read_at(window.data(), window.size(), start, doc.path);
+    if (static_cast<std::int64_t>(got) < page_bytes) {
+      doc.size = start + static_cast<std::int64_t>(got);
+      break;
+    }
+    std::size_t cut = window.size();
+    if (const void* nl = ::memrchr(window.data(), '\n', window.size()))
+      cut = static_cast<std::size_t>(static_cast<const char*>(nl) - window.data()) + 1;
+    else {
+      // The last character that begins in the window goes to the next page when it does
+      // not end in this one.
+      std::size_t lead = window.size() - 1;
+      while (lead > 0 && (static_cast<unsigned char>(window[lead]) & 0xC0) == 0x80) --lead;
+      const auto b = static_cast<unsigned char>(window[lead]);
+      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (lead > 0 && lead + length > window.size()) cut = lead;
+    }
+    // A file that ends exactly on a page boundary has no empty last page.
+    std::array<char, 1> next{};
+    if (cut == window.size() && fd.read_at(next.data(), 1, start + page_bytes, doc.path) == 0) {
+      doc.size = start + page_bytes;
+      break;
+    }
+    start += static_cast<std::int64_t>(cut);
+    doc.starts.push_back(start);
+  }
+  if (doc.size == 0) doc.starts.clear();
+}
+
+struct CurrentPreview {
+  std::mutex lock;
+  std::shared_ptr<const PreviewFile> doc;   // released at exit, which removes its file
+  std::set<std::filesystem::path> writing;  // files of previews being written now
+};
+
+CurrentPreview& current_preview() {
+  static CurrentPreview c;
+  return c;
+}
+
+// Files of ours a program that did not end left behind: neither the current one nor one
+// being written. Under the lock.
+void remove_preview_leftovers(const std::filesystem::path& dir, std::string_view prefix) {
+  const CurrentPreview& c = current_preview();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || (c.doc && entry.path() == c.doc->path) ||
+        c.writing.contains(entry.path()))
+      continue;
+    std::error_code rm;
+    std::filesystem::remove(entry.path(), rm);
+  }
+}
+
+}  // namespace
+
+PreviewDocument publish_paged_preview(
+    std::string_view prefix, const std::function<void(const std::filesystem::path&)>& write,
+    std::int64_t page_bytes) {
+  const std::filesystem::path dir = temp_dir();
+  if (auto ec = make_private_dir(dir)) throw util::io_error(dir, ec);
+  auto doc = std::make_shared<PreviewFile>();
+  doc->id = util::uuid_v4();
+  const std::filesystem::path path = dir / fmt::format("{}{}.xml", prefix, doc->id);
+  if (auto ec = make_private_file(path)) throw util::io_error(path, ec);
+  doc->path = path;  // from here on the file goes with the document
+  {
+    std::lock_guard guard(current_preview().lock);
+    current_preview().writing.insert(path);
+  }
+  struct Written {
+    const std::filesystem::path& path;
+    ~Written() {
+      std::lock_guard guard(current_preview().lock);
+      current_preview().writing.erase(path);
+    }
+  } written{path};
+  write(path);
+  index_preview_pages(*doc, page_bytes);
+  PreviewDocument out{doc->id, static_cast<std::int64_t>(doc->starts.size()), doc->size};
+  std::shared_ptr<const PreviewFile> before;
+  {
+    std::lock_guard guard(current_preview().lock);
+    before = std::exchange(current_preview().doc, std::move(doc));
+    remove_preview_leftovers(dir, prefix);
+  }
+  return out;  // `before` goes here, outside the lock, with its file
+}
+
+PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page) {
+  std::shared_ptr<const PreviewFile> doc;
+  {
+    std::lock_guard guard(current_preview().lock);
+    doc = current_preview().doc;
+  }
+  if (!doc || preview_id != doc->id) throw AppError::validation(std::string(kPreviewGone));
+  const auto count = static_cast<std::int64_t>(doc->starts.size());
+  if (page < 1 || page > count)
+    throw AppError::validation(fmt::format(fmt::runtime(kPreviewNoSuchPage), page, count));
+  const std::int64_t begin = doc->starts[static_cast<std::size_t>(page - 1)];
+  const std::int64_t end = page < count ? doc->starts[static_cast<std::size_t>(page)] : doc->size;
+  PreviewPage out{doc->id, page, count, doc->size, {}};
+  out.text.resize(static_cast<std::size_t>(end - begin));
+  const PreviewFd fd(doc->path);
+  out.text.resize(fd.read_at(out.text.data(), out.text.size(), begin, doc->path));
+  return out;
 }
 
 }  // namespace tovanel

@@ -46,6 +46,10 @@ namespace {
 
 constexpr std::string_view kGlBadRangeDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+constexpr std::string_view kGlBadPage =
+    "Pagina cerută este invalidă (de la {}, {} rânduri): rândurile încep de la 0, iar o pagină "
+    "are între 1 și {} rânduri.";
+constexpr std::int64_t kGlMaxPageRows = 1000;
 constexpr std::string_view kGlBadMonth =
     "Perioada '{}' este invalidă — folosiți o lună în formatul AAAA-LL (de exemplu 2025-03).";
 
@@ -55,6 +59,27 @@ struct RangeArgs {
   std::string period_to;
 };
 TOVANEL_JSON_RECORD(RangeArgs, company_id, period_from, period_to)
+
+// A page of a register or of the cards: `limit` rows from position `offset` (from 0).
+struct JournalPageArgs {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+  std::optional<std::string> search;
+};
+TOVANEL_JSON_RECORD(JournalPageArgs, company_id, period_from, period_to, offset, limit, search)
+
+struct LedgerPageArgs {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  std::optional<std::string> account_code;
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+};
+TOVANEL_JSON_RECORD(LedgerPageArgs, company_id, period_from, period_to, account_code, offset, limit)
 
 struct PartnerRangeArgs {
   std::string company_id;
@@ -120,6 +145,12 @@ util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
   return out;
 }
 
+void gl_require_page(std::int64_t offset, std::int64_t limit) {
+  if (offset < 0 || limit < 1 || limit > kGlMaxPageRows)
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kGlBadPage), offset, limit, kGlMaxPageRows));
+}
+
 // Each key with its text, in order (keys as views, so a literal's length is known where it
 // is written rather than counted for every row).
 void gl_write_texts(JsonTextWriter& w,
@@ -144,6 +175,27 @@ struct GlCardTexts {
   }
 };
 
+void gl_write_entry(JsonTextWriter& w, const db::gl::AccountLedgerEntryView& e) {
+  w.begin_object();
+  gl_write_texts(w, {{"date", e.date},
+                     {"document", e.document},
+                     {"explanation", e.explanation},
+                     {"contra", e.contra},
+                     {"debit", e.debit},
+                     {"credit", e.credit},
+                     {"balance", e.balance},
+                     {"balanceSide", e.balance_side}});
+  if (e.amount_fx_foreign) {
+    w.key("amountFxForeign");
+    w.string(*e.amount_fx_foreign);
+  }
+  if (e.currency_code) {
+    w.key("currencyCode");
+    w.string(*e.currency_code);
+  }
+  w.end_object();
+}
+
 // A year's cards run to tens of megabytes: each entry is written as text as it is made, into
 // its card's own text, instead of first being built as a record, and the cards are then
 // written around their entries as the tree would write them.
@@ -153,25 +205,7 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
   const auto cards = db::gl::account_ledger_each(
       state.pool(), company_id, from, to, partner,
       [&](std::string_view account, const db::gl::AccountLedgerEntryView& e) {
-        JsonTextWriter& w = entries[account];
-        w.begin_object();
-        gl_write_texts(w, {{"date", e.date},
-                           {"document", e.document},
-                           {"explanation", e.explanation},
-                           {"contra", e.contra},
-                           {"debit", e.debit},
-                           {"credit", e.credit},
-                           {"balance", e.balance},
-                           {"balanceSide", e.balance_side}});
-        if (e.amount_fx_foreign) {
-          w.key("amountFxForeign");
-          w.string(*e.amount_fx_foreign);
-        }
-        if (e.currency_code) {
-          w.key("currencyCode");
-          w.string(*e.currency_code);
-        }
-        w.end_object();
+        gl_write_entry(entries[account], e);
       });
   std::size_t bytes = 2 + cards.size() * 256;
   for (const auto& [account, text] : entries.of) bytes += text.size();
@@ -248,6 +282,117 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
   return JsonText::written(w.take());
 }
 
+// A page of the cards for a screen: every card (or the one of `accountCode`) with its
+// opening, totals and closing over the whole range and the count of its entries, but only
+// its entries at positions offset .. offset + limit - 1. The running balances and totals are
+// those of the whole card, as the engine reads every line; only the page is held.
+JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& args) {
+  gl_require_page(args.offset, args.limit);
+  struct Page {
+    std::int64_t count = 0;
+    JsonTextWriter entries;
+  };
+  std::unordered_map<std::string, Page, GlCardTexts::Hash, std::equal_to<>> pages;
+  const std::int64_t end = args.offset + args.limit;
+  const auto cards = db::gl::account_ledger_each(
+      state.pool(), args.company_id, args.period_from, args.period_to, std::nullopt,
+      [&](std::string_view account, const db::gl::AccountLedgerEntryView& e) {
+        if (args.account_code && account != *args.account_code) return;
+        auto it = pages.find(account);
+        if (it == pages.end()) it = pages.emplace(std::string(account), Page()).first;
+        const std::int64_t at = it->second.count++;
+        if (at >= args.offset && at < end) gl_write_entry(it->second.entries, e);
+      });
+  JsonTextWriter w;
+  w.begin_array();
+  for (const auto& c : cards) {
+    if (args.account_code && c.account_code != *args.account_code) continue;
+    w.begin_object();
+    gl_write_texts(w, {{"accountCode", c.account_code},
+                       {"accountName", c.account_name},
+                       {"openingDebit", c.opening_debit},
+                       {"openingCredit", c.opening_credit}});
+    w.key("entries");
+    w.begin_array();
+    std::int64_t count = 0;
+    if (auto it = pages.find(c.account_code); it != pages.end()) {
+      w.append_values(it->second.entries);
+      count = it->second.count;
+    }
+    w.end_array();
+    w.key("entryCount");
+    w.integer(count);
+    gl_write_texts(w, {{"totalDebit", c.total_debit},
+                       {"totalCredit", c.total_credit},
+                       {"closingDebit", c.closing_debit},
+                       {"closingCredit", c.closing_credit}});
+    w.end_object();
+  }
+  w.end_array();
+  // A text the tree refuses to write: the whole cards through the tree, refused the same way.
+  if (!w.ok())
+    return JsonText::of_tree(cards_json(db::gl::account_ledger(
+        state.pool(), args.company_id, args.period_from, args.period_to, std::nullopt)));
+  return JsonText::written(w.take());
+}
+
+// A page of the register for a screen, with the search of the screen applied: rows whose
+// document or explanation holds the search text in any case, or whose accounts hold it as
+// typed. Rows keep their number in the whole register; the totals are the whole register's.
+JsonText load_journal_register_page(const AppState& state, const JournalPageArgs& args) {
+  gl_require_page(args.offset, args.limit);
+  const std::string search = args.search.value_or("");
+  const std::string lower = util::to_lower(search);
+  auto matches = [&](const db::gl::JournalRegisterRowView& r) {
+    if (search.empty()) return true;
+    return util::to_lower(r.document).find(lower) != std::string::npos ||
+           util::to_lower(r.explanation).find(lower) != std::string::npos ||
+           r.debit_account.find(search) != std::string_view::npos ||
+           r.credit_account.find(search) != std::string_view::npos;
+  };
+  const std::int64_t end = args.offset + args.limit;
+  std::int64_t matching = 0, total = 0;
+  JsonTextWriter w;
+  w.begin_object();
+  w.key("rows");
+  w.begin_array();
+  const auto reg =
+      db::gl::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
+                                    [&](const db::gl::JournalRegisterRowView& r) {
+                                      ++total;
+                                      if (!matches(r)) return;
+                                      const std::int64_t at = matching++;
+                                      if (at < args.offset || at >= end) return;
+                                      w.begin_object();
+                                      w.key("nrCrt");
+                                      w.integer(r.nr_crt);
+                                      gl_write_texts(w, {{"date", r.date},
+                                                         {"document", r.document},
+                                                         {"explanation", r.explanation},
+                                                         {"debitAccount", r.debit_account},
+                                                         {"creditAccount", r.credit_account},
+                                                         {"debit", r.debit},
+                                                         {"credit", r.credit}});
+                                      w.end_object();
+                                    });
+  w.end_array();
+  w.key("offset");
+  w.integer(args.offset);
+  w.key("matchingRows");
+  w.integer(matching);
+  w.key("totalRows");
+  w.integer(total);
+  gl_write_texts(w, {{"totalDebit", reg.total_debit}, {"totalCredit", reg.total_credit}});
+  w.key("balanced");
+  w.boolean(reg.balanced);
+  w.end_object();
+  // A text the tree refuses to write: the whole register through the tree, refused the same way.
+  if (!w.ok())
+    return JsonText::of_tree(util::encode_json(
+        db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to)));
+  return JsonText::written(w.take());
+}
+
 void lock_period(const AppState& state, const LockArgs& args) {
   gl_require_month(args.period);
   const auto user = current_session_user(state);
@@ -300,6 +445,8 @@ void register_ledger_commands(CommandRegistry& registry) {
   registry.add("general_ledger", general_ledger);
   registry.add("partner_ledger", partner_ledger);
   registry.add("journal_register", journal_register);
+  registry.add("load_journal_register_page", load_journal_register_page);
+  registry.add("load_general_ledger_page", load_general_ledger_page);
   registry.add("lock_period", lock_period);
   registry.add("unlock_period", unlock_period);
   registry.add("is_period_locked", is_period_locked);

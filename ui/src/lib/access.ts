@@ -104,6 +104,8 @@ export const OPERATOR_DENIED: readonly string[] = [
   "post_dezmembrare",
   "post_income_tax",
   "post_inventory_diffs",
+  "preview_saft_official_file",
+  "preview_saft_official_page",
   "preview_saft_official_xml",
   "produce",
   "reconcile_gl",

@@ -27,6 +27,13 @@ export interface JournalRegister {
   balanced: boolean;
 }
 
+/** A page of the register: its rows (the search applied) and the whole period's totals. */
+export interface JournalRegisterPage extends JournalRegister {
+  offset: number;
+  matchingRows: number;
+  totalRows: number;
+}
+
 export interface TrialBalanceRow {
   accountCode: string;
   accountName: string;
@@ -72,7 +79,12 @@ export interface AccountCard {
   totalCredit: string;
   closingDebit: string;
   closingCredit: string;
+  /** A card read a page at a time: how many entries it has in all. */
+  entryCount?: number;
 }
+
+/** Entries read on a card at a time. */
+export const CARD_PAGE = 200;
 
 /** First and last calendar day of a month written YYYY-MM. */
 export function monthRange(month: string): { from: string; to: string } {

@@ -14,6 +14,7 @@ import { toast } from "../../lib/toast";
 import { IssuesList } from "../declarations/IssuesList";
 import type { ExportResult, ValidationIssue } from "../declarations/rules";
 import { type Cadence, saftPeriod } from "./rules";
+import { readSaftPage, SAFT_EDITOR_BYTES, SaftPagesDialog, type SaftPreviewFile } from "./SaftPagesDialog";
 
 const XML_FILTER = [{ name: "XML", extensions: ["xml"] }];
 const CADENCES: Cadence[] = ["monthly", "quarterly", "annual"];
@@ -25,6 +26,7 @@ export function SaftView({ companyId, year, month }: { companyId: string; year: 
   const [issues, setIssues] = useState<ValidationIssue[]>([]);
   const [refusedPath, setRefusedPath] = useState<string | null>(null);
   const [busy, setBusy] = useState<"extract" | "export" | "preview" | null>(null);
+  const [paged, setPaged] = useState<{ file: SaftPreviewFile; name: string } | null>(null);
   const p = saftPeriod(cadence, year, month);
   const label = cadence === "monthly" ? `${MONTH_NAMES[month - 1]} ${year}` : p.label;
 
@@ -125,8 +127,17 @@ export function SaftView({ companyId, year, month }: { companyId: string; year: 
   const preview = async () => {
     setBusy("preview");
     try {
-      const xml = (await api.saft.previewSaftOfficial(params(""))) as string;
-      openXmlViewer({ xml, name: `d406-${year}-${p.suffix}.xml`, docKey: "D406" });
+      // The file is written by the back end and read a page at a time: a small one opens
+      // whole in the XML editor, a large one page by page.
+      const file = (await api.saft.previewSaftOfficialFile(params(""))) as SaftPreviewFile;
+      const name = `d406-${year}-${p.suffix}.xml`;
+      if (file.byteCount <= SAFT_EDITOR_BYTES) {
+        let xml = "";
+        for (let k = 1; k <= file.pageCount; k++) xml += (await readSaftPage(file.previewId, k)).text;
+        openXmlViewer({ xml, name, docKey: "D406" });
+      } else {
+        setPaged({ file, name });
+      }
     } catch (err) {
       toast.fail(err, t("reports.saft.previewFailed"));
     } finally {
@@ -200,6 +211,7 @@ export function SaftView({ companyId, year, month }: { companyId: string; year: 
           {busy === "preview" ? t("reports.saft.building") : t("declarations.card.viewEditXml")}
         </button>
       </div>
+      {paged ? <SaftPagesDialog file={paged.file} name={paged.name} onClose={() => setPaged(null)} /> : null}
       <IssuesList
         issues={issues}
         action={

@@ -1,0 +1,52 @@
+#pragma once
+// A document too large for one answer (a year's audit file runs to hundreds of megabytes),
+// written to a private file in the program's temp folder and read back a page at a time.
+//
+//   const auto doc = publish_paged_preview("d406-preview-", [&](const fs::path& file) {
+//     write_saft_audit_file(pool, company, period, file);
+//   });
+//   const PreviewPage first = read_preview_page(doc.preview_id, 1);
+//
+// One document is kept at a time: publishing a new one removes the file of the one before,
+// and the last is removed when the program ends (files left by a program that did not end
+// are removed with the next publication). A page is asked for by the document's id and a
+// page number only, so no request can name another file or read outside the document.
+// Pages end after a line break, or after a whole character when a line is longer than a
+// page, so each page is whole UTF-8 text.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tovanel {
+
+inline constexpr std::int64_t kPreviewPageBytes = 1 << 20;
+
+struct PreviewDocument {
+  std::string preview_id;
+  std::int64_t page_count = 0;
+  std::int64_t byte_count = 0;
+};
+
+struct PreviewPage {
+  std::string preview_id;
+  std::int64_t page = 0;
+  std::int64_t page_count = 0;
+  std::int64_t byte_count = 0;
+  std::string text;
+};
+
+// Creates the document's private file named `prefix`, its id and ".xml" in the temp folder,
+// has `write` fill it, splits it into pages of at most `page_bytes` and makes it the current
+// document. When `write` throws, the file is removed and the current document stays.
+PreviewDocument publish_paged_preview(
+    std::string_view prefix, const std::function<void(const std::filesystem::path&)>& write,
+    std::int64_t page_bytes = kPreviewPageBytes);
+
+// Page `page` (from 1) of the current document. Validation errors for an id that is not the
+// current document's and for a page it does not have.
+PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page);
+
+}  // namespace tovanel

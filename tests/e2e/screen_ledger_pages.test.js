@@ -1,0 +1,69 @@
+// The ledger screen reads a large month a page at a time: the journal register's pages and
+// its search come from the back end with the whole month's totals, and an account card
+// shows its first entries with a "mai multe" control for the rest, its running balance
+// carried across the pages.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+
+import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
+
+test("ledger: a month of 420 lines is read in pages, totals of the whole month", async () => {
+  const { page, companyId } = await startWithCompany();
+  await invoke(page, "seed_standard_accounts", { companyId });
+  const now = new Date();
+  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  // 210 notes of 5311 against 1012, of 1, 2, … 210 lei: 420 register rows, 210 entries on each card.
+  await page.evaluate(
+    async ([c, m]) => {
+      for (let k = 1; k <= 210; k++) {
+        const amount = `${k}.00`;
+        await window.__TOVANEL_IPC__.invoke("create_manual_journal", {
+          companyId: c,
+          date: `${m}-${String(1 + (k % 28)).padStart(2, "0")}`,
+          description: k === 137 ? "Depunere numerar Șoimul" : `Aport ${k}`,
+          lines: [
+            { accountCode: "5311", debit: amount, credit: "0" },
+            { accountCode: "1012", debit: "0", credit: amount },
+          ],
+        });
+      }
+    },
+    [companyId, month],
+  );
+
+  await withFailureShot(page, "ledger-pages", async () => {
+    await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
+    const screen = page.getByTestId("ledger");
+    const journal = screen.getByTestId("gl-journal");
+    const pager = journal.getByTestId("gl-journal-pager");
+    await expectText(pager, /1–100\s*din\s*420/, "textContent");
+    assert.equal(await journal.locator("tbody tr:not(.total-row)").count(), 100);
+    // The total row is the whole month's, on every page: 1 + 2 + … + 210 = 22.155 lei a side.
+    await expectText(journal.locator(".total-row"), /22\.155,00.*22\.155,00/, "textContent");
+    await pager.getByRole("button", { name: "5", exact: true }).click();
+    await expectText(pager, /401–420\s*din\s*420/, "textContent");
+    assert.equal(await journal.locator("tbody tr:not(.total-row)").count(), 20);
+    await expectText(journal.locator(".total-row"), /22\.155,00/, "textContent");
+    // The search runs over the whole month, in any case, and starts again on page 1.
+    await journal.getByLabel("Caută nota…").fill("șoimul");
+    await expectText(pager, /1–2\s*din\s*2/, "textContent");
+    await journal.locator("tbody tr", { hasText: "Depunere numerar Șoimul" }).first().waitFor();
+    await journal.getByLabel("Caută nota…").fill("");
+    await expectText(pager, /1–100\s*din\s*420/, "textContent");
+    await page.screenshot({ path: join(artifacts, "ledger-pages-journal.png") });
+
+    await screen.getByRole("tab", { name: "Cartea mare" }).click();
+    const card = screen.getByTestId("gl-ledger").locator("[data-card-account='5311']");
+    await card.waitFor();
+    const rows = card.locator("tbody tr:not(.total-row):not(.more-row)");
+    assert.equal(await rows.count(), 200);
+    // The card's totals are the whole month's before its last entries are read.
+    await expectText(card.locator(".total-row"), /22\.155,00 D/, "textContent");
+    await card.getByRole("button", { name: "Mai multe mișcări (200 din 210 afișate)" }).click();
+    await expectText(rows.nth(209), /22\.155,00 D/, "textContent");
+    assert.equal(await rows.count(), 210);
+    assert.equal(await card.getByRole("button", { name: /Mai multe mișcări/ }).count(), 0);
+    await page.screenshot({ path: join(artifacts, "ledger-pages-card.png"), fullPage: true });
+  });
+});
