@@ -7,8 +7,8 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
-import { formatAmount, formatDateList, formatInteger } from "../../lib/format";
-import { add, type Dec, formatDec, sub, ZERO } from "../../lib/decimal";
+import { formatAmount, formatDateList, formatDateShort, formatInteger } from "../../lib/format";
+import { add, type Dec, formatDec, parseDec, sub, ZERO } from "../../lib/decimal";
 import { Tabs, useDebounced } from "../../components/list";
 import { estimate, type Estimate } from "./estimate";
 import "./assets.css";
@@ -16,48 +16,10 @@ import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
 import { DateInput } from "../../components/DateInput";
-import { MonthInput } from "../../components/MonthInput";
-
-interface Asset {
-  id: string;
-  assetCode: string;
-  description: string;
-  accountId: string;
-  dateOfAcquisition: string;
-  startUpDate: string;
-  acquisitionCost: string;
-  lifeMonths: number;
-  depreciationMethod: string;
-  disposalDate: string | null;
-  subgroup?: string | null;
-  isNew?: boolean;
-  active: boolean;
-}
-
-interface RunState {
-  assetId: string;
-  assetCode: string;
-  description: string;
-  monthlyCharge: string;
-  accumulated: string;
-  bookValue: string;
-  expenseAcct: string;
-  amortAcct: string;
-}
-
-interface RunResult {
-  states: RunState[];
-  totalAmount: string;
-  posted: boolean;
-}
+import type { Asset, RunResult } from "./assetTypes";
+import { lastDay, RunDialog } from "./RunDialog";
 
 const METHODS = ["liniara", "degresiva", "accelerata", "super_accelerata"] as const;
-
-function lastDay(month: string): string {
-  const [y, m] = month.split("-").map(Number);
-  const d = new Date(Date.UTC(y, m, 0)).getUTCDate();
-  return `${month}-${String(d).padStart(2, "0")}`;
-}
 
 function thisMonth(): string {
   const now = new Date();
@@ -78,6 +40,8 @@ export function AssetsScreen() {
   return <Assets companyId={companyId} />;
 }
 
+const sumOf = <T,>(list: T[], f: (x: T) => string) => list.reduce((acc, x) => add(acc, parseDec(f(x)) ?? ZERO), ZERO);
+
 type TabKey = "active" | "depreciated" | "disposed";
 const MAX_ROWS = 1000;
 
@@ -92,8 +56,8 @@ function Assets({ companyId }: { companyId: string }) {
   const [editing, setEditing] = useState<Asset | "new" | null>(null);
   const [revaluing, setRevaluing] = useState<Asset | null>(null);
   const [disposing, setDisposing] = useState<Asset | null>(null);
-  const [run, setRun] = useState<RunResult | null>(null);
-  const [busy, setBusy] = useState(false);
+  const [run, setRun] = useState<{ result: RunResult; month: string } | null>(null);
+  const [running, setRunning] = useState(false);
   const [tab, setTab] = useState<TabKey>("active");
   const [searchText, setSearchText] = useState("");
   const [menu, setMenu] = useState<{ id: string; top: number; left: number; above: boolean } | null>(null);
@@ -156,21 +120,6 @@ function Assets({ companyId }: { companyId: string }) {
     setMenu({ id: a.id, top: above ? r.top : r.bottom, left: r.right, above });
   };
 
-  const runMonth = async () => {
-    setBusy(true);
-    try {
-      const r = (await api.assets.runDepreciation(companyId, `${month}-01`, lastDay(month))) as RunResult;
-      setRun(r);
-      if (r.posted) toast.success(t("assets.run.posted", { total: formatAmount(r.totalAmount) }));
-      else toast.info(t("assets.run.nothing"));
-      await qc.invalidateQueries({ queryKey: ["gl"] });
-    } catch (err) {
-      toast.fail(err, t("assets.run.failed"));
-    } finally {
-      setBusy(false);
-    }
-  };
-
   const remove = async (a: Asset) => {
     if (!(await confirmDialog(t("assets.confirmDelete", { name: a.description }), t("assets.title")))) return;
     try {
@@ -186,6 +135,9 @@ function Assets({ companyId }: { companyId: string }) {
     f();
   };
   const ron = (d: Dec) => `${formatDec(d)} RON`;
+  const monthName = t(`assets.months.${Number(month.slice(5, 7))}`);
+  const periodText = (ym: string) => `${t(`assets.months.${Number(ym.slice(5, 7))}`)} ${ym.slice(0, 4)}`;
+  const runPeriod = periodText(run?.month ?? month);
 
   return (
     <div className="page" data-testid="assets">
@@ -197,9 +149,8 @@ function Assets({ companyId }: { companyId: string }) {
             <button className="btn" onClick={() => setEditing("new")}>
               {t("assets.new")}
             </button>
-            <MonthInput ariaLabel={t("assets.run.month")} value={month} onChange={(x) => setMonth(x)} />
-            <button className="btn primary" disabled={busy} onClick={() => void runMonth()}>
-              {busy ? t("assets.run.running") : t("assets.run.button", { month })}
+            <button className="btn primary" onClick={() => setRunning(true)}>
+              {t("assets.run.button", { month: monthName })}
             </button>
           </>
         }
@@ -339,10 +290,10 @@ function Assets({ companyId }: { companyId: string }) {
         </div>
       ) : null}
       <section className="card" data-testid="assets-run">
-        <h2>{t("assets.run.stateTitle", { period: month })}</h2>
+        <h2>{t("assets.run.stateTitle", { period: runPeriod })}</h2>
         {!run ? (
           <p className="muted">{t("assets.run.before")}</p>
-        ) : run.states.length === 0 ? (
+        ) : run.result.states.length === 0 ? (
           <p className="muted">{t("assets.run.empty")}</p>
         ) : (
           <table className="table">
@@ -357,7 +308,7 @@ function Assets({ companyId }: { companyId: string }) {
               </tr>
             </thead>
             <tbody>
-              {run.states.map((s) => (
+              {run.result.states.map((s) => (
                 <tr key={s.assetId}>
                   <td>{s.assetCode}</td>
                   <td>{s.description}</td>
@@ -370,16 +321,34 @@ function Assets({ companyId }: { companyId: string }) {
                 </tr>
               ))}
               <tr>
-                <td colSpan={2}>{t("assets.run.total", { period: month })}</td>
-                <td className="num">{formatAmount(run.totalAmount)}</td>
-                <td colSpan={3}>
-                  <span className="chip">{run.posted ? t("assets.run.postedChip") : t("assets.run.nothingChip")}</span>
+                <td colSpan={2}>{t("assets.run.total", { period: runPeriod })}</td>
+                <td className="num">{formatAmount(run.result.totalAmount)}</td>
+                <td className="num">{formatDec(sumOf(run.result.states, (s) => s.accumulated))}</td>
+                <td className="num">{formatDec(sumOf(run.result.states, (s) => s.bookValue))}</td>
+                <td>
+                  <span className="chip">
+                    {run.result.posted ? t("assets.run.postedChip") : t("assets.run.nothingChip")}
+                  </span>
                 </td>
               </tr>
             </tbody>
           </table>
         )}
       </section>
+      {running ? (
+        <RunDialog
+          companyId={companyId}
+          assets={all}
+          month={month}
+          onMonth={setMonth}
+          onClose={() => setRunning(false)}
+          onRun={(result, ran) => {
+            setRun({ result, month: ran });
+            setRunning(false);
+            void qc.invalidateQueries({ queryKey: ["gl"] });
+          }}
+        />
+      ) : null}
       {editing ? (
         <AssetDialog
           companyId={companyId}
@@ -612,7 +581,7 @@ function RevalueDialog({
           <ul>
             {earlier.data.map((r) => (
               <li key={r.id}>
-                {r.revaluationDate} · {formatAmount(r.fairValue)}
+                {formatDateShort(r.revaluationDate)} · {formatAmount(r.fairValue)}
               </li>
             ))}
           </ul>
