@@ -2,24 +2,23 @@
 // of what they have charged, the monthly depreciation run with the back end's figures per
 // asset, editing, revaluation and disposal.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { api, errorText } from "../../api";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { api } from "../../api";
+import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
-import { formatAmount, formatDateList, formatDateShort, formatInteger } from "../../lib/format";
+import { formatAmount, formatDateList, formatInteger } from "../../lib/format";
 import { add, type Dec, formatDec, parseDec, sub, ZERO } from "../../lib/decimal";
 import { Tabs, useDebounced } from "../../components/list";
 import { estimate, type Estimate } from "./estimate";
 import "./assets.css";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
-import { NumberInput } from "../../components/NumberInput";
-import { DateInput } from "../../components/DateInput";
 import type { Asset, RunResult } from "./assetTypes";
 import { lastDay, RunDialog } from "./RunDialog";
-
-const METHODS = ["liniara", "degresiva", "accelerata", "super_accelerata"] as const;
+import { AssetDialog } from "./AssetDialog";
+import { DisposeDialog } from "./DisposeDialog";
+import { RevalueDialog } from "./RevalueDialog";
 
 function thisMonth(): string {
   const now = new Date();
@@ -381,259 +380,5 @@ function Assets({ companyId }: { companyId: string }) {
         />
       ) : null}
     </div>
-  );
-}
-
-function AssetDialog({
-  companyId,
-  asset,
-  onClose,
-  onSaved,
-}: {
-  companyId: string;
-  asset: Asset | null;
-  onClose: () => void;
-  onSaved: () => void;
-}) {
-  const { t } = useTranslation();
-  const [v, setV] = useState({
-    description: asset?.description ?? "",
-    assetCode: asset?.assetCode ?? "",
-    accountId: asset?.accountId ?? "213",
-    dateOfAcquisition: asset?.dateOfAcquisition ?? "",
-    startUpDate: asset?.startUpDate ?? "",
-    acquisitionCost: asset?.acquisitionCost ?? "",
-    lifeMonths: asset ? String(asset.lifeMonths) : "60",
-    depreciationMethod: (asset?.depreciationMethod ?? "liniara") as string,
-    subgroup: asset?.subgroup ?? "",
-    isNew: asset?.isNew ?? true,
-  });
-  const [error, setError] = useState<string | null>(null);
-  // One save at a time: the dialog stays open until the answer, and a second click or Enter
-  // meanwhile would register the asset again (the code check does not hold two at once).
-  const [saving, setSaving] = useState(false);
-  const inFlight = useRef(false);
-  const set = (k: keyof typeof v) => (e: React.ChangeEvent<HTMLInputElement>) =>
-    setV({ ...v, [k]: e.target.type === "checkbox" ? e.target.checked : e.target.value });
-  const submit = async (e: React.FormEvent) => {
-    e.preventDefault();
-    if (inFlight.current) return;
-    if (!v.description.trim()) {
-      setError(t("assets.form.descriptionRequired"));
-      return;
-    }
-    const life = Number.parseInt(v.lifeMonths, 10);
-    const input = {
-      assetCode: v.assetCode.trim() || "MF",
-      description: v.description.trim(),
-      accountId: v.accountId.trim() || "213",
-      dateOfAcquisition: v.dateOfAcquisition || v.startUpDate,
-      startUpDate: v.startUpDate || v.dateOfAcquisition,
-      acquisitionCost: v.acquisitionCost.trim() || "0",
-      lifeMonths: Number.isFinite(life) ? life : 0,
-      depreciationMethod: v.depreciationMethod,
-      isNew: v.isNew,
-      subgroup: v.depreciationMethod === "super_accelerata" ? v.subgroup.trim() || null : null,
-    };
-    inFlight.current = true;
-    setSaving(true);
-    try {
-      if (asset) await api.assets.update(asset.id, companyId, input);
-      else await api.assets.create(companyId, input);
-      onSaved();
-    } catch (err) {
-      setError(errorText(err) || t("assets.form.saveFailed"));
-    } finally {
-      inFlight.current = false;
-      setSaving(false);
-    }
-  };
-  return (
-    <Modal
-      title={asset ? t("assets.form.editTitle", { desc: asset.description }) : t("assets.new")}
-      onClose={onClose}
-      width={560}
-    >
-      <p className="muted">{t("assets.form.sub")}</p>
-      <form className="form-grid" noValidate onSubmit={(e) => void submit(e)}>
-        <label>
-          {t("assets.form.description")} *
-          <input value={v.description} onChange={set("description")} />
-        </label>
-        <label>
-          {t("assets.form.code")}
-          <input value={v.assetCode} onChange={set("assetCode")} />
-        </label>
-        <label>
-          {t("assets.form.account")}
-          <input value={v.accountId} onChange={set("accountId")} />
-        </label>
-        <label>
-          {t("assets.form.acquisition")}
-          <DateInput value={v.dateOfAcquisition} onChange={(x) => setV({ ...v, dateOfAcquisition: x })} />
-        </label>
-        <label>
-          {t("assets.form.startUp")}
-          <DateInput value={v.startUpDate} onChange={(x) => setV({ ...v, startUpDate: x })} />
-        </label>
-        <label>
-          {t("assets.form.cost")}
-          <NumberInput
-            name="acquisitionCost"
-            value={v.acquisitionCost}
-            onChange={(acquisitionCost) => setV({ ...v, acquisitionCost })}
-          />
-        </label>
-        <label>
-          {t("assets.form.life")}
-          <input value={v.lifeMonths} onChange={set("lifeMonths")} />
-        </label>
-        <fieldset>
-          <legend>{t("assets.form.method")}</legend>
-          {METHODS.map((m) => (
-            <label key={m}>
-              <input
-                type="radio"
-                name="method"
-                checked={v.depreciationMethod === m}
-                onChange={() => setV({ ...v, depreciationMethod: m })}
-              />{" "}
-              {t(`assets.methods.${m}`)}
-            </label>
-          ))}
-        </fieldset>
-        {v.depreciationMethod === "super_accelerata" ? (
-          <>
-            <label>
-              {t("assets.form.subgroup")}
-              <input placeholder="2.1" value={v.subgroup} onChange={set("subgroup")} />
-            </label>
-            <label>
-              <input type="checkbox" checked={v.isNew} onChange={set("isNew")} /> {t("assets.form.isNew")}
-            </label>
-          </>
-        ) : null}
-        {error ? (
-          <div className="banner danger" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("assets.form.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {t("assets.form.save")}
-          </button>
-        </div>
-      </form>
-    </Modal>
-  );
-}
-
-const DATE = /^\d{4}-\d{2}-\d{2}$/;
-
-function RevalueDialog({
-  companyId,
-  asset,
-  defaultDate,
-  onClose,
-}: {
-  companyId: string;
-  asset: Asset;
-  defaultDate: string;
-  onClose: () => void;
-}) {
-  const { t } = useTranslation();
-  const qc = useQueryClient();
-  const [value, setValue] = useState("");
-  const [date, setDate] = useState(defaultDate);
-  const earlier = useQuery<{ id: string; revaluationDate: string; fairValue: string }[]>({
-    queryKey: ["assets", companyId, "revaluations", asset.id],
-    queryFn: () => api.assets.listRevaluations(companyId, asset.id),
-  });
-  const fair = value.replace(",", ".").trim();
-  const ok = DATE.test(date) && Number(fair) > 0;
-  const submit = async () => {
-    try {
-      await api.assets.revalue(companyId, asset.id, fair, date);
-      toast.success(t("assets.revalue.done"));
-      await qc.invalidateQueries({ queryKey: ["gl"] });
-      onClose();
-    } catch (err) {
-      toast.fail(err, t("assets.revalue.failed"));
-    }
-  };
-  return (
-    <Modal title={t("assets.revalue.title")} onClose={onClose} width={480}>
-      <p className="muted">{t("assets.revalue.sub", { desc: asset.description, code: asset.assetCode })}</p>
-      <label>
-        {t("assets.revalue.value")} *
-        <NumberInput name="value" value={value} onChange={setValue} />
-      </label>
-      <label>
-        {t("assets.revalue.date")} *
-        <DateInput value={date} onChange={setDate} />
-      </label>
-      {earlier.data && earlier.data.length > 0 ? (
-        <>
-          <h3>{t("assets.revalue.earlier")}</h3>
-          <ul>
-            {earlier.data.map((r) => (
-              <li key={r.id}>
-                {formatDateShort(r.revaluationDate)} · {formatAmount(r.fairValue)}
-              </li>
-            ))}
-          </ul>
-        </>
-      ) : null}
-      <div className="actions">
-        <button className="btn primary" disabled={!ok} onClick={() => void submit()}>
-          {t("assets.revalue.action")}
-        </button>
-      </div>
-    </Modal>
-  );
-}
-
-function DisposeDialog({
-  companyId,
-  asset,
-  defaultDate,
-  onClose,
-  onDone,
-}: {
-  companyId: string;
-  asset: Asset;
-  defaultDate: string;
-  onClose: () => void;
-  onDone: () => void;
-}) {
-  const { t } = useTranslation();
-  const qc = useQueryClient();
-  const [date, setDate] = useState(defaultDate);
-  const submit = async () => {
-    try {
-      await api.assets.dispose(companyId, asset.id, date);
-      toast.success(t("assets.dispose.done"));
-      await qc.invalidateQueries({ queryKey: ["gl"] });
-      onDone();
-    } catch (err) {
-      toast.fail(err, t("assets.dispose.failed"));
-    }
-  };
-  return (
-    <Modal title={t("assets.dispose.title")} onClose={onClose} width={480}>
-      <p className="muted">{t("assets.dispose.sub", { desc: asset.description, code: asset.assetCode })}</p>
-      <label>
-        {t("assets.dispose.date")} *
-        <DateInput value={date} onChange={setDate} />
-      </label>
-      <div className="actions">
-        <button className="btn primary" disabled={!DATE.test(date)} onClick={() => void submit()}>
-          {t("assets.dispose.button")}
-        </button>
-      </div>
-    </Modal>
   );
 }
