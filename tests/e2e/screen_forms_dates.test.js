@@ -54,12 +54,13 @@ async function enter(page, field, iso, way) {
   if (typing) {
     await field.pressSequentially(typing(d, m, y));
   } else {
-    // The day before, then the next day from the calendar by keyboard.
-    await field.pressSequentially(`${two(d - 1)}.${two(m)}.${y}`);
+    // A neighbouring day, then the day itself from the calendar by keyboard.
+    const before = d > 1;
+    await field.pressSequentially(`${two(before ? d - 1 : d + 1)}.${two(m)}.${y}`);
     await field.locator("xpath=following-sibling::button[1]").click();
     const calendar = page.locator(".date-calendar");
     await calendar.waitFor();
-    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press(before ? "ArrowRight" : "ArrowLeft");
     await page.keyboard.press("Enter");
     await calendar.waitFor({ state: "detached" });
   }
@@ -82,6 +83,10 @@ async function seed(page, companyId) {
   await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
   await invoke(page, "create_employee", {
     input: { companyId, fullName: "Pop Ana", cnp: "1800101221144", grossSalary: "5000", employmentDate: "2025-01-15" },
+  });
+  await invoke(page, "create_product", {
+    companyId,
+    input: { name: "Vopsea albă", code: "VA-10", unit: "kg", unitPrice: "25.50", vatRate: "21", stockQty: "0" },
   });
   return { contact, draft };
 }
@@ -376,6 +381,34 @@ test("every date field stores the day typed, in en-US and ro-RO browsers", async
           await page.getByText("Dividend înregistrat + notă contabilă postată.").first().waitFor();
         },
         stored: () => sql("SELECT distribution_date || ' ' || payment_date FROM dividends"),
+      },
+      {
+        name: "dividend beneficiary",
+        open: async () => {
+          await page.getByTestId("dividends").locator("tbody tr").first().getByRole("button", { name: "Editează beneficiarul" }).click();
+        },
+        dates: [[byLabel(page.getByTestId("beneficiary-editor"), "Data plății (opțional)"), "2026-05-12"]],
+        save: async () => {
+          await page.getByTestId("beneficiary-editor").getByRole("button", { name: "Salvează" }).click();
+          await page.getByTestId("beneficiary-editor").waitFor({ state: "detached" });
+        },
+        stored: () => sql("SELECT payment_date FROM dividends"),
+      },
+      {
+        name: "stock card receipt",
+        open: async () => {
+          await go(page, "articole");
+          const card = page.getByTestId("stock-card");
+          await card.getByText("Fișa de magazie (gestiune) — Vopsea albă").waitFor();
+          await card.locator("input[name=qty]").fill("10");
+          await card.locator("input[name=unitCost]").fill("5");
+        },
+        dates: [[byName(page.getByTestId("stock-card"), "entryDate"), "2026-10-02"]],
+        save: async () => {
+          await page.getByTestId("stock-card").getByRole("button", { name: "Înregistrează" }).click();
+          await page.getByText("Recepție înregistrată.").first().waitFor();
+        },
+        stored: () => sql("SELECT entry_date FROM stock_ledger"),
       },
       {
         name: "Z report",
