@@ -1,5 +1,5 @@
-// The fixed-asset screen: an asset created in the dialog, two months depreciated with the
-// back end's figures, edited, found by search, then revalued and disposed through the row's
+// The fixed-asset screen: an asset created in the dialog, two months depreciated through the
+// run dialog (its estimate first, then the back end's figures), edited, found by search, then revalued and disposed through the row's
 // menu, the summary and tabs following it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -7,10 +7,13 @@ import { join } from "node:path";
 
 import { artifacts, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
-// What the screen's straight-line estimate gives today for an asset started in January 2025.
+// Last year: the run dialog offers the previous, the current and the next year.
+const Y = new Date().getFullYear() - 1;
+
+// What the screen's straight-line estimate gives today for an asset started in January of Y.
 function expectedToday(cost, life) {
   const now = new Date();
-  const months = Math.min(Math.max((now.getFullYear() - 2025) * 12 + (now.getMonth() + 1 - 1), 0), life);
+  const months = Math.min(Math.max((now.getFullYear() - Y) * 12 + (now.getMonth() + 1 - 1), 0), life);
   const acc = Math.round((cost * months * 100) / life) / 100;
   const fmt = (n) => n.toLocaleString("ro-RO", { minimumFractionDigits: 2, maximumFractionDigits: 2, useGrouping: "always" });
   return { months, accumulated: fmt(acc), remaining: fmt(cost - acc), monthly: fmt(months >= life ? 0 : cost / life) };
@@ -33,8 +36,8 @@ test("fixed assets: create, depreciate two months, edit, search, revalue, dispos
     await dialog.getByLabel("Descriere *").fill("Strung CNC");
     await dialog.getByLabel("Cod").fill("MF-001");
     await dialog.getByLabel("Cont (21x)").fill("2131");
-    await dialog.getByLabel("Data achiziției").fill("2025-01-10");
-    await dialog.getByLabel("Data punerii în funcțiune (PIF)").fill("2025-01-15");
+    await dialog.getByLabel("Data achiziției").fill(`10.01.${Y}`);
+    await dialog.getByLabel("Data punerii în funcțiune (PIF)").fill(`15.01.${Y}`);
     await dialog.getByLabel("Cost (lei)").fill("36000");
     await dialog.getByLabel("Durată (luni)").fill("36");
     await dialog.getByLabel("Degresivă").check();
@@ -54,15 +57,39 @@ test("fixed assets: create, depreciate two months, edit, search, revalue, dispos
     const listed = await invoke(page, "list_fixed_assets", { companyId, query: null, limit: null, offset: null });
     assert.equal(listed.filter((a) => a.assetCode === "MF-001").length, 1);
 
-    // Degressive over 3 years: 18,000.00 in the first year, 1,500.00 a month.
-    for (const month of ["2025-02", "2025-03"]) {
-      await screen.getByLabel("Luna").fill(month);
-      await screen.getByRole("button", { name: `Rulează amortizarea — ${month}` }).click();
+    // The run dialog: its estimate for the month chosen, nothing in the start-up month itself.
+    await screen.getByRole("button", { name: /^Rulează amortizarea — / }).click();
+    let runDialog = page.getByRole("dialog");
+    await runDialog.getByLabel("Anul").selectOption(String(Y));
+    await runDialog.getByLabel("Luna").selectOption({ label: "ianuarie" });
+    await page.getByRole("dialog", { name: `Rulează amortizarea — Ianuarie ${Y}` }).waitFor();
+    await runDialog.getByText("Niciun activ de amortizat în luna selectată (estimare).").waitFor();
+    // Degressive over 3 years: 18,000.00 in the first year, 1,500.00 a month; the straight-line
+    // estimate says 1,000.00.
+    for (const [value, name] of [
+      ["2", "februarie"],
+      ["3", "martie"],
+    ]) {
+      if (!(await runDialog.isVisible())) {
+        // The head's button names the month chosen last.
+        await screen.getByRole("button", { name: "Rulează amortizarea — februarie" }).click();
+        runDialog = page.getByRole("dialog");
+      }
+      await runDialog.getByLabel("Luna").selectOption(value);
+      const preview = runDialog.getByTestId("assets-preview");
+      assert.match(
+        await preview.innerText(),
+        new RegExp(`MF-001 · Strung CNC\\s+6811 = 2813\\s+1\\.000,00[\\s\\S]*Total amortizare ${name}\\s+1\\.000,00`),
+      );
+      await runDialog.getByText("Sumele sunt estimative — nota exactă se calculează la rulare").waitFor();
+      await runDialog.getByRole("button", { name: "Rulează amortizarea" }).click();
       await page.getByText("Amortizare postată — total 1.500,00 lei (6811 = 281x).").first().waitFor();
+      await runDialog.waitFor({ state: "detached" });
     }
     const run = screen.getByTestId("assets-run");
-    await run.getByText("Rulare amortizare — stare per activ (2025-03)").waitFor();
+    await run.getByText(`Rulare amortizare — stare per activ (martie ${Y})`).waitFor();
     assert.match(await run.locator("tbody tr").first().innerText(), /MF-001.*1\.500,00.*3\.000,00.*33\.000,00.*6811 = 2813/s);
+    assert.match(await run.locator("tbody tr").last().innerText(), new RegExp(`Total amortizare martie ${Y}\\s+1\\.500,00\\s+3\\.000,00\\s+33\\.000,00\\s+Postată`));
 
     // Columns and summary carry the straight-line estimate of today.
     const want = expectedToday(36000, 36);
@@ -91,7 +118,7 @@ test("fixed assets: create, depreciate two months, edit, search, revalue, dispos
     const second = page.getByRole("dialog");
     await second.getByLabel("Descriere *").fill("Laptop vechi");
     await second.getByLabel("Cod").fill("MF-002");
-    await second.getByLabel("Data punerii în funcțiune (PIF)").fill("2020-01-05");
+    await second.getByLabel("Data punerii în funcțiune (PIF)").fill("05.01.2020");
     await second.getByLabel("Cost (lei)").fill("1200");
     await second.getByLabel("Durată (luni)").fill("24");
     await second.getByRole("button", { name: "Salvează" }).click();
@@ -119,11 +146,11 @@ test("fixed assets: create, depreciate two months, edit, search, revalue, dispos
     const revaluations = await invoke(page, "list_asset_revaluations", { companyId });
     assert.equal(revaluations.length, 1);
     assert.equal(revaluations[0].fairValue, "34000.50");
-    assert.equal(revaluations[0].revaluationDate, "2025-03-31");
+    assert.equal(revaluations[0].revaluationDate, `${Y}-03-31`);
 
     await rowAction(page, row, "Scoate din funcțiune (6583)");
     const dispose = page.getByRole("dialog");
-    await dispose.getByLabel("Data scoaterii din funcțiune (AAAA-LL-ZZ) *").fill("2025-04-20");
+    await dispose.getByLabel("Data scoaterii din funcțiune (ZZ.LL.AAAA) *").fill(`20.04.${Y}`);
     await dispose.getByRole("button", { name: "Scoate din funcțiune" }).click();
     await page.getByText("Mijloc fix scos din funcțiune (281x + 6583 / 21x).").waitFor();
     await screen.getByRole("tab", { name: /Scoase din funcțiune\s*1/ }).click();

@@ -34,7 +34,7 @@ test("payroll tabs: a medical-leave certificate, a secondary office and a timesh
   await withFailureShot(page, "payroll-leaves", async () => {
     await screen.getByRole("tab", { name: "Concedii medicale" }).click();
     const tab = screen.getByTestId("payroll-leaves");
-    await tab.getByText("Niciun concediu medical înregistrat pentru 2026-03.").waitFor();
+    await tab.getByText("Niciun concediu medical înregistrat pentru martie 2026.").waitFor();
     await tab.getByRole("button", { name: "Adaugă certificat" }).click();
     const dialog = page.getByRole("dialog", { name: "Adaugă certificat de concediu medical" });
     const save = dialog.getByRole("button", { name: "Salvează certificat" });

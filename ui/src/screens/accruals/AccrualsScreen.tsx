@@ -1,15 +1,16 @@
 // Prepaid expenses (471) and deferred income (472): the schedules, their creation with the
 // deferral note, and the monthly recognition run by the back end.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { accrualsApi } from "../../api";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Modal } from "../../components/ui";
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
-import { NumberInput } from "../../components/NumberInput";
 import { MonthInput } from "../../components/MonthInput";
+import { AmountField, bindField, MonthField, TextField } from "../schedules/fields";
+import { type ScheduleColumn, type DialogProps, ScheduleFrame, scheduleScreen } from "../schedules/ScheduleFrame";
+import { DeleteButton, runChange, useScheduleList, utcMonth } from "../schedules/actions";
 
 interface Accrual {
   id: string;
@@ -21,31 +22,13 @@ interface Accrual {
   months: number;
 }
 
-const utcMonth = () => new Date().toISOString().slice(0, 7);
-
-export function AccrualsScreen() {
-  const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="accruals">
-        <PageHead title={t("accruals.title")} />
-        <p className="muted">{t("accruals.noCompany")}</p>
-      </div>
-    );
-  }
-  return <Accruals companyId={companyId} />;
-}
+export const AccrualsScreen = scheduleScreen("accruals", "accruals", Accruals);
 
 function Accruals({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
-  const qc = useQueryClient();
   const [month, setMonth] = useState(utcMonth());
   const [busy, setBusy] = useState(false);
-  const [creating, setCreating] = useState(false);
-  const q = useQuery<Accrual[]>({ queryKey: ["accruals", companyId], queryFn: () => accrualsApi.list(companyId) });
-  const refresh = () => qc.invalidateQueries({ queryKey: ["accruals", companyId] });
-  const rows = q.data ?? [];
+  const { q, qc, refresh } = useScheduleList<Accrual>("accruals", companyId, accrualsApi.list);
   const recognise = async () => {
     setBusy(true);
     try {
@@ -62,96 +45,48 @@ function Accruals({ companyId }: { companyId: string }) {
       setBusy(false);
     }
   };
-  const remove = async (a: Accrual) => {
-    try {
-      await accrualsApi.delete(a.id, companyId);
-      toast.success(t("accruals.deleted"));
-      await refresh();
-    } catch (err) {
-      toast.fail(err, t("accruals.deleteFailed"));
-    }
-  };
+  const columns: ScheduleColumn<Accrual>[] = [
+    {
+      key: "kind",
+      head: t("accruals.cols.kind"),
+      cell: (a) => (a.kind === "prepaid" ? t("accruals.expense") : t("accruals.income")),
+    },
+    { key: "description", head: t("accruals.cols.description"), cell: (a) => a.description },
+    { key: "account", head: t("accruals.cols.account"), cell: (a) => a.counterAcct },
+    { key: "total", head: t("accruals.cols.total"), num: true, cell: (a) => formatAmount(a.totalAmount) },
+    { key: "start", head: t("accruals.cols.start"), cell: (a) => a.startPeriod },
+    { key: "months", head: t("accruals.cols.months"), num: true, cell: (a) => a.months },
+    {
+      key: "actions",
+      head: null,
+      cell: (a) => <DeleteButton area="accruals" remove={() => accrualsApi.delete(a.id, companyId)} after={refresh} />,
+    },
+  ];
   return (
-    <div className="page" data-testid="accruals">
-      <PageHead
-        title={t("accruals.title")}
-        line={t("accruals.subtitle", { count: rows.length })}
-        actions={
-          <>
-            <MonthInput ariaLabel={t("accruals.month")} value={month} onChange={(x) => setMonth(x)} />
-            <button className="btn" disabled={busy} onClick={() => void recognise()}>
-              {t("accruals.run.button")}
-            </button>
-            <button className="btn primary" onClick={() => setCreating(true)}>
-              {t("accruals.add")}
-            </button>
-          </>
-        }
-      />
-      {q.error ? <QueryErrorBanner error={q.error} label={t("accruals.loadLabel")} /> : null}
-      <section className="card">
-        {q.isLoading ? (
-          <p className="muted">{t("accruals.loading")}</p>
-        ) : rows.length === 0 ? (
-          <p className="muted">
-            {t("accruals.empty")} {t("accruals.emptyHint")}
-          </p>
-        ) : (
-          <table className="table" data-testid="accruals-list">
-            <thead>
-              <tr>
-                <th>{t("accruals.cols.kind")}</th>
-                <th>{t("accruals.cols.description")}</th>
-                <th>{t("accruals.cols.account")}</th>
-                <th className="num">{t("accruals.cols.total")}</th>
-                <th>{t("accruals.cols.start")}</th>
-                <th className="num">{t("accruals.cols.months")}</th>
-                <th />
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((a) => (
-                <tr key={a.id}>
-                  <td>{a.kind === "prepaid" ? t("accruals.expense") : t("accruals.income")}</td>
-                  <td>{a.description}</td>
-                  <td>{a.counterAcct}</td>
-                  <td className="num">{formatAmount(a.totalAmount)}</td>
-                  <td>{a.startPeriod}</td>
-                  <td className="num">{a.months}</td>
-                  <td>
-                    <button className="btn small" onClick={() => void remove(a)}>
-                      {t("accruals.delete")}
-                    </button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        )}
-      </section>
-      {creating ? (
-        <CreateDialog
-          companyId={companyId}
-          onClose={() => setCreating(false)}
-          onSaved={() => {
-            setCreating(false);
-            void refresh();
-          }}
-        />
-      ) : null}
-    </div>
+    <ScheduleFrame
+      area="accruals"
+      testId="accruals"
+      listTestId="accruals-list"
+      companyId={companyId}
+      actions={
+        <>
+          <MonthInput ariaLabel={t("accruals.month")} value={month} onChange={(x) => setMonth(x)} />
+          <button className="btn" disabled={busy} onClick={() => void recognise()}>
+            {t("accruals.run.button")}
+          </button>
+        </>
+      }
+      query={q}
+      errorLabel={t("accruals.loadLabel")}
+      loadingText={t("accruals.loading")}
+      columns={columns}
+      dialog={CreateDialog}
+      onSaved={refresh}
+    />
   );
 }
 
-function CreateDialog({
-  companyId,
-  onClose,
-  onSaved,
-}: {
-  companyId: string;
-  onClose: () => void;
-  onSaved: () => void;
-}) {
+function CreateDialog({ companyId, onClose, onSaved }: DialogProps) {
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [v, setV] = useState({
@@ -162,25 +97,28 @@ function CreateDialog({
     startPeriod: utcMonth(),
     months: "12",
   });
+  const bind = bindField(v, setV);
   const prepaid = v.kind === "prepaid";
-  const submit = async () => {
+  const submit = () => {
     const months = Number.parseInt(v.months, 10);
-    try {
-      await accrualsApi.create({
-        companyId,
-        kind: v.kind,
-        description: v.description,
-        counterAcct: v.counterAcct,
-        totalAmount: v.totalAmount,
-        startPeriod: v.startPeriod,
-        months: Number.isFinite(months) ? months : 1,
-      });
-      toast.success(t("accruals.create.done"));
-      await qc.invalidateQueries({ queryKey: ["gl"] });
-      onSaved();
-    } catch (err) {
-      toast.fail(err, t("accruals.create.failed"));
-    }
+    return runChange(
+      () =>
+        accrualsApi.create({
+          companyId,
+          kind: v.kind,
+          description: v.description,
+          counterAcct: v.counterAcct,
+          totalAmount: v.totalAmount,
+          startPeriod: v.startPeriod,
+          months: Number.isFinite(months) ? months : 1,
+        }),
+      t("accruals.create.done"),
+      t("accruals.create.failed"),
+      async () => {
+        await qc.invalidateQueries({ queryKey: ["gl"] });
+        onSaved();
+      },
+    );
   };
   return (
     <Modal title={t("accruals.create.title")} onClose={onClose} width={520}>
@@ -200,22 +138,13 @@ function CreateDialog({
           onChange={(e) => setV({ ...v, counterAcct: e.target.value })}
         />
       </label>
-      <label>
-        {t("accruals.create.description")}
-        <input
-          placeholder={t("accruals.create.descriptionHint")}
-          value={v.description}
-          onChange={(e) => setV({ ...v, description: e.target.value })}
-        />
-      </label>
-      <label>
-        {t("accruals.create.total")}
-        <NumberInput name="totalAmount" value={v.totalAmount} onChange={(totalAmount) => setV({ ...v, totalAmount })} />
-      </label>
-      <label>
-        {t("accruals.create.start")}
-        <MonthInput value={v.startPeriod} onChange={(x) => setV({ ...v, startPeriod: x })} />
-      </label>
+      <TextField
+        label={t("accruals.create.description")}
+        placeholder={t("accruals.create.descriptionHint")}
+        {...bind("description")}
+      />
+      <AmountField label={t("accruals.create.total")} name="totalAmount" {...bind("totalAmount")} />
+      <MonthField label={t("accruals.create.start")} {...bind("startPeriod")} />
       <label>
         {t("accruals.create.months")}
         <input type="number" min={1} value={v.months} onChange={(e) => setV({ ...v, months: e.target.value })} />

@@ -2,62 +2,23 @@
 // of what they have charged, the monthly depreciation run with the back end's figures per
 // asset, editing, revaluation and disposal.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { api, errorText } from "../../api";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { api } from "../../api";
+import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateList, formatInteger } from "../../lib/format";
-import { add, type Dec, formatDec, sub, ZERO } from "../../lib/decimal";
+import { add, type Dec, formatDec, parseDec, sub, ZERO } from "../../lib/decimal";
 import { Tabs, useDebounced } from "../../components/list";
 import { estimate, type Estimate } from "./estimate";
 import "./assets.css";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
-import { NumberInput } from "../../components/NumberInput";
-import { DateInput } from "../../components/DateInput";
-import { MonthInput } from "../../components/MonthInput";
-
-interface Asset {
-  id: string;
-  assetCode: string;
-  description: string;
-  accountId: string;
-  dateOfAcquisition: string;
-  startUpDate: string;
-  acquisitionCost: string;
-  lifeMonths: number;
-  depreciationMethod: string;
-  disposalDate: string | null;
-  subgroup?: string | null;
-  isNew?: boolean;
-  active: boolean;
-}
-
-interface RunState {
-  assetId: string;
-  assetCode: string;
-  description: string;
-  monthlyCharge: string;
-  accumulated: string;
-  bookValue: string;
-  expenseAcct: string;
-  amortAcct: string;
-}
-
-interface RunResult {
-  states: RunState[];
-  totalAmount: string;
-  posted: boolean;
-}
-
-const METHODS = ["liniara", "degresiva", "accelerata", "super_accelerata"] as const;
-
-function lastDay(month: string): string {
-  const [y, m] = month.split("-").map(Number);
-  const d = new Date(Date.UTC(y, m, 0)).getUTCDate();
-  return `${month}-${String(d).padStart(2, "0")}`;
-}
+import type { Asset, RunResult } from "./assetTypes";
+import { lastDay, RunDialog } from "./RunDialog";
+import { AssetDialog } from "./AssetDialog";
+import { DisposeDialog } from "./DisposeDialog";
+import { RevalueDialog } from "./RevalueDialog";
 
 function thisMonth(): string {
   const now = new Date();
@@ -78,6 +39,8 @@ export function AssetsScreen() {
   return <Assets companyId={companyId} />;
 }
 
+const sumOf = <T,>(list: T[], f: (x: T) => string) => list.reduce((acc, x) => add(acc, parseDec(f(x)) ?? ZERO), ZERO);
+
 type TabKey = "active" | "depreciated" | "disposed";
 const MAX_ROWS = 1000;
 
@@ -92,8 +55,8 @@ function Assets({ companyId }: { companyId: string }) {
   const [editing, setEditing] = useState<Asset | "new" | null>(null);
   const [revaluing, setRevaluing] = useState<Asset | null>(null);
   const [disposing, setDisposing] = useState<Asset | null>(null);
-  const [run, setRun] = useState<RunResult | null>(null);
-  const [busy, setBusy] = useState(false);
+  const [run, setRun] = useState<{ result: RunResult; month: string } | null>(null);
+  const [running, setRunning] = useState(false);
   const [tab, setTab] = useState<TabKey>("active");
   const [searchText, setSearchText] = useState("");
   const [menu, setMenu] = useState<{ id: string; top: number; left: number; above: boolean } | null>(null);
@@ -156,21 +119,6 @@ function Assets({ companyId }: { companyId: string }) {
     setMenu({ id: a.id, top: above ? r.top : r.bottom, left: r.right, above });
   };
 
-  const runMonth = async () => {
-    setBusy(true);
-    try {
-      const r = (await api.assets.runDepreciation(companyId, `${month}-01`, lastDay(month))) as RunResult;
-      setRun(r);
-      if (r.posted) toast.success(t("assets.run.posted", { total: formatAmount(r.totalAmount) }));
-      else toast.info(t("assets.run.nothing"));
-      await qc.invalidateQueries({ queryKey: ["gl"] });
-    } catch (err) {
-      toast.fail(err, t("assets.run.failed"));
-    } finally {
-      setBusy(false);
-    }
-  };
-
   const remove = async (a: Asset) => {
     if (!(await confirmDialog(t("assets.confirmDelete", { name: a.description }), t("assets.title")))) return;
     try {
@@ -186,6 +134,9 @@ function Assets({ companyId }: { companyId: string }) {
     f();
   };
   const ron = (d: Dec) => `${formatDec(d)} RON`;
+  const monthName = t(`assets.months.${Number(month.slice(5, 7))}`);
+  const periodText = (ym: string) => `${t(`assets.months.${Number(ym.slice(5, 7))}`)} ${ym.slice(0, 4)}`;
+  const runPeriod = periodText(run?.month ?? month);
 
   return (
     <div className="page" data-testid="assets">
@@ -197,9 +148,8 @@ function Assets({ companyId }: { companyId: string }) {
             <button className="btn" onClick={() => setEditing("new")}>
               {t("assets.new")}
             </button>
-            <MonthInput ariaLabel={t("assets.run.month")} value={month} onChange={(x) => setMonth(x)} />
-            <button className="btn primary" disabled={busy} onClick={() => void runMonth()}>
-              {busy ? t("assets.run.running") : t("assets.run.button", { month })}
+            <button className="btn primary" onClick={() => setRunning(true)}>
+              {t("assets.run.button", { month: monthName })}
             </button>
           </>
         }
@@ -339,10 +289,10 @@ function Assets({ companyId }: { companyId: string }) {
         </div>
       ) : null}
       <section className="card" data-testid="assets-run">
-        <h2>{t("assets.run.stateTitle", { period: month })}</h2>
+        <h2>{t("assets.run.stateTitle", { period: runPeriod })}</h2>
         {!run ? (
           <p className="muted">{t("assets.run.before")}</p>
-        ) : run.states.length === 0 ? (
+        ) : run.result.states.length === 0 ? (
           <p className="muted">{t("assets.run.empty")}</p>
         ) : (
           <table className="table">
@@ -357,7 +307,7 @@ function Assets({ companyId }: { companyId: string }) {
               </tr>
             </thead>
             <tbody>
-              {run.states.map((s) => (
+              {run.result.states.map((s) => (
                 <tr key={s.assetId}>
                   <td>{s.assetCode}</td>
                   <td>{s.description}</td>
@@ -370,16 +320,34 @@ function Assets({ companyId }: { companyId: string }) {
                 </tr>
               ))}
               <tr>
-                <td colSpan={2}>{t("assets.run.total", { period: month })}</td>
-                <td className="num">{formatAmount(run.totalAmount)}</td>
-                <td colSpan={3}>
-                  <span className="chip">{run.posted ? t("assets.run.postedChip") : t("assets.run.nothingChip")}</span>
+                <td colSpan={2}>{t("assets.run.total", { period: runPeriod })}</td>
+                <td className="num">{formatAmount(run.result.totalAmount)}</td>
+                <td className="num">{formatDec(sumOf(run.result.states, (s) => s.accumulated))}</td>
+                <td className="num">{formatDec(sumOf(run.result.states, (s) => s.bookValue))}</td>
+                <td>
+                  <span className="chip">
+                    {run.result.posted ? t("assets.run.postedChip") : t("assets.run.nothingChip")}
+                  </span>
                 </td>
               </tr>
             </tbody>
           </table>
         )}
       </section>
+      {running ? (
+        <RunDialog
+          companyId={companyId}
+          assets={all}
+          month={month}
+          onMonth={setMonth}
+          onClose={() => setRunning(false)}
+          onRun={(result, ran) => {
+            setRun({ result, month: ran });
+            setRunning(false);
+            void qc.invalidateQueries({ queryKey: ["gl"] });
+          }}
+        />
+      ) : null}
       {editing ? (
         <AssetDialog
           companyId={companyId}
@@ -412,259 +380,5 @@ function Assets({ companyId }: { companyId: string }) {
         />
       ) : null}
     </div>
-  );
-}
-
-function AssetDialog({
-  companyId,
-  asset,
-  onClose,
-  onSaved,
-}: {
-  companyId: string;
-  asset: Asset | null;
-  onClose: () => void;
-  onSaved: () => void;
-}) {
-  const { t } = useTranslation();
-  const [v, setV] = useState({
-    description: asset?.description ?? "",
-    assetCode: asset?.assetCode ?? "",
-    accountId: asset?.accountId ?? "213",
-    dateOfAcquisition: asset?.dateOfAcquisition ?? "",
-    startUpDate: asset?.startUpDate ?? "",
-    acquisitionCost: asset?.acquisitionCost ?? "",
-    lifeMonths: asset ? String(asset.lifeMonths) : "60",
-    depreciationMethod: (asset?.depreciationMethod ?? "liniara") as string,
-    subgroup: asset?.subgroup ?? "",
-    isNew: asset?.isNew ?? true,
-  });
-  const [error, setError] = useState<string | null>(null);
-  // One save at a time: the dialog stays open until the answer, and a second click or Enter
-  // meanwhile would register the asset again (the code check does not hold two at once).
-  const [saving, setSaving] = useState(false);
-  const inFlight = useRef(false);
-  const set = (k: keyof typeof v) => (e: React.ChangeEvent<HTMLInputElement>) =>
-    setV({ ...v, [k]: e.target.type === "checkbox" ? e.target.checked : e.target.value });
-  const submit = async (e: React.FormEvent) => {
-    e.preventDefault();
-    if (inFlight.current) return;
-    if (!v.description.trim()) {
-      setError(t("assets.form.descriptionRequired"));
-      return;
-    }
-    const life = Number.parseInt(v.lifeMonths, 10);
-    const input = {
-      assetCode: v.assetCode.trim() || "MF",
-      description: v.description.trim(),
-      accountId: v.accountId.trim() || "213",
-      dateOfAcquisition: v.dateOfAcquisition || v.startUpDate,
-      startUpDate: v.startUpDate || v.dateOfAcquisition,
-      acquisitionCost: v.acquisitionCost.trim() || "0",
-      lifeMonths: Number.isFinite(life) ? life : 0,
-      depreciationMethod: v.depreciationMethod,
-      isNew: v.isNew,
-      subgroup: v.depreciationMethod === "super_accelerata" ? v.subgroup.trim() || null : null,
-    };
-    inFlight.current = true;
-    setSaving(true);
-    try {
-      if (asset) await api.assets.update(asset.id, companyId, input);
-      else await api.assets.create(companyId, input);
-      onSaved();
-    } catch (err) {
-      setError(errorText(err) || t("assets.form.saveFailed"));
-    } finally {
-      inFlight.current = false;
-      setSaving(false);
-    }
-  };
-  return (
-    <Modal
-      title={asset ? t("assets.form.editTitle", { desc: asset.description }) : t("assets.new")}
-      onClose={onClose}
-      width={560}
-    >
-      <p className="muted">{t("assets.form.sub")}</p>
-      <form className="form-grid" noValidate onSubmit={(e) => void submit(e)}>
-        <label>
-          {t("assets.form.description")} *
-          <input value={v.description} onChange={set("description")} />
-        </label>
-        <label>
-          {t("assets.form.code")}
-          <input value={v.assetCode} onChange={set("assetCode")} />
-        </label>
-        <label>
-          {t("assets.form.account")}
-          <input value={v.accountId} onChange={set("accountId")} />
-        </label>
-        <label>
-          {t("assets.form.acquisition")}
-          <DateInput value={v.dateOfAcquisition} onChange={(x) => setV({ ...v, dateOfAcquisition: x })} />
-        </label>
-        <label>
-          {t("assets.form.startUp")}
-          <DateInput value={v.startUpDate} onChange={(x) => setV({ ...v, startUpDate: x })} />
-        </label>
-        <label>
-          {t("assets.form.cost")}
-          <NumberInput
-            name="acquisitionCost"
-            value={v.acquisitionCost}
-            onChange={(acquisitionCost) => setV({ ...v, acquisitionCost })}
-          />
-        </label>
-        <label>
-          {t("assets.form.life")}
-          <input value={v.lifeMonths} onChange={set("lifeMonths")} />
-        </label>
-        <fieldset>
-          <legend>{t("assets.form.method")}</legend>
-          {METHODS.map((m) => (
-            <label key={m}>
-              <input
-                type="radio"
-                name="method"
-                checked={v.depreciationMethod === m}
-                onChange={() => setV({ ...v, depreciationMethod: m })}
-              />{" "}
-              {t(`assets.methods.${m}`)}
-            </label>
-          ))}
-        </fieldset>
-        {v.depreciationMethod === "super_accelerata" ? (
-          <>
-            <label>
-              {t("assets.form.subgroup")}
-              <input placeholder="2.1" value={v.subgroup} onChange={set("subgroup")} />
-            </label>
-            <label>
-              <input type="checkbox" checked={v.isNew} onChange={set("isNew")} /> {t("assets.form.isNew")}
-            </label>
-          </>
-        ) : null}
-        {error ? (
-          <div className="banner danger" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("assets.form.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {t("assets.form.save")}
-          </button>
-        </div>
-      </form>
-    </Modal>
-  );
-}
-
-const DATE = /^\d{4}-\d{2}-\d{2}$/;
-
-function RevalueDialog({
-  companyId,
-  asset,
-  defaultDate,
-  onClose,
-}: {
-  companyId: string;
-  asset: Asset;
-  defaultDate: string;
-  onClose: () => void;
-}) {
-  const { t } = useTranslation();
-  const qc = useQueryClient();
-  const [value, setValue] = useState("");
-  const [date, setDate] = useState(defaultDate);
-  const earlier = useQuery<{ id: string; revaluationDate: string; fairValue: string }[]>({
-    queryKey: ["assets", companyId, "revaluations", asset.id],
-    queryFn: () => api.assets.listRevaluations(companyId, asset.id),
-  });
-  const fair = value.replace(",", ".").trim();
-  const ok = DATE.test(date) && Number(fair) > 0;
-  const submit = async () => {
-    try {
-      await api.assets.revalue(companyId, asset.id, fair, date);
-      toast.success(t("assets.revalue.done"));
-      await qc.invalidateQueries({ queryKey: ["gl"] });
-      onClose();
-    } catch (err) {
-      toast.fail(err, t("assets.revalue.failed"));
-    }
-  };
-  return (
-    <Modal title={t("assets.revalue.title")} onClose={onClose} width={480}>
-      <p className="muted">{t("assets.revalue.sub", { desc: asset.description, code: asset.assetCode })}</p>
-      <label>
-        {t("assets.revalue.value")} *
-        <NumberInput name="value" value={value} onChange={setValue} />
-      </label>
-      <label>
-        {t("assets.revalue.date")} *
-        <DateInput value={date} onChange={setDate} />
-      </label>
-      {earlier.data && earlier.data.length > 0 ? (
-        <>
-          <h3>{t("assets.revalue.earlier")}</h3>
-          <ul>
-            {earlier.data.map((r) => (
-              <li key={r.id}>
-                {r.revaluationDate} · {formatAmount(r.fairValue)}
-              </li>
-            ))}
-          </ul>
-        </>
-      ) : null}
-      <div className="actions">
-        <button className="btn primary" disabled={!ok} onClick={() => void submit()}>
-          {t("assets.revalue.action")}
-        </button>
-      </div>
-    </Modal>
-  );
-}
-
-function DisposeDialog({
-  companyId,
-  asset,
-  defaultDate,
-  onClose,
-  onDone,
-}: {
-  companyId: string;
-  asset: Asset;
-  defaultDate: string;
-  onClose: () => void;
-  onDone: () => void;
-}) {
-  const { t } = useTranslation();
-  const qc = useQueryClient();
-  const [date, setDate] = useState(defaultDate);
-  const submit = async () => {
-    try {
-      await api.assets.dispose(companyId, asset.id, date);
-      toast.success(t("assets.dispose.done"));
-      await qc.invalidateQueries({ queryKey: ["gl"] });
-      onDone();
-    } catch (err) {
-      toast.fail(err, t("assets.dispose.failed"));
-    }
-  };
-  return (
-    <Modal title={t("assets.dispose.title")} onClose={onClose} width={480}>
-      <p className="muted">{t("assets.dispose.sub", { desc: asset.description, code: asset.assetCode })}</p>
-      <label>
-        {t("assets.dispose.date")} *
-        <DateInput value={date} onChange={setDate} />
-      </label>
-      <div className="actions">
-        <button className="btn primary" disabled={!DATE.test(date)} onClick={() => void submit()}>
-          {t("assets.dispose.button")}
-        </button>
-      </div>
-    </Modal>
   );
 }

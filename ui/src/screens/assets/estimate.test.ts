@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { toText } from "../../lib/decimal";
-import { estimate } from "./estimate";
+import { estimate, runPreview } from "./estimate";
 
 const lathe = {
   acquisitionCost: "3600",
@@ -39,5 +39,38 @@ describe("straight-line estimate", () => {
     const e = estimate({ ...lathe, acquisitionCost: "1000", lifeMonths: 3 }, 2026, 3);
     expect(toText(e.monthly)).toBe("333.33");
     expect(toText(e.accumulated)).toBe("666.67");
+  });
+});
+
+describe("run preview", () => {
+  const asset = (assetCode: string, over: Partial<typeof lathe & { active: boolean; accountId: string }> = {}) => ({
+    ...lathe,
+    id: assetCode,
+    assetCode,
+    active: true,
+    accountId: "2131",
+    ...over,
+  });
+  const listed = (y: number, m: number) =>
+    runPreview(
+      [
+        asset("A"),
+        asset("B", { accountId: "" }),
+        asset("C", { active: false }),
+        asset("D", { lifeMonths: 0 }),
+        asset("E", { startUpDate: "", dateOfAcquisition: "" }),
+        asset("F", { lifeMonths: 1 }),
+      ],
+      y,
+      m,
+    ).map((r) => `${r.asset.assetCode} ${r.amortAccount} ${toText(r.amount)}`);
+
+  it.each([
+    ["the start-up month itself is not charged", 2026, 1, []],
+    ["the month after is, with the class digit or x", 2026, 2, ["A 2813 100.00", "B 281x 100.00", "F 2813 3600.00"]],
+    ["the last month of its life still is", 2029, 1, ["A 2813 100.00", "B 281x 100.00"]],
+    ["past its life it is not", 2029, 2, []],
+  ])("%s", (_, y, m, want) => {
+    expect(listed(y, m)).toEqual(want);
   });
 });

@@ -56,3 +56,33 @@ export function monthsFromStart(a: EstimatedAsset, year: number, month: number):
   const start = yearMonth(a.startUpDate) ?? yearMonth(a.dateOfAcquisition);
   return start ? (year - start[0]) * 12 + (month - start[1]) : null;
 }
+
+export interface PreviewRow<A> {
+  asset: A;
+  /** The depreciation account the note credits: 281 and the class digit of the asset's account. */
+  amortAccount: string;
+  amount: Dec;
+}
+
+/**
+ * What a run of the month would post, estimated: the active assets with a life and a start
+ * whose month distance to the given month lies within their life (the first charge falls in
+ * the month after start-up), each with its straight-line monthly amount.
+ */
+export function runPreview<A extends EstimatedAsset & { active: boolean; accountId: string }>(
+  assets: A[],
+  year: number,
+  month: number,
+): PreviewRow<A>[] {
+  return assets
+    .filter((a) => {
+      if (!a.active || !(a.lifeMonths > 0)) return false;
+      const distance = monthsFromStart(a, year, month);
+      return distance !== null && distance >= 1 && distance <= a.lifeMonths;
+    })
+    .map((a) => ({
+      asset: a,
+      amortAccount: `281${a.accountId.trim().charAt(2) || "x"}`,
+      amount: estimate(a, year, month).monthly,
+    }));
+}

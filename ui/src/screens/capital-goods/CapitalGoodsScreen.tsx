@@ -4,14 +4,15 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { capitalGoodsApi } from "../../api";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Modal } from "../../components/ui";
 import { compare, type Dec, formatDec, mul, parseDec, round, sub, div100, ZERO } from "../../lib/decimal";
 import { formatAmount, formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
 import { NumberInput } from "../../components/NumberInput";
 import { DateInput } from "../../components/DateInput";
 import { MonthInput } from "../../components/MonthInput";
+import { type ScheduleColumn, type DialogProps, ScheduleFrame, scheduleScreen } from "../schedules/ScheduleFrame";
+import { DeleteButton, runChange, useScheduleList, utcMonth } from "../schedules/actions";
 
 interface Good {
   id: string;
@@ -33,7 +34,6 @@ interface Adjustment {
   posted: boolean;
 }
 
-const utcMonth = () => new Date().toISOString().slice(0, 7);
 /** VAT / years × (new % − initial %) / 100, to the bani. */
 export function previewAdjustment(vat: string, years: number, initial: number, next: number): Dec {
   const v = parseDec(vat);
@@ -45,104 +45,62 @@ export function previewAdjustment(vat: string, years: number, initial: number, n
   return round(div100(mul(mul(v, share), sub(b, a))), 2);
 }
 
-export function CapitalGoodsScreen() {
-  const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="capital-goods">
-        <PageHead title={t("capitalGoods.title")} />
-        <p className="muted">{t("capitalGoods.noCompany")}</p>
-      </div>
-    );
-  }
-  return <Goods companyId={companyId} />;
-}
+export const CapitalGoodsScreen = scheduleScreen("capital-goods", "capitalGoods", Goods);
 
 function Goods({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
-  const qc = useQueryClient();
-  const [creating, setCreating] = useState(false);
   const [open, setOpen] = useState<string | null>(null);
-  const q = useQuery<Good[]>({
-    queryKey: ["capitalGoods", companyId],
-    queryFn: () => capitalGoodsApi.list(companyId),
-  });
-  const refresh = () => qc.invalidateQueries({ queryKey: ["capitalGoods", companyId] });
-  const rows = q.data ?? [];
-  const remove = async (g: Good) => {
-    try {
-      await capitalGoodsApi.delete(g.id, companyId);
-      toast.success(t("capitalGoods.deleted"));
-      await refresh();
-    } catch (err) {
-      toast.fail(err, t("capitalGoods.deleteFailed"));
-    }
-  };
-  return (
-    <div className="page" data-testid="capital-goods">
-      <PageHead
-        title={t("capitalGoods.title")}
-        line={t("capitalGoods.subtitle", { count: rows.length })}
-        actions={
-          <button className="btn primary" onClick={() => setCreating(true)}>
-            {t("capitalGoods.add")}
+  const { q, refresh } = useScheduleList<Good>("capitalGoods", companyId, capitalGoodsApi.list);
+  const columns: ScheduleColumn<Good>[] = [
+    {
+      key: "description",
+      head: t("capitalGoods.cols.description"),
+      cell: (g) => (
+        <>
+          <button
+            className="btn link"
+            title={t("capitalGoods.toggle")}
+            onClick={() => setOpen(open === g.id ? null : g.id)}
+          >
+            {open === g.id ? "▾" : "▸"} {g.description}
           </button>
-        }
-      />
-      {q.error ? <QueryErrorBanner error={q.error} /> : null}
-      <section className="card">
-        <table className="table" data-testid="capital-goods-list">
-          <thead>
-            <tr>
-              <th>{t("capitalGoods.cols.description")}</th>
-              <th>{t("capitalGoods.cols.kind")}</th>
-              <th>{t("capitalGoods.cols.acquisition")}</th>
-              <th className="num">{t("capitalGoods.cols.vat")}</th>
-              <th className="num">{t("capitalGoods.cols.initial")}</th>
-              <th>{t("capitalGoods.cols.status")}</th>
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((g) => (
-              <tr key={g.id}>
-                <td>
-                  <button
-                    className="btn link"
-                    title={t("capitalGoods.toggle")}
-                    onClick={() => setOpen(open === g.id ? null : g.id)}
-                  >
-                    {open === g.id ? "▾" : "▸"} {g.description}
-                  </button>
-                  {open === g.id ? <AdjustmentsPanel companyId={companyId} good={g} /> : null}
-                </td>
-                <td>{g.kind === "immovable" ? t("capitalGoods.immovable") : t("capitalGoods.movable")}</td>
-                <td>{formatDateShort(g.acquisitionDate)}</td>
-                <td className="num">{formatAmount(g.vatDeducted)}</td>
-                <td className="num">{g.initialDeductionPct}%</td>
-                <td>{g.status === "disposed" ? t("capitalGoods.disposed") : t("capitalGoods.active")}</td>
-                <td>
-                  <button className="btn small" onClick={() => void remove(g)}>
-                    {t("capitalGoods.delete")}
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </section>
-      {creating ? (
-        <CreateDialog
-          companyId={companyId}
-          onClose={() => setCreating(false)}
-          onSaved={() => {
-            setCreating(false);
-            void refresh();
-          }}
-        />
-      ) : null}
-    </div>
+          {open === g.id ? <AdjustmentsPanel companyId={companyId} good={g} /> : null}
+        </>
+      ),
+    },
+    {
+      key: "kind",
+      head: t("capitalGoods.cols.kind"),
+      cell: (g) => (g.kind === "immovable" ? t("capitalGoods.immovable") : t("capitalGoods.movable")),
+    },
+    { key: "acquisition", head: t("capitalGoods.cols.acquisition"), cell: (g) => formatDateShort(g.acquisitionDate) },
+    { key: "vat", head: t("capitalGoods.cols.vat"), num: true, cell: (g) => formatAmount(g.vatDeducted) },
+    { key: "initial", head: t("capitalGoods.cols.initial"), num: true, cell: (g) => `${g.initialDeductionPct}%` },
+    {
+      key: "status",
+      head: t("capitalGoods.cols.status"),
+      cell: (g) => (g.status === "disposed" ? t("capitalGoods.disposed") : t("capitalGoods.active")),
+    },
+    {
+      key: "actions",
+      head: null,
+      cell: (g) => (
+        <DeleteButton area="capitalGoods" remove={() => capitalGoodsApi.delete(g.id, companyId)} after={refresh} />
+      ),
+    },
+  ];
+  return (
+    <ScheduleFrame
+      area="capitalGoods"
+      testId="capital-goods"
+      listTestId="capital-goods-list"
+      companyId={companyId}
+      query={q}
+      withEmpty={false}
+      columns={columns}
+      dialog={CreateDialog}
+      onSaved={refresh}
+    />
   );
 }
 
@@ -214,15 +172,7 @@ function AdjustmentsPanel({ companyId, good }: { companyId: string; good: Good }
   );
 }
 
-function CreateDialog({
-  companyId,
-  onClose,
-  onSaved,
-}: {
-  companyId: string;
-  onClose: () => void;
-  onSaved: () => void;
-}) {
+function CreateDialog({ companyId, onClose, onSaved }: DialogProps) {
   const { t } = useTranslation();
   const [v, setV] = useState({
     description: "",
@@ -232,23 +182,23 @@ function CreateDialog({
     vatDeducted: "",
     initial: "100",
   });
-  const submit = async () => {
+  const submit = () => {
     const pct = Number.parseFloat(v.initial);
-    try {
-      await capitalGoodsApi.create({
-        companyId,
-        description: v.description,
-        kind: v.kind,
-        acquisitionDate: v.acquisitionDate,
-        baseValue: v.baseValue || "0",
-        vatDeducted: v.vatDeducted,
-        initialDeductionPct: Number.isFinite(pct) && pct !== 0 ? pct : 100,
-      });
-      toast.success(t("capitalGoods.create.done"));
-      onSaved();
-    } catch (err) {
-      toast.fail(err, t("capitalGoods.create.failed"));
-    }
+    return runChange(
+      () =>
+        capitalGoodsApi.create({
+          companyId,
+          description: v.description,
+          kind: v.kind,
+          acquisitionDate: v.acquisitionDate,
+          baseValue: v.baseValue || "0",
+          vatDeducted: v.vatDeducted,
+          initialDeductionPct: Number.isFinite(pct) && pct !== 0 ? pct : 100,
+        }),
+      t("capitalGoods.create.done"),
+      t("capitalGoods.create.failed"),
+      async () => onSaved(),
+    );
   };
   return (
     <Modal title={t("capitalGoods.create.title")} onClose={onClose} width={520}>

@@ -59,7 +59,7 @@ export function LeavesTab({
   return (
     <section data-testid="payroll-leaves">
       <div className="row">
-        <h3>{t("payroll.leaves.title", { period })}</h3>
+        <h3>{t("payroll.leaves.title", { period: monthLabel })}</h3>
         {can("create_medical_leave") && (
           <button className="btn primary" onClick={() => setAdding(true)}>
             {t("payroll.leaves.add")}
@@ -67,7 +67,7 @@ export function LeavesTab({
         )}
       </div>
       {leaves.length === 0 ? (
-        <p className="muted">{t("payroll.leaves.empty", { period })}</p>
+        <p className="muted">{t("payroll.leaves.empty", { period: monthLabel })}</p>
       ) : (
         <div className="table-wrap">
           <table className="table">

@@ -4,12 +4,13 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { provisionsApi } from "../../api";
-import { Modal, PageHead, QueryErrorBanner } from "../../components/ui";
+import { Modal } from "../../components/ui";
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useAppState } from "../../state/appState";
-import { NumberInput } from "../../components/NumberInput";
 import { MonthInput } from "../../components/MonthInput";
+import { AmountField, bindField, MonthField, TextField } from "../schedules/fields";
+import { type ScheduleColumn, type DialogProps, ScheduleFrame, scheduleScreen } from "../schedules/ScheduleFrame";
+import { runChange, utcMonth } from "../schedules/actions";
 
 interface Provision {
   id: string;
@@ -22,27 +23,13 @@ interface Provision {
 }
 
 const ACCOUNTS = ["1511", "1512", "1513", "1514", "1515", "1518"] as const;
-const utcMonth = () => new Date().toISOString().slice(0, 7);
 
-export function ProvisionsScreen() {
-  const { t } = useTranslation();
-  const companyId = useAppState((s) => s.activeCompanyId);
-  if (!companyId) {
-    return (
-      <div className="page" data-testid="provisions">
-        <PageHead title={t("provisions.title")} />
-        <p className="muted">{t("provisions.noCompany")}</p>
-      </div>
-    );
-  }
-  return <Provisions companyId={companyId} />;
-}
+export const ProvisionsScreen = scheduleScreen("provisions", "provisions", Provisions);
 
 function Provisions({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
   const [month, setMonth] = useState(utcMonth());
-  const [creating, setCreating] = useState(false);
   const q = useQuery<Provision[]>({
     queryKey: ["provisions", companyId],
     queryFn: () => provisionsApi.list(companyId),
@@ -51,127 +38,83 @@ function Provisions({ companyId }: { companyId: string }) {
     await qc.invalidateQueries({ queryKey: ["provisions", companyId] });
     await qc.invalidateQueries({ queryKey: ["gl"] });
   };
-  const rows = q.data ?? [];
-  const act = async (run: () => Promise<unknown>, done: string, failed: string) => {
-    try {
-      await run();
-      toast.success(done);
-      await refresh();
-    } catch (err) {
-      toast.fail(err, failed);
-    }
-  };
-  return (
-    <div className="page" data-testid="provisions">
-      <PageHead
-        title={t("provisions.title")}
-        line={t("provisions.subtitle", { count: rows.length })}
-        actions={
-          <>
-            <MonthInput
-              ariaLabel={t("provisions.month")}
-              title={t("provisions.month")}
-              value={month}
-              onChange={(x) => setMonth(x)}
-            />
-            <button className="btn primary" onClick={() => setCreating(true)}>
-              {t("provisions.add")}
+  const act = (run: () => Promise<unknown>, done: string, failed: string) => runChange(run, done, failed, refresh);
+  const columns: ScheduleColumn<Provision>[] = [
+    { key: "account", head: t("provisions.cols.account"), cell: (p) => p.account15x },
+    { key: "description", head: t("provisions.cols.description"), cell: (p) => p.description },
+    { key: "amount", head: t("provisions.cols.amount"), num: true, cell: (p) => formatAmount(p.amount) },
+    {
+      key: "deductible",
+      head: t("provisions.cols.deductible"),
+      cell: (p) => (
+        <span className="chip">{p.deductible ? t("provisions.deductible") : t("provisions.nondeductible")}</span>
+      ),
+    },
+    {
+      key: "status",
+      head: t("provisions.cols.status"),
+      cell: (p) =>
+        p.status === "reversed" ? t("provisions.reversed", { period: p.reversedPeriod ?? "" }) : t("provisions.active"),
+    },
+    {
+      key: "actions",
+      head: null,
+      cell: (p) => (
+        <>
+          {p.status !== "reversed" ? (
+            <button
+              className="btn small"
+              title={t("provisions.reverse", { period: month })}
+              onClick={() =>
+                void act(
+                  () => provisionsApi.reverse(p.id, companyId, month),
+                  t("provisions.reverseDone"),
+                  t("provisions.reverseFailed"),
+                )
+              }
+            >
+              {t("provisions.reverse", { period: month })}
             </button>
-          </>
-        }
-      />
-      {q.error ? <QueryErrorBanner error={q.error} /> : null}
-      <section className="card">
-        {rows.length === 0 && !q.isLoading ? (
-          <p className="muted">
-            {t("provisions.empty")} {t("provisions.emptyHint")}
-          </p>
-        ) : (
-          <table className="table" data-testid="provisions-list">
-            <thead>
-              <tr>
-                <th>{t("provisions.cols.account")}</th>
-                <th>{t("provisions.cols.description")}</th>
-                <th className="num">{t("provisions.cols.amount")}</th>
-                <th>{t("provisions.cols.deductible")}</th>
-                <th>{t("provisions.cols.status")}</th>
-                <th />
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((p) => (
-                <tr key={p.id}>
-                  <td>{p.account15x}</td>
-                  <td>{p.description}</td>
-                  <td className="num">{formatAmount(p.amount)}</td>
-                  <td>
-                    <span className="chip">
-                      {p.deductible ? t("provisions.deductible") : t("provisions.nondeductible")}
-                    </span>
-                  </td>
-                  <td>
-                    {p.status === "reversed"
-                      ? t("provisions.reversed", { period: p.reversedPeriod ?? "" })
-                      : t("provisions.active")}
-                  </td>
-                  <td>
-                    {p.status !== "reversed" ? (
-                      <button
-                        className="btn small"
-                        title={t("provisions.reverse", { period: month })}
-                        onClick={() =>
-                          void act(
-                            () => provisionsApi.reverse(p.id, companyId, month),
-                            t("provisions.reverseDone"),
-                            t("provisions.reverseFailed"),
-                          )
-                        }
-                      >
-                        {t("provisions.reverse", { period: month })}
-                      </button>
-                    ) : null}{" "}
-                    <button
-                      className="btn small"
-                      onClick={() =>
-                        void act(
-                          () => provisionsApi.delete(p.id, companyId),
-                          t("provisions.deleted"),
-                          t("provisions.deleteFailed"),
-                        )
-                      }
-                    >
-                      {t("provisions.delete")}
-                    </button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        )}
-      </section>
-      {creating ? (
-        <CreateDialog
-          companyId={companyId}
-          onClose={() => setCreating(false)}
-          onSaved={() => {
-            setCreating(false);
-            void refresh();
-          }}
+          ) : null}{" "}
+          <button
+            className="btn small"
+            onClick={() =>
+              void act(
+                () => provisionsApi.delete(p.id, companyId),
+                t("provisions.deleted"),
+                t("provisions.deleteFailed"),
+              )
+            }
+          >
+            {t("provisions.delete")}
+          </button>
+        </>
+      ),
+    },
+  ];
+  return (
+    <ScheduleFrame
+      area="provisions"
+      testId="provisions"
+      listTestId="provisions-list"
+      companyId={companyId}
+      actions={
+        <MonthInput
+          ariaLabel={t("provisions.month")}
+          title={t("provisions.month")}
+          value={month}
+          onChange={(x) => setMonth(x)}
         />
-      ) : null}
-    </div>
+      }
+      query={q}
+      columns={columns}
+      dialog={CreateDialog}
+      onSaved={refresh}
+    />
   );
 }
 
-function CreateDialog({
-  companyId,
-  onClose,
-  onSaved,
-}: {
-  companyId: string;
-  onClose: () => void;
-  onSaved: () => void;
-}) {
+function CreateDialog({ companyId, onClose, onSaved }: DialogProps) {
   const { t } = useTranslation();
   const [v, setV] = useState({
     account15x: "1511",
@@ -184,6 +127,7 @@ function CreateDialog({
     outflowProbable: false,
     estimateReliable: false,
   });
+  const bind = bindField(v, setV);
   const [busy, setBusy] = useState(false);
   const all = v.obligationPresent && v.outflowProbable && v.estimateReliable;
   const submit = async () => {
@@ -216,26 +160,14 @@ function CreateDialog({
           ))}
         </select>
       </label>
-      <label>
-        {t("provisions.create.amount")}
-        <NumberInput name="amount" value={v.amount} onChange={(amount) => setV({ ...v, amount })} />
-      </label>
-      <label>
-        {t("provisions.create.description")}
-        <input
-          placeholder={t("provisions.create.descriptionHint")}
-          value={v.description}
-          onChange={(e) => setV({ ...v, description: e.target.value })}
-        />
-      </label>
-      <label>
-        {t("provisions.create.probability")}
-        <NumberInput name="probability" value={v.probability} onChange={(probability) => setV({ ...v, probability })} />
-      </label>
-      <label>
-        {t("provisions.create.period")}
-        <MonthInput value={v.createdPeriod} onChange={(x) => setV({ ...v, createdPeriod: x })} />
-      </label>
+      <AmountField label={t("provisions.create.amount")} name="amount" {...bind("amount")} />
+      <TextField
+        label={t("provisions.create.description")}
+        placeholder={t("provisions.create.descriptionHint")}
+        {...bind("description")}
+      />
+      <AmountField label={t("provisions.create.probability")} name="probability" {...bind("probability")} />
+      <MonthField label={t("provisions.create.period")} {...bind("createdPeriod")} />
       {check("deductible", t("provisions.create.deductible"))}
       <p>{t("provisions.create.conditions")}</p>
       {check("obligationPresent", t("provisions.create.obligation"))}

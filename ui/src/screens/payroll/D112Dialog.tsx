@@ -1,0 +1,121 @@
+// The D112 export of the month: its preview, the validator's issues and the file written.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { api, errorText } from "../../api";
+import { Modal } from "../../components/ui";
+import { openXmlViewer } from "../../components/viewers/store";
+import { saveDialog } from "../../lib/dialog";
+import { toast } from "../../lib/toast";
+import { IssuesList } from "../declarations/IssuesList";
+import type { ValidationIssue } from "../declarations/rules";
+
+export function D112Dialog({
+  companyId,
+  year,
+  month,
+  insured,
+  onClose,
+}: {
+  companyId: string;
+  year: number;
+  month: number;
+  insured: number;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const [caen, setCaen] = useState("");
+  const [rect, setRect] = useState(false);
+  const [error, setError] = useState("");
+  const [issues, setIssues] = useState<ValidationIssue[]>([]);
+  const name = `d112-${year}-${String(month).padStart(2, "0")}.xml`;
+  // The reporting months from July 2026 on follow the new order's rules.
+  const newRules = year > 2026 || (year === 2026 && month >= 7);
+  const monthLabel = `${t(`payroll.months.${month}`)} ${year}`;
+  const caenOk = () => {
+    if (/^[0-9]{4}$/.test(caen.trim())) return true;
+    setError(t("payroll.d112.badCaen"));
+    return false;
+  };
+  const exportXml = async (skipDukOverride: boolean) => {
+    if (!caenOk()) return;
+    setError("");
+    try {
+      if (newRules) toast.info(t("payroll.d112.newRules", { month: t(`payroll.months.${month}`), year }));
+      const destPath = await saveDialog({
+        title: t("payroll.d112.saveTitle"),
+        defaultPath: name,
+        filters: [{ name: "XML", extensions: ["xml"] }],
+      });
+      if (!destPath) return;
+      const r = (await api.payroll.exportD112Xml(
+        companyId,
+        year,
+        month,
+        caen.trim(),
+        destPath,
+        rect,
+        skipDukOverride,
+      )) as { written: boolean; issues: ValidationIssue[] };
+      if (!r.written) {
+        setIssues(r.issues);
+        setError(t("payroll.d112.dukErrors"));
+        return;
+      }
+      toast.success(t("payroll.d112.exported", { insured: t("payroll.d112.insured", { count: insured }) }));
+      onClose();
+    } catch (err) {
+      setError(errorText(err, t("payroll.d112.exportFailed")));
+    }
+  };
+  const preview = async () => {
+    if (!caenOk()) return;
+    try {
+      const xml = (await api.payroll.previewD112Xml(companyId, year, month, caen.trim(), rect)) as string;
+      openXmlViewer({ xml, name, docKey: "D112" });
+    } catch (err) {
+      setError(errorText(err, t("payroll.d112.previewFailed")));
+    }
+  };
+  return (
+    <Modal title={t("payroll.d112.open")} onClose={onClose}>
+      <p className="muted" data-testid="d112-sub">
+        {monthLabel} · {newRules ? t("payroll.d112.subNew") : t("payroll.d112.subOld")}
+      </p>
+      <label className="field">
+        <span>{t("payroll.d112.caen")}</span>
+        <input value={caen} onChange={(e) => setCaen(e.target.value)} />
+        <small className="muted">{t("payroll.d112.caenHint")}</small>
+      </label>
+      <label className="field">
+        <span>{t("payroll.d112.month")}</span>
+        <input value={monthLabel} readOnly />
+      </label>
+      <label className="check">
+        <input type="checkbox" checked={rect} onChange={(e) => setRect(e.target.checked)} />
+        {t("payroll.d112.rectificative")}
+      </label>
+      <IssuesList issues={issues} />
+      {error ? (
+        <div className="banner danger" role="alert">
+          {error}
+        </div>
+      ) : null}
+      <div className="row end">
+        <button className="btn" onClick={onClose}>
+          {t("payroll.cancel")}
+        </button>
+        <button className="btn" onClick={() => void preview()}>
+          {t("payroll.d112.preview")}
+        </button>
+        {issues.length > 0 ? (
+          <button className="btn danger" onClick={() => void exportXml(true)}>
+            {t("payroll.d112.exportAnyway")}
+          </button>
+        ) : null}
+        <button className="btn primary" onClick={() => void exportXml(false)}>
+          {t("payroll.d112.export")}
+        </button>
+      </div>
+    </Modal>
+  );
+}
