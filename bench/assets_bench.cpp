@@ -15,7 +15,7 @@
 
 #include "assets/support/rates_fake.hpp"
 #include "db/assets/postings.hpp"
-#include "db/fx_revaluation/fx_revaluation.hpp"
+#include "db/fx_revaluation.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "net/bnr_rates.hpp"

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <map>
 
 #include <fmt/format.h>
 
-#include "db/gestiune.hpp"
+#include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
-#include "db/period_locks.hpp"
 #include "db/row.hpp"
+#include "db/stock_document.hpp"
 #include "db/stock_valuation.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
@@ -32,10 +31,6 @@ constexpr std::string_view kDbAvizeBadQty = "Cantitate invalidă.";
 constexpr std::string_view kDbAvizeBadPrice = "Preț unitar invalid.";
 constexpr std::string_view kDbAvizeBadRate = "Cotă TVA invalidă.";
 constexpr std::string_view kContactMissing = "Clientul nu există sau nu aparține companiei.";
-constexpr std::string_view kDbAvizeWarehouseMissing =
-    "Gestiunea nu există sau nu aparține companiei.";
-constexpr std::string_view kProductMissing =
-    "Linia {}: produsul '{}' nu există sau nu aparține companiei.";
 constexpr std::string_view kDbAvizeNotDraft =
     "Avizul are status '{}'; doar avizele DRAFT pot fi emise.";
 constexpr std::string_view kDbAvizeNoRate =
@@ -64,8 +59,6 @@ constexpr const char* kDbAvizeLines =
     "FROM aviz_lines WHERE aviz_id = ?1 ORDER BY position";
 constexpr const char* kDbAvizeContactOfCompany =
     "SELECT cui FROM contacts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kDbAvizeProductOfCompany =
-    "SELECT 1 FROM products WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kNextNumber =
     "SELECT COALESCE(MAX(number), 0) + 1 FROM avize WHERE company_id = ?1 AND series = ?2";
 constexpr const char* kInsertAviz =
@@ -90,15 +83,6 @@ constexpr const char* kLinkInvoice =
 constexpr const char* kInvoiced =
     "UPDATE avize SET status = 'INVOICED', invoice_id = ?3, updated_at = ?4 "
     "WHERE id = ?1 AND company_id = ?2 AND status = 'ISSUED' AND invoice_id IS NULL";
-
-std::int64_t db_avize_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-Decimal db_avize_round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
-std::string db_avize_money(const Decimal& v) {
-  return v.to_string_fixed(2, RoundingMode::TowardZero);
-}
-Decimal db_avize_loose_decimal(std::string_view text) {
-  return Decimal::parse(util::trim(text)).value_or(Decimal());
-}
 
 std::string currency_code(std::string_view currency) {
   std::string c = util::trim(currency);
@@ -132,6 +116,26 @@ Aviz read_aviz(const Statement& st) {
   a.created_at = row::int64(st, 20, "created_at");
   a.updated_at = row::int64(st, 21, "updated_at");
   return a;
+}
+
+AvizLine read_aviz_line(const Statement& st) {
+  AvizLine l;
+  l.id = row::text(st, 0, "id");
+  l.aviz_id = row::text(st, 1, "aviz_id");
+  l.position = row::int64(st, 2, "position");
+  l.product_id = st.optional_text(3);
+  l.name = row::text(st, 4, "name");
+  l.description = st.optional_text(5);
+  l.quantity = row::text(st, 6, "quantity");
+  l.unit = row::text(st, 7, "unit");
+  l.unit_price = row::text(st, 8, "unit_price");
+  l.vat_rate = row::text(st, 9, "vat_rate");
+  l.vat_category = row::text(st, 10, "vat_category");
+  l.subtotal_amount = row::text(st, 11, "subtotal_amount");
+  l.vat_amount = row::text(st, 12, "vat_amount");
+  l.total_amount = row::text(st, 13, "total_amount");
+  l.revenue_kind = row::text(st, 14, "revenue_kind");
+  return l;
 }
 
 // The customer's fiscal code, or none; the customer must be the company's.
@@ -172,28 +176,14 @@ LeiAmounts lei_amounts(const Aviz& a, const std::vector<AvizLine>& lines) {
   }
   LeiAmounts out;
   for (const auto& l : lines)
-    out.revenue[l.revenue_kind] += db_avize_loose_decimal(l.subtotal_amount);
+    out.revenue[l.revenue_kind] += stock_document::stored(l.subtotal_amount);
   for (auto& [kind, amount] : out.revenue) {
-    amount = db_avize_round2(amount * rate);
+    amount = gl::round2(amount * rate);
     out.total += amount;
   }
-  out.vat = db_avize_round2(db_avize_loose_decimal(a.vat_amount) * rate);
+  out.vat = gl::round2(stock_document::stored(a.vat_amount) * rate);
   out.total += out.vat;
   return out;
-}
-
-void db_avize_require_month(Connection& conn, std::string_view company_id, std::string_view date,
-                            std::string_view bad_date, std::string_view locked) {
-  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(bad_date));
-  const std::string month(date.substr(0, 7));
-  if (check_period_lock(conn, company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(locked), month));
-}
-
-Decimal from_number(double value, std::string_view message) {
-  const auto d = Decimal::from_double(value);
-  if (!d) throw AppError::validation(std::string(message));
-  return *d;
 }
 
 // Decimals as typed, cut to `most` and written with at least `least`.
@@ -205,53 +195,28 @@ std::string kept_text(const Decimal& d, unsigned least, unsigned most) {
 }  // namespace
 
 Aviz fetch_aviz(Connection& conn, std::string_view aviz_id, std::string_view company_id) {
-  auto st = conn.prepare(std::string(kAvizColumns) + "WHERE id = ?1 AND company_id = ?2");
-  st.bind(1, aviz_id).bind(2, company_id);
-  if (!st.step()) throw AppError::not_found();
-  return read_aviz(st);
+  return stock_document::fetch(conn, kAvizColumns, aviz_id, company_id, read_aviz);
 }
 
 std::vector<AvizLine> fetch_aviz_lines(Connection& conn, std::string_view aviz_id) {
-  auto st = conn.prepare(kDbAvizeLines);
-  st.bind(1, aviz_id);
-  std::vector<AvizLine> out;
-  while (st.step()) {
-    AvizLine l;
-    l.id = row::text(st, 0, "id");
-    l.aviz_id = row::text(st, 1, "aviz_id");
-    l.position = row::int64(st, 2, "position");
-    l.product_id = st.optional_text(3);
-    l.name = row::text(st, 4, "name");
-    l.description = st.optional_text(5);
-    l.quantity = row::text(st, 6, "quantity");
-    l.unit = row::text(st, 7, "unit");
-    l.unit_price = row::text(st, 8, "unit_price");
-    l.vat_rate = row::text(st, 9, "vat_rate");
-    l.vat_category = row::text(st, 10, "vat_category");
-    l.subtotal_amount = row::text(st, 11, "subtotal_amount");
-    l.vat_amount = row::text(st, 12, "vat_amount");
-    l.total_amount = row::text(st, 13, "total_amount");
-    l.revenue_kind = row::text(st, 14, "revenue_kind");
-    out.push_back(std::move(l));
-  }
-  return out;
+  return stock_document::rows(conn, kDbAvizeLines, aviz_id, read_aviz_line);
 }
 
 AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
   if (in.lines.empty()) throw AppError::validation(std::string(kDbAvizeNoLines));
   const std::string currency = in.currency.value_or("RON");
   const std::string aviz_id = util::uuid_v7();
-  const std::int64_t now = db_avize_now_seconds();
+  const std::int64_t now = util::unix_seconds_now();
 
   std::vector<AvizLine> lines;
   Decimal subtotal, vat;
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const auto& li = in.lines[i];
     const Decimal qty =
-        from_number(li.quantity, kDbAvizeBadQty).rescale(6, RoundingMode::TowardZero);
-    const Decimal price = from_number(li.unit_price, kDbAvizeBadPrice);
+        stock_document::typed(li.quantity, kDbAvizeBadQty).rescale(6, RoundingMode::TowardZero);
+    const Decimal price = stock_document::typed(li.unit_price, kDbAvizeBadPrice);
     const Decimal rate =
-        from_number(li.vat_rate, kDbAvizeBadRate).rescale(2, RoundingMode::TowardZero);
+        stock_document::typed(li.vat_rate, kDbAvizeBadRate).rescale(2, RoundingMode::TowardZero);
     AvizLine l;
     l.id = util::uuid_v7();
     l.aviz_id = aviz_id;
@@ -260,7 +225,7 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
     if (l.product_id && l.product_id->empty()) l.product_id.reset();
     l.name = li.name;
     l.description = li.description;
-    l.quantity = qty.to_string_fixed(6, RoundingMode::TowardZero);
+    l.quantity = stock_document::qty_text(qty);
     l.unit = li.unit;
     // The price is kept as typed (as invoice lines keep it), so quantity × price is the
     // line's amount.
@@ -268,11 +233,11 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
     l.vat_rate = rate.to_string_fixed(2, RoundingMode::TowardZero);
     l.vat_category = li.vat_category;
     const auto line_sub = Decimal::parse(l.quantity).value() * Decimal::parse(l.unit_price).value();
-    const Decimal sub = db_avize_round2(line_sub);
-    const Decimal line_vat = db_avize_round2(sub * rate / Decimal(100));
-    l.subtotal_amount = db_avize_money(sub);
-    l.vat_amount = db_avize_money(line_vat);
-    l.total_amount = db_avize_money(db_avize_round2(sub + line_vat));
+    const Decimal sub = gl::round2(line_sub);
+    const Decimal line_vat = gl::round2(sub * rate / Decimal(100));
+    l.subtotal_amount = stock_document::money_text(sub);
+    l.vat_amount = stock_document::money_text(line_vat);
+    l.total_amount = stock_document::money_text(gl::round2(sub + line_vat));
     l.revenue_kind = li.revenue_kind.value_or("goods");
     subtotal += sub;
     vat += line_vat;
@@ -283,19 +248,15 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
   // The number is read and taken under the write lock, so parallel creations queue and
   // get consecutive numbers.
   Transaction tx(*conn);
-  db_avize_require_month(*conn, in.company_id, in.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
+  stock_document::open_month(*conn, in.company_id, in.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
   if (!conn->prepare(kDbAvizeContactOfCompany).bind(1, in.contact_id).bind(2, in.company_id).step())
     throw AppError::validation(std::string(kContactMissing));
-  if (in.gestiune_id && !in.gestiune_id->empty() &&
-      !check_gestiune_exists(*conn, in.company_id, *in.gestiune_id))
-    throw AppError::validation(std::string(kDbAvizeWarehouseMissing));
+  if (in.gestiune_id && !in.gestiune_id->empty())
+    stock_document::require_warehouse(*conn, in.company_id, *in.gestiune_id);
   for (const auto& l : lines) {
-    if (l.product_id && !conn->prepare(kDbAvizeProductOfCompany)
-                             .bind(1, *l.product_id)
-                             .bind(2, in.company_id)
-                             .step())
-      throw AppError::validation(
-          fmt::format(fmt::runtime(kProductMissing), l.position, *l.product_id));
+    if (l.product_id)
+      stock_document::line_product(*conn, in.company_id, static_cast<std::size_t>(l.position),
+                                   *l.product_id);
   }
   auto next = conn->prepare(kNextNumber);
   next.bind(1, in.company_id).bind(2, in.series);
@@ -319,9 +280,9 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
                                                            : std::optional<std::string>())
       .bind(13, currency)
       .bind(14, in.exchange_rate)
-      .bind(15, db_avize_money(subtotal))
-      .bind(16, db_avize_money(vat))
-      .bind(17, db_avize_money(db_avize_round2(subtotal + vat)))
+      .bind(15, stock_document::money_text(subtotal))
+      .bind(16, stock_document::money_text(vat))
+      .bind(17, stock_document::money_text(gl::round2(subtotal + vat)))
       .bind(18, in.notes)
       .bind(19, now)
       .exec();
@@ -359,12 +320,10 @@ AvizWithLines get_aviz(Pool& pool, std::string_view company_id, std::string_view
 
 std::vector<Aviz> list_avize(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kAvizColumns) +
-                          "WHERE company_id = ?1 ORDER BY aviz_date DESC, number DESC");
-  st.bind(1, company_id);
-  std::vector<Aviz> out;
-  while (st.step()) out.push_back(read_aviz(st));
-  return out;
+  return stock_document::rows(
+      *conn,
+      std::string(kAvizColumns) + "WHERE company_id = ?1 ORDER BY aviz_date DESC, number DESC",
+      company_id, read_aviz);
 }
 
 IssuedAviz issue_aviz(Pool& pool, std::string_view company_id, std::string_view aviz_id) {
@@ -373,7 +332,7 @@ IssuedAviz issue_aviz(Pool& pool, std::string_view company_id, std::string_view 
   const Aviz a = fetch_aviz(*conn, aviz_id, company_id);
   if (a.status != "DRAFT")
     throw AppError::validation(fmt::format(fmt::runtime(kDbAvizeNotDraft), a.status));
-  db_avize_require_month(*conn, company_id, a.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
+  stock_document::open_month(*conn, company_id, a.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
   const auto lines = fetch_aviz_lines(*conn, a.id);
   const LeiAmounts lei = lei_amounts(a, lines);
 
@@ -408,7 +367,7 @@ IssuedAviz issue_aviz(Pool& pool, std::string_view company_id, std::string_view 
   if (conn->prepare(kIssue)
           .bind(1, a.id)
           .bind(2, company_id)
-          .bind(3, db_avize_now_seconds())
+          .bind(3, util::unix_seconds_now())
           .exec() != 1)
     throw AppError::validation(fmt::format(fmt::runtime(kDbAvizeNotDraft), a.status));
   out.aviz = fetch_aviz(*conn, a.id, company_id);
@@ -437,12 +396,12 @@ Aviz convert_aviz_to_invoice(Pool& pool, std::string_view company_id, std::strin
   inv.reset();
   if (contact != a.contact_id) throw AppError::validation(std::string(kOtherCustomer));
   if (currency != currency_code(a.currency) ||
-      db_avize_loose_decimal(total) != db_avize_loose_decimal(a.total_amount)) {
+      stock_document::stored(total) != stock_document::stored(a.total_amount)) {
     throw AppError::validation(fmt::format(fmt::runtime(kOtherTotal), total, currency,
                                            a.total_amount, currency_code(a.currency)));
   }
   if (linked && *linked != a.id) throw AppError::validation(std::string(kInvoiceTaken));
-  db_avize_require_month(*conn, company_id, issue_date, kInvoiceBadDate, kInvoiceLocked);
+  stock_document::open_month(*conn, company_id, issue_date, kInvoiceBadDate, kInvoiceLocked);
 
   const LeiAmounts lei = lei_amounts(a, fetch_aviz_lines(*conn, a.id));
   GlNote note{a.company_id,
@@ -465,7 +424,7 @@ Aviz convert_aviz_to_invoice(Pool& pool, std::string_view company_id, std::strin
           .bind(1, a.id)
           .bind(2, company_id)
           .bind(3, invoice_id)
-          .bind(4, db_avize_now_seconds())
+          .bind(4, util::unix_seconds_now())
           .exec() != 1)
     throw AppError::validation(fmt::format(fmt::runtime(kNotIssued), a.status));
   Aviz out = fetch_aviz(*conn, a.id, company_id);

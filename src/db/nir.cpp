@@ -1,17 +1,16 @@
 #include "db/nir.hpp"
 
-#include <ctime>
 #include <map>
 
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/gestiune.hpp"
+#include "db/gl/amounts.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
-#include "db/period_locks.hpp"
 #include "db/products.hpp"
 #include "db/row.hpp"
+#include "db/stock_document.hpp"
 #include "db/stock_valuation.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
@@ -23,21 +22,16 @@ namespace tovanel::db {
 namespace {
 
 using util::Decimal;
-using util::RoundingMode;
 
 constexpr std::string_view kDbNirBadNumber = "{}: valoare numerică invalidă: '{}'";
 constexpr std::string_view kDbNirBadDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
 constexpr std::string_view kWarehouseRequired = "gestiune_id este obligatoriu.";
-constexpr std::string_view kDbNirWarehouseMissing =
-    "Gestiunea nu există sau nu aparține companiei.";
 constexpr std::string_view kInvoiceMissing = "Factura primită nu există sau nu aparține companiei.";
 constexpr std::string_view kDbNirNoLines = "NIR-ul trebuie să aibă cel puțin o linie.";
 constexpr std::string_view kLineName = "Linia {}: denumirea este obligatorie.";
 constexpr std::string_view kLineQty = "Linia {}: cantitatea trebuie să fie > 0.";
 constexpr std::string_view kLineCost = "Linia {}: prețul unitar nu poate fi negativ.";
-constexpr std::string_view kLineProduct =
-    "Linia {}: produsul '{}' nu există sau nu aparține companiei.";
 constexpr std::string_view kVatInactive = "Cotă TVA invalidă sau inactivă: '{}'";
 constexpr std::string_view kDbNirAlreadyFinal = "NIR-ul este deja finalizat.";
 constexpr std::string_view kFinalBadDate =
@@ -58,9 +52,6 @@ constexpr const char* kDbNirLines =
     "value_cost, value_adaos, value_tva_neex, pret_amanunt, line_no FROM nir_lines "
     "WHERE nir_id = ?1 ORDER BY line_no, rowid";
 constexpr const char* kVatRates = "SELECT rate FROM vat_rates WHERE active = 1";
-constexpr const char* kDbNirProductOfCompany =
-    "SELECT COALESCE(product_type, 'marfa'), COALESCE(stock_account, '371') FROM products "
-    "WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kDbNirReceivedOfCompany =
     "SELECT 1 FROM received_invoices WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kCounter = "SELECT last_nir_number, nir_series FROM companies WHERE id = ?1";
@@ -88,18 +79,10 @@ constexpr const char* kReceivedVat =
     "SELECT vat_rate, base_amount FROM received_invoice_vat_lines WHERE received_invoice_id = ?1 "
     "ORDER BY vat_rate";
 
-std::int64_t db_nir_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
 Decimal parse_decimal_field(std::string_view text, const std::string& label) {
   const auto d = Decimal::parse_with_exponent(util::trim(text));
   if (!d) throw AppError::validation(fmt::format(fmt::runtime(kDbNirBadNumber), label, text));
   return *d;
-}
-
-Decimal db_nir_round2(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
-
-Decimal db_nir_loose_decimal(std::string_view text) {
-  return Decimal::parse(util::trim(text)).value_or(Decimal());
 }
 
 bool db_nir_blank(const std::optional<std::string>& s) { return !s || util::trim(*s).empty(); }
@@ -124,17 +107,23 @@ NirDocument db_nir_read_doc(const Statement& st) {
   return d;
 }
 
-struct ProductInfo {
-  std::string type;
-  std::string stock_account;
-};
-
-std::optional<ProductInfo> product_of_company(Connection& conn, std::string_view company_id,
-                                              std::string_view product_id) {
-  auto st = conn.cached(kDbNirProductOfCompany);
-  st.bind(1, product_id).bind(2, company_id);
-  if (!st.step()) return std::nullopt;
-  return ProductInfo{st.text(0), util::trim(st.text(1))};
+NirLine db_nir_read_line(const Statement& st) {
+  NirLine l;
+  l.id = row::text(st, 0, "id");
+  l.nir_id = row::text(st, 1, "nir_id");
+  l.product_id = st.optional_text(2);
+  l.denumire = row::text(st, 3, "denumire");
+  l.um = st.optional_text(4);
+  l.qty = row::text(st, 5, "qty");
+  l.unit_cost = row::text(st, 6, "unit_cost");
+  l.vat_rate = row::text(st, 7, "vat_rate");
+  l.adaos_pct = st.optional_text(8);
+  l.value_cost = row::text(st, 9, "value_cost");
+  l.value_adaos = row::text(st, 10, "value_adaos");
+  l.value_tva_neex = row::text(st, 11, "value_tva_neex");
+  l.pret_amanunt = row::text(st, 12, "pret_amanunt");
+  l.line_no = row::int64(st, 13, "line_no");
+  return l;
 }
 
 // A line that enters stock, with its accounts and the amounts it brings to the note.
@@ -160,21 +149,18 @@ std::vector<StockedLine> stocked_lines(Connection& conn, const NirDocument& doc,
           fmt::format("NIR {}: linia '{}' fără product_id — omisă din stoc.", doc.id, l.denumire));
       continue;
     }
-    const auto product = product_of_company(conn, doc.company_id, *l.product_id);
-    if (!product) {
-      throw AppError::validation(fmt::format(fmt::runtime(kLineProduct), pos, *l.product_id));
-    }
+    const auto product = stock_document::line_product(conn, doc.company_id, pos, *l.product_id);
     parse_decimal_field(l.qty, fmt::format("Linia {} cantitate", pos));
     parse_decimal_field(l.unit_cost, fmt::format("Linia {} cost unitar", pos));
-    if (!fetch_account_mapping(conn, doc.company_id, product->type).uses_stock) {
+    if (!fetch_account_mapping(conn, doc.company_id, product.type).uses_stock) {
       log::debug(
           "tovanel::db::nir",
           fmt::format("NIR {}: linia '{}' este serviciu — omisă din stoc.", doc.id, l.denumire));
       continue;
     }
-    const std::string account = product->stock_account.empty() ? "371" : product->stock_account;
-    out.push_back({&l, account, stock_expense_account(account), db_nir_loose_decimal(l.value_cost),
-                   db_nir_loose_decimal(l.value_adaos), db_nir_loose_decimal(l.value_tva_neex)});
+    out.push_back({&l, product.stock_account, stock_expense_account(product.stock_account),
+                   stock_document::stored(l.value_cost), stock_document::stored(l.value_adaos),
+                   stock_document::stored(l.value_tva_neex)});
   }
   return out;
 }
@@ -236,35 +222,11 @@ void post_nir_note(Connection& conn, const NirDocument& doc,
 
 NirDocument fetch_nir_document(Connection& conn, std::string_view company_id,
                                std::string_view nir_id) {
-  auto st = conn.prepare(std::string(kDocColumns) + "WHERE id = ?1 AND company_id = ?2");
-  st.bind(1, nir_id).bind(2, company_id);
-  if (!st.step()) throw AppError::not_found();
-  return db_nir_read_doc(st);
+  return stock_document::fetch(conn, kDocColumns, nir_id, company_id, db_nir_read_doc);
 }
 
 std::vector<NirLine> fetch_nir_lines(Connection& conn, std::string_view nir_id) {
-  auto st = conn.prepare(kDbNirLines);
-  st.bind(1, nir_id);
-  std::vector<NirLine> out;
-  while (st.step()) {
-    NirLine l;
-    l.id = row::text(st, 0, "id");
-    l.nir_id = row::text(st, 1, "nir_id");
-    l.product_id = st.optional_text(2);
-    l.denumire = row::text(st, 3, "denumire");
-    l.um = st.optional_text(4);
-    l.qty = row::text(st, 5, "qty");
-    l.unit_cost = row::text(st, 6, "unit_cost");
-    l.vat_rate = row::text(st, 7, "vat_rate");
-    l.adaos_pct = st.optional_text(8);
-    l.value_cost = row::text(st, 9, "value_cost");
-    l.value_adaos = row::text(st, 10, "value_adaos");
-    l.value_tva_neex = row::text(st, 11, "value_tva_neex");
-    l.pret_amanunt = row::text(st, 12, "pret_amanunt");
-    l.line_no = row::int64(st, 13, "line_no");
-    out.push_back(std::move(l));
-  }
-  return out;
+  return stock_document::rows(conn, kDbNirLines, nir_id, db_nir_read_line);
 }
 
 NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& input) {
@@ -277,8 +239,7 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  if (!check_gestiune_exists(*conn, company_id, input.gestiune_id))
-    throw AppError::validation(std::string(kDbNirWarehouseMissing));
+  stock_document::require_warehouse(*conn, company_id, input.gestiune_id);
   if (input.received_invoice_id && !conn->prepare(kDbNirReceivedOfCompany)
                                         .bind(1, *input.received_invoice_id)
                                         .bind(2, company_id)
@@ -321,15 +282,14 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
       markup = parse_decimal_field(*in.adaos_pct, fmt::format("Linia {} adaos %", pos));
     if (!db_nir_blank(in.product_id)) {
       l.product_id = *in.product_id;
-      if (!product_of_company(*conn, company_id, *l.product_id))
-        throw AppError::validation(fmt::format(fmt::runtime(kLineProduct), pos, *l.product_id));
+      stock_document::line_product(*conn, company_id, pos, *l.product_id);
     }
     if (!db_nir_blank(in.um)) l.um = *in.um;
-    const Decimal value_cost = db_nir_round2(qty * cost);
+    const Decimal value_cost = gl::round2(qty * cost);
     Decimal adaos, tva, retail_price;
     if (retail && markup) {
-      adaos = db_nir_round2(value_cost * *markup / Decimal(100));
-      tva = db_nir_round2((value_cost + adaos) * *rate / Decimal(100));
+      adaos = gl::round2(value_cost * *markup / Decimal(100));
+      tva = gl::round2((value_cost + adaos) * *rate / Decimal(100));
       retail_price = value_cost + adaos + tva;
     }
     l.qty = qty.to_string();
@@ -364,7 +324,7 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
       .bind(10, retail)
       .bind(11, input.comisie_receptie)
       .bind(12, input.observatii)
-      .bind(13, db_nir_now_seconds())
+      .bind(13, util::unix_seconds_now())
       .exec();
   for (const auto& l : lines) {
     conn->prepare(kDbNirInsertLine)
@@ -396,9 +356,7 @@ NirDocument finalize_nir(Pool& pool, std::string_view company_id, std::string_vi
   Transaction tx(*conn);
   const NirDocument doc = fetch_nir_document(*conn, company_id, nir_id);
   if (doc.status != "draft") throw AppError::validation(std::string(kDbNirAlreadyFinal));
-  if (!util::parse_iso_date(doc.nir_date)) throw AppError::validation(std::string(kFinalBadDate));
-  if (check_period_lock(*conn, company_id, doc.nir_date.substr(0, 7)))
-    throw AppError::validation(std::string(kFinalLocked));
+  stock_document::open_month(*conn, company_id, doc.nir_date, kFinalBadDate, kFinalLocked);
   // Rows an earlier version left for this note.
   delete_ledger_rows_by_ref(*conn, company_id, "NIR", doc.id);
 
@@ -413,7 +371,7 @@ NirDocument finalize_nir(Pool& pool, std::string_view company_id, std::string_vi
   }
   if (!stocked.empty()) post_nir_note(*conn, doc, stocked);
   if (conn->prepare(kDbNirFinalize)
-          .bind(1, db_nir_now_seconds())
+          .bind(1, util::unix_seconds_now())
           .bind(2, doc.id)
           .bind(3, company_id)
           .exec() != 1)
@@ -475,12 +433,10 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
 
 std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kDocColumns) +
-                          "WHERE company_id = ?1 ORDER BY nir_date DESC, nir_number DESC");
-  st.bind(1, company_id);
-  std::vector<NirDocument> out;
-  while (st.step()) out.push_back(db_nir_read_doc(st));
-  return out;
+  return stock_document::rows(
+      *conn,
+      std::string(kDocColumns) + "WHERE company_id = ?1 ORDER BY nir_date DESC, nir_number DESC",
+      company_id, db_nir_read_doc);
 }
 
 NirDetail get_nir(Pool& pool, std::string_view company_id, std::string_view nir_id) {

@@ -11,7 +11,7 @@
 #include "db/gestiune.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
-#include "db/inventory/inventory.hpp"
+#include "db/inventory.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"

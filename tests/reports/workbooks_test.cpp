@@ -1,4 +1,4 @@
-#include "commands/xlsx/workbooks.hpp"
+#include "commands/workbooks.hpp"
 
 #include <filesystem>
 #include <string>

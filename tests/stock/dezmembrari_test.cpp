@@ -1,4 +1,4 @@
-#include "db/dezmembrari/dezmembrari.hpp"
+#include "db/dezmembrari.hpp"
 
 #include <atomic>
 #include <functional>

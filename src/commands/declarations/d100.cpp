@@ -8,7 +8,7 @@
 #include "db/companies.hpp"
 #include "db/decl/d100_data.hpp"
 #include "db/dividends.hpp"
-#include "db/fx_revaluation/fx_revaluation.hpp"
+#include "db/fx_revaluation.hpp"
 #include "db/gl/closing.hpp"
 #include "decl/export.hpp"
 #include "decl/tax_year.hpp"

@@ -19,7 +19,7 @@
 #include "commands/declarations/indicators.hpp"
 #include "commands/declarations/saft.hpp"
 #include "commands/declarations/tax_forms.hpp"
-#include "db/capital_goods/capital_goods.hpp"
+#include "db/capital_goods.hpp"
 #include "db/companies.hpp"
 #include "db/decl/d300_data.hpp"
 #include "db/decl/filings.hpp"

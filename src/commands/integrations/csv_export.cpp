@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/reports/report_dates.hpp"
+#include "commands/report_dates.hpp"
 #include "core/log.hpp"
 #include "db/companies.hpp"
 #include "db/invoices/invoices.hpp"

@@ -1,7 +1,7 @@
 // Medical-leave certificates: checked against the sick-leave rules, then stored for the
 // payroll and the D112 of their reporting month.
 
-#include "db/concedii/medical_leaves.hpp"
+#include "db/medical_leaves.hpp"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "db/provisions/provisions.hpp"
+#include "db/provisions.hpp"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "db/capital_goods/capital_goods.hpp"
+#include "db/capital_goods.hpp"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 #include "db/gl/helper_postings.hpp"
 #include "db/period_locks.hpp"
-#include "db/provisions/provisions.hpp"
+#include "db/provisions.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/amount_text.hpp"

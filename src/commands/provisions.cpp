@@ -1,6 +1,6 @@
-#include "commands/provisions/provisions.hpp"
+#include "commands/provisions.hpp"
 
-#include "db/provisions/provisions.hpp"
+#include "db/provisions.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 

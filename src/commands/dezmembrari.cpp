@@ -1,6 +1,6 @@
-#include "commands/dezmembrari/dezmembrari.hpp"
+#include "commands/dezmembrari.hpp"
 
-#include "db/dezmembrari/dezmembrari.hpp"
+#include "db/dezmembrari.hpp"
 #include "util/json_record.hpp"
 
 namespace tovanel::db {

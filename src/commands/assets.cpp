@@ -1,4 +1,4 @@
-#include "commands/assets/assets.hpp"
+#include "commands/assets.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "db/reports/reports.hpp"
+#include "db/reports.hpp"
 
 #include <algorithm>
 #include <cmath>

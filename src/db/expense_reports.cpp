@@ -1,4 +1,4 @@
-#include "db/deconturi/expense_reports.hpp"
+#include "db/expense_reports.hpp"
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"

@@ -1,11 +1,11 @@
-#include "commands/journals/journals.hpp"
+#include "commands/journals.hpp"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "commands/reports/report_dates.hpp"
-#include "db/reports/reports.hpp"
+#include "commands/report_dates.hpp"
+#include "db/reports.hpp"
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/csv.hpp"

@@ -1,4 +1,4 @@
-#include "commands/productie/productie.hpp"
+#include "commands/productie.hpp"
 
 #include "db/productie/bom.hpp"
 #include "db/productie/orders.hpp"

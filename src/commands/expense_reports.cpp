@@ -1,10 +1,10 @@
-#include "commands/deconturi/expense_reports.hpp"
+#include "commands/expense_reports.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "db/deconturi/expense_reports.hpp"
+#include "db/expense_reports.hpp"
 #include "db/gl/posting.hpp"
 #include "db/payroll/config.hpp"
 #include "db/payroll/employees.hpp"

@@ -1,6 +1,6 @@
-#include "commands/fx_revaluation/fx_revaluation.hpp"
+#include "commands/fx_revaluation.hpp"
 
-#include "db/fx_revaluation/fx_revaluation.hpp"
+#include "db/fx_revaluation.hpp"
 #include "net/bnr_rates.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"

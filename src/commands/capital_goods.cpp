@@ -1,6 +1,6 @@
-#include "commands/capital_goods/capital_goods.hpp"
+#include "commands/capital_goods.hpp"
 
-#include "db/capital_goods/capital_goods.hpp"
+#include "db/capital_goods.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 

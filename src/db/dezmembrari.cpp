@@ -1,27 +1,24 @@
-#include "db/dezmembrari/dezmembrari.hpp"
-
-#include <ctime>
+#include "db/dezmembrari.hpp"
 
 #include <fmt/format.h>
 
 #include "db/gestiune.hpp"
+#include "db/gl/amounts.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
-#include "db/period_locks.hpp"
 #include "db/productie/orders.hpp"
 #include "db/row.hpp"
+#include "db/stock_document.hpp"
 #include "db/stock_valuation.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
-#include "util/text.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
 namespace {
 
 using util::Decimal;
-using util::RoundingMode;
 
 constexpr std::string_view kDezmembrariBadQty = "Cantitate invalidă pentru produsul dezasamblat.";
 constexpr std::string_view kDezmembrariQtyNotPositive =
@@ -63,25 +60,9 @@ constexpr const char* kDezmembrariInsertLine =
 constexpr const char* kOutValue =
     "SELECT value FROM stock_ledger WHERE company_id=?1 AND doc_ref=?2 AND direction='OUT' "
     "AND doc_type='DEZMEMBRARE' ORDER BY created_at DESC, rowid DESC LIMIT 1";
-constexpr const char* kStockAccount =
-    "SELECT COALESCE(stock_account,'371') FROM products WHERE id=?1 AND company_id=?2";
 constexpr const char* kMarkPosted =
     "UPDATE dezmembrari SET status='POSTED', dismantled_carrying_cost=?3, updated_at=?4 "
     "WHERE id=?1 AND company_id=?2 AND status='DRAFT'";
-
-std::string dezmembrari_qty6(const Decimal& d) {
-  return d.to_string_fixed(6, RoundingMode::TowardZero);
-}
-std::string dezmembrari_money(const Decimal& d) {
-  return d.to_string_fixed(2, RoundingMode::TowardZero);
-}
-Decimal dezmembrari_round2(const Decimal& v) {
-  return v.round_dp(2, RoundingMode::HalfAwayFromZero);
-}
-Decimal loose(std::string_view text) {
-  return Decimal::parse_with_exponent(util::trim(text)).value_or(Decimal());
-}
-std::int64_t dezmembrari_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 Dezmembrare dezmembrari_read_doc(const Statement& st) {
   Dezmembrare d;
@@ -99,47 +80,35 @@ Dezmembrare dezmembrari_read_doc(const Statement& st) {
   return d;
 }
 
-// The stock card orders rows by date, so the day must be real too.
-std::string dezmembrari_require_month(std::string_view date) {
-  if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kDezmembrariBadDate));
-  return std::string(date.substr(0, 7));
+DezmembrareLine dezmembrari_read_line(const Statement& st) {
+  return {row::text(st, 0, "id"),
+          row::text(st, 1, "dezmembrare_id"),
+          row::int64(st, 2, "position"),
+          row::text(st, 3, "product_id"),
+          row::text(st, 4, "qty"),
+          row::text(st, 5, "unit_fair_value"),
+          row::text(st, 6, "total_fair_value")};
 }
 
 std::string stock_account(Connection& conn, std::string_view company_id,
                           std::string_view product_id) {
-  auto st = conn.cached(kStockAccount);
-  st.bind(1, product_id).bind(2, company_id);
-  if (!st.step()) return "371";
-  const std::string account = util::trim(st.text(0));
-  return account.empty() ? "371" : account;
+  const auto product = stock_document::stock_product(conn, company_id, product_id);
+  return product ? product->stock_account : "371";
 }
 
 }  // namespace
 
 Dezmembrare fetch_dezmembrare(Connection& conn, std::string_view company_id, std::string_view id) {
-  auto st = conn.prepare(std::string(kDezmembrariColumns) + "WHERE id=?1 AND company_id=?2");
-  st.bind(1, id).bind(2, company_id);
-  if (!st.step()) throw AppError::not_found();
-  return dezmembrari_read_doc(st);
+  return stock_document::fetch(conn, kDezmembrariColumns, id, company_id, dezmembrari_read_doc);
 }
 
 std::vector<DezmembrareLine> fetch_dezmembrare_lines(Connection& conn, std::string_view id) {
-  auto st = conn.prepare(kDezmembrariLines);
-  st.bind(1, id);
-  std::vector<DezmembrareLine> out;
-  while (st.step()) {
-    out.push_back({row::text(st, 0, "id"), row::text(st, 1, "dezmembrare_id"),
-                   row::int64(st, 2, "position"), row::text(st, 3, "product_id"),
-                   row::text(st, 4, "qty"), row::text(st, 5, "unit_fair_value"),
-                   row::text(st, 6, "total_fair_value")});
-  }
-  return out;
+  return stock_document::rows(conn, kDezmembrariLines, id, dezmembrari_read_line);
 }
 
 DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& input) {
-  const auto qty = Decimal::from_double(input.dismantled_qty);
-  if (!qty) throw AppError::validation(std::string(kDezmembrariBadQty));
-  if (*qty <= Decimal()) throw AppError::validation(std::string(kDezmembrariQtyNotPositive));
+  const Decimal qty = stock_document::typed(input.dismantled_qty, kDezmembrariBadQty);
+  if (qty <= Decimal()) throw AppError::validation(std::string(kDezmembrariQtyNotPositive));
   if (input.lines.empty()) throw AppError::validation(std::string(kDezmembrariNoLines));
   struct Checked {
     Decimal qty;
@@ -151,13 +120,13 @@ DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& i
     const std::size_t n = i + 1;
     if (l.unit_fair_value < 0)
       throw AppError::validation(fmt::format(fmt::runtime(kNegativeFair), n));
-    const auto line_qty = Decimal::from_double(l.qty);
-    if (!line_qty) throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariBadLineQty), n));
-    if (*line_qty <= Decimal())
+    const Decimal line_qty =
+        stock_document::typed(l.qty, fmt::format(fmt::runtime(kDezmembrariBadLineQty), n));
+    if (line_qty <= Decimal())
       throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariLineNotPositive), n));
-    const auto unit = Decimal::from_double(l.unit_fair_value);
-    if (!unit) throw AppError::validation(fmt::format(fmt::runtime(kBadFair), n));
-    checked.push_back({*line_qty, *unit});
+    const Decimal unit =
+        stock_document::typed(l.unit_fair_value, fmt::format(fmt::runtime(kBadFair), n));
+    checked.push_back({line_qty, unit});
   }
 
   auto conn = pool.acquire();
@@ -174,21 +143,22 @@ DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& i
   }
   const Decimal on_hand =
       fetch_warehouse_run_qty(*conn, company, input.dismantled_product_id, gestiune);
-  if (on_hand < *qty)
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kShortCreate), dezmembrari_qty6(on_hand), dezmembrari_qty6(*qty)));
-  const std::string month = dezmembrari_require_month(input.dezmembrare_date);
-  if (check_period_lock(*conn, company, month))
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedCreate), month));
+  if (on_hand < qty)
+    throw AppError::validation(fmt::format(fmt::runtime(kShortCreate),
+                                           stock_document::qty_text(on_hand),
+                                           stock_document::qty_text(qty)));
+  // The stock card orders rows by date, so the day must be real too.
+  stock_document::open_month(*conn, company, input.dezmembrare_date, kDezmembrariBadDate,
+                             kLockedCreate);
 
   const std::string id = util::uuid_v7();
-  const std::int64_t now = dezmembrari_now_seconds();
+  const std::int64_t now = util::unix_seconds_now();
   conn->prepare(kDezmembrariInsertDoc)
       .bind(1, id)
       .bind(2, company)
       .bind(3, gestiune)
       .bind(4, input.dismantled_product_id)
-      .bind(5, dezmembrari_qty6(*qty))
+      .bind(5, stock_document::qty_text(qty))
       .bind(6, input.dezmembrare_date)
       .bind(7, input.notes)
       .bind(8, now)
@@ -196,14 +166,14 @@ DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& i
       .exec();
   DezmembrareDetail out;
   for (std::size_t i = 0; i < input.lines.size(); ++i) {
-    const Decimal total = dezmembrari_round2(checked[i].qty * checked[i].unit);
+    const Decimal total = gl::round2(checked[i].qty * checked[i].unit);
     DezmembrareLine line{util::uuid_v7(),
                          id,
                          static_cast<std::int64_t>(i + 1),
                          input.lines[i].product_id,
-                         dezmembrari_qty6(checked[i].qty),
-                         dezmembrari_money(checked[i].unit),
-                         dezmembrari_money(total)};
+                         stock_document::qty_text(checked[i].qty),
+                         stock_document::money_text(checked[i].unit),
+                         stock_document::money_text(total)};
     conn->cached(kDezmembrariInsertLine)
         .bind(1, line.id)
         .bind(2, line.dezmembrare_id)
@@ -230,12 +200,11 @@ DezmembrareDetail get_dezmembrare(Pool& pool, std::string_view company_id, std::
 
 std::vector<Dezmembrare> list_dezmembrari(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(std::string(kDezmembrariColumns) +
-                          "WHERE company_id=?1 ORDER BY dezmembrare_date DESC, created_at DESC");
-  st.bind(1, company_id);
-  std::vector<Dezmembrare> out;
-  while (st.step()) out.push_back(dezmembrari_read_doc(st));
-  return out;
+  return stock_document::rows(
+      *conn,
+      std::string(kDezmembrariColumns) +
+          "WHERE company_id=?1 ORDER BY dezmembrare_date DESC, created_at DESC",
+      company_id, dezmembrari_read_doc);
 }
 
 Dezmembrare post_dezmembrare(Pool& pool, std::string_view company_id, std::string_view id) {
@@ -245,43 +214,45 @@ Dezmembrare post_dezmembrare(Pool& pool, std::string_view company_id, std::strin
   const Dezmembrare doc = fetch_dezmembrare(*conn, company_id, id);
   if (doc.status != "DRAFT")
     throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariNotDraft), doc.status));
-  const std::string month = dezmembrari_require_month(doc.dezmembrare_date);
-  if (check_period_lock(*conn, company_id, month))
-    throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariLockedPost), month));
+  stock_document::open_month(*conn, company_id, doc.dezmembrare_date, kDezmembrariBadDate,
+                             kDezmembrariLockedPost);
   const auto lines = fetch_dezmembrare_lines(*conn, doc.id);
   if (lines.empty()) throw AppError::validation(std::string(kNoLinesPost));
-  const Decimal needed = loose(doc.dismantled_qty);
+  const Decimal needed = stock_document::stored(doc.dismantled_qty);
   const Decimal on_hand =
       fetch_warehouse_run_qty(*conn, company_id, doc.dismantled_product_id, doc.gestiune_id);
   if (on_hand < needed)
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kShortPost), dezmembrari_qty6(on_hand), dezmembrari_qty6(needed)));
+    throw AppError::validation(fmt::format(fmt::runtime(kShortPost),
+                                           stock_document::qty_text(on_hand),
+                                           stock_document::qty_text(needed)));
 
   const std::string company(company_id);
-  record_movement(*conn,
-                  {company, doc.dismantled_product_id, doc.dezmembrare_date,
-                   dezmembrari_qty6(needed), std::nullopt, "DEZMEMBRARE", doc.id, doc.gestiune_id},
-                  Dir::Out);
+  record_movement(
+      *conn,
+      {company, doc.dismantled_product_id, doc.dezmembrare_date, stock_document::qty_text(needed),
+       std::nullopt, "DEZMEMBRARE", doc.id, doc.gestiune_id},
+      Dir::Out);
   // Each component enters at its line's fair value, so its row and the note agree.
   Decimal total_fair;
   std::vector<GlNoteLine> note;
   for (const auto& l : lines) {
-    const Decimal fair = loose(l.total_fair_value);
-    record_movement(
-        *conn,
-        {company, l.product_id, doc.dezmembrare_date, dezmembrari_qty6(loose(l.qty)),
-         dezmembrari_money(loose(l.unit_fair_value)), "DEZMEMBRARE", doc.id, doc.gestiune_id},
-        Dir::In, {fair, std::nullopt});
+    const Decimal fair = stock_document::stored(l.total_fair_value);
+    record_movement(*conn,
+                    {company, l.product_id, doc.dezmembrare_date,
+                     stock_document::qty_text(stock_document::stored(l.qty)),
+                     stock_document::money_text(stock_document::stored(l.unit_fair_value)),
+                     "DEZMEMBRARE", doc.id, doc.gestiune_id},
+                    Dir::In, {fair, std::nullopt});
     note.push_back(
         {stock_expense_account(stock_account(*conn, company_id, l.product_id)), fair, Decimal()});
     total_fair += fair;
   }
-  total_fair = dezmembrari_round2(total_fair);
+  total_fair = gl::round2(total_fair);
   Decimal carrying;
   {
     auto st = conn->prepare(kOutValue);
     st.bind(1, company_id).bind(2, doc.id);
-    if (st.step()) carrying = dezmembrari_round2(loose(st.text(0)));
+    if (st.step()) carrying = gl::round2(stock_document::stored(st.text(0)));
   }
   if (total_fair.is_zero()) {
     delete_gl_note(*conn, company_id, "DEZMEMBRARE", doc.id);
@@ -296,8 +267,8 @@ Dezmembrare post_dezmembrare(Pool& pool, std::string_view company_id, std::strin
   if (conn->prepare(kMarkPosted)
           .bind(1, doc.id)
           .bind(2, company_id)
-          .bind(3, dezmembrari_money(carrying))
-          .bind(4, dezmembrari_now_seconds())
+          .bind(3, stock_document::money_text(carrying))
+          .bind(4, util::unix_seconds_now())
           .exec() != 1)
     throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariNotDraft), "POSTED"));
   Dezmembrare out = fetch_dezmembrare(*conn, company_id, id);

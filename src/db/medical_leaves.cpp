@@ -1,4 +1,4 @@
-#include "db/concedii/medical_leaves.hpp"
+#include "db/medical_leaves.hpp"
 
 #include "db/row.hpp"
 

@@ -1,13 +1,13 @@
-#include "commands/reports/reports.hpp"
+#include "commands/reports.hpp"
 
 #include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "commands/reports/report_dates.hpp"
+#include "commands/report_dates.hpp"
 #include "db/payments/aging.hpp"
-#include "db/reports/reports.hpp"
+#include "db/reports.hpp"
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/csv.hpp"

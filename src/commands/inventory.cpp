@@ -1,6 +1,6 @@
-#include "commands/inventory/inventory.hpp"
+#include "commands/inventory.hpp"
 
-#include "db/inventory/inventory.hpp"
+#include "db/inventory.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 

@@ -1,4 +1,4 @@
-#include "commands/xlsx/workbooks.hpp"
+#include "commands/workbooks.hpp"
 
 #include <xlsxwriter.h>
 
@@ -12,7 +12,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "db/reports/reports.hpp"
+#include "db/reports.hpp"
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/decimal.hpp"

@@ -1,6 +1,6 @@
-#include "commands/accruals/accruals.hpp"
+#include "commands/accruals.hpp"
 
-#include "db/accruals/accruals.hpp"
+#include "db/accruals.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 

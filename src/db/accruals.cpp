@@ -1,11 +1,11 @@
-#include "db/accruals/accruals.hpp"
+#include "db/accruals.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "db/period_locks.hpp"
-#include "db/provisions/provisions.hpp"
+#include "db/provisions.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"

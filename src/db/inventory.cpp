@@ -1,4 +1,4 @@
-#include "db/inventory/inventory.hpp"
+#include "db/inventory.hpp"
 
 #include <map>
 #include <set>
