@@ -1,0 +1,219 @@
+// The month's VAT summary: links to the journals and exports, the month's figures, the VAT
+// by rate and the month's invoices.
+import { useNavigate } from "@tanstack/react-router";
+import { useTranslation } from "react-i18next";
+import { api } from "../../api";
+import { QueryErrorBanner } from "../../components/ui";
+import { add, formatDec } from "../../lib/decimal";
+import { MONTH_NAMES } from "../../lib/format";
+import { toast } from "../../lib/toast";
+import { useAccountingExports } from "./AccountingExportView";
+import { InvoicesTable } from "./InvoicesTable";
+import {
+  CSV_FILTER,
+  decOf,
+  type FrameData,
+  journalInvoices,
+  money,
+  runExport,
+  useExport,
+  XLSX_FILTER,
+} from "./reportFrame";
+
+export function TvaSummaryView({ frame }: { frame: FrameData }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const { busy, run } = useExport();
+  const accounting = useAccountingExports(frame);
+  const monthName = MONTH_NAMES[frame.month - 1];
+  const journal = journalInvoices(frame.monthInvoices);
+  const vat = frame.vat.data;
+  const groups = vat?.vatGroups ?? [];
+  const receivedCount = frame.received.filter(
+    (r) => frame.dateFrom <= r.issueDate && r.issueDate <= frame.dateTo,
+  ).length;
+  const maxVat = groups.reduce((m, g) => Math.max(m, Math.abs(Number(g.vatAmount) || 0)), 0);
+  const open = (view: string) => void navigate({ to: "/reports", search: { view } });
+
+  const exportVat = () =>
+    run("vat", async () => {
+      if (frame.monthInvoices.length === 0 && groups.length === 0) {
+        toast.info(t("reports.noData"));
+        return;
+      }
+      await runExport({
+        title: t("reports.exports.vatTitle"),
+        name: `raport-tva-${frame.year}-${String(frame.month).padStart(2, "0")}.csv`,
+        filters: CSV_FILTER,
+        run: (path) =>
+          api.reports.exportReport(
+            "vat",
+            { dateFrom: frame.dateFrom, dateTo: frame.dateTo, companyId: frame.companyId },
+            "csv",
+            path,
+          ),
+        saved: (path) => t("reports.exports.vatSaved", { path }),
+        failed: t("reports.exports.vatFailed"),
+      });
+    });
+  const exportXlsx = () =>
+    run("xlsx", () =>
+      runExport({
+        title: t("reports.exports.xlsxTitle"),
+        name: "facturi.xlsx",
+        filters: XLSX_FILTER,
+        run: (path) => api.integrations.exportInvoicesXlsx({ companyId: frame.companyId }, path),
+        saved: (path) => t("reports.exports.xlsxSaved", { path }),
+        failed: t("reports.exports.xlsxFailed"),
+      }),
+    );
+
+  return (
+    <div data-testid="view-tva">
+      <div className="cards reports-cards">
+        <button className="card link-card" onClick={() => open("sales-journal")}>
+          <strong>{t("reports.tva.salesCard")}</strong>
+          <span className="muted">
+            {t("reports.tva.generate")} · {t("reports.documents", { count: journal.length })}
+          </span>
+        </button>
+        <button className="card link-card" onClick={() => open("purchase-journal")}>
+          <strong>{t("reports.tva.purchaseCard")}</strong>
+          <span className="muted">
+            {t("reports.tva.generate")} · {t("reports.documents", { count: receivedCount })}
+          </span>
+        </button>
+        <button className="card link-card" disabled={busy === "vat"} onClick={exportVat}>
+          <strong>{t("reports.tva.ratesCard")}</strong>
+          <span className="muted">{busy === "vat" ? t("reports.exporting") : "CSV"}</span>
+        </button>
+        <div className="card link-card" data-testid="accounting-card">
+          <button type="button" className="link" onClick={() => open("accounting-export")}>
+            <strong>{t("reports.tva.accountingCard")}</strong>
+          </button>
+          <span className="muted">
+            <button
+              type="button"
+              className="link"
+              disabled={accounting.busy === "saga"}
+              onClick={() => void accounting.exportTo("saga")}
+            >
+              {accounting.busy === "saga" ? t("reports.exporting") : "Saga CSV →"}
+            </button>{" "}
+            ·{" "}
+            <button
+              type="button"
+              className="link"
+              disabled={accounting.busy === "winmentor"}
+              onClick={() => void accounting.exportTo("winmentor")}
+            >
+              {accounting.busy === "winmentor" ? t("reports.exporting") : "WinMentor →"}
+            </button>
+          </span>
+        </div>
+        <button className="card link-card" disabled={busy === "xlsx"} onClick={exportXlsx}>
+          <strong>{t("reports.tva.xlsxCard")}</strong>
+          <span className="muted">
+            {busy === "xlsx" ? t("reports.exporting") : `${t("reports.tva.download")} · XLSX`}
+          </span>
+        </button>
+      </div>
+
+      <div className="figures" data-testid="tva-figures">
+        <div className="figure">
+          <span className="muted">{t("reports.tva.issuedCount")}</span>
+          <strong>{journal.length}</strong>
+        </div>
+        <div className="figure">
+          <span className="muted">{t("reports.tva.totalNet")}</span>
+          <strong>{money(vat?.totalBase ?? "0")}</strong>
+        </div>
+        <div className="figure">
+          <span className="muted">{t("reports.tva.totalVat")}</span>
+          <strong>{money(vat?.totalVat ?? "0")}</strong>
+        </div>
+        <div className="figure">
+          <span className="muted">{t("reports.tva.totalGross")}</span>
+          <strong>{money(vat?.totalAmount ?? "0")}</strong>
+        </div>
+      </div>
+
+      <section className="card" data-testid="tva-rates">
+        <div className="card-head">
+          <h2>{t("reports.tva.ratesTitle", { month: monthName, year: frame.year })}</h2>
+          <button className="btn" disabled={busy === "vat"} onClick={exportVat}>
+            {busy === "vat" ? t("reports.exporting") : t("reports.tva.exportCsv")}
+          </button>
+        </div>
+        {frame.vat.error ? (
+          <QueryErrorBanner error={frame.vat.error} label={t("reports.labels.vat")} onRetry={frame.vat.refetch} />
+        ) : groups.length === 0 ? (
+          <p className="muted">{t("reports.tva.noValidated")}</p>
+        ) : (
+          <div className="row">
+            <table className="table">
+              <thead>
+                <tr>
+                  <th>{t("reports.cols.rate")}</th>
+                  <th>{t("reports.cols.category")}</th>
+                  <th className="num">{t("reports.cols.base")}</th>
+                  <th className="num">{t("reports.cols.vatShort")}</th>
+                  <th className="num">{t("reports.cols.totalShort")}</th>
+                </tr>
+              </thead>
+              <tbody>
+                {groups.map((g) => (
+                  <tr key={`${g.rate}-${g.vatCategory}`}>
+                    <td>{g.rate}%</td>
+                    <td>
+                      {g.vatCategory} —{" "}
+                      {t(`declarations.detail.categories.${g.vatCategory}`, { defaultValue: g.vatCategory })}
+                    </td>
+                    <td className="num">{money(g.baseAmount)}</td>
+                    <td className="num">{money(g.vatAmount)}</td>
+                    <td className="num">
+                      <strong>{formatDec(add(decOf(g.baseAmount), decOf(g.vatAmount)))}</strong>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+              <tfoot>
+                <tr>
+                  <td colSpan={2}>{t("reports.tva.footBase")}</td>
+                  <td className="num">{money(vat?.totalBase)}</td>
+                  <td className="num">{money(vat?.totalVat)}</td>
+                  <td className="num">
+                    <strong>{money(vat?.totalAmount)}</strong>
+                  </td>
+                </tr>
+              </tfoot>
+            </table>
+            <div className="bars" role="img" aria-label={t("reports.tva.chart")}>
+              {groups.map((g) => {
+                const v = Math.abs(Number(g.vatAmount) || 0);
+                const pct = maxVat === 0 ? 0 : (v / maxVat) * 100;
+                return (
+                  <div key={`${g.rate}-${g.vatCategory}`} className="bar-row">
+                    <span>{g.rate}%</span>
+                    <span className="bar" style={{ width: `${v > 0 ? Math.max(pct, 1) : 0}%` }} />
+                  </div>
+                );
+              })}
+            </div>
+          </div>
+        )}
+      </section>
+
+      {frame.monthInvoices.length > 0 ? (
+        <section className="card" data-testid="tva-invoices">
+          <h2>{t("reports.tva.invoicesTitle", { month: monthName, year: frame.year })}</h2>
+          <InvoicesTable
+            rows={frame.monthInvoices}
+            frame={frame}
+            foot={[vat?.totalBase ?? "0", vat?.totalVat ?? "0", vat?.totalAmount ?? "0"]}
+          />
+        </section>
+      ) : null}
+    </div>
+  );
+}
