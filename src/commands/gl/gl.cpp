@@ -248,6 +248,20 @@ JsonText partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
                     util::trim(args.partner_cui));
 }
 
+void write_register_row(JsonTextWriter& w, const db::gl::JournalRegisterRowView& r) {
+  w.begin_object();
+  w.key("nrCrt");
+  w.integer(r.nr_crt);
+  gl_write_texts(w, {{"date", r.date},
+                     {"document", r.document},
+                     {"explanation", r.explanation},
+                     {"debitAccount", r.debit_account},
+                     {"creditAccount", r.credit_account},
+                     {"debit", r.debit},
+                     {"credit", r.credit}});
+  w.end_object();
+}
+
 // Each row is written as it comes, so the month's rows are never all held as records.
 JsonText journal_register(const AppState& state, const RangeArgs& args) {
   JsonTextWriter w;
@@ -255,21 +269,9 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
   w.begin_object();
   w.key("rows");
   w.begin_array();
-  const auto reg =
-      db::gl::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
-                                    [&](const db::gl::JournalRegisterRowView& r) {
-                                      w.begin_object();
-                                      w.key("nrCrt");
-                                      w.integer(r.nr_crt);
-                                      gl_write_texts(w, {{"date", r.date},
-                                                         {"document", r.document},
-                                                         {"explanation", r.explanation},
-                                                         {"debitAccount", r.debit_account},
-                                                         {"creditAccount", r.credit_account},
-                                                         {"debit", r.debit},
-                                                         {"credit", r.credit}});
-                                      w.end_object();
-                                    });
+  const auto reg = db::gl::journal_register_each(
+      state.pool(), args.company_id, args.period_from, args.period_to,
+      [&](const db::gl::JournalRegisterRowView& r) { write_register_row(w, r); });
   w.end_array();
   gl_write_texts(w, {{"totalDebit", reg.total_debit}, {"totalCredit", reg.total_credit}});
   w.key("balanced");
@@ -363,17 +365,7 @@ JsonText load_journal_register_page(const AppState& state, const JournalPageArgs
                                       if (!matches(r)) return;
                                       const std::int64_t at = matching++;
                                       if (at < args.offset || at >= end) return;
-                                      w.begin_object();
-                                      w.key("nrCrt");
-                                      w.integer(r.nr_crt);
-                                      gl_write_texts(w, {{"date", r.date},
-                                                         {"document", r.document},
-                                                         {"explanation", r.explanation},
-                                                         {"debitAccount", r.debit_account},
-                                                         {"creditAccount", r.credit_account},
-                                                         {"debit", r.debit},
-                                                         {"credit", r.credit}});
-                                      w.end_object();
+                                      write_register_row(w, r);
                                     });
   w.end_array();
   w.key("offset");
