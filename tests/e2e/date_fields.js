@@ -14,6 +14,7 @@ const FOLDED = {
   cecuri: SHOWN.operare,
   contracte: SHOWN.operare,
   "bunuri-capital": SHOWN.operare,
+  inventariere: SHOWN.stocuri,
   productie: SHOWN.stocuri,
   dezmembrari: SHOWN.stocuri,
 };

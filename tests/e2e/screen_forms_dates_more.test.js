@@ -1,8 +1,9 @@
 // More date fields, typed the Romanian way in an en-US and a ro-RO browser: production and
-// disassembly, e-Transport, a promissory note's discount, payments in a foreign currency and
-// to a supplier, the D700 and D710 forms and the ageing report's day. Forms that keep nothing
-// are judged by what they send to the program. Days and months are at most 12, so a swap
-// would land on another calendar day and show.
+// disassembly, goods-received notes, transfers and inventory sessions, e-Transport, a
+// promissory note's discount, payments in a foreign currency and to a supplier, the D700 and
+// D710 forms and the ageing report's day. Forms that keep nothing are judged by what they
+// send to the program. Days and months are at most 12, so a swap would land on another
+// calendar day and show.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -86,7 +87,8 @@ async function seed(page, companyId, database, work) {
   const zip = join(work, "3001001.zip");
   execFileSync("python3", ["-c", ZIP, zip, "3001001", join(samples, "exemple_Invoice_CreditNote/eInvoice_ex.xml")]);
   execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001001", zip]);
-  return { table, cabinet, top };
+  const north = await invoke(page, "create_gestiune", { companyId, input: { cod: "DEP2", denumire: "Depozit Nord" } });
+  return { wood, cabinet, top, gestiuneId, north };
 }
 
 test("more date fields keep the day typed, in en-US and ro-RO browsers", async () => {
@@ -96,7 +98,7 @@ test("more date fields keep the day typed, in en-US and ro-RO browsers", async (
     const { page, companyId, database } = await startWithCompany({}, {}, { locale });
     assert.equal(await page.evaluate(() => navigator.language), locale);
     const called = recordCalls(page);
-    const { cabinet, top } = await seed(page, companyId, database, join(work, locale));
+    const { wood, cabinet, top, gestiuneId, north } = await seed(page, companyId, database, join(work, locale));
     const sql = (query) =>
       execFileSync("sqlite3", ["-cmd", ".timeout 5000", database, `${query} ORDER BY rowid DESC LIMIT 1`]).toString().trim();
     const dialog = page.getByRole("dialog");
@@ -161,6 +163,57 @@ test("more date fields keep the day typed, in en-US and ro-RO browsers", async (
           await dialog.waitFor({ state: "detached" });
         },
         stored: () => sql("SELECT dezmembrare_date FROM dezmembrari"),
+      },
+      {
+        name: "goods-received note",
+        open: async () => {
+          await go(page, "nir");
+          await page.getByRole("button", { name: "NIR nou" }).click();
+          await dialog.locator("select[name=receivedInvoiceId]").selectOption({ index: 1 });
+          await dialog.getByRole("button", { name: "Precompletează" }).click();
+          const lines = dialog.getByTestId("nir-lines").locator("tbody tr");
+          await lines.first().locator("input[name=denumire]").waitFor();
+          for (const line of await lines.all()) await line.locator("input[name=vatRate]").fill("21");
+          await dialog.locator("select[name=gestiuneId]").selectOption(gestiuneId);
+        },
+        dates: [[byName(dialog, "nirDate"), "2026-02-03"]],
+        save: async () => {
+          await dialog.getByRole("button", { name: "Salvează" }).click();
+          await page.getByText("NIR salvat.").first().waitFor();
+        },
+        stored: () => sql("SELECT nir_date FROM nir_documents"),
+      },
+      {
+        name: "stock transfer",
+        open: async () => {
+          await go(page, "transfer");
+          await page.getByRole("button", { name: "Transfer nou" }).click();
+          await dialog.locator("select[name=productId]").selectOption(wood.id);
+          await dialog.locator("select[name=fromGestiuneId]").selectOption(gestiuneId);
+          await dialog.locator("select[name=toGestiuneId]").selectOption(north.id);
+          await dialog.locator("input[name=qty]").fill("1");
+        },
+        dates: [[byName(dialog, "transferDate"), "2026-06-05"]],
+        save: async () => {
+          await dialog.getByRole("button", { name: "Efectuează transferul" }).click();
+          await page.getByText("Transfer efectuat cu succes.").first().waitFor();
+        },
+        stored: () => sql("SELECT transfer_date FROM stock_transfers"),
+      },
+      {
+        name: "inventory session",
+        open: async () => {
+          await go(page, "inventariere");
+          await page.getByRole("button", { name: "Sesiune nouă" }).click();
+          await dialog.locator("input[name=fiscalYear]").fill("2026");
+        },
+        dates: [[byName(dialog, "referenceDate"), "2026-09-10"]],
+        save: async () => {
+          await dialog.getByRole("button", { name: "Creează sesiunea" }).click();
+          await page.getByText("Sesiunea de inventariere a fost creată.").first().waitFor();
+          await dialog.waitFor({ state: "detached" });
+        },
+        stored: () => sql("SELECT reference_date FROM inventory_sessions"),
       },
       {
         name: "e-Transport",
