@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { go, walkForms } from "./date_fields.js";
-import { exe, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { exe, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -172,7 +172,8 @@ test("more date fields keep the day typed, in en-US and ro-RO browsers", async (
           await dialog.locator("select[name=receivedInvoiceId]").selectOption({ index: 1 });
           await dialog.getByRole("button", { name: "Precompletează" }).click();
           const lines = dialog.getByTestId("nir-lines").locator("tbody tr");
-          await lines.first().locator("input[name=denumire]").waitFor();
+          // The dialog's blank line gives way to the invoice's lines.
+          await expectText(lines.first().locator("input[name=denumire]"), /Marfă recepție/, "inputValue");
           for (const line of await lines.all()) await line.locator("input[name=vatRate]").fill("21");
           await dialog.locator("select[name=gestiuneId]").selectOption(gestiuneId);
         },
