@@ -10,6 +10,8 @@ thread_local std::vector<std::function<void()>> t_after_answer;
 
 }  // namespace
 
+bool answering() { return t_answer_scopes > 0; }
+
 void after_answer(std::function<void()> work) {
   if (t_answer_scopes > 0) {
     t_after_answer.push_back(std::move(work));

@@ -11,6 +11,9 @@ namespace tovanel::util {
 // Runs `work` after the answer of the call this thread is answering, else now.
 void after_answer(std::function<void()> work);
 
+// Whether this thread is answering a call, so that work given to after_answer waits.
+bool answering();
+
 // Marks this thread as answering a call while it lives. run() does the work left so far,
 // once the answer is sent; what is left undone when it ends runs then.
 class AnswerScope {

@@ -187,6 +187,12 @@ CheckpointAfterAnswer::CheckpointAfterAnswer(Pool& pool, Connection& conn)
 CheckpointAfterAnswer::~CheckpointAfterAnswer() {
   if (pages_ > 0) sqlite3_wal_autocheckpoint(conn_.raw(), pages_);
   try {
+    // Outside an answered call the copy is made now on the connection held here: asking the
+    // pool for a second one while holding this waits on every other holder doing the same.
+    if (!util::answering()) {
+      conn_.exec(kPoolPassiveCheckpoint);
+      return;
+    }
     util::after_answer([pool = pool_] {
       if (auto open = pool.lock()) open->acquire()->exec(kPoolPassiveCheckpoint);
     });
