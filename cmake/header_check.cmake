@@ -1,16 +1,17 @@
 # Every header of the program compiles on its own, so a header that stops including what it
 # uses fails the build instead of passing through whatever its includers happened to include
-# first. Each gets a file of one include here; in a build file by file, a header that its own
-# source includes first is already checked by that source's compile and is left out. The check
-# has the program's precompiled headers (the JSON and format libraries and four standard
-# ones), which every file of the program has too.
+# first. Each header that no source of its own includes first gets a file of one include here;
+# a header its own source includes first is proved by that source's compile in a build file by
+# file. Checking those too in the batched build was half of a cold two-core build, so they are
+# left to the everyday file-by-file build. The check has the program's precompiled headers (the
+# JSON and format libraries and four standard ones), which every file of the program has too.
 file(GLOB_RECURSE TOVANEL_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.hpp)
 set(TOVANEL_HEADER_CHECK_DIR ${CMAKE_BINARY_DIR}/header_check)
 set(TOVANEL_HEADER_CHECK_SOURCES)
 foreach(header ${TOVANEL_HEADERS})
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${header})
   string(REGEX REPLACE "\\.hpp$" ".cpp" own_source ${header})
-  if(NOT TOVANEL_UNITY_BUILD AND EXISTS ${own_source})
+  if(EXISTS ${own_source})
     file(STRINGS ${own_source} first_include REGEX "^#include " LIMIT_COUNT 1)
     if(first_include STREQUAL "#include \"${relative}\"")
       continue()
