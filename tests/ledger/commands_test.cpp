@@ -1,9 +1,12 @@
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "db/gl/manual_notes.hpp"
 #include "db/gl/reports.hpp"
 #include "support/command_fixture.hpp"
 #include "util/json_record.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db::gl {
 TOVANEL_JSON_RECORD(AccountLedgerEntry, date, document, explanation, contra, debit, credit, balance,
@@ -271,6 +274,153 @@ TEST_F(LedgerCommands, PagesAddUpToTheWholeRegisterAndCards) {
                             "rânduri): rândurile încep de la 0, iar o pagină are între 1 și 1000 "
                             "rânduri.",
                             offset, limit));
+  }
+}
+
+// Every page of the register and of each card, walked at several sizes over periods of odd
+// shapes, is the same slice of the whole answers, with the same totals and counts: several
+// notes a day in an order other than their keys', days running over a page's end, amounts
+// with more decimals than bani (which the day totals cannot sum), a manual note, a split
+// note, an opening from the days before the range in its own month, an empty period.
+TEST_F(LedgerCommands, EveryPageIsTheSameSliceOfTheWholeAnswer) {
+  three_notes();
+  // Notes inserted in key order; shown by number, which runs the other way within a day.
+  struct Note {
+    const char *date, *number, *source, *description;
+    std::vector<std::array<const char*, 3>> lines;  // account, debit, credit
+  };
+  const Note notes[] = {
+      {"2025-03-01",
+       "n3",
+       "INVOICE",
+       "Factura 3",
+       {{"4111", "119.00", "0.00"}, {"707", "0.00", "100.00"}, {"4427", "0.00", "19.00"}}},
+      {"2025-03-01",
+       "n2",
+       "INVOICE",
+       "Factura 2",
+       {{"4111", "238.00", "0.00"}, {"707", "0.00", "238.00"}}},
+      {"2025-03-01",
+       "n2",
+       "PAYMENT",
+       "Încasare",
+       {{"5121", "50.00", "0.00"}, {"4111", "0.00", "50.00"}}},
+      {"2025-03-01",
+       "n1",
+       "INVOICE",
+       "Factura 1",
+       {{"4111", "10.00", "0.00"}, {"707", "0.00", "10.00"}}},
+      {"2025-03-02",
+       "m9",
+       "MANUAL",
+       "Diferențe",
+       {{"6588", "10.005", "0.00"}, {"5311", "0.00", "10.005"}}},
+      {"2025-03-02",
+       "m8",
+       "MANUAL",
+       "Corecție",
+       {{"4111", "-5.00", "0.00"}, {"707", "0.00", "-5.00"}}},
+      {"2025-03-04",
+       "n5",
+       "INVOICE",
+       "Factura 5",
+       {{"4111", "30.00", "0.00"}, {"707", "0.00", "25.00"}, {"4427", "0.00", "5.00"}}},
+      {"2025-03-04",
+       "n4",
+       "PAYMENT",
+       "Încasare",
+       {{"5311", "30.00", "0.00"}, {"4111", "0.00", "30.00"}}},
+      {"2025-03-31",
+       "n6",
+       "INVOICE",
+       "Factura 6",
+       {{"4111", "1.00", "0.00"}, {"707", "0.00", "1.00"}}},
+  };
+  int k = 0;
+  for (const Note& n : notes) {
+    const std::string id = fmt::format("p{:02}", k++);
+    db.exec(fmt::format(
+        "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+        "transaction_date, description, source_type, source_id) VALUES ('{0}', 'c1', '{1}', "
+        "'{2}', '{3}', '{4}', '{5}', '{2}', '{0}')",
+        id, std::string_view(n.source) == "MANUAL" ? "NC" : "VZ", n.source, n.number, n.date,
+        n.description));
+    int r = 0;
+    for (const auto& [account, debit, credit] : n.lines)
+      db.exec(
+          fmt::format("INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, "
+                      "credit) VALUES ('{0}-{1}', '{0}', {1}, '{2}', '{3}', '{4}')",
+                      id, ++r, account, debit, credit));
+  }
+  db.recount_day_totals();
+
+  auto slice = [](const util::Json& all, std::size_t offset, std::size_t limit) {
+    util::Json out = util::Json::array();
+    for (std::size_t i = offset; i < all.size() && i < offset + limit; ++i) out.push_back(all[i]);
+    return out;
+  };
+  auto matches = [](const util::Json& row, const std::string& search) {
+    const std::string lower = util::to_lower(search);
+    for (const char* text : {"document", "explanation"})
+      if (util::to_lower(row[text].get<std::string>()).find(lower) != std::string::npos)
+        return true;
+    for (const char* account : {"debitAccount", "creditAccount"})
+      if (row[account].get<std::string>().find(search) != std::string::npos) return true;
+    return false;
+  };
+  const std::pair<const char*, const char*> periods[] = {{"2024-01-01", "2025-12-31"},
+                                                         {"2025-03-02", "2025-03-31"},
+                                                         {"2025-03-01", "2025-03-01"},
+                                                         {"2025-06-01", "2025-06-30"}};
+  for (const auto& [from, to] : periods) {
+    const util::Json range = {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}};
+    const util::Json reg = call("journal_register", range);
+    const util::Json cards = call("general_ledger", range);
+    for (const char* search : {"", "factura", "ÎNCASARE", "707", "nimic"}) {
+      util::Json rows = util::Json::array();
+      for (const auto& r : reg["rows"])
+        if (matches(r, search)) rows.push_back(r);
+      for (std::size_t limit : {1, 2, 5, 1000}) {
+        SCOPED_TRACE(fmt::format("{} {} '{}' {}", from, to, search, limit));
+        for (std::size_t offset = 0; offset <= rows.size() + limit; offset += limit) {
+          util::Json args = range;
+          args["offset"] = offset;
+          args["limit"] = limit;
+          if (*search) args["search"] = search;
+          const util::Json page = call("load_journal_register_page", args);
+          EXPECT_EQ(page["rows"], slice(rows, offset, limit)) << offset;
+          EXPECT_EQ(page["offset"], offset);
+          EXPECT_EQ(page["matchingRows"], rows.size());
+          EXPECT_EQ(page["totalRows"], reg["rows"].size());
+          for (const char* key : {"totalDebit", "totalCredit", "balanced"})
+            EXPECT_EQ(page[key], reg[key]);
+        }
+      }
+    }
+    for (std::size_t limit : {1, 3, 1000}) {
+      SCOPED_TRACE(fmt::format("{} {} cards {}", from, to, limit));
+      for (std::size_t offset = 0; offset <= 12; offset += limit) {
+        util::Json args = range;
+        args["offset"] = offset;
+        args["limit"] = limit;
+        const util::Json all = call("load_general_ledger_page", args);
+        ASSERT_EQ(all.size(), cards.size());
+        for (std::size_t c = 0; c < cards.size(); ++c) {
+          util::Json one = args;
+          one["accountCode"] = cards[c]["accountCode"];
+          const util::Json alone = call("load_general_ledger_page", one);
+          ASSERT_EQ(alone.size(), 1u);
+          EXPECT_EQ(alone[0], all[c]);
+          util::Json card = all[c];
+          EXPECT_EQ(card["entryCount"], cards[c]["entries"].size());
+          EXPECT_EQ(card["entries"], slice(cards[c]["entries"], offset, limit))
+              << cards[c]["accountCode"] << " " << offset;
+          card.erase("entryCount");
+          card["entries"] = cards[c]["entries"];
+          EXPECT_EQ(card, cards[c]);
+        }
+      }
+    }
   }
 }
 

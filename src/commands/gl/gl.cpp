@@ -286,29 +286,20 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
 
 // A page of the cards for a screen: every card (or the one of `accountCode`) with its
 // opening, totals and closing over the whole range and the count of its entries, but only
-// its entries at positions offset .. offset + limit - 1. The running balances and totals are
-// those of the whole card, as the engine reads every line; only the page is held.
+// its entries at positions offset .. offset + limit - 1, with the running balances of the
+// whole card.
 JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& args) {
   gl_require_page(args.offset, args.limit);
-  struct Page {
-    std::int64_t count = 0;
-    JsonTextWriter entries;
-  };
-  std::unordered_map<std::string, Page, GlCardTexts::Hash, std::equal_to<>> pages;
-  const std::int64_t end = args.offset + args.limit;
-  const auto cards = db::gl::account_ledger_each(
-      state.pool(), args.company_id, args.period_from, args.period_to, std::nullopt,
+  GlCardTexts entries;
+  const auto cards = db::gl::account_ledger_page(
+      state.pool(), args.company_id, args.period_from, args.period_to, args.account_code,
+      args.offset, args.limit,
       [&](std::string_view account, const db::gl::AccountLedgerEntryView& e) {
-        if (args.account_code && account != *args.account_code) return;
-        auto it = pages.find(account);
-        if (it == pages.end()) it = pages.emplace(std::string(account), Page()).first;
-        const std::int64_t at = it->second.count++;
-        if (at >= args.offset && at < end) gl_write_entry(it->second.entries, e);
+        gl_write_entry(entries[account], e);
       });
   JsonTextWriter w;
   w.begin_array();
-  for (const auto& c : cards) {
-    if (args.account_code && c.account_code != *args.account_code) continue;
+  for (const auto& [c, count] : cards) {
     w.begin_object();
     gl_write_texts(w, {{"accountCode", c.account_code},
                        {"accountName", c.account_name},
@@ -316,11 +307,8 @@ JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& a
                        {"openingCredit", c.opening_credit}});
     w.key("entries");
     w.begin_array();
-    std::int64_t count = 0;
-    if (auto it = pages.find(c.account_code); it != pages.end()) {
-      w.append_values(it->second.entries);
-      count = it->second.count;
-    }
+    if (auto it = entries.of.find(c.account_code); it != entries.of.end())
+      w.append_values(it->second);
     w.end_array();
     w.key("entryCount");
     w.integer(count);
@@ -343,40 +331,25 @@ JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& a
 // typed. Rows keep their number in the whole register; the totals are the whole register's.
 JsonText load_journal_register_page(const AppState& state, const JournalPageArgs& args) {
   gl_require_page(args.offset, args.limit);
-  const std::string search = args.search.value_or("");
-  const std::string lower = util::to_lower(search);
-  auto matches = [&](const db::gl::JournalRegisterRowView& r) {
-    if (search.empty()) return true;
-    return util::to_lower(r.document).find(lower) != std::string::npos ||
-           util::to_lower(r.explanation).find(lower) != std::string::npos ||
-           r.debit_account.find(search) != std::string_view::npos ||
-           r.credit_account.find(search) != std::string_view::npos;
-  };
-  const std::int64_t end = args.offset + args.limit;
-  std::int64_t matching = 0, total = 0;
   JsonTextWriter w;
   w.begin_object();
   w.key("rows");
   w.begin_array();
-  const auto reg =
-      db::gl::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
-                                    [&](const db::gl::JournalRegisterRowView& r) {
-                                      ++total;
-                                      if (!matches(r)) return;
-                                      const std::int64_t at = matching++;
-                                      if (at < args.offset || at >= end) return;
-                                      write_register_row(w, r);
-                                    });
+  const auto page = db::gl::journal_register_page(
+      state.pool(), args.company_id, args.period_from, args.period_to, args.offset, args.limit,
+      args.search.value_or(""),
+      [&](const db::gl::JournalRegisterRowView& r) { write_register_row(w, r); });
   w.end_array();
   w.key("offset");
   w.integer(args.offset);
   w.key("matchingRows");
-  w.integer(matching);
+  w.integer(page.matching_rows);
   w.key("totalRows");
-  w.integer(total);
-  gl_write_texts(w, {{"totalDebit", reg.total_debit}, {"totalCredit", reg.total_credit}});
+  w.integer(page.total_rows);
+  gl_write_texts(
+      w, {{"totalDebit", page.totals.total_debit}, {"totalCredit", page.totals.total_credit}});
   w.key("balanced");
-  w.boolean(reg.balanced);
+  w.boolean(page.totals.balanced);
   w.end_object();
   // A text the tree refuses to write: the whole register through the tree, refused the same way.
   if (!w.ok())

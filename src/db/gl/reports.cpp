@@ -111,8 +111,32 @@ constexpr const char* kGlReportsRegister =
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
+// The notes of one day holding a line of an account (?3), with all their lines, read as
+// kLinesAll reads them.
+constexpr const char* kCardDayLines =
+    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
+    ", j.description, j.transaction_id, "
+    "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date = ?2 AND EXISTS (SELECT 1 FROM gl_entry x "
+    "WHERE x.journal_pk = j.id AND x.account_code = ?3) "
+    "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
 #undef NOTE_DOCUMENT
 #undef NOTE_INDEX_ORDER
+// A range's day totals per account and day, in account and date order (of one account with
+// ?4); the fourth column is 0 where a day's sums are not to be taken in bani.
+#define PAGE_DAYS                                                                              \
+  "SELECT account_code, transaction_date, lines, odd_lines = 0 AND typeof(debit_bani) = "      \
+  "'integer' AND typeof(credit_bani) = 'integer', debit_bani, credit_bani FROM gl_day_totals " \
+  "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date <= ?3 "
+constexpr const char* kPageDays = PAGE_DAYS "ORDER BY account_code, transaction_date";
+constexpr const char* kPageAccountDays =
+    PAGE_DAYS "AND account_code = ?4 ORDER BY account_code, transaction_date";
+#undef PAGE_DAYS
+// A day's amounts (of one account with ?3), for a day whose totals are not in bani.
+constexpr const char* kDayAmounts =
+    "SELECT e.debit, e.credit FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date = ?2 AND (?3 IS NULL OR e.account_code = ?3)";
 
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
 
@@ -123,6 +147,12 @@ struct ReportsAmount {
   Decimal value;
   DayText text;
 };
+
+// The value of a stored amount, as reports_amount reads it.
+Decimal stored_amount(std::string_view stored) {
+  if (const auto units = plain_bani(stored)) return Decimal::from_scaled(*units, 2);
+  return parse_gl_money(stored);
+}
 
 ReportsAmount reports_amount(std::string_view stored, DayTexts& texts) {
   if (const auto units = plain_bani(stored))
@@ -169,11 +199,11 @@ struct ReportsDayNote {
 // Reads a range's lines, in index order note by note, and hands over each day's notes in
 // the order shown with the day's date, their texts in `texts`; `line` reads each line's
 // own columns from 6 on. Columns 0 to 5: the note's key, date, journal, document,
-// description and number.
+// description and number. Reading stops once `day` answers false.
 template <class Line>
 void reports_read_days(Statement& st, DayTexts& texts, std::vector<Line>& lines,
                        std::vector<ReportsDayNote>& notes, const std::function<void(Line&)>& line,
-                       const std::function<void(std::string_view date)>& day) {
+                       const std::function<bool(std::string_view date)>& day) {
   std::string date;  // of the day being read
   while (st.step()) {
     const std::string_view pk = st.optional_text_view(0).value_or("");
@@ -181,7 +211,7 @@ void reports_read_days(Statement& st, DayTexts& texts, std::vector<Line>& lines,
       const std::string_view on = st.optional_text_view(1).value_or("");
       if (!notes.empty() && date != on) {
         order_by_texts(notes, texts, &ReportsDayNote::order, &ReportsDayNote::note);
-        day(date);
+        if (!day(date)) return;
         lines.clear();
         notes.clear();
         texts.clear();
@@ -199,6 +229,96 @@ void reports_read_days(Statement& st, DayTexts& texts, std::vector<Line>& lines,
   }
   order_by_texts(notes, texts, &ReportsDayNote::order, &ReportsDayNote::note);
   day(date);
+}
+
+// A line of a note as the cards read it; `shown` when it goes on a card (with a partner,
+// only its lines).
+struct CardLine : ReportsLine {
+  DayText fx, currency;
+  bool shown = true, debit_side = false, credit_side = false;
+};
+
+// Columns 6 to 10 of the cards' reads.
+void read_card_line(const Statement& st, DayTexts& texts, CardLine& l) {
+  static_cast<ReportsLine&>(l) = reports_line(st, texts);
+  l.fx = texts.add_optional(st.optional_text_view(9));
+  l.currency = texts.add_optional(st.optional_text_view(10));
+  l.debit_side = l.debit.value > 0;
+  l.credit_side = !l.debit_side && l.credit.value > 0;
+}
+
+// A side's first accounts, up to three distinct: enough to tell whether one other than a
+// line's own remains.
+struct Side {
+  std::string_view account[3];
+  int n = 0;
+  void add(std::string_view a) {
+    for (int i = 0; i < n; ++i)
+      if (account[i] == a) return;
+    if (n < 3) account[n++] = a;
+  }
+  // The contra account of a line of `own` on the other side: the one account there
+  // besides it, "%" for several, empty for none.
+  std::string_view contra(std::string_view own) const {
+    std::string_view only;
+    int others = 0;
+    for (int i = 0; i < n; ++i)
+      if (account[i] != own) {
+        only = account[i];
+        ++others;
+      }
+    return others > 1 ? std::string_view("%") : only;
+  }
+};
+
+// Each shown line of a note handed to `entry` with its contra account, read from the other
+// side of the note: a debit line's from the credit lines, any other's from the debits.
+template <class Entry>
+void note_card_lines(const std::vector<CardLine>& lines, const DayTexts& texts,
+                     const ReportsDayNote& n, Entry&& entry) {
+  Side debits, credits;
+  for (std::size_t i = n.first; i < n.end; ++i) {
+    if (lines[i].debit_side) debits.add(texts.view(lines[i].account));
+    if (lines[i].credit_side) credits.add(texts.view(lines[i].account));
+  }
+  for (std::size_t i = n.first; i < n.end; ++i) {
+    const CardLine& l = lines[i];
+    if (!l.shown) continue;
+    const std::string_view account = texts.view(l.account);
+    entry(l, account, (l.debit_side ? credits : debits).contra(account));
+  }
+}
+
+// A card's entry for a line, with the card's balance after it.
+AccountLedgerEntryView card_entry(std::string_view date, const ReportsDayNote& n, const CardLine& l,
+                                  std::string_view contra, const DayTexts& texts,
+                                  const Decimal& running, const std::string& balance) {
+  AccountLedgerEntryView e{date,
+                           texts.view(n.document),
+                           texts.view(n.description),
+                           contra,
+                           texts.view(l.debit.text),
+                           texts.view(l.credit.text),
+                           balance,
+                           running.is_negative() ? "C" : "D",
+                           std::nullopt,
+                           std::nullopt};
+  if (l.fx.present && !util::trim(texts.view(l.fx)).empty()) e.amount_fx_foreign = texts.view(l.fx);
+  if (l.currency.present && !util::trim(texts.view(l.currency)).empty())
+    e.currency_code = texts.view(l.currency);
+  return e;
+}
+
+// A card's opening, totals and closing as the cards show them.
+void card_figures(AccountLedger& out, const Decimal& opening, const Decimal& debit,
+                  const Decimal& credit) {
+  out.opening_debit = gl_reports_money(opening > 0 ? opening : Decimal());
+  out.opening_credit = gl_reports_money(opening.is_negative() ? -opening : Decimal());
+  out.total_debit = gl_reports_money(debit);
+  out.total_credit = gl_reports_money(credit);
+  const Decimal closing = opening + debit - credit;
+  out.closing_debit = gl_reports_money(closing > 0 ? closing : Decimal());
+  out.closing_credit = gl_reports_money(closing.is_negative() ? -closing : Decimal());
 }
 
 bool less_than_ban(const Decimal& a, const Decimal& b) {
@@ -224,6 +344,71 @@ std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::str
   st.bind(1, company_id).bind(2, from);
   while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
   return opening;
+}
+
+// A day of a page's range: its lines and their sums, in bani while those are exact.
+struct PageDay {
+  std::string date;
+  std::int64_t lines = 0;
+  bool exact = true;
+  std::int64_t debit_bani = 0, credit_bani = 0;
+  Decimal debit, credit;  // set by day_sums
+};
+
+// Adds a row of kPageDays (from column 1 on) to its day.
+void add_day_row(const Statement& st, PageDay& day) {
+  day.lines += st.int64(2);
+  day.exact = day.exact && st.int64(3) != 0 &&
+              !__builtin_add_overflow(day.debit_bani, st.int64(4), &day.debit_bani) &&
+              !__builtin_add_overflow(day.credit_bani, st.int64(5), &day.credit_bani);
+}
+
+// Each day's sums: from the bani where they are exact, else from its lines' texts (of
+// `account` alone when given), as the whole reports sum them.
+void day_sums(Connection& conn, std::string_view company_id, std::vector<PageDay>& days,
+              const std::optional<std::string_view>& account) {
+  std::optional<Statement> amounts;
+  for (PageDay& d : days) {
+    if (d.exact) {
+      d.debit = Decimal::from_scaled(d.debit_bani, 2);
+      d.credit = Decimal::from_scaled(d.credit_bani, 2);
+      continue;
+    }
+    if (amounts)
+      amounts->reset();
+    else
+      amounts.emplace(conn.prepare(kDayAmounts));
+    amounts->bind(1, company_id).bind(2, d.date).bind(3, account);
+    d.debit = d.credit = Decimal();
+    while (amounts->step()) {
+      d.debit += stored_amount(amounts->optional_text_view(0).value_or(""));
+      d.credit += stored_amount(amounts->optional_text_view(1).value_or(""));
+    }
+  }
+}
+
+// The day holding line `offset` of the days' lines (counted from 0), and the lines of the
+// days before it; the caller knows `offset` is within the days.
+std::pair<std::size_t, std::int64_t> day_at(const std::vector<PageDay>& days, std::int64_t offset) {
+  std::int64_t before = 0;
+  std::size_t k = 0;
+  while (k + 1 < days.size() && before + days[k].lines <= offset) before += days[k++].lines;
+  return {k, before};
+}
+
+// A register row of a line of a note.
+JournalRegisterRowView register_row(std::int64_t nr_crt, std::string_view date,
+                                    const ReportsDayNote& note, const ReportsLine& l,
+                                    const DayTexts& texts) {
+  const std::string_view account = texts.view(l.account);
+  return {nr_crt,
+          date,
+          texts.view(note.document),
+          texts.view(note.description),
+          l.debit.value > 0 ? account : std::string_view(),
+          l.credit.value > 0 ? account : std::string_view(),
+          texts.view(l.debit.text),
+          texts.view(l.credit.text)};
 }
 
 }  // namespace
@@ -347,11 +532,7 @@ std::vector<AccountLedger> account_ledger_each(
   } else {
     opening = net_openings(*conn, company_id, from);
   }
-  // One line of a note; `shown` when it goes on a card (with a partner, only its lines).
-  struct Line : ReportsLine {
-    DayText fx, currency;
-    bool shown = true, debit_side = false, credit_side = false;
-  };
+  using Line = CardLine;
   struct Card {
     AccountLedger out;
     Decimal opening, running, debit, credit;
@@ -372,62 +553,17 @@ std::vector<AccountLedger> account_ledger_each(
   DayTexts texts;
   std::vector<Line> lines;
   std::vector<ReportsDayNote> notes;
-  // A side's first accounts, up to three distinct: enough to tell whether one other than a
-  // line's own remains.
-  struct Side {
-    std::string_view account[3];
-    int n = 0;
-    void add(std::string_view a) {
-      for (int i = 0; i < n; ++i)
-        if (account[i] == a) return;
-      if (n < 3) account[n++] = a;
-    }
-    // The contra account of a line of `own` on the other side: the one account there
-    // besides it, "%" for several, empty for none.
-    std::string_view contra(std::string_view own) const {
-      std::string_view only;
-      int others = 0;
-      for (int i = 0; i < n; ++i)
-        if (account[i] != own) {
-          only = account[i];
-          ++others;
-        }
-      return others > 1 ? std::string_view("%") : only;
-    }
-  };
-  // Each note is entered on its cards whole, each line's contra account read from the other
-  // side of the note: a debit line's from the credit lines, any other's from the debits.
+  // Each note is entered on its cards whole.
   auto enter_note = [&](std::string_view date, const ReportsDayNote& n) {
-    Side debits, credits;
-    for (std::size_t i = n.first; i < n.end; ++i) {
-      if (lines[i].debit_side) debits.add(texts.view(lines[i].account));
-      if (lines[i].credit_side) credits.add(texts.view(lines[i].account));
-    }
-    for (std::size_t i = n.first; i < n.end; ++i) {
-      const Line& l = lines[i];
-      if (!l.shown) continue;
-      const std::string_view account = texts.view(l.account);
-      Card& c = card_of(account);
-      c.running += l.debit.value - l.credit.value;
-      c.debit += l.debit.value;
-      c.credit += l.credit.value;
-      const std::string balance = gl_reports_money(c.running.abs());
-      AccountLedgerEntryView e{date,
-                               texts.view(n.document),
-                               texts.view(n.description),
-                               (l.debit_side ? credits : debits).contra(account),
-                               texts.view(l.debit.text),
-                               texts.view(l.credit.text),
-                               balance,
-                               c.running.is_negative() ? "C" : "D",
-                               std::nullopt,
-                               std::nullopt};
-      if (l.fx.present && !util::trim(texts.view(l.fx)).empty())
-        e.amount_fx_foreign = texts.view(l.fx);
-      if (l.currency.present && !util::trim(texts.view(l.currency)).empty())
-        e.currency_code = texts.view(l.currency);
-      entry(c.out.account_code, e);
-    }
+    note_card_lines(
+        lines, texts, n, [&](const Line& l, std::string_view account, std::string_view contra) {
+          Card& c = card_of(account);
+          c.running += l.debit.value - l.credit.value;
+          c.debit += l.debit.value;
+          c.credit += l.credit.value;
+          const std::string balance = gl_reports_money(c.running.abs());
+          entry(c.out.account_code, card_entry(date, n, l, contra, texts, c.running, balance));
+        });
   };
   auto st = conn->prepare(partner ? kLinesPartner : kLinesAll);
   st.bind(1, company_id).bind(2, from).bind(3, to);
@@ -435,11 +571,7 @@ std::vector<AccountLedger> account_ledger_each(
   reports_read_days<Line>(
       st, texts, lines, notes,
       [&](Line& l) {
-        static_cast<ReportsLine&>(l) = reports_line(st, texts);
-        l.fx = texts.add_optional(st.optional_text_view(9));
-        l.currency = texts.add_optional(st.optional_text_view(10));
-        l.debit_side = l.debit.value > 0;
-        l.credit_side = !l.debit_side && l.credit.value > 0;
+        read_card_line(st, texts, l);
         if (partner) {
           const auto cui = st.optional_text_view(11);
           const auto customer = st.optional_text_view(12);
@@ -448,17 +580,12 @@ std::vector<AccountLedger> account_ledger_each(
       },
       [&](std::string_view date) {
         for (const auto& n : notes) enter_note(date, n);
+        return true;
       });
   std::vector<AccountLedger> out;
   out.reserve(cards.size());
   for (auto& [code, c] : cards) {
-    c.out.opening_debit = gl_reports_money(c.opening > 0 ? c.opening : Decimal());
-    c.out.opening_credit = gl_reports_money(c.opening.is_negative() ? -c.opening : Decimal());
-    c.out.total_debit = gl_reports_money(c.debit);
-    c.out.total_credit = gl_reports_money(c.credit);
-    const Decimal closing = c.opening + c.debit - c.credit;
-    c.out.closing_debit = gl_reports_money(closing > 0 ? closing : Decimal());
-    c.out.closing_credit = gl_reports_money(closing.is_negative() ? -closing : Decimal());
+    card_figures(c.out, c.opening, c.debit, c.credit);
     out.push_back(std::move(c.out));
   }
   return out;
@@ -506,14 +633,9 @@ JournalRegister journal_register_each(
       },
       [&](std::string_view date) {
         for (const auto& note : notes)
-          for (std::size_t i = note.first; i < note.end; ++i) {
-            const Line& l = lines[i];
-            const std::string_view account = texts.view(l.account);
-            row({++n, date, texts.view(note.document), texts.view(note.description),
-                 l.debit.value > 0 ? account : std::string_view(),
-                 l.credit.value > 0 ? account : std::string_view(), texts.view(l.debit.text),
-                 texts.view(l.credit.text)});
-          }
+          for (std::size_t i = note.first; i < note.end; ++i)
+            row(register_row(++n, date, note, lines[i], texts));
+        return true;
       });
   reg.balanced = less_than_ban(debit_total, credit_total);
   reg.total_debit = gl_reports_money(debit_total);
@@ -533,6 +655,198 @@ JournalRegister journal_register(Pool& pool, std::string_view company_id, std::s
       });
   reg.rows = std::move(rows);
   return reg;
+}
+
+std::vector<AccountLedgerPage> account_ledger_page(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    const std::optional<std::string>& account, std::int64_t offset, std::int64_t limit,
+    const std::function<void(std::string_view account, const AccountLedgerEntryView&)>& entry) {
+  auto conn = pool.acquire();
+  Transaction snapshot(*conn, Transaction::Mode::Deferred);
+  const auto names = account_names(*conn, company_id);
+  const auto opening = net_openings(*conn, company_id, from);
+  // The cards: the accounts with an opening or with lines in the range, each with its days.
+  std::map<std::string, std::vector<PageDay>, std::less<>> cards;
+  for (const auto& [code, net] : opening)
+    if (!account || code == *account) cards[code];
+  {
+    auto st = conn->prepare(account ? kPageAccountDays : kPageDays);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    if (account) st.bind(4, *account);
+    // Rows come account after account.
+    std::map<std::string, std::vector<PageDay>, std::less<>>::iterator days = cards.end();
+    while (st.step()) {
+      if (st.int64(2) <= 0) continue;
+      const std::string_view code = st.optional_text_view(0).value_or("");
+      if (days == cards.end() || days->first != code) {
+        days = cards.find(code);
+        if (days == cards.end())
+          days = cards.emplace(std::string(code), std::vector<PageDay>()).first;
+      }
+      PageDay& d = days->second.emplace_back();
+      d.date = st.text(1);
+      add_day_row(st, d);
+    }
+  }
+  std::vector<AccountLedgerPage> out;
+  out.reserve(cards.size());
+  std::optional<Statement> day_lines;
+  DayTexts texts;
+  std::vector<CardLine> lines;
+  std::vector<ReportsDayNote> notes;
+  for (auto& [code, days] : cards) {
+    day_sums(*conn, company_id, days, code);
+    AccountLedgerPage& page = out.emplace_back();
+    page.card.account_code = code;
+    page.card.account_name = gl_reports_name_of(names, code);
+    const auto o = opening.find(code);
+    const Decimal open = o == opening.end() ? Decimal() : o->second;
+    Decimal debit, credit;
+    for (const PageDay& d : days) {
+      debit += d.debit;
+      credit += d.credit;
+      page.entry_count += d.lines;
+    }
+    card_figures(page.card, open, debit, credit);
+    if (offset >= page.entry_count) continue;
+    // The balance before the page's day from the days before it; that day's notes holding
+    // the account are read whole (a note's other lines give the contra accounts), then the
+    // next days' until the page is full.
+    const auto [first, before] = day_at(days, offset);
+    Decimal running = open;
+    for (std::size_t k = 0; k < first; ++k) running += days[k].debit - days[k].credit;
+    std::int64_t at = before, left = limit;
+    for (std::size_t k = first; k < days.size() && left > 0; ++k) {
+      if (day_lines)
+        day_lines->reset();
+      else
+        day_lines.emplace(conn->prepare(kCardDayLines));
+      day_lines->bind(1, company_id).bind(2, days[k].date).bind(3, code);
+      texts.clear();
+      lines.clear();
+      notes.clear();
+      Statement& st = *day_lines;
+      reports_read_days<CardLine>(
+          st, texts, lines, notes, [&](CardLine& l) { read_card_line(st, texts, l); },
+          [&](std::string_view date) {
+            for (const auto& n : notes)
+              note_card_lines(
+                  lines, texts, n,
+                  [&](const CardLine& l, std::string_view line_account, std::string_view contra) {
+                    if (line_account != code || left == 0) return;
+                    running += l.debit.value - l.credit.value;
+                    if (at++ < offset) return;
+                    --left;
+                    entry(code, card_entry(date, n, l, contra, texts, running,
+                                           gl_reports_money(running.abs())));
+                  });
+            return true;
+          });
+    }
+  }
+  return out;
+}
+
+JournalRegisterPage journal_register_page(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    std::int64_t offset, std::int64_t limit, std::string_view search,
+    const std::function<void(const JournalRegisterRowView&)>& row) {
+  JournalRegisterPage page;
+  auto conn = pool.acquire();
+  Transaction snapshot(*conn, Transaction::Mode::Deferred);
+  // The days of the range, all accounts' totals of a day together.
+  std::vector<PageDay> days;
+  {
+    std::map<std::string, PageDay, std::less<>> by_date;
+    auto st = conn->prepare(kPageDays);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) {
+      const std::string_view date = st.optional_text_view(1).value_or("");
+      auto it = by_date.find(date);
+      if (it == by_date.end()) {
+        it = by_date.emplace(std::string(date), PageDay()).first;
+        it->second.date = it->first;
+      }
+      add_day_row(st, it->second);
+    }
+    days.reserve(by_date.size());
+    for (auto& [date, d] : by_date)
+      if (d.lines > 0) days.push_back(std::move(d));
+  }
+  day_sums(*conn, company_id, days, std::nullopt);
+  Decimal debit_total, credit_total;
+  for (const PageDay& d : days) {
+    debit_total += d.debit;
+    credit_total += d.credit;
+    page.total_rows += d.lines;
+  }
+  page.totals.balanced = less_than_ban(debit_total, credit_total);
+  page.totals.total_debit = gl_reports_money(debit_total);
+  page.totals.total_credit = gl_reports_money(credit_total);
+
+  DayTexts texts;
+  std::vector<ReportsLine> lines;
+  std::vector<ReportsDayNote> notes;
+  std::int64_t left = limit;
+  if (search.empty()) {
+    page.matching_rows = page.total_rows;
+    if (offset >= page.total_rows) return page;
+    const auto [first, before] = day_at(days, offset);
+    auto st = conn->prepare(kGlReportsRegister);
+    st.bind(1, company_id).bind(2, days[first].date).bind(3, to);
+    std::int64_t at = before;
+    reports_read_days<ReportsLine>(
+        st, texts, lines, notes, [&](ReportsLine& l) { l = reports_line(st, texts); },
+        [&](std::string_view date) {
+          for (const auto& note : notes)
+            for (std::size_t i = note.first; i < note.end && left > 0; ++i, ++at)
+              if (at >= offset) {
+                row(register_row(at + 1, date, note, lines[i], texts));
+                --left;
+              }
+          return left > 0;
+        });
+    return page;
+  }
+  // A search reads the whole range to count its matches; only the days holding the page
+  // make rows.
+  const std::string lower = util::to_lower(search);
+  std::vector<char> matched;  // of each line of the day, in the day's order
+  std::int64_t n = 0;
+  auto st = conn->prepare(kGlReportsRegister);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  reports_read_days<ReportsLine>(
+      st, texts, lines, notes, [&](ReportsLine& l) { l = reports_line(st, texts); },
+      [&](std::string_view date) {
+        const std::int64_t day_first = page.matching_rows;
+        matched.assign(lines.size(), 0);
+        for (const auto& note : notes) {
+          const bool note_matches =
+              util::to_lower(texts.view(note.document)).find(lower) != std::string::npos ||
+              util::to_lower(texts.view(note.description)).find(lower) != std::string::npos;
+          for (std::size_t i = note.first; i < note.end; ++i) {
+            const ReportsLine& l = lines[i];
+            const std::string_view account = texts.view(l.account);
+            matched[i] = note_matches ||
+                         (l.debit.value > 0 && account.find(search) != std::string_view::npos) ||
+                         (l.credit.value > 0 && account.find(search) != std::string_view::npos);
+            page.matching_rows += matched[i];
+          }
+        }
+        if (left > 0 && page.matching_rows > offset) {
+          std::int64_t at = day_first, nr = n;
+          for (const auto& note : notes)
+            for (std::size_t i = note.first; i < note.end; ++i) {
+              ++nr;
+              if (!matched[i] || at++ < offset || left == 0) continue;
+              row(register_row(nr, date, note, lines[i], texts));
+              --left;
+            }
+        }
+        n += static_cast<std::int64_t>(lines.size());
+        return true;
+      });
+  return page;
 }
 
 }  // namespace tovanel::db::gl

@@ -67,6 +67,21 @@ std::vector<AccountLedger> account_ledger_each(
     const std::optional<std::string>& partner,
     const std::function<void(std::string_view account, const AccountLedgerEntryView&)>& entry);
 
+// A page of the cards: each card (every one, or the one of `account`) with its opening,
+// totals and closing over the whole range and the count of its entries, and its entries at
+// positions offset .. offset + limit - 1 handed to `entry` card after card, each with the
+// running balance of the whole card. The totals and counts come from the day totals, and a
+// card's balance before the page from those of the days before it, so a page reads its own
+// days' notes rather than the range's. One snapshot of the books.
+struct AccountLedgerPage {
+  AccountLedger card;  // without entries
+  std::int64_t entry_count = 0;
+};
+std::vector<AccountLedgerPage> account_ledger_page(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    const std::optional<std::string>& account, std::int64_t offset, std::int64_t limit,
+    const std::function<void(std::string_view account, const AccountLedgerEntryView&)>& entry);
+
 struct JournalRegisterRow {
   std::int64_t nr_crt = 0;
   std::string date, document, explanation, debit_account, credit_account, debit, credit;
@@ -89,6 +104,22 @@ struct JournalRegisterRowView {
 // a day's rows are held at a time, and the answer has the totals and no rows.
 JournalRegister journal_register_each(
     Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    const std::function<void(const JournalRegisterRowView&)>& row);
+
+// A page of the register: the rows at positions offset .. offset + limit - 1 among those
+// matching `search` (every row when it is empty: a row matches when its document or
+// explanation holds the text in any case, or its accounts hold it as typed), handed to `row`
+// in order with their numbers in the whole register; the totals and the count of rows are
+// the whole register's, from the day totals. Without a search the page starts at its day,
+// found through the days' line counts; a search reads the range through to count its
+// matches. One snapshot of the books.
+struct JournalRegisterPage {
+  JournalRegister totals;  // without rows
+  std::int64_t total_rows = 0, matching_rows = 0;
+};
+JournalRegisterPage journal_register_page(
+    Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
+    std::int64_t offset, std::int64_t limit, std::string_view search,
     const std::function<void(const JournalRegisterRowView&)>& row);
 
 }  // namespace tovanel::db::gl
