@@ -15,6 +15,8 @@
 // BM_YearAnswers runs thirty year-long answers of the same year and reports the memory they
 // leave and the memory they take at their peak (see there).
 //
+// BM_LedgerPages times pages of the year's register and of a big account's card (see there).
+//
 // N is the benchmark's first argument (10,000 by default; TOVANEL_CLOSE_SIZES="10000,50000,200000"
 // runs the larger years too).
 #include <malloc.h>
@@ -348,6 +350,84 @@ void BM_YearAnswers(benchmark::State& state) {
   state.counters["preview_ms"] = ms[2] / rounds;
 }
 
+// Pages of the year's register and of a big account's card, as the ledger screen asks for
+// them: the first, a middle and the last page of each (100 register rows, 200 card entries),
+// the first screen of every card's first entries, and the first page of a search of the
+// register. Each is asked five times; *_ms is the wall time of one, *_cpu_ms its processor
+// time.
+void BM_LedgerPages(benchmark::State& state) {
+  const int invoices = static_cast<int>(state.range(0));
+  Year& y = year(invoices);
+  auto& b = *y.backend;
+  const Json year_range = range("2026-01-01", "2026-12-31");
+  auto page_args = [&](std::int64_t offset, std::int64_t limit) {
+    Json a = year_range;
+    a["offset"] = offset;
+    a["limit"] = limit;
+    return a;
+  };
+  std::string failure;
+  auto ask = [&](const char* command, const Json& args) {
+    Answer a = b.invoker->invoke(command, args);
+    if (!a.ok && failure.empty()) failure = std::string(command) + ": " + a.json;
+    return a.ok ? Json::parse(a.json) : Json();
+  };
+  const std::int64_t rows = ask("load_journal_register_page", page_args(0, 1))["totalRows"];
+  Json card = page_args(0, 1);
+  card["accountCode"] = "4111";
+  const std::int64_t entries = ask("load_general_ledger_page", card)[0]["entryCount"];
+  struct Page {
+    const char* name;
+    const char* command;
+    Json args;
+  };
+  auto on_card = [&](std::int64_t offset) {
+    Json a = page_args(offset, 200);
+    a["accountCode"] = "4111";
+    return a;
+  };
+  Json search = page_args(0, 100);
+  search["search"] = "banca";
+  const Page pages[] = {
+      {"register_first", "load_journal_register_page", page_args(0, 100)},
+      {"register_middle", "load_journal_register_page", page_args(rows / 2, 100)},
+      {"register_last", "load_journal_register_page", page_args((rows - 1) / 100 * 100, 100)},
+      {"register_search_first", "load_journal_register_page", search},
+      {"card_first", "load_general_ledger_page", on_card(0)},
+      {"card_middle", "load_general_ledger_page", on_card(entries / 2)},
+      {"card_last", "load_general_ledger_page", on_card((entries - 1) / 200 * 200)},
+      {"cards_first_screen", "load_general_ledger_page", page_args(0, 200)},
+  };
+  // Each page once untimed, and a pause: the year's first generation copies its log back
+  // after its answer, work that would otherwise be timed with the first pages.
+  for (const Page& p : pages) ask(p.command, p.args);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  double ms[std::size(pages)] = {}, cpu[std::size(pages)] = {};
+  constexpr int kTimes = 5;
+  for (auto _ : state) {
+    for (std::size_t p = 0; p < std::size(pages); ++p)
+      for (int k = 0; k < kTimes && failure.empty(); ++k) {
+        const double cpu_start = cpu_ms();
+        const auto start = std::chrono::steady_clock::now();
+        ask(pages[p].command, pages[p].args);
+        ms[p] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+        cpu[p] += cpu_ms() - cpu_start;
+      }
+  }
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
+    return;
+  }
+  const double rounds = static_cast<double>(state.iterations()) * kTimes;
+  for (std::size_t p = 0; p < std::size(pages); ++p) {
+    state.counters[std::string(pages[p].name) + "_ms"] = ms[p] / rounds;
+    state.counters[std::string(pages[p].name) + "_cpu_ms"] = cpu[p] / rounds;
+  }
+  state.counters["register_rows"] = static_cast<double>(rows);
+  state.counters["card_entries"] = static_cast<double>(entries);
+}
+
 void sizes(benchmark::internal::Benchmark* bench) {
   const char* env = std::getenv("TOVANEL_CLOSE_SIZES");
   std::stringstream list(env != nullptr ? env : "10000");
@@ -364,5 +444,6 @@ void answer_sizes(benchmark::internal::Benchmark* bench) {
   while (std::getline(list, size, ',')) bench->Args({std::stoi(size)});
 }
 BENCHMARK(BM_YearAnswers)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LedgerPages)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
