@@ -82,8 +82,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -100,8 +101,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -114,8 +116,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -132,8 +135,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -151,12 +155,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.invoice_id
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = NEW.invoice_id
   ) WHERE company_id IS NOT NULL
@@ -169,12 +170,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.invoice_id
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = NEW.invoice_id
   ) WHERE company_id IS NOT NULL
@@ -182,12 +180,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.invoice_id
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = OLD.invoice_id
   ) WHERE company_id IS NOT NULL AND OLD.invoice_id IS NOT NEW.invoice_id
@@ -200,12 +195,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.invoice_id
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = OLD.invoice_id
   ) WHERE company_id IS NOT NULL
@@ -217,15 +209,9 @@ BEGIN
   UPDATE gl_source_changes SET tick = tick + 1 WHERE id = 1;
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
-    SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
-    UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
-      JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = NEW.invoice_id
+    SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.invoice_id
   ) WHERE company_id IS NOT NULL
   ON CONFLICT DO UPDATE SET changed_at = excluded.changed_at;
 END;
@@ -235,29 +221,17 @@ BEGIN
   UPDATE gl_source_changes SET tick = tick + 1 WHERE id = 1;
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
-    SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
-    UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
-      JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = NEW.invoice_id
+    SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.invoice_id
     UNION ALL SELECT OLD.company_id AS company_id, substr(OLD.paid_at, 1, 7) AS month
   ) WHERE company_id IS NOT NULL
   ON CONFLICT DO UPDATE SET changed_at = excluded.changed_at;
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
-    SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
-    UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
-      JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = OLD.invoice_id
+    SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.invoice_id
   ) WHERE company_id IS NOT NULL AND OLD.invoice_id IS NOT NEW.invoice_id
   ON CONFLICT DO UPDATE SET changed_at = excluded.changed_at;
 END;
@@ -267,15 +241,9 @@ BEGIN
   UPDATE gl_source_changes SET tick = tick + 1 WHERE id = 1;
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
-    SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.invoice_id
-    UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
-      JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
-    UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
-      JOIN payments p ON p.invoice_id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
-    UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
-      JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = OLD.invoice_id
+    SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.invoice_id
     UNION ALL SELECT OLD.company_id AS company_id, substr(OLD.paid_at, 1, 7) AS month
   ) WHERE company_id IS NOT NULL
   ON CONFLICT DO UPDATE SET changed_at = excluded.changed_at;
@@ -287,8 +255,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.final_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.final_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.final_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.final_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.final_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.final_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -296,8 +265,9 @@ BEGIN
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = NEW.final_invoice_id
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.advance_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.advance_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.advance_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.advance_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.advance_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.advance_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -315,8 +285,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.final_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.final_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.final_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.final_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.final_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.final_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -324,8 +295,9 @@ BEGIN
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = NEW.final_invoice_id
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.advance_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.advance_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.advance_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.advance_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.advance_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.advance_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -338,8 +310,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.final_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.final_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.final_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.final_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.final_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.final_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -347,8 +320,9 @@ BEGIN
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = OLD.final_invoice_id
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.advance_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.advance_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.advance_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.advance_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.advance_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.advance_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -366,8 +340,9 @@ BEGIN
   INSERT INTO gl_source_months (company_id, month, changed_at)
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.final_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.final_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.final_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.final_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.final_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.final_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -375,8 +350,9 @@ BEGIN
     UNION ALL SELECT r.company_id, substr(r.report_date, 1, 7) FROM fiscal_receipt_invoice_links l
       JOIN fiscal_receipts r ON r.id = l.receipt_id WHERE l.invoice_id = OLD.final_invoice_id
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.advance_invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.advance_invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.advance_invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.advance_invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.advance_invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.advance_invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -728,8 +704,9 @@ BEGIN
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT NEW.company_id AS company_id, substr(NEW.period, 1, 7) AS month
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -752,8 +729,9 @@ BEGIN
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT NEW.company_id AS company_id, substr(NEW.period, 1, 7) AS month
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = NEW.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = NEW.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = NEW.invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = NEW.invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -767,8 +745,9 @@ BEGIN
       JOIN received_invoices f ON f.id = s.final_received_id WHERE s.advance_received_id = NEW.invoice_id
     UNION ALL SELECT OLD.company_id AS company_id, substr(OLD.period, 1, 7) AS month
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
@@ -791,8 +770,9 @@ BEGIN
   SELECT company_id, COALESCE(month, '*'), COALESCE((SELECT tick FROM gl_source_changes WHERE id = 1), 0) FROM (
     SELECT OLD.company_id AS company_id, substr(OLD.period, 1, 7) AS month
     UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices WHERE id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(paid_at, 1, 7) FROM payments WHERE invoice_id = OLD.invoice_id
-    UNION ALL SELECT company_id, substr(issue_date, 1, 7) FROM invoices WHERE storno_of_invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(paid_at, 1, 7) AS month FROM payments WHERE invoice_id = OLD.invoice_id
+    UNION ALL SELECT company_id, substr(issue_date, 1, 7) AS month FROM invoices
+      WHERE storno_of_invoice_id = OLD.invoice_id
     UNION ALL SELECT s.company_id, substr(f.issue_date, 1, 7) FROM advance_invoice_settlements s
       JOIN invoices f ON f.id = s.final_invoice_id WHERE s.advance_invoice_id = OLD.invoice_id
     UNION ALL SELECT p.company_id, substr(p.paid_at, 1, 7) FROM advance_invoice_settlements s
