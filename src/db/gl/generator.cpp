@@ -35,9 +35,11 @@ constexpr std::string_view kBadFxRate =
     "Cursul de reevaluare „{}” al facturii {} nu poate fi citit — corectați reevaluarea și "
     "regenerați.";
 
-// The file's own count (bumped to make every month stale) and the tick of the last write to
-// a source, whose (company, month) stamps say which months it may have changed.
-constexpr const char* kSourceChanges = "SELECT changes, tick FROM gl_source_changes WHERE id = 1";
+// The file's own count (bumped to make every month stale) and the clock's tick, with which
+// every write to a source stamps the (company, month) it may change. A run takes the tick
+// and moves the clock on: a write after the run has a later tick.
+constexpr const char* kSourceChanges =
+    "UPDATE gl_source_changes SET tick = tick + 1 WHERE id = 1 RETURNING changes, tick - 1";
 constexpr const char* kRecordGenerated =
     "INSERT INTO gl_generated_months (company_id, month, source_changes, source_tick) "
     "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET source_changes = excluded.source_changes, "
@@ -1027,12 +1029,13 @@ std::vector<std::string> whole_months(std::string_view from, std::string_view to
   return out;
 }
 
-// What a run read its sources at; read on the run's own transaction.
+// What a run read its sources at; taken on the run's own transaction, after its reads.
 struct SourceStamp {
   std::int64_t changes = 0, tick = 0;
 };
 
 SourceStamp read_source_stamp(Connection& conn) {
+  // The update is done by the first step, which answers its one row.
   auto st = conn.prepare(kSourceChanges);
   if (!st.step()) return {};
   return {st.int64(0), st.int64(1)};
