@@ -1034,7 +1034,7 @@ struct SourceStamp {
   std::int64_t changes = 0, tick = 0;
 };
 
-SourceStamp read_source_stamp(Connection& conn) {
+SourceStamp take_source_stamp(Connection& conn) {
   // The update is done by the first step, which answers its one row.
   auto st = conn.prepare(kSourceChanges);
   if (!st.step()) return {};
@@ -1142,7 +1142,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     }
   }
   sweep_stale_notes(run, kept);
-  const SourceStamp stamp = read_source_stamp(*conn);
+  const SourceStamp stamp = take_source_stamp(*conn);
   tx.commit();
   queue.unlock();
 
