@@ -3,11 +3,13 @@
 // quarter, each timed (step_ms) and summed (close_ms). The year has N validated invoices of
 // three lines over 2,000 partners, N/10 received invoices, payments on 70 % of both, and is
 // generated once before the close (first_generation_invoices_per_s, and per second of
-// processor time). The close's resident anonymous memory above idle is sampled at its peak
-// (anon_peak_above_idle_MB, and saft_anon_peak_above_idle_MB during the export alone); the
-// database's mapped pages are not anonymous and are left out. Each step's processor time is
-// reported beside its time (step_cpu_ms, close_cpu_ms): on a loaded machine the times mostly
-// measure the wait for a core, the processor time what the step itself costs.
+// processor time). Filling the year is a bulk insert through SQL that fires the triggers of
+// every source row (fill_invoices_per_s, and per second of processor time). The close's resident
+// anonymous memory above idle is sampled at its peak (anon_peak_above_idle_MB, and
+// saft_anon_peak_above_idle_MB during the export alone); the database's mapped pages are not
+// anonymous and are left out. Each step's processor time is reported beside its time (step_cpu_ms,
+// close_cpu_ms): on a loaded machine the times mostly measure the wait for a core, the processor
+// time what the step itself costs.
 //
 // The second argument 1 makes every month stale just before the export: it then
 // generates the whole quarter again, as a close did before it could tell a current month.
@@ -133,7 +135,6 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
     }
   }
   tx.commit();
-  conn->exec("ANALYZE");
 }
 
 double cpu_ms() {
@@ -144,6 +145,7 @@ double cpu_ms() {
 
 struct Year {
   std::unique_ptr<tovanel::bench::BenchBackend> backend;
+  double fill_s = 0, fill_cpu_s = 0;
   double first_generation_s = 0, first_generation_cpu_s = 0;
 };
 
@@ -156,8 +158,15 @@ Year& year(int invoices) {
   auto [it, fresh] = years.try_emplace(invoices);
   if (fresh) {
     it->second.backend = std::make_unique<tovanel::bench::BenchBackend>(
-        fmt::format("close-{}", invoices),
-        [invoices](tovanel::db::Pool& pool) { fill_year(pool, invoices); });
+        fmt::format("close-{}", invoices), [invoices, &y = it->second](tovanel::db::Pool& pool) {
+          const double cpu_start = cpu_ms();
+          const auto start = std::chrono::steady_clock::now();
+          fill_year(pool, invoices);
+          y.fill_s =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          y.fill_cpu_s = (cpu_ms() - cpu_start) / 1e3;
+          pool.acquire()->exec("ANALYZE");
+        });
     const double cpu_start = cpu_ms();
     const auto start = std::chrono::steady_clock::now();
     auto answer = it->second.backend->invoker->invoke("generate_gl_entries",
@@ -247,11 +256,9 @@ void BM_Close(benchmark::State& state) {
       }
     }
     // A filed quarter is locked; the next round closes it again from the same books. Taking
-    // the locks off counts as a change of the books, so the months before December are
-    // generated again, untimed, as the first round found them.
+    // the locks off changes no note, so October and November stay as generated.
     state.PauseTiming();
     b.pool->acquire()->exec("DELETE FROM period_locks; DELETE FROM declaration_filings;");
-    b.invoker->invoke("generate_gl_entries", range("2026-10-01", "2026-11-30"));
     state.ResumeTiming();
   }
   sampling = false;
@@ -267,6 +274,8 @@ void BM_Close(benchmark::State& state) {
   state.counters["close_ms"] = sum;
   state.counters["close_cpu_ms"] = cpu_sum;
   state.counters["saft_anon_peak_above_idle_MB"] = saft_peak - idle;
+  state.counters["fill_invoices_per_s"] = invoices / y.fill_s;
+  state.counters["fill_invoices_per_cpu_s"] = invoices / y.fill_cpu_s;
   state.counters["first_generation_invoices_per_s"] = invoices / y.first_generation_s;
   state.counters["first_generation_invoices_per_cpu_s"] = invoices / y.first_generation_cpu_s;
   state.counters["anon_peak_above_idle_MB"] = peak - idle;

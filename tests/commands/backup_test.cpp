@@ -116,9 +116,9 @@ class BackupTest : public testing::CommandFixture {
       auto conn = state().pool().acquire();
       auto st = conn->prepare(
           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
-          // The ledger's change counter counts writes, a restore's own among them: no part of
-          // the books.
-          " AND name <> 'gl_source_changes'");
+          // The ledger's change counter and the months' stamps count writes, a restore's own
+          // among them: no part of the books.
+          " AND name NOT IN ('gl_source_changes', 'gl_source_months')");
       while (st.step()) names.push_back(st.text(0));
     }
     for (const auto& name : names) {

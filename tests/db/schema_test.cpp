@@ -66,10 +66,10 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion770WithNinetySixTablesAndOnlyTheLedgerTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 770);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 133);
-  EXPECT_EQ(table_names(*db->pool).size(), 96u);
+TEST_F(FreshSchema, ReachesVersion790WithNinetySevenTablesAndOnlyTheLedgerTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 790);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 134);
+  EXPECT_EQ(table_names(*db->pool).size(), 97u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
   // for lines inserted after their note, which posting counts; a note's delete trigger hands
@@ -84,19 +84,24 @@ TEST_F(FreshSchema, ReachesVersion770WithNinetySixTablesAndOnlyTheLedgerTriggers
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
                        "('gl_entry', 'gl_journal') AND sql LIKE '%gl_partner_month_totals%'"),
             4);
-  // Every write to one of the fifteen tables the journal generator reads counts as a change.
+  // Every write to one of the fifteen tables the journal generator reads stamps the months
+  // it may change: three triggers a table, the company's row only on update of what the
+  // generator reads of it. Period locks change no note and have none.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND sql LIKE "
-                       "'%gl_source_changes%'"),
-            45);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 58);
+                       "'%gl_source_months%'"),
+            43);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = "
+                       "'period_locks'"),
+            0);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 56);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
-  const std::set<std::string> without_fk = {"audit_log",           "audit_archive",
-                                            "asset_revaluations",  "bank_transactions",
-                                            "declaration_filings", "dividends"};
+  const std::set<std::string> without_fk = {
+      "audit_log",           "audit_archive", "asset_revaluations", "bank_transactions",
+      "declaration_filings", "dividends",     "gl_source_months"};
   int scoped = 0, cascading = 0;
   for (const auto& table : table_names(*db->pool)) {
     if (db->scalar("SELECT COUNT(*) FROM pragma_table_info('" + table +
@@ -116,7 +121,7 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 69);
+  EXPECT_EQ(scoped, 70);
   EXPECT_EQ(cascading, 62);
 }
 

@@ -262,20 +262,26 @@ INSERT INTO bank_transactions (rowid, id, statement_id, company_id, booking_date
 }
 
 // A month generated before the ledger kept a foreign line's rate holds its invoices' lines
-// in lei only: the upgrade leaves it stale, so the next audit file makes its notes again.
-TEST(SchemaUpgradeLedger, MonthsGeneratedBeforeTheForeignRatesAreMadeAgain) {
-  tovanel::testing::TempDir dir;
-  auto pool = Pool::open(dir.path() / "data.db");
-  run_migrations(*pool, schema_upgrade_up_to(750));
-  pool->acquire()->exec(R"sql(
+// in lei only, and one generated before each month had its own stamps says nothing of which
+// writes came after it: the upgrade leaves both stale, so the next audit file makes their
+// notes again, after which the month is current.
+TEST(SchemaUpgradeLedger, MonthsGeneratedBeforeTheUpgradeAreMadeAgain) {
+  for (const int version : {750, 770}) {
+    SCOPED_TRACE(version);
+    tovanel::testing::TempDir dir;
+    auto pool = Pool::open(dir.path() / "data.db");
+    run_migrations(*pool, schema_upgrade_up_to(version));
+    pool->acquire()->exec(R"sql(
 INSERT INTO companies (id, cui, legal_name, address, city, county)
   VALUES ('c1', 'RO18547290', 'Alfa SRL', 'Str. Unirii 1', 'Cluj-Napoca', 'Cluj');
 INSERT INTO gl_generated_months (company_id, month, source_changes)
   SELECT 'c1', '2026-03', changes FROM gl_source_changes;
 )sql");
-  ASSERT_TRUE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
-  run_migrations(*pool, embedded_migrations());
-  EXPECT_FALSE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
+    run_migrations(*pool, embedded_migrations());
+    EXPECT_FALSE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
+    gl::generate_gl_journal(*pool, "c1", "2026-03-01", "2026-03-31");
+    EXPECT_TRUE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
+  }
 }
 
 }  // namespace

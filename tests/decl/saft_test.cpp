@@ -16,6 +16,7 @@
 #include "core/paths.hpp"
 #include "db/decl/saft_rows.hpp"
 #include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
 #include "decl/duk.hpp"
 #include "decl/saft/sections.hpp"
 #include "decl/saft/writer.hpp"
@@ -366,7 +367,8 @@ std::set<std::string> listed_tax_codes(const std::string& xml) {
 // abroad: what the authority reads is the currency each document is in, each payment once
 // with its own partner, and a tax table of exactly the codes the file uses.
 // A quarter's notes are made once: a second file of it generates nothing while no document
-// changed, and a changed document has its note made again.
+// changed, nor after its months were locked by a filing and unlocked again, and a changed
+// document has its note made again.
 TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
   const auto lei_of_i2 = [&] {
     return db.scalar(
@@ -379,6 +381,11 @@ TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
   db.exec("UPDATE gl_journal SET description = 'neatins' WHERE source_id = 'i2'");
   EXPECT_NE(preview(std::nullopt, 1).find("neatins"), std::string::npos);
   EXPECT_NE(preview(3, std::nullopt).find("neatins"), std::string::npos);
+  for (const char* month : {"2026-01", "2026-02", "2026-03"})
+    db::insert_period_lock(*db.pool, "c1", month, "DECLARATION", std::nullopt, std::nullopt);
+  for (const char* month : {"2026-01", "2026-02", "2026-03"})
+    db::delete_period_lock(*db.pool, "c1", month);
+  EXPECT_NE(preview(std::nullopt, 1).find("neatins"), std::string::npos);
 
   db.exec("UPDATE invoices SET exchange_rate = 5.0000 WHERE id = 'i2'");
   const std::string xml = preview(std::nullopt, 1);

@@ -35,13 +35,22 @@ constexpr std::string_view kBadFxRate =
     "Cursul de reevaluare „{}” al facturii {} nu poate fi citit — corectați reevaluarea și "
     "regenerați.";
 
-constexpr const char* kSourceChanges = "SELECT changes FROM gl_source_changes WHERE id = 1";
+// The file's own count (bumped to make every month stale) and the clock's tick, with which
+// every write to a source stamps the (company, month) it may change. A run takes the tick
+// and moves the clock on: a write after the run has a later tick.
+constexpr const char* kSourceChanges =
+    "UPDATE gl_source_changes SET tick = tick + 1 WHERE id = 1 RETURNING changes, tick - 1";
 constexpr const char* kRecordGenerated =
-    "INSERT INTO gl_generated_months (company_id, month, source_changes) VALUES (?1, ?2, ?3) "
-    "ON CONFLICT DO UPDATE SET source_changes = excluded.source_changes";
+    "INSERT INTO gl_generated_months (company_id, month, source_changes, source_tick) "
+    "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET source_changes = excluded.source_changes, "
+    "source_tick = excluded.source_tick";
+// Current: generated since the file's count last moved, and no source of the month or of
+// every month of the company ('*') written after the tick the run read.
 constexpr const char* kMonthCurrent =
     "SELECT 1 FROM gl_generated_months g JOIN gl_source_changes c ON c.id = 1 "
-    "WHERE g.company_id = ?1 AND g.month = ?2 AND g.source_changes = c.changes";
+    "WHERE g.company_id = ?1 AND g.month = ?2 AND g.source_changes = c.changes "
+    "AND g.source_tick IS NOT NULL AND NOT EXISTS (SELECT 1 FROM gl_source_months s "
+    "WHERE s.company_id = ?1 AND s.month IN (?2, '*') AND s.changed_at > g.source_tick)";
 
 constexpr const char* kGlGeneratorCompany =
     "SELECT cash_vat, cash_vat_start, cash_vat_end FROM companies WHERE id = ?1 LIMIT 1";
@@ -1020,15 +1029,32 @@ std::vector<std::string> whole_months(std::string_view from, std::string_view to
   return out;
 }
 
+// What a run read its sources at; taken on the run's own transaction, after its reads.
+struct SourceStamp {
+  std::int64_t changes = 0, tick = 0;
+};
+
+SourceStamp take_source_stamp(Connection& conn) {
+  // The update is done by the first step, which answers its one row.
+  auto st = conn.prepare(kSourceChanges);
+  if (!st.step()) return {};
+  return {st.int64(0), st.int64(1)};
+}
+
 // Records the whole months of the range as generated from the sources as they were when
-// the run read them: a source written since then leaves them stale.
+// the run read them: a source of the month written since then leaves it stale.
 void record_generated_months(Connection& conn, std::string_view company_id, std::string_view from,
-                             std::string_view to, std::int64_t source_changes) {
+                             std::string_view to, const SourceStamp& stamp) {
   const auto months = whole_months(from, to);
   if (months.empty()) return;
   Transaction tx(conn);
   for (const auto& month : months)
-    conn.cached(kRecordGenerated).bind(1, company_id).bind(2, month).bind(3, source_changes).exec();
+    conn.cached(kRecordGenerated)
+        .bind(1, company_id)
+        .bind(2, month)
+        .bind(3, stamp.changes)
+        .bind(4, stamp.tick)
+        .exec();
   tx.commit();
 }
 
@@ -1116,11 +1142,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     }
   }
   sweep_stale_notes(run, kept);
-  std::int64_t source_changes = 0;
-  {
-    auto st = conn->prepare(kSourceChanges);
-    if (st.step()) source_changes = st.int64(0);
-  }
+  const SourceStamp stamp = take_source_stamp(*conn);
   tx.commit();
   queue.unlock();
 
@@ -1128,7 +1150,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     post_fiscal_receipt_gl(pool, company_id, id);
     ++run.result.journals_inserted;
   }
-  record_generated_months(*conn, company_id, from, to, source_changes);
+  record_generated_months(*conn, company_id, from, to, stamp);
   run.result.skipped_received = run.result.skipped_received_refs.size();
   return std::move(run.result);
 }
