@@ -15,6 +15,7 @@
 // Database (SQL). On any error the earlier note is left as it was.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,14 +139,36 @@ class GlNoteBatch {
     std::optional<std::string> fx, rate;
   };
 
+  // Lines summed into one row of the day totals or of the partners' month totals, as the
+  // grouped statements over the written lines would sum them (see gl_bani_sum).
+  struct BaniSum {
+    std::int64_t whole = 0;
+    double real = 0;
+    bool past_integer = false;
+  };
+  struct Totals {
+    std::vector<std::string> key;  // the row's key columns
+    std::int64_t lines = 0, odd_lines = 0;
+    BaniSum debit, credit;
+  };
+
  private:
+  // Writes the queued notes and their lines and sums the lines into days_ and partners_.
+  void write_queued();
+  // Adds the summed lines into the totals tables.
+  void write_totals();
+
   Connection& conn_;
   std::vector<GlBuiltNote> notes_;
   std::unordered_set<std::string> keys_;  // of the queued notes
   std::size_t lines_ = 0;
   std::vector<std::pair<const std::string*, const GlLine*>> rows_;  // note id, line
   std::vector<LineTexts> texts_;                                    // of rows_
-  std::vector<std::string_view> ids_;                               // of notes_
+  std::vector<std::size_t> note_of_row_;                            // of rows_, in notes_
+  // Lines written but not yet in the totals, by row key: what a run writes is summed over
+  // all its batches, so each row is written once instead of once per batch.
+  std::map<std::string, Totals, std::less<>> days_, partners_;
+  std::string key_;  // reused to look rows up
 };
 
 bool is_partner_account(std::string_view account_code);
