@@ -1,5 +1,6 @@
 #include "db/gl/posting.hpp"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <span>
@@ -205,9 +206,9 @@ void posting_add_line(GlNoteBatch::Totals& totals, std::optional<std::int64_t> d
 }
 
 // The row of `map` under the key `parts` joined, made on first use.
-GlNoteBatch::Totals& posting_totals_row(
-    std::map<std::string, GlNoteBatch::Totals, std::less<>>& map, std::string& key,
-    std::initializer_list<std::string_view> parts) {
+GlNoteBatch::Totals& posting_totals_row(std::unordered_map<std::string, GlNoteBatch::Totals>& map,
+                                        std::string& key,
+                                        std::initializer_list<std::string_view> parts) {
   key.clear();
   for (auto part : parts) key.append(part).push_back('\0');
   auto it = map.find(key);
@@ -559,12 +560,18 @@ void GlNoteBatch::write_queued() {
 }
 
 void GlNoteBatch::write_totals() {
-  const auto write = [&](std::map<std::string, Totals, std::less<>>& map, int keys,
+  const auto write = [&](std::unordered_map<std::string, Totals>& map, int keys,
                          const std::string& (*sql)(std::size_t)) {
     if (map.empty()) return;
+    // In key order, so the rows go into the tables' trees in theirs.
+    std::vector<std::pair<const std::string*, const Totals*>> sorted;
+    sorted.reserve(map.size());
+    for (const auto& [key, totals] : map) sorted.emplace_back(&key, &totals);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return *a.first < *b.first; });
     std::vector<const Totals*> rows;
-    rows.reserve(map.size());
-    for (const auto& [key, totals] : map) rows.push_back(&totals);
+    rows.reserve(sorted.size());
+    for (const auto& entry : sorted) rows.push_back(entry.second);
     const int columns = keys + 4;
     posting_in_statements(rows.size(), [&](std::size_t first, std::size_t size_log2) {
       auto st = conn_.cached(sql(size_log2));

@@ -15,11 +15,11 @@
 // Database (SQL). On any error the earlier note is left as it was.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -167,7 +167,7 @@ class GlNoteBatch {
   std::vector<std::size_t> note_of_row_;                            // of rows_, in notes_
   // Lines written but not yet in the totals, by row key: what a run writes is summed over
   // all its batches, so each row is written once instead of once per batch.
-  std::map<std::string, Totals, std::less<>> days_, partners_;
+  std::unordered_map<std::string, Totals> days_, partners_;
   std::string key_;  // reused to look rows up
 };
 
