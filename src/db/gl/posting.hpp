@@ -112,14 +112,15 @@ void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view l
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
 
 // Adds the lines of the notes `note_ids` (each named once) into the day totals and their
-// partner lines into the partners' month totals, for lines written after their note:
-// posting counts its own lines this way, and so must any other writer of lines. A note
-// written after its lines counts them itself.
+// partner lines into the partners' month totals, for lines written after their note: any
+// writer of lines other than posting must count them this way (posting sums its own as it
+// writes them). A note written after its lines counts them itself.
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids);
 
 // The same for many notes inside the caller's write transaction, written a batch at a time:
 // a statement per note (and its triggers) cost more than the rows it wrote. Notes added
-// reach the ledger at the latest on flush(); flush before reading the ledger or committing.
+// reach the ledger at the latest on flush(), and the totals of lines already written reach
+// theirs only then: flush before reading the ledger or its totals, and before committing.
 class GlNoteBatch {
  public:
   explicit GlNoteBatch(Connection& conn);
