@@ -1101,8 +1101,9 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   static std::mutex one_at_a_time;
   std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
-  // A year dirties about 80 MB of ledger pages in one transaction; with less room SQLite
-  // spills pages to the log mid-way and writes many of them twice.
+  // A year dirties about 150 MB of ledger pages at 50,000 invoices, 590 MB at 200,000. Less
+  // room was slower (pages past it go to the log one at a time and are looked up there
+  // again), more too (each page of room is fresh memory, and faulting it in cost more).
   BulkWriteRoom room(*conn, 256 * 1024);
   // Copying a year's pages from the log into the file is left until after the answer.
   CheckpointAfterAnswer checkpoint(pool, *conn);
