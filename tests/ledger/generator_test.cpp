@@ -130,6 +130,10 @@ TEST_F(SmallYear, ASourceNoLongerSelectedLosesItsNote) {
                            "RECEIVED_INVOICE r2 ", "RECEIVED_PAYMENT rp2 ", "INVOICE inv1 "})
     EXPECT_EQ(journal.find(gone), std::string::npos) << gone;
   EXPECT_NE(journal.find("INVOICE inv5 "), std::string::npos);
+  // The notes taken down took their lines along.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry WHERE journal_pk NOT IN "
+                      "(SELECT id FROM gl_journal)"),
+            0);
   // A note outside the range is not touched by a run over another range.
   db.exec("UPDATE invoices SET issue_date = '2025-01-15' WHERE id = 'inv1'");
   generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-01-31");
@@ -178,6 +182,8 @@ TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
     const std::string got = refusal([&] { generate(); });
     EXPECT_EQ(got.rfind(c.expected, 0), 0u) << got;
     EXPECT_EQ(db.journal(), before);
+    // The connection the run held checks foreign keys again.
+    EXPECT_EQ(db.scalar("PRAGMA foreign_keys"), 1);
     db.exec(c.undo);
   }
 }

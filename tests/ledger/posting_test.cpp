@@ -439,6 +439,12 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
                {{"4111", huge, 0}, {"707", 0, huge}});
   post_gl_note(*db.pool, manual("m2", "2025-03-11", "RO123"),
                {{"5311", posting_d("12.34"), 0}, {"4111", 0, posting_d("12.34")}});
+  // Negative, single-digit and sub-leu amounts, and 19 characters, the longest counted.
+  post_gl_note(*db.pool, manual("m3", "2025-03-12", "RO123"),
+               {{"4111", posting_d("-12.34"), posting_d("0.05")},
+                {"707", posting_d("-0.50"), posting_d("-12.89")},
+                {"5311", posting_d("1000000000000000.01"), 0},
+                {"4111", 0, posting_d("1000000000000000.01")}});
   {
     SCOPED_TRACE("generated and posted");
     expect_totals_counted_afresh(db);

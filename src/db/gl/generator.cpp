@@ -157,6 +157,9 @@ constexpr const char* kLockedInRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
 constexpr const char* kGlGeneratorDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
+constexpr const char* kForeignKeys = "PRAGMA foreign_keys";
+constexpr const char* kForeignKeysOff = "PRAGMA foreign_keys = OFF";
+constexpr const char* kForeignKeysOn = "PRAGMA foreign_keys = ON";
 
 using GlGeneratorKey = std::pair<std::string, std::string>;  // source type, source id
 
@@ -1012,6 +1015,38 @@ void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
               {{"company_id", run.company}, {"count", std::to_string(stale.size())}});
 }
 
+// Foreign keys left unchecked for the run's transaction: every note is written with the
+// company its documents belong to and its lines right after it, and a note's own trigger
+// takes its lines down before it goes, so checking each line's note and each note's company
+// again only cost a lookup per row. Taken before the transaction begins (SQLite ignores the
+// setting inside one) and given back once it has ended, committed or rolled back.
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(Connection& conn) : conn_(conn) {
+    auto st = conn_.prepare(kForeignKeys);
+    on_ = st.step() && st.int64(0) != 0;
+    if (on_) conn_.exec(kForeignKeysOff);
+  }
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+  ~ForeignKeysOff() {
+    try {
+      restore();
+    } catch (const std::exception& e) {
+      log::warn(kGlGeneratorTarget, "foreign keys not turned back on", {{"err", e.what()}});
+    }
+  }
+  void restore() {
+    if (!on_) return;
+    on_ = false;
+    conn_.exec(kForeignKeysOn);
+  }
+
+ private:
+  Connection& conn_;
+  bool on_ = false;
+};
+
 // The months the range covers from their first day to their last, as YYYY-MM.
 std::vector<std::string> whole_months(std::string_view from, std::string_view to) {
   using namespace std::chrono;
@@ -1092,11 +1127,13 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   static std::mutex one_at_a_time;
   std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
-  // A year dirties about 80 MB of ledger pages in one transaction; with less room SQLite
-  // spills pages to the log mid-way and writes many of them twice.
+  // A year dirties about 150 MB of ledger pages at 50,000 invoices, 590 MB at 200,000. Less
+  // room was slower (pages past it go to the log one at a time and are looked up there
+  // again), more too (each page of room is fresh memory, and faulting it in cost more).
   BulkWriteRoom room(*conn, 256 * 1024);
   // Copying a year's pages from the log into the file is left until after the answer.
   CheckpointAfterAnswer checkpoint(pool, *conn);
+  ForeignKeysOff unchecked(*conn);
   Transaction tx(*conn);
   Run run{*conn, std::string(company_id), std::string(from), std::string(to)};
   // Locks are read again on the writer's connection: a month locked meanwhile cannot
@@ -1144,6 +1181,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   sweep_stale_notes(run, kept);
   const SourceStamp stamp = take_source_stamp(*conn);
   tx.commit();
+  unchecked.restore();
   queue.unlock();
 
   for (const auto& id : reports) {

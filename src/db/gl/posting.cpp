@@ -1,6 +1,8 @@
 #include "db/gl/posting.hpp"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <span>
 
 #include <fmt/format.h>
@@ -76,6 +78,19 @@ constexpr const char* kPostingCountPartnersTail =
     "ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, "
     "odd_lines = odd_lines + excluded.odd_lines, debit_bani = debit_bani + excluded.debit_bani, "
     "credit_bani = credit_bani + excluded.credit_bani";
+// Lines summed in memory into the day totals and the partners' month totals, a row each.
+constexpr const char* kPostingAddDays =
+    "INSERT INTO gl_day_totals (company_id, account_code, transaction_date, lines, odd_lines, "
+    "debit_bani, credit_bani) VALUES ";
+constexpr int kPostingDayKeys = 3;
+constexpr const char* kPostingAddPartners =
+    "INSERT INTO gl_partner_month_totals (company_id, month, customer_id, supplier_id, lines, "
+    "odd_lines, debit_bani, credit_bani) VALUES ";
+constexpr int kPostingPartnerKeys = 4;
+constexpr const char* kPostingAddTotalsTail =
+    " ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, "
+    "odd_lines = odd_lines + excluded.odd_lines, debit_bani = debit_bani + excluded.debit_bani, "
+    "credit_bani = credit_bani + excluded.credit_bani";
 constexpr const char* kPostingDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
 constexpr const char* kStoredNote =
@@ -131,6 +146,93 @@ const std::string& posting_journal_sql(std::size_t size_log2) {
 const std::string& posting_entry_sql(std::size_t size_log2) {
   static const PostingTexts texts = posting_texts(kInsertEntryColumns, kEntryColumns);
   return texts[size_log2];
+}
+
+PostingTexts posting_totals_texts(const char* columns_sql, int keys) {
+  PostingTexts out = posting_texts(columns_sql, keys + 4);
+  for (auto& text : out) text += kPostingAddTotalsTail;
+  return out;
+}
+
+const std::string& posting_days_sql(std::size_t size_log2) {
+  static const PostingTexts texts = posting_totals_texts(kPostingAddDays, kPostingDayKeys);
+  return texts[size_log2];
+}
+
+const std::string& posting_partners_sql(std::size_t size_log2) {
+  static const PostingTexts texts = posting_totals_texts(kPostingAddPartners, kPostingPartnerKeys);
+  return texts[size_log2];
+}
+
+// The amount in bani of a written money text as the table's computed columns work it out
+// (debit_bani, credit_bani): plain text with exactly two decimals, at most 19 characters,
+// an optional minus and digits only before the point; any other text has none.
+std::optional<std::int64_t> posting_bani(std::string_view t) {
+  if (t == "0.00") return 0;
+  const std::size_t n = t.size();
+  const bool negative = !t.empty() && t[0] == '-';
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (n > 19 || n < (negative ? 5u : 4u) || t[n - 3] != '.' || !digit(t[n - 2]) ||
+      !digit(t[n - 1]) || !digit(t[negative ? 1 : 0]))
+    return std::nullopt;
+  std::int64_t bani = 0;
+  for (std::size_t i = negative ? 1 : 0; i < n; ++i)
+    if (i != n - 3) {
+      if (!digit(t[i])) return std::nullopt;
+      bani = bani * 10 + (t[i] - '0');
+    }
+  return negative ? -bani : bani;
+}
+
+// Adds as gl_bani_sum does: in whole bani while the sum fits, past that as a real number.
+void posting_add_bani(GlNoteBatch::BaniSum& sum, std::optional<std::int64_t> bani) {
+  if (!bani) return;
+  std::int64_t whole = 0;
+  if (!sum.past_integer && !__builtin_add_overflow(sum.whole, *bani, &whole)) {
+    sum.whole = whole;
+    return;
+  }
+  if (!sum.past_integer) sum.real = static_cast<double>(sum.whole);
+  sum.past_integer = true;
+  sum.real += static_cast<double>(*bani);
+}
+
+void posting_add_line(GlNoteBatch::Totals& totals, std::optional<std::int64_t> debit,
+                      std::optional<std::int64_t> credit) {
+  ++totals.lines;
+  if (!debit || !credit) ++totals.odd_lines;
+  posting_add_bani(totals.debit, debit);
+  posting_add_bani(totals.credit, credit);
+}
+
+// The row of `map` under the key `parts` joined, made on first use.
+GlNoteBatch::Totals& posting_totals_row(std::unordered_map<std::string, GlNoteBatch::Totals>& map,
+                                        std::string& key,
+                                        std::initializer_list<std::string_view> parts) {
+  key.clear();
+  for (auto part : parts) key.append(part).push_back('\0');
+  auto it = map.find(key);
+  if (it == map.end()) {
+    it = map.emplace(key, GlNoteBatch::Totals{}).first;
+    for (auto part : parts) it->second.key.emplace_back(part);
+  }
+  return it->second;
+}
+
+// The first seven characters of a date, as substr(date, 1, 7) takes them.
+std::string_view posting_month(std::string_view date) {
+  std::size_t at = 0;
+  for (int chars = 0; at < date.size(); ++at) {
+    if ((static_cast<unsigned char>(date[at]) & 0xC0) != 0x80 && chars++ == 7) break;
+  }
+  return date.substr(0, at);
+}
+
+void posting_bind_sum(Statement& st, int index, const GlNoteBatch::BaniSum& sum) {
+  if (sum.past_integer)
+    st.bind(index, sum.real);
+  else
+    st.bind(index, sum.whole);
 }
 
 std::string posting_count_sql(const char* head, const char* tail) {
@@ -380,12 +482,14 @@ bool GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
   const GlJournalRow& h = note.header;
   std::string key = h.company_id + '\n' + h.source_type + '\n' + h.source_id;
   // A key already waiting goes in first: the note read below is the one this replaces.
-  if (keys_.contains(key)) flush();
+  if (keys_.contains(key)) write_queued();
   const PostingStoredState stored = compare_stored(conn_, note);
   if (stored.kind != StoredNote::None && !locked_message.empty())
     refuse_locked_month(conn_, h.company_id, stored.date, locked_message);
   compute_note_imbalance(note.lines, h.source_id);
   if (stored.kind == StoredNote::Same) return true;
+  // The delete's triggers take the note's lines off the totals, which must hold them.
+  if (stored.kind == StoredNote::Different) write_totals();
   // A first posting has nothing to take down: no delete statement (and its trigger) to run.
   const bool replaced = stored.kind == StoredNote::Different && conn_.cached(kPostingDeleteBySource)
                                                                         .bind(1, h.company_id)
@@ -395,12 +499,18 @@ bool GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
   keys_.insert(std::move(key));
   lines_ += note.lines.size();
   notes_.push_back(std::move(note));
-  if (notes_.size() >= kPostingNotesPerBatch) flush();
+  if (notes_.size() >= kPostingNotesPerBatch) write_queued();
   return replaced;
 }
 
-// Notes first, then their lines, then the lines into their notes' day totals.
 void GlNoteBatch::flush() {
+  write_queued();
+  write_totals();
+}
+
+// Notes first, then their lines; the lines are summed for the totals as they are bound,
+// instead of read back from the index of a note's lines and grouped there.
+void GlNoteBatch::write_queued() {
   if (notes_.empty()) return;
   posting_in_statements(notes_.size(), [&](std::size_t first, std::size_t size_log2) {
     auto st = conn_.cached(posting_journal_sql(size_log2));
@@ -413,10 +523,13 @@ void GlNoteBatch::flush() {
   rows_.reserve(lines_);
   texts_.clear();
   texts_.reserve(lines_);
-  for (const auto& note : notes_)
-    for (const auto& line : note.lines) {
-      rows_.push_back({&note.header.id, &line});
+  note_of_row_.clear();
+  note_of_row_.reserve(lines_);
+  for (std::size_t n = 0; n < notes_.size(); ++n)
+    for (const auto& line : notes_[n].lines) {
+      rows_.push_back({&notes_[n].header.id, &line});
       texts_.push_back(posting_line_texts(line));
+      note_of_row_.push_back(n);
     }
   posting_in_statements(rows_.size(), [&](std::size_t first, std::size_t size_log2) {
     auto st = conn_.cached(posting_entry_sql(size_log2));
@@ -425,12 +538,57 @@ void GlNoteBatch::flush() {
                  *rows_[first + r].second, texts_[first + r]);
     st.exec();
   });
-  ids_.clear();
-  for (const auto& note : notes_) ids_.push_back(note.header.id);
-  count_gl_day_totals(conn_, ids_);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const GlLine& line = *rows_[i].second;
+    const auto debit = posting_bani(texts_[i].debit);
+    const auto credit = posting_bani(texts_[i].credit);
+    const GlJournalRow& note = notes_[note_of_row_[i]].header;
+    posting_add_line(posting_totals_row(
+                         days_, key_, {note.company_id, line.account_code, note.transaction_date}),
+                     debit, credit);
+    const std::string_view customer = line.customer_id ? *line.customer_id : std::string_view{};
+    const std::string_view supplier = line.supplier_id ? *line.supplier_id : std::string_view{};
+    if (customer.empty() && supplier.empty()) continue;
+    posting_add_line(posting_totals_row(partners_, key_,
+                                        {note.company_id, posting_month(note.transaction_date),
+                                         customer, supplier}),
+                     debit, credit);
+  }
   notes_.clear();
   keys_.clear();
   lines_ = 0;
+}
+
+void GlNoteBatch::write_totals() {
+  const auto write = [&](std::unordered_map<std::string, Totals>& map, int keys,
+                         const std::string& (*sql)(std::size_t)) {
+    if (map.empty()) return;
+    // In key order, so the rows go into the tables' trees in theirs.
+    std::vector<std::pair<const std::string*, const Totals*>> sorted;
+    sorted.reserve(map.size());
+    for (const auto& [key, totals] : map) sorted.emplace_back(&key, &totals);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    std::vector<const Totals*> rows;
+    rows.reserve(sorted.size());
+    for (const auto& entry : sorted) rows.push_back(entry.second);
+    const int columns = keys + 4;
+    posting_in_statements(rows.size(), [&](std::size_t first, std::size_t size_log2) {
+      auto st = conn_.cached(sql(size_log2));
+      for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r) {
+        const Totals& t = *rows[first + r];
+        const int at = static_cast<int>(r) * columns + 1;
+        for (int k = 0; k < keys; ++k) st.bind_static(at + k, t.key[static_cast<std::size_t>(k)]);
+        st.bind(at + keys, t.lines).bind(at + keys + 1, t.odd_lines);
+        posting_bind_sum(st, at + keys + 2, t.debit);
+        posting_bind_sum(st, at + keys + 3, t.credit);
+      }
+      st.exec();
+    });
+    map.clear();
+  };
+  write(days_, kPostingDayKeys, posting_days_sql);
+  write(partners_, kPostingPartnerKeys, posting_partners_sql);
 }
 
 GlLine make_gl_line(std::int64_t record_id, std::string account_code, Decimal debit,

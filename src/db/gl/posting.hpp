@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -111,14 +112,15 @@ void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view l
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
 
 // Adds the lines of the notes `note_ids` (each named once) into the day totals and their
-// partner lines into the partners' month totals, for lines written after their note:
-// posting counts its own lines this way, and so must any other writer of lines. A note
-// written after its lines counts them itself.
+// partner lines into the partners' month totals, for lines written after their note: any
+// writer of lines other than posting must count them this way (posting sums its own as it
+// writes them). A note written after its lines counts them itself.
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids);
 
 // The same for many notes inside the caller's write transaction, written a batch at a time:
 // a statement per note (and its triggers) cost more than the rows it wrote. Notes added
-// reach the ledger at the latest on flush(); flush before reading the ledger or committing.
+// reach the ledger at the latest on flush(), and the totals of lines already written reach
+// theirs only then: flush before reading the ledger or its totals, and before committing.
 class GlNoteBatch {
  public:
   explicit GlNoteBatch(Connection& conn);
@@ -138,14 +140,36 @@ class GlNoteBatch {
     std::optional<std::string> fx, rate;
   };
 
+  // Lines summed into one row of the day totals or of the partners' month totals, as the
+  // grouped statements over the written lines would sum them (see gl_bani_sum).
+  struct BaniSum {
+    std::int64_t whole = 0;
+    double real = 0;
+    bool past_integer = false;
+  };
+  struct Totals {
+    std::vector<std::string> key;  // the row's key columns
+    std::int64_t lines = 0, odd_lines = 0;
+    BaniSum debit, credit;
+  };
+
  private:
+  // Writes the queued notes and their lines and sums the lines into days_ and partners_.
+  void write_queued();
+  // Adds the summed lines into the totals tables.
+  void write_totals();
+
   Connection& conn_;
   std::vector<GlBuiltNote> notes_;
   std::unordered_set<std::string> keys_;  // of the queued notes
   std::size_t lines_ = 0;
   std::vector<std::pair<const std::string*, const GlLine*>> rows_;  // note id, line
   std::vector<LineTexts> texts_;                                    // of rows_
-  std::vector<std::string_view> ids_;                               // of notes_
+  std::vector<std::size_t> note_of_row_;                            // of rows_, in notes_
+  // Lines written but not yet in the totals, by row key: what a run writes is summed over
+  // all its batches, so each row is written once instead of once per batch.
+  std::unordered_map<std::string, Totals> days_, partners_;
+  std::string key_;  // reused to look rows up
 };
 
 bool is_partner_account(std::string_view account_code);
