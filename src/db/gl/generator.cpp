@@ -153,7 +153,7 @@ constexpr const char* kNotesInRange =
     "('INVOICE','ADVANCE_STORNO','RECEIVED_INVOICE','ADVANCE_RECV_STORNO','PAYMENT',"
     "'RECEIVED_PAYMENT','FISCAL_RECEIPT') AND transaction_date >= ?2 "
     "AND transaction_date <= substr(?3,1,10) || char(1114111) "
-    "AND substr(transaction_date,1,10) >= ?2 AND substr(transaction_date,1,10) <= ?3 ORDER BY id";
+    "AND substr(transaction_date,1,10) >= ?2 AND substr(transaction_date,1,10) <= ?3";
 constexpr const char* kLockedInRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
