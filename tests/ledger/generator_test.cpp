@@ -117,6 +117,86 @@ TEST_F(SmallYear, GeneratingTwiceGivesTheSameJournal) {
   EXPECT_EQ(second.journals_replaced, first.journals_inserted);
 }
 
+// A generated note edited by hand is written again as the documents give it, under new ids;
+// every other note keeps its ids.
+TEST_F(SmallYear, RegeneratingRestoresANoteEditedByHand) {
+  const auto note_of = [](const std::string& source) {
+    return "(SELECT id FROM gl_journal WHERE source_id = '" + source + "')";
+  };
+  const std::string everything =
+      "SELECT group_concat(x, char(10)) FROM (SELECT j.source_type || ' ' || j.source_id || ' ' "
+      "|| j.journal_id || ' ' || j.journal_type || ' ' || j.transaction_id || ' ' || "
+      "j.transaction_date || ' ' || ifnull(j.description, '-') || ' ' || ifnull(j.customer_id, "
+      "'-') || ' ' || ifnull(j.supplier_id, '-') || ' #' || e.record_id || ' ' || e.account_code "
+      "|| ' ' || e.debit || ' ' || e.credit || ' ' || ifnull(e.partner_cui, '-') || ' ' || "
+      "ifnull(e.customer_id, '-') || ' ' || ifnull(e.supplier_id, '-') || ' ' || "
+      "ifnull(e.tax_type, '-') || ' ' || ifnull(e.tax_code, '-') || ' ' || "
+      "ifnull(e.tax_percentage, '-') || ' ' || ifnull(e.tax_base, '-') || ' ' || "
+      "ifnull(e.tax_amount, '-') || ' ' || ifnull(e.amount_fx_foreign, '-') || ' ' || "
+      "ifnull(e.currency_code, '-') || ' ' || ifnull(e.exchange_rate, '-') AS x FROM gl_journal "
+      "j JOIN gl_entry e ON e.journal_pk = j.id ORDER BY j.source_type, j.source_id, "
+      "e.record_id)";
+  // The ids of every note and line, the edited note's apart.
+  const auto ids = [&](const std::string& edited) {
+    return db.text(
+        "SELECT group_concat(x, ' ') FROM (SELECT j.source_id || ':' || j.id || ':' || e.id AS "
+        "x FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id WHERE j.source_id != '" +
+        edited + "' ORDER BY j.source_id, e.record_id)");
+  };
+  generate();
+  const std::string books = db.text(everything);
+  struct Case {
+    const char* what;
+    const char* source;
+    std::string edit;
+  };
+  const Case cases[] = {
+      {"an amount", "inv1",
+       "UPDATE gl_entry SET debit = '1.00' WHERE record_id = 1 AND journal_pk = " +
+           note_of("inv1")},
+      {"an account", "inv4",
+       "UPDATE gl_entry SET account_code = '708' WHERE record_id = 2 AND journal_pk = " +
+           note_of("inv4")},
+      {"a line added", "p3",
+       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+       "('x1', " +
+           note_of("p3") + ", 3, '5311', '0.00', '0.00')"},
+      {"a line removed", "r1",
+       "DELETE FROM gl_entry WHERE record_id = 2 AND journal_pk = " + note_of("r1")},
+      {"every line removed", "rp1", "DELETE FROM gl_entry WHERE journal_pk = " + note_of("rp1")},
+      {"its date, out of the range", "inv5",
+       "UPDATE gl_journal SET transaction_date = '2024-12-31' WHERE source_id = 'inv5'"},
+      {"its description", "inv2",
+       "UPDATE gl_journal SET description = NULL WHERE source_id = 'inv2'"},
+      {"a foreign amount", "p2",
+       "UPDATE gl_entry SET amount_fx_foreign = '601.00' WHERE amount_fx_foreign IS NOT NULL "
+       "AND journal_pk = " +
+           note_of("p2")},
+      {"a rate", "p1",
+       "UPDATE gl_entry SET exchange_rate = NULL WHERE journal_pk = " + note_of("p1")},
+      {"a tax code", "r2",
+       "UPDATE gl_entry SET tax_code = '000000' WHERE journal_pk = " + note_of("r2")},
+      {"a partner", "s1",
+       "UPDATE gl_entry SET partner_cui = NULL WHERE account_code = '4111' AND journal_pk = " +
+           note_of("s1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept = ids(c.source);
+    const std::string edited =
+        db.text("SELECT id FROM gl_journal WHERE source_id = '" + std::string(c.source) + "'");
+    db.exec(c.edit);
+    ASSERT_NE(db.text(everything), books);
+    const auto result = generate();
+    EXPECT_EQ(db.text(everything), books);
+    EXPECT_EQ(ids(c.source), kept);
+    EXPECT_NE(
+        db.text("SELECT id FROM gl_journal WHERE source_id = '" + std::string(c.source) + "'"),
+        edited);
+    EXPECT_EQ(result.journals_replaced, result.journals_inserted);
+  }
+}
+
 TEST_F(SmallYear, ASourceNoLongerSelectedLosesItsNote) {
   generate();
   db.exec(

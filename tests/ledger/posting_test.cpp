@@ -394,10 +394,10 @@ TEST_F(Posting, ABatchWritesEveryNoteOnceWithItsDayTotals) {
                       "Nota a-same", std::nullopt, std::nullopt},
                      {make_gl_line(1, "4111", posting_d("5.00"), 0),
                       make_gl_line(2, "707", 0, posting_d("5.00"))}};
-    EXPECT_TRUE(batch.add(same));
+    batch.add(same);
     GlBuiltNote changed = built("a-old", "2025-07-02", 3, 100);
     expect(changed);
-    EXPECT_TRUE(batch.add(changed));
+    batch.add(changed);
     for (int i = 1; i <= 150; ++i) {
       char id[8];
       std::snprintf(id, sizeof id, "b%03d", i);
@@ -405,13 +405,15 @@ TEST_F(Posting, ABatchWritesEveryNoteOnceWithItsDayTotals) {
           built(id, "2025-07-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
                 i % 7 + 2, i);
       expect(note);
-      EXPECT_FALSE(batch.add(std::move(note))) << id;
+      batch.add(std::move(note));
     }
     GlBuiltNote again = built("b149", "2025-08-01", 4, 7);
     again.header.id = "j-b149-again";
     expect(again);
-    EXPECT_TRUE(batch.add(again));
+    batch.add(again);
     batch.flush();
+    // The unchanged note, the changed one and the key added twice.
+    EXPECT_EQ(batch.replaced(), 3u);
     tx.commit();
   }
   std::string all;

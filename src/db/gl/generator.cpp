@@ -1,6 +1,8 @@
 #include "db/gl/generator.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -22,7 +24,6 @@
 #include "util/dates.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
-#include "util/uuid.hpp"
 
 namespace tovanel::db::gl {
 namespace {
@@ -111,6 +112,9 @@ constexpr const char* kReceivedSettlements =
     "JOIN received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "ORDER BY ri.issue_date, s.id";
+// Dates are matched on their first ten characters; the same bounds on the column itself
+// (implied by those, a date with its time sorting after the bare date) let the date index
+// find the range instead of reading every payment of the company.
 constexpr const char* kGlGeneratorPayments =
     "SELECT p.id, p.invoice_id, p.paid_at, p.amount, p.method, p.exchange_rate AS pay_rate, "
     "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, c.cui AS contact_cui, "
@@ -118,7 +122,9 @@ constexpr const char* kGlGeneratorPayments =
     "i.status AS inv_status, i.storno_of_invoice_id AS inv_storno_ref, "
     "COALESCE(i.invoice_kind,'standard') AS inv_kind, i.full_number FROM payments p "
     "JOIN invoices i ON i.id = p.invoice_id LEFT JOIN contacts c ON c.id = i.contact_id "
-    "WHERE p.company_id = ?1 AND substr(p.paid_at,1,10) >= ?2 AND substr(p.paid_at,1,10) <= ?3 "
+    "WHERE +p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at <= substr(?3,1,10) || "
+    "char(1114111) "
+    "AND substr(p.paid_at,1,10) >= ?2 AND substr(p.paid_at,1,10) <= ?3 "
     "AND i.status NOT IN ('DRAFT','REJECTED') ORDER BY substr(p.paid_at,1,10), p.id";
 // What a final invoice's settled advances take off its balance: in its currency, and in lei
 // at each advance's rate as the storno notes carry it.
@@ -129,13 +135,15 @@ constexpr const char* kGlGeneratorSettledOfFinal =
 constexpr const char* kEarlierPayments =
     "SELECT pp.amount FROM payments pp WHERE pp.invoice_id = ?1 AND (substr(pp.paid_at,1,10) < "
     "substr(?2,1,10) OR (substr(pp.paid_at,1,10) = substr(?2,1,10) AND pp.id < ?3)) ORDER BY pp.id";
+// Bounds on paid_at itself, as for the payments.
 constexpr const char* kGlGeneratorReceivedPayments =
     "SELECT rp.id, rp.received_invoice_id, rp.paid_at, rp.amount, rp.method, "
     "rp.exchange_rate AS pay_rate, ri.issuer_cui, ri.issue_date AS inv_issue_date, "
     "ri.exchange_rate, ri.total_amount AS inv_total, COALESCE(ri.is_advance,0) AS is_advance, "
     "COALESCE(ri.currency,'RON') AS inv_currency, COALESCE(NULLIF(ri.number,''), ri.id) "
     "FROM received_invoice_payments rp "
-    "JOIN received_invoices ri ON ri.id = rp.received_invoice_id WHERE rp.company_id = ?1 "
+    "JOIN received_invoices ri ON ri.id = rp.received_invoice_id WHERE +rp.company_id = ?1 "
+    "AND rp.paid_at >= ?2 AND rp.paid_at <= substr(?3,1,10) || char(1114111) "
     "AND substr(rp.paid_at,1,10) >= ?2 AND substr(rp.paid_at,1,10) <= ?3 "
     "AND ri.status != 'REJECTED' ORDER BY substr(rp.paid_at,1,10), rp.id";
 constexpr const char* kEarlierReceivedPayments =
@@ -148,11 +156,13 @@ constexpr const char* kMonthEndRate =
 constexpr const char* kPostedZ =
     "SELECT id FROM fiscal_receipts WHERE company_id = ?1 AND status = 'POSTED' "
     "AND report_date >= ?2 AND report_date <= ?3 ORDER BY report_date, id";
+// The bounds on transaction_date itself let the date index find the range, as above.
 constexpr const char* kNotesInRange =
     "SELECT id, source_type, source_id FROM gl_journal WHERE company_id = ?1 AND source_type IN "
     "('INVOICE','ADVANCE_STORNO','RECEIVED_INVOICE','ADVANCE_RECV_STORNO','PAYMENT',"
-    "'RECEIVED_PAYMENT','FISCAL_RECEIPT') AND substr(transaction_date,1,10) >= ?2 "
-    "AND substr(transaction_date,1,10) <= ?3 ORDER BY id";
+    "'RECEIVED_PAYMENT','FISCAL_RECEIPT') AND transaction_date >= ?2 "
+    "AND transaction_date <= substr(?3,1,10) || char(1114111) "
+    "AND substr(transaction_date,1,10) >= ?2 AND substr(transaction_date,1,10) <= ?3";
 constexpr const char* kLockedInRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
@@ -173,7 +183,7 @@ struct Run {
   std::optional<std::string> cash_vat_start, cash_vat_end;
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
-  std::set<GlGeneratorKey> posted;
+  std::vector<GlGeneratorKey> posted;  // sorted by the sweep
   GlNoteBatch notes{tx};
 
   bool company_cash_vat_on(const std::string& date) const {
@@ -191,24 +201,35 @@ struct Run {
 // Writes a note on the run's transaction and counts it. A note that replaces one dated
 // in a locked month outside the range is refused like any posting there.
 void gl_generator_post(Run& run, GlBuiltNote note) {
-  run.posted.emplace(note.header.source_type, note.header.source_id);
+  run.posted.emplace_back(note.header.source_type, note.header.source_id);
   ++run.result.journals_inserted;
   run.result.entries_inserted += note.lines.size();
-  if (run.notes.add(std::move(note), kLockedRange)) ++run.result.journals_replaced;
+  run.notes.add(std::move(note), kLockedRange);
 }
 
+// Headers and lines are built without ids: the batch gives ids to the notes it writes, and
+// an unchanged note, left in place, needs none.
 GlJournalRow gl_generator_header(const Run& run, std::string journal, std::string kind,
                                  std::string number, std::string date, std::string source_type,
                                  std::string source_id, std::string description) {
-  return {util::uuid_v7(),        run.company,          std::move(journal),
+  return {std::string(),          run.company,          std::move(journal),
           std::move(kind),        std::move(number),    std::move(date),
           std::move(source_type), std::move(source_id), std::move(description),
           std::nullopt,           std::nullopt};
 }
 
+GlLine gl_line(std::int64_t n, std::string account, Decimal debit, Decimal credit) {
+  GlLine line;
+  line.record_id = n;
+  line.account_code = std::move(account);
+  line.debit = debit;
+  line.credit = credit;
+  return line;
+}
+
 GlLine taxed(std::int64_t n, std::string account, Decimal debit, Decimal credit,
              const std::string& code, const Decimal& rate) {
-  GlLine line = make_gl_line(n, std::move(account), debit, credit);
+  GlLine line = gl_line(n, std::move(account), debit, credit);
   line.tax_type = "300";
   line.tax_code = code;
   line.tax_percentage = fixed2(rate);
@@ -352,7 +373,7 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   note.header.customer_id = partner;
   std::int64_t n = 0;
   auto [d1, c1] = debit_side(total);
-  GlLine first = make_gl_line(++n, "4111", d1, c1);
+  GlLine first = gl_line(++n, "4111", d1, c1);
   first.partner_cui = inv.contact_cui;
   first.customer_id = partner;
   in_currency(first, currency, as_sided(total_fx, total));
@@ -469,7 +490,7 @@ void post_advance_settlements(Run& run) {
     note.header.customer_id = partner;
     const Decimal gross = base + vat;
     auto [cd, cc] = credit_side(gross);
-    GlLine l1 = make_gl_line(1, "4111", cd, cc);
+    GlLine l1 = gl_line(1, "4111", cd, cc);
     l1.partner_cui = r.cui;
     l1.customer_id = partner;
     in_currency(l1, currency, as_sided(base_fx + vat_fx, gross));
@@ -573,7 +594,7 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     total_fx += l.fx_base;
     if (!l.reverse_charge() && l.fx_vat) total_fx += *l.fx_vat;
   }
-  GlLine closing = make_gl_line(++n, "401", 0, total);
+  GlLine closing = gl_line(++n, "401", 0, total);
   closing.partner_cui = cui;
   closing.supplier_id = partner;
   in_currency(closing, currency, total_fx);
@@ -690,7 +711,7 @@ void post_received_settlements(Run& run) {
       note.lines.push_back(std::move(l2));
     }
     auto [sd, sc] = debit_side(base + vat);
-    GlLine closing = make_gl_line(++n, "401", sd, sc);
+    GlLine closing = gl_line(++n, "401", sd, sc);
     closing.partner_cui = r.cui;
     closing.supplier_id = partner;
     in_currency(closing, currency, as_sided(base_fx + vat_fx, base + vat));
@@ -765,7 +786,8 @@ void post_customer_payments(Run& run) {
     std::optional<std::string> cui, storno_ref;
     std::string total, issue_date, status, kind, number;
   };
-  std::vector<Row> rows;
+  // A month's payments are thousands of rows: a vector moved them all each time it grew.
+  std::deque<Row> rows;
   {
     auto st = run.tx.prepare(kGlGeneratorPayments);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
@@ -826,14 +848,14 @@ void post_customer_payments(Run& run) {
                                       "Incasare factura " + r.number);
     note.header.customer_id = partner;
     std::int64_t n = 0;
-    GlLine money = make_gl_line(++n, t.account, v.cash, 0);
+    GlLine money = gl_line(++n, t.account, v.cash, 0);
     if (foreign) {
       money.currency_code = r.currency;
       money.amount_fx_foreign = amount;
       if (r.inv_rate && r.pay_rate) money.exchange_rate = r.pay_rate;
     }
     note.lines.push_back(std::move(money));
-    GlLine receivable = make_gl_line(++n, "4111", 0, v.booked);
+    GlLine receivable = gl_line(++n, "4111", 0, v.booked);
     receivable.partner_cui = r.cui;
     receivable.customer_id = partner;
     // The receivable is carried at the rates of the invoice and its revaluations: its
@@ -845,9 +867,9 @@ void post_customer_payments(Run& run) {
     note.lines.push_back(std::move(receivable));
     if (!diff.is_zero()) {
       if (diff.is_negative())
-        note.lines.push_back(make_gl_line(++n, "665", diff.abs(), 0));
+        note.lines.push_back(gl_line(++n, "665", diff.abs(), 0));
       else
-        note.lines.push_back(make_gl_line(++n, "765", 0, diff));
+        note.lines.push_back(gl_line(++n, "765", 0, diff));
     }
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, false);
@@ -962,7 +984,7 @@ void post_supplier_payments(Run& run) {
                                       r.id, "Plata furnizor factura " + r.number);
     note.header.supplier_id = partner;
     std::int64_t n = 0;
-    GlLine payable = make_gl_line(++n, "401", v.booked, 0);
+    GlLine payable = gl_line(++n, "401", v.booked, 0);
     payable.partner_cui = r.cui;
     payable.supplier_id = partner;
     if (foreign && r.inv_rate) {
@@ -970,7 +992,7 @@ void post_supplier_payments(Run& run) {
       payable.amount_fx_foreign = amount;
     }
     note.lines.push_back(std::move(payable));
-    GlLine money = make_gl_line(++n, t.account, 0, v.cash);
+    GlLine money = gl_line(++n, t.account, 0, v.cash);
     if (foreign) {
       money.currency_code = r.currency;
       money.amount_fx_foreign = amount;
@@ -980,9 +1002,9 @@ void post_supplier_payments(Run& run) {
     // Paying more lei than the payable was carried at is a loss.
     if (!diff.is_zero()) {
       if (diff.is_negative())
-        note.lines.push_back(make_gl_line(++n, "765", 0, diff.abs()));
+        note.lines.push_back(gl_line(++n, "765", 0, diff.abs()));
       else
-        note.lines.push_back(make_gl_line(++n, "665", diff, 0));
+        note.lines.push_back(gl_line(++n, "665", diff, 0));
     }
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, true);
@@ -1000,13 +1022,15 @@ void post_supplier_payments(Run& run) {
 // now zero. They would otherwise keep figures the documents no longer have.
 void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
   run.notes.flush();
+  std::sort(run.posted.begin(), run.posted.end());
   std::vector<std::string> stale;
   {
     auto st = run.tx.prepare(kNotesInRange);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       GlGeneratorKey key{st.text(1), st.text(2)};
-      if (!run.posted.count(key) && !also_kept.count(key)) stale.push_back(st.text(0));
+      if (!std::binary_search(run.posted.begin(), run.posted.end(), key) && !also_kept.count(key))
+        stale.push_back(st.text(0));
     }
   }
   for (const auto& id : stale) run.tx.prepare(kGlGeneratorDeleteNote).bind(1, id).exec();
@@ -1179,6 +1203,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     }
   }
   sweep_stale_notes(run, kept);
+  run.result.journals_replaced = run.notes.replaced();
   const SourceStamp stamp = take_source_stamp(*conn);
   tx.commit();
   unchecked.restore();

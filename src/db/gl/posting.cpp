@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <span>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -93,14 +94,18 @@ constexpr const char* kPostingAddTotalsTail =
     "credit_bani = credit_bani + excluded.credit_bani";
 constexpr const char* kPostingDeleteBySource =
     "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
-constexpr const char* kStoredNote =
-    "SELECT id, journal_id, journal_type, transaction_id, transaction_date, description, "
-    "customer_id, supplier_id FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
-    "AND source_id = ?3";
-constexpr const char* kStoredLines =
-    "SELECT record_id, account_code, debit, credit, partner_cui, customer_id, supplier_id, "
-    "tax_type, tax_code, tax_percentage, tax_base, tax_amount, amount_fx_foreign, currency_code, "
-    "exchange_rate FROM gl_entry WHERE journal_pk = ?1 ORDER BY record_id, rowid";
+// The stored notes of a batch's source ids (of one company and source type) with their
+// lines, a note's lines together in line order; a row without a line for a note without
+// lines. Parameters left unbound are NULL and match no note.
+constexpr const char* kStoredNotesHead =
+    "SELECT j.source_id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
+    "j.description, j.customer_id, j.supplier_id, e.record_id, e.account_code, e.debit, "
+    "e.credit, e.partner_cui, e.customer_id, e.supplier_id, e.tax_type, e.tax_code, "
+    "e.tax_percentage, e.tax_base, e.tax_amount, e.amount_fx_foreign, e.currency_code, "
+    "e.exchange_rate FROM gl_journal j LEFT JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.source_type = ?2 AND j.source_id IN (";
+constexpr const char* kStoredNotesTail = ") ORDER BY j.source_id, e.record_id";
+constexpr int kStoredFirstLineColumn = 8;
 constexpr const char* kDateBySource =
     "SELECT transaction_date FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
     "AND source_id = ?3";
@@ -242,6 +247,16 @@ std::string posting_count_sql(const char* head, const char* tail) {
   return sql + tail;
 }
 
+const std::string& posting_stored_notes_sql() {
+  static const std::string text = [] {
+    std::string sql = kStoredNotesHead;
+    for (std::size_t i = 1; i <= kPostingNotesPerBatch; ++i)
+      sql += (i == 1 ? "?" : ", ?") + std::to_string(i + 2);
+    return sql + kStoredNotesTail;
+  }();
+  return text;
+}
+
 const std::string& posting_count_lines_sql() {
   static const std::string text = posting_count_sql(kPostingCountLinesHead, kPostingCountLinesTail);
   return text;
@@ -321,48 +336,96 @@ struct PostingStoredState {
   std::string date;  // of the stored note
 };
 
-// Whether a note is stored under the source key and holds exactly what `note` would write,
-// its own ids and creation time aside. Regenerating a period rebuilds every note; taking an
-// unchanged one down and writing it again (with its day totals) cost more than the first
-// posting did.
-PostingStoredState compare_stored(Connection& conn, const GlBuiltNote& note) {
-  const GlJournalRow& h = note.header;
-  PostingStoredState out;
-  std::string stored_id;
-  {
-    auto st = conn.cached(kStoredNote);
-    st.bind(1, h.company_id).bind(2, h.source_type).bind(3, h.source_id);
-    if (!st.step()) return out;
-    out.date = st.text(4);
-    out.kind = StoredNote::Different;
-    if (st.optional_text(1) != h.journal_id || st.optional_text(2) != h.journal_type ||
-        st.optional_text(3) != h.transaction_id || st.optional_text(4) != h.transaction_date ||
-        st.optional_text(5) != h.description || st.optional_text(6) != h.customer_id ||
-        st.optional_text(7) != h.supplier_id)
-      return out;
-    stored_id = st.text(0);
+// Whether the stored header on the statement's row is the one `h` would write, its own id
+// and creation time aside.
+bool same_stored_header(const Statement& st, const GlJournalRow& h) {
+  return st.optional_text_view(1) == h.journal_id && st.optional_text_view(2) == h.journal_type &&
+         st.optional_text_view(3) == h.transaction_id &&
+         st.optional_text_view(4) == h.transaction_date &&
+         st.optional_text_view(5) == h.description && st.optional_text_view(6) == h.customer_id &&
+         st.optional_text_view(7) == h.supplier_id;
+}
+
+// The same for a stored line, compared on the texts the line would be written with.
+bool same_stored_line(const Statement& st, const GlLine& line) {
+  constexpr int c = kStoredFirstLineColumn;
+  if (st.int64(c) != line.record_id || st.optional_text_view(c + 1) != line.account_code ||
+      st.optional_text_view(c + 2) != gl_money_text(line.debit) ||
+      st.optional_text_view(c + 3) != gl_money_text(line.credit) ||
+      st.optional_text_view(c + 4) != line.partner_cui ||
+      st.optional_text_view(c + 5) != line.customer_id ||
+      st.optional_text_view(c + 6) != line.supplier_id ||
+      st.optional_text_view(c + 7) != line.tax_type ||
+      st.optional_text_view(c + 8) != line.tax_code ||
+      st.optional_text_view(c + 9) != line.tax_percentage ||
+      st.optional_text_view(c + 10) != line.tax_base ||
+      st.optional_text_view(c + 11) != line.tax_amount ||
+      st.optional_text_view(c + 13) != line.currency_code)
+    return false;
+  const auto fx = st.optional_text_view(c + 12);
+  if (fx.has_value() != line.amount_fx_foreign.has_value() ||
+      (fx && *fx != gl_money_text(*line.amount_fx_foreign)))
+    return false;
+  const auto rate = st.optional_text_view(c + 14);
+  return rate.has_value() == line.exchange_rate.has_value() &&
+         (!rate || *rate == line.exchange_rate->to_string());
+}
+
+// Whether a note is stored under each source key and holds exactly what the note would
+// write, its own ids and creation time aside. Regenerating a period rebuilds every note;
+// taking an unchanged one down and writing it again (with its day totals) cost more than the
+// first posting did, and reading the stored notes one statement per note cost more than
+// building them: they are read for a batch of keys at a time, in key order.
+template <typename NoteOf>
+std::vector<PostingStoredState> compare_stored(Connection& conn, std::size_t count,
+                                               NoteOf note_of) {
+  std::vector<PostingStoredState> out(count);
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  const auto key = [&](std::size_t i) {
+    const GlJournalRow& h = note_of(i).header;
+    return std::tie(h.company_id, h.source_type, h.source_id);
+  };
+  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
+  for (std::size_t first = 0; first < count;) {
+    const GlJournalRow& head = note_of(order[first]).header;
+    std::size_t end = first + 1;
+    while (end < count && end - first < kPostingNotesPerBatch &&
+           note_of(order[end]).header.company_id == head.company_id &&
+           note_of(order[end]).header.source_type == head.source_type)
+      ++end;
+    auto st = conn.cached(posting_stored_notes_sql());
+    st.bind_static(1, head.company_id).bind_static(2, head.source_type);
+    for (std::size_t k = first; k < end; ++k)
+      st.bind_static(static_cast<int>(k - first) + 3, note_of(order[k]).header.source_id);
+    // Rows come in source id order, the order the keys are sorted in.
+    std::size_t k = first;
+    bool more = st.step();
+    while (more) {
+      const std::string_view id = st.optional_text_view(0).value_or("");
+      while (k < end && note_of(order[k]).header.source_id < id) ++k;
+      if (k == end || note_of(order[k]).header.source_id != id) {
+        more = st.step();
+        continue;
+      }
+      const GlBuiltNote& note = note_of(order[k]);
+      PostingStoredState& state = out[order[k]];
+      state.kind = StoredNote::Different;
+      state.date = st.text(4);
+      bool same = same_stored_header(st, note.header);
+      std::size_t lines = 0;
+      do {
+        if (same && !st.is_null(kStoredFirstLineColumn)) {
+          same = lines < note.lines.size() && same_stored_line(st, note.lines[lines]);
+          ++lines;
+        }
+        more = st.step();
+      } while (more && st.optional_text_view(0) == note.header.source_id);
+      if (same && lines == note.lines.size()) state.kind = StoredNote::Same;
+      ++k;
+    }
+    first = end;
   }
-  auto st = conn.cached(kStoredLines);
-  st.bind(1, stored_id);
-  for (const GlLine& line : note.lines) {
-    if (!st.step()) return out;
-    std::optional<std::string> fx;
-    if (line.amount_fx_foreign) fx = gl_money_text(*line.amount_fx_foreign);
-    std::optional<std::string> rate;
-    if (line.exchange_rate) rate = line.exchange_rate->to_string();
-    if (st.is_null(0) || st.int64(0) != line.record_id ||
-        st.optional_text(1) != line.account_code ||
-        st.optional_text(2) != gl_money_text(line.debit) ||
-        st.optional_text(3) != gl_money_text(line.credit) ||
-        st.optional_text(4) != line.partner_cui || st.optional_text(5) != line.customer_id ||
-        st.optional_text(6) != line.supplier_id || st.optional_text(7) != line.tax_type ||
-        st.optional_text(8) != line.tax_code || st.optional_text(9) != line.tax_percentage ||
-        st.optional_text(10) != line.tax_base || st.optional_text(11) != line.tax_amount ||
-        st.optional_text(12) != fx || st.optional_text(13) != line.currency_code ||
-        st.optional_text(14) != rate)
-      return out;
-  }
-  if (!st.step()) out.kind = StoredNote::Same;
   return out;
 }
 
@@ -460,9 +523,9 @@ bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view so
 
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note) {
   GlNoteBatch batch(conn);
-  const bool replaced = batch.add(note);
+  batch.add(note);
   batch.flush();
-  return replaced;
+  return batch.replaced() > 0;
 }
 
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids) {
@@ -478,32 +541,65 @@ void count_gl_day_totals(Connection& conn, std::span<const std::string_view> not
 
 GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
 
-bool GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
+void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
   const GlJournalRow& h = note.header;
   std::string key = h.company_id + '\n' + h.source_type + '\n' + h.source_id;
-  // A key already waiting goes in first: the note read below is the one this replaces.
-  if (keys_.contains(key)) write_queued();
-  const PostingStoredState stored = compare_stored(conn_, note);
-  if (stored.kind != StoredNote::None && !locked_message.empty())
-    refuse_locked_month(conn_, h.company_id, stored.date, locked_message);
+  // A key already waiting goes in first: the note compared with is the one this replaces.
+  if (keys_.contains(key)) {
+    settle_pending();
+    write_queued();
+  }
   compute_note_imbalance(note.lines, h.source_id);
-  if (stored.kind == StoredNote::Same) return true;
-  // The delete's triggers take the note's lines off the totals, which must hold them.
-  if (stored.kind == StoredNote::Different) write_totals();
-  // A first posting has nothing to take down: no delete statement (and its trigger) to run.
-  const bool replaced = stored.kind == StoredNote::Different && conn_.cached(kPostingDeleteBySource)
-                                                                        .bind(1, h.company_id)
-                                                                        .bind(2, h.source_type)
-                                                                        .bind(3, h.source_id)
-                                                                        .exec() > 0;
   keys_.insert(std::move(key));
-  lines_ += note.lines.size();
-  notes_.push_back(std::move(note));
-  if (notes_.size() >= kPostingNotesPerBatch) write_queued();
-  return replaced;
+  pending_.push_back({std::move(note), locked_message});
+  if (pending_.size() >= kPostingNotesPerBatch) {
+    settle_pending();
+    write_queued();
+  }
+}
+
+void GlNoteBatch::settle_pending() {
+  if (pending_.empty()) return;
+  std::vector<Pending> pending = std::move(pending_);
+  pending_.clear();
+  const auto stored = compare_stored(
+      conn_, pending.size(), [&](std::size_t i) -> const GlBuiltNote& { return pending[i].note; });
+  // The notes of a batch mostly share a month: one that passed is not looked up again.
+  std::string open_month;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    GlBuiltNote& note = pending[i].note;
+    const GlJournalRow& h = note.header;
+    if (stored[i].kind == StoredNote::None) {
+      // A first posting has nothing to take down: no delete statement (and its trigger).
+    } else {
+      if (!pending[i].locked_message.empty()) {
+        const std::string month = h.company_id + '\n' + stored[i].date.substr(0, 7);
+        if (month != open_month) {
+          refuse_locked_month(conn_, h.company_id, stored[i].date, pending[i].locked_message);
+          open_month = month;
+        }
+      }
+      ++replaced_;
+      if (stored[i].kind == StoredNote::Same) continue;
+      // The delete's triggers take the note's lines off the totals, which must hold them.
+      write_totals();
+      conn_.cached(kPostingDeleteBySource)
+          .bind(1, h.company_id)
+          .bind(2, h.source_type)
+          .bind(3, h.source_id)
+          .exec();
+    }
+    if (note.header.id.empty()) note.header.id = util::uuid_v7();
+    for (GlLine& line : note.lines)
+      if (line.id.empty()) line.id = util::uuid_v7();
+    lines_ += note.lines.size();
+    notes_.push_back(std::move(note));
+  }
+  if (notes_.empty()) keys_.clear();
 }
 
 void GlNoteBatch::flush() {
+  settle_pending();
   write_queued();
   write_totals();
 }

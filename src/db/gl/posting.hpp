@@ -127,12 +127,16 @@ class GlNoteBatch {
   GlNoteBatch(const GlNoteBatch&) = delete;
   GlNoteBatch& operator=(const GlNoteBatch&) = delete;
 
-  // Checks the balance and queues the note, taking down the key's earlier note at once; an
-  // unchanged stored note is left in place. With a `locked_message` (as refuse_locked_month
-  // takes), an earlier note in a locked month is refused. Answers whether a note of the key
-  // was there.
-  bool add(GlBuiltNote note, std::string_view locked_message = {});
+  // Checks the balance and queues the note. Queued notes are compared with the notes their
+  // keys hold a batch at a time: an unchanged stored note is left in place, a changed one
+  // taken down before the new one is written. With a `locked_message` (as
+  // refuse_locked_month takes, and kept until the note is flushed), an earlier note in a
+  // locked month is refused, at the latest on flush(). A header or line without an id is
+  // given one when it is written.
+  void add(GlBuiltNote note, std::string_view locked_message = {});
   void flush();
+  // How many of the notes flushed so far found a note of their key already there.
+  std::uint64_t replaced() const { return replaced_; }
 
   // A line's amounts as they are written.
   struct LineTexts {
@@ -154,14 +158,22 @@ class GlNoteBatch {
   };
 
  private:
+  struct Pending {
+    GlBuiltNote note;
+    std::string_view locked_message;
+  };
+  // Compares the pending notes with the stored ones and queues those to write.
+  void settle_pending();
   // Writes the queued notes and their lines and sums the lines into days_ and partners_.
   void write_queued();
   // Adds the summed lines into the totals tables.
   void write_totals();
 
   Connection& conn_;
+  std::vector<Pending> pending_;  // not yet compared with the stored notes
+  std::uint64_t replaced_ = 0;
   std::vector<GlBuiltNote> notes_;
-  std::unordered_set<std::string> keys_;  // of the queued notes
+  std::unordered_set<std::string> keys_;  // of the pending and queued notes
   std::size_t lines_ = 0;
   std::vector<std::pair<const std::string*, const GlLine*>> rows_;  // note id, line
   std::vector<LineTexts> texts_;                                    // of rows_
