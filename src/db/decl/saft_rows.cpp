@@ -92,15 +92,6 @@ constexpr const char* kIssuers =
     "SELECT issuer_cui, issuer_name, MIN(id) FROM received_invoices "
     "WHERE company_id = ?1 AND issuer_cui != '' GROUP BY issuer_cui, issuer_name "
     "ORDER BY issuer_name, issuer_cui";
-constexpr const char* kTaxPairs =
-    "SELECT DISTINCT COALESCE(ili.vat_category, 'S'), COALESCE(ili.vat_rate, '0') "
-    "FROM invoice_line_items ili JOIN invoices i ON ili.invoice_id = i.id "
-    "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 "
-    "AND i.status IN ('VALIDATED', 'STORNED') ORDER BY 1, 2";
-constexpr const char* kSalesWithoutLines =
-    "SELECT EXISTS (SELECT 1 FROM invoices i WHERE i.company_id = ?1 AND i.issue_date >= ?2 "
-    "AND i.issue_date < ?3 AND i.status IN ('VALIDATED', 'STORNED') "
-    "AND NOT EXISTS (SELECT 1 FROM invoice_line_items l WHERE l.invoice_id = i.id))";
 constexpr const char* kPurchaseTaxPairs =
     "SELECT DISTINCT COALESCE(v.vat_category, 'S'), COALESCE(v.vat_rate, '0') "
     "FROM received_invoice_vat_lines v JOIN received_invoices r "
@@ -112,11 +103,6 @@ constexpr const char* kPurchasesWithoutLines =
     "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
     "AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines v "
     "WHERE v.received_invoice_id = r.id)";
-constexpr const char* kLedgerTaxCodes =
-    "SELECT DISTINCT e.tax_code, COALESCE(e.tax_percentage, '') "
-    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
-    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
-    "AND e.tax_code IS NOT NULL AND e.tax_code NOT IN ('', '000000') ORDER BY 1, 2";
 constexpr const char* kUnits =
     "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
 constexpr const char* kProducts =
@@ -417,22 +403,6 @@ void for_each_saft_issuer(Connection& conn, std::string_view company_id,
   }
 }
 
-std::vector<std::pair<std::string, std::string>> saft_tax_pairs(Connection& conn,
-                                                                std::string_view company_id,
-                                                                std::string_view first,
-                                                                std::string_view last) {
-  std::vector<std::pair<std::string, std::string>> out;
-  auto st = period_query(conn, kTaxPairs, company_id, first, last);
-  while (st.step()) out.emplace_back(st.text(0), st.text(1));
-  return out;
-}
-
-bool saft_sales_without_lines(Connection& conn, std::string_view company_id, std::string_view first,
-                              std::string_view last) {
-  auto st = period_query(conn, kSalesWithoutLines, company_id, first, last);
-  return st.step() && st.int64(0) != 0;
-}
-
 std::vector<std::pair<std::string, std::string>> saft_purchase_tax_pairs(
     Connection& conn, std::string_view company_id, std::string_view first, std::string_view last) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -453,16 +423,6 @@ void for_each_saft_purchase_without_lines(Connection& conn, std::string_view com
     r.rate = gl::usable_rate(st, 3);
     row(r);
   }
-}
-
-std::vector<std::pair<std::string, std::string>> saft_ledger_tax_codes(Connection& conn,
-                                                                       std::string_view company_id,
-                                                                       std::string_view first,
-                                                                       std::string_view last) {
-  std::vector<std::pair<std::string, std::string>> out;
-  auto st = period_query(conn, kLedgerTaxCodes, company_id, first, last);
-  while (st.step()) out.emplace_back(st.text(0), st.text(1));
-  return out;
 }
 
 std::vector<std::string> saft_product_units(Connection& conn, std::string_view company_id) {

@@ -95,26 +95,10 @@ struct SaftIssuer {
 void for_each_saft_issuer(Connection& conn, std::string_view company_id,
                           const std::function<void(const SaftIssuer&)>& row);
 
-// The distinct (category, rate) pairs of the lines of validated or storned invoices
-// issued in the period, ordered by category then rate text; NULLs read "S" and "0".
-std::vector<std::pair<std::string, std::string>> saft_tax_pairs(Connection& conn,
-                                                                std::string_view company_id,
-                                                                std::string_view first,
-                                                                std::string_view last);
-
-// Whether a validated or storned invoice issued in the period has no lines.
-bool saft_sales_without_lines(Connection& conn, std::string_view company_id, std::string_view first,
-                              std::string_view last);
 // The distinct (category, rate) pairs of the VAT lines of invoices received in the period,
 // ordered; NULLs read "S" and "0".
 std::vector<std::pair<std::string, std::string>> saft_purchase_tax_pairs(
     Connection& conn, std::string_view company_id, std::string_view first, std::string_view last);
-// The distinct (code, percentage) pairs the ledger's lines of the period carry, the empty
-// and "000000" codes left out; a NULL percentage reads "".
-std::vector<std::pair<std::string, std::string>> saft_ledger_tax_codes(Connection& conn,
-                                                                       std::string_view company_id,
-                                                                       std::string_view first,
-                                                                       std::string_view last);
 
 // The distinct non-empty product units, ordered.
 std::vector<std::string> saft_product_units(Connection& conn, std::string_view company_id);

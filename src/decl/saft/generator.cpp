@@ -3,11 +3,21 @@
 
 #include "db/gl/generator.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -15,9 +25,11 @@
 #include "db/gl/amounts.hpp"
 #include "db/period_locks.hpp"
 #include "decl/form_versions.hpp"
+#include "decl/saft/parts.hpp"
 #include "decl/saft/saft.hpp"
 #include "decl/saft/sections.hpp"
 #include "error/app_error.hpp"
+#include "util/cores.hpp"
 #include "util/dates.hpp"
 #include "util/private_file.hpp"
 #include "util/saft_codes.hpp"
@@ -95,7 +107,8 @@ std::string note_label(const db::decl::SaftNoteLine& r) {
   return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
 }
 
-// A larger page cache on the file's connection while it is built, given back after.
+// A larger page cache on a connection that reads the file while it is built, given back
+// after.
 class ReadRoom {
  public:
   explicit ReadRoom(db::Connection& conn) : conn_(conn) {
@@ -139,7 +152,219 @@ void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& p
   w.end("Header");
 }
 
-void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
+// Where the document goes: its bytes in order, and a section written apart taken in at the
+// current end. Sections are written apart in `parts_dir`; errors name `named`.
+struct SaftDocument {
+  std::function<void(std::string_view)> write;
+  std::function<void(const SectionFile&)> append;
+  std::filesystem::path parts_dir, named;
+};
+
+// Thrown into a section's writer once another section has failed: its work is of no use.
+struct SaftSectionStopped {};
+
+// A connection of its own for a worker that writes sections, with room to read.
+struct SaftReader {
+  explicit SaftReader(db::Connection c) : conn(std::move(c)), room(conn) {}
+  db::Connection conn;
+  ReadRoom room;
+  std::unique_ptr<db::Transaction> snapshot;
+};
+
+// The connections the other workers read on: as many as there are cores to run them, up to
+// one per large section; fewer when a connection cannot be opened.
+std::vector<std::unique_ptr<SaftReader>> open_saft_readers(db::Pool& pool, unsigned wanted) {
+  std::vector<std::unique_ptr<SaftReader>> readers;
+  db::ConnectionOptions options = pool.connection_options();
+  options.create_if_missing = false;
+  try {
+    while (readers.size() < wanted)
+      readers.push_back(std::make_unique<SaftReader>(db::Connection::open(options)));
+  } catch (const AppError&) {
+    // The sections are shared among the workers there are.
+  }
+  return readers;
+}
+
+// One large section written apart into its own file, at its depth in the document.
+struct SaftPart {
+  std::function<void(SaftWriter&, const SectionScope&)> write;
+  int depth = 1;
+  std::unique_ptr<SectionFile> file;
+  std::exception_ptr error;
+  bool done = false;  // under the run's mutex
+};
+
+// The workers writing the large sections, the largest first, each section whole on the
+// worker's connection. Every worker is stopped and waited for when this ends.
+class SaftPartRun {
+ public:
+  SaftPartRun(std::vector<SaftPart>& parts, std::vector<std::size_t> order,
+              const db::Company& company, const SaftPeriod& period)
+      : parts_(parts), order_(std::move(order)), company_(company), period_(period) {}
+  SaftPartRun(const SaftPartRun&) = delete;
+  SaftPartRun& operator=(const SaftPartRun&) = delete;
+  ~SaftPartRun() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+  // A worker of its own on `conn`; none when no thread can be had, the others then doing
+  // its share.
+  void start(db::Connection& conn) {
+    try {
+      threads_.emplace_back([this, &conn] { work(conn); });
+    } catch (const std::system_error&) {
+      // Fewer workers take the same sections.
+    }
+  }
+  // Takes sections on `conn` until none is left.
+  void work(db::Connection& conn) {
+    for (;;) {
+      const std::size_t k = next_.fetch_add(1);
+      if (k >= order_.size()) return;
+      SaftPart& part = parts_[order_[k]];
+      try {
+        if (stop_) throw SaftSectionStopped{};
+        SaftWriter w(
+            [&](std::string_view bytes) {
+              if (stop_) throw SaftSectionStopped{};
+              part.file->write(bytes);
+            },
+            part.depth);
+        part.write(w, {conn, company_.id, period_.first, period_.last});
+        w.flush();
+      } catch (...) {
+        part.error = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        part.done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+  // Waits for the section; its failure is thrown here, the others being stopped.
+  const SectionFile& wait(std::size_t k) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return parts_[k].done; });
+    if (parts_[k].error) {
+      stop_ = true;
+      std::rethrow_exception(parts_[k].error);
+    }
+    return *parts_[k].file;
+  }
+
+ private:
+  std::vector<SaftPart>& parts_;
+  const std::vector<std::size_t> order_;
+  const db::Company& company_;
+  const SaftPeriod& period_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::thread> threads_;
+};
+
+void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
+                const SaftPeriod& period, const FormVersion& version) {
+  const db::Transaction snapshot(conn, db::Transaction::Mode::Deferred);
+  const SectionScope s{conn, company.id, period.first, period.last};
+  w.declaration();
+  w.start_with_namespace(version.root, version.namespace_uri);
+  write_header(w, company, period);
+  write_saft_year_master_files(w, s);
+  w.empty("GeneralLedgerEntries");
+  w.start("SourceDocuments");
+  w.empty("SalesInvoices");
+  w.empty("PurchaseInvoices");
+  w.empty("Payments");
+  w.empty("MovementOfGoods");
+  write_saft_asset_transactions(w, s);
+  w.end("SourceDocuments");
+  w.end(version.root);
+  w.finish();
+}
+
+// The sections written apart, in the document's order.
+enum SaftPartIndex : std::size_t { kLedgerPart, kSalesPart, kPurchasesPart, kPaymentsPart };
+constexpr unsigned kSaftWorkers = 4;
+
+// A month or a quarter. The ledger entries, the issued and received invoices and the
+// payments, nearly all of the file, are written at once, each into a file of its own, by
+// workers on connections of their own that read one snapshot of the books; the master files
+// come before them in the document but after the ledger and the issued invoices in the work,
+// as the tax table lists the codes those use. A failure is the one the sections would give
+// written one after the other: the master files' first, then the ledger's, and so on.
+void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
+                  const SaftPeriod& period, const FormVersion& version) {
+  auto conn = pool.acquire();
+  const ReadRoom room(*conn);
+  auto readers = open_saft_readers(pool, util::usable_cores(kSaftWorkers) - 1);
+  std::optional<db::Transaction> snapshot;
+  if (readers.empty() || !begin_while_books_are_still(pool.connection_options(), [&] {
+        snapshot.emplace(*conn, db::Transaction::Mode::Deferred);
+        start_reading(*conn);
+        for (auto& r : readers) {
+          r->snapshot = std::make_unique<db::Transaction>(r->conn, db::Transaction::Mode::Deferred);
+          start_reading(r->conn);
+        }
+      })) {
+    // One connection reads every section, one after the other.
+    for (auto& r : readers) r->snapshot.reset();
+    readers.clear();
+    snapshot.reset();
+    snapshot.emplace(*conn, db::Transaction::Mode::Deferred);
+  }
+  const SectionScope s{*conn, company.id, period.first, period.last};
+
+  SaftUsedTaxCodes ledger_codes, sales_codes;
+  std::vector<SaftPart> parts;
+  parts.reserve(4);
+  const auto part = [&](int depth, std::function<void(SaftWriter&, const SectionScope&)> write) {
+    parts.push_back({std::move(write),
+                     depth,
+                     std::make_unique<SectionFile>(doc.parts_dir, doc.named),
+                     {},
+                     false});
+  };
+  part(1, [&](SaftWriter& w, const SectionScope& r) { write_saft_gl_entries(w, r, ledger_codes); });
+  part(2,
+       [&](SaftWriter& w, const SectionScope& r) { write_saft_sales_invoices(w, r, sales_codes); });
+  part(2, [](SaftWriter& w, const SectionScope& r) { write_saft_purchase_invoices(w, r); });
+  part(2, [](SaftWriter& w, const SectionScope& r) { write_saft_payments(w, r); });
+  SaftPartRun run(parts, {kLedgerPart, kSalesPart, kPaymentsPart, kPurchasesPart}, company, period);
+  for (auto& r : readers) run.start(r->conn);
+
+  SaftWriter w(doc.write);
+  w.declaration();
+  w.start_with_namespace(version.root, version.namespace_uri);
+  write_header(w, company, period);
+  write_saft_master_files_start(w, s);
+  run.work(*conn);
+  const SectionFile& ledger = run.wait(kLedgerPart);
+  const SectionFile& sales = run.wait(kSalesPart);
+  SaftUsedTaxCodes used;
+  used.ledger = std::move(ledger_codes.ledger);
+  used.sales = std::move(sales_codes.sales);
+  used.sales_without_lines = sales_codes.sales_without_lines;
+  write_saft_master_files_end(w, s, used);
+  w.flush();
+  doc.append(ledger);
+  w.start("SourceDocuments");
+  w.flush();
+  doc.append(sales);
+  doc.append(run.wait(kPurchasesPart));
+  doc.append(run.wait(kPaymentsPart));
+  w.empty("MovementOfGoods");
+  w.end("SourceDocuments");
+  w.end(version.root);
+  w.finish();
+}
+
+void build(SaftDocument& doc, db::Pool& pool, const db::Company& company,
+           const SaftPeriod& period) {
   // The authority reads the header's contact: a made-up number or name would be filed as the
   // firm's.
   if (!company.phone || util::trim(*company.phone).empty())
@@ -147,37 +372,11 @@ void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const Saft
   if (!company.contact_person || util::trim(*company.contact_person).empty())
     throw AppError::validation(std::string(kSaftGeneratorNoContact));
   const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
-  const bool yearly = period.kind == SaftKind::Year;
+  if (period.kind != SaftKind::Year) return build_period(doc, pool, company, period, version);
   auto conn = pool.acquire();
-  // Every section reads the ledger again: room for its pages saves reading them twice.
   const ReadRoom room(*conn);
-  // One snapshot for every section of the file.
-  db::Transaction snapshot(*conn, db::Transaction::Mode::Deferred);
-  const SectionScope s{*conn, company.id, period.first, period.last};
-  w.declaration();
-  w.start_with_namespace(version.root, version.namespace_uri);
-  write_header(w, company, period);
-  write_saft_master_files(w, s, yearly);
-  if (yearly)
-    w.empty("GeneralLedgerEntries");
-  else
-    write_saft_gl_entries(w, s);
-  w.start("SourceDocuments");
-  if (yearly) {
-    w.empty("SalesInvoices");
-    w.empty("PurchaseInvoices");
-    w.empty("Payments");
-    w.empty("MovementOfGoods");
-    write_saft_asset_transactions(w, s);
-  } else {
-    write_saft_sales_invoices(w, s);
-    write_saft_purchase_invoices(w, s);
-    write_saft_payments(w, s);
-    w.empty("MovementOfGoods");
-  }
-  w.end("SourceDocuments");
-  w.end(version.root);
-  w.finish();
+  SaftWriter w(doc.write);
+  build_year(w, *conn, company, period, version);
 }
 
 }  // namespace
@@ -272,26 +471,36 @@ void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::strin
 
 std::string saft_audit_text(db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
   std::string out;
-  SaftWriter w([&](std::string_view bytes) { out += bytes; });
-  build(w, pool, company, period);
+  SaftDocument doc{[&](std::string_view bytes) { out += bytes; },
+                   [&](const SectionFile& part) { part.append_to(out); },
+                   std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()};
+  build(doc, pool, company, period);
   return out;
 }
 
 void write_saft_audit_file(db::Pool& pool, const db::Company& company, const SaftPeriod& period,
                            const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                       &std::fclose);
-  const auto fail = [&](std::string_view form) {
-    return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, errno)));
+  const auto fail = [&](std::string_view form, int err) {
+    return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, err)));
   };
-  if (!file) throw fail(kSaftGeneratorCannotWrite);
-  SaftWriter w([&](std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-      throw fail(kWriteError);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw fail(kSaftGeneratorCannotWrite, errno);
+  const std::unique_ptr<int, void (*)(int*)> file(new int(fd), [](int* f) {
+    if (*f >= 0) ::close(*f);
+    delete f;
   });
-  build(w, pool, company, period);
-  if (std::fflush(file.get()) != 0) throw fail(kSaftGeneratorCannotWrite);
-  if (std::fclose(file.release()) != 0) throw fail(kSaftGeneratorCannotWrite);
+  SaftDocument doc{[&](std::string_view bytes) {
+                     while (!bytes.empty()) {
+                       const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+                       if (n < 0 && errno == EINTR) continue;
+                       if (n < 0) throw fail(kWriteError, errno);
+                       bytes.remove_prefix(static_cast<std::size_t>(n));
+                     }
+                   },
+                   [&](const SectionFile& part) { part.append_to(fd); }, path.parent_path(), path};
+  build(doc, pool, company, period);
+  *file = -1;
+  if (::close(fd) != 0) throw fail(kSaftGeneratorCannotWrite, errno);
 }
 
 void write_saft_company(SaftWriter& w, const db::Company& c) {
@@ -334,7 +543,7 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
   w.end("Company");
 }
 
-void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
+void write_saft_gl_entries(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used) {
   const auto t = with_named_ledger_amounts(
       s, [&] { return db::decl::saft_ledger_totals(s.conn, s.company_id, s.first, s.last); });
   const std::int64_t notes = t.notes;
@@ -407,6 +616,10 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
     w.amount("TaxAmount", r.tax_amount ? money_or_refuse(*r.tax_amount, label) : Decimal());
     w.end("TaxInformation");
     w.end("TransactionLine");
+    if (r.tax_code && !r.tax_code->empty() && *r.tax_code != "000000") {
+      std::pair<std::string, std::string> code{*r.tax_code, r.tax_percentage.value_or("")};
+      if (used.ledger.find(code) == used.ledger.end()) used.ledger.insert(std::move(code));
+    }
   });
   if (in_note) w.end("Transaction");
   if (in_journal) w.end("Journal");

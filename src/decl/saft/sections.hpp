@@ -1,11 +1,14 @@
 #pragma once
 // The section writers of the audit file and what they share; used only by the file
-// builder. Each writes its section on the builder's writer, reading on the builder's
-// connection inside its one read transaction.
+// builder. Each writes its section on the writer it is given, reading on the connection of
+// its scope inside that connection's read transaction; the builder gives every connection
+// the same snapshot.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/companies.hpp"
 #include "db/sqlite.hpp"
@@ -66,10 +69,28 @@ Decimal saft_purchase_percentage(const Decimal& rate);
 // lei; 0 when the net is not positive.
 Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat);
 
+// The VAT codes the ledger entries and the issued invoices use, gathered as those sections
+// are written: the tax table, which the file states before them, lists them.
+struct SaftUsedTaxCodes {
+  // (category, rate) of the issued invoices' lines, in their text order.
+  std::set<std::pair<std::string, std::string>> sales;
+  // An issued invoice without lines, stated by a line of its totals.
+  bool sales_without_lines = false;
+  // (code, percentage) of the ledger's lines, the empty and "000000" codes left out; a
+  // line without a percentage gives "".
+  std::set<std::pair<std::string, std::string>> ledger;
+};
+
 void write_saft_company(SaftWriter& w, const db::Company& company);
-void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly);
-void write_saft_gl_entries(SaftWriter& w, const SectionScope& s);
-void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s);
+// The yearly MasterFiles: accounts and the fixed-asset register.
+void write_saft_year_master_files(SaftWriter& w, const SectionScope& s);
+// A month's or a quarter's MasterFiles in two steps: it opens with the accounts, customers
+// and suppliers; it ends with the tax table of `used`, units and products.
+void write_saft_master_files_start(SaftWriter& w, const SectionScope& s);
+void write_saft_master_files_end(SaftWriter& w, const SectionScope& s,
+                                 const SaftUsedTaxCodes& used);
+void write_saft_gl_entries(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used);
+void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used);
 void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s);
 void write_saft_payments(SaftWriter& w, const SectionScope& s);
 void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);

@@ -198,9 +198,9 @@ struct PurchaseSection {
 };
 
 // One invoice section: its count and totals, then each invoice with its lines, rows
-// arriving by invoice.
-template <typename Section>
-void write_invoice_section(SaftWriter& w, const SectionScope& s) {
+// arriving by invoice; `seen` is shown every row once it is written.
+template <typename Section, typename Seen>
+void write_invoice_section(SaftWriter& w, const SectionScope& s, const Seen& seen) {
   using Row = typename Section::Row;
   std::int64_t count = 0;
   Decimal total_debit, total_credit;
@@ -252,10 +252,12 @@ void write_invoice_section(SaftWriter& w, const SectionScope& s) {
       w.text("SelfBillingIndicator", "0");
       if (!r.has_line) {
         Section::write_totals_line(w, r, net, date, label, lei);
+        seen(r);
         return;
       }
     }
     Section::write_row_line(w, r, ++line_number, date, label, lei);
+    seen(r);
   });
   close();
   w.end(Section::kName);
@@ -275,12 +277,19 @@ Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat) {
   return (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
 }
 
-void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
-  write_invoice_section<SalesSection>(w, s);
+void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used) {
+  write_invoice_section<SalesSection>(w, s, [&](const db::decl::SaftSalesRow& r) {
+    if (!r.has_line) {
+      used.sales_without_lines = true;
+      return;
+    }
+    std::pair<std::string, std::string> pair{r.vat_category, r.vat_rate};
+    if (used.sales.find(pair) == used.sales.end()) used.sales.insert(std::move(pair));
+  });
 }
 
 void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
-  write_invoice_section<PurchaseSection>(w, s);
+  write_invoice_section<PurchaseSection>(w, s, [](const db::decl::SaftPurchaseRow&) {});
 }
 
 namespace {
