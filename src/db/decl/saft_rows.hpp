@@ -23,9 +23,17 @@ namespace tovanel::db::decl {
 // The day after `date` (YYYY-MM-DD): the exclusive upper bound of a period.
 std::string saft_day_after(std::string_view date);
 
-// One ledger line with its note (a note without lines has nothing to report). Rows run by
-// journal, date, note number and line; a journal's lines are read a day at a time, so
-// memory stays bounded by a day's lines.
+// The journals the period's notes are in, by name, each with its number of notes.
+struct SaftJournal {
+  std::string id;
+  std::int64_t notes = 0;
+};
+std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view company_id,
+                                       std::string_view first, std::string_view last);
+
+// One ledger line of a journal with its note (a note without lines has nothing to report).
+// Rows run by date, note number and line, read a day at a time, so memory stays bounded by
+// a day's lines.
 struct SaftNoteLine {
   std::string note_id, journal_id;
   std::optional<std::string> journal_type;
@@ -39,19 +47,19 @@ struct SaftNoteLine {
   // gave the lei.
   std::optional<std::string> currency_code, amount_fx, exchange_rate;
 };
-void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
-                             std::string_view last,
-                             const std::function<void(const SaftNoteLine&)>& row);
+void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last,
+                                std::string_view journal,
+                                const std::function<void(const SaftNoteLine&)>& row);
 
-// The notes with lines of the period and the exact sums of their debits and credits, from
-// the day totals where every amount is plain bani. Database error (from the sum) when an
-// amount is no number.
-struct SaftLedgerTotals {
-  std::int64_t notes = 0;
+// The exact sums of the debits and credits of the period's ledger lines, from the day
+// totals where every amount is plain bani. Database error (from the sum) when an amount is
+// no number.
+struct SaftLedgerSums {
   util::Decimal debit, credit;
 };
-SaftLedgerTotals saft_ledger_totals(Connection& conn, std::string_view company_id,
-                                    std::string_view first, std::string_view last);
+SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last);
 
 // The first ledger line up to `last` whose amount is no number: its note's number and
 // journal and the text; none when every amount reads.

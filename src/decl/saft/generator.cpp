@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -107,30 +109,6 @@ std::string note_label(const db::decl::SaftNoteLine& r) {
   return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
 }
 
-// A larger page cache on a connection that reads the file while it is built, given back
-// after.
-class ReadRoom {
- public:
-  explicit ReadRoom(db::Connection& conn) : conn_(conn) {
-    auto st = conn_.prepare("PRAGMA cache_size");
-    if (st.step()) previous_ = st.int64(0);
-    conn_.exec("PRAGMA cache_size = -32768");
-  }
-  ~ReadRoom() {
-    try {
-      conn_.exec("PRAGMA cache_size = " + std::to_string(previous_));
-    } catch (const std::exception&) {
-      // The connection only keeps the larger cache; a destructor must not throw.
-    }
-  }
-  ReadRoom(const ReadRoom&) = delete;
-  ReadRoom& operator=(const ReadRoom&) = delete;
-
- private:
-  db::Connection& conn_;
-  std::int64_t previous_ = -2000;
-};
-
 void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& period) {
   w.start("Header");
   w.text("AuditFileVersion", kAuditFileVersion);
@@ -163,11 +141,11 @@ struct SaftDocument {
 // Thrown into a section's writer once another section has failed: its work is of no use.
 struct SaftSectionStopped {};
 
-// A connection of its own for a worker that writes sections, with room to read.
+// A connection of its own for a worker that writes sections. Each page of the period is
+// read about once, so the usual page cache serves: a larger one only costs the filling.
 struct SaftReader {
-  explicit SaftReader(db::Connection c) : conn(std::move(c)), room(conn) {}
+  explicit SaftReader(db::Connection c) : conn(std::move(c)) {}
   db::Connection conn;
-  ReadRoom room;
   std::unique_ptr<db::Transaction> snapshot;
 };
 
@@ -186,11 +164,13 @@ std::vector<std::unique_ptr<SaftReader>> open_saft_readers(db::Pool& pool, unsig
   return readers;
 }
 
-// One large section written apart into its own file, at its depth in the document.
+// The entries of one large section written apart into their own file, at their depth in the
+// document, with the header they come after.
 struct SaftPart {
-  std::function<void(SaftWriter&, const SectionScope&)> write;
-  int depth = 1;
+  std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write;
+  int depth = 2;
   std::unique_ptr<SectionFile> file;
+  SaftSectionHead head;
   std::exception_ptr error;
   bool done = false;  // under the run's mutex
 };
@@ -232,7 +212,7 @@ class SaftPartRun {
               part.file->write(bytes);
             },
             part.depth);
-        part.write(w, {conn, company_.id, period_.first, period_.last});
+        part.head = part.write(w, {conn, company_.id, period_.first, period_.last});
         w.flush();
       } catch (...) {
         part.error = std::current_exception();
@@ -245,14 +225,14 @@ class SaftPartRun {
     }
   }
   // Waits for the section; its failure is thrown here, the others being stopped.
-  const SectionFile& wait(std::size_t k) {
+  const SaftPart& wait(std::size_t k) {
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return parts_[k].done; });
     if (parts_[k].error) {
       stop_ = true;
       std::rethrow_exception(parts_[k].error);
     }
-    return *parts_[k].file;
+    return parts_[k];
   }
 
  private:
@@ -287,20 +267,17 @@ void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
   w.finish();
 }
 
-// The sections written apart, in the document's order.
-enum SaftPartIndex : std::size_t { kLedgerPart, kSalesPart, kPurchasesPart, kPaymentsPart };
 constexpr unsigned kSaftWorkers = 4;
 
-// A month or a quarter. The ledger entries, the issued and received invoices and the
+// A month or a quarter. The ledger's journals, the issued and received invoices and the
 // payments, nearly all of the file, are written at once, each into a file of its own, by
 // workers on connections of their own that read one snapshot of the books; the master files
-// come before them in the document but after the ledger and the issued invoices in the work,
-// as the tax table lists the codes those use. A failure is the one the sections would give
-// written one after the other: the master files' first, then the ledger's, and so on.
+// come before them in the document but after the journals and the issued invoices in the
+// work, as the tax table lists the codes those use. A failure is the one the sections would
+// give written one after the other: the master files' first, then the ledger's, and so on.
 void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
                   const SaftPeriod& period, const FormVersion& version) {
   auto conn = pool.acquire();
-  const ReadRoom room(*conn);
   auto readers = open_saft_readers(pool, util::usable_cores(kSaftWorkers) - 1);
   std::optional<db::Transaction> snapshot;
   if (readers.empty() || !begin_while_books_are_still(pool.connection_options(), [&] {
@@ -319,22 +296,44 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   }
   const SectionScope s{*conn, company.id, period.first, period.last};
 
-  SaftUsedTaxCodes ledger_codes, sales_codes;
+  // The parts in the document's order: each journal, then the issued invoices, the received
+  // invoices and the payments.
+  const auto journals = db::decl::saft_journals(*conn, company.id, period.first, period.last);
+  const std::size_t sales_part = journals.size(), purchases_part = sales_part + 1,
+                    payments_part = sales_part + 2;
+  std::vector<SaftUsedTaxCodes> codes(journals.size() + 1);  // the journals', the sales'
   std::vector<SaftPart> parts;
-  parts.reserve(4);
-  const auto part = [&](int depth, std::function<void(SaftWriter&, const SectionScope&)> write) {
+  parts.reserve(journals.size() + 3);
+  const auto part = [&](int depth,
+                        std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write) {
     parts.push_back({std::move(write),
                      depth,
                      std::make_unique<SectionFile>(doc.parts_dir, doc.named),
                      {},
+                     {},
                      false});
   };
-  part(1, [&](SaftWriter& w, const SectionScope& r) { write_saft_gl_entries(w, r, ledger_codes); });
-  part(2,
-       [&](SaftWriter& w, const SectionScope& r) { write_saft_sales_invoices(w, r, sales_codes); });
-  part(2, [](SaftWriter& w, const SectionScope& r) { write_saft_purchase_invoices(w, r); });
-  part(2, [](SaftWriter& w, const SectionScope& r) { write_saft_payments(w, r); });
-  SaftPartRun run(parts, {kLedgerPart, kSalesPart, kPaymentsPart, kPurchasesPart}, company, period);
+  for (std::size_t j = 0; j < journals.size(); ++j)
+    part(2, [&, j](SaftWriter& w, const SectionScope& r) {
+      return SaftSectionHead{"Journal", write_saft_journal(w, r, journals[j].id, codes[j]), {}, {}};
+    });
+  part(3, [&](SaftWriter& w, const SectionScope& r) {
+    return write_saft_sales_body(w, r, codes.back());
+  });
+  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_purchase_body(w, r); });
+  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_payments_body(w, r); });
+  // The largest first, so no worker is left with a large part at the end: the largest
+  // journal and the issued invoices (about as many), the other journals by their notes, the
+  // payments, the received invoices.
+  std::vector<std::size_t> order(journals.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return journals[a].notes > journals[b].notes;
+  });
+  order.insert(order.begin() + (order.empty() ? 0 : 1), sales_part);
+  order.push_back(payments_part);
+  order.push_back(purchases_part);
+  SaftPartRun run(parts, std::move(order), company, period);
   for (auto& r : readers) run.start(r->conn);
 
   SaftWriter w(doc.write);
@@ -342,21 +341,31 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   w.start_with_namespace(version.root, version.namespace_uri);
   write_header(w, company, period);
   write_saft_master_files_start(w, s);
+  SaftSectionHead ledger = saft_gl_head(s);
   run.work(*conn);
-  const SectionFile& ledger = run.wait(kLedgerPart);
-  const SectionFile& sales = run.wait(kSalesPart);
   SaftUsedTaxCodes used;
-  used.ledger = std::move(ledger_codes.ledger);
-  used.sales = std::move(sales_codes.sales);
-  used.sales_without_lines = sales_codes.sales_without_lines;
+  for (std::size_t j = 0; j < journals.size(); ++j) {
+    ledger.entries += run.wait(j).head.entries;
+    used.ledger.merge(codes[j].ledger);
+  }
+  run.wait(sales_part);
+  used.sales = std::move(codes.back().sales);
+  used.sales_without_lines = codes.back().sales_without_lines;
   write_saft_master_files_end(w, s, used);
-  w.flush();
-  doc.append(ledger);
+  write_saft_section_head(w, ledger);
+  for (std::size_t j = 0; j < journals.size(); ++j) {
+    w.flush();
+    doc.append(*parts[j].file);
+  }
+  w.end(ledger.name);
   w.start("SourceDocuments");
-  w.flush();
-  doc.append(sales);
-  doc.append(run.wait(kPurchasesPart));
-  doc.append(run.wait(kPaymentsPart));
+  for (const std::size_t k : {sales_part, purchases_part, payments_part}) {
+    const SaftPart& p = run.wait(k);
+    write_saft_section_head(w, p.head);
+    w.flush();
+    doc.append(*p.file);
+    w.end(p.head.name);
+  }
   w.empty("MovementOfGoods");
   w.end("SourceDocuments");
   w.end(version.root);
@@ -374,7 +383,6 @@ void build(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
   if (period.kind != SaftKind::Year) return build_period(doc, pool, company, period, version);
   auto conn = pool.acquire();
-  const ReadRoom room(*conn);
   SaftWriter w(doc.write);
   build_year(w, *conn, company, period, version);
 }
@@ -543,33 +551,37 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
   w.end("Company");
 }
 
-void write_saft_gl_entries(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used) {
-  const auto t = with_named_ledger_amounts(
-      s, [&] { return db::decl::saft_ledger_totals(s.conn, s.company_id, s.first, s.last); });
-  const std::int64_t notes = t.notes;
-  const Decimal total_debit = t.debit, total_credit = t.credit;
-  w.start("GeneralLedgerEntries");
-  w.text("NumberOfEntries", std::to_string(notes));
-  w.text("TotalDebit", money_text(total_debit));
-  w.text("TotalCredit", money_text(total_credit));
-  std::string journal, note, note_customer, note_supplier, line_description;
+void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head) {
+  w.start(head.name);
+  w.text("NumberOfEntries", std::to_string(head.entries));
+  w.text("TotalDebit", money_text(head.debit));
+  w.text("TotalCredit", money_text(head.credit));
+}
+
+SaftSectionHead saft_gl_head(const SectionScope& s) {
+  const auto sums = with_named_ledger_amounts(
+      s, [&] { return db::decl::saft_ledger_sums(s.conn, s.company_id, s.first, s.last); });
+  return {"GeneralLedgerEntries", 0, sums.debit, sums.credit};
+}
+
+std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::string_view journal,
+                                SaftUsedTaxCodes& used) {
+  std::int64_t notes = 0;
+  std::string note, note_customer, note_supplier, line_description;
   bool in_journal = false, in_note = false;
-  db::decl::for_each_saft_note_line(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    if (!in_journal || r.journal_id != journal) {
-      if (in_note) w.end("Transaction");
-      if (in_journal) w.end("Journal");
-      in_note = false;
+  const auto row = [&](const db::decl::SaftNoteLine& r) {
+    if (!in_journal) {
       in_journal = true;
-      journal = r.journal_id;
       w.start("Journal");
-      w.text("JournalID", journal, 9);
-      w.text("Description", journal_description(journal), 256);
-      w.text("Type", r.journal_type.value_or(journal), 9);
+      w.text("JournalID", r.journal_id, 9);
+      w.text("Description", journal_description(r.journal_id), 256);
+      w.text("Type", r.journal_type.value_or(r.journal_id), 9);
     }
     if (!in_note || r.note_id != note) {
       if (in_note) w.end("Transaction");
       in_note = true;
       note = r.note_id;
+      ++notes;
       const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
       const auto ymd = util::parse_iso_date(date);
       w.start("Transaction");
@@ -620,10 +632,11 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s, SaftUsedTaxCode
       std::pair<std::string, std::string> code{*r.tax_code, r.tax_percentage.value_or("")};
       if (used.ledger.find(code) == used.ledger.end()) used.ledger.insert(std::move(code));
     }
-  });
+  };
+  db::decl::for_each_saft_journal_line(s.conn, s.company_id, s.first, s.last, journal, row);
   if (in_note) w.end("Transaction");
   if (in_journal) w.end("Journal");
-  w.end("GeneralLedgerEntries");
+  return notes;
 }
 
 namespace {
@@ -658,25 +671,11 @@ std::string_view treasury_account(std::string_view method, bool foreign) {
   return foreign ? "5124" : "5121";
 }
 
-}  // namespace
-
-// Each payment is stated as its ledger note reads: a receipt debits the treasury and
-// credits the customer, a supplier payment debits the supplier and credits the treasury.
-// The partner's own side names it; the other side is 0, as on the ledger's lines.
-void write_saft_payments(SaftWriter& w, const SectionScope& s) {
-  std::int64_t count = 0;
-  Decimal total;
+// Each payment, `count` giving its amount in lei as it adds it to the header.
+template <typename Count>
+void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
   db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    ++count;
-    total += payment_lei(r);
-    db::gl::doc_date(r.paid_at, payment_label(r));
-  });
-  w.start("Payments");
-  w.text("NumberOfEntries", std::to_string(count));
-  w.text("TotalDebit", money_text(total));
-  w.text("TotalCredit", money_text(total));
-  db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    const Decimal lei = payment_lei(r);
+    const Decimal lei = count(r);
     const bool foreign = !db::gl::is_lei(r.inv_currency);
     std::optional<ForeignAmount> fx;
     if (foreign)
@@ -711,7 +710,33 @@ void write_saft_payments(SaftWriter& w, const SectionScope& s) {
     }
     w.end("Payment");
   });
-  w.end("Payments");
+}
+
+}  // namespace
+
+// Each payment is stated as its ledger note reads: a receipt debits the treasury and
+// credits the customer, a supplier payment debits the supplier and credits the treasury.
+// The partner's own side names it; the other side is 0, as on the ledger's lines.
+SaftSectionHead write_saft_payments_body(SaftWriter& w, const SectionScope& s) {
+  SaftSectionHead head{"Payments", 0, {}, {}};
+  // What a payment adds to the header; every payment is counted before any is written.
+  const auto count = [&](const db::decl::SaftPaymentRow& r) {
+    const Decimal lei = payment_lei(r);
+    db::gl::doc_date(r.paid_at, payment_label(r));
+    ++head.entries;
+    head.debit += lei;
+    head.credit += lei;
+    return lei;
+  };
+  try {
+    write_payment_entries(w, s, count);
+  } catch (const AppError&) {
+    // A later payment the header could not count is the refusal to give.
+    db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
+                                    [&](const auto& r) { count(r); });
+    throw;
+  }
+  return head;
 }
 
 }  // namespace tovanel::decl::saft

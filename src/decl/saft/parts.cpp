@@ -60,7 +60,9 @@ void SectionFile::write(std::string_view bytes) {
 
 void SectionFile::append_to(int out) const {
   loff_t from = 0;
-  const auto left = [&] { return static_cast<std::size_t>(size_ - static_cast<std::uint64_t>(from)); };
+  const auto left = [&] {
+    return static_cast<std::size_t>(size_ - static_cast<std::uint64_t>(from));
+  };
   // The kernel copies between the files itself; where it cannot, the bytes pass through here.
   while (left() > 0) {
     const ssize_t n = ::copy_file_range(fd_, &from, out, nullptr, left(), 0);
@@ -89,8 +91,8 @@ void SectionFile::append_to(std::string& out) const {
   const std::size_t start = out.size();
   out.resize(start + size_);
   for (std::size_t done = 0; done < size_;) {
-    const ssize_t n = ::pread(fd_, out.data() + start + done, size_ - done,
-                              static_cast<off_t>(done));
+    const ssize_t n =
+        ::pread(fd_, out.data() + start + done, size_ - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw section_error(kSectionCannotWrite, document_, n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);

@@ -4,6 +4,7 @@
 // its scope inside that connection's read transaction; the builder gives every connection
 // the same snapshot.
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,10 +90,27 @@ void write_saft_year_master_files(SaftWriter& w, const SectionScope& s);
 void write_saft_master_files_start(SaftWriter& w, const SectionScope& s);
 void write_saft_master_files_end(SaftWriter& w, const SectionScope& s,
                                  const SaftUsedTaxCodes& used);
-void write_saft_gl_entries(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used);
-void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used);
-void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s);
-void write_saft_payments(SaftWriter& w, const SectionScope& s);
+
+// What a large section states before its entries: their number and totals.
+struct SaftSectionHead {
+  std::string_view name;
+  std::int64_t entries = 0;
+  Decimal debit, credit;
+};
+// The section's start tag and its header; its entries follow, then its end tag.
+void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head);
+// The ledger entries' header, its sums read from the ledger's totals; the number of entries
+// is the notes its journals write (a refusal of a sum names its note).
+SaftSectionHead saft_gl_head(const SectionScope& s);
+// One journal of the ledger entries; the answer is the number of notes it wrote.
+std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::string_view journal,
+                                SaftUsedTaxCodes& used);
+// The entries of the issued and received invoices and of the payments, each read once: the
+// answer is the header they come after, counted on the way. A refusal is the one the
+// header's count would give first, then the entries'.
+SaftSectionHead write_saft_sales_body(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used);
+SaftSectionHead write_saft_purchase_body(SaftWriter& w, const SectionScope& s);
+SaftSectionHead write_saft_payments_body(SaftWriter& w, const SectionScope& s);
 void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);
 
 }  // namespace tovanel::decl::saft
