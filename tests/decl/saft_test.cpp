@@ -856,7 +856,7 @@ TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
   auto conn = db.pool->acquire();
   std::string out;
   decl::saft::SaftWriter w([&](std::string_view b) { out += b; });
-  decl::saft::write_saft_purchase_invoices(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
+  decl::saft::write_saft_purchase_body(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
   w.finish();
   EXPECT_EQ(value_of(out, "NetTotal"), "500.00");
   EXPECT_EQ(value_of(out, "GrossTotal"), "600.00");
@@ -929,6 +929,72 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
     EXPECT_NE(std::string(e.what()).find("N-7"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("unu"), std::string::npos) << e.what();
   }
+}
+
+// The sections are read at once, but a file more than one of them refuses names what the
+// first refusal in the file's order names: the ledger before the invoices, the issued
+// invoices before the received ones, and an invoice whose totals do not read before a line
+// of an earlier invoice.
+TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  const auto march = decl::saft::saft_period_bounds(2026, 3, std::nullopt);
+  struct Case {
+    const char* what;
+    std::string spoil, mend, named, not_named;
+  };
+  const Case cases[] = {
+      {"ledger before received invoices",
+       "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+       "transaction_date, description, source_type, source_id) VALUES ('x1', 'c1', 'DIVERSE', "
+       "'DIV', 'N-7', '2026-03-3x', 'nota', 'MANUAL', 'x1');"
+       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+       "('x1a', 'x1', 1, '6xx', '1', '0');"
+       "UPDATE received_invoice_vat_lines SET vat_rate = '21%' WHERE id = 'v1'",
+       "DELETE FROM gl_journal WHERE id = 'x1';"
+       "UPDATE received_invoice_vat_lines SET vat_rate = '21' WHERE id = 'v1'",
+       "N-7", "FF-77"},
+      {"issued before received invoices",
+       "UPDATE invoices SET currency = 'USD', exchange_rate = NULL WHERE id = 'i3';"
+       "UPDATE received_invoice_vat_lines SET vat_rate = '21%' WHERE id = 'v1'",
+       "UPDATE invoices SET currency = 'RON' WHERE id = 'i3';"
+       "UPDATE received_invoice_vat_lines SET vat_rate = '21' WHERE id = 'v1'",
+       "FA-0003", "FF-77"},
+      {"a later invoice's totals before an earlier invoice's line",
+       "UPDATE invoice_line_items SET vat_rate = 'nouă' WHERE id = 'i2-1';"
+       "UPDATE invoices SET total_amount = 'zece' WHERE id = 'i3'",
+       "UPDATE invoice_line_items SET vat_rate = '0' WHERE id = 'i2-1';"
+       "UPDATE invoices SET total_amount = '-242.00' WHERE id = 'i3'",
+       "zece", "nouă"},
+  };
+  const std::string clean = decl::saft::saft_audit_text(*db.pool, company, march);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.exec(c.spoil);
+    try {
+      decl::saft::saft_audit_text(*db.pool, company, march);
+      ADD_FAILURE() << "written";
+    } catch (const AppError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find(c.not_named), std::string::npos) << e.what();
+    }
+    db.exec(c.mend);
+  }
+  EXPECT_EQ(decl::saft::saft_audit_text(*db.pool, company, march), clean);
+}
+
+// While another writer holds the books the sections cannot all begin at one moment: the
+// file is then read on one connection, and it is the same file.
+TEST_F(SaftMonth, WhileAnotherWriterHoldsTheBooksTheFileIsReadOnOneConnection) {
+  preview(std::nullopt, 1);
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  const auto quarter = decl::saft::saft_period_bounds(2026, std::nullopt, 1);
+  const std::string at_once = decl::saft::saft_audit_text(*db.pool, company, quarter);
+  auto writer = db.pool->acquire();
+  writer->exec("BEGIN IMMEDIATE");
+  const std::string alone = decl::saft::saft_audit_text(*db.pool, company, quarter);
+  writer->exec("ROLLBACK");
+  EXPECT_EQ(alone, at_once);
+  EXPECT_EQ(value_of(at_once, "NumberOfEntries", at_once.find("<SalesInvoices>")), "3");
 }
 
 // A stored amount or rate that does not read stops the file naming its document; it is

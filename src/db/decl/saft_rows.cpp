@@ -16,9 +16,9 @@ using util::Decimal;
 // ?3 is always the day after the period, so a stored date with a time on the last day
 // is still inside.
 constexpr const char* kNoteJournals =
-    "SELECT DISTINCT journal_id FROM gl_journal "
+    "SELECT journal_id, count(*) FROM gl_journal "
     "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
-    "ORDER BY journal_id";
+    "GROUP BY journal_id ORDER BY journal_id";
 // One journal's lines (?4): the notes come by date from the index of a company's notes, so
 // only the lines of one day at a time are sorted, not the period's.
 constexpr const char* kNoteLines =
@@ -33,7 +33,7 @@ constexpr const char* kNoteLines =
     "AND j.journal_id = ?4 "
     "ORDER BY j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
 constexpr const char* kLedgerTotals =
-    "SELECT COUNT(DISTINCT j.id), gl_sum(e.debit), gl_sum(e.credit) "
+    "SELECT gl_sum(e.debit), gl_sum(e.credit) "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3";
 // The same sums from the day totals; the last column is 0 where one holds a line whose
@@ -43,10 +43,6 @@ constexpr const char* kLedgerDayTotals =
     "COALESCE(sum(odd_lines), 0) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
     "AND typeof(gl_bani_sum(credit_bani)) = 'integer' FROM gl_day_totals "
     "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3";
-constexpr const char* kNotesWithLines =
-    "SELECT count(*) FROM gl_journal j "
-    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
-    "AND EXISTS (SELECT 1 FROM gl_entry e WHERE e.journal_pk = j.id)";
 constexpr const char* kLedgerAmounts =
     "SELECT j.transaction_id, j.journal_id, COALESCE(e.debit, '0'), COALESCE(e.credit, '0') "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
@@ -92,15 +88,6 @@ constexpr const char* kIssuers =
     "SELECT issuer_cui, issuer_name, MIN(id) FROM received_invoices "
     "WHERE company_id = ?1 AND issuer_cui != '' GROUP BY issuer_cui, issuer_name "
     "ORDER BY issuer_name, issuer_cui";
-constexpr const char* kTaxPairs =
-    "SELECT DISTINCT COALESCE(ili.vat_category, 'S'), COALESCE(ili.vat_rate, '0') "
-    "FROM invoice_line_items ili JOIN invoices i ON ili.invoice_id = i.id "
-    "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 "
-    "AND i.status IN ('VALIDATED', 'STORNED') ORDER BY 1, 2";
-constexpr const char* kSalesWithoutLines =
-    "SELECT EXISTS (SELECT 1 FROM invoices i WHERE i.company_id = ?1 AND i.issue_date >= ?2 "
-    "AND i.issue_date < ?3 AND i.status IN ('VALIDATED', 'STORNED') "
-    "AND NOT EXISTS (SELECT 1 FROM invoice_line_items l WHERE l.invoice_id = i.id))";
 constexpr const char* kPurchaseTaxPairs =
     "SELECT DISTINCT COALESCE(v.vat_category, 'S'), COALESCE(v.vat_rate, '0') "
     "FROM received_invoice_vat_lines v JOIN received_invoices r "
@@ -112,11 +99,6 @@ constexpr const char* kPurchasesWithoutLines =
     "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
     "AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines v "
     "WHERE v.received_invoice_id = r.id)";
-constexpr const char* kLedgerTaxCodes =
-    "SELECT DISTINCT e.tax_code, COALESCE(e.tax_percentage, '') "
-    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
-    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
-    "AND e.tax_code IS NOT NULL AND e.tax_code NOT IN ('', '000000') ORDER BY 1, 2";
 constexpr const char* kUnits =
     "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
 constexpr const char* kProducts =
@@ -278,36 +260,34 @@ std::string saft_day_after(std::string_view date) {
                      static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
 }
 
-void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
-                             std::string_view last,
-                             const std::function<void(const SaftNoteLine&)>& row) {
-  std::vector<std::string> journals;
-  {
-    auto st = period_query(conn, kNoteJournals, company_id, first, last);
-    while (st.step()) journals.push_back(st.text(0));
-  }
-  SaftNoteLine r;
-  for (const std::string& journal : journals) {
-    auto st = period_query(conn, kNoteLines, company_id, first, last);
-    st.bind(4, journal);
-    for_each_note_line_of(st, r, row);
-  }
+std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view company_id,
+                                       std::string_view first, std::string_view last) {
+  std::vector<SaftJournal> journals;
+  auto st = period_query(conn, kNoteJournals, company_id, first, last);
+  while (st.step()) journals.push_back({st.text(0), st.int64(1)});
+  return journals;
 }
 
-SaftLedgerTotals saft_ledger_totals(Connection& conn, std::string_view company_id,
-                                    std::string_view first, std::string_view last) {
+void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last,
+                                std::string_view journal,
+                                const std::function<void(const SaftNoteLine&)>& row) {
+  SaftNoteLine r;
+  auto st = period_query(conn, kNoteLines, company_id, first, last);
+  st.bind(4, journal);
+  for_each_note_line_of(st, r, row);
+}
+
+SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last) {
   {
     auto st = period_query(conn, kLedgerDayTotals, company_id, first, last);
-    if (st.step() && st.int64(2) != 0) {
-      auto notes = period_query(conn, kNotesWithLines, company_id, first, last);
-      notes.step();
-      return {notes.int64(0), Decimal::from_scaled(st.int64(0), 2),
-              Decimal::from_scaled(st.int64(1), 2)};
-    }
+    if (st.step() && st.int64(2) != 0)
+      return {Decimal::from_scaled(st.int64(0), 2), Decimal::from_scaled(st.int64(1), 2)};
   }
   auto st = period_query(conn, kLedgerTotals, company_id, first, last);
-  SaftLedgerTotals t;
-  if (st.step()) t = {st.int64(0), sum_of(st, 1), sum_of(st, 2)};
+  SaftLedgerSums t;
+  if (st.step()) t = {sum_of(st, 0), sum_of(st, 1)};
   return t;
 }
 
@@ -417,22 +397,6 @@ void for_each_saft_issuer(Connection& conn, std::string_view company_id,
   }
 }
 
-std::vector<std::pair<std::string, std::string>> saft_tax_pairs(Connection& conn,
-                                                                std::string_view company_id,
-                                                                std::string_view first,
-                                                                std::string_view last) {
-  std::vector<std::pair<std::string, std::string>> out;
-  auto st = period_query(conn, kTaxPairs, company_id, first, last);
-  while (st.step()) out.emplace_back(st.text(0), st.text(1));
-  return out;
-}
-
-bool saft_sales_without_lines(Connection& conn, std::string_view company_id, std::string_view first,
-                              std::string_view last) {
-  auto st = period_query(conn, kSalesWithoutLines, company_id, first, last);
-  return st.step() && st.int64(0) != 0;
-}
-
 std::vector<std::pair<std::string, std::string>> saft_purchase_tax_pairs(
     Connection& conn, std::string_view company_id, std::string_view first, std::string_view last) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -453,16 +417,6 @@ void for_each_saft_purchase_without_lines(Connection& conn, std::string_view com
     r.rate = gl::usable_rate(st, 3);
     row(r);
   }
-}
-
-std::vector<std::pair<std::string, std::string>> saft_ledger_tax_codes(Connection& conn,
-                                                                       std::string_view company_id,
-                                                                       std::string_view first,
-                                                                       std::string_view last) {
-  std::vector<std::pair<std::string, std::string>> out;
-  auto st = period_query(conn, kLedgerTaxCodes, company_id, first, last);
-  while (st.step()) out.emplace_back(st.text(0), st.text(1));
-  return out;
 }
 
 std::vector<std::string> saft_product_units(Connection& conn, std::string_view company_id) {

@@ -23,9 +23,17 @@ namespace tovanel::db::decl {
 // The day after `date` (YYYY-MM-DD): the exclusive upper bound of a period.
 std::string saft_day_after(std::string_view date);
 
-// One ledger line with its note (a note without lines has nothing to report). Rows run by
-// journal, date, note number and line; a journal's lines are read a day at a time, so
-// memory stays bounded by a day's lines.
+// The journals the period's notes are in, by name, each with its number of notes.
+struct SaftJournal {
+  std::string id;
+  std::int64_t notes = 0;
+};
+std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view company_id,
+                                       std::string_view first, std::string_view last);
+
+// One ledger line of a journal with its note (a note without lines has nothing to report).
+// Rows run by date, note number and line, read a day at a time, so memory stays bounded by
+// a day's lines.
 struct SaftNoteLine {
   std::string note_id, journal_id;
   std::optional<std::string> journal_type;
@@ -39,19 +47,19 @@ struct SaftNoteLine {
   // gave the lei.
   std::optional<std::string> currency_code, amount_fx, exchange_rate;
 };
-void for_each_saft_note_line(Connection& conn, std::string_view company_id, std::string_view first,
-                             std::string_view last,
-                             const std::function<void(const SaftNoteLine&)>& row);
+void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last,
+                                std::string_view journal,
+                                const std::function<void(const SaftNoteLine&)>& row);
 
-// The notes with lines of the period and the exact sums of their debits and credits, from
-// the day totals where every amount is plain bani. Database error (from the sum) when an
-// amount is no number.
-struct SaftLedgerTotals {
-  std::int64_t notes = 0;
+// The exact sums of the debits and credits of the period's ledger lines, from the day
+// totals where every amount is plain bani. Database error (from the sum) when an amount is
+// no number.
+struct SaftLedgerSums {
   util::Decimal debit, credit;
 };
-SaftLedgerTotals saft_ledger_totals(Connection& conn, std::string_view company_id,
-                                    std::string_view first, std::string_view last);
+SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last);
 
 // The first ledger line up to `last` whose amount is no number: its note's number and
 // journal and the text; none when every amount reads.
@@ -95,26 +103,10 @@ struct SaftIssuer {
 void for_each_saft_issuer(Connection& conn, std::string_view company_id,
                           const std::function<void(const SaftIssuer&)>& row);
 
-// The distinct (category, rate) pairs of the lines of validated or storned invoices
-// issued in the period, ordered by category then rate text; NULLs read "S" and "0".
-std::vector<std::pair<std::string, std::string>> saft_tax_pairs(Connection& conn,
-                                                                std::string_view company_id,
-                                                                std::string_view first,
-                                                                std::string_view last);
-
-// Whether a validated or storned invoice issued in the period has no lines.
-bool saft_sales_without_lines(Connection& conn, std::string_view company_id, std::string_view first,
-                              std::string_view last);
 // The distinct (category, rate) pairs of the VAT lines of invoices received in the period,
 // ordered; NULLs read "S" and "0".
 std::vector<std::pair<std::string, std::string>> saft_purchase_tax_pairs(
     Connection& conn, std::string_view company_id, std::string_view first, std::string_view last);
-// The distinct (code, percentage) pairs the ledger's lines of the period carry, the empty
-// and "000000" codes left out; a NULL percentage reads "".
-std::vector<std::pair<std::string, std::string>> saft_ledger_tax_codes(Connection& conn,
-                                                                       std::string_view company_id,
-                                                                       std::string_view first,
-                                                                       std::string_view last);
 
 // The distinct non-empty product units, ordered.
 std::vector<std::string> saft_product_units(Connection& conn, std::string_view company_id);

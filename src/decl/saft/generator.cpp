@@ -3,11 +3,23 @@
 
 #include "db/gl/generator.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -15,9 +27,11 @@
 #include "db/gl/amounts.hpp"
 #include "db/period_locks.hpp"
 #include "decl/form_versions.hpp"
+#include "decl/saft/parts.hpp"
 #include "decl/saft/saft.hpp"
 #include "decl/saft/sections.hpp"
 #include "error/app_error.hpp"
+#include "util/cores.hpp"
 #include "util/dates.hpp"
 #include "util/private_file.hpp"
 #include "util/saft_codes.hpp"
@@ -95,29 +109,6 @@ std::string note_label(const db::decl::SaftNoteLine& r) {
   return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
 }
 
-// A larger page cache on the file's connection while it is built, given back after.
-class ReadRoom {
- public:
-  explicit ReadRoom(db::Connection& conn) : conn_(conn) {
-    auto st = conn_.prepare("PRAGMA cache_size");
-    if (st.step()) previous_ = st.int64(0);
-    conn_.exec("PRAGMA cache_size = -32768");
-  }
-  ~ReadRoom() {
-    try {
-      conn_.exec("PRAGMA cache_size = " + std::to_string(previous_));
-    } catch (const std::exception&) {
-      // The connection only keeps the larger cache; a destructor must not throw.
-    }
-  }
-  ReadRoom(const ReadRoom&) = delete;
-  ReadRoom& operator=(const ReadRoom&) = delete;
-
- private:
-  db::Connection& conn_;
-  std::int64_t previous_ = -2000;
-};
-
 void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& period) {
   w.start("Header");
   w.text("AuditFileVersion", kAuditFileVersion);
@@ -139,7 +130,250 @@ void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& p
   w.end("Header");
 }
 
-void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
+// Where the document goes: its bytes in order, and a section written apart taken in at the
+// current end. Sections are written apart in `parts_dir`; errors name `named`.
+struct SaftDocument {
+  std::function<void(std::string_view)> write;
+  std::function<void(const SectionFile&)> append;
+  std::filesystem::path parts_dir, named;
+};
+
+// Thrown into a section's writer once another section has failed: its work is of no use.
+struct SaftSectionStopped {};
+
+// A connection of its own for a worker that writes sections. Each page of the period is
+// read about once, so the usual page cache serves: a larger one only costs the filling.
+struct SaftReader {
+  explicit SaftReader(db::Connection c) : conn(std::move(c)) {}
+  db::Connection conn;
+  std::unique_ptr<db::Transaction> snapshot;
+};
+
+// The connections the other workers read on: as many as there are cores to run them, up to
+// one per large section; fewer when a connection cannot be opened.
+std::vector<std::unique_ptr<SaftReader>> open_saft_readers(db::Pool& pool, unsigned wanted) {
+  std::vector<std::unique_ptr<SaftReader>> readers;
+  db::ConnectionOptions options = pool.connection_options();
+  options.create_if_missing = false;
+  try {
+    while (readers.size() < wanted)
+      readers.push_back(std::make_unique<SaftReader>(db::Connection::open(options)));
+  } catch (const AppError&) {
+    // The sections are shared among the workers there are.
+  }
+  return readers;
+}
+
+// The entries of one large section written apart into their own file, at their depth in the
+// document, with the header they come after.
+struct SaftPart {
+  std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write;
+  int depth = 2;
+  std::unique_ptr<SectionFile> file;
+  SaftSectionHead head;
+  std::exception_ptr error;
+  bool done = false;  // under the run's mutex
+};
+
+// The workers writing the large sections, the largest first, each section whole on the
+// worker's connection. Every worker is stopped and waited for when this ends.
+class SaftPartRun {
+ public:
+  SaftPartRun(std::vector<SaftPart>& parts, std::vector<std::size_t> order,
+              const db::Company& company, const SaftPeriod& period)
+      : parts_(parts), order_(std::move(order)), company_(company), period_(period) {}
+  SaftPartRun(const SaftPartRun&) = delete;
+  SaftPartRun& operator=(const SaftPartRun&) = delete;
+  ~SaftPartRun() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+  // A worker of its own on `conn`; none when no thread can be had, the others then doing
+  // its share.
+  void start(db::Connection& conn) {
+    try {
+      threads_.emplace_back([this, &conn] { work(conn); });
+    } catch (const std::system_error&) {
+      // Fewer workers take the same sections.
+    }
+  }
+  // Takes sections on `conn` until none is left.
+  void work(db::Connection& conn) {
+    for (;;) {
+      const std::size_t k = next_.fetch_add(1);
+      if (k >= order_.size()) return;
+      SaftPart& part = parts_[order_[k]];
+      try {
+        if (stop_) throw SaftSectionStopped{};
+        SaftWriter w(
+            [&](std::string_view bytes) {
+              if (stop_) throw SaftSectionStopped{};
+              part.file->write(bytes);
+            },
+            part.depth);
+        part.head = part.write(w, {conn, company_.id, period_.first, period_.last});
+        w.flush();
+      } catch (...) {
+        part.error = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        part.done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+  // Waits for the section; its failure is thrown here, the others being stopped.
+  const SaftPart& wait(std::size_t k) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return parts_[k].done; });
+    if (parts_[k].error) {
+      stop_ = true;
+      std::rethrow_exception(parts_[k].error);
+    }
+    return parts_[k];
+  }
+
+ private:
+  std::vector<SaftPart>& parts_;
+  const std::vector<std::size_t> order_;
+  const db::Company& company_;
+  const SaftPeriod& period_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::thread> threads_;
+};
+
+void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
+                const SaftPeriod& period, const FormVersion& version) {
+  const db::Transaction snapshot(conn, db::Transaction::Mode::Deferred);
+  const SectionScope s{conn, company.id, period.first, period.last};
+  w.declaration();
+  w.start_with_namespace(version.root, version.namespace_uri);
+  write_header(w, company, period);
+  write_saft_year_master_files(w, s);
+  w.empty("GeneralLedgerEntries");
+  w.start("SourceDocuments");
+  w.empty("SalesInvoices");
+  w.empty("PurchaseInvoices");
+  w.empty("Payments");
+  w.empty("MovementOfGoods");
+  write_saft_asset_transactions(w, s);
+  w.end("SourceDocuments");
+  w.end(version.root);
+  w.finish();
+}
+
+constexpr unsigned kSaftWorkers = 4;
+
+// A month or a quarter. The ledger's journals, the issued and received invoices and the
+// payments, nearly all of the file, are written at once, each into a file of its own, by
+// workers on connections of their own that read one snapshot of the books; the master files
+// come before them in the document but after the journals and the issued invoices in the
+// work, as the tax table lists the codes those use. A failure is the one the sections would
+// give written one after the other: the master files' first, then the ledger's, and so on.
+void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
+                  const SaftPeriod& period, const FormVersion& version) {
+  auto conn = pool.acquire();
+  auto readers = open_saft_readers(pool, util::usable_cores(kSaftWorkers) - 1);
+  std::optional<db::Transaction> snapshot;
+  if (readers.empty() || !begin_while_books_are_still(pool.connection_options(), [&] {
+        snapshot.emplace(*conn, db::Transaction::Mode::Deferred);
+        start_reading(*conn);
+        for (auto& r : readers) {
+          r->snapshot = std::make_unique<db::Transaction>(r->conn, db::Transaction::Mode::Deferred);
+          start_reading(r->conn);
+        }
+      })) {
+    // One connection reads every section, one after the other.
+    for (auto& r : readers) r->snapshot.reset();
+    readers.clear();
+    snapshot.reset();
+    snapshot.emplace(*conn, db::Transaction::Mode::Deferred);
+  }
+  const SectionScope s{*conn, company.id, period.first, period.last};
+
+  // The parts in the document's order: each journal, then the issued invoices, the received
+  // invoices and the payments.
+  const auto journals = db::decl::saft_journals(*conn, company.id, period.first, period.last);
+  const std::size_t sales_part = journals.size(), purchases_part = sales_part + 1,
+                    payments_part = sales_part + 2;
+  std::vector<SaftUsedTaxCodes> codes(journals.size() + 1);  // the journals', the sales'
+  std::vector<SaftPart> parts;
+  parts.reserve(journals.size() + 3);
+  const auto part = [&](int depth,
+                        std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write) {
+    parts.push_back({std::move(write),
+                     depth,
+                     std::make_unique<SectionFile>(doc.parts_dir, doc.named),
+                     {},
+                     {},
+                     false});
+  };
+  for (std::size_t j = 0; j < journals.size(); ++j)
+    part(2, [&, j](SaftWriter& w, const SectionScope& r) {
+      return SaftSectionHead{"Journal", write_saft_journal(w, r, journals[j].id, codes[j]), {}, {}};
+    });
+  part(3, [&](SaftWriter& w, const SectionScope& r) {
+    return write_saft_sales_body(w, r, codes.back());
+  });
+  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_purchase_body(w, r); });
+  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_payments_body(w, r); });
+  // The largest first, so no worker is left with a large part at the end: the largest
+  // journal and the issued invoices (about as many), the other journals by their notes, the
+  // payments, the received invoices.
+  std::vector<std::size_t> order(journals.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return journals[a].notes > journals[b].notes;
+  });
+  order.insert(order.begin() + (order.empty() ? 0 : 1), sales_part);
+  order.push_back(payments_part);
+  order.push_back(purchases_part);
+  SaftPartRun run(parts, std::move(order), company, period);
+  for (auto& r : readers) run.start(r->conn);
+
+  SaftWriter w(doc.write);
+  w.declaration();
+  w.start_with_namespace(version.root, version.namespace_uri);
+  write_header(w, company, period);
+  write_saft_master_files_start(w, s);
+  SaftSectionHead ledger = saft_gl_head(s);
+  run.work(*conn);
+  SaftUsedTaxCodes used;
+  for (std::size_t j = 0; j < journals.size(); ++j) {
+    ledger.entries += run.wait(j).head.entries;
+    used.ledger.merge(codes[j].ledger);
+  }
+  run.wait(sales_part);
+  used.sales = std::move(codes.back().sales);
+  used.sales_without_lines = codes.back().sales_without_lines;
+  write_saft_master_files_end(w, s, used);
+  write_saft_section_head(w, ledger);
+  for (std::size_t j = 0; j < journals.size(); ++j) {
+    w.flush();
+    doc.append(*parts[j].file);
+  }
+  w.end(ledger.name);
+  w.start("SourceDocuments");
+  for (const std::size_t k : {sales_part, purchases_part, payments_part}) {
+    const SaftPart& p = run.wait(k);
+    write_saft_section_head(w, p.head);
+    w.flush();
+    doc.append(*p.file);
+    w.end(p.head.name);
+  }
+  w.empty("MovementOfGoods");
+  w.end("SourceDocuments");
+  w.end(version.root);
+  w.finish();
+}
+
+void build(SaftDocument& doc, db::Pool& pool, const db::Company& company,
+           const SaftPeriod& period) {
   // The authority reads the header's contact: a made-up number or name would be filed as the
   // firm's.
   if (!company.phone || util::trim(*company.phone).empty())
@@ -147,37 +381,10 @@ void build(SaftWriter& w, db::Pool& pool, const db::Company& company, const Saft
   if (!company.contact_person || util::trim(*company.contact_person).empty())
     throw AppError::validation(std::string(kSaftGeneratorNoContact));
   const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
-  const bool yearly = period.kind == SaftKind::Year;
+  if (period.kind != SaftKind::Year) return build_period(doc, pool, company, period, version);
   auto conn = pool.acquire();
-  // Every section reads the ledger again: room for its pages saves reading them twice.
-  const ReadRoom room(*conn);
-  // One snapshot for every section of the file.
-  db::Transaction snapshot(*conn, db::Transaction::Mode::Deferred);
-  const SectionScope s{*conn, company.id, period.first, period.last};
-  w.declaration();
-  w.start_with_namespace(version.root, version.namespace_uri);
-  write_header(w, company, period);
-  write_saft_master_files(w, s, yearly);
-  if (yearly)
-    w.empty("GeneralLedgerEntries");
-  else
-    write_saft_gl_entries(w, s);
-  w.start("SourceDocuments");
-  if (yearly) {
-    w.empty("SalesInvoices");
-    w.empty("PurchaseInvoices");
-    w.empty("Payments");
-    w.empty("MovementOfGoods");
-    write_saft_asset_transactions(w, s);
-  } else {
-    write_saft_sales_invoices(w, s);
-    write_saft_purchase_invoices(w, s);
-    write_saft_payments(w, s);
-    w.empty("MovementOfGoods");
-  }
-  w.end("SourceDocuments");
-  w.end(version.root);
-  w.finish();
+  SaftWriter w(doc.write);
+  build_year(w, *conn, company, period, version);
 }
 
 }  // namespace
@@ -272,26 +479,36 @@ void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::strin
 
 std::string saft_audit_text(db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
   std::string out;
-  SaftWriter w([&](std::string_view bytes) { out += bytes; });
-  build(w, pool, company, period);
+  SaftDocument doc{[&](std::string_view bytes) { out += bytes; },
+                   [&](const SectionFile& part) { part.append_to(out); },
+                   std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()};
+  build(doc, pool, company, period);
   return out;
 }
 
 void write_saft_audit_file(db::Pool& pool, const db::Company& company, const SaftPeriod& period,
                            const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                       &std::fclose);
-  const auto fail = [&](std::string_view form) {
-    return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, errno)));
+  const auto fail = [&](std::string_view form, int err) {
+    return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, err)));
   };
-  if (!file) throw fail(kSaftGeneratorCannotWrite);
-  SaftWriter w([&](std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-      throw fail(kWriteError);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw fail(kSaftGeneratorCannotWrite, errno);
+  const std::unique_ptr<int, void (*)(int*)> file(new int(fd), [](int* f) {
+    if (*f >= 0) ::close(*f);
+    delete f;
   });
-  build(w, pool, company, period);
-  if (std::fflush(file.get()) != 0) throw fail(kSaftGeneratorCannotWrite);
-  if (std::fclose(file.release()) != 0) throw fail(kSaftGeneratorCannotWrite);
+  SaftDocument doc{[&](std::string_view bytes) {
+                     while (!bytes.empty()) {
+                       const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+                       if (n < 0 && errno == EINTR) continue;
+                       if (n < 0) throw fail(kWriteError, errno);
+                       bytes.remove_prefix(static_cast<std::size_t>(n));
+                     }
+                   },
+                   [&](const SectionFile& part) { part.append_to(fd); }, path.parent_path(), path};
+  build(doc, pool, company, period);
+  *file = -1;
+  if (::close(fd) != 0) throw fail(kSaftGeneratorCannotWrite, errno);
 }
 
 void write_saft_company(SaftWriter& w, const db::Company& c) {
@@ -334,33 +551,37 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
   w.end("Company");
 }
 
-void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
-  const auto t = with_named_ledger_amounts(
-      s, [&] { return db::decl::saft_ledger_totals(s.conn, s.company_id, s.first, s.last); });
-  const std::int64_t notes = t.notes;
-  const Decimal total_debit = t.debit, total_credit = t.credit;
-  w.start("GeneralLedgerEntries");
-  w.text("NumberOfEntries", std::to_string(notes));
-  w.text("TotalDebit", money_text(total_debit));
-  w.text("TotalCredit", money_text(total_credit));
-  std::string journal, note, note_customer, note_supplier, line_description;
+void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head) {
+  w.start(head.name);
+  w.text("NumberOfEntries", std::to_string(head.entries));
+  w.text("TotalDebit", money_text(head.debit));
+  w.text("TotalCredit", money_text(head.credit));
+}
+
+SaftSectionHead saft_gl_head(const SectionScope& s) {
+  const auto sums = with_named_ledger_amounts(
+      s, [&] { return db::decl::saft_ledger_sums(s.conn, s.company_id, s.first, s.last); });
+  return {"GeneralLedgerEntries", 0, sums.debit, sums.credit};
+}
+
+std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::string_view journal,
+                                SaftUsedTaxCodes& used) {
+  std::int64_t notes = 0;
+  std::string note, note_customer, note_supplier, line_description;
   bool in_journal = false, in_note = false;
-  db::decl::for_each_saft_note_line(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    if (!in_journal || r.journal_id != journal) {
-      if (in_note) w.end("Transaction");
-      if (in_journal) w.end("Journal");
-      in_note = false;
+  const auto row = [&](const db::decl::SaftNoteLine& r) {
+    if (!in_journal) {
       in_journal = true;
-      journal = r.journal_id;
       w.start("Journal");
-      w.text("JournalID", journal, 9);
-      w.text("Description", journal_description(journal), 256);
-      w.text("Type", r.journal_type.value_or(journal), 9);
+      w.text("JournalID", r.journal_id, 9);
+      w.text("Description", journal_description(r.journal_id), 256);
+      w.text("Type", r.journal_type.value_or(r.journal_id), 9);
     }
     if (!in_note || r.note_id != note) {
       if (in_note) w.end("Transaction");
       in_note = true;
       note = r.note_id;
+      ++notes;
       const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
       const auto ymd = util::parse_iso_date(date);
       w.start("Transaction");
@@ -407,10 +628,15 @@ void write_saft_gl_entries(SaftWriter& w, const SectionScope& s) {
     w.amount("TaxAmount", r.tax_amount ? money_or_refuse(*r.tax_amount, label) : Decimal());
     w.end("TaxInformation");
     w.end("TransactionLine");
-  });
+    if (r.tax_code && !r.tax_code->empty() && *r.tax_code != "000000") {
+      std::pair<std::string, std::string> code{*r.tax_code, r.tax_percentage.value_or("")};
+      if (used.ledger.find(code) == used.ledger.end()) used.ledger.insert(std::move(code));
+    }
+  };
+  db::decl::for_each_saft_journal_line(s.conn, s.company_id, s.first, s.last, journal, row);
   if (in_note) w.end("Transaction");
   if (in_journal) w.end("Journal");
-  w.end("GeneralLedgerEntries");
+  return notes;
 }
 
 namespace {
@@ -445,25 +671,11 @@ std::string_view treasury_account(std::string_view method, bool foreign) {
   return foreign ? "5124" : "5121";
 }
 
-}  // namespace
-
-// Each payment is stated as its ledger note reads: a receipt debits the treasury and
-// credits the customer, a supplier payment debits the supplier and credits the treasury.
-// The partner's own side names it; the other side is 0, as on the ledger's lines.
-void write_saft_payments(SaftWriter& w, const SectionScope& s) {
-  std::int64_t count = 0;
-  Decimal total;
+// Each payment, `count` giving its amount in lei as it adds it to the header.
+template <typename Count>
+void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
   db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    ++count;
-    total += payment_lei(r);
-    db::gl::doc_date(r.paid_at, payment_label(r));
-  });
-  w.start("Payments");
-  w.text("NumberOfEntries", std::to_string(count));
-  w.text("TotalDebit", money_text(total));
-  w.text("TotalCredit", money_text(total));
-  db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    const Decimal lei = payment_lei(r);
+    const Decimal lei = count(r);
     const bool foreign = !db::gl::is_lei(r.inv_currency);
     std::optional<ForeignAmount> fx;
     if (foreign)
@@ -498,7 +710,33 @@ void write_saft_payments(SaftWriter& w, const SectionScope& s) {
     }
     w.end("Payment");
   });
-  w.end("Payments");
+}
+
+}  // namespace
+
+// Each payment is stated as its ledger note reads: a receipt debits the treasury and
+// credits the customer, a supplier payment debits the supplier and credits the treasury.
+// The partner's own side names it; the other side is 0, as on the ledger's lines.
+SaftSectionHead write_saft_payments_body(SaftWriter& w, const SectionScope& s) {
+  SaftSectionHead head{"Payments", 0, {}, {}};
+  // What a payment adds to the header; every payment is counted before any is written.
+  const auto count = [&](const db::decl::SaftPaymentRow& r) {
+    const Decimal lei = payment_lei(r);
+    db::gl::doc_date(r.paid_at, payment_label(r));
+    ++head.entries;
+    head.debit += lei;
+    head.credit += lei;
+    return lei;
+  };
+  try {
+    write_payment_entries(w, s, count);
+  } catch (const AppError&) {
+    // A later payment the header could not count is the refusal to give.
+    db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
+                                    [&](const auto& r) { count(r); });
+    throw;
+  }
+  return head;
 }
 
 }  // namespace tovanel::decl::saft

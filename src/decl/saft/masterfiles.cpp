@@ -192,20 +192,19 @@ struct TaxEntry {
 // Every VAT code the file writes, once each: the issued invoices' lines, the received
 // invoices' lines (or the rate their totals imply) and the ledger's lines. A period that
 // uses none has an empty table.
-std::vector<TaxEntry> tax_entries(const SectionScope& s) {
+std::vector<TaxEntry> tax_entries(const SectionScope& s, const SaftUsedTaxCodes& used) {
   std::vector<TaxEntry> out;
   std::unordered_set<std::string> seen;
   const auto add = [&](std::string code, std::string description, std::string percentage) {
     if (seen.insert(code).second)
       out.push_back({std::move(code), std::move(description), std::move(percentage)});
   };
-  for (const auto& [category, rate_text] :
-       db::decl::saft_tax_pairs(s.conn, s.company_id, s.first, s.last)) {
+  for (const auto& [category, rate_text] : used.sales) {
     const Decimal rate = Decimal::parse(util::trim(rate_text)).value_or(Decimal());
     add(util::map_saft_tax_code(category, rate, false), tax_description(category, rate_text, rate),
         rate_text);
   }
-  if (db::decl::saft_sales_without_lines(s.conn, s.company_id, s.first, s.last))
+  if (used.sales_without_lines)
     add(util::map_saft_tax_code("S", Decimal(), false), tax_description("S", "0", Decimal()), "0");
   // A stored figure that does not read is skipped here: the invoice's own section refuses
   // it by name.
@@ -229,16 +228,15 @@ std::vector<TaxEntry> tax_entries(const SectionScope& s) {
         add(util::map_saft_tax_code("S", rate, true),
             purchase_tax_description("S", percentage, rate), percentage);
       });
-  for (const auto& [code, percentage] :
-       db::decl::saft_ledger_tax_codes(s.conn, s.company_id, s.first, s.last)) {
+  for (const auto& [code, percentage] : used.ledger) {
     const std::string shown = percentage.empty() ? "0" : percentage;
     add(code, "TVA " + shown + "%", shown);
   }
   return out;
 }
 
-void write_tax_table(SaftWriter& w, const SectionScope& s) {
-  const std::vector<TaxEntry> entries = tax_entries(s);
+void write_tax_table(SaftWriter& w, const SectionScope& s, const SaftUsedTaxCodes& used) {
+  const std::vector<TaxEntry> entries = tax_entries(s, used);
   w.start("TaxTable");
   for (const auto& e : entries) {
     w.start("TaxTableEntry");
@@ -467,27 +465,34 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
 
 }  // namespace
 
-void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly) {
+void write_saft_year_master_files(SaftWriter& w, const SectionScope& s) {
   w.start("MasterFiles");
   write_accounts(w, s);
-  if (yearly) {
-    for (std::string_view name : {"Customers", "Suppliers", "TaxTable", "UOMTable",
-                                  "AnalysisTypeTable", "MovementTypeTable", "Products", "Owners"})
-      w.empty(name);
-    write_assets(w, s);
-  } else {
-    const auto partners = with_named_ledger_amounts(
-        s, [&] { return db::decl::saft_partner_balances(s.conn, s.company_id, s.first, s.last); });
-    write_customers(w, s, partners.customers);
-    write_suppliers(w, s, partners.suppliers);
-    write_tax_table(w, s);
-    write_uom_table(w, s);
-    w.empty("AnalysisTypeTable");
-    w.empty("MovementTypeTable");
-    write_products(w, s);
-    w.empty("Owners");
-    w.empty("Assets");
-  }
+  for (std::string_view name : {"Customers", "Suppliers", "TaxTable", "UOMTable",
+                                "AnalysisTypeTable", "MovementTypeTable", "Products", "Owners"})
+    w.empty(name);
+  write_assets(w, s);
+  w.end("MasterFiles");
+}
+
+void write_saft_master_files_start(SaftWriter& w, const SectionScope& s) {
+  w.start("MasterFiles");
+  write_accounts(w, s);
+  const auto partners = with_named_ledger_amounts(
+      s, [&] { return db::decl::saft_partner_balances(s.conn, s.company_id, s.first, s.last); });
+  write_customers(w, s, partners.customers);
+  write_suppliers(w, s, partners.suppliers);
+}
+
+void write_saft_master_files_end(SaftWriter& w, const SectionScope& s,
+                                 const SaftUsedTaxCodes& used) {
+  write_tax_table(w, s, used);
+  write_uom_table(w, s);
+  w.empty("AnalysisTypeTable");
+  w.empty("MovementTypeTable");
+  write_products(w, s);
+  w.empty("Owners");
+  w.empty("Assets");
   w.end("MasterFiles");
 }
 

@@ -7,9 +7,11 @@
 //   prepare_saft_export(pool, company.id, p.first, p.last);            // month or quarter
 //   write_saft_audit_file(pool, company, p, "/home/ana/d406.xml.tmp");
 //
-// The file is built by one streaming writer inside one read transaction: every section
-// sees the same snapshot of the books, and each is one query read row by row, so memory
-// stays bounded. The preview text and the file hold the same bytes.
+// The file is built by streaming writers: the large sections of a month or a quarter at
+// once, each on a connection of its own and into an unnamed temporary file beside the
+// document, then taken in order; every connection reads the same snapshot of the books, and
+// each section is one query read row by row, so memory stays bounded. The preview text and
+// the file hold the same bytes.
 //
 // Errors: Validation for a bad period and for a document the file cannot state (a foreign
 // currency without a usable rate, an amount or a date that does not read, named);

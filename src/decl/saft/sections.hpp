@@ -1,11 +1,15 @@
 #pragma once
 // The section writers of the audit file and what they share; used only by the file
-// builder. Each writes its section on the builder's writer, reading on the builder's
-// connection inside its one read transaction.
+// builder. Each writes its section on the writer it is given, reading on the connection of
+// its scope inside that connection's read transaction; the builder gives every connection
+// the same snapshot.
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/companies.hpp"
 #include "db/sqlite.hpp"
@@ -66,12 +70,47 @@ Decimal saft_purchase_percentage(const Decimal& rate);
 // lei; 0 when the net is not positive.
 Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat);
 
+// The VAT codes the ledger entries and the issued invoices use, gathered as those sections
+// are written: the tax table, which the file states before them, lists them.
+struct SaftUsedTaxCodes {
+  // (category, rate) of the issued invoices' lines, in their text order.
+  std::set<std::pair<std::string, std::string>> sales;
+  // An issued invoice without lines, stated by a line of its totals.
+  bool sales_without_lines = false;
+  // (code, percentage) of the ledger's lines, the empty and "000000" codes left out; a
+  // line without a percentage gives "".
+  std::set<std::pair<std::string, std::string>> ledger;
+};
+
 void write_saft_company(SaftWriter& w, const db::Company& company);
-void write_saft_master_files(SaftWriter& w, const SectionScope& s, bool yearly);
-void write_saft_gl_entries(SaftWriter& w, const SectionScope& s);
-void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s);
-void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s);
-void write_saft_payments(SaftWriter& w, const SectionScope& s);
+// The yearly MasterFiles: accounts and the fixed-asset register.
+void write_saft_year_master_files(SaftWriter& w, const SectionScope& s);
+// A month's or a quarter's MasterFiles in two steps: it opens with the accounts, customers
+// and suppliers; it ends with the tax table of `used`, units and products.
+void write_saft_master_files_start(SaftWriter& w, const SectionScope& s);
+void write_saft_master_files_end(SaftWriter& w, const SectionScope& s,
+                                 const SaftUsedTaxCodes& used);
+
+// What a large section states before its entries: their number and totals.
+struct SaftSectionHead {
+  std::string_view name;
+  std::int64_t entries = 0;
+  Decimal debit, credit;
+};
+// The section's start tag and its header; its entries follow, then its end tag.
+void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head);
+// The ledger entries' header, its sums read from the ledger's totals; the number of entries
+// is the notes its journals write (a refusal of a sum names its note).
+SaftSectionHead saft_gl_head(const SectionScope& s);
+// One journal of the ledger entries; the answer is the number of notes it wrote.
+std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::string_view journal,
+                                SaftUsedTaxCodes& used);
+// The entries of the issued and received invoices and of the payments, each read once: the
+// answer is the header they come after, counted on the way. A refusal is the one the
+// header's count would give first, then the entries'.
+SaftSectionHead write_saft_sales_body(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used);
+SaftSectionHead write_saft_purchase_body(SaftWriter& w, const SectionScope& s);
+SaftSectionHead write_saft_payments_body(SaftWriter& w, const SectionScope& s);
 void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);
 
 }  // namespace tovanel::decl::saft

@@ -106,7 +106,7 @@ struct SalesSection {
   static constexpr std::string_view kName = "SalesInvoices";
   static constexpr std::string_view kAccount = "4111";
 
-  // The totals come first: read from the invoices alone.
+  // The invoices alone, for the refusal the header's count would give first.
   static void each_invoice(const SectionScope& s, const std::function<void(const Row&)>& row) {
     db::decl::for_each_saft_sales_invoice(s.conn, s.company_id, s.first, s.last, row);
   }
@@ -197,30 +197,42 @@ struct PurchaseSection {
   }
 };
 
-// One invoice section: its count and totals, then each invoice with its lines, rows
-// arriving by invoice.
+// What an invoice adds to its section's header; the checks come first, so an invoice the
+// file cannot state is refused before any other of its figures.
 template <typename Section>
-void write_invoice_section(SaftWriter& w, const SectionScope& s) {
+void count_invoice(SaftSectionHead& head, const typename Section::Row& r,
+                   const std::string& label) {
+  Section::check(r);
+  db::gl::doc_date(r.issue_date, label);
+  ++head.entries;
+  head.debit += lei_of(money_of(Section::debit_text(r), label), r.currency, r.rate, label);
+  head.credit += lei_of(money_of(Section::credit_text(r), label), r.currency, r.rate, label);
+}
+
+// The header of an invoice section from its invoices alone: every invoice is checked before
+// any line is, so this names the invoice a refusal must name first.
+template <typename Section>
+void check_invoices(const SectionScope& s) {
   using Row = typename Section::Row;
-  std::int64_t count = 0;
-  Decimal total_debit, total_credit;
+  SaftSectionHead head{Section::kName, 0, {}, {}};
   std::string current;
   bool any = false;
   Section::each_invoice(s, [&](const Row& r) {
     if (any && r.id == current) return;
     any = true;
     current = r.id;
-    Section::check(r);
-    const std::string label = Section::label(r);
-    db::gl::doc_date(r.issue_date, label);
-    ++count;
-    total_debit += lei_of(money_of(Section::debit_text(r), label), r.currency, r.rate, label);
-    total_credit += lei_of(money_of(Section::credit_text(r), label), r.currency, r.rate, label);
+    count_invoice<Section>(head, r, Section::label(r));
   });
-  w.start(Section::kName);
-  w.text("NumberOfEntries", std::to_string(count));
-  w.text("TotalDebit", money_text(total_debit));
-  w.text("TotalCredit", money_text(total_credit));
+}
+
+// The entries of one invoice section, each invoice with its lines, rows arriving by
+// invoice; `seen` is shown every row once it is written. The answer is the section's
+// header, counted on the way.
+template <typename Section, typename Seen>
+SaftSectionHead write_invoice_body(SaftWriter& w, const SectionScope& s, const Seen& seen) {
+  using Row = typename Section::Row;
+  SaftSectionHead head{Section::kName, 0, {}, {}};
+  std::string current;
   bool open = false;
   std::int64_t line_number = 0;
   Decimal net, gross;
@@ -230,35 +242,44 @@ void write_invoice_section(SaftWriter& w, const SectionScope& s) {
     w.end("Invoice");
     open = false;
   };
-  Section::each_row(s, [&](const Row& r) {
-    const std::string label = Section::label(r);
-    const std::string date = db::gl::doc_date(r.issue_date, label);
-    const LeiOf lei = [&](const std::string& text) {
-      return lei_of(money_of(text, label), r.currency, r.rate, label);
-    };
-    if (!open || r.id != current) {
-      close();
-      open = true;
-      current = r.id;
-      line_number = 0;
-      net = lei(r.net_amount);
-      gross = lei(r.total_amount);
-      w.start("Invoice");
-      w.text("InvoiceNo", Section::number(r), 70);
-      Section::write_party(w, r);
-      w.text("AccountID", Section::kAccount);
-      w.text("InvoiceDate", date);
-      w.text("InvoiceType", Section::type(r));
-      w.text("SelfBillingIndicator", "0");
-      if (!r.has_line) {
-        Section::write_totals_line(w, r, net, date, label, lei);
-        return;
+  try {
+    Section::each_row(s, [&](const Row& r) {
+      const std::string label = Section::label(r);
+      const std::string date = db::gl::doc_date(r.issue_date, label);
+      const LeiOf lei = [&](const std::string& text) {
+        return lei_of(money_of(text, label), r.currency, r.rate, label);
+      };
+      if (!open || r.id != current) {
+        count_invoice<Section>(head, r, label);
+        close();
+        open = true;
+        current = r.id;
+        line_number = 0;
+        net = lei(r.net_amount);
+        gross = lei(r.total_amount);
+        w.start("Invoice");
+        w.text("InvoiceNo", Section::number(r), 70);
+        Section::write_party(w, r);
+        w.text("AccountID", Section::kAccount);
+        w.text("InvoiceDate", date);
+        w.text("InvoiceType", Section::type(r));
+        w.text("SelfBillingIndicator", "0");
+        if (!r.has_line) {
+          Section::write_totals_line(w, r, net, date, label, lei);
+          seen(r);
+          return;
+        }
       }
-    }
-    Section::write_row_line(w, r, ++line_number, date, label, lei);
-  });
-  close();
-  w.end(Section::kName);
+      Section::write_row_line(w, r, ++line_number, date, label, lei);
+      seen(r);
+    });
+    close();
+  } catch (const AppError&) {
+    // A later invoice the header could not count is the refusal to give.
+    check_invoices<Section>(s);
+    throw;
+  }
+  return head;
 }
 
 }  // namespace
@@ -275,12 +296,20 @@ Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat) {
   return (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
 }
 
-void write_saft_sales_invoices(SaftWriter& w, const SectionScope& s) {
-  write_invoice_section<SalesSection>(w, s);
+SaftSectionHead write_saft_sales_body(SaftWriter& w, const SectionScope& s,
+                                      SaftUsedTaxCodes& used) {
+  return write_invoice_body<SalesSection>(w, s, [&](const db::decl::SaftSalesRow& r) {
+    if (!r.has_line) {
+      used.sales_without_lines = true;
+      return;
+    }
+    std::pair<std::string, std::string> pair{r.vat_category, r.vat_rate};
+    if (used.sales.find(pair) == used.sales.end()) used.sales.insert(std::move(pair));
+  });
 }
 
-void write_saft_purchase_invoices(SaftWriter& w, const SectionScope& s) {
-  write_invoice_section<PurchaseSection>(w, s);
+SaftSectionHead write_saft_purchase_body(SaftWriter& w, const SectionScope& s) {
+  return write_invoice_body<PurchaseSection>(w, s, [](const db::decl::SaftPurchaseRow&) {});
 }
 
 namespace {

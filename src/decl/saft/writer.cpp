@@ -31,7 +31,8 @@ std::string fixed_text(const Decimal& value, unsigned decimals) {
   return rounded.to_string_fixed(decimals, util::RoundingMode::HalfAwayFromZero);
 }
 
-SaftWriter::SaftWriter(std::function<void(std::string_view)> flush) : flush_(std::move(flush)) {
+SaftWriter::SaftWriter(std::function<void(std::string_view)> flush, int depth)
+    : flush_(std::move(flush)), depth_(depth) {
   buffer_.reserve(kChunk + 4096);
 }
 
@@ -129,6 +130,8 @@ void SaftWriter::tax_information(std::string_view type, std::string_view code,
   amount("TaxAmount", tax, foreign_tax);
   end("TaxInformation");
 }
+
+void SaftWriter::flush() { drain(); }
 
 void SaftWriter::finish() {
   buffer_ += '\n';

@@ -37,8 +37,9 @@ struct ForeignAmount {
 
 class SaftWriter {
  public:
-  // `flush` receives the bytes in order; its AppError ends the build.
-  explicit SaftWriter(std::function<void(std::string_view)> flush);
+  // `flush` receives the bytes in order; its AppError ends the build. A writer of one
+  // section of the file starts at the section's `depth`.
+  explicit SaftWriter(std::function<void(std::string_view)> flush, int depth = 0);
   SaftWriter(const SaftWriter&) = delete;
   SaftWriter& operator=(const SaftWriter&) = delete;
 
@@ -60,6 +61,8 @@ class SaftWriter {
   void tax_information(std::string_view type, std::string_view code, const Decimal& percentage,
                        const Decimal& base, const Decimal& tax,
                        const std::optional<ForeignAmount>& foreign_tax = std::nullopt);
+  // Everything still buffered goes out.
+  void flush();
   // The final line feed, then everything still buffered goes out.
   void finish();
 

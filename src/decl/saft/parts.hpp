@@ -1,0 +1,48 @@
+#pragma once
+// What lets the audit file's large sections be written at once: each into an unnamed
+// temporary file of its own, read on a connection of its own that sees the same snapshot
+// of the books as the others; the document then takes the files in their order.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite.hpp"
+
+namespace tovanel::decl::saft {
+
+// An unnamed private temporary file in `dir`, gone once closed, even when the program does
+// not end cleanly. Errors are Other "Nu s-a putut scrie fișierul D406: ..." (the file cannot
+// be made) or "Eroare la scrierea fișierului D406: ..." (a write or a copy failed), both
+// naming `document`, the file the user asked for.
+class SectionFile {
+ public:
+  SectionFile(const std::filesystem::path& dir, std::filesystem::path document);
+  ~SectionFile();
+  SectionFile(const SectionFile&) = delete;
+  SectionFile& operator=(const SectionFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Everything written, appended to the open file `out` at its offset, or to `out`.
+  void append_to(int out) const;
+  void append_to(std::string& out) const;
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::filesystem::path document_;
+};
+
+// Runs `begin` (the read transactions that are to see one snapshot begin there) while a
+// write lock is held on a connection of its own, so no commit can come between them.
+// False, and `begin` not run, when the lock cannot be had within a second: a long write is
+// under way.
+bool begin_while_books_are_still(const db::ConnectionOptions& options,
+                                 const std::function<void()>& begin);
+
+// Begins a read transaction on `conn` now, not at its first query: its snapshot is fixed.
+void start_reading(db::Connection& conn);
+
+}  // namespace tovanel::decl::saft
