@@ -66,24 +66,24 @@ class FreshSchema : public ::testing::Test {
 };
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
-TEST_F(FreshSchema, ReachesVersion790WithNinetySevenTablesAndOnlyTheLedgerTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 790);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 134);
+TEST_F(FreshSchema, ReachesVersion800WithNinetySevenTablesAndOnlyTheLedgerTriggers) {
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 800);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 135);
   EXPECT_EQ(table_names(*db->pool).size(), 97u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
-  // for lines inserted after their note, which posting counts; a note's delete trigger hands
-  // its lines to theirs. The month totals follow the day totals through triggers of their own.
+  // for lines inserted, which their writer counts; a note's delete trigger hands its lines to
+  // theirs. The month totals follow the day totals through triggers of their own.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
                        "('gl_entry', 'gl_journal') AND sql LIKE '%gl_day_totals%'"),
-            4);
+            3);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = "
                        "'gl_day_totals' AND sql LIKE '%gl_month_totals%'"),
             4);
   // The partners' month totals likewise, on the lines and notes themselves.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN "
                        "('gl_entry', 'gl_journal') AND sql LIKE '%gl_partner_month_totals%'"),
-            4);
+            3);
   // Every write to one of the fifteen tables the journal generator reads stamps the months
   // it may change: three triggers a table, the company's row only on update of what the
   // generator reads of it. Period locks change no note and have none.
@@ -93,7 +93,7 @@ TEST_F(FreshSchema, ReachesVersion790WithNinetySevenTablesAndOnlyTheLedgerTrigge
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = "
                        "'period_locks'"),
             0);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 56);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 54);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }

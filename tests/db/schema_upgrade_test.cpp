@@ -284,5 +284,81 @@ INSERT INTO gl_generated_months (company_id, month, source_changes)
   }
 }
 
+// The ledger lines move to a table keyed by note, line number and id: every line keeps its
+// columns (two lines of one number too, as a hand edit leaves them), the totals still follow
+// a line changed or taken away, and a note's delete still takes its lines down.
+TEST(SchemaUpgradeLedger, LinesKeepTheirRowsTotalsAndCascade) {
+  tovanel::testing::TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  run_migrations(*pool, schema_upgrade_up_to(790));
+  pool->acquire()->exec(R"sql(
+INSERT INTO companies (id, cui, legal_name, address, city, county)
+  VALUES ('c1', 'RO18547290', 'Alfa SRL', 'Str. Unirii 1', 'Cluj-Napoca', 'Cluj');
+INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id,
+    transaction_date, source_type, source_id)
+  VALUES ('n1', 'c1', 'VANZARI', 'SALES', 'F1', '2026-03-02', 'INVOICE', 'i1'),
+         ('n2', 'c1', 'BANCA', 'BANK', 'P1', '2026-03-05', 'PAYMENT', 'p1');
+INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, partner_cui,
+    customer_id, tax_type, tax_code, tax_percentage, amount_fx_foreign, currency_code,
+    exchange_rate)
+  VALUES ('e2', 'n1', 2, '707', '0.00', '100.00', NULL, NULL, '300', '310309', '21.00', '20.00',
+          'EUR', '5.0000'),
+         ('e1', 'n1', 1, '4111', '121.00', '0.00', 'RO1', 'RO1', '000', '000000', NULL, NULL,
+          NULL, NULL),
+         ('e3', 'n1', 2, '4427', '0.00', '21.00', NULL, NULL, '300', '310309', '21.00', NULL,
+          NULL, NULL),
+         ('e4', 'n2', 1, '5121', '121.00', '0.00', NULL, NULL, '000', '000000', NULL, NULL,
+          NULL, NULL),
+         ('e5', 'n2', 2, '4111', '0.00', '121.00', 'RO1', 'RO1', '000', '000000', NULL, NULL,
+          NULL, NULL);
+)sql");
+  pool->acquire()->exec(
+      "INSERT INTO gl_day_totals (company_id, account_code, transaction_date, lines, "
+      "odd_lines, debit_bani, credit_bani) SELECT j.company_id, e.account_code, "
+      "j.transaction_date, count(*), 0, sum(e.debit_bani), sum(e.credit_bani) FROM gl_journal j "
+      "JOIN gl_entry e ON e.journal_pk = j.id GROUP BY 1, 2, 3");
+  pool->acquire()->exec(
+      "INSERT INTO gl_partner_month_totals (company_id, month, customer_id, supplier_id, lines, "
+      "odd_lines, debit_bani, credit_bani) VALUES ('c1', '2026-03', 'RO1', '', 2, 0, 12100, "
+      "12100)");
+  const std::string lines =
+      "SELECT id || ' ' || journal_pk || ' ' || record_id || ' ' || account_code || ' ' || "
+      "debit || ' ' || credit || ' ' || coalesce(partner_cui, '-') || ' ' || "
+      "coalesce(customer_id, '-') || ' ' || tax_type || ' ' || tax_code || ' ' || "
+      "coalesce(tax_percentage, '-') || ' ' || coalesce(amount_fx_foreign, '-') || ' ' || "
+      "coalesce(currency_code, '-') || ' ' || coalesce(exchange_rate, '-') || ' ' || "
+      "debit_bani || ' ' || credit_bani FROM gl_entry ORDER BY id";
+  const auto before = column(*pool, lines);
+  run_migrations(*pool, embedded_migrations());
+  Pool& p = *pool;
+  EXPECT_EQ(column(p, lines), before);
+  EXPECT_EQ(column(p,
+                   "SELECT id FROM gl_entry WHERE journal_pk = 'n1' ORDER BY journal_pk, "
+                   "record_id, id"),
+            (std::vector<std::string>{"e1", "e2", "e3"}));
+  EXPECT_EQ(column(p,
+                   "SELECT name FROM pragma_index_list('gl_entry') WHERE origin = 'c' "
+                   "ORDER BY name"),
+            (std::vector<std::string>{"idx_gl_entry_account_amounts", "idx_gl_entry_currency"}));
+  // A changed line moves its totals, a removed one takes its own away.
+  pool->acquire()->exec("UPDATE gl_entry SET debit = '120.00' WHERE id = 'e4'");
+  pool->acquire()->exec("UPDATE gl_entry SET credit = '20.00' WHERE id = 'e3'");
+  pool->acquire()->exec("DELETE FROM gl_entry WHERE id = 'e4'");
+  EXPECT_EQ(column(p,
+                   "SELECT account_code || ' ' || transaction_date || ' ' || lines || ' ' || "
+                   "debit_bani || ' ' || credit_bani FROM gl_day_totals ORDER BY 1"),
+            (std::vector<std::string>{"4111 2026-03-02 1 12100 0", "4111 2026-03-05 1 0 12100",
+                                      "4427 2026-03-02 1 0 2000", "707 2026-03-02 1 0 10000"}));
+  pool->acquire()->exec("DELETE FROM gl_journal WHERE id = 'n2'");
+  EXPECT_EQ(column(p, "SELECT id FROM gl_entry ORDER BY id"),
+            (std::vector<std::string>{"e1", "e2", "e3"}));
+  EXPECT_EQ(column(p,
+                   "SELECT lines || ' ' || debit_bani || ' ' || credit_bani FROM "
+                   "gl_partner_month_totals"),
+            (std::vector<std::string>{"1 12100 0"}));
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM pragma_foreign_key_check"), "0");
+  EXPECT_EQ(scalar(p, "PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace tovanel::db

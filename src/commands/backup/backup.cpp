@@ -471,21 +471,22 @@ std::string integrity_verdict(db::Pool& pool) {
       contents.reset();
     }
     if (contents) {
-      // The scans, then the one-table checks; each job on a connection of its own.
+      // The one-table checks, then the scans; each job on a connection of its own. A
+      // one-table check cannot be split (the ledger's lines are one), so it starts first and
+      // the scans share out the other threads meanwhile.
       const std::size_t jobs = contents->jobs() + checks.size();
       rows.assign(checks.size(), "ok");
       std::atomic<bool> scan_failed{false};
       std::atomic<std::size_t> next{0};
       auto work = [&] {
         for (std::size_t i = next++; i < jobs; i = next++) {
-          if (i >= contents->jobs()) {
-            const std::size_t k = i - contents->jobs();
-            rows[k] = backup_check_row(pool, checks[k]);
+          if (i < checks.size()) {
+            rows[i] = backup_check_row(pool, checks[i]);
             continue;
           }
           try {
             auto conn = pool.acquire();
-            contents->run(i, *conn);
+            contents->run(i - checks.size(), *conn);
           } catch (const AppError&) {
             scan_failed = true;
           }

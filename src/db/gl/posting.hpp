@@ -112,9 +112,9 @@ void compute_note_imbalance(const std::vector<GlLine>& lines, std::string_view l
 bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
 
 // Adds the lines of the notes `note_ids` (each named once) into the day totals and their
-// partner lines into the partners' month totals, for lines written after their note: any
-// writer of lines other than posting must count them this way (posting sums its own as it
-// writes them). A note written after its lines counts them itself.
+// partner lines into the partners' month totals, once both the notes and their lines are
+// written: any writer of lines other than posting must count them this way, whichever it
+// wrote first (posting sums its own as it writes them).
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids);
 
 // The same for many notes inside the caller's write transaction, written a batch at a time:
@@ -164,13 +164,18 @@ class GlNoteBatch {
   };
   // Compares the pending notes with the stored ones and queues those to write.
   void settle_pending();
+  // Whether a note of `h`'s key may be stored, so that it must be compared: not when its
+  // company had no note of its source type when a full batch first met it, and none of its
+  // key was written since (notes of a key are written only through this batch meanwhile).
+  bool may_be_stored(const GlJournalRow& h, std::size_t batch_size);
   // Writes the queued notes and their lines and sums the lines into days_ and partners_.
   void write_queued();
   // Adds the summed lines into the totals tables.
   void write_totals();
 
   Connection& conn_;
-  std::vector<Pending> pending_;  // not yet compared with the stored notes
+  std::vector<Pending> pending_;   // not yet compared with the stored notes
+  std::vector<Pending> settling_;  // being compared
   std::uint64_t replaced_ = 0;
   std::vector<GlBuiltNote> notes_;
   std::unordered_set<std::string> keys_;  // of the pending and queued notes
@@ -182,6 +187,10 @@ class GlNoteBatch {
   // all its batches, so each row is written once instead of once per batch.
   std::unordered_map<std::string, Totals> days_, partners_;
   std::string key_;  // reused to look rows up
+  // By company and source type: those known to have stored notes, and those found without
+  // any, with the source ids written of them since.
+  std::unordered_set<std::string> stored_kinds_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> unstored_;
 };
 
 bool is_partner_account(std::string_view account_code);
