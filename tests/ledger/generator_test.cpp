@@ -1,6 +1,9 @@
 #include "db/gl/generator.hpp"
 
+#include <sched.h>
+
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -266,6 +269,68 @@ TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
     EXPECT_EQ(db.scalar("PRAGMA foreign_keys"), 1);
     db.exec(c.undo);
   }
+}
+
+// The calling thread limited to its first core while it lives: the generator then reads and
+// writes on one thread.
+class OneCore {
+ public:
+  OneCore() {
+    ::sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &saved_)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneCore() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+
+// A year of more notes than one batch writes, read and written on one thread or on two: the
+// same books, and of two faults the same one named. A note whose earlier one lies in a locked
+// month is refused by the writer; a payment that cannot be dated is met later by the reader.
+TEST(ManyNotes, OneThreadOrTwoGiveTheSameBooksAndTheSameFault) {
+  std::string books[2], faults[2][2];
+  for (const bool one_core : {false, true}) {
+    SCOPED_TRACE(one_core ? "one core" : "all cores");
+    std::optional<OneCore> pinned;
+    if (one_core) pinned.emplace();
+    tovanel::testing::LedgerDb db;
+    for (int i = 0; i < 150; ++i) {
+      const std::string id = "inv" + std::to_string(i);
+      const std::string day = i == 0 ? "2025-01-10" : "2025-04-" + std::to_string(10 + i % 18);
+      db.invoice(id, "F" + std::to_string(i), day, "VALIDATED");
+      db.line(id, "S", "19", std::to_string(100 + i) + ".00", "19.00");
+      if (i % 2 == 0) db.payment("p" + std::to_string(i), id, "50.00", "2025-05-02");
+    }
+    generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    books[one_core] = db.journal();
+    db.exec("UPDATE payments SET paid_at = '2025-05-0x' WHERE id = 'p148'");
+    faults[one_core][0] =
+        refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
+    db.exec("UPDATE invoices SET issue_date = '2025-04-01' WHERE id = 'inv0'");
+    db.exec(
+        "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
+        "('l1', 'c1', '2025-01', 0, 'manual')");
+    faults[one_core][1] =
+        refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-04-01", "2025-12-31"); });
+    EXPECT_EQ(db.journal(), books[one_core]);
+    EXPECT_EQ(db.scalar("PRAGMA foreign_keys"), 1);
+  }
+  EXPECT_EQ(books[0], books[1]);
+  EXPECT_EQ(faults[0][0], faults[1][0]);
+  EXPECT_EQ(faults[0][0].rfind("Validation: Data documentului plata p148 este invalidă", 0), 0u)
+      << faults[0][0];
+  EXPECT_EQ(faults[0][1], faults[1][1]);
+  EXPECT_EQ(faults[0][1].rfind("Validation: Perioada 2025-01 este blocată", 0), 0u) << faults[0][1];
 }
 
 // Invoices of one day, entered out of their order with their lines interleaved and one

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -21,9 +27,11 @@
 #include "db/products.hpp"
 #include "db/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
+#include "util/cores.hpp"
 #include "util/dates.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
+#include "util/uuid.hpp"
 
 namespace tovanel::db::gl {
 namespace {
@@ -167,24 +175,167 @@ constexpr const char* kLockedInRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
     "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
 constexpr const char* kGlGeneratorDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
+// Any read begins a read transaction's snapshot.
+constexpr const char* kSnapshotStart = "SELECT count(*) FROM sqlite_schema";
 constexpr const char* kForeignKeys = "PRAGMA foreign_keys";
 constexpr const char* kForeignKeysOff = "PRAGMA foreign_keys = OFF";
 constexpr const char* kForeignKeysOn = "PRAGMA foreign_keys = ON";
 
 using GlGeneratorKey = std::pair<std::string, std::string>;  // source type, source id
 
-// Everything is read on `tx`, the run's own write transaction: waiting for a second pooled
-// connection while holding the write lock would stall every writer queued behind it.
+// The notes a run posts, written in the order they come. Where a second core and a second
+// connection can be had, a thread of its own writes them while the run reads and builds the
+// next ones: writing is most of a run, and the two halves then take about as long as the
+// writing alone. Without that thread each note is written as it is added.
+//
+// The writer's connection is the run's transaction, used by one thread at a time: the writer
+// between two flushes, the run itself only after flush(), while the writer waits. A note
+// refused by the writer is thrown from the next add or flush; drain() lets the writer take
+// every note added, so that of two faults the one a run on one thread would meet first is
+// the one thrown.
+class NoteWriter {
+ public:
+  explicit NoteWriter(GlNoteBatch& batch) : batch_(batch) {}
+  NoteWriter(const NoteWriter&) = delete;
+  NoteWriter& operator=(const NoteWriter&) = delete;
+  ~NoteWriter() { stop(); }
+
+  // Answers whether the thread could be started.
+  bool start() {
+    try {
+      thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  void add(GlBuiltNote note) {
+    if (!thread_.joinable()) {
+      batch_.add(std::move(note), kLockedRange);
+      return;
+    }
+    open_.push_back(std::move(note));
+    if (open_.size() >= kNotesPerChunk) hand_over(false);
+  }
+
+  // Every note added is in the ledger and the writer waits: the transaction is the caller's.
+  void flush() {
+    if (!thread_.joinable()) {
+      batch_.flush();
+      return;
+    }
+    hand_over(true);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // The writer takes every note added and stops; its fault, if it met one.
+  std::exception_ptr drain() {
+    if (thread_.joinable()) {
+      if (!open_.empty()) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(open_), false});
+        open_.clear();
+      }
+      stop();
+    }
+    return failure_;
+  }
+
+ private:
+  static constexpr std::size_t kNotesPerChunk = 64;
+  static constexpr std::size_t kChunksAhead = 4;
+
+  struct Chunk {
+    std::vector<GlBuiltNote> notes;
+    bool flush = false;
+  };
+
+  void hand_over(bool flush) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kChunksAhead || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    queue_.push_back({std::move(open_), flush});
+    open_.clear();
+    open_.reserve(kNotesPerChunk);
+    changed_.notify_all();
+  }
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void work() {
+    for (;;) {
+      Chunk chunk;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+        if (queue_.empty()) return;
+        chunk = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+      }
+      changed_.notify_all();
+      std::exception_ptr failure;
+      if (!failed_) {
+        try {
+          for (auto& note : chunk.notes) batch_.add(std::move(note), kLockedRange);
+          if (chunk.flush) batch_.flush();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        if (failure) {
+          failure_ = failure;
+          failed_ = true;
+        }
+      }
+      changed_.notify_all();
+    }
+  }
+
+  GlNoteBatch& batch_;
+  std::vector<GlBuiltNote> open_;  // added, not yet handed over
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> queue_;
+  bool busy_ = false, stopping_ = false;
+  std::exception_ptr failure_;
+  bool failed_ = false;  // the writer's own copy of whether it has failed
+};
+
+// Documents are read on `read`: the run's transaction, or a connection of its own that reads
+// the same books (opened while the run holds the write lock, before it writes), so that its
+// notes can be written meanwhile. The ledger is read on `tx` only after notes.flush().
 struct Run {
+  Run(Connection& conn, std::string_view company_id, std::string_view first, std::string_view last)
+      : tx(conn), company(company_id), from(first), to(last) {}
+
   Connection& tx;
   std::string company;
   std::string from, to;
+  Connection* reader = nullptr;
+  Connection& read() const { return reader != nullptr ? *reader : tx; }
   bool cash_vat = false;
   std::optional<std::string> cash_vat_start, cash_vat_end;
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
   std::vector<GlGeneratorKey> posted;  // sorted by the sweep
-  GlNoteBatch notes{tx};
+  GlNoteBatch batch{tx};
+  NoteWriter notes{batch};
 
   bool company_cash_vat_on(const std::string& date) const {
     return cash_vat && (!cash_vat_start || date >= *cash_vat_start) &&
@@ -204,7 +355,13 @@ void gl_generator_post(Run& run, GlBuiltNote note) {
   run.posted.emplace_back(note.header.source_type, note.header.source_id);
   ++run.result.journals_inserted;
   run.result.entries_inserted += note.lines.size();
-  run.notes.add(std::move(note), kLockedRange);
+  // With a writer of its own, the ids are made here, off its thread: one left unused by an
+  // unchanged note costs less than the writer's time.
+  if (run.reader != nullptr) {
+    note.header.id = util::uuid_v7();
+    for (GlLine& line : note.lines) line.id = util::uuid_v7();
+  }
+  run.notes.add(std::move(note));
 }
 
 // Headers and lines are built without ids: the batch gives ids to the notes it writes, and
@@ -324,7 +481,7 @@ GlGeneratorGroups issued_groups(Run& run, const std::string& invoice_id,
                                 const std::string& label) {
   GlGeneratorGroups groups;
   {
-    auto st = run.tx.cached(kGlGeneratorInvoiceLines);
+    auto st = run.read().cached(kGlGeneratorInvoiceLines);
     st.bind(1, invoice_id);
     while (st.step()) add_issued_line(groups, st, 0, label);
   }
@@ -435,7 +592,7 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
 void post_issued_invoices(Run& run) {
   // Lines are read as the cursor passes their invoice; the notes written meanwhile go to
   // the ledger's tables only.
-  auto st = run.tx.prepare(kInvoicesWithLines);
+  auto st = run.read().prepare(kInvoicesWithLines);
   st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
   bool more = st.step();
   while (more) {
@@ -467,7 +624,7 @@ void post_advance_settlements(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto st = run.tx.prepare(kAdvanceSettlements);
+    auto st = run.read().prepare(kAdvanceSettlements);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
@@ -532,7 +689,7 @@ std::vector<ReceivedLine> received_lines(Run& run, const std::string& invoice_id
                                          const std::optional<Decimal>& rate,
                                          const std::string& date, const std::string& label) {
   std::vector<ReceivedLine> lines;
-  auto st = run.tx.cached(kReceivedVatLines);
+  auto st = run.read().cached(kReceivedVatLines);
   st.bind(1, invoice_id);
   while (st.step()) {
     ReceivedLine l;
@@ -610,13 +767,13 @@ void post_received_invoices(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto st = run.tx.prepare(kGlGeneratorReceived);
+    auto st = run.read().prepare(kGlGeneratorReceived);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(3), st.text(4), st.text(5), st.text(6),
                       usable_rate(st, 7), !st.is_null(8) && st.int64(8) != 0,
                       !st.is_null(9) && st.int64(9) != 0});
-    auto skipped = run.tx.prepare(kSkippedReceived);
+    auto skipped = run.read().prepare(kSkippedReceived);
     skipped.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (skipped.step()) run.result.skipped_received_refs.push_back(skipped.text(0));
   }
@@ -642,7 +799,7 @@ void post_received_invoices(Run& run) {
     std::string expense = "607";
     if (r.services) {
       if (!service_expense)
-        service_expense = fetch_account_mapping(run.tx, run.company, "serviciu")
+        service_expense = fetch_account_mapping(run.read(), run.company, "serviciu")
                               .expense_account.value_or(kServiceExpense);
       expense = *service_expense;
     }
@@ -662,7 +819,7 @@ void post_received_settlements(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto st = run.tx.prepare(kReceivedSettlements);
+    auto st = run.read().prepare(kReceivedSettlements);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
@@ -751,14 +908,14 @@ GlGeneratorValued value_payment(Run& run, const char* earlier_sql, const std::st
   if (foreign && inv_rate) {
     Decimal prior;
     {
-      auto st = run.tx.cached(earlier_sql);
+      auto st = run.read().cached(earlier_sql);
       st.bind(1, invoice_id).bind(2, paid_at).bind(3, payment_id);
       while (st.step()) prior += doc_money(st.text(0), label);
     }
     const Decimal before = doc_money(inv_total, label) - prior;
     const Decimal after = before - amount;
-    const Decimal ref =
-        month_end_fx_rate(run.tx, run.company, invoice_id, kind, paid_at.substr(0, 7), *inv_rate);
+    const Decimal ref = month_end_fx_rate(run.read(), run.company, invoice_id, kind,
+                                          paid_at.substr(0, 7), *inv_rate);
     v.booked = round2(before * ref) - round2(after * ref);
     // The invoice's note converts each VAT group, the payments the whole amount: the
     // payment that settles the foreign balance also takes the bani between the two, so
@@ -789,7 +946,7 @@ void post_customer_payments(Run& run) {
   // A month's payments are thousands of rows: a vector moved them all each time it grew.
   std::deque<Row> rows;
   {
-    auto st = run.tx.prepare(kGlGeneratorPayments);
+    auto st = run.read().prepare(kGlGeneratorPayments);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       Row r;
@@ -819,7 +976,7 @@ void post_customer_payments(Run& run) {
     const bool foreign = !is_lei(r.currency);
     Decimal settled, settled_lei;
     {
-      auto st = run.tx.cached(kGlGeneratorSettledOfFinal);
+      auto st = run.read().cached(kGlGeneratorSettledOfFinal);
       st.bind(1, r.invoice_id);
       while (st.step()) {
         const Decimal base = doc_money(st.text(0), label), vat = doc_money(st.text(1), label);
@@ -838,7 +995,7 @@ void post_customer_payments(Run& run) {
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
     if (!r.storno_ref && r.kind != "advance" && run.company_cash_vat_on(r.issue_date)) {
-      shares = invoice_vat_lines(run.tx, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
+      shares = invoice_vat_lines(run.read(), r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
                                  v.at_invoice_rate);
     }
     const Treasury t = treasury(r.method, foreign);
@@ -896,7 +1053,7 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
   std::int64_t total = 0;
   std::map<std::int64_t, std::pair<Decimal, RateLine>> keys;
   {
-    auto st = run.tx.cached(kReceivedVatLines);
+    auto st = run.read().cached(kReceivedVatLines);
     st.bind(1, invoice_id);
     while (st.step()) {
       const std::string category = st.is_null(0) ? "S" : util::trim(st.text(0));
@@ -916,7 +1073,7 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
     for (const auto& [key, entry] : keys) lines.push_back(entry.second);
   std::int64_t prior = 0;
   {
-    auto st = run.tx.cached(kEarlierReceivedPayments);
+    auto st = run.read().cached(kEarlierReceivedPayments);
     st.bind(1, invoice_id).bind(2, paid_at).bind(3, payment_id);
     while (st.step()) {
       const auto b = bani(lei_value(doc_money(st.text(0), label), currency, rate));
@@ -939,7 +1096,7 @@ void post_supplier_payments(Run& run) {
   };
   std::vector<Row> rows;
   {
-    auto st = run.tx.prepare(kGlGeneratorReceivedPayments);
+    auto st = run.read().prepare(kGlGeneratorReceivedPayments);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       Row r;
@@ -1020,12 +1177,14 @@ void post_supplier_payments(Run& run) {
 // Notes of the generator's sources dated in the range whose source this run did not
 // post: a document rejected, back to draft, moved out of the range, without lines or
 // now zero. They would otherwise keep figures the documents no longer have.
+//
+// A stale note was there before the run (every note the run writes it posted), so the notes
+// are read as the run found them, while the last notes are still being written.
 void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
-  run.notes.flush();
   std::sort(run.posted.begin(), run.posted.end());
   std::vector<std::string> stale;
   {
-    auto st = run.tx.prepare(kNotesInRange);
+    auto st = run.read().prepare(kNotesInRange);
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step()) {
       GlGeneratorKey key{st.text(1), st.text(2)};
@@ -1033,6 +1192,7 @@ void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
         stale.push_back(st.text(0));
     }
   }
+  run.notes.flush();
   for (const auto& id : stale) run.tx.prepare(kGlGeneratorDeleteNote).bind(1, id).exec();
   if (!stale.empty())
     log::info(kGlGeneratorTarget, "generate_gl_entries: note fără document selectat șterse",
@@ -1137,6 +1297,28 @@ util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
   throw AppError::validation(fmt::format(fmt::runtime(kBadFxRate), text, invoice_id));
 }
 
+// A second connection for the run's documents, its read begun at once: opened while the run
+// holds the write lock, it reads the books as the run found them. None when it cannot be
+// opened; the run then reads on its own transaction.
+struct GlDocumentReader {
+  explicit GlDocumentReader(Connection c)
+      : conn(std::move(c)), snapshot(conn, Transaction::Mode::Deferred) {
+    conn.prepare(kSnapshotStart).step();
+  }
+  Connection conn;
+  Transaction snapshot;
+};
+
+std::unique_ptr<GlDocumentReader> open_document_reader(Pool& pool) {
+  ConnectionOptions options = pool.connection_options();
+  options.create_if_missing = false;
+  try {
+    return std::make_unique<GlDocumentReader>(Connection::open(options));
+  } catch (const AppError&) {
+    return nullptr;
+  }
+}
+
 GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                                        std::string_view from, std::string_view to) {
   auto locked = list_locked_periods_in_range(pool, company_id, from, to);
@@ -1159,7 +1341,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   CheckpointAfterAnswer checkpoint(pool, *conn);
   ForeignKeysOff unchecked(*conn);
   Transaction tx(*conn);
-  Run run{*conn, std::string(company_id), std::string(from), std::string(to)};
+  Run run(*conn, company_id, from, to);
   // Locks are read again on the writer's connection: a month locked meanwhile cannot
   // slip past.
   {
@@ -1185,25 +1367,35 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
       if (n && !n->empty()) run.cash_vat_partners.insert(*n);
     }
   }
-  post_issued_invoices(run);
-  post_advance_settlements(run);
-  post_received_invoices(run);
-  post_received_settlements(run);
-  post_customer_payments(run);
-  post_supplier_payments(run);
-
+  std::unique_ptr<GlDocumentReader> reader;
+  if (util::usable_cores(2) > 1) reader = open_document_reader(pool);
+  if (reader && run.notes.start()) run.reader = &reader->conn;
   std::vector<std::string> reports;
   std::set<GlGeneratorKey> kept;
-  {
-    auto st = conn->prepare(kPostedZ);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) {
-      reports.push_back(st.text(0));
-      kept.emplace("FISCAL_RECEIPT", reports.back());
+  try {
+    post_issued_invoices(run);
+    post_advance_settlements(run);
+    post_received_invoices(run);
+    post_received_settlements(run);
+    post_customer_payments(run);
+    post_supplier_payments(run);
+    {
+      auto st = run.read().prepare(kPostedZ);
+      st.bind(1, company_id).bind(2, from).bind(3, to);
+      while (st.step()) {
+        reports.push_back(st.text(0));
+        kept.emplace("FISCAL_RECEIPT", reports.back());
+      }
     }
+    sweep_stale_notes(run, kept);
+  } catch (...) {
+    // A note refused before this fault was met first.
+    if (auto refused = run.notes.drain()) std::rethrow_exception(refused);
+    throw;
   }
-  sweep_stale_notes(run, kept);
-  run.result.journals_replaced = run.notes.replaced();
+  run.reader = nullptr;
+  reader.reset();
+  run.result.journals_replaced = run.batch.replaced();
   const SourceStamp stamp = take_source_stamp(*conn);
   tx.commit();
   unchecked.restore();
