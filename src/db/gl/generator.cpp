@@ -31,7 +31,6 @@
 #include "util/dates.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
-#include "util/uuid.hpp"
 
 namespace tovanel::db::gl {
 namespace {
@@ -286,7 +285,8 @@ class NoteWriter {
       }
       changed_.notify_all();
       std::exception_ptr failure;
-      if (!failed_) {
+      // Only this thread sets the fault, so it reads it without the lock.
+      if (!failure_) {
         try {
           for (auto& note : chunk.notes) batch_.add(std::move(note), kLockedRange);
           if (chunk.flush) batch_.flush();
@@ -297,10 +297,7 @@ class NoteWriter {
       {
         std::lock_guard lock(mutex_);
         busy_ = false;
-        if (failure) {
-          failure_ = failure;
-          failed_ = true;
-        }
+        if (failure) failure_ = failure;
       }
       changed_.notify_all();
     }
@@ -313,8 +310,7 @@ class NoteWriter {
   std::condition_variable changed_;
   std::deque<Chunk> queue_;
   bool busy_ = false, stopping_ = false;
-  std::exception_ptr failure_;
-  bool failed_ = false;  // the writer's own copy of whether it has failed
+  std::exception_ptr failure_;  // set by the writer only
 };
 
 // Documents are read on `read`: the run's transaction, or a connection of its own that reads
@@ -355,12 +351,6 @@ void gl_generator_post(Run& run, GlBuiltNote note) {
   run.posted.emplace_back(note.header.source_type, note.header.source_id);
   ++run.result.journals_inserted;
   run.result.entries_inserted += note.lines.size();
-  // With a writer of its own, the ids are made here, off its thread: one left unused by an
-  // unchanged note costs less than the writer's time.
-  if (run.reader != nullptr) {
-    note.header.id = util::uuid_v7();
-    for (GlLine& line : note.lines) line.id = util::uuid_v7();
-  }
   run.notes.add(std::move(note));
 }
 
@@ -1333,9 +1323,9 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   static std::mutex one_at_a_time;
   std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
-  // A year dirties about 150 MB of ledger pages at 50,000 invoices, 590 MB at 200,000. Less
-  // room was slower (pages past it go to the log one at a time and are looked up there
-  // again), more too (each page of room is fresh memory, and faulting it in cost more).
+  // A year dirties about 110 MB of ledger pages at 50,000 invoices, four times that at 200,000.
+  // Less room was slower (pages past it go to the log one at a time and are looked up there again),
+  // more too (each page of room is fresh memory, and faulting it in cost more).
   BulkWriteRoom room(*conn, 256 * 1024);
   // Copying a year's pages from the log into the file is left until after the answer.
   CheckpointAfterAnswer checkpoint(pool, *conn);
@@ -1369,7 +1359,8 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   }
   std::unique_ptr<GlDocumentReader> reader;
   if (util::usable_cores(2) > 1) reader = open_document_reader(pool);
-  if (reader && run.notes.start()) run.reader = &reader->conn;
+  if (reader && !run.notes.start()) reader.reset();
+  if (reader) run.reader = &reader->conn;
   std::vector<std::string> reports;
   std::set<GlGeneratorKey> kept;
   try {

@@ -106,9 +106,6 @@ constexpr const char* kStoredNotesHead =
     "WHERE j.company_id = ?1 AND j.source_type = ?2 AND j.source_id IN (";
 constexpr const char* kStoredNotesTail = ") ORDER BY j.source_id, e.record_id";
 constexpr int kStoredFirstLineColumn = 8;
-// Whether a company has any note of a source type.
-constexpr const char* kPostingAnyStored =
-    "SELECT 1 FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 LIMIT 1";
 constexpr const char* kDateBySource =
     "SELECT transaction_date FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 "
     "AND source_id = ?3";
@@ -214,14 +211,6 @@ void posting_add_line(GlNoteBatch::Totals& totals, std::optional<std::int64_t> d
 }
 
 // The row of `map` under the key `parts` joined, made on first use.
-// The company and source type of a note's key, written into `out`.
-const std::string& posting_kind_key(std::string& out, const GlJournalRow& h) {
-  out.assign(h.company_id);
-  out += '\n';
-  out += h.source_type;
-  return out;
-}
-
 GlNoteBatch::Totals& posting_totals_row(std::unordered_map<std::string, GlNoteBatch::Totals>& map,
                                         std::string& key,
                                         std::initializer_list<std::string_view> parts) {
@@ -552,24 +541,6 @@ void count_gl_day_totals(Connection& conn, std::span<const std::string_view> not
 
 GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
 
-bool GlNoteBatch::may_be_stored(const GlJournalRow& h, std::size_t batch_size) {
-  // A note or two costs no more compared than asked about.
-  if (batch_size < kPostingNotesPerBatch) return true;
-  const std::string& kind = posting_kind_key(key_, h);
-  if (stored_kinds_.contains(kind)) return true;
-  auto it = unstored_.find(kind);
-  if (it == unstored_.end()) {
-    const bool any =
-        conn_.cached(kPostingAnyStored).bind(1, h.company_id).bind(2, h.source_type).step();
-    if (any) {
-      stored_kinds_.insert(kind);
-      return true;
-    }
-    it = unstored_.emplace(kind, std::unordered_set<std::string>{}).first;
-  }
-  return it->second.contains(h.source_id);
-}
-
 void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
   const GlJournalRow& h = note.header;
   std::string key = h.company_id + '\n' + h.source_type + '\n' + h.source_id;
@@ -593,16 +564,8 @@ void GlNoteBatch::settle_pending() {
   std::vector<Pending>& pending = settling_;
   pending.clear();
   pending.swap(pending_);
-  // Only notes whose key may hold a stored note are compared.
-  std::vector<PostingStoredState> stored(pending.size());
-  std::vector<std::size_t> asked;
-  asked.reserve(pending.size());
-  for (std::size_t i = 0; i < pending.size(); ++i)
-    if (may_be_stored(pending[i].note.header, pending.size())) asked.push_back(i);
-  const auto found = compare_stored(conn_, asked.size(), [&](std::size_t k) -> const GlBuiltNote& {
-    return pending[asked[k]].note;
-  });
-  for (std::size_t k = 0; k < asked.size(); ++k) stored[asked[k]] = found[k];
+  const auto stored = compare_stored(
+      conn_, pending.size(), [&](std::size_t i) -> const GlBuiltNote& { return pending[i].note; });
   // The notes of a batch mostly share a month: one that passed is not looked up again.
   std::string open_month;
   for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -631,8 +594,6 @@ void GlNoteBatch::settle_pending() {
     if (note.header.id.empty()) note.header.id = util::uuid_v7();
     for (GlLine& line : note.lines)
       if (line.id.empty()) line.id = util::uuid_v7();
-    if (auto it = unstored_.find(posting_kind_key(key_, h)); it != unstored_.end())
-      it->second.insert(h.source_id);
     lines_ += note.lines.size();
     notes_.push_back(std::move(note));
   }

@@ -164,10 +164,6 @@ class GlNoteBatch {
   };
   // Compares the pending notes with the stored ones and queues those to write.
   void settle_pending();
-  // Whether a note of `h`'s key may be stored, so that it must be compared: not when its
-  // company had no note of its source type when a full batch first met it, and none of its
-  // key was written since (notes of a key are written only through this batch meanwhile).
-  bool may_be_stored(const GlJournalRow& h, std::size_t batch_size);
   // Writes the queued notes and their lines and sums the lines into days_ and partners_.
   void write_queued();
   // Adds the summed lines into the totals tables.
@@ -187,10 +183,6 @@ class GlNoteBatch {
   // all its batches, so each row is written once instead of once per batch.
   std::unordered_map<std::string, Totals> days_, partners_;
   std::string key_;  // reused to look rows up
-  // By company and source type: those known to have stored notes, and those found without
-  // any, with the source ids written of them since.
-  std::unordered_set<std::string> stored_kinds_;
-  std::unordered_map<std::string, std::unordered_set<std::string>> unstored_;
 };
 
 bool is_partner_account(std::string_view account_code);
