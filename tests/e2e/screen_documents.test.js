@@ -22,12 +22,23 @@ async function searchPdf(viewer, text) {
 }
 
 /** True when the first page's canvas holds something other than white. */
-function drawn(viewer) {
+function inked(viewer) {
   return viewer.locator(".pdf-pages canvas").first().evaluate((c) => {
     const { data } = c.getContext("2d").getImageData(0, 0, c.width, c.height);
     for (let i = 0; i < data.length; i += 4) if (data[i] < 200 && data[i + 3] > 0) return true;
     return false;
   });
+}
+
+// The text layer may be in place before the canvas is painted: asked again until it is, or
+// until `timeout` ms have passed.
+async function drawn(viewer, timeout) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    if (await inked(viewer)) return true;
+    if (Date.now() > until) return false;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
 }
 
 // pdf.js draws slowly on a loaded machine.
@@ -75,7 +86,7 @@ test("documents: PDF and XML viewers from the invoice detail, file check, templa
     assert.equal(await viewer.getAttribute("aria-label"), "FACT-0001.pdf");
     await viewer.getByTestId("pdf-page").filter({ hasText: "Pagina 1 din 1" }).waitFor({ timeout: pdfWait });
     await viewer.locator(".pdf-pages .textLayer span").first().waitFor({ timeout: pdfWait });
-    assert.ok(await drawn(viewer), "the page is drawn");
+    assert.ok(await drawn(viewer, pdfWait), "the page is drawn");
     assert.equal(await viewer.getByTestId("pdf-thumbs").locator("canvas").count(), 1);
     assert.ok(workers.some((u) => u.startsWith(`${origin}/assets/pdf.worker`)), `worker from ${workers.join(", ")}`);
 
