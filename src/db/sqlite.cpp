@@ -302,9 +302,13 @@ constexpr const char* kMmapSize = "PRAGMA mmap_size = 268435456;";
 
 Connection Connection::open(const ConnectionOptions& options) {
   // SQLite counts every allocation under a global lock for statistics nothing here reads;
-  // a large write spent a twentieth of its time on it. Only possible before its first use.
-  static std::once_flag statistics_off;
-  std::call_once(statistics_off, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  // a large write spent a twentieth of its time on it. Only possible before its first use,
+  // as is giving its allocator the runs of large pages.
+  static std::once_flag configured;
+  std::call_once(configured, [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    install_bulk_pages();
+  });
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (options.create_if_missing) flags |= SQLITE_OPEN_CREATE;
@@ -413,6 +417,8 @@ BulkWriteRoom::~BulkWriteRoom() {
   try {
     conn_.exec("PRAGMA temp_store = DEFAULT");
     conn_.exec("PRAGMA cache_size = " + std::to_string(cache_size_));
+    // The pages left in the cache would each keep a run of large pages.
+    sqlite3_db_release_memory(conn_.raw());
     // The pages just freed would stay with this thread's arena, as after a large answer;
     // giving them back is left until after the answer.
     util::after_answer([] { ::malloc_trim(0); });

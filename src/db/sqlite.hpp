@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/bulk_pages.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -143,8 +145,9 @@ class Transaction {
 // For one transaction that writes far more pages than a connection's usual cache holds
 // (a year's journal): with that cache SQLite spills dirty pages into the log again and
 // again and reads them back, and keeps every statement's journal in a temporary file. The
-// connection gets room for its working set and keeps its temporary data in memory until
-// this ends; take it before the transaction begins.
+// connection gets room for its working set, in large pages (BulkPages), and keeps its
+// temporary data in memory until this ends; take it before the transaction begins. Another
+// thread writing through the connection meanwhile holds a BulkPages of its own.
 class BulkWriteRoom {
  public:
   // cache_kib: the page cache the writes may fill, taken only as pages are touched.
@@ -156,6 +159,7 @@ class BulkWriteRoom {
  private:
   Connection& conn_;
   std::int64_t cache_size_ = -2000;
+  BulkPages pages_;
 };
 
 // The write transactions this thread holds open now. A thread holding one must not wait

@@ -273,6 +273,8 @@ class NoteWriter {
   }
 
   void work() {
+    // The pages this thread adds to the room.
+    BulkPages pages;
     for (;;) {
       Chunk chunk;
       {
@@ -1326,7 +1328,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // A year dirties about 110 MB of ledger pages at 50,000 invoices, four times that at 200,000.
   // Less room was slower (pages past it go to the log one at a time and are looked up there again),
   // more too (each page of room is fresh memory, and faulting it in cost more).
-  BulkWriteRoom room(*conn, 256 * 1024);
+  std::optional<BulkWriteRoom> room(std::in_place, *conn, 256 * 1024);
   // Copying a year's pages from the log into the file is left until after the answer.
   CheckpointAfterAnswer checkpoint(pool, *conn);
   ForeignKeysOff unchecked(*conn);
@@ -1389,6 +1391,8 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   run.result.journals_replaced = run.batch.replaced();
   const SourceStamp stamp = take_source_stamp(*conn);
   tx.commit();
+  // Ended here, so the pages the next steps' connections take are not left in its runs.
+  room.reset();
   unchecked.restore();
   queue.unlock();
 
