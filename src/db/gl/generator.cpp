@@ -119,9 +119,9 @@ constexpr const char* kReceivedSettlements =
     "JOIN received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "ORDER BY ri.issue_date, s.id";
-// Dates are matched on their first ten characters; the same bounds on the column itself
-// (implied by those, a date with its time sorting after the bare date) let the date index
-// find the range instead of reading every payment of the company.
+// Dates are matched on their first ten characters: the index by day, then id, finds the range
+// in the order the payments are posted, with no sort before the first. The bounds on the
+// column itself are implied by those (a date with its time sorts after the bare date).
 constexpr const char* kGlGeneratorPayments =
     "SELECT p.id, p.invoice_id, p.paid_at, p.amount, p.method, p.exchange_rate AS pay_rate, "
     "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, c.cui AS contact_cui, "
@@ -142,7 +142,7 @@ constexpr const char* kGlGeneratorSettledOfFinal =
 constexpr const char* kEarlierPayments =
     "SELECT pp.amount FROM payments pp WHERE pp.invoice_id = ?1 AND (substr(pp.paid_at,1,10) < "
     "substr(?2,1,10) OR (substr(pp.paid_at,1,10) = substr(?2,1,10) AND pp.id < ?3)) ORDER BY pp.id";
-// Bounds on paid_at itself, as for the payments.
+// Read in its index's order, as the payments are.
 constexpr const char* kGlGeneratorReceivedPayments =
     "SELECT rp.id, rp.received_invoice_id, rp.paid_at, rp.amount, rp.method, "
     "rp.exchange_rate AS pay_rate, ri.issuer_cui, ri.issue_date AS inv_issue_date, "
@@ -935,33 +935,8 @@ void post_customer_payments(Run& run) {
     std::optional<std::string> cui, storno_ref;
     std::string total, issue_date, status, kind, number;
   };
-  // A month's payments are thousands of rows: a vector moved them all each time it grew.
-  std::deque<Row> rows;
-  {
-    auto st = run.read().prepare(kGlGeneratorPayments);
-    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
-    while (st.step()) {
-      Row r;
-      r.id = st.text(0);
-      r.invoice_id = st.text(1);
-      r.paid_at = st.text(2);
-      r.amount = st.text(3);
-      r.method = st.is_null(4) ? "transfer" : st.text(4);
-      r.pay_rate = usable_rate(st, 5);
-      r.currency = st.text(6);
-      r.contact_id = st.text(7);
-      r.cui = opt_text(st, 8);
-      r.inv_rate = usable_rate(st, 9);
-      r.total = st.text(10);
-      r.issue_date = st.text(11);
-      r.status = st.text(12);
-      r.storno_ref = opt_text(st, 13);
-      r.kind = st.text(14);
-      r.number = st.text(15);
-      rows.push_back(std::move(r));
-    }
-  }
-  for (const auto& r : rows) {
+  // Each is posted as it is read, while the writer takes the notes before it.
+  const auto post = [&](const Row& r) {
     const std::string label = "plata " + r.id;
     const std::string date = doc_date(r.paid_at, label);
     const Decimal amount = doc_money(r.amount, label);
@@ -1028,6 +1003,28 @@ void post_customer_payments(Run& run) {
       note.lines.push_back(std::move(due));
     }
     gl_generator_post(run, std::move(note));
+  };
+  auto st = run.read().prepare(kGlGeneratorPayments);
+  st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+  while (st.step()) {
+    Row r;
+    r.id = st.text(0);
+    r.invoice_id = st.text(1);
+    r.paid_at = st.text(2);
+    r.amount = st.text(3);
+    r.method = st.is_null(4) ? "transfer" : st.text(4);
+    r.pay_rate = usable_rate(st, 5);
+    r.currency = st.text(6);
+    r.contact_id = st.text(7);
+    r.cui = opt_text(st, 8);
+    r.inv_rate = usable_rate(st, 9);
+    r.total = st.text(10);
+    r.issue_date = st.text(11);
+    r.status = st.text(12);
+    r.storno_ref = opt_text(st, 13);
+    r.kind = st.text(14);
+    r.number = st.text(15);
+    post(r);
   }
 }
 
@@ -1086,29 +1083,8 @@ void post_supplier_payments(Run& run) {
     std::optional<Decimal> pay_rate, inv_rate;
     bool advance;
   };
-  std::vector<Row> rows;
-  {
-    auto st = run.read().prepare(kGlGeneratorReceivedPayments);
-    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
-    while (st.step()) {
-      Row r;
-      r.id = st.text(0);
-      r.invoice_id = st.text(1);
-      r.paid_at = st.text(2);
-      r.amount = st.text(3);
-      r.method = st.is_null(4) ? "transfer" : st.text(4);
-      r.pay_rate = usable_rate(st, 5);
-      r.cui = st.text(6);
-      r.issue_date = st.text(7);
-      r.inv_rate = usable_rate(st, 8);
-      r.total = st.text(9);
-      r.advance = !st.is_null(10) && st.int64(10) != 0;
-      r.currency = st.text(11);
-      r.number = st.text(12);
-      rows.push_back(std::move(r));
-    }
-  }
-  for (const auto& r : rows) {
+  // Each is posted as it is read, while the writer takes the notes before it.
+  const auto post = [&](const Row& r) {
     const std::string label = "plata furnizor " + r.id;
     const std::string date = doc_date(r.paid_at, label);
     const Decimal amount = doc_money(r.amount, label);
@@ -1163,6 +1139,25 @@ void post_supplier_payments(Run& run) {
       note.lines.push_back(taxed(++n, "4428", 0, s.vat, code, s.rate));
     }
     gl_generator_post(run, std::move(note));
+  };
+  auto st = run.read().prepare(kGlGeneratorReceivedPayments);
+  st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+  while (st.step()) {
+    Row r;
+    r.id = st.text(0);
+    r.invoice_id = st.text(1);
+    r.paid_at = st.text(2);
+    r.amount = st.text(3);
+    r.method = st.is_null(4) ? "transfer" : st.text(4);
+    r.pay_rate = usable_rate(st, 5);
+    r.cui = st.text(6);
+    r.issue_date = st.text(7);
+    r.inv_rate = usable_rate(st, 8);
+    r.total = st.text(9);
+    r.advance = !st.is_null(10) && st.int64(10) != 0;
+    r.currency = st.text(11);
+    r.number = st.text(12);
+    post(r);
   }
 }
 
