@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "db/gl/cash_vat.hpp"
@@ -331,6 +332,40 @@ TEST(ManyNotes, OneThreadOrTwoGiveTheSameBooksAndTheSameFault) {
       << faults[0][0];
   EXPECT_EQ(faults[0][1], faults[1][1]);
   EXPECT_EQ(faults[0][1].rfind("Validation: Perioada 2025-01 este blocată", 0), 0u) << faults[0][1];
+}
+
+// A note the database refuses after whole batches were written takes the run down with it,
+// on one thread or two: no note and no total is left, the connection is out of its
+// transaction, and once the refusal is gone the same books are made.
+TEST(ManyNotes, ANoteTheDatabaseRefusesDropsTheWholeRun) {
+  std::string books[2];
+  for (const bool one_core : {false, true}) {
+    SCOPED_TRACE(one_core ? "one core" : "all cores");
+    std::optional<OneCore> pinned;
+    if (one_core) pinned.emplace();
+    tovanel::testing::LedgerDb db;
+    // Days of their own for the first 100 invoices, then days already taken.
+    for (int i = 0; i < 150; ++i) {
+      const int n = i < 100 ? i : i - 100;
+      const std::string id = "inv" + std::to_string(i);
+      db.invoice(id, "F" + std::to_string(i),
+                 fmt::format("2025-{:02}-{:02}", 1 + n / 28, 1 + n % 28), "VALIDATED");
+      db.line(id, "S", "19", std::to_string(100 + i) + ".00", "19.00");
+    }
+    db.exec("CREATE UNIQUE INDEX one_note_a_day ON gl_journal(company_id, transaction_date)");
+    const std::string got =
+        refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
+    EXPECT_NE(got.find("UNIQUE constraint failed"), std::string::npos) << got;
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_journal"), 0);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_entry"), 0);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_day_totals"), 0);
+    EXPECT_EQ(db.scalar("PRAGMA foreign_keys"), 1);
+    db.exec("DROP INDEX one_note_a_day");
+    generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_journal"), 150);
+    books[one_core] = db.journal();
+  }
+  EXPECT_EQ(books[0], books[1]);
 }
 
 // Invoices of one day, entered out of their order with their lines interleaved and one
