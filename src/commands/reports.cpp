@@ -12,11 +12,13 @@
 #include "state/app_state.hpp"
 #include "util/csv.hpp"
 #include "util/dates.hpp"
+#include "util/decimal.hpp"
 #include "util/export_path.hpp"
 #include "util/json.hpp"
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
 #include "util/text.hpp"
+#include "util/vat_category.hpp"
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(VatReportGroup, rate, vat_category, base_amount, vat_amount, invoice_count)
@@ -46,7 +48,8 @@ namespace {
 constexpr std::string_view kReportsBom = "\xEF\xBB\xBF";
 constexpr std::string_view kUnknownReport = "Tip raport necunoscut: ";
 constexpr std::string_view kBadDirection = "Direcție invalidă: ";
-constexpr std::string_view kVatCsvHeader = "Cotă TVA,Bază impozabilă,TVA,Nr. Facturi\r\n";
+constexpr std::string_view kVatCsvHeader =
+    "Cotă TVA,Cod categorie,Categorie,Bază impozabilă,TVA,Total,Nr. Facturi\r\n";
 constexpr std::string_view kAgingTitle = "Balanță cu vechime sold — ";
 constexpr std::string_view kAgingReceivable = "Clienți (Creanțe)";
 constexpr std::string_view kAgingPayable = "Furnizori (Datorii)";
@@ -120,13 +123,30 @@ db::VatReport generate_vat_report(const AppState& state, const VatReportArgs& a)
   return vat_report(state, a.date_from, a.date_to, a.company_id);
 }
 
+// One row per rate and category, every amount with two decimals as the other CSV files
+// write them; the gross is base plus VAT.
 std::string vat_report_csv(const db::VatReport& r) {
+  const auto amount = [](const std::string& text) {
+    return util::Decimal::parse(text)
+        .value_or(util::Decimal())
+        .to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+  };
+  const auto gross = [](const std::string& base, const std::string& vat) {
+    return (util::Decimal::parse(base).value_or(util::Decimal()) +
+            util::Decimal::parse(vat).value_or(util::Decimal()))
+        .to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+  };
   std::string out(kReportsBom);
   out += kVatCsvHeader;
   for (const auto& g : r.vat_groups) {
-    out += fmt::format("{}%,{},{},{}\r\n", g.rate, g.base_amount, g.vat_amount, g.invoice_count);
+    const std::string rate =
+        util::Decimal::parse(g.rate).value_or(util::Decimal()).normalize().to_string();
+    out += fmt::format("{}%,{},{},{},{},{},{}\r\n", rate, g.vat_category,
+                       util::vat_category_name(g.vat_category), amount(g.base_amount),
+                       amount(g.vat_amount), gross(g.base_amount, g.vat_amount), g.invoice_count);
   }
-  out += fmt::format("TOTAL,{},{},{}\r\n", r.total_base, r.total_vat, r.invoice_count);
+  out += fmt::format("TOTAL,,,{},{},{},{}\r\n", amount(r.total_base), amount(r.total_vat),
+                     amount(r.total_amount), r.invoice_count);
   return out;
 }
 

@@ -52,6 +52,18 @@ constexpr const char* kReportsVatLines =
     "('VALIDATED', 'STORNED') AND i.issue_date >= ?1 AND i.issue_date <= ?2 AND "
     "i.company_id = ?3";
 
+// The advances a final invoice of the period settles, at the advance's rate, in its
+// currency and with the category of its line at that rate: their VAT was declared when the
+// advance was cashed, so the final invoice counts only what it adds, as the returns do.
+constexpr const char* kReportsSettledAdvances =
+    "SELECT s.advance_vat_rate, COALESCE((SELECT l.vat_category FROM invoice_line_items l WHERE "
+    "l.invoice_id = a.id AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER "
+    "BY l.position LIMIT 1), 'S'), s.advance_base, s.advance_vat, COALESCE(a.currency, 'RON'), "
+    "a.exchange_rate, a.full_number FROM advance_invoice_settlements s JOIN invoices i ON i.id = "
+    "s.final_invoice_id JOIN invoices a ON a.id = s.advance_invoice_id WHERE i.status IN "
+    "('VALIDATED', 'STORNED') AND i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = "
+    "?3 AND s.company_id = ?3 ORDER BY s.id";
+
 constexpr const char* kReportsRegister =
     "SELECT i.full_number, i.issue_date, i.due_date, c.legal_name AS customer_name, "
     "c.cui AS customer_cui, c.city AS customer_city, COALESCE(i.currency, 'RON'), i.status, "
@@ -222,6 +234,15 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
   }
   // A period has a handful of groups: a short list searched in place, sorted once at the end.
   std::vector<std::pair<std::pair<std::int64_t, std::string>, Group>> groups;
+  const auto group_of = [&](const Decimal& percent, std::string_view category) -> Group& {
+    const auto key = (percent * 100).round_dp(0, RoundingMode::HalfEven).to_int64().value_or(0);
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+      return g.first.first == key && g.first.second == category;
+    });
+    if (it != groups.end()) return it->second;
+    groups.push_back({{key, std::string(category)}, Group{percent.to_string(), {}, {}, 0}});
+    return groups.back().second;
+  };
   {
     auto st = conn->prepare(kReportsVatLines);
     st.bind(1, from).bind(2, to).bind(3, company_id);
@@ -231,22 +252,35 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
           st.is_null(1) ? std::string_view("S") : *st.optional_text_view(1);
       const std::string_view currency = st.optional_text_view(4).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 5));
-      const Decimal percent = reports_amount_or_zero(st.optional_text_view(0).value_or(""));
-      const auto key = (percent * 100).round_dp(0, RoundingMode::HalfEven).to_int64().value_or(0);
-      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
-        return g.first.first == key && g.first.second == category;
-      });
-      if (it == groups.end()) {
-        groups.push_back({{key, std::string(category)}, Group{percent.to_string(), {}, {}, 0}});
-        it = groups.end() - 1;
-      }
+      Group& g = group_of(reports_amount_or_zero(st.optional_text_view(0).value_or("")), category);
       if (!reports_is_ron(currency)) number = reports_text_or_empty(st, 6);
-      Group& g = it->second;
       g.base += amount_in_lei(reports_amount_or_zero(st.optional_text_view(2).value_or("")),
                               currency, rate, number);
       g.vat += amount_in_lei(reports_amount_or_zero(st.optional_text_view(3).value_or("")),
                              currency, rate, number);
       ++g.count;
+    }
+  }
+  {
+    auto st = conn->prepare(kReportsSettledAdvances);
+    st.bind(1, from).bind(2, to).bind(3, company_id);
+    std::string number;
+    while (st.step()) {
+      Decimal percent = reports_amount_or_zero(st.optional_text_view(0).value_or(""));
+      if (percent > Decimal() && percent < Decimal(1)) percent = percent * 100;
+      const std::string_view currency = st.optional_text_view(4).value_or("");
+      const auto rate = usable_exchange_rate(optional_real(st, 5));
+      if (!reports_is_ron(currency)) number = reports_text_or_empty(st, 6);
+      const Decimal settled_base = amount_in_lei(
+          reports_amount_or_zero(st.optional_text_view(2).value_or("")), currency, rate, number);
+      const Decimal settled_vat = amount_in_lei(
+          reports_amount_or_zero(st.optional_text_view(3).value_or("")), currency, rate, number);
+      Group& g = group_of(percent, *st.optional_text_view(1));
+      g.base -= settled_base;
+      g.vat -= settled_vat;
+      base -= settled_base;
+      vat -= settled_vat;
+      total -= settled_base + settled_vat;
     }
   }
   std::sort(groups.begin(), groups.end(),

@@ -111,7 +111,9 @@ struct VatReport {
 };
 
 // The totals in lei of the company's VALIDATED and STORNED invoices issued from `from` to
-// `to`, and their lines by rate (in hundredths of a percent, ties to even) and category.
+// `to`, and their lines by rate (in hundredths of a percent, ties to even) and category. A
+// final invoice counts net of the advances it settles, at each advance's rate, as the VAT
+// returns declare it.
 VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::string& to,
                              const std::string& company_id);
 

@@ -1,5 +1,6 @@
 #include "decl/d394.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "decl/cui.hpp"
+#include "decl/d394_json.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
@@ -30,6 +32,20 @@ constexpr std::string_view kBadPurchaseRate =
 constexpr std::string_view kBadCashRate =
     "D394: rândul de numerar are cota {} %, care nu este în lista formularului (5, 9, 11, 19, "
     "20, 21, 24).";
+constexpr std::string_view kOp2Month =
+    "D394: încasările prin casa de marcat ale lunii {} nu sunt în perioada declarată sau apar de "
+    "două ori.";
+constexpr std::string_view kOp2Negative =
+    "D394: încasările prin casa de marcat ale lunii {} au o valoare negativă; formularul "
+    "primește doar valori pozitive (corectați raportul Z sau cifrele lunii).";
+constexpr std::string_view kOp2Rate =
+    "D394: încasările prin casa de marcat ale lunii {} au cota {} %, pentru care secțiunea op2 "
+    "nu are rubrică (cote: 5, 9, 11, 19, 20, 21).";
+constexpr std::string_view kI1Replaced =
+    "Încasările prin casa de marcat (I1) se declară pe luni, din rapoartele Z: cele introduse pe "
+    "cote ({} lei, {} bonuri) au fost înlocuite de totalul lunilor ({} lei, {} bonuri).";
+constexpr std::string_view kI1Hint =
+    "Verificați încasările pe luni din dialogul D394; cifrele lor intră în rezumatul pe cote.";
 constexpr std::string_view kTooManyRates =
     "D394: perioada are operațiuni la {} cote TVA ({}), dar rezumatul pe cote al formularului "
     "primește cel mult 5. Împărțiți perioada sau verificați cotele facturilor.";
@@ -126,10 +142,10 @@ void read_at(const Json& v, std::string_view key, T& out) {
   }
 }
 
-constexpr std::array<std::string_view, 17> kSubmissionKeys = {
+constexpr std::array<std::string_view, 18> kSubmissionKeys = {
     "tipD394",       "sistemTva",  "opEfectuate", "caen",        "telefon",     "denR",
     "functieReprez", "adresaR",    "tipIntocmit", "denIntocmit", "cifIntocmit", "calitateIntocmit",
-    "optiune",       "prsAfiliat", "solicit",     "nrBfI1",      "cashRows"};
+    "optiune",       "prsAfiliat", "solicit",     "nrBfI1",      "cashRows",    "op2"};
 constexpr std::size_t kRequiredUpTo = 10;  // the array form holds at least tipD394..denIntocmit
 
 void read_submission_field(std::size_t i, const Json& v, D394Submission& s) {
@@ -167,8 +183,10 @@ void read_submission_field(std::size_t i, const Json& v, D394Submission& s) {
       return read_at(v, key, s.solicit);
     case 15:
       return read_at(v, key, s.nr_bf_i1);
-    default:
+    case 16:
       return read_at(v, key, s.cash_rows);
+    default:
+      return read_at(v, key, s.op2);
   }
 }
 
@@ -239,7 +257,7 @@ void from_json(const Json& value, D394Submission& out) {
   if (value.is_array()) {
     if (value.size() < kRequiredUpTo) throw JsonFieldError::missing(kSubmissionKeys[value.size()]);
     if (value.size() > kSubmissionKeys.size())
-      throw JsonFieldError::bad_value("the submission holds at most 17 values");
+      throw JsonFieldError::bad_value("the submission holds at most 18 values");
     for (std::size_t i = 0; i < value.size(); ++i) read_submission_field(i, value[i], out);
     return;
   }
@@ -282,6 +300,7 @@ void to_json(Json& out, const D394Submission& s) {
   Json rows = Json::array();
   for (const auto& r : s.cash_rows) rows.push_back(r);
   out["cashRows"] = std::move(rows);
+  out["op2"] = s.op2 ? Json(*s.op2) : Json(nullptr);
 }
 
 int classify_d394_partner(std::string_view cui) {
@@ -421,7 +440,7 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
   };
   std::map<std::int64_t, RateSums> r2;
   std::array<std::int64_t, 7> col{}, ded{}, ai{};
-  std::set<std::string> cui1, cui3, cui4;
+  std::set<std::string> cui1, cui4;
   bool issued = false;
   for (const auto& op : s.op1) {
     const std::int64_t vat = op.tva.value_or(0);
@@ -472,15 +491,59 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
     }
     if (op.tip_partener == 1) cui1.insert(op.cui_p);
     if (op.tip_partener == 2) ++s.nr_cui2;
-    if (op.tip_partener == 3 && !op.cui_p.empty()) cui3.insert(op.cui_p);
+    // Individuals without a code have no code to tell apart: each row is one of them.
+    if (op.tip_partener == 3) ++s.nr_cui3;
     if (op.tip_partener == 4 && !op.cui_p.empty()) cui4.insert(op.cui_p);
     if (op.tip == "L" || op.tip == "LS" || op.tip == "V") issued = true;
   }
 
+  // The cash register's takings month by month; their rates feed the per-rate summary.
+  const auto& months = submission.op2 ? *submission.op2 : data.cash_register.months;
+  std::set<std::int64_t> seen_months;
+  std::int64_t op2_total = 0, op2_receipts = 0;
+  for (const auto& month : months) {
+    if (month.luna < m || month.luna > static_cast<std::int64_t>(s.luna) ||
+        !seen_months.insert(month.luna).second)
+      throw AppError::validation(fmt::format(kOp2Month, month.luna));
+    if (month.registers < 0 || month.receipts < 0)
+      throw AppError::validation(fmt::format(kOp2Negative, month.luna));
+    D394Op2 row{month.luna, month.registers, month.receipts, 0, {}, {}};
+    bool any = month.receipts != 0;
+    for (const auto& r : month.rates) {
+      if (r.baza < 0 || r.tva < 0)
+        throw AppError::validation(fmt::format(kOp2Negative, month.luna));
+      if (r.baza == 0 && r.tva == 0) continue;
+      const auto at = std::find(kD394Op2Rates.begin(), kD394Op2Rates.end(), r.cota);
+      if (at == kD394Op2Rates.end())
+        throw AppError::validation(fmt::format(kOp2Rate, month.luna, r.cota));
+      const auto i = static_cast<std::size_t>(at - kD394Op2Rates.begin());
+      row.baza[i] += r.baza;
+      row.tva[i] += r.tva;
+      row.total += r.baza + r.tva;
+      RateSums& rs = r2[r.cota];
+      rs.row.cota = r.cota;
+      rs.row.cash.baza_i1 += r.baza;
+      rs.row.cash.tva_i1 += r.tva;
+      rs.any_cash = true;
+      any = true;
+    }
+    if (!any) continue;
+    op2_total += row.total;
+    op2_receipts += row.nr_bf;
+    s.op2.push_back(row);
+  }
+  std::sort(s.op2.begin(), s.op2.end(),
+            [](const D394Op2& a, const D394Op2& b) { return a.luna < b.luna; });
+  const bool by_month = !s.op2.empty();
+
+  std::int64_t typed_i1 = 0;
   for (const auto& c : submission.cash_rows) {
     if (c.cota == 0) continue;
     if (!allowed_cota(c.cota)) throw AppError::validation(fmt::format(kBadCashRate, c.cota));
     D394CashRow copy = c;
+    typed_i1 += c.baza_i1 + c.tva_i1;
+    // With the months declared, their sums are the I1 figures of every rate.
+    if (by_month) copy.baza_i1 = copy.tva_i1 = 0;
     auto from = cash_fields(copy);
     bool any = false;
     for (std::size_t i = 1; i < from.size(); ++i) any = any || *from[i] != 0;
@@ -489,8 +552,19 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
     auto to = cash_fields(rs.row.cash);
     for (std::size_t i = 1; i < from.size(); ++i) *to[i] += *from[i];
     rs.any_cash = rs.any_cash || any;
-    s.incasari_i1 += c.baza_i1 + c.tva_i1;
     s.incasari_i2 += c.baza_i2 + c.tva_i2;
+  }
+  if (by_month) {
+    s.incasari_i1 = op2_total;
+    s.nr_bf_i1 = op2_receipts;
+    if ((typed_i1 != 0 || submission.nr_bf_i1 != 0) &&
+        (typed_i1 != op2_total || submission.nr_bf_i1 != op2_receipts))
+      warn("D394_I1_OP2",
+           fmt::format(kI1Replaced, typed_i1, submission.nr_bf_i1, op2_total, op2_receipts),
+           kI1Hint);
+  } else {
+    s.incasari_i1 = typed_i1;
+    s.nr_bf_i1 = submission.nr_bf_i1;
   }
 
   for (auto& [pair, sums] : r1) {
@@ -545,14 +619,12 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
     s.nr_facturi = data.declared_sales_invoice_count;
   }
   s.nr_cui1 = static_cast<std::int64_t>(cui1.size());
-  s.nr_cui3 = static_cast<std::int64_t>(cui3.size());
   s.nr_cui4 = static_cast<std::int64_t>(cui4.size());
   for (std::size_t i = 0; i < kD394HeaderRates.size(); ++i) {
     if (submission.sistem_tva && col[i] != 0) s.tva_col[i] = col[i];
     if (submission.sistem_tva && ded[i] != 0) s.tva_ded[i] = ded[i];
     s.tva_ded_ai[i] = ai[i];
   }
-  s.nr_bf_i1 = submission.nr_bf_i1;
   s.solicit = submission.solicit ? 1 : 0;
   if (submission.solicit && submission.op_efectuate) s.efectuat = 1;
   s.total_plata_a = s.nr_cui1 + s.nr_cui2 + s.nr_cui3 + s.nr_cui4;
@@ -615,7 +687,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
     adresa += *part;
   }
   adresa = decl_d394_cleaned(adresa, 1000);
-  const bool op_efectuate = sub.op_efectuate || !s.op1.empty();
+  const bool op_efectuate = sub.op_efectuate || !s.op1.empty() || !s.op2.empty();
   DeclD394Tag root(out, 0, version.root);
   root.attr("xmlns", version.namespace_uri)
       .attr("luna", static_cast<std::int64_t>(s.luna))
@@ -751,6 +823,22 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
           .attr("tvaPR", d.tva_pr)
           .empty();
     out += "  </op1>\n";
+  }
+  for (const auto& r : s.op2) {
+    DeclD394Tag t(out, 1, "op2");
+    t.attr("tip_op2", "I1")
+        .attr("luna", r.luna)
+        .attr("nrAMEF", r.nr_amef)
+        .attr("nrBF", r.nr_bf)
+        .attr("total", r.total);
+    // The schema's order: the bases of 20, 9 and 5, their VAT, then 19, 21 and 11 in pairs.
+    for (std::size_t i = 0; i < 3; ++i)
+      t.attr("baza" + std::to_string(kD394Op2Rates[i]), r.baza[i]);
+    for (std::size_t i = 0; i < 3; ++i) t.attr("TVA" + std::to_string(kD394Op2Rates[i]), r.tva[i]);
+    for (std::size_t i = 3; i < kD394Op2Rates.size(); ++i)
+      t.attr("baza" + std::to_string(kD394Op2Rates[i]), r.baza[i])
+          .attr("TVA" + std::to_string(kD394Op2Rates[i]), r.tva[i]);
+    t.empty();
   }
   out += "</" + version.root + ">\n";
   return out;

@@ -48,10 +48,12 @@ struct D394Submission {
   bool solicit = false;
   std::int64_t nr_bf_i1 = 0;
   std::vector<D394CashRow> cash_rows;
+  // The cash-register takings (I1) month by month; absent: the posted Z reports' figures.
+  std::optional<std::vector<db::decl::D394CashRegisterMonth>> op2;
 };
 
 // Object form (keys exact, unknown keys ignored, defaults for the optional ones) or array
-// form (values by position; at least the ten up to denIntocmit, at most 17).
+// form (values by position; at least the ten up to denIntocmit, at most 18).
 void from_json(const util::Json& value, D394CashRow& out);
 void from_json(const util::Json& value, D394Submission& out);
 void to_json(util::Json& out, const D394CashRow& row);
@@ -97,6 +99,17 @@ struct D394Rezumat2 {
   D394CashRow cash;  // the per-rate sums of the cash rows (its cota unused)
 };
 
+// One month of cash-register takings (tip I1): registers, receipts, the total and base and
+// VAT at each rate the section has, in kD394Op2Rates order.
+inline constexpr std::array<std::int64_t, 6> kD394Op2Rates = {20, 9, 5, 19, 21, 11};
+struct D394Op2 {
+  std::int64_t luna = 0;
+  std::int64_t nr_amef = 0;
+  std::int64_t nr_bf = 0;
+  std::int64_t total = 0;
+  std::array<std::int64_t, 6> baza{}, tva{};
+};
+
 struct D394SerieFacturi {
   std::int32_t tip = 1;
   std::string serie_i;
@@ -121,6 +134,7 @@ struct D394Sections {
   std::vector<D394Rezumat1> rezumat1;
   std::vector<D394Rezumat2> rezumat2;
   std::vector<D394Op1> op1;
+  std::vector<D394Op2> op2;
   std::int64_t total_plata_a = 0;
   std::uint32_t luna = 1;
   std::int32_t an = 0;
@@ -132,7 +146,9 @@ int classify_d394_partner(std::string_view cui);
 std::int64_t standard_vat_rate_on(std::string_view date);
 
 // `period_start` is the first day (YYYY-MM-DD). Validation: a rate the form cannot carry,
-// more rates than its summary holds. Warnings name what was left out or replaced.
+// more rates than its summary holds, a cash-register month outside the period, twice, with
+// a negative figure or a rate the section has no column for. Warnings name what was left out or
+// replaced.
 D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submission& submission,
                                  std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings);

@@ -8,6 +8,9 @@ namespace tovanel::util {
 namespace {
 
 constexpr std::array<std::string_view, 7> kCategories = {"S", "Z", "E", "AE", "K", "G", "O"};
+constexpr std::array<std::string_view, 7> kCategoryNames = {
+    "Standard",      "Cotă zero",          "Scutit", "Taxare inversă", "Intracomunitar scutit",
+    "Export scutit", "În afara sferei TVA"};
 
 }  // namespace
 
@@ -16,6 +19,13 @@ bool is_vat_category(std::string_view category) {
     if (c == category) return true;
   }
   return false;
+}
+
+std::string vat_category_name(std::string_view category) {
+  for (std::size_t i = 0; i < kCategories.size(); ++i) {
+    if (kCategories[i] == category) return std::string(kCategoryNames[i]);
+  }
+  return std::string(category);
 }
 
 std::optional<std::string> vat_category_rate_error(std::string_view category, const Decimal& rate) {

@@ -15,6 +15,10 @@ namespace tovanel::util {
 // True for one of S, Z, E, AE, K, G, O (exact upper case).
 bool is_vat_category(std::string_view category);
 
+// The category's Romanian name as the invoice screens show it; an unknown code is answered
+// as it stands.
+std::string vat_category_name(std::string_view category);
+
 // The Romanian refusal of a category and rate that do not go together, or of an unknown
 // category; nullopt when the pair is sound.
 std::optional<std::string> vat_category_rate_error(std::string_view category, const Decimal& rate);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,13 @@ TEST(D394Submission, ReadsObjectAndArrayFormsAndRefusesBadValues) {
   EXPECT_EQ(cash[0].baza_i1, 1000);
   EXPECT_EQ(cash[0].tva_i1, 190);
   EXPECT_EQ(cash[1].cota, 9);
+  // The register's months: absent or null leaves them to the books.
+  EXPECT_FALSE(s.op2);
+  rows["op2"] = nullptr;
+  EXPECT_FALSE(util::decode_json<decl::D394Submission>(rows).op2);
+  rows["op2"] = util::Json::parse(
+      R"([{"luna": 1, "registers": 1, "zReports": 1, "receipts": 3, "rates": []}])");
+  EXPECT_EQ(util::decode_json<decl::D394Submission>(rows).op2->at(0).receipts, 3);
 
   const auto with = [&](const char* key, util::Json value) {
     util::Json j = base;
@@ -87,6 +95,7 @@ TEST(D394Submission, ReadsObjectAndArrayFormsAndRefusesBadValues) {
       with("cashRows", util::Json::array({util::Json::array()})),
       with("cashRows", util::Json::array({{{"bazaI1", 10}}})),
       with("cashRows", util::Json::array({{{"cota", 19}, {"bazaI1", 10.5}}})),
+      with("op2", util::Json::array({{{"luna", 1}}})),
       with("cashRows", util::Json::array({util::Json::array(
                            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})})),
       util::Json::array({"L", false, false, "6201", "07", "Ana", "D", "A", 0}),
@@ -423,7 +432,9 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
       call("compute_d394",
            {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}});
   EXPECT_EQ(d["cashRegister"], util::Json::parse(R"({"zReports": 1, "receipts": 42,
-            "rates": [{"cota": 21, "baza": 1000, "tva": 210}]})"));
+            "rates": [{"cota": 21, "baza": 1000, "tva": 210}], "months": [{"luna": 3,
+            "registers": 1, "zReports": 1, "receipts": 42, "rates": [{"cota": 21, "baza": 1000,
+            "tva": 210}]}]})"));
   ASSERT_EQ(d["purchasePartners"].size(), 2u);
   EXPECT_EQ(d["purchasePartners"][0]["partnerCui"], "RO16341004");
   EXPECT_EQ(d["purchasePartners"][0]["vatRate"], "21");
@@ -452,6 +463,114 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
   EXPECT_NE(p["warnings"].dump().find("D394_AE_NEINREGISTRAT"), std::string::npos);
   EXPECT_EQ(p["xml"].get<std::string>().find("6388047V"), std::string::npos);
   EXPECT_EQ(p["warnings"].dump().find("6388047V"), std::string::npos);
+}
+
+TEST_F(D394, AQuarterWithZReportsAndEveryPartnerTypeByHand) {
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer) VALUES "
+      "('nr', 'c1', 'customer', '24000008', 'Asociația Nouă', 0),"
+      "('pf2', 'c1', 'customer', NULL, 'Maria Ionescu', 0),"
+      "('de', 'c1', 'customer', 'DE811128135', 'Kunde GmbH', 0)");
+  issued("k1", "2026-01-15", {{"S", "21", "1000", "210"}});
+  issued("nr", "2026-02-03", {{"S", "21", "200", "42"}});
+  issued("pf", "2026-02-10", {{"S", "21", "100", "21"}});  // collected through the register
+  issued("pf2", "2026-03-05", {{"S", "11", "300", "33"}});
+  issued("de", "2026-03-06", {{"S", "21", "100", "21"}});
+  received("r1", "2026-01-20", "RO16341004", "S", "21", "400", "84");
+  // Two registers in January, one in February and March; February's Z report collected
+  // invoice F-3 (121), which the statement declares as an invoice; a draft counts nowhere.
+  db.exec(
+      "INSERT INTO fiscal_receipts (id, company_id, serie_casa, nr_z, report_date, nr_bonuri, "
+      "total, numerar, status) VALUES "
+      "('z1', 'c1', 'AB1', 1, '2026-01-31', 30, '1210.00', '1210.00', 'POSTED'),"
+      "('z2', 'c1', 'AB2', 1, '2026-01-31', 10, '222.00', '222.00', 'POSTED'),"
+      "('z3', 'c1', 'AB1', 2, '2026-02-28', 25, '726.00', '726.00', 'POSTED'),"
+      "('z4', 'c1', 'AB1', 3, '2026-03-31', 12, '474.00', '474.00', 'POSTED'),"
+      "('z5', 'c1', 'AB1', 4, '2026-03-30', 9, '121.00', '121.00', 'DRAFT');"
+      "INSERT INTO fiscal_receipt_vat_lines (id, receipt_id, vat_category, rate, baza, tva) "
+      "VALUES ('l1', 'z1', 'S', '21', '1000.00', '210.00'), ('l2', 'z2', 'S', '11', '200.00', "
+      "'22.00'), ('l3', 'z3', 'S', '21', '600.00', '126.00'), ('l4', 'z4', 'S', '21', '300.00', "
+      "'63.00'), ('l5', 'z4', 'S', '11', '100.00', '11.00'), ('l6', 'z5', 'S', '21', '100.00', "
+      "'21.00');"
+      "INSERT INTO fiscal_receipt_invoice_links (id, receipt_id, invoice_id, amount, pay_means) "
+      "VALUES ('k', 'z3', 'i3', '121.00', 'CASH')");
+
+  const util::Json a = args("2026-01-01", "2026-03-31", submission("T"));
+  const util::Json p = preview(a);
+  const std::string text = p["xml"].get<std::string>();
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
+  // By hand: January 1,000 + 210 and 200 + 22 on two registers; February 600 + 126 less the
+  // invoice's 100 + 21; March 300 + 63 and 100 + 11.
+  const std::string expected[] = {
+      "<informatii nrCui1=\"2\" nrCui2=\"1\" nrCui3=\"2\" nrCui4=\"1\" nr_BF_i1=\"77\" "
+      "incasari_i1=\"2511\" incasari_i2=\"0\" nrFacturi_terti=\"0\" nrFacturi_benef=\"0\" "
+      "nrFacturi=\"5\"",
+      "totalPlata_A=\"2106\"",
+      "<rezumat2 cota=\"11\" bazaFSLcod=\"0\" TVAFSLcod=\"0\" bazaFSL=\"0\" TVAFSL=\"0\" "
+      "bazaFSA=\"0\" TVAFSA=\"0\" bazaFSAI=\"0\" TVAFSAI=\"0\" bazaBFAI=\"0\" TVABFAI=\"0\" "
+      "nrFacturiL=\"1\" bazaL=\"300\" tvaL=\"33\" nrFacturiA=\"0\" bazaA=\"0\" tvaA=\"0\" "
+      "nrFacturiAI=\"0\" bazaAI=\"0\" tvaAI=\"0\" baza_incasari_i1=\"300\" "
+      "tva_incasari_i1=\"33\"",
+      "nrFacturiL=\"4\" bazaL=\"1400\" tvaL=\"294\" nrFacturiA=\"1\" bazaA=\"400\" "
+      "tvaA=\"84\" nrFacturiAI=\"0\" bazaAI=\"0\" tvaAI=\"0\" baza_incasari_i1=\"1800\" "
+      "tva_incasari_i1=\"378\"",
+      "<op1 tip=\"L\" tip_partener=\"3\" cota=\"21\" denP=\"Ion Popescu\" nrFact=\"1\" "
+      "baza=\"100\" tva=\"21\"/>",
+      "<op1 tip=\"L\" tip_partener=\"3\" cota=\"11\" denP=\"Maria Ionescu\" nrFact=\"1\" "
+      "baza=\"300\" tva=\"33\"/>",
+      "<op1 tip=\"L\" tip_partener=\"4\" cota=\"21\" cuiP=\"DE811128135\"",
+      "<op1 tip=\"L\" tip_partener=\"2\" cota=\"21\" cuiP=\"24000008\"",
+      "  <op2 tip_op2=\"I1\" luna=\"1\" nrAMEF=\"2\" nrBF=\"40\" total=\"1432\" baza20=\"0\" "
+      "baza9=\"0\" baza5=\"0\" TVA20=\"0\" TVA9=\"0\" TVA5=\"0\" baza19=\"0\" TVA19=\"0\" "
+      "baza21=\"1000\" TVA21=\"210\" baza11=\"200\" TVA11=\"22\"/>\n"
+      "  <op2 tip_op2=\"I1\" luna=\"2\" nrAMEF=\"1\" nrBF=\"25\" total=\"605\" baza20=\"0\" "
+      "baza9=\"0\" baza5=\"0\" TVA20=\"0\" TVA9=\"0\" TVA5=\"0\" baza19=\"0\" TVA19=\"0\" "
+      "baza21=\"500\" TVA21=\"105\" baza11=\"0\" TVA11=\"0\"/>\n"
+      "  <op2 tip_op2=\"I1\" luna=\"3\" nrAMEF=\"1\" nrBF=\"12\" total=\"474\" baza20=\"0\" "
+      "baza9=\"0\" baza5=\"0\" TVA20=\"0\" TVA9=\"0\" TVA5=\"0\" baza19=\"0\" TVA19=\"0\" "
+      "baza21=\"300\" TVA21=\"63\" baza11=\"100\" TVA11=\"11\"/>\n"
+      "</declaratie394>\n",
+  };
+  for (const auto& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+  std::size_t op1_rows = 0, tp3_rows = 0;
+  const std::string individual = "<op1 tip=\"L\" tip_partener=\"3\"";
+  for (auto at = text.find("<op1 "); at != std::string::npos; at = text.find("<op1 ", at + 1)) {
+    ++op1_rows;
+    if (text.compare(at, individual.size(), individual) == 0) ++tp3_rows;
+  }
+  EXPECT_EQ(op1_rows, 6u);
+  EXPECT_EQ(tp3_rows, 2u);
+
+  // The quarter's D300 declares the same sales in rows 9 (21 %) and 10 (11 %).
+  util::Json d300_args = {
+      {"companyId", "c1"}, {"periodFrom", "2026-01-01"}, {"periodTo", "2026-03-31"}};
+  const util::Json d300 = call("compute_d300", d300_args);
+  std::map<std::string, std::int64_t> rows;
+  for (const auto& r : d300["rows"])
+    rows[r["name"].get<std::string>()] = r["value"].get<std::int64_t>();
+  EXPECT_EQ(rows["R9_1"], 1400 + 1800);
+  EXPECT_EQ(rows["R9_2"], 294 + 378);
+  EXPECT_EQ(rows["R10_1"], 300 + 300);
+  EXPECT_EQ(rows["R10_2"], 33 + 33);
+
+  // The dialog's figures are the user's to change: February typed again replaces the books,
+  // a month outside the quarter or a negative figure is refused.
+  util::Json typed = a;
+  typed["submission"]["op2"] = util::Json::parse(R"([{"luna": 2, "registers": 3,
+      "zReports": 1, "receipts": 20, "rates": [{"cota": 21, "baza": 400, "tva": 84}]}])");
+  const std::string edited = xml(typed);
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, edited), "");
+  EXPECT_NE(edited.find("nr_BF_i1=\"20\" incasari_i1=\"484\""), std::string::npos) << edited;
+  EXPECT_NE(edited.find("<op2 tip_op2=\"I1\" luna=\"2\" nrAMEF=\"3\" nrBF=\"20\" total=\"484\""),
+            std::string::npos);
+  EXPECT_EQ(edited.find("luna=\"1\" nrAMEF"), std::string::npos);
+  typed["submission"]["op2"][0]["luna"] = 4;
+  EXPECT_NE(refusal("preview_d394_xml", typed).find("ale lunii 4 nu sunt în perioada declarată"),
+            std::string::npos);
+  typed["submission"]["op2"][0]["luna"] = 2;
+  typed["submission"]["op2"][0]["rates"][0]["tva"] = -1;
+  EXPECT_NE(refusal("preview_d394_xml", typed).find("ale lunii 2 au o valoare negativă"),
+            std::string::npos);
 }
 
 TEST_F(D394, FiguresGroupAndCountAsTheScreenShowsThem) {

@@ -1,6 +1,7 @@
 // The D394 view against the real commands: the month's partners computed, the header
-// dialog, a quarterly statement exported through a passing validator kit, and its filing
-// listed with the whole quarter locked.
+// dialog with the quarter's Z reports filled in month by month and corrected by hand, a
+// quarterly statement exported through a passing validator kit, and its filing listed with
+// the whole quarter locked.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync } from "node:fs";
@@ -27,6 +28,17 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
     await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
     await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
   }
+  // February's Z report: 100 + 21 on 14 receipts of one register.
+  const z = await invoke(page, "create_fiscal_receipt", {
+    companyId,
+    input: { serieCasa: "AB1", nrZ: 1, reportDate: "2026-02-27", nrBonuri: 14, total: "121.00", numerar: "121.00", card: "0.00" },
+  });
+  await invoke(page, "set_fiscal_receipt_vat_lines", {
+    receiptId: z.id,
+    companyId,
+    lines: [{ vatCategory: "S", rate: "21", baza: "100.00", tva: "21.00" }],
+  });
+  await invoke(page, "set_fiscal_receipt_status", { id: z.id, companyId, status: "POSTED" });
   const out = mkdtempSync(join(tmpdir(), "d394-out-"));
   const dest = join(out, "d394-t1.xml");
   const asked = await scriptDialogs(page, { saves: [dest] });
@@ -62,6 +74,12 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
     await dialog.getByLabel("Cod CAEN principal").fill("6201");
     await dialog.getByLabel("Tip D394").selectOption("T");
     await dialog.getByText("Perioada declarată: 01.01.2026 – 31.03.2026").waitFor();
+    const months = dialog.getByTestId("d394-months");
+    assert.deepEqual(await months.locator("tbody tr").evaluateAll((rows) => rows.map((r) => r.dataset.luna)), ["1", "2", "3"]);
+    assert.equal(await months.getByLabel("Nr. case de marcat 2", { exact: true }).inputValue(), "1");
+    assert.equal(await months.getByLabel("Bază 21% 2", { exact: true }).inputValue(), "100");
+    await months.getByLabel("Nr. bonuri fiscale (Î1) 2", { exact: true }).fill("15");
+    await dialog.getByText("Total calculat — Î1: 121 lei").waitFor();
     await dialog.getByRole("button", { name: "Exportă XML oficial" }).click();
     await page.getByText(`D394 oficial salvat (DUK: valid): ${dest}`).waitFor();
     await dialog.waitFor({ state: "detached" });
@@ -69,6 +87,8 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
     const xml = readFileSync(dest, "utf8");
     assert.match(xml, /<declaratie394 xmlns="mfp:anaf:dgti:d394:declaratie:v5" luna="3" an="2026" tip_D394="T"/);
     assert.match(xml, /<op1 tip="L" tip_partener="1" cota="21" cuiP="14399840" denP="Client Alfa SRL" nrFact="1" baza="1000" tva="210"\/>/);
+    assert.match(xml, /<op2 tip_op2="I1" luna="2" nrAMEF="1" nrBF="15" total="121" [^>]*baza21="100" TVA21="21"/);
+    assert.match(xml, /nr_BF_i1="15" incasari_i1="121"/);
     // The excluded intra-EU group is reported beside the validator's answer.
     await view.getByTestId("decl-issues").locator("[data-severity=warning]", { hasText: "Kunde GmbH" }).waitFor();
     await page.screenshot({ path: join(artifacts, "d394-view.png"), fullPage: true });

@@ -69,9 +69,10 @@ class CsvExport : public ::testing::Test {
     return backend.call(
         cmd, {{"companyId", company}, {"dateFrom", from}, {"dateTo", to}, {"outputPath", path}});
   }
-  Json read_back(const std::string& cmd) {
+  Json read_back(const std::string& cmd, const std::string& from = "2024-01-01",
+                 const std::string& to = "2024-12-31") {
     const std::string path = (dir() / (cmd + ".csv")).string();
-    const Answer a = run(cmd.c_str(), path);
+    const Answer a = run(cmd.c_str(), path, "co-a", from, to);
     EXPECT_TRUE(a.ok) << a.json;
     EXPECT_EQ(a.value(), path);
     const std::string out =
@@ -141,6 +142,32 @@ TEST_F(CsvExport, WinMentorRowPerRateWithoutLineBreaks) {
     if (r.message.find("VAT rate groups") != std::string::npos) ++groups_events;
   }
   EXPECT_EQ(groups_events, 1);
+}
+
+TEST_F(CsvExport, AStornoedInvoiceStaysInItsMonthAndItsCreditNoteInItsOwn) {
+  invoice("i1", "co-a", "k2", "A", 1, "2024-11-10", "'100', '19', '119'", "STORNED");
+  invoice("i2", "co-a", "k2", "A", 2, "2024-11-20", "'50', '9.5', '59.5'");
+  invoice("s1", "co-a", "k2", "A", 3, "2024-12-02", "'-100', '-19', '-119'");
+  invoice("d1", "co-a", "k2", "A", 4, "2024-12-03", "'5', '0.95', '5.95'", "DRAFT");
+  db.exec("UPDATE invoices SET storno_of_invoice_id = 'i1' WHERE id = 's1'");
+  line("i1", 1, "19", "100", "19", "119");
+  line("i2", 1, "19", "50", "9.5", "59.5");
+  line("s1", 1, "19", "-100", "-19", "-119");
+  const auto column = [](const Json& rows, std::size_t number, std::size_t net) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      out.emplace_back(rows[i][number].get<std::string>(), rows[i][net].get<std::string>());
+    return out;
+  };
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(column(read_back("export_saga_csv", "2024-11-01", "2024-11-30"), 2, 11),
+            (Rows{{"0000002", "50.00"}, {"0000001", "100.00"}}));
+  EXPECT_EQ(column(read_back("export_saga_csv", "2024-12-01", "2024-12-31"), 2, 11),
+            (Rows{{"0000003", "-100.00"}}));
+  EXPECT_EQ(column(read_back("export_winmentor_csv", "2024-11-01", "2024-11-30"), 2, 6),
+            (Rows{{"2", "50.00"}, {"1", "100.00"}}));
+  EXPECT_EQ(column(read_back("export_winmentor_csv", "2024-12-01", "2024-12-31"), 2, 6),
+            (Rows{{"3", "-100.00"}}));
 }
 
 TEST_F(CsvExport, EveryInvoiceOfThePeriodPastTenThousand) {

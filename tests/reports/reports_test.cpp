@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/reports_backend.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel {
 namespace {
@@ -85,9 +86,10 @@ TEST_F(VatReport, ExportWritesCsvOrJson) {
             csv.string());
   EXPECT_EQ(read_file(csv),
             "\xEF\xBB\xBF"
-            "Cotă TVA,Bază impozabilă,TVA,Nr. Facturi\r\n0%,0,0,1\r\n0%,0,0,1\r\n9%,0.00,0.00,2\r\n"
-            "19%,2.01,0,2\r\n21%,497.35,104.44,1\r\nTOTAL,499.36,104.44,6\r\n");
-  EXPECT_EQ(python_csv(csv).back(), (std::vector<std::string>{"TOTAL", "499.36", "104.44", "6"}));
+            "Cotă TVA,Cod categorie,Categorie,Bază impozabilă,TVA,Total,Nr. Facturi\r\n"
+            "0%,E,Scutit,0.00,0.00,0.00,1\r\n0%,Z,Cotă zero,0.00,0.00,0.00,1\r\n"
+            "9%,S,Standard,0.00,0.00,0.00,2\r\n19%,S,Standard,2.01,0.00,2.01,2\r\n"
+            "21%,S,Standard,497.35,104.44,601.79,1\r\nTOTAL,,,499.36,104.44,603.80,6\r\n");
 
   const auto json = out("tva.txt");
   ok("export_report", {{"reportType", "vat"},
@@ -119,6 +121,49 @@ TEST_F(VatReport, ExportWritesCsvOrJson) {
                                     {"outputPath", none.string()}}),
             validation("Selectați o companie activă."));
   EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+TEST_F(VatReport, AFinalInvoiceCountsNetOfItsSettledAdvanceInTheSummaryAndItsCsv) {
+  // February's advance of 5,000 + 1,050 is settled by March's final of 8,000 + 1,680 (the
+  // returns declare 3,000 + 630 in March); an exempt line tells category E from Z.
+  const auto advance = invoice({.number = "A-1",
+                                .issue_date = "2026-02-10",
+                                .subtotal = "5000.00",
+                                .vat = "1050.00",
+                                .total = "6050.00"});
+  line(advance, "21", "S", "5000.00", "1050.00");
+  const auto final_invoice =
+      invoice({.number = "F-9", .subtotal = "8000.00", .vat = "1680.00", .total = "9680.00"});
+  line(final_invoice, "21", "S", "8000.00", "1680.00");
+  db.exec(
+      "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+      "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES ('s1', 'co-a', '" +
+      final_invoice + "', '" + advance + "', '5000.00', '1050.00', '21')");
+  const Json r = ok("generate_vat_report", args());
+  EXPECT_EQ(r["totalBase"], "3499.36");
+  EXPECT_EQ(r["totalVat"], "734.44");
+  EXPECT_EQ(r["totalAmount"], "4233.80");
+  EXPECT_EQ(r["vatGroups"][4]["baseAmount"], "3497.35");
+  EXPECT_EQ(r["vatGroups"][4]["vatAmount"], "734.44");
+
+  const auto csv = out("tva-avans.csv");
+  ok("export_report",
+     {{"reportType", "vat"}, {"params", args()}, {"format", "csv"}, {"outputPath", csv.string()}});
+  const ReportsRows rows = python_csv(csv);
+  ASSERT_EQ(rows.size(), r["vatGroups"].size() + 2);
+  for (std::size_t i = 0; i < r["vatGroups"].size(); ++i) {
+    const Json& g = r["vatGroups"][i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i + 1][1], g["vatCategory"]);
+    EXPECT_EQ(util::Decimal::parse(rows[i + 1][3]),
+              util::Decimal::parse(g["baseAmount"].get<std::string>()));
+    EXPECT_EQ(util::Decimal::parse(rows[i + 1][4]),
+              util::Decimal::parse(g["vatAmount"].get<std::string>()));
+  }
+  EXPECT_EQ(rows[5], (std::vector<std::string>{"21%", "S", "Standard", "3497.35", "734.44",
+                                               "4231.79", "2"}));
+  EXPECT_EQ(rows.back(),
+            (std::vector<std::string>{"TOTAL", "", "", "3499.36", "734.44", "4233.80", "7"}));
 }
 
 class AgingReport : public testing::ReportsBackend {};

@@ -229,7 +229,7 @@ struct CsvExportArgs {
 };
 TOVANEL_JSON_RECORD(CsvExportArgs, company_id, date_from, date_to, output_path)
 
-// The validated invoices of the company issued in the period, newest first, each with its
+// The issued invoices of the company dated in the period, newest first, each with its
 // partner (a missing one fails the export) and, when asked, its lines. The rows refer to the
 // invoices and partners held here.
 struct CsvExportSelection {
@@ -239,12 +239,14 @@ struct CsvExportSelection {
 };
 
 // The columns the files use, newest first as the invoice list orders them. Reading the
-// invoice's other columns cost more than the rest of the export.
+// invoice's other columns cost more than the rest of the export. A stornoed invoice stays
+// in the month it was issued in and its credit note, validated, in its own: the other
+// program's months then hold what the returns declared.
 constexpr const char* kCsvExportInvoices =
     "SELECT id, contact_id, series, number, full_number, issue_date, due_date, currency, "
     "exchange_rate, subtotal_amount, vat_amount, total_amount, notes FROM invoices WHERE "
-    "company_id = ?1 AND issue_date >= ?2 AND issue_date <= ?3 AND status = 'VALIDATED' "
-    "ORDER BY issue_date DESC, number DESC";
+    "company_id = ?1 AND issue_date >= ?2 AND issue_date <= ?3 AND status IN ('VALIDATED', "
+    "'STORNED') ORDER BY issue_date DESC, number DESC";
 
 void select_invoices(db::Pool& pool, const CsvExportArgs& args, bool with_lines,
                      CsvExportSelection& out) {

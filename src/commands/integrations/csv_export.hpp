@@ -1,8 +1,9 @@
 #pragma once
-// A company's validated issued invoices of a period as CSV files another accounting program
-// imports: export_saga_csv (one row per invoice) and export_winmentor_csv (one row per VAT
-// rate of each invoice). Both files begin with the UTF-8 byte-order mark and join their lines
-// with CR LF; a refused path leaves no file.
+// A company's issued invoices of a period (validated, and stornoed ones in the month they
+// were issued in) as CSV files another accounting program imports: export_saga_csv (one
+// row per invoice) and export_winmentor_csv (one row per VAT rate of each invoice). Both files
+// begin with the UTF-8 byte-order mark and join their lines with CR LF; a refused path leaves no
+// file.
 
 #include <cstdint>
 #include <optional>

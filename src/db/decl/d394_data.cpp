@@ -7,7 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "db/gl/amounts.hpp"
+#include "db/gl/fiscal_receipt.hpp"
 #include "db/vat/declared_amounts.hpp"
 #include "db/vat/period_totals.hpp"
 #include "db/vat/self_assessment.hpp"
@@ -54,12 +57,9 @@ constexpr const char* kD394DataPurchases =
     "vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
 constexpr const char* kZReports =
-    "SELECT COUNT(*), COALESCE(SUM(nr_bonuri), 0) FROM fiscal_receipts WHERE company_id = ?1 AND "
-    "report_date >= ?2 AND report_date <= ?3 AND status = 'POSTED'";
-constexpr const char* kZReportLines =
-    "SELECT l.rate, l.baza, l.tva FROM fiscal_receipt_vat_lines l JOIN fiscal_receipts r ON r.id "
-    "= l.receipt_id WHERE r.company_id = ?1 AND r.report_date >= ?2 AND r.report_date <= ?3 AND "
-    "r.status = 'POSTED'";
+    "SELECT id, nr_z, serie_casa, report_date, nr_bonuri FROM fiscal_receipts WHERE company_id "
+    "= ?1 AND report_date >= ?2 AND report_date <= ?3 AND status = 'POSTED' ORDER BY "
+    "report_date, id";
 constexpr const char* kCashVatSuppliers =
     "SELECT cui FROM contacts WHERE company_id = ?1 AND cash_vat = 1 AND cui IS NOT NULL";
 
@@ -195,6 +195,61 @@ std::vector<D394PartnerGroup> d394_data_output(D394DataGroupMap& map, Decimal& b
   std::vector<D394PartnerGroup> out;
   out.reserve(ordered.size());
   for (auto& o : ordered) out.push_back(std::move(o.group->row));
+  return out;
+}
+
+// What each month's posted Z reports sold on receipts alone, as the VAT return counts it.
+D394CashRegister read_cash_register(Pool& pool, std::string_view company_id, std::string_view from,
+                                    std::string_view to) {
+  struct Month {
+    std::set<std::string> registers;
+    std::int64_t z_reports = 0, receipts = 0;
+    std::map<std::int64_t, std::pair<Decimal, Decimal>> by_rate;
+  };
+  std::map<std::int64_t, Month> months;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kZReports);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  while (st.step()) {
+    const std::string label = fmt::format("raportul Z {}/{}", st.text(1), st.text(2));
+    const std::string date = st.text(3);
+    Month& m = months[date.size() >= 7 ? std::stoll(date.substr(5, 2)) : 0];
+    m.registers.insert(st.text(2));
+    ++m.z_reports;
+    m.receipts += st.is_null(4) ? 0 : st.int64(4);
+    for (const auto& [key, p] : gl::z_report_sales(*conn, st.text(0), label).remainder) {
+      const std::int64_t cota =
+          std::stoll(d394_data_whole_percent(vat::declared_money(key.second, label)));
+      // Untaxed receipts (0 %) have no column in the statement's cash section.
+      if (cota == 0) continue;
+      auto& sums = m.by_rate[cota];
+      sums.first += p.base;
+      sums.second += p.vat;
+    }
+  }
+  const auto lei = [](const Decimal& d) {
+    return d.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
+  };
+  D394CashRegister out;
+  std::map<std::int64_t, D394CashRegisterRate> period;
+  for (auto& [luna, m] : months) {
+    D394CashRegisterMonth row;
+    row.luna = luna;
+    row.registers = static_cast<std::int64_t>(m.registers.size());
+    row.z_reports = m.z_reports;
+    row.receipts = m.receipts;
+    for (const auto& [cota, sums] : m.by_rate) {
+      row.rates.push_back({cota, lei(sums.first), lei(sums.second)});
+      D394CashRegisterRate& p = period[cota];
+      p.cota = cota;
+      p.baza += row.rates.back().baza;
+      p.tva += row.rates.back().tva;
+    }
+    out.z_reports += row.z_reports;
+    out.receipts += row.receipts;
+    out.months.push_back(std::move(row));
+  }
+  for (const auto& [cota, r] : period) out.rates.push_back(r);
   return out;
 }
 
@@ -357,31 +412,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   data.total_purchase_base = d394_data_text2(pbase);
   data.total_purchase_vat = d394_data_text2(pvat);
 
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kZReports);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    if (st.step()) {
-      data.cash_register.z_reports = st.int64(0);
-      data.cash_register.receipts = st.int64(1);
-    }
-    std::map<std::int64_t, std::pair<Decimal, Decimal>> by_rate;
-    auto lines = conn->prepare(kZReportLines);
-    lines.bind(1, company_id).bind(2, from).bind(3, to);
-    const auto label = [] { return std::string("raportul Z"); };
-    while (lines.step()) {
-      const std::string rate = d394_data_whole_percent(column_money(lines, 0, label));
-      auto& sums = by_rate[std::stoll(rate)];
-      sums.first += column_money(lines, 1, label);
-      sums.second += column_money(lines, 2, label);
-    }
-    for (const auto& [cota, sums] : by_rate) {
-      const auto lei = [](const Decimal& d) {
-        return d.round_dp(0, RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
-      };
-      data.cash_register.rates.push_back({cota, lei(sums.first), lei(sums.second)});
-    }
-  }
+  data.cash_register = read_cash_register(pool, company_id, from, to);
   return data;
 }
 

@@ -44,16 +44,26 @@ struct D394InvoiceSeries {
 };
 
 // The period's posted Z reports, which the statement's cash-register receipts (I1) come
-// from: how many, their fiscal receipts, and base and VAT per rate in whole lei.
+// from: what the register sold on receipts alone (its VAT lines less the invoices
+// collected through it, which the statement declares as invoices), in whole lei. Each
+// month is rounded on its own; the period's figures are the sums of its months.
 struct D394CashRegisterRate {
   std::int64_t cota = 0;
   std::int64_t baza = 0;
   std::int64_t tva = 0;
 };
+struct D394CashRegisterMonth {
+  std::int64_t luna = 0;
+  std::int64_t registers = 0;  // distinct register serials with a posted Z report
+  std::int64_t z_reports = 0;
+  std::int64_t receipts = 0;
+  std::vector<D394CashRegisterRate> rates;  // by rate
+};
 struct D394CashRegister {
   std::int64_t z_reports = 0;
   std::int64_t receipts = 0;
   std::vector<D394CashRegisterRate> rates;  // by rate
+  std::vector<D394CashRegisterMonth> months;
 };
 
 struct D394Data {

@@ -1,18 +1,34 @@
 // The header dialog of the official D394: the statement's type and options, the company's
-// representative and preparer, and the cash-register receipts filled from the period's Z reports.
-import { useState } from "react";
+// representative and preparer, and the cash-register receipts month by month, filled from the
+// declared range's posted Z reports and editable.
+import { useQuery } from "@tanstack/react-query";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { api } from "../../api";
 import { Modal } from "../../components/ui";
 import { formatDateShort } from "../../lib/format";
 import type { Company } from "../../lib/types";
 import { caenValid, declaredRange, type TipDecont } from "../declarations/rules";
-import { CASH_FIELDS, CASH_RATES, cashRowsOf, type CashGrid, digitsOnly, d394Totals } from "./rules";
+import {
+  CASH_FIELDS,
+  CASH_RATES,
+  type CashGrid,
+  type CashMonth,
+  cashMonthRates,
+  cashMonthsOf,
+  cashRowsOf,
+  digitsOnly,
+  d394Totals,
+  op2Of,
+  type RegisterMonth,
+} from "./rules";
 
-/** The period's posted Z reports: the cash-register receipts (Î1) come from them. */
+/** The period's posted Z reports: the cash-register receipts (Î1) come from them, month by month. */
 export interface CashRegister {
   zReports: number;
   receipts: number;
   rates: { cota: number; baza: number; tva: number }[];
+  months: RegisterMonth[];
 }
 
 export interface D394Header {
@@ -32,16 +48,13 @@ export interface D394Header {
   prsAfiliat: boolean;
   solicit: boolean;
   cash: boolean;
-  nrBfI1: string;
   grid: CashGrid;
+  /** The declared range the months were filled for ("from/to"); another range fills them again. */
+  monthsRange: string;
+  months: CashMonth[];
 }
 
 function defaultHeader(c: Company, register?: CashRegister): D394Header {
-  const grid: CashGrid = {};
-  for (const r of register?.rates ?? []) {
-    if ((CASH_RATES as readonly number[]).includes(r.cota))
-      grid[r.cota] = { bazaI1: String(r.baza), tvaI1: String(r.tva) };
-  }
   const withZ = (register?.zReports ?? 0) > 0;
   return {
     tipD394: "L",
@@ -60,8 +73,9 @@ function defaultHeader(c: Company, register?: CashRegister): D394Header {
     prsAfiliat: false,
     solicit: false,
     cash: withZ,
-    nrBfI1: withZ ? String(register?.receipts ?? 0) : "0",
-    grid,
+    grid: {},
+    monthsRange: "",
+    months: [],
   };
 }
 
@@ -83,8 +97,9 @@ export function submissionOf(h: D394Header): Record<string, unknown> {
     optiune: h.optiune,
     prsAfiliat: h.prsAfiliat,
     solicit: h.solicit,
-    nrBfI1: Number.parseInt(h.nrBfI1, 10) || 0,
-    cashRows: cashRowsOf(h.grid),
+    nrBfI1: 0,
+    cashRows: h.cash ? cashRowsOf(h.grid) : [],
+    op2: h.cash ? op2Of(h.months) : [],
   };
 }
 
@@ -113,6 +128,32 @@ export function D394Dialog({
   const [h, setH] = useState<D394Header>(() => initial ?? defaultHeader(company, register));
   const set = <K extends keyof D394Header>(key: K, value: D394Header[K]) => setH((o) => ({ ...o, [key]: value }));
   const range = declaredRange(h.tipD394, year, month);
+  const rangeKey = `${range.from}/${range.to}`;
+  // The months come from the declared range's own Z reports, not the page's month.
+  const books = useQuery<{ cashRegister: CashRegister }>({
+    queryKey: ["reports", "d394", company.id, range.from, range.to],
+    queryFn: () => api.d394.compute(company.id, range.from, range.to) as Promise<{ cashRegister: CashRegister }>,
+  });
+  const booked = books.data?.cashRegister;
+  useEffect(() => {
+    if (!booked) return;
+    setH((o) =>
+      o.monthsRange === rangeKey
+        ? o
+        : {
+            ...o,
+            cash: o.cash || booked.zReports > 0,
+            monthsRange: rangeKey,
+            months: cashMonthsOf(Number(range.from.slice(5, 7)), Number(range.to.slice(5, 7)), booked.months),
+          },
+    );
+  }, [booked, rangeKey, range.from, range.to]);
+  const setMonth = (luna: number, change: (m: CashMonth) => CashMonth) =>
+    set(
+      "months",
+      h.months.map((m) => (m.luna === luna ? change(m) : m)),
+    );
+  const monthRates = cashMonthRates(h.months);
   const valid = caenValid(h.caen) && h.denR.trim() !== "" && h.denIntocmit.trim() !== "";
   const text = (
     key: "telefon" | "denR" | "functieReprez" | "adresaR" | "denIntocmit",
@@ -132,7 +173,7 @@ export function D394Dialog({
       />
     </label>
   );
-  const totals = d394Totals.receipts(h.grid);
+  const totals = d394Totals.receipts(h.grid, h.months);
   return (
     <Modal title={t("reports.d394.dialog.title")} onClose={onClose} width={720}>
       <div data-testid="d394-dialog">
@@ -235,14 +276,58 @@ export function D394Dialog({
           </label>
           {h.cash ? (
             <div data-testid="d394-cash">
-              <label className="field">
-                <span>{t("reports.d394.dialog.nrBfI1")}</span>
-                <input
-                  value={h.nrBfI1}
-                  aria-label={t("reports.d394.dialog.nrBfI1")}
-                  onChange={(e) => set("nrBfI1", digitsOnly(e.target.value))}
-                />
-              </label>
+              <p className="muted">{t("reports.d394.dialog.monthsTitle")}</p>
+              <table className="table small" data-testid="d394-months">
+                <thead>
+                  <tr>
+                    <th>{t("reports.d394.dialog.luna")}</th>
+                    <th>{t("reports.d394.dialog.registers")}</th>
+                    <th>{t("reports.d394.dialog.nrBfI1")}</th>
+                    {monthRates.map((rate) => (
+                      <th key={rate} colSpan={2}>
+                        {t("reports.d394.dialog.atRate", { rate })}
+                      </th>
+                    ))}
+                  </tr>
+                </thead>
+                <tbody>
+                  {h.months.map((m) => (
+                    <tr key={m.luna} data-luna={m.luna}>
+                      <td>{m.luna}</td>
+                      {(["registers", "receipts"] as const).map((key) => (
+                        <td key={key}>
+                          <input
+                            className="narrow"
+                            value={m[key]}
+                            aria-label={`${t(`reports.d394.dialog.${key === "receipts" ? "nrBfI1" : key}`)} ${m.luna}`}
+                            onChange={(e) => setMonth(m.luna, (o) => ({ ...o, [key]: digitsOnly(e.target.value) }))}
+                          />
+                        </td>
+                      ))}
+                      {monthRates.flatMap((rate) =>
+                        (["baza", "tva"] as const).map((key) => (
+                          <td key={`${rate}-${key}`}>
+                            <input
+                              className="narrow"
+                              value={m.rates[rate]?.[key] ?? ""}
+                              aria-label={`${t(`reports.d394.dialog.${key}`)} ${rate}% ${m.luna}`}
+                              onChange={(e) =>
+                                setMonth(m.luna, (o) => ({
+                                  ...o,
+                                  rates: {
+                                    ...o.rates,
+                                    [rate]: { ...(o.rates[rate] ?? {}), [key]: digitsOnly(e.target.value) },
+                                  },
+                                }))
+                              }
+                            />
+                          </td>
+                        )),
+                      )}
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
               <p className="muted">{t("reports.d394.dialog.cashTotals", totals)}</p>
               <table className="table small">
                 <thead>

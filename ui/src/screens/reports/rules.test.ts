@@ -1,6 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { toText } from "../../lib/decimal";
-import { cashRowsOf, d394Totals, digitsOnly, partnerChecks, saftPeriod, sumOf } from "./rules";
+import {
+  cashMonthRates,
+  cashMonthsOf,
+  cashRowsOf,
+  d394Totals,
+  digitsOnly,
+  op2Of,
+  partnerChecks,
+  saftPeriod,
+  sumOf,
+} from "./rules";
 
 const op = (tara: string, codO: string, denO = "Partner GmbH") => ({ tip: "L", tara, codO, denO, baza: 100 });
 
@@ -34,14 +44,33 @@ describe("D394 cash grid", () => {
   it("keeps only the digits typed and sends the rates that hold a value", () => {
     expect(digitsOnly("1.250,5 lei")).toBe("12505");
     expect(cashRowsOf({})).toEqual([]);
-    const rows = cashRowsOf({ 9: { bazaI1: "100", tvaI1: "9" }, 21: { bazaI1: "0" } });
+    const rows = cashRowsOf({ 9: { bazaI2: "100", tvaI2: "9" }, 21: { bazaFsl: "0" } });
     expect(rows).toHaveLength(1);
-    expect(rows[0]).toMatchObject({ cota: 9, bazaI1: 100, tvaI1: 9, bazaI2: 0, tvaBfai: 0 });
-    expect(Object.keys(rows[0])).toHaveLength(15);
-    expect(d394Totals.receipts({ 21: { bazaI1: "100", tvaI1: "21" }, 9: { bazaI2: "10", tvaI2: "1" } })).toEqual({
-      i1: 121,
-      i2: 11,
+    expect(rows[0]).toMatchObject({ cota: 9, bazaI2: 100, tvaI2: 9, bazaFsl: 0, tvaBfai: 0 });
+    expect(Object.keys(rows[0])).toHaveLength(13);
+  });
+
+  it("fills every month of the range from the Z reports and sends them back as typed", () => {
+    const months = cashMonthsOf(1, 3, [
+      { luna: 2, registers: 1, zReports: 2, receipts: 25, rates: [{ cota: 19, baza: 500, tva: 95 }] },
+    ]);
+    expect(months.map((m) => [m.luna, m.registers, m.receipts])).toEqual([
+      [1, "0", "0"],
+      [2, "1", "25"],
+      [3, "0", "0"],
+    ]);
+    expect(cashMonthRates(months)).toEqual([21, 19, 11, 9]);
+    months[2].rates[21] = { baza: "100", tva: "21" };
+    months[2].receipts = "4";
+    expect(op2Of(months)[1]).toEqual({
+      luna: 2,
+      registers: 1,
+      zReports: 2,
+      receipts: 25,
+      rates: [{ cota: 19, baza: 500, tva: 95 }],
     });
+    expect(op2Of(months)[2]).toMatchObject({ luna: 3, receipts: 4, rates: [{ cota: 21, baza: 100, tva: 21 }] });
+    expect(d394Totals.receipts({ 9: { bazaI2: "10", tvaI2: "1" } }, months)).toEqual({ i1: 716, i2: 11 });
   });
 });
 

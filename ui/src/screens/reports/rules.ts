@@ -86,10 +86,8 @@ export interface D301Row {
   [key: string]: unknown;
 }
 
-/** The D394 cash grid's columns, in the order of the statement's cash rows. */
+/** The D394 cash grid's columns (the register's own takings, I1, go month by month). */
 export const CASH_FIELDS = [
-  ["bazaI1"],
-  ["tvaI1"],
   ["bazaI2"],
   ["tvaI2"],
   ["bazaFsl"],
@@ -106,6 +104,24 @@ export const CASH_FIELDS = [
 export type CashField = (typeof CASH_FIELDS)[number][0];
 export const CASH_RATES = [21, 11, 9] as const;
 export type CashGrid = Partial<Record<number, Partial<Record<CashField, string>>>>;
+
+/** One month of the register's takings as the posted Z reports give it (whole lei). */
+export interface RegisterMonth {
+  luna: number;
+  registers: number;
+  zReports: number;
+  receipts: number;
+  rates: { cota: number; baza: number; tva: number }[];
+}
+
+/** The same month as the dialog edits it: texts of digits, base and VAT by rate. */
+export interface CashMonth {
+  luna: number;
+  zReports: number;
+  registers: string;
+  receipts: string;
+  rates: Partial<Record<number, { baza?: string; tva?: string }>>;
+}
 
 /** Whole lei typed by hand: letters and separators are dropped. */
 export function digitsOnly(text: string): string {
@@ -132,15 +148,53 @@ export function cashRowsOf(grid: CashGrid): Record<string, number>[] {
   return rows;
 }
 
+/** Every month of the declared range (first and last month, 1..12), filled from the books. */
+export function cashMonthsOf(first: number, last: number, books: RegisterMonth[] = []): CashMonth[] {
+  const months: CashMonth[] = [];
+  for (let luna = first; luna <= last; luna++) {
+    const b = books.find((m) => m.luna === luna);
+    const rates: CashMonth["rates"] = {};
+    for (const r of b?.rates ?? []) rates[r.cota] = { baza: String(r.baza), tva: String(r.tva) };
+    months.push({
+      luna,
+      zReports: b?.zReports ?? 0,
+      registers: String(b?.registers ?? 0),
+      receipts: String(b?.receipts ?? 0),
+      rates,
+    });
+  }
+  return months;
+}
+
+/** The rates the month grid shows: the current ones and any the books hold. */
+export function cashMonthRates(months: CashMonth[]): number[] {
+  const rates = new Set<number>(CASH_RATES);
+  for (const m of months) for (const key of Object.keys(m.rates)) rates.add(Number(key));
+  return [...rates].sort((a, b) => b - a);
+}
+
+/** The months as the statement's `op2` rows; a month without figures is still sent. */
+export function op2Of(months: CashMonth[]): RegisterMonth[] {
+  return months.map((m) => ({
+    luna: m.luna,
+    registers: whole(m.registers),
+    zReports: m.zReports,
+    receipts: whole(m.receipts),
+    rates: Object.entries(m.rates)
+      .map(([cota, v]) => ({ cota: Number(cota), baza: whole(v?.baza), tva: whole(v?.tva) }))
+      .filter((r) => r.baza !== 0 || r.tva !== 0),
+  }));
+}
+
 export const d394Totals = {
   dec: (v: unknown): Dec => decOf(v),
-  /** The receipts I1 and I2 (base plus VAT over the three rates), as the dialog shows them live. */
-  receipts(grid: CashGrid): { i1: number; i2: number } {
+  /** The receipts I1 (the months' base plus VAT) and I2 (the grid's), as the dialog shows them live. */
+  receipts(grid: CashGrid, months: CashMonth[] = []): { i1: number; i2: number } {
     let i1 = 0;
     let i2 = 0;
+    for (const m of months) for (const v of Object.values(m.rates)) i1 += whole(v?.baza) + whole(v?.tva);
     for (const rate of CASH_RATES) {
       const r = grid[rate] ?? {};
-      i1 += whole(r.bazaI1) + whole(r.tvaI1);
       i2 += whole(r.bazaI2) + whole(r.tvaI2);
     }
     return { i1, i2 };
