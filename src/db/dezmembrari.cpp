@@ -261,7 +261,7 @@ Dezmembrare post_dezmembrare(Pool& pool, std::string_view company_id, std::strin
     post_gl_note(
         *conn,
         {company, "STOCURI", "STOCK_DISMANTLING", "DEZMEMBRARE", doc.id, doc.dezmembrare_date,
-         fmt::format("Dezmembrare stoc {}", doc.id), std::nullopt, std::nullopt},
+         "Dezmembrare stoc " + stock_document::short_reference(doc.id), std::nullopt, std::nullopt},
         note);
   }
   if (conn->prepare(kMarkPosted)

@@ -10,6 +10,7 @@
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
 #include "db/row.hpp"
+#include "db/stock_document.hpp"
 #include "db/stock_valuation.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
@@ -647,7 +648,8 @@ void post_inventory_note(Connection& conn, std::string_view company_id,
   post_gl_note(
       conn,
       {std::string(company_id), "INV-" + s.id.substr(0, 8), "MEM", "INVENTORY", s.id, date,
-       fmt::format(fmt::runtime(kNoteDescription), s.id, date), std::nullopt, std::nullopt},
+       fmt::format(fmt::runtime(kNoteDescription), stock_document::short_reference(s.id), date),
+       std::nullopt, std::nullopt},
       lines);
 }
 

@@ -205,6 +205,13 @@ std::vector<GlNoteLine> nir_note_lines(const std::vector<StockedLine>& stocked, 
   return out;
 }
 
+// The note's number as the note's screens show it: "NR-12" with a series, else "12".
+std::string nir_shown_number(const NirDocument& doc) {
+  if (doc.nir_series && !doc.nir_series->empty())
+    return fmt::format("{}-{}", *doc.nir_series, doc.nir_number);
+  return std::to_string(doc.nir_number);
+}
+
 void post_nir_note(Connection& conn, const NirDocument& doc,
                    const std::vector<StockedLine>& stocked) {
   const auto lines = nir_note_lines(stocked, doc.received_invoice_id.has_value(), doc.retail_mode);
@@ -214,7 +221,7 @@ void post_nir_note(Connection& conn, const NirDocument& doc,
   }
   post_gl_note(conn,
                {doc.company_id, "NIR", "NIR", "NIR", doc.id, doc.nir_date,
-                fmt::format("Recepție NIR {}", doc.nir_number), std::nullopt, std::nullopt},
+                "Recepție NIR " + nir_shown_number(doc), std::nullopt, std::nullopt},
                lines);
 }
 

@@ -46,6 +46,12 @@ inline Decimal typed(double value, std::string_view message) {
   return *d;
 }
 
+// How a document without a number of its own is named: the last eight characters of its
+// id in capitals, as its printed vouchers name it.
+inline std::string short_reference(std::string_view id) {
+  return util::ascii_upper(id.substr(id.size() < 8 ? 0 : id.size() - 8));
+}
+
 // The month (YYYY-MM) of a document dated `date`, which must be a real calendar date
 // (Validation `bad_date`) in a month that is not locked (Validation `locked`, its {} the
 // month).

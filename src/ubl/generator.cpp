@@ -79,7 +79,18 @@ void write_tax_category(Doc& doc, std::string_view element, std::string_view cat
   doc.end(element);
 }
 
-std::string supplier_vat_id(std::string_view cui) {
+bool ubl_generator_is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool has_category(const UblInvoiceData& data, std::string_view category) {
+  return std::any_of(data.lines.begin(), data.lines.end(),
+                     [&](const InvoiceDocLine& line) { return line.vat_category == category; });
+}
+
+}  // namespace
+
+std::string supplier_vat_code(std::string_view cui) {
   std::string trimmed = util::trim(cui);
   if (trimmed.size() >= 2 && util::ascii_upper(trimmed.substr(0, 2)) == "RO") {
     trimmed.erase(0, 2);
@@ -87,11 +98,7 @@ std::string supplier_vat_id(std::string_view cui) {
   return "RO" + trimmed;
 }
 
-bool ubl_generator_is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::string customer_vat_id(std::string_view cui, std::string_view country) {
+std::string customer_vat_code(std::string_view cui, std::string_view country) {
   const std::string trimmed = util::trim(cui);
   if (trimmed.size() >= 2 && ubl_generator_is_ascii_letter(trimmed[0]) &&
       ubl_generator_is_ascii_letter(trimmed[1])) {
@@ -102,6 +109,30 @@ std::string customer_vat_id(std::string_view cui, std::string_view country) {
   return land + trimmed;
 }
 
+std::string printed_company_code(const db::Company& company) {
+  return company.vat_payer ? supplier_vat_code(company.cui) : util::trim(company.cui);
+}
+
+std::string printed_customer_code(const db::Contact& customer) {
+  const std::string cui = util::trim(customer.cui.value_or(""));
+  if (cui.empty() || !customer.vat_payer) return cui;
+  return customer_vat_code(cui, customer.country);
+}
+
+std::optional<std::string> document_supplier_vat_id(const UblInvoiceData& data) {
+  if (has_category(data, "O") || !data.company.vat_payer) return std::nullopt;
+  return supplier_vat_code(data.company.cui);
+}
+
+std::optional<std::string> document_customer_vat_id(const UblInvoiceData& data) {
+  const db::Contact& customer = data.customer;
+  if (has_category(data, "O") || !customer.cui) return std::nullopt;
+  if (!customer.vat_payer && !has_category(data, "K")) return std::nullopt;
+  return customer_vat_code(*customer.cui, customer.country);
+}
+
+namespace {
+
 void write_tax_scheme_party(Doc& doc, std::string_view vat_id) {
   doc.start("cac:PartyTaxScheme");
   doc.text("cbc:CompanyID", vat_id);
@@ -111,7 +142,8 @@ void write_tax_scheme_party(Doc& doc, std::string_view vat_id) {
   doc.end("cac:PartyTaxScheme");
 }
 
-void write_supplier_party(Doc& doc, const db::Company& company, bool o_flag) {
+void write_supplier_party(Doc& doc, const UblInvoiceData& data) {
+  const db::Company& company = data.company;
   doc.start("cac:AccountingSupplierParty");
   doc.start("cac:Party");
   doc.start("cac:PartyName");
@@ -126,7 +158,7 @@ void write_supplier_party(Doc& doc, const db::Company& company, bool o_flag) {
   doc.text("cbc:IdentificationCode", company.country);
   doc.end("cac:Country");
   doc.end("cac:PostalAddress");
-  if (!o_flag && company.vat_payer) write_tax_scheme_party(doc, supplier_vat_id(company.cui));
+  if (const auto vat_id = document_supplier_vat_id(data)) write_tax_scheme_party(doc, *vat_id);
   doc.start("cac:PartyLegalEntity");
   doc.text("cbc:RegistrationName", company.legal_name);
   doc.text("cbc:CompanyID", company.cui);
@@ -156,16 +188,15 @@ void write_customer_address(Doc& doc, std::string_view element, const db::Contac
   doc.end(element);
 }
 
-void write_customer_party(Doc& doc, const db::Contact& customer, bool o_flag, bool k_flag) {
+void write_customer_party(Doc& doc, const UblInvoiceData& data) {
+  const db::Contact& customer = data.customer;
   doc.start("cac:AccountingCustomerParty");
   doc.start("cac:Party");
   doc.start("cac:PartyName");
   doc.text("cbc:Name", customer.legal_name);
   doc.end("cac:PartyName");
   write_customer_address(doc, "cac:PostalAddress", customer);
-  if (!o_flag && (k_flag || customer.vat_payer) && customer.cui) {
-    write_tax_scheme_party(doc, customer_vat_id(*customer.cui, customer.country));
-  }
+  if (const auto vat_id = document_customer_vat_id(data)) write_tax_scheme_party(doc, *vat_id);
   doc.start("cac:PartyLegalEntity");
   doc.text("cbc:RegistrationName", customer.legal_name);
   if (customer.cui) {
@@ -251,11 +282,9 @@ namespace {
 std::string write_document(const UblInvoiceData& data) {
   const InvoiceDocHeader& invoice = data.invoice;
   const bool credit_note = data.billing_reference.has_value();
-  bool o_flag = false;
   bool k_flag = false;
   bool has_s = false;
   for (const InvoiceDocLine& line : data.lines) {
-    o_flag = o_flag || line.vat_category == "O";
     k_flag = k_flag || line.vat_category == "K";
     has_s = has_s || util::trim(line.vat_category) == "S";
   }
@@ -298,8 +327,8 @@ std::string write_document(const UblInvoiceData& data) {
     doc.end("cac:InvoiceDocumentReference");
     doc.end("cac:BillingReference");
   }
-  write_supplier_party(doc, data.company, o_flag);
-  write_customer_party(doc, data.customer, o_flag, k_flag);
+  write_supplier_party(doc, data);
+  write_customer_party(doc, data);
   if (k_flag) {
     doc.start("cac:Delivery");
     doc.text("cbc:ActualDeliveryDate", invoice.issue_date);

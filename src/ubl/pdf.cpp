@@ -28,6 +28,7 @@
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "ubl/generator.hpp"
 #include "ubl/pdf_fonts.hpp"
 #include "ubl/words.hpp"
 #include "util/dates.hpp"
@@ -435,7 +436,7 @@ class Page {
   explicit Page(std::string* out) {
     surface_ =
         cairo_pdf_surface_create_for_stream(pdf_append_bytes, out, kPageWidthPt, kPageHeightPt);
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "Factura");
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "Factură");
     cr_ = cairo_create(surface_);
   }
   ~Page() {
@@ -621,10 +622,10 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
   const bool storno =
       data.billing_reference.has_value() || (inv.notes && inv.notes->starts_with("STORNO_OF:"));
   if (accent_title) page.set_colour(accent);
-  page.text(15, 274, (storno ? "FACTURA STORNO Nr. " : "FACTURA Nr. ") + inv.full_number, true, 16);
+  page.text(15, 274, (storno ? "FACTURĂ STORNO Nr. " : "FACTURĂ Nr. ") + inv.full_number, true, 16);
   page.black();
   page.text(15, 268,
-            fmt::format("Data emiterii: {}   Scadenta: {}   Moneda: {}",
+            fmt::format("Data emiterii: {}   Scadență: {}   Monedă: {}",
                         util::iso_to_ro_dot_date(inv.issue_date),
                         util::iso_to_ro_dot_date(inv.due_date), inv.currency),
             false, 9);
@@ -667,7 +668,7 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
   const double y0 = y;
   if (modern) page.set_colour(accent);
   page.text(15, y0, "FURNIZOR", true, 11);
-  page.text(110, y0, "CUMPARATOR", true, 11);
+  page.text(110, y0, "CUMPĂRĂTOR", true, 11);
   page.black();
 
   // Each block keeps to its own column: a long text wraps instead of running into the next.
@@ -682,7 +683,7 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
   };
   double ys = y0 - 5;
   block_line(15, ys, kSupplierWidth, company.legal_name, true, 9);
-  block_line(15, ys, kSupplierWidth, "CUI: " + company.cui, false, 9);
+  block_line(15, ys, kSupplierWidth, "CUI: " + printed_company_code(company), false, 9);
   if (company.registry_number) {
     block_line(15, ys, kSupplierWidth, "Reg. Com.: " + *company.registry_number, false, 9);
   }
@@ -698,7 +699,8 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
 
   double yc = y0 - 5;
   block_line(110, yc, kCustomerWidth, customer.legal_name, false, 9);
-  if (customer.cui) block_line(110, yc, kCustomerWidth, "CUI: " + *customer.cui, false, 9);
+  if (customer.cui)
+    block_line(110, yc, kCustomerWidth, "CUI: " + printed_customer_code(customer), false, 9);
   if (customer.address) block_line(110, yc, kCustomerWidth, *customer.address, false, 9);
   {
     const std::string place =
@@ -715,8 +717,8 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
     page.text(15, at, "Nr", true, 8);
     page.text(23, at, "Denumire", true, 8);
     page.text(80, at, "UM", true, 8);
-    page.text(90, at, "Cant", true, 8);
-    page.text(105, at, "Pret unitar", true, 8);
+    page.text(90, at, "Cant.", true, 8);
+    page.text(105, at, "Preț unitar", true, 8);
     page.text(135, at, "TVA%", true, 8);
     page.text(150, at, "Valoare", true, 8);
   };
@@ -855,7 +857,7 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
       std::string rest = shown.substr(10);
       const auto bar = rest.find('|');
       if (bar != std::string::npos) rest.erase(bar);
-      shown = "Storno factura " + rest;
+      shown = "Storno factură " + rest;
     }
     if (!shown.empty()) {
       y -= 10;

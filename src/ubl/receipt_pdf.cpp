@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 
 #include "error/app_error.hpp"
+#include "ubl/generator.hpp"
 #include "ubl/pdf_fonts.hpp"
 #include "ubl/words.hpp"
+#include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
@@ -37,7 +39,7 @@ class Sheet {
     surface_ = cairo_pdf_surface_create_for_stream(receipt_pdf_append_bytes, out,
                                                    kPageWidthMm * kReceiptPdfPtPerMm,
                                                    kPageHeightMm * kReceiptPdfPtPerMm);
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "Chitanta");
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "Chitanță");
     cr_ = cairo_create(surface_);
   }
   ~Sheet() {
@@ -149,11 +151,11 @@ std::string render_receipt_pdf(const db::Receipt& receipt, const db::Company& co
   {
     Sheet page(&out, fonts);
     page.text(15, 133, company.legal_name, true, 11);
-    page.text(15, 127.5, "CUI: " + company.cui, false, 8.5);
+    page.text(15, 127.5, "CUI: " + printed_company_code(company), false, 8.5);
     page.text(15, 123, company.address + ", " + company.city + ", " + company.country, false, 8.5);
-    page.text(15, 115.5, fmt::format("CHITANTA Nr. {}-{}", receipt.series, receipt.number), true,
+    page.text(15, 115.5, fmt::format("CHITANȚĂ Nr. {}-{}", receipt.series, receipt.number), true,
               18);
-    page.text(15, 108, "Data: " + receipt.issue_date, false, 9.5);
+    page.text(15, 108, "Data: " + util::iso_to_ro_dot_date(receipt.issue_date), false, 9.5);
     page.line(15, 195, 102);
     const std::string payer =
         receipt.payer_name ? *receipt.payer_name : payer_contact_name.value_or("—");
@@ -161,7 +163,7 @@ std::string render_receipt_pdf(const db::Receipt& receipt, const db::Company& co
     // A large amount spells long: the words wrap within the page's margins.
     const std::vector<std::string> sum_lines =
         page.wrap(fmt::format("Suma: {} {} ({}).", receipt_amount_text(amount), receipt.currency,
-                              amount_in_words(amount)),
+                              amount_in_currency_words(amount, receipt.currency)),
                   kPageWidthMm - 30, true, 11);
     double y = 91;
     for (std::size_t i = 0; i < sum_lines.size(); ++i) {
@@ -170,16 +172,16 @@ std::string render_receipt_pdf(const db::Receipt& receipt, const db::Company& co
     }
     y -= 6.5;
     if (invoice_full_number) {
-      page.text(15, y, "Contravaloare factura: " + *invoice_full_number, false, 9.5);
+      page.text(15, y, "Contravaloare factură: " + *invoice_full_number, false, 9.5);
       y -= 5.5;
     }
     if (receipt.notes && !util::trim(*receipt.notes).empty()) {
-      page.text(15, y, "Observatii: " + *receipt.notes, false, 8.5);
+      page.text(15, y, "Observații: " + *receipt.notes, false, 8.5);
       y -= 5.5;
     }
     page.line(15, 195, y - 4);
-    page.text(15, y - 11.5, "Casier / Platitor:", false, 8.5);
-    page.text(115, y - 11.5, "Primitor / Semnatura:", false, 8.5);
+    page.text(15, y - 11.5, "Casier / Plătitor:", false, 8.5);
+    page.text(115, y - 11.5, "Primitor / Semnătură:", false, 8.5);
     page.line(15, 75, y - 21);
     page.line(115, 175, y - 21);
     const std::string failure = page.finish();

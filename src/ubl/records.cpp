@@ -72,9 +72,9 @@ void add_advance_deductions(UblInvoiceData& data, const std::vector<db::SettledA
     const std::string category = advance.vat_category.empty() ? "S" : advance.vat_category;
     InvoiceDocLine line;
     line.position = ++position;
-    line.name = "Regularizare avans factura " + advance.full_number;
+    line.name = "Regularizare avans factură " + advance.full_number;
     line.note =
-        fmt::format("Avans factura {} din {}", advance.full_number, ro_date(advance.issue_date));
+        fmt::format("Avans factură {} din {}", advance.full_number, ro_date(advance.issue_date));
     line.quantity = "-1";
     line.unit = "buc";
     line.unit_price = money_text(base);

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "ubl/codes.hpp"
+#include "ubl/generator.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -196,11 +197,15 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
   if (!contact.is_individual && contact_cui.empty())
     errors.push_back(
         "[BR-RO-016] CIF/identificator cumpărător lipsește. Adăugați CIF-ul clientului.");
-  if (equals_ro(util::trim(contact.country)) && contact.vat_payer && !starts_with_ro(contact_cui)) {
+  // The VAT codes are judged as the document writes them: the writer puts the prefix
+  // before stored digits, so only a code it cannot prefix (another country's) is wrong.
+  const std::optional<std::string> contact_vat_id = document_customer_vat_id(in);
+  if (equals_ro(util::trim(contact.country)) && contact.vat_payer && contact_vat_id &&
+      !starts_with_ro(*contact_vat_id)) {
     errors.push_back(fmt::format(
         "[BR-RO-017] Cumpărătorul este plătitor TVA dar CIF-ul '{}' nu are prefixul 'RO'. "
         "Adăugați prefixul RO.",
-        contact_cui));
+        *contact_vat_id));
   }
   if (rocius_rules_blank(contact.country))
     errors.push_back("[BR-RO-018] Codul de țară al cumpărătorului este obligatoriu.");
@@ -555,11 +560,11 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
       warnings.push_back(fmt::format(
           "[W02] Liniile {} au valoare zero. Verificați dacă este intenționat.", line_list(zero)));
   }
-  if (company.vat_payer && !starts_with_ro(company_cui))
+  if (const auto vat_id = document_supplier_vat_id(in); vat_id && !starts_with_ro(*vat_id))
     warnings.push_back(fmt::format(
         "[W03] Furnizorul este plătitor TVA dar CIF-ul '{}' nu are prefixul 'RO'. ANAF poate "
         "respinge factura.",
-        company_cui));
+        *vat_id));
   if (!(inv.issue_date < "2025-08-01")) {
     bool historic = false;
     bool nine = false;

@@ -280,13 +280,13 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     const stored = (await invoke(page, "get_invoice", { id: final.id, companyId })).invoice;
     const lowered = ro(bani(stored.totalAmount) - bani("400.50") - bani("84.11"));
     const deduction = detail.getByTestId("deduction-line");
-    await deduction.getByText(`Regularizare avans factura ${advance.fullNumber}`).waitFor();
+    await deduction.getByText(`Regularizare avans factură ${advance.fullNumber}`).waitFor();
     await expectText(deduction.locator("td").nth(5), /^-400,50$/);
     await detail.getByTestId("detail-totals").getByText(`Total ${lowered} RON`).waitFor();
     const pdfPath = await invoke(page, "generate_invoice_pdf", { invoiceId: final.id, companyId });
     // A long line name wraps inside its column: read the text with its breaks as spaces.
     const pdf = execFileSync("pdftotext", ["-enc", "UTF-8", pdfPath, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
-    for (const expected of [`Regularizare avans factura ${advance.fullNumber}`, "-400,50 RON", `TOTAL: ${lowered} RON`]) {
+    for (const expected of [`Regularizare avans factură ${advance.fullNumber}`, "-400,50 RON", `TOTAL: ${lowered} RON`]) {
       assert.ok(pdf.includes(expected), `${expected}\n${pdf}`);
     }
     await shot(page, "advance");

@@ -143,7 +143,7 @@ test("quotes, orders, contracts and cash receipts", async () => {
     const [receipt] = await invoke(page, "list_receipts", { companyId });
     assert.ok(receipt.pdfPath && existsSync(receipt.pdfPath), receipt.pdfPath);
     const text = execFileSync("pdftotext", ["-enc", "UTF-8", receipt.pdfPath, "-"], { encoding: "utf8" });
-    assert.match(text, /CHITANTA Nr\. CH-1/);
+    assert.match(text, /CHITANȚĂ Nr\. CH-1/);
     assert.match(text, /Am primit de la: Ștefan Țăranu/);
     assert.match(text, /Suma: 1\.234,50 RON \(/);
     await shot(page, "receipts");

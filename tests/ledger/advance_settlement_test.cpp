@@ -168,10 +168,10 @@ TEST(JournalDocuments, PaymentsAndSettlementsShowTheirInvoiceNumbers) {
   for (const auto& row :
        db::gl::journal_register(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo).rows)
     seen[row.explanation] = row.document;
-  EXPECT_EQ(seen["Incasare factura F6"], "BANCA F6");
+  EXPECT_EQ(seen["Încasare factură F6"], "BANCA F6");
   EXPECT_EQ(seen["Storno avans regularizare F7"], "VANZARI F7");
-  EXPECT_EQ(seen["Plata furnizor factura TOSL108"], "BANCA TOSL108");
-  EXPECT_EQ(seen["Factura primita TOSL108"], "CUMPARARI TOSL108");
+  EXPECT_EQ(seen["Plată furnizor factură TOSL108"], "BANCA TOSL108");
+  EXPECT_EQ(seen["Factură primită TOSL108"], "CUMPARARI TOSL108");
   for (const auto& card : db::gl::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
                                                  kAdvanceSettlementTo, std::nullopt))
     for (const auto& e : card.entries) {

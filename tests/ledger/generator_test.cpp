@@ -109,7 +109,7 @@ TEST_F(SmallYear, PostsTheNotesOfTheHandWrittenJournal) {
             "301101,301101,300201,300201,300201,000000");
   EXPECT_EQ(db.text("SELECT description || '|' || transaction_id || '|' || customer_id FROM "
                     "gl_journal WHERE source_id = 'inv2'"),
-            "Storno factura F2|F2|0012345678");
+            "Storno factură F2|F2|0012345678");
 }
 
 TEST_F(SmallYear, GeneratingTwiceGivesTheSameJournal) {

@@ -149,34 +149,37 @@ TEST_F(Receipts, PrintedFormIsAnA5LandscapePageWithTheAmountInWords) {
   EXPECT_EQ(ok("get_receipt", {{"id", r["id"]}, {"companyId", kA}})["pdfPath"], path);
 
   const std::string info = run("pdfinfo '" + path + "'");
-  EXPECT_TRUE(contains(info, "Title:           Chitanta")) << info;
+  EXPECT_TRUE(contains(info, "Title:           Chitanță")) << info;
   EXPECT_TRUE(contains(info, "Pages:           1")) << info;
   EXPECT_TRUE(contains(info, "595.276 x 419.528 pts")) << info;
   const std::string fonts = run("pdffonts '" + path + "'");
   EXPECT_TRUE(contains(fonts, "LiberationSans-Bold")) << fonts;
   const std::string text = run("pdftotext -enc UTF-8 '" + path + "' -");
   for (const char* expect :
-       {"Țesătoria Brașov SRL", "CUI: RO11223342", "CHITANTA Nr. CH-1", "Data: 2026-03-01",
+       {"Țesătoria Brașov SRL", "CUI: RO11223342", "CHITANȚĂ Nr. CH-1", "Data: 01.03.2026",
         "Am primit de la: Ștefan Îonescu", "Suma: 1.234.567,89 RON (",
-        "Contravaloare factura: FACT-0001", "Observatii:", "avans",
-        "Casier / Platitor:", "Primitor / Semnatura:"}) {
+        "Contravaloare factură: FACT-0001", "Observații:", "avans",
+        "Casier / Plătitor:", "Primitor / Semnătură:"}) {
     EXPECT_TRUE(contains(text, expect)) << expect << "\n" << text;
   }
   // The amount in words wraps inside the page: read it with its line breaks as blanks.
   std::string flat = text;
   std::replace(flat.begin(), flat.end(), '\n', ' ');
-  EXPECT_TRUE(contains(flat, "lei și 89 bani")) << text;
+  EXPECT_TRUE(contains(flat, "de lei și optzeci și nouă de bani")) << text;
 
   // Neither a payer name nor a readable contact prints a dash; no notes, no invoice line.
   const Json plain = made({{"payerName", nullptr}, {"contactId", kCustomerA}, {"amount", "0.5"}});
   db.exec("UPDATE receipts SET contact_id = 'ct-b' WHERE id = '" + plain["id"].get<std::string>() +
           "'");
+  // A VAT payer whose code is stored as digits is printed with the "RO" of its VAT code.
+  db.exec("UPDATE companies SET cui = '11223342', vat_payer = 1 WHERE id = 'co-a'");
   const std::string second = ok("generate_receipt_pdf", {{"id", plain["id"]}, {"companyId", kA}});
   const std::string text2 = run("pdftotext -enc UTF-8 '" + second + "' -");
+  EXPECT_TRUE(contains(text2, "CUI: RO11223342")) << text2;
   EXPECT_TRUE(contains(text2, "Am primit de la: —")) << text2;
-  EXPECT_TRUE(contains(text2, "Suma: 0,50 RON (zero lei și 50 bani).")) << text2;
+  EXPECT_TRUE(contains(text2, "Suma: 0,50 RON (zero lei și cincizeci de bani).")) << text2;
   EXPECT_FALSE(contains(text2, "Contravaloare")) << text2;
-  EXPECT_FALSE(contains(text2, "Observatii")) << text2;
+  EXPECT_FALSE(contains(text2, "Observații")) << text2;
 
   EXPECT_EQ(fails("generate_receipt_pdf", {{"id", r["id"]}, {"companyId", kB}}), not_found());
 }

@@ -110,8 +110,6 @@ TEST(CiusRo, PartyAndHeaderTexts) {
       "RO12345678).",
       "[BR-RO-013] Localitatea furnizorului este obligatorie.",
       "[BR-RO-016] CIF/identificator cumpărător lipsește. Adăugați CIF-ul clientului.",
-      "[BR-RO-017] Cumpărătorul este plătitor TVA dar CIF-ul '' nu are prefixul 'RO'. Adăugați "
-      "prefixul RO.",
       "[BR-RO-110] județul cumpărătorului ('Nicăieri') lipsește sau nu este un județ românesc "
       "valid. Pentru părțile din România județul este obligatoriu pentru e-Factura — folosiți "
       "numele județului (ex. Cluj, Ilfov) sau sectorul pentru București (ex. Sector 3).",
@@ -251,10 +249,40 @@ TEST(CiusRo, StornoNonPayerAndWarnings) {
   EXPECT_EQ(warned.errors,
             Texts{"[BR-RO-L100] Denumirea liniei 1 are 101 caractere (maximum 100). ANAF respinge "
                   "factura — scurtați textul."});
-  ASSERT_EQ(warned.warnings.size(), 3u);
-  EXPECT_TRUE(warned.warnings[0].starts_with("[W03] "));
-  EXPECT_TRUE(warned.warnings[1].starts_with("[W04] "));
-  EXPECT_TRUE(warned.warnings[2].starts_with("[W05] "));
+  ASSERT_EQ(warned.warnings.size(), 2u);
+  EXPECT_TRUE(warned.warnings[0].starts_with("[W04] "));
+  EXPECT_TRUE(warned.warnings[1].starts_with("[W05] "));
+}
+
+// The VAT codes are judged as the document carries them: stored digits are written with
+// "RO" before them, so neither party's prefix is reported; a Romanian customer's code
+// stored with another country's letters is written so and still refused.
+TEST(CiusRo, VatCodesAreJudgedAsTheDocumentWritesThem) {
+  ubl::UblInvoiceData d = test::base_invoice();
+  d.company.cui = " 18547290 ";
+  d.company.vat_payer = true;
+  d.customer.cui = "14186770";
+  d.customer.country = "RO";
+  d.customer.vat_payer = true;
+  const std::string xml = ubl::write_ubl_invoice(d);
+  EXPECT_NE(xml.find("<cac:PartyTaxScheme><cbc:CompanyID>RO18547290</cbc:CompanyID>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<cac:PartyTaxScheme><cbc:CompanyID>RO14186770</cbc:CompanyID>"),
+            std::string::npos)
+      << xml;
+  const ubl::ValidationReport checked = ubl::check_invoice_document(xml, d);
+  EXPECT_EQ(checked.errors, Texts{});
+  for (const std::string& w : checked.warnings) EXPECT_FALSE(w.starts_with("[W03]")) << w;
+
+  d.customer.cui = "DE14186770";
+  EXPECT_EQ(rules(d).errors,
+            Texts{"[BR-RO-017] Cumpărătorul este plătitor TVA dar CIF-ul 'DE14186770' nu are "
+                  "prefixul 'RO'. Adăugați prefixul RO."});
+  // Outside the scope of VAT the document names no VAT code, so there is none to judge.
+  for (auto& line : d.lines) line.vat_category = "O";
+  EXPECT_EQ(ubl::document_customer_vat_id(d), std::nullopt);
+  EXPECT_EQ(ubl::document_supplier_vat_id(d), std::nullopt);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +47,12 @@ bool pdf_contains(const std::string& haystack, std::string_view needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
+// The text with its line breaks as blanks: the amount in words wraps within its column.
+std::string flat(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
 TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
   ubl::UblInvoiceData data = test::ubl_fixtures()[0].data;
   ubl::InvoiceTemplateOptions options;
@@ -74,17 +81,43 @@ TEST_F(InvoicePdf, EmbedsBothFacesAndExtractsRomanianLetters) {
   EXPECT_GE(faces, 2);
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
   for (const char* expected :
-       {"Tehnoplast Construcții SRL", "Mobilier Țară & Stil SRL", "Brașov", "FACTURA Nr. FACT-0001",
+       {"Tehnoplast Construcții SRL", "Mobilier Țară & Stil SRL", "Brașov", "FACTURĂ Nr. FACT-0001",
         "TVA la încasare", "Detaliu TVA:", "TOTAL: 393,25 RON", "Data emiterii: 10.03.2026",
-        "Scadenta: 09.04.2026", "(Trei sute nouăzeci și trei lei și 25 bani)",
+        "Scadență: 09.04.2026", "Monedă: RON", "CUMPĂRĂTOR", "Preț unitar",
+        "(Trei sute nouăzeci și trei de lei și douăzeci și cinci de bani)",
         "Mulțumim pentru comandă!", "Linia 3"}) {
-    EXPECT_TRUE(pdf_contains(text, expected)) << expected << "\n" << text;
+    EXPECT_TRUE(pdf_contains(flat(text), expected)) << expected << "\n" << text;
   }
   EXPECT_FALSE(pdf_contains(text, "Linia 4"));
   const std::string info = run("pdfinfo " + pdf.string());
-  EXPECT_TRUE(pdf_contains(info, "Title:           Factura")) << info;
+  EXPECT_TRUE(pdf_contains(info, "Title:           Factură")) << info;
   EXPECT_TRUE(pdf_contains(info, "Pages:           1")) << info;
   EXPECT_TRUE(pdf_contains(info, "595.276 x 841.89 pts (A4)")) << info;
+}
+
+// A VAT payer is printed with the code its e-invoice carries, "RO" before the digits however
+// the code is stored; a party outside the VAT system with its code as stored. No text of
+// the page is left without its diacritics.
+TEST_F(InvoicePdf, PartiesShowTheirVatCodesAndEveryTextItsDiacritics) {
+  struct Case {
+    bool supplier_payer, customer_payer;
+    const char *supplier, *customer;
+  };
+  for (const Case c : {Case{true, true, "CUI: RO30128479", "CUI: RO14399840"},
+                       Case{false, false, "CUI: 30128479", "CUI: 14399840"}}) {
+    ubl::UblInvoiceData data = test::base_invoice();
+    data.company.cui = " 30128479";
+    data.company.vat_payer = c.supplier_payer;
+    data.customer.cui = "14399840";
+    data.customer.vat_payer = c.customer_payer;
+    data.invoice.notes = "STORNO_OF:FACT-0001";
+    const fs::path pdf = write("codes.pdf", ubl::render_invoice_pdf(data, {}));
+    const std::string text = run("pdftotext -layout -enc UTF-8 " + pdf.string() + " -");
+    EXPECT_TRUE(pdf_contains(text, c.supplier)) << c.supplier << "\n" << text;
+    EXPECT_TRUE(pdf_contains(text, c.customer)) << c.customer << "\n" << text;
+    for (const char* bare : {"FACTURA", "CUMPARATOR", "Pret", "Scadenta", "Moneda", "factura "})
+      EXPECT_FALSE(pdf_contains(text, bare)) << bare << "\n" << text;
+  }
 }
 
 TEST_F(InvoicePdf, NumberLineSitsWhereTheLayoutPutsIt) {
@@ -125,7 +158,7 @@ TEST_F(InvoicePdf, LongInvoiceRepeatsTheColumnHeaders) {
       << info;
   const std::string page2 = run("pdftotext -f 2 -l 2 -enc UTF-8 " + pdf.string() + " -");
   EXPECT_TRUE(pdf_contains(page2, "Denumire")) << page2;
-  EXPECT_TRUE(pdf_contains(page2, "Pret unitar")) << page2;
+  EXPECT_TRUE(pdf_contains(page2, "Preț unitar")) << page2;
   const std::string page1 = run("pdftotext -f 1 -l 1 -enc UTF-8 " + pdf.string() + " -");
   EXPECT_TRUE(pdf_contains(page1, "Articol cu un nume destul de lung nr 1")) << page1;
 }
@@ -173,7 +206,7 @@ TEST_F(InvoicePdf, StornoNotesAndSwitches) {
   options.show_vat_detail = false;
   const fs::path pdf = write("storno.pdf", ubl::render_invoice_pdf(data, options));
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
-  EXPECT_TRUE(pdf_contains(text, "Storno factura FACT-0001")) << text;
+  EXPECT_TRUE(pdf_contains(text, "Storno factură FACT-0001")) << text;
   EXPECT_FALSE(pdf_contains(text, "Retur marfă")) << text;
   EXPECT_FALSE(pdf_contains(text, "lei")) << text;
   EXPECT_FALSE(pdf_contains(text, "Detaliu TVA")) << text;
@@ -181,9 +214,10 @@ TEST_F(InvoicePdf, StornoNotesAndSwitches) {
   const fs::path words = write("storno2.pdf", ubl::render_invoice_pdf(data, options));
   const std::string spelled = run("pdftotext -enc UTF-8 " + words.string() + " -");
   // A storno is titled as one and its negative total stays negative, in figures and words.
-  for (const char* expected : {"FACTURA STORNO Nr. FACT-0005", "TOTAL: -151,25 RON",
-                               "(minus O sută cincizeci și unu lei și 25 bani)"}) {
-    EXPECT_TRUE(pdf_contains(spelled, expected)) << expected << "\n" << spelled;
+  for (const char* expected :
+       {"FACTURĂ STORNO Nr. FACT-0005", "TOTAL: -151,25 RON",
+        "(minus O sută cincizeci și unu de lei și douăzeci și cinci de bani)"}) {
+    EXPECT_TRUE(pdf_contains(flat(spelled), expected)) << expected << "\n" << spelled;
   }
 }
 
@@ -193,7 +227,8 @@ TEST_F(InvoicePdf, ForeignInvoiceSpellsItsCurrencyAndGivesRateAndVatInLei) {
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
   for (const char* expected :
        {"Curs de schimb: 1 EUR = 4,5000 RON", "TVA: 10,01 EUR", "TVA în lei: 45,05 RON",
-        "TOTAL: 57,68 EUR", "(Cincizeci și șapte euro și 68 cenți)", "47,67 EUR"}) {
+        "TOTAL: 57,68 EUR", "(Cincizeci și șapte de euro și șaizeci și opt de cenți)",
+        "47,67 EUR"}) {
     EXPECT_TRUE(pdf_contains(text, expected)) << expected << "\n" << text;
   }
   EXPECT_FALSE(pdf_contains(text, "lei)")) << text;
@@ -245,8 +280,8 @@ TEST_F(InvoicePdf, LongTextsWrapInsideTheirColumnsAndNothingIsCut) {
   EXPECT_FALSE(pdf_contains(text, "…")) << text;
   for (const char* expected :
        {"Montaj la sediul clientului,", "cu materiale incluse", "1.400,00 RON", "1.028,50 RON",
-        "TOTAL: 777.777.777,77 RON", "Șapte sute șaptezeci și șapte milioane"}) {
-    EXPECT_TRUE(pdf_contains(text, expected)) << expected << "\n" << text;
+        "TOTAL: 777.777.777,77 RON", "Șapte sute șaptezeci și șapte de milioane"}) {
+    EXPECT_TRUE(pdf_contains(flat(text), expected)) << expected << "\n" << text;
   }
   const std::vector<Word> words = words_of(run("pdftotext -bbox " + pdf.string() + " -"));
   ASSERT_FALSE(words.empty());

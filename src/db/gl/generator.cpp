@@ -516,7 +516,7 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   GlBuiltNote note;
   note.lines.reserve(1 + 2 * groups.size());
   std::string description =
-      advance ? "Factura de avans " : (storno ? "Storno factura " : "Factura ");
+      advance ? "Factură de avans " : (storno ? "Storno factură " : "Factură ");
   note.header = gl_generator_header(run, "VANZARI", "SALES", inv.full_number, date, "INVOICE",
                                     inv.id, description + inv.full_number);
   note.header.customer_id = partner;
@@ -716,7 +716,7 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
   const std::string partner = util::format_saft_partner_id(id, cui);
   note.header =
       gl_generator_header(run, "CUMPARARI", "PURCHASE", ref, date, "RECEIVED_INVOICE", id,
-                          (advance ? "Factura de avans primita " : "Factura primita ") + ref);
+                          (advance ? "Factură de avans primită " : "Factură primită ") + ref);
   note.header.supplier_id = partner;
   std::int64_t n = 0;
   Decimal total_fx;
@@ -969,7 +969,7 @@ void post_customer_payments(Run& run) {
     const std::string partner = util::format_saft_partner_id(r.contact_id, r.cui.value_or(""));
     GlBuiltNote note;
     note.header = gl_generator_header(run, t.journal, "PAYMENT", r.id, date, "PAYMENT", r.id,
-                                      "Incasare factura " + r.number);
+                                      "Încasare factură " + r.number);
     note.header.customer_id = partner;
     std::int64_t n = 0;
     GlLine money = gl_line(++n, t.account, v.cash, 0);
@@ -1106,7 +1106,7 @@ void post_supplier_payments(Run& run) {
     const std::string partner = util::format_saft_partner_id(r.invoice_id, r.cui);
     GlBuiltNote note;
     note.header = gl_generator_header(run, t.journal, "PAYMENT", r.id, date, "RECEIVED_PAYMENT",
-                                      r.id, "Plata furnizor factura " + r.number);
+                                      r.id, "Plată furnizor factură " + r.number);
     note.header.supplier_id = partner;
     std::int64_t n = 0;
     GlLine payable = gl_line(++n, "401", v.booked, 0);

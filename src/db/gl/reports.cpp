@@ -63,9 +63,32 @@ constexpr const char* kUncodedCustomer =
     "SELECT id FROM contacts WHERE company_id = ?1 AND id = ?2 AND (cui IS NULL OR TRIM(cui) = "
     "'')";
 // The document a note shows: its own number, but for a payment or an advance settlement,
-// whose notes are keyed by their row, the number of the invoice they belong to.
-#define NOTE_DOCUMENT                                                                          \
+// whose notes are keyed by their row, the number of the invoice they belong to, and for a
+// stock document, whose notes are keyed by its id or its stock rows' ids, that document's
+// own series and number. A stock document without a number (a production order, a
+// disassembly, a count) is named by the last eight characters of its id in capitals, as
+// its printed vouchers name it.
+#define NIR_NUMBER(n)                                                                         \
+  "CASE WHEN COALESCE(" n ".nir_series, '') = '' THEN CAST(" n ".nir_number AS TEXT) ELSE " n \
+  ".nir_series || '-' || " n ".nir_number END"
+#define SHORT_REFERENCE(id) "upper(substr(" id ", -8))"
+#define STOCK_ROW_DOCUMENT \
+  "COALESCE((SELECT CASE s.doc_type "                                                            \
+  "WHEN 'NIR' THEN (SELECT 'NIR ' || " NIR_NUMBER("n") " FROM nir_documents n WHERE n.id = "     \
+  "s.doc_ref) "                                                                                  \
+  "WHEN 'AVIZ' THEN (SELECT 'Aviz ' || a.full_number FROM avize a WHERE a.id = s.doc_ref) "      \
+  "WHEN 'PRODUCTION' THEN 'Producție ' || " SHORT_REFERENCE("s.doc_ref") " "                    \
+  "WHEN 'DEZMEMBRARE' THEN 'Dezmembrare ' || " SHORT_REFERENCE("s.doc_ref") " "                    \
+  "ELSE NULLIF(trim(COALESCE(s.doc_type, '') || ' ' || COALESCE(s.doc_ref, '')), '') END "       \
+  "FROM stock_ledger s WHERE s.id = j.source_id), 'STK-' || " SHORT_REFERENCE("j.source_id") ")"
+#define NOTE_DOCUMENT \
   "COALESCE(CASE j.source_type "                                                               \
+  "WHEN 'NIR' THEN (SELECT " NIR_NUMBER("n") " FROM nir_documents n WHERE n.id = j.source_id) " \
+  "WHEN 'AVIZ' THEN (SELECT a.full_number FROM avize a WHERE a.id = j.source_id) "             \
+  "WHEN 'AVIZ_RECLASS' THEN (SELECT a.full_number FROM avize a WHERE a.id = j.source_id) "     \
+  "WHEN 'STOCK' THEN " STOCK_ROW_DOCUMENT " "                                                  \
+  "WHEN 'DEZMEMBRARE' THEN " SHORT_REFERENCE("j.source_id") " "                                \
+  "WHEN 'INVENTORY' THEN " SHORT_REFERENCE("j.source_id") " "                                  \
   "WHEN 'PAYMENT' THEN (SELECT i.full_number FROM payments p JOIN invoices i ON i.id = "       \
   "p.invoice_id WHERE p.id = j.source_id) "                                                    \
   "WHEN 'RECEIVED_PAYMENT' THEN (SELECT NULLIF(ri.number, '') FROM received_invoice_payments " \
@@ -75,6 +98,11 @@ constexpr const char* kUncodedCustomer =
   "WHEN 'ADVANCE_RECV_STORNO' THEN (SELECT NULLIF(ri.number, '') FROM "                        \
   "advance_received_settlements s JOIN received_invoices ri ON ri.id = s.final_received_id "   \
   "WHERE s.id = j.source_id) END, j.transaction_id)"
+// A note's explanation; the notes of a disassembly or a count written before they named
+// their document by its short reference carry its whole id, shown as that reference.
+#define NOTE_DESCRIPTION                                                                 \
+  "CASE WHEN j.source_type IN ('DEZMEMBRARE', 'INVENTORY') THEN replace(j.description, " \
+  "j.source_id, " SHORT_REFERENCE("j.source_id") ") ELSE j.description END"
 
 // A month's lines in index order, note by note within each day (no sorter holding the
 // range's lines): the caller puts each day's notes in the order the cards show them, by
@@ -87,7 +115,8 @@ constexpr const char* kUncodedCustomer =
   "j.description, j.rowid"
 constexpr const char* kLinesAll =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, j.transaction_id, "
+    ", " NOTE_DESCRIPTION
+    ", j.transaction_id, "
     "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
@@ -95,7 +124,8 @@ constexpr const char* kLinesAll =
 // The same with each line's partner (its fiscal code, then its customer id) after them.
 constexpr const char* kLinesPartner =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, j.transaction_id, "
+    ", " NOTE_DESCRIPTION
+    ", j.transaction_id, "
     "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code, "
     "e.partner_cui, e.customer_id FROM gl_journal j "
     "JOIN gl_entry e ON e.journal_pk = j.id "
@@ -107,7 +137,8 @@ constexpr const char* kLinesPartner =
 // and note, as the cards do.
 constexpr const char* kGlReportsRegister =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, j.transaction_id, e.account_code, e.debit, e.credit FROM gl_journal j "
+    ", " NOTE_DESCRIPTION
+    ", j.transaction_id, e.account_code, e.debit, e.credit FROM gl_journal j "
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date <= ?3 "
     "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
@@ -115,13 +146,18 @@ constexpr const char* kGlReportsRegister =
 // kLinesAll reads them.
 constexpr const char* kCardDayLines =
     "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
-    ", j.description, j.transaction_id, "
+    ", " NOTE_DESCRIPTION
+    ", j.transaction_id, "
     "e.account_code, e.debit, e.credit, e.amount_fx_foreign, e.currency_code "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date = ?2 AND EXISTS (SELECT 1 FROM gl_entry x "
     "WHERE x.journal_pk = j.id AND x.account_code = ?3) "
     "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
 #undef NOTE_DOCUMENT
+#undef NOTE_DESCRIPTION
+#undef STOCK_ROW_DOCUMENT
+#undef SHORT_REFERENCE
+#undef NIR_NUMBER
 #undef NOTE_INDEX_ORDER
 // A range's day totals per account and day, in account and date order (of one account with
 // ?4); the fourth column is 0 where a day's sums are not to be taken in bani.
