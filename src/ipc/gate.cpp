@@ -136,6 +136,7 @@ constexpr std::array kOperatorDenied = {
     "run_depreciation"sv,
     "run_payroll"sv,
     "set_autostart"sv,
+    "set_bank_account_active"sv,
     "set_fiscal_receipt_status"sv,
     "set_setting"sv,
     "set_smartbill_credentials"sv,
@@ -185,7 +186,7 @@ constexpr std::array kReadOnlyCommands = {
     "verify_invoice_files"sv,
 };
 
-static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 127 &&
+static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 128 &&
               kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 26);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of

@@ -1,6 +1,6 @@
 // The bank statement import screen in Debian chromium against `tovanel --headless`: an MT940
-// export without extension, of an IBAN the company does not hold, is imported into the
-// account chosen for it; a line pays an issued invoice, the suggested match is confirmed and
+// export without extension, of an IBAN the company does not hold, is offered to be added and
+// imported instead into the account chosen for it; a line pays an issued invoice, the suggested match is confirmed and
 // recorded as the invoice's payment, undone, and the same file offered again is turned away;
 // a EUR statement shows its balances in EUR.
 import { test, after } from "node:test";
@@ -87,7 +87,11 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     // The picker takes any file name; an IBAN the company does not hold asks for the account.
     assert.equal(await screen.getByTestId("bank-file").getAttribute("accept"), null);
     await screen.getByTestId("bank-file").setInputFiles(file);
-    await page.getByText(/Contul RO49AAAA1B31007593840000 al extrasului nu se află/).waitFor();
+    // The refusal offers to add the account; here the statement goes to the one chosen instead.
+    const offer = page.getByRole("dialog", { name: "Contul extrasului nu este al companiei" });
+    await offer.getByText(/Contul RO49AAAA1B31007593840000 al extrasului nu se află/).waitFor();
+    await offer.getByRole("button", { name: "Anulare" }).click();
+    await offer.waitFor({ state: "detached" });
     assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 0);
     await screen.getByTestId("bank-account").selectOption(account.id);
     await screen.getByTestId("bank-file").setInputFiles(file);

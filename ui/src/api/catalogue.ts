@@ -42,6 +42,8 @@ export const catalogue = {
     createAccount: ["create_bank_account", "args"],
     listAccounts: ["list_bank_accounts", "companyId"],
     deleteAccount: ["delete_bank_account", "id", "companyId"],
+    setAccountActive: ["set_bank_account_active", "id", "companyId", "active"],
+    readStatementAccounts: ["read_statement_accounts", "companyId", "sourceFormat", "fileBase64"],
     importStatement: ["import_bank_statement", "companyId", "sourceFormat", "fileBase64", "bankAccountId?"],
     listStatements: ["list_bank_statements", "companyId"],
     listTransactions: ["list_bank_transactions", "statementId", "companyId"],

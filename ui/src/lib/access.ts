@@ -120,6 +120,7 @@ export const OPERATOR_DENIED: readonly string[] = [
   "run_depreciation",
   "run_payroll",
   "set_autostart",
+  "set_bank_account_active",
   "set_fiscal_receipt_status",
   "set_setting",
   "set_smartbill_credentials",
