@@ -135,6 +135,7 @@ constexpr std::array kOperatorDenied = {
     "run_accruals"sv,
     "run_depreciation"sv,
     "run_payroll"sv,
+    "search_saft_official_preview"sv,
     "set_autostart"sv,
     "set_bank_account_active"sv,
     "set_fiscal_receipt_status"sv,
@@ -186,7 +187,7 @@ constexpr std::array kReadOnlyCommands = {
     "verify_invoice_files"sv,
 };
 
-static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 128 &&
+static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 129 &&
               kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 26);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of

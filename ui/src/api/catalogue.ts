@@ -479,6 +479,7 @@ export const catalogue = {
     previewSaftOfficial: ["preview_saft_official_xml", "params"],
     previewSaftOfficialFile: ["preview_saft_official_file", "params"],
     previewSaftOfficialPage: ["preview_saft_official_page", "previewId", "page"],
+    searchSaftOfficialPreview: ["search_saft_official_preview", "previewId", "text", "fromPage"],
   },
   dividends: {
     list: ["list_dividends", "companyId"],

@@ -119,6 +119,7 @@ export const OPERATOR_DENIED: readonly string[] = [
   "run_accruals",
   "run_depreciation",
   "run_payroll",
+  "search_saft_official_preview",
   "set_autostart",
   "set_bank_account_active",
   "set_fiscal_receipt_status",
