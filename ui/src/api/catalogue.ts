@@ -22,6 +22,10 @@ export const catalogue = {
     delete: ["delete_account", "id", "companyId"],
     seedStandard: ["seed_standard_accounts", "companyId"],
   },
+  payrollRates: {
+    list: ["list_payroll_rates"],
+    set: ["set_payroll_rates", "input"],
+  },
   payrollConfig: {
     get: ["get_payroll_config_cmd", "companyId"],
     set: ["set_payroll_config_cmd", "companyId", "input"],

@@ -3,7 +3,13 @@
 
 export type Role = "admin" | "contabil" | "operator" | "viewer";
 
-export const ADMIN_ONLY: readonly string[] = ["create_user", "list_users", "reset_password", "update_user"];
+export const ADMIN_ONLY: readonly string[] = [
+  "create_user",
+  "list_users",
+  "reset_password",
+  "set_payroll_rates",
+  "update_user",
+];
 
 export const OPERATOR_DENIED: readonly string[] = [
   "anaf_authorize",
