@@ -9,11 +9,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { invoiceToPay, isoDay } from "./bank_seed.js";
 import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
-
-function isoDay(offsetDays) {
-  return new Date(Date.now() + offsetDays * 86_400_000).toISOString().slice(0, 10);
-}
 
 /** An MT940 statement of one day with a credit line naming the invoice and one unrelated debit. */
 function mt940(day) {
@@ -60,21 +57,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     args: { companyId, iban: "RO66BACX0000001234567890", bankName: "Banca X", currency: "EUR" },
   });
 
-  const contact = await invoke(page, "create_contact", {
-    input: { companyId, contactType: "CUSTOMER", legalName: "Client Banca SRL", cui: "RO18547290", country: "RO" },
-  });
-  const inv = await invoke(page, "create_invoice_draft", {
-    input: {
-      companyId,
-      contactId: contact.id,
-      series: "FACT",
-      issueDate: today,
-      dueDate: isoDay(30),
-      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
-    },
-  });
-  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "QUEUED", message: "test" });
-  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "VALIDATED", message: "test" });
+  const inv = await invoiceToPay(page, companyId, today);
   const payments = async () => (await invoke(page, "list_payments", { invoiceId: inv.id, companyId })).length;
 
   const screen = page.getByTestId("bank-import");

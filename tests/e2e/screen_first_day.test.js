@@ -9,13 +9,10 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { invoiceToPay, isoDay } from "./bank_seed.js";
 import { artifacts, expectText, fakeRegister, invoke, login, startProgram, withFailureShot } from "./harness.js";
 
 const IBAN = "RO49AAAA1B31007593840000";
-
-function isoDay(offsetDays) {
-  return new Date(Date.now() + offsetDays * 86_400_000).toISOString().slice(0, 10);
-}
 
 /** An MT940 statement of the company's account with one credit paying FACT-0001. */
 function mt940(day) {
@@ -65,26 +62,6 @@ async function openBankImport(page) {
   if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
   await link.click();
   await page.getByTestId("bank-import").getByText("Niciun extras importat.").waitFor();
-}
-
-/** An issued, validated invoice of 1,210.00 lei for the statement's line to pay. */
-async function invoiceToPay(page, companyId, today) {
-  const contact = await invoke(page, "create_contact", {
-    input: { companyId, contactType: "CUSTOMER", legalName: "Client Banca SRL", cui: "RO18547290", country: "RO" },
-  });
-  const inv = await invoke(page, "create_invoice_draft", {
-    input: {
-      companyId,
-      contactId: contact.id,
-      series: "FACT",
-      issueDate: today,
-      dueDate: isoDay(30),
-      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
-    },
-  });
-  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "QUEUED", message: "test" });
-  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "VALIDATED", message: "test" });
-  return inv;
 }
 
 async function importAndMatch(page, file) {
