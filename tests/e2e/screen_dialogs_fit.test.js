@@ -31,7 +31,7 @@ const DIALOGS = [
       await dialog.locator("[name=cui]").fill("RO18590303");
       await dialog.getByRole("button", { name: "ANAF ↓" }).click();
       // The look-up's toast is up while the buttons and the title are looked at.
-      await page.getByText("Date preluate din ANAF: EXEMPLU SOFT SRL").waitFor();
+      await page.getByText("Date preluate din ANAF: EXEMPLU SOFT SRL").last().waitFor();
     },
   ],
   ["contacts-csv", "clienti", async (screen) => screen.getByRole("button", { name: "Import CSV" }).click()],
