@@ -15,7 +15,8 @@ constexpr std::array kExempt = {
 };
 
 constexpr std::array kAdminOnly = {
-    "create_user"sv, "list_users"sv, "reset_password"sv, "set_payroll_rates"sv, "update_user"sv,
+    "create_user"sv,       "list_users"sv,        "reset_password"sv,
+    "set_dividend_rate"sv, "set_payroll_rates"sv, "update_user"sv,
 };
 
 constexpr std::array kOperatorDenied = {
@@ -184,7 +185,7 @@ constexpr std::array kReadOnlyCommands = {
     "verify_invoice_files"sv,
 };
 
-static_assert(kExempt.size() == 5 && kAdminOnly.size() == 5 && kOperatorDenied.size() == 129 &&
+static_assert(kExempt.size() == 5 && kAdminOnly.size() == 6 && kOperatorDenied.size() == 129 &&
               kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 26);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of

@@ -1,13 +1,14 @@
 // The payroll figures by month: the built-in table and the months an administrator typed
 // from the law for the months past it.
 
+#include "payroll/rates.hpp"
+
 #include <fmt/format.h>
 
 #include "commands/payroll/payroll.hpp"
 #include "db/payroll/rates_typed.hpp"
 #include "error/app_error.hpp"
 #include "payroll/period.hpp"
-#include "payroll/rates.hpp"
 #include "state/app_state.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
@@ -24,9 +25,9 @@ constexpr const char* kBuiltInMonth =
 constexpr const char* kMonthRun =
     "Salariile lunii {} au fost deja calculate; parametrii ei nu mai pot fi schimbați.";
 constexpr const char* kBadFigure = "{}: introduceți o sumă în lei, mai mare decât zero.";
-constexpr const char* kNoSource = "{}: introduceți sursa legală (actul normativ care o stabilește).";
-constexpr const char* kCarveOutAboveWage =
-    "Suma netaxabilă nu poate depăși salariul minim brut.";
+constexpr const char* kNoSource =
+    "{}: introduceți sursa legală (actul normativ care o stabilește).";
+constexpr const char* kCarveOutAboveWage = "Suma netaxabilă nu poate depăși salariul minim brut.";
 constexpr const char* kCeilingBelowWage =
     "Plafonul brut al sumei netaxabile nu poate fi sub salariul minim brut.";
 constexpr const char* kMinWageLabel = "Salariul minim brut";
@@ -76,9 +77,9 @@ std::vector<PayrollRatesRow> list_payroll_rates(const AppState& state) {
                    kBuiltInSource, false, "", 0});
   }
   for (auto& r : db::list_typed_payroll_rates(state.pool())) {
-    out.push_back({r.month, r.month, r.min_wage, r.min_wage_source, r.carve_out,
-                   r.carve_out_source, r.carve_out_gross_ceiling,
-                   r.carve_out_gross_ceiling_source, true, r.typed_by, r.typed_at});
+    out.push_back({r.month, r.month, r.min_wage, r.min_wage_source, r.carve_out, r.carve_out_source,
+                   r.carve_out_gross_ceiling, r.carve_out_gross_ceiling_source, true, r.typed_by,
+                   r.typed_at});
   }
   return out;
 }

@@ -25,6 +25,8 @@ export const catalogue = {
   payrollRates: {
     list: ["list_payroll_rates"],
     set: ["set_payroll_rates", "input"],
+    listDividendRates: ["list_dividend_rates"],
+    setDividendRate: ["set_dividend_rate", "input"],
   },
   payrollConfig: {
     get: ["get_payroll_config_cmd", "companyId"],

@@ -7,6 +7,7 @@ export const ADMIN_ONLY: readonly string[] = [
   "create_user",
   "list_users",
   "reset_password",
+  "set_dividend_rate",
   "set_payroll_rates",
   "update_user",
 ];
