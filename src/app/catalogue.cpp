@@ -109,6 +109,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_payroll_d112_commands(registry);
   register_payroll_register_commands(registry);
   register_payroll_medical_leave_commands(registry);
+  register_payroll_rates_commands(registry);
   register_stock_commands(registry);
   register_stock_transfer_commands(registry);
   register_nir_commands(registry);

@@ -12,7 +12,8 @@
 #include "util/text.hpp"
 
 namespace tovanel::db {
-TOVANEL_JSON_RECORD(BankAccount, id, company_id, iban, bank_name, currency, gl_account, created_at)
+TOVANEL_JSON_RECORD(BankAccount, id, company_id, iban, bank_name, currency, gl_account, created_at,
+                    active, statement_count)
 }  // namespace tovanel::db
 
 namespace tovanel {
@@ -42,6 +43,13 @@ struct CommandsBankAccountsIdCompanyArgs {
   std::string company_id;
 };
 TOVANEL_JSON_RECORD(CommandsBankAccountsIdCompanyArgs, id, company_id)
+
+struct SetBankAccountActiveArgs {
+  std::string id;
+  std::string company_id;
+  bool active = true;
+};
+TOVANEL_JSON_RECORD(SetBankAccountActiveArgs, id, company_id, active)
 
 struct OrdinPlataArgs {
   std::string payment_id;
@@ -96,6 +104,12 @@ void delete_bank_account(const AppState& state, const CommandsBankAccountsIdComp
   if (!db::delete_bank_account(state.pool(), a.id, a.company_id)) throw AppError::not_found();
 }
 
+void set_bank_account_active(const AppState& state, const SetBankAccountActiveArgs& a) {
+  if (!db::set_bank_account_active(state.pool(), a.id, a.company_id, a.active)) {
+    throw AppError::not_found();
+  }
+}
+
 std::string upper_ascii(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -138,6 +152,7 @@ OrdinPlataData get_ordin_plata_data(const AppState& state, const OrdinArgs& a) {
 void register_bank_account_commands(CommandRegistry& registry) {
   registry.add("create_bank_account", create_bank_account);
   registry.add("list_bank_accounts", list_bank_accounts);
+  registry.add("set_bank_account_active", set_bank_account_active);
   registry.add("delete_bank_account", delete_bank_account);
   registry.add("get_ordin_plata_data", get_ordin_plata_data);
 }

@@ -204,6 +204,24 @@ std::string_view file_of(const ImportArgs& a, std::vector<std::uint8_t>& decoded
   return {reinterpret_cast<const char*>(held.data()), held.size()};
 }
 
+std::string upper_format(std::string format) {
+  for (char& c : format) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return format;
+}
+
+// The statements of a file in one of the formats (upper case), Validation for another.
+bank::ParsedStatements parse_statement_file(const std::string& format, std::string_view bytes) {
+  if (format == "MT940") return bank::parse_mt940_statements(bytes);
+  if (format == "CAMT053") {
+    return bank::is_zip_archive(bytes) ? bank::parse_camt053_archive(bytes)
+                                       : bank::parse_camt053_statements(bytes);
+  }
+  if (format == "CSV") return parse_csv(bytes);
+  throw AppError::validation(fmt::format(kUnknownFormat, format));
+}
+
 // The account each statement is filed under: the company's account with the statement's
 // own IBAN, else the chosen one; an IBAN the company does not hold needs a chosen account,
 // and a chosen account never takes a statement of another of the company's accounts.
@@ -293,21 +311,8 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
     result.warnings = {kAlreadyImported};
     return result;
   }
-  std::string format = a.source_format;
-  for (char& c : format) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  bank::ParsedStatements parsed;
-  if (format == "MT940") {
-    parsed = bank::parse_mt940_statements(bytes);
-  } else if (format == "CAMT053") {
-    parsed = bank::is_zip_archive(bytes) ? bank::parse_camt053_archive(bytes)
-                                         : bank::parse_camt053_statements(bytes);
-  } else if (format == "CSV") {
-    parsed = parse_csv(bytes);
-  } else {
-    throw AppError::validation(fmt::format(kUnknownFormat, format));
-  }
+  const std::string format = upper_format(a.source_format);
+  bank::ParsedStatements parsed = parse_statement_file(format, bytes);
   // The statements hold what they need of the file from here on.
   std::vector<std::uint8_t>().swap(decoded);
   if (parsed.notification) throw AppError::validation(kNotification);
@@ -368,6 +373,36 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
   return bank_import_answer_of(std::move(statements));
 }
 
+// An account a statement file names, and whether the company holds it: the import refuses
+// a statement of an account it does not hold, and the screen offers to add it.
+struct StatementAccount {
+  std::string iban;
+  std::string currency;
+  bool known = false;
+};
+TOVANEL_JSON_RECORD(StatementAccount, iban, currency, known)
+
+std::vector<StatementAccount> read_statement_accounts(const AppState& state, const ImportArgs& a) {
+  std::vector<std::uint8_t> decoded;
+  const std::string_view bytes = file_of(a, decoded);
+  db::require_company(state.pool(), a.company_id);
+  const auto parsed = parse_statement_file(upper_format(a.source_format), bytes);
+  const auto own = db::list_bank_accounts(state.pool(), a.company_id);
+  std::vector<StatementAccount> out;
+  for (const auto& s : parsed.statements) {
+    if (!s.account_iban) continue;
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const StatementAccount& o) {
+      return o.iban == *s.account_iban;
+    });
+    if (seen) continue;
+    const bool known = std::any_of(own.begin(), own.end(), [&](const db::BankAccount& account) {
+      return bank::normalize_account(account.iban) == *s.account_iban;
+    });
+    out.push_back({*s.account_iban, s.currency.empty() ? "RON" : s.currency, known});
+  }
+  return out;
+}
+
 std::vector<db::BankStatement> list_bank_statements(const AppState& state,
                                                     const BankImportCompanyArgs& a) {
   return db::list_bank_statements(state.pool(), a.company_id);
@@ -414,6 +449,7 @@ void ignore_bank_txn(const AppState& state, const TxnArgs& a) {
 
 void register_bank_import_commands(CommandRegistry& registry) {
   registry.add("import_bank_statement", import_bank_statement);
+  registry.add("read_statement_accounts", read_statement_accounts);
   registry.add("list_bank_statements", list_bank_statements);
   registry.add("list_bank_transactions", list_bank_transactions);
   registry.add("match_bank_txn", match_bank_txn);

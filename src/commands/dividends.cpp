@@ -6,6 +6,7 @@
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
+#include "state/app_state.hpp"
 #include "util/cnp.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
@@ -18,6 +19,7 @@ TOVANEL_JSON_RECORD(Dividend, id, company_id, distribution_date, payment_date, g
                     tax_rate, tax_amount, net_amount, interim_2025, shareholder, beneficiary_cnp,
                     beneficiary_resident, beneficiary_type, beneficiary_country,
                     beneficiary_foreign_tax_id, exempt_art43_4, note, tax_deadline)
+TOVANEL_JSON_RECORD(DividendRateRow, first_day, last_day, rate, source, typed, typed_by)
 }  // namespace tovanel::db
 
 namespace tovanel {
@@ -182,7 +184,7 @@ db::Dividend create_dividend(const AppState& state, const CreateDividendArgs& ar
     require_exemption_allowed(d);
     d.tax_rate = 0;
   } else {
-    d.tax_rate = db::dividend_tax_rate(d.distribution_date, d.interim_2025);
+    d.tax_rate = db::dividend_tax_rate(state.pool(), d.distribution_date, d.interim_2025);
   }
   const Decimal tax =
       (gross * Decimal::from_scaled(d.tax_rate, 2)).round_dp(2, RoundingMode::HalfAwayFromZero);
@@ -262,6 +264,49 @@ std::vector<db::Dividend> list_dividends(const AppState& state, const ListDivide
   return db::list_dividends_for_period(state.pool(), args.company_id);
 }
 
+constexpr std::string_view kRateBadYear = "Anul trebuie să fie între 2000 și 9999.";
+constexpr std::string_view kRateBuiltIn =
+    "Anul {} are cota impozitului pe dividende în tabelul programului; ea nu poate fi "
+    "înlocuită.";
+constexpr std::string_view kRateOutOfRange =
+    "Cota trebuie să fie un procent întreg între 0 și 100.";
+constexpr std::string_view kRateNoSource =
+    "Introduceți sursa legală a cotei (actul normativ care o stabilește).";
+constexpr std::string_view kRateYearUsed =
+    "Au fost deja distribuite dividende în {}; cota anului nu mai poate fi schimbată.";
+
+struct DividendRateInput {
+  std::int32_t year = 0;
+  std::int64_t rate = -1;
+  std::string source;
+};
+TOVANEL_JSON_RECORD(DividendRateInput, year, rate, source)
+
+struct SetDividendRateArgs {
+  DividendRateInput input;
+};
+TOVANEL_JSON_RECORD(SetDividendRateArgs, input)
+
+std::vector<db::DividendRateRow> list_dividend_rates(const AppState& state) {
+  return db::list_dividend_rates(state.pool());
+}
+
+void set_dividend_rate(const AppState& state, const SetDividendRateArgs& args) {
+  const auto& in = args.input;
+  if (in.year < 2000 || in.year > 9999) throw AppError::validation(std::string(kRateBadYear));
+  if (db::dividend_year_built_in(in.year)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kRateBuiltIn), in.year));
+  }
+  if (in.rate < 0 || in.rate > 100) throw AppError::validation(std::string(kRateOutOfRange));
+  const std::string source = util::trim(in.source);
+  if (source.empty()) throw AppError::validation(std::string(kRateNoSource));
+  const auto user = current_session_user(state);
+  if (!db::store_typed_dividend_rate(state.pool(), in.year, in.rate, source,
+                                     user ? user->username : "")) {
+    throw AppError::validation(fmt::format(fmt::runtime(kRateYearUsed), in.year));
+  }
+}
+
 }  // namespace
 
 void register_dividend_commands(CommandRegistry& registry) {
@@ -269,6 +314,8 @@ void register_dividend_commands(CommandRegistry& registry) {
   registry.add("update_dividend_beneficiary", update_dividend_beneficiary);
   registry.add("delete_dividend", delete_dividend);
   registry.add("list_dividends", list_dividends);
+  registry.add("list_dividend_rates", list_dividend_rates);
+  registry.add("set_dividend_rate", set_dividend_rate);
 }
 
 }  // namespace tovanel

@@ -8,10 +8,14 @@ namespace tovanel::db {
 namespace {
 
 constexpr const char* kDbBankAccountsColumns =
-    "SELECT id, company_id, iban, bank_name, currency, gl_account, created_at FROM bank_accounts ";
+    "SELECT a.id, a.company_id, a.iban, a.bank_name, a.currency, a.gl_account, a.created_at, "
+    "a.is_active, (SELECT COUNT(*) FROM bank_statements s WHERE s.bank_account_id = a.id) "
+    "FROM bank_accounts a ";
 constexpr const char* kDbBankAccountsInsert =
     "INSERT INTO bank_accounts (id, company_id, iban, bank_name, currency, gl_account) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kDbBankAccountsSetActive =
+    "UPDATE bank_accounts SET is_active = ?3 WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kDbBankAccountsDelete =
     "DELETE FROM bank_accounts WHERE id = ?1 AND company_id = ?2";
 
@@ -45,6 +49,8 @@ BankAccount db_bank_accounts_read_account(const Statement& st) {
   a.currency = row::text(st, 4, "currency");
   a.gl_account = row::text(st, 5, "gl_account");
   a.created_at = row::int64(st, 6, "created_at");
+  a.active = row::int64(st, 7, "is_active") != 0;
+  a.statement_count = row::int64(st, 8, "statement_count");
   return a;
 }
 
@@ -66,7 +72,7 @@ BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account) {
       .bind(5, account.currency)
       .bind(6, account.gl_account)
       .exec();
-  auto st = conn->prepare(std::string(kDbBankAccountsColumns) + "WHERE id = ?1");
+  auto st = conn->prepare(std::string(kDbBankAccountsColumns) + "WHERE a.id = ?1");
   st.bind(1, id);
   if (!st.step()) throw AppError::database("bank account not found after insert");
   return db_bank_accounts_read_account(st);
@@ -75,11 +81,21 @@ BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account) {
 std::vector<BankAccount> list_bank_accounts(Pool& pool, const std::string& company_id) {
   auto conn = pool.acquire();
   auto st = conn->prepare(std::string(kDbBankAccountsColumns) +
-                          "WHERE company_id = ?1 ORDER BY created_at");
+                          "WHERE a.company_id = ?1 ORDER BY a.created_at");
   st.bind(1, company_id);
   std::vector<BankAccount> out;
   while (st.step()) out.push_back(db_bank_accounts_read_account(st));
   return out;
+}
+
+bool set_bank_account_active(Pool& pool, const std::string& id, const std::string& company_id,
+                             bool active) {
+  auto conn = pool.acquire();
+  return conn->prepare(kDbBankAccountsSetActive)
+             .bind(1, id)
+             .bind(2, company_id)
+             .bind(3, active)
+             .exec() > 0;
 }
 
 bool delete_bank_account(Pool& pool, const std::string& id, const std::string& company_id) {

@@ -19,6 +19,9 @@ struct BankAccount {
   std::string currency;
   std::string gl_account;
   std::int64_t created_at = 0;
+  bool active = true;
+  // Statements imported into the account; an account with none may be deleted outright.
+  std::int64_t statement_count = 0;
 };
 
 struct NewBankAccount {
@@ -33,6 +36,9 @@ struct NewBankAccount {
 BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account);
 // Oldest first.
 std::vector<BankAccount> list_bank_accounts(Pool& pool, const std::string& company_id);
+// Sets an account aside or back; false when the company has no account of that id.
+bool set_bank_account_active(Pool& pool, const std::string& id, const std::string& company_id,
+                             bool active);
 // False when the company has no account of that id.
 bool delete_bank_account(Pool& pool, const std::string& id, const std::string& company_id);
 

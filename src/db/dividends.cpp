@@ -1,5 +1,6 @@
 #include "db/dividends.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -15,6 +16,18 @@ namespace {
 
 constexpr std::string_view kRateNotTabulated =
     "Cota impozitului pe dividende nu este tabelată pentru data {}.";
+constexpr std::string_view kRateNotTyped =
+    "Cota impozitului pe dividende nu este tabelată pentru data {}. Un administrator o poate "
+    "introduce, cu sursa legală, în Setări › Cota impozitului pe dividende.";
+constexpr const char* kTypedRateOfYear = "SELECT rate FROM dividend_rates_typed WHERE year = ?1";
+constexpr const char* kTypedRates =
+    "SELECT year, rate, source, typed_by FROM dividend_rates_typed ORDER BY year";
+constexpr const char* kTypedRateUpsert =
+    "INSERT INTO dividend_rates_typed (year, rate, source, typed_by) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (year) DO UPDATE SET rate = excluded.rate, source = excluded.source, "
+    "typed_by = excluded.typed_by, typed_at = unixepoch()";
+constexpr const char* kDividendInYear =
+    "SELECT 1 FROM dividends WHERE substr(distribution_date, 1, 4) = ?1 LIMIT 1";
 constexpr std::string_view kInterimBefore2025 =
     "Cota de 10% pentru dividendele din situațiile interimare 2025 se aplică doar distribuirilor "
     "începând cu 2025-01-01.";
@@ -104,6 +117,69 @@ std::int64_t dividend_tax_rate(std::string_view distribution_date, bool interim_
   if (!interim_2025) return found->rate;
   if (distribution_date < kInterimFrom) throw AppError::validation(std::string(kInterimBefore2025));
   return kInterimRate;
+}
+
+std::int64_t dividend_tax_rate(Pool& pool, std::string_view distribution_date, bool interim_2025) {
+  const bool built_in =
+      std::any_of(kDbDividendsRates.begin(), kDbDividendsRates.end(), [&](const DividendRate& row) {
+        return distribution_date >= row.first_day && distribution_date <= row.last_day;
+      });
+  if (built_in || interim_2025) return dividend_tax_rate(distribution_date, interim_2025);
+  std::int32_t year = 0;
+  const char* first = distribution_date.data();
+  if (distribution_date.size() < 4 || std::from_chars(first, first + 4, year).ec != std::errc()) {
+    year = 0;
+  }
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kTypedRateOfYear);
+  st.bind(1, static_cast<std::int64_t>(year));
+  if (!st.step()) {
+    throw AppError::validation(fmt::format(fmt::runtime(kRateNotTyped), distribution_date));
+  }
+  return row::int64(st, 0, "rate");
+}
+
+std::vector<DividendRateRow> list_dividend_rates(Pool& pool) {
+  std::vector<DividendRateRow> out;
+  for (const auto& row : kDbDividendsRates) {
+    out.push_back({std::string(row.first_day), std::string(row.last_day), row.rate, "", false, ""});
+  }
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kTypedRates);
+  while (st.step()) {
+    const std::int64_t year = row::int64(st, 0, "year");
+    out.push_back({fmt::format("{:04}-01-01", year), fmt::format("{:04}-12-31", year),
+                   row::int64(st, 1, "rate"), row::text(st, 2, "source"), true,
+                   row::text(st, 3, "typed_by")});
+  }
+  return out;
+}
+
+bool dividend_year_built_in(std::int32_t year) {
+  const std::string first = fmt::format("{:04}-01-01", year);
+  const std::string last = fmt::format("{:04}-12-31", year);
+  return std::any_of(
+      kDbDividendsRates.begin(), kDbDividendsRates.end(),
+      [&](const DividendRate& row) { return first <= row.last_day && last >= row.first_day; });
+}
+
+bool store_typed_dividend_rate(Pool& pool, std::int32_t year, std::int64_t rate,
+                               const std::string& source, const std::string& typed_by) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  {
+    auto st = conn->prepare(kDividendInYear);
+    st.bind(1, fmt::format("{:04}", year));
+    if (st.step()) return false;
+  }
+  conn->prepare(kTypedRateUpsert)
+      .bind(1, static_cast<std::int64_t>(year))
+      .bind(2, rate)
+      .bind(3, source)
+      .bind(4, typed_by)
+      .exec();
+  tx.commit();
+  return true;
 }
 
 std::string dividend_tax_deadline(std::string_view distribution_date,

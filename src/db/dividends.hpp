@@ -38,6 +38,27 @@ struct Dividend {
 // from the dated rate table. Validation when the table has no row for the date, or when the
 // interim flag is set on a distribution before 2025.
 std::int64_t dividend_tax_rate(std::string_view distribution_date, bool interim_2025);
+// As above, a date past the built-in table taking the rate typed for its year in the file;
+// the refusal names the screen where the rate is typed.
+std::int64_t dividend_tax_rate(Pool& pool, std::string_view distribution_date, bool interim_2025);
+
+// A year's rate as the table holds it: built in (with no source) or typed.
+struct DividendRateRow {
+  std::string first_day;
+  std::string last_day;
+  std::int64_t rate = 0;
+  std::string source;
+  bool typed = false;
+  std::string typed_by;
+};
+// The built-in rows, then the typed years, oldest first.
+std::vector<DividendRateRow> list_dividend_rates(Pool& pool);
+// Whether the built-in table holds a day of the year.
+bool dividend_year_built_in(std::int32_t year);
+// Stores or replaces a typed year in one write transaction; false, and nothing written,
+// when a dividend of any company was already distributed in that year.
+bool store_typed_dividend_rate(Pool& pool, std::int32_t year, std::int64_t rate,
+                               const std::string& source, const std::string& typed_by);
 
 // The 25th of the month after a payment made in the distribution year, else 25 January
 // of the following year.

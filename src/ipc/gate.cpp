@@ -15,10 +15,8 @@ constexpr std::array kExempt = {
 };
 
 constexpr std::array kAdminOnly = {
-    "create_user"sv,
-    "list_users"sv,
-    "reset_password"sv,
-    "update_user"sv,
+    "create_user"sv,       "list_users"sv,        "reset_password"sv,
+    "set_dividend_rate"sv, "set_payroll_rates"sv, "update_user"sv,
 };
 
 constexpr std::array kOperatorDenied = {
@@ -135,7 +133,9 @@ constexpr std::array kOperatorDenied = {
     "run_accruals"sv,
     "run_depreciation"sv,
     "run_payroll"sv,
+    "search_saft_official_preview"sv,
     "set_autostart"sv,
+    "set_bank_account_active"sv,
     "set_fiscal_receipt_status"sv,
     "set_setting"sv,
     "set_smartbill_credentials"sv,
@@ -185,7 +185,7 @@ constexpr std::array kReadOnlyCommands = {
     "verify_invoice_files"sv,
 };
 
-static_assert(kExempt.size() == 5 && kAdminOnly.size() == 4 && kOperatorDenied.size() == 127 &&
+static_assert(kExempt.size() == 5 && kAdminOnly.size() == 6 && kOperatorDenied.size() == 129 &&
               kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 26);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of

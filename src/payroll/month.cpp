@@ -371,7 +371,7 @@ MonthInputs read_payroll_month(db::Pool& pool, const std::string& company_id, st
 
 PayrollMonth compute_payroll_month(const MonthInputs& in, std::int32_t year, std::uint32_t month) {
   PayrollMonth out;
-  out.rates = require_payroll_rates(year, month);
+  out.rates = in.rates ? *in.rates : require_payroll_rates(year, month);
   out.year = year;
   out.month = month;
   out.working_days = count_working_days(year, month, 1, days_in_month(year, month));
@@ -451,8 +451,10 @@ PayrollMonth compute_payroll_month(const MonthInputs& in, std::int32_t year, std
 
 PayrollMonth compute_payroll_month(db::Pool& pool, const std::string& company_id, std::int32_t year,
                                    std::uint32_t month) {
-  require_payroll_rates(year, month);
-  return compute_payroll_month(read_payroll_month(pool, company_id, year, month), year, month);
+  PayrollRates rates = require_payroll_rates(pool, year, month);
+  MonthInputs in = read_payroll_month(pool, company_id, year, month);
+  in.rates = std::move(rates);
+  return compute_payroll_month(in, year, month);
 }
 
 }  // namespace tovanel::payroll

@@ -127,6 +127,9 @@ struct MonthInputs {
   std::vector<db::EmployeeAmountRow> sporuri;
   std::vector<db::RetinereRow> retineri;
   std::vector<db::TimesheetRow> timesheets;
+  // The month's figures when already looked up (a typed month's come from the file);
+  // otherwise the built-in table's.
+  std::optional<PayrollRates> rates;
 };
 
 // Reads the month's inputs in one read transaction.

@@ -3,15 +3,22 @@
 //
 // Every caller that computes a salary takes its row from here: the simulator, the month's
 // computation, its posting and the D112 declaration therefore use the same figures. A month
-// the table lacks has no row: the simulator, the month's computation and the declaration
-// refuse it alike (require_payroll_rates).
+// past the built-in table takes the figures an administrator typed for it from the law (kept
+// in the data file, each with its source); a month with neither has no row, and the
+// simulator, the month's computation and the declaration refuse it alike
+// (require_payroll_rates), naming the screen where the figures are typed.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/decimal.hpp"
+
+namespace tovanel::db {
+class Pool;
+}
 
 namespace tovanel::payroll {
 
@@ -22,18 +29,26 @@ inline const util::Decimal kIncomeTaxRate = util::Decimal::from_scaled(10, 2);
 inline const util::Decimal kCamRate = util::Decimal::from_scaled(225, 4);
 
 struct PayrollRates {
-  std::string_view first_month;           // YYYY-MM, inclusive
-  std::string_view last_month;            // YYYY-MM, inclusive
+  std::string first_month;                // YYYY-MM, inclusive
+  std::string last_month;                 // YYYY-MM, inclusive
   util::Decimal min_wage;                 // minimum gross wage, whole lei
   util::Decimal carve_out;                // non-taxable amount of the minimum wage
   util::Decimal carve_out_gross_ceiling;  // highest gross that still receives it
+  bool typed = false;                     // typed by an administrator, not built in
 };
+
+// The built-in rows, oldest first.
+const std::vector<PayrollRates>& built_in_payroll_rates();
 
 // The row of year/month, nullopt when the table has none (month outside 1..12 included).
 std::optional<PayrollRates> payroll_rates(std::int32_t year, std::uint32_t month);
 
 // The row of a month, or Validation naming the month as YYYY-MM when the table lacks it.
 PayrollRates require_payroll_rates(std::int32_t year, std::uint32_t month);
+
+// As above, a month past the built-in table taking the figures typed for it in the file.
+std::optional<PayrollRates> payroll_rates(db::Pool& pool, std::int32_t year, std::uint32_t month);
+PayrollRates require_payroll_rates(db::Pool& pool, std::int32_t year, std::uint32_t month);
 
 // The row nearest to a month the table lacks (the first row before the table, the last
 // after it) and the month whose values it gives, as YYYY-MM.

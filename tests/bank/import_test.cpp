@@ -448,6 +448,29 @@ TEST_F(BankImport, StatementsAreFiledUnderTheAccountOfTheirIban) {
   EXPECT_EQ(two["statements"][1]["statement"]["bankAccountId"], "acc-chf");
 }
 
+// The accounts a file names are read without importing it, each marked as the company's or
+// not, so the screen can offer to add the missing one; adding it lets the import file it.
+TEST_F(BankImport, AccountsOfAFileBeforeItsImport) {
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban, currency) VALUES "
+      "('acc-eur', 'co-a', 'ro66 bacx 0000 0012 3456 7890', 'EUR')");
+  EXPECT_EQ(ok("read_statement_accounts", base64_args(two_accounts(), "mt940")),
+            Json::parse(R"([{"iban":"RO66BACX0000001234567890","currency":"EUR","known":true},
+                            {"iban":"RO12BACX0000009876543210","currency":"CHF","known":false}])"));
+  EXPECT_EQ(ok("read_statement_accounts", base64_args(csv("05.03.2024;A;10\n"), "CSV")),
+            Json::array());
+  EXPECT_EQ(fails("read_statement_accounts", base64_args(two_accounts(), "MT940", "nobody")),
+            not_found());
+  EXPECT_EQ(statements(), 0);
+
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban, currency, gl_account) VALUES "
+      "('acc-chf', 'co-a', 'RO12BACX0000009876543210', 'CHF', '5124')");
+  const Json both = import(two_accounts(), "MT940");
+  ASSERT_EQ(both["statements"].size(), 2u);
+  EXPECT_EQ(both["statements"][1]["statement"]["bankAccountId"], "acc-chf");
+}
+
 // Each statement of a file is stored on its own with its balances, currency and check; the
 // same statements come again as duplicates whatever the line ends or texts of the copy.
 TEST_F(BankImport, EachStatementOfAFileAndItsDuplicates) {

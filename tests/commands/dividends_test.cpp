@@ -134,13 +134,44 @@ TEST_F(Dividends, CreateRefusesBadInputAndWritesNothing) {
        "Cota de 10% pentru dividendele din situațiile interimare 2025 se aplică doar "
        "distribuirilor începând cu 2025-01-01."},
       {{{"distributionDate", "2027-02-01"}},
-       "Cota impozitului pe dividende nu este tabelată pentru data 2027-02-01."},
+       "Cota impozitului pe dividende nu este tabelată pentru data 2027-02-01. Un administrator "
+       "o poate introduce, cu sursa legală, în Setări › Cota impozitului pe dividende."},
       {{{"paymentDate", "10.06.2026"}},
        "Data plății trebuie să fie o dată calendaristică validă (AAAA-LL-ZZ)."},
       {{{"paymentDate", "2026-03-14"}}, "Data plății nu poate fi înaintea datei distribuirii."},
   };
   for (const Row& r : cases) EXPECT_EQ(create_fails(r.extra), validation(r.message)) << r.extra;
   EXPECT_EQ(rows(), 0);
+}
+
+// A year past the built-in table takes the rate an administrator typed for it with its law;
+// once a dividend of that year is recorded the rate stays.
+TEST_F(Dividends, AYearPastTheTableTakesTheRateTypedForIt) {
+  const auto rate = [](Json changes) {
+    Json input = {{"year", 2027}, {"rate", 16}, {"source", "Cod fiscal art. 43 alin. (2)"}};
+    input.update(changes);
+    return Json{{"input", input}};
+  };
+  for (const auto& [changes, message] : std::vector<std::pair<Json, const char*>>{
+           {{{"year", 2026}},
+            "Anul 2026 are cota impozitului pe dividende în tabelul programului; ea nu poate fi "
+            "înlocuită."},
+           {{{"rate", 101}}, "Cota trebuie să fie un procent întreg între 0 și 100."},
+           {{{"source", " "}},
+            "Introduceți sursa legală a cotei (actul normativ care o stabilește)."},
+       }) {
+    EXPECT_EQ(fails("set_dividend_rate", rate(changes)), validation(message)) << changes;
+  }
+  ok("set_dividend_rate", rate(Json::object()));
+  const Json listed = ok("list_dividend_rates", Json::object());
+  EXPECT_EQ(listed.back()["firstDay"], "2027-01-01");
+  EXPECT_EQ(listed.back()["typed"], true);
+  const Json d = create({{"distributionDate", "2027-02-01"}, {"grossAmount", "1000"}});
+  EXPECT_EQ(d["taxRate"], 16);
+  EXPECT_EQ(d["taxAmount"], "160.00");
+  EXPECT_EQ(fails("set_dividend_rate", rate({{"rate", 10}})),
+            validation("Au fost deja distribuite dividende în 2027; cota anului nu mai poate fi "
+                       "schimbată."));
 }
 
 TEST_F(Dividends, ARefusedNoteLeavesNoRow) {

@@ -747,6 +747,34 @@ TEST_F(SaftMonth, PreviewPagesEndOnLinesOrWholeCharacters) {
   EXPECT_EQ(temp_files(), std::vector<std::string>{"d406-preview-" + kept.preview_id + ".xml"});
 }
 
+// A search goes from the page asked for to the end and round from the first, without case,
+// and names the page with how often the term is on it.
+TEST_F(SaftMonth, SearchFindsTheNextPageHoldingTheTerm) {
+  const auto doc = publish_paged_preview(
+      "d406-preview-",
+      [](const fs::path& file) {
+        std::ofstream(file) << "<Header>\n<Cui>RO1</Cui>\n"
+                            << std::string(20, 'x') << "\n"
+                            << "<cui>ro2</cui><CUI/>\n";
+      },
+      24);
+  ASSERT_EQ(doc.page_count, 3);
+  struct Case {
+    std::string term;
+    std::int64_t from, page, matches;
+  };
+  for (const Case& c : {Case{"cui", 1, 1, 2}, Case{"CUI", 2, 3, 3}, Case{"header", 2, 1, 1},
+                        Case{"Absent", 1, 0, 0}}) {
+    SCOPED_TRACE(c.term);
+    const PreviewHit hit = search_preview_pages(doc.preview_id, c.term, c.from);
+    EXPECT_EQ(hit.page, c.page);
+    EXPECT_EQ(hit.matches, c.matches);
+  }
+  EXPECT_THROW(search_preview_pages(doc.preview_id, "", 1), AppError);
+  EXPECT_THROW(search_preview_pages(doc.preview_id, "cui", 4), AppError);
+  EXPECT_THROW(search_preview_pages("another", "cui", 1), AppError);
+}
+
 TEST_F(SaftMonth, QuarterEmptyMonthAndYearAreWrittenToo) {
   const std::string quarter = preview(std::nullopt, 1);
   EXPECT_EQ(test::saft_schema_errors(quarter), "");

@@ -1,6 +1,6 @@
 // The bank statement import screen in Debian chromium against `tovanel --headless`: an MT940
-// export without extension, of an IBAN the company does not hold, is imported into the
-// account chosen for it; a line pays an issued invoice, the suggested match is confirmed and
+// export without extension, of an IBAN the company does not hold, is offered to be added and
+// imported instead into the account chosen for it; a line pays an issued invoice, the suggested match is confirmed and
 // recorded as the invoice's payment, undone, and the same file offered again is turned away;
 // a EUR statement shows its balances in EUR.
 import { test, after } from "node:test";
@@ -9,11 +9,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { invoiceToPay, isoDay } from "./bank_seed.js";
 import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
-
-function isoDay(offsetDays) {
-  return new Date(Date.now() + offsetDays * 86_400_000).toISOString().slice(0, 10);
-}
 
 /** An MT940 statement of one day with a credit line naming the invoice and one unrelated debit. */
 function mt940(day) {
@@ -60,21 +57,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     args: { companyId, iban: "RO66BACX0000001234567890", bankName: "Banca X", currency: "EUR" },
   });
 
-  const contact = await invoke(page, "create_contact", {
-    input: { companyId, contactType: "CUSTOMER", legalName: "Client Banca SRL", cui: "RO18547290", country: "RO" },
-  });
-  const inv = await invoke(page, "create_invoice_draft", {
-    input: {
-      companyId,
-      contactId: contact.id,
-      series: "FACT",
-      issueDate: today,
-      dueDate: isoDay(30),
-      lines: [{ name: "Servicii", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
-    },
-  });
-  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "QUEUED", message: "test" });
-  await invoke(page, "set_invoice_status", { id: inv.id, companyId, status: "VALIDATED", message: "test" });
+  const inv = await invoiceToPay(page, companyId, today);
   const payments = async () => (await invoke(page, "list_payments", { invoiceId: inv.id, companyId })).length;
 
   const screen = page.getByTestId("bank-import");
@@ -87,7 +70,11 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     // The picker takes any file name; an IBAN the company does not hold asks for the account.
     assert.equal(await screen.getByTestId("bank-file").getAttribute("accept"), null);
     await screen.getByTestId("bank-file").setInputFiles(file);
-    await page.getByText(/Contul RO49AAAA1B31007593840000 al extrasului nu se află/).waitFor();
+    // The refusal offers to add the account; here the statement goes to the one chosen instead.
+    const offer = page.getByRole("dialog", { name: "Contul extrasului nu este al companiei" });
+    await offer.getByText(/Contul RO49AAAA1B31007593840000 al extrasului nu se află/).waitFor();
+    await offer.getByRole("button", { name: "Anulare" }).click();
+    await offer.waitFor({ state: "detached" });
     assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 0);
     await screen.getByTestId("bank-account").selectOption(account.id);
     await screen.getByTestId("bank-file").setInputFiles(file);

@@ -245,7 +245,9 @@ TEST_F(SalarySimulation, MonthsOutsideTheTableAreRefusedAsThePayrollRunRefusesTh
     const Json refused =
         validation(std::string("Parametrii salariali (salariul minim, suma netaxabilă) nu sunt "
                                "tabelați pentru luna ") +
-                   c.key + ".");
+                   c.key +
+                   ". Un administrator îi poate introduce, cu sursa legală a fiecăruia, în Setări "
+                   "› Parametri salariali.");
     EXPECT_EQ(fails("simulate_salary", {{"grossStr", "4050"}, {"opts", opts}}), refused) << c.key;
     EXPECT_EQ(fails("simulate_salary_from_net", {{"targetNetStr", "2450"}, {"opts", opts}}),
               refused)

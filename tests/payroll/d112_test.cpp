@@ -81,7 +81,8 @@ TEST_F(D112, RefusalsNameWhatIsMissing) {
   EXPECT_EQ(preview(2024, 12).value()["kind"], "Validation");
   EXPECT_EQ(preview(2027, 1).value(),
             validation("Parametrii salariali (salariul minim, suma netaxabilă) nu sunt tabelați "
-                       "pentru luna 2027-01."));
+                       "pentru luna 2027-01. Un administrator îi poate introduce, cu sursa "
+                       "legală a fiecăruia, în Setări › Parametri salariali."));
   EXPECT_EQ(preview(2026, 4).value(), preview(2026, 4).value());
   db.exec("UPDATE employees SET employment_date = NULL");
   EXPECT_EQ(preview(2026, 3).value(),

@@ -304,7 +304,8 @@ TEST_F(PayrollRun, RefusalsWriteNothing) {
   }
   EXPECT_EQ(run("2027-01-01", "2027-01-31"),
             validation("Parametrii salariali (salariul minim, suma netaxabilă) nu sunt tabelați "
-                       "pentru luna 2027-01."));
+                       "pentru luna 2027-01. Un administrator îi poate introduce, cu sursa "
+                       "legală a fiecăruia, în Setări › Parametri salariali."));
   EXPECT_EQ(notes(), 0);
 
   run();
@@ -321,6 +322,58 @@ TEST_F(PayrollRun, RefusalsWriteNothing) {
             validation("Perioada 2026-03 este blocată (declarație depusă) — salariile nu pot "
                        "fi repostate. Deblocați perioada pentru a înregistra o corecție."));
   EXPECT_EQ(balances(), before);
+}
+
+// January 2027 lies past the built-in table: refused until an administrator types its figures
+// with their sources, then run with them; once run, its figures stay as they were.
+TEST_F(PayrollRun, AMonthPastTheTableRunsOnTheFiguresTypedForIt) {
+  const auto figures = [](Json changes) {
+    Json input = {{"month", "2027-01"},
+                  {"minWage", "4325"},
+                  {"minWageSource", "HG 1/2027"},
+                  {"carveOut", "200"},
+                  {"carveOutSource", "Cod fiscal art. 138^3"},
+                  {"carveOutGrossCeiling", "4600"},
+                  {"carveOutGrossCeilingSource", "Cod fiscal art. 138^3"}};
+    input.update(changes);
+    return Json{{"input", input}};
+  };
+  EXPECT_EQ(run("2027-01-01", "2027-01-31")["kind"], "Validation");
+  for (const auto& [changes, message] : std::vector<std::pair<Json, const char*>>{
+           {{{"month", "2027-1"}}, "Luna trebuie scrisă AAAA-LL (de exemplu 2027-01)."},
+           {{{"month", "2026-12"}},
+            "Luna 2026-12 are parametrii salariali în tabelul programului; ei nu pot fi "
+            "înlocuiți."},
+           {{{"minWage", "0"}},
+            "Salariul minim brut: introduceți o sumă în lei, mai mare decât zero."},
+           {{{"carveOutSource", "  "}},
+            "Suma netaxabilă: introduceți sursa legală (actul normativ care o stabilește)."},
+           {{{"carveOut", "5000"}}, "Suma netaxabilă nu poate depăși salariul minim brut."},
+           {{{"carveOutGrossCeiling", "4000"}},
+            "Plafonul brut al sumei netaxabile nu poate fi sub salariul minim brut."},
+       }) {
+    EXPECT_EQ(fails("set_payroll_rates", figures(changes)), validation(message)) << changes;
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM payroll_rates_typed"), 0);
+
+  ok("set_payroll_rates", figures({{"minWage", "4400"}}));
+  ok("set_payroll_rates", figures(Json::object()));  // a typo mended before the month is run
+  const Json listed = ok("list_payroll_rates", Json::object());
+  EXPECT_EQ(listed.back()["firstMonth"], "2027-01");
+  EXPECT_EQ(listed.back()["minWage"], "4325");
+  EXPECT_EQ(listed.back()["typed"], true);
+  EXPECT_EQ(listed.front()["typed"], false);
+
+  const Json january = run("2027-01-01", "2027-01-31");
+  ASSERT_TRUE(january.contains("states")) << january;
+  EXPECT_EQ(january["posted"], true);
+  EXPECT_EQ(fails("set_payroll_rates", figures({{"minWage", "4500"}})),
+            validation("Salariile lunii 2027-01 au fost deja calculate; parametrii ei nu mai pot "
+                       "fi schimbați."));
+  EXPECT_EQ(db.scalar("SELECT CAST(min_wage AS INTEGER) FROM payroll_rates_typed"), 4325);
+  // The same figures compute the same month as December's on the built-in row.
+  const Json december = run("2026-12-01", "2026-12-31");
+  EXPECT_EQ(january["totalNet"], december["totalNet"]);
 }
 
 TEST_F(PayrollRun, UnreadableSourcesAreNamed) {

@@ -58,6 +58,31 @@ TEST_F(BankAccounts, CreateListAndDelete) {
             database());
 }
 
+// An account that holds statements is set aside instead of deleted: it stays listed with
+// its statements, marked inactive, and can be taken back.
+TEST_F(BankAccounts, SetAsideAndBack) {
+  const Json account = create(Json::object());
+  const Json id = account["id"];
+  EXPECT_EQ(account["active"], true);
+  EXPECT_EQ(account["statementCount"], 0);
+  db.exec(
+      "INSERT INTO bank_statements (id, company_id, bank_account_id, source_format, "
+      "content_hash) VALUES ('st1', 'co-a', '" +
+      id.get<std::string>() + "', 'MT940', 'h')");
+  const auto listed = [&] { return ok("list_bank_accounts", Json{{"companyId", kCompanyA}})[0]; };
+  EXPECT_EQ(listed()["statementCount"], 1);
+  EXPECT_EQ(
+      ok("set_bank_account_active", {{"id", id}, {"companyId", kCompanyA}, {"active", false}}),
+      nullptr);
+  EXPECT_EQ(listed()["active"], false);
+  EXPECT_EQ(
+      fails("set_bank_account_active", {{"id", id}, {"companyId", kCompanyB}, {"active", true}}),
+      not_found());
+  EXPECT_EQ(listed()["active"], false);
+  ok("set_bank_account_active", {{"id", id}, {"companyId", kCompanyA}, {"active", true}});
+  EXPECT_EQ(listed()["active"], true);
+}
+
 // An IBAN whose check digits do not agree with the rest is refused, as the company form
 // refuses it; nothing is stored.
 TEST_F(BankAccounts, WrongCheckDigitsAreRefused) {

@@ -24,7 +24,8 @@ function NativeOnly() {
 export function Root() {
   const theme = useAppState((s) => s.theme);
   const resolved = useResolvedTheme(theme);
-  // A dialog's buttons sit bottom right; a toast there would cover them (and pause under the pointer).
+  // A dialog's buttons sit bottom right and its title on top; a toast at either would cover
+  // them (and pause under the pointer), so while a dialog is open toasts go bottom left.
   const modalOpen = useModalOpen();
   if (!isInsideShell()) return <NativeOnly />;
   return (
@@ -33,7 +34,7 @@ export function Root() {
         <AuthGate />
       </ErrorBoundary>
       <Toaster
-        position={modalOpen ? "top-center" : "bottom-right"}
+        position={modalOpen ? "bottom-left" : "bottom-right"}
         visibleToasts={3}
         duration={4000}
         theme={resolved}

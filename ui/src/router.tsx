@@ -120,10 +120,19 @@ const routes = [
   lazy("/capital-goods", () => import("./screens/capital-goods/CapitalGoodsScreen"), "CapitalGoodsScreen"),
 ];
 
+// The screen the next router opens on, taken once: the setup's last step can hand the user
+// to the company form.
+let startRoute = "/";
+export function openOnStart(path: string) {
+  startRoute = path;
+}
+
 export function makeRouter() {
+  const first = startRoute;
+  startRoute = "/";
   return createRouter({
     routeTree: rootRoute.addChildren(routes),
-    history: createMemoryHistory({ initialEntries: ["/"] }),
+    history: createMemoryHistory({ initialEntries: [first] }),
     defaultPreload: "intent",
     defaultPreloadStaleTime: 0,
   });

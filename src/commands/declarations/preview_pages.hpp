@@ -49,4 +49,15 @@ PreviewDocument publish_paged_preview(
 // current document's and for a page it does not have.
 PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page);
 
+// The first page from `from_page` on, going round to the first page after the last, whose
+// text holds `term` (letters compared without case), and how often it holds it; page 0 when
+// no page does. A term is found within a page, never across the break between two. The same
+// Validation errors as a page read, and one for an empty term.
+struct PreviewHit {
+  std::int64_t page = 0;
+  std::int64_t matches = 0;
+};
+PreviewHit search_preview_pages(std::string_view preview_id, std::string_view term,
+                                std::int64_t from_page);
+
 }  // namespace tovanel

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,7 @@ namespace tovanel {
 
 TOVANEL_JSON_RECORD(PreviewDocument, preview_id, page_count, byte_count)
 TOVANEL_JSON_RECORD(PreviewPage, preview_id, page, page_count, byte_count, text)
+TOVANEL_JSON_RECORD(PreviewHit, page, matches)
 
 namespace {
 
@@ -55,6 +57,13 @@ struct SaftPageArgs {
   std::int64_t page = 0;
 };
 TOVANEL_JSON_RECORD(SaftPageArgs, preview_id, page)
+
+struct SaftSearchArgs {
+  std::string preview_id;
+  std::string text;
+  std::int64_t from_page = 1;
+};
+TOVANEL_JSON_RECORD(SaftSearchArgs, preview_id, text, from_page)
 
 struct ExportSaftArgs {
   SaftOfficialParams params;
@@ -108,6 +117,10 @@ PreviewPage preview_saft_official_page(const SaftPageArgs& a) {
   return read_preview_page(a.preview_id, a.page);
 }
 
+PreviewHit search_saft_official_preview(const SaftSearchArgs& a) {
+  return search_preview_pages(a.preview_id, a.text, a.from_page);
+}
+
 decl::ExportResult export_saft_official(const AppState& state, const ExportSaftArgs& a) {
   const SaftOfficialParams& p = a.params;
   util::validate_export_path(p.dest_path);
@@ -150,6 +163,7 @@ void register_saft_commands(CommandRegistry& registry) {
   registry.add("preview_saft_official_xml", preview_saft_official_xml);
   registry.add("preview_saft_official_file", preview_saft_official_file);
   registry.add("preview_saft_official_page", preview_saft_official_page);
+  registry.add("search_saft_official_preview", search_saft_official_preview);
   registry.add("export_saft_official", export_saft_official);
   registry.add("export_saft_d406", export_saft_d406);
 }
@@ -162,6 +176,7 @@ constexpr std::string_view kPreviewGone =
     "Previzualizarea cerută nu mai este disponibilă — generați-o din nou.";
 constexpr std::string_view kPreviewNoSuchPage =
     "Pagina {} nu există: previzualizarea are {} pagini.";
+constexpr std::string_view kPreviewNoTerm = "Introduceți textul căutat.";
 
 // The file of one document and where its pages begin; the file goes with the last holder.
 struct PreviewFile {
@@ -306,7 +321,10 @@ PreviewDocument publish_paged_preview(
   return out;  // `before` goes here, outside the lock, with its file
 }
 
-PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page) {
+namespace {
+
+// The current document when it is the one asked for, with a page of it checked.
+std::shared_ptr<const PreviewFile> preview_of(std::string_view preview_id, std::int64_t page) {
   std::shared_ptr<const PreviewFile> doc;
   {
     std::lock_guard guard(current_preview().lock);
@@ -316,13 +334,51 @@ PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page) {
   const auto count = static_cast<std::int64_t>(doc->starts.size());
   if (page < 1 || page > count)
     throw AppError::validation(fmt::format(fmt::runtime(kPreviewNoSuchPage), page, count));
-  const std::int64_t begin = doc->starts[static_cast<std::size_t>(page - 1)];
-  const std::int64_t end = page < count ? doc->starts[static_cast<std::size_t>(page)] : doc->size;
-  PreviewPage out{doc->id, page, count, doc->size, {}};
-  out.text.resize(static_cast<std::size_t>(end - begin));
+  return doc;
+}
+
+std::string page_text(const PreviewFile& doc, const PreviewFd& fd, std::int64_t page) {
+  const auto count = static_cast<std::int64_t>(doc.starts.size());
+  const std::int64_t begin = doc.starts[static_cast<std::size_t>(page - 1)];
+  const std::int64_t end = page < count ? doc.starts[static_cast<std::size_t>(page)] : doc.size;
+  std::string text(static_cast<std::size_t>(end - begin), '\0');
+  text.resize(fd.read_at(text.data(), text.size(), begin, doc.path));
+  return text;
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::int64_t count_matches(std::string_view text, std::string_view term) {
+  std::int64_t n = 0;
+  const auto same = [](char a, char b) { return lower_ascii(a) == lower_ascii(b); };
+  for (auto at = text.begin();;) {
+    at = std::search(at, text.end(), term.begin(), term.end(), same);
+    if (at == text.end()) return n;
+    ++n;
+    at += static_cast<std::ptrdiff_t>(term.size());
+  }
+}
+
+}  // namespace
+
+PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page) {
+  const auto doc = preview_of(preview_id, page);
   const PreviewFd fd(doc->path);
-  out.text.resize(fd.read_at(out.text.data(), out.text.size(), begin, doc->path));
-  return out;
+  return {doc->id, page, static_cast<std::int64_t>(doc->starts.size()), doc->size,
+          page_text(*doc, fd, page)};
+}
+
+PreviewHit search_preview_pages(std::string_view preview_id, std::string_view term,
+                                std::int64_t from_page) {
+  if (term.empty()) throw AppError::validation(std::string(kPreviewNoTerm));
+  const auto doc = preview_of(preview_id, from_page);
+  const auto count = static_cast<std::int64_t>(doc->starts.size());
+  const PreviewFd fd(doc->path);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t page = (from_page - 1 + i) % count + 1;
+    if (const auto n = count_matches(page_text(*doc, fd, page), term); n > 0) return {page, n};
+  }
+  return {};
 }
 
 }  // namespace tovanel

@@ -12,6 +12,7 @@
 #include "payroll/amount_input.hpp"
 #include "payroll/calculator.hpp"
 #include "payroll/rates.hpp"
+#include "state/app_state.hpp"
 #include "util/json_record.hpp"
 
 namespace tovanel {
@@ -141,7 +142,7 @@ struct Resolved {
 };
 
 // No options simulate June 2026; a year below 1 is 2026 and a month outside 1..12 is June.
-Resolved resolve(const std::optional<SimOptsArg>& arg) {
+Resolved resolve(const AppState& state, const std::optional<SimOptsArg>& arg) {
   const SalarySimOpts opts = arg ? arg->opts : SalarySimOpts{};
   const std::int32_t year = opts.year.value_or(0) >= 1 ? *opts.year : 2026;
   const std::uint32_t month = opts.month.value_or(0) >= 1 && *opts.month <= 12 ? *opts.month : 6;
@@ -150,7 +151,7 @@ Resolved resolve(const std::optional<SimOptsArg>& arg) {
   r.beneficiary = opts.beneficiar_suma_netaxabila.value_or(false);
   // A month the table lacks is refused as the month's computation refuses it: another
   // month's figures would give a net pay the law of that month does not.
-  r.rates = payroll::require_payroll_rates(year, month);
+  r.rates = payroll::require_payroll_rates(state.pool(), year, month);
   return r;
 }
 
@@ -196,8 +197,8 @@ Decimal net_of_whole_gross(std::int64_t gross, const Resolved& r) {
   return simulate(Decimal(gross), r).result.net;
 }
 
-SalarySimResult simulate_salary(const SimulateSalaryArgs& args) {
-  const Resolved r = resolve(args.opts);
+SalarySimResult simulate_salary(const AppState& state, const SimulateSalaryArgs& args) {
+  const Resolved r = resolve(state, args.opts);
   const Decimal gross = payroll::parse_salary_amount(kSimulationGrossLabel, args.gross_str);
   return answer(simulate(gross, r), r);
 }
@@ -205,8 +206,8 @@ SalarySimResult simulate_salary(const SimulateSalaryArgs& args) {
 // The smallest whole-lei gross whose net reaches the target where the net grows with the
 // gross; where it does not (the non-taxable amount at exactly the minimum wage), the gross
 // the bisection lands on.
-SalarySimResult simulate_salary_from_net(const SimulateFromNetArgs& args) {
-  const Resolved r = resolve(args.opts);
+SalarySimResult simulate_salary_from_net(const AppState& state, const SimulateFromNetArgs& args) {
+  const Resolved r = resolve(state, args.opts);
   const Decimal target =
       payroll::whole_lei(payroll::parse_salary_amount(kNetLabel, args.target_net_str));
   if (target > net_of_whole_gross(kSearchCeiling, r)) {

@@ -22,6 +22,12 @@ export const catalogue = {
     delete: ["delete_account", "id", "companyId"],
     seedStandard: ["seed_standard_accounts", "companyId"],
   },
+  payrollRates: {
+    list: ["list_payroll_rates"],
+    set: ["set_payroll_rates", "input"],
+    listDividendRates: ["list_dividend_rates"],
+    setDividendRate: ["set_dividend_rate", "input"],
+  },
   payrollConfig: {
     get: ["get_payroll_config_cmd", "companyId"],
     set: ["set_payroll_config_cmd", "companyId", "input"],
@@ -42,6 +48,8 @@ export const catalogue = {
     createAccount: ["create_bank_account", "args"],
     listAccounts: ["list_bank_accounts", "companyId"],
     deleteAccount: ["delete_bank_account", "id", "companyId"],
+    setAccountActive: ["set_bank_account_active", "id", "companyId", "active"],
+    readStatementAccounts: ["read_statement_accounts", "companyId", "sourceFormat", "fileBase64"],
     importStatement: ["import_bank_statement", "companyId", "sourceFormat", "fileBase64", "bankAccountId?"],
     listStatements: ["list_bank_statements", "companyId"],
     listTransactions: ["list_bank_transactions", "statementId", "companyId"],
@@ -477,6 +485,7 @@ export const catalogue = {
     previewSaftOfficial: ["preview_saft_official_xml", "params"],
     previewSaftOfficialFile: ["preview_saft_official_file", "params"],
     previewSaftOfficialPage: ["preview_saft_official_page", "previewId", "page"],
+    searchSaftOfficialPreview: ["search_saft_official_preview", "previewId", "text", "fromPage"],
   },
   dividends: {
     list: ["list_dividends", "companyId"],

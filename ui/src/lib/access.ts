@@ -3,7 +3,14 @@
 
 export type Role = "admin" | "contabil" | "operator" | "viewer";
 
-export const ADMIN_ONLY: readonly string[] = ["create_user", "list_users", "reset_password", "update_user"];
+export const ADMIN_ONLY: readonly string[] = [
+  "create_user",
+  "list_users",
+  "reset_password",
+  "set_dividend_rate",
+  "set_payroll_rates",
+  "update_user",
+];
 
 export const OPERATOR_DENIED: readonly string[] = [
   "anaf_authorize",
@@ -119,7 +126,9 @@ export const OPERATOR_DENIED: readonly string[] = [
   "run_accruals",
   "run_depreciation",
   "run_payroll",
+  "search_saft_official_preview",
   "set_autostart",
+  "set_bank_account_active",
   "set_fiscal_receipt_status",
   "set_setting",
   "set_smartbill_credentials",

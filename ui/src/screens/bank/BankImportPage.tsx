@@ -4,17 +4,20 @@ import { useCan } from "../../components/useCan";
 import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
-import { api } from "../../api";
+import { api, errorText } from "../../api";
 import { Chip, PageHead } from "../../components/ui";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
+import { BankAccountDialog, BankAccountsCard, bankAccountsKey, useBankAccounts } from "./BankAccountsCard";
 import { balance, type BankStatement, dotDate, type OpenStatement, StatementView } from "./StatementView";
 
-interface BankAccount {
-  id: string;
+/** A refused statement's account the company lacks, and the file to import once it is added. */
+interface MissingAccount {
   iban: string;
-  bankName: string;
   currency: string;
+  refusal: string;
+  content: string;
+  format: string;
 }
 
 interface ImportedStatement {
@@ -79,10 +82,9 @@ function ImportScreen({ companyId }: { companyId: string }) {
     queryKey: statementsKey,
     queryFn: () => api.bankImport.listStatements(companyId) as Promise<BankStatement[]>,
   });
-  const accounts = useQuery<BankAccount[]>({
-    queryKey: ["bank", companyId, "accounts"],
-    queryFn: () => api.bankImport.listAccounts(companyId) as Promise<BankAccount[]>,
-  });
+  const accounts = useBankAccounts(companyId);
+  const [showAccounts, setShowAccounts] = useState(false);
+  const [missing, setMissing] = useState<MissingAccount | null>(null);
   const companies = useQuery<{ id: string; legalName: string }[]>({
     queryKey: ["companies"],
     queryFn: () => api.companies.list() as Promise<{ id: string; legalName: string }[]>,
@@ -104,8 +106,31 @@ function ImportScreen({ companyId }: { companyId: string }) {
     }
     setImporting(true);
     try {
-      const content = await fileBase64(file);
-      const res = (await api.bankImport.importStatement(companyId, format, content, accountId || null)) as ImportResult;
+      await runImport(await fileBase64(file), format, accountId || null);
+    } finally {
+      setImporting(false);
+      if (fileRef.current) fileRef.current.value = "";
+    }
+  }
+
+  /** A statement of an account the company lacks: the account to offer, if the file names one. */
+  async function missingAccount(content: string, fileFormat: string, refusal: string): Promise<MissingAccount | null> {
+    try {
+      const named = (await api.bankImport.readStatementAccounts(companyId, fileFormat, content)) as {
+        iban: string;
+        currency: string;
+        known: boolean;
+      }[];
+      const first = named.find((a) => !a.known);
+      return first ? { iban: first.iban, currency: first.currency, refusal, content, format: fileFormat } : null;
+    } catch {
+      return null;
+    }
+  }
+
+  async function runImport(content: string, fileFormat: string, account: string | null) {
+    try {
+      const res = (await api.bankImport.importStatement(companyId, fileFormat, content, account)) as ImportResult;
       const parts = res.statements ?? [res];
       const repeated = parts.filter((p) => p.duplicate).length;
       if (res.duplicate) toast.warn(t("bank.import.duplicate"));
@@ -117,11 +142,12 @@ function ImportScreen({ companyId }: { companyId: string }) {
       if (parts.length > 1) setOpen(null);
       else setOpen({ statement: res.statement, integrity: res.integrityOk ?? null, warnings: res.warnings ?? [] });
       await qc.invalidateQueries({ queryKey: statementsKey });
+      // An account that now holds a statement can no longer be deleted.
+      await qc.invalidateQueries({ queryKey: bankAccountsKey(companyId) });
     } catch (e) {
-      toast.fail(e, t("bank.import.importError"));
-    } finally {
-      setImporting(false);
-      if (fileRef.current) fileRef.current.value = "";
+      const offer = account === null ? await missingAccount(content, fileFormat, errorText(e, "")) : null;
+      if (offer) setMissing(offer);
+      else toast.fail(e, t("bank.import.importError"));
     }
   }
 
@@ -140,12 +166,23 @@ function ImportScreen({ companyId }: { companyId: string }) {
               onChange={(e) => setAccountId(e.target.value)}
             >
               <option value="">{t("bank.import.accountAuto")}</option>
-              {(accounts.data ?? []).map((a) => (
-                <option key={a.id} value={a.id}>
-                  {`${a.iban} · ${a.currency}${a.bankName ? ` · ${a.bankName}` : ""}`}
-                </option>
-              ))}
+              {(accounts.data ?? [])
+                .filter((a) => a.active || a.id === accountId)
+                .map((a) => (
+                  <option key={a.id} value={a.id}>
+                    {`${a.iban} · ${a.currency}${a.bankName ? ` · ${a.bankName}` : ""}`}
+                  </option>
+                ))}
             </select>
+            <button
+              type="button"
+              className="btn"
+              aria-pressed={showAccounts}
+              data-testid="bank-accounts-toggle"
+              onClick={() => setShowAccounts((v) => !v)}
+            >
+              {t("bank.accounts.manage")}
+            </button>
             <select aria-label={t("bank.import.format")} value={format} onChange={(e) => setFormat(e.target.value)}>
               {FORMATS.map(([v, label]) => (
                 <option key={v} value={v}>
@@ -174,6 +211,26 @@ function ImportScreen({ companyId }: { companyId: string }) {
         }
       />
       {format === "CSV" ? <p className="muted">{t("bank.import.csvHint")}</p> : null}
+      {showAccounts ? <BankAccountsCard companyId={companyId} /> : null}
+      {missing ? (
+        <BankAccountDialog
+          companyId={companyId}
+          draft={{ iban: missing.iban, bankName: "", currency: missing.currency }}
+          fixedIban
+          title={t("bank.accounts.unknownTitle")}
+          lead={`${missing.refusal} ${t("bank.accounts.unknownLine", { currency: missing.currency })}`}
+          saveLabel={t("bank.accounts.addAndImport")}
+          onClose={() => setMissing(null)}
+          onSaved={async () => {
+            setImporting(true);
+            try {
+              await runImport(missing.content, missing.format, null);
+            } finally {
+              setImporting(false);
+            }
+          }}
+        />
+      ) : null}
       <div className="card muted">
         <strong>⤓ {t("bank.import.dropZoneTitle")}</strong>
         <p>{t("bank.import.dropZoneFormats", { pickFile: t("bank.import.pickFile") })}</p>

@@ -12,6 +12,7 @@ import { confirmDialog } from "../../lib/dialog";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company, CompanyLookup } from "../../lib/types";
+import { BankAccountsCard } from "../bank/BankAccountsCard";
 import { CertificatesCard } from "./CertificatesCard";
 import { EMPTY, Fields, fromCompany, toInput, validateCompany, type Values } from "./CompanyFields";
 
@@ -344,6 +345,7 @@ export function CompanyDetail() {
           )}
         </div>
         <CertificatesCard companyId={id} />
+        <BankAccountsCard companyId={id} />
       </div>
     </div>
   );

@@ -8,6 +8,7 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { DEFAULT_SERIES, type CompanyLookup } from "../../lib/types";
 import { isValidIban } from "../../lib/validate";
+import { openOnStart } from "../../router";
 import { useAppState } from "../../state/appState";
 
 const STEPS = ["welcome", "company", "anafSpv", "numbering", "done"] as const;
@@ -26,6 +27,7 @@ interface Form {
   vatPayer: boolean;
   cashVat: boolean;
   taxRegime: "micro" | "profit";
+  firstAccount: boolean;
 }
 
 const EMPTY: Form = {
@@ -42,7 +44,22 @@ const EMPTY: Form = {
   vatPayer: false,
   cashVat: false,
   taxRegime: "micro",
+  firstAccount: true,
 };
+
+/** The company's payment and contact fields, each with what it is needed for. */
+const PAY_CONTACT = ["iban", "bankName", "phone", "contactPerson"] as const;
+
+/** What the first e-invoice upload and the first audit file still lack, as text keys. */
+export function missingForStart(form: Pick<Form, "iban" | "phone" | "contactPerson">, spvConnected: boolean) {
+  const einvoice: string[] = [];
+  const saft: string[] = [];
+  if (!form.iban.trim()) einvoice.push("iban");
+  if (!spvConnected) einvoice.push("spv");
+  if (!form.phone.trim()) saft.push("phone");
+  if (!form.contactPerson.trim()) saft.push("contactPerson");
+  return { einvoice, saft };
+}
 
 const pad4 = (n: number) => String(n).padStart(4, "0");
 
@@ -110,10 +127,7 @@ export function Wizard() {
     ];
     for (const [value, key] of checks) if (!value.trim()) return setError(1, t(`onboarding.errors.${key}`));
     if (!isCountyCode(form.county)) return setError(1, t("onboarding.errors.countyUnknown"));
-    if (!isValidIban(form.iban)) {
-      setOptional(true);
-      return setError(1, t("companies.form.errIban"));
-    }
+    if (!isValidIban(form.iban)) return setError(1, t("companies.form.errIban"));
     const optionalText = (v: string) => (v.trim() ? v.trim() : undefined);
     const input = {
       cui: form.cui.trim(),
@@ -141,6 +155,20 @@ export function Wizard() {
       if (Number.isInteger(next) && next >= 1) {
         setCounterNext(next);
         setNextNo(pad4(next));
+      }
+      if (input.iban && form.firstAccount) {
+        // The company's IBAN becomes its first bank account, so its statements import at once.
+        try {
+          await api.bankImport.createAccount({
+            companyId: company.id,
+            iban: input.iban.replace(/\s+/g, "").toUpperCase(),
+            bankName: input.bankName ?? "",
+            currency: "RON",
+            glAccount: "5121",
+          });
+        } catch (err) {
+          toast.fail(err, t("onboarding.errors.bankAccountFailed"));
+        }
       }
       setActiveCompany(company.id);
       setCreated({ id: company.id, legalName: company.legalName });
@@ -187,13 +215,15 @@ export function Wizard() {
     }
   };
 
-  const finish = async () => {
+  const finish = async (then?: string) => {
+    if (then) openOnStart(then);
     setFinishing(true);
     setError(4, "");
     try {
       await api.settings.set("first_run_completed", "1");
       await qc.invalidateQueries({ queryKey: keys.companies });
     } catch (err) {
+      openOnStart("/");
       setError(4, errorText(err, t("onboarding.doneStep.finishFailed")));
     } finally {
       setFinishing(false);
@@ -307,17 +337,38 @@ export function Wizard() {
                 </select>
               </label>
             </div>
+            <h2 className="wizard-section">{t("onboarding.company.payContact")}</h2>
+            <p className="muted">{t("onboarding.company.payContactLine")}</p>
+            <div className="form-grid" data-testid="wizard-pay-contact">
+              {PAY_CONTACT.map((k) => (
+                <label key={k} className={k === "iban" ? "wide" : undefined}>
+                  {t(`onboarding.company.${k}`)}
+                  <input name={k} value={form[k]} onChange={field(k)} />
+                  <small className="muted">{t(`onboarding.company.why.${k}`)}</small>
+                </label>
+              ))}
+              {form.iban.trim() ? (
+                <label className="check wide">
+                  <input
+                    type="checkbox"
+                    name="firstAccount"
+                    checked={form.firstAccount}
+                    disabled={!!created}
+                    onChange={(e) => setForm((f) => ({ ...f, firstAccount: e.target.checked }))}
+                  />
+                  {t("onboarding.company.firstAccount")}
+                </label>
+              ) : null}
+            </div>
             <button type="button" className="link" onClick={() => setOptional((o) => !o)}>
               {optional ? t("onboarding.company.hideOptional") : t("onboarding.company.showOptional")}
             </button>
             {optional && (
               <div className="form-grid">
-                {(["email", "phone", "contactPerson", "iban", "bankName"] as const).map((k) => (
-                  <label key={k}>
-                    {t(`onboarding.company.${k}`)}
-                    <input name={k} value={form[k]} onChange={field(k)} />
-                  </label>
-                ))}
+                <label>
+                  {t("onboarding.company.email")}
+                  <input name="email" value={form.email} onChange={field("email")} />
+                </label>
               </div>
             )}
             {lookup ? (
@@ -434,6 +485,11 @@ export function Wizard() {
               <dt>{t("onboarding.doneStep.series")}</dt>
               <dd>{seriesPreview(series, withYear, nextNo, year)}</dd>
             </dl>
+            <Missing
+              missing={missingForStart(form, spvConnected)}
+              onOpenForm={created ? () => void finish(`/companies/${created.id}/edit`) : undefined}
+              busy={finishing}
+            />
           </>
         )}
 
@@ -449,7 +505,7 @@ export function Wizard() {
           {t("onboarding.nav.back")}
         </button>
         {step === 4 ? (
-          <button className="btn primary" onClick={finish} disabled={finishing}>
+          <button className="btn primary" onClick={() => void finish()} disabled={finishing}>
             {finishing ? t("onboarding.nav.finishing") : t("onboarding.nav.enter")}
           </button>
         ) : (
@@ -458,6 +514,45 @@ export function Wizard() {
           </button>
         )}
       </footer>
+    </div>
+  );
+}
+
+/** The done step's list of what the first upload and the first audit file still need. */
+function Missing({
+  missing,
+  onOpenForm,
+  busy,
+}: {
+  missing: { einvoice: string[]; saft: string[] };
+  onOpenForm?: () => void;
+  busy: boolean;
+}) {
+  const { t } = useTranslation();
+  if (missing.einvoice.length === 0 && missing.saft.length === 0) {
+    return <p className="ok-mark">✓ {t("onboarding.doneStep.nothingMissing")}</p>;
+  }
+  const group = (title: string, items: string[]) =>
+    items.length === 0 ? null : (
+      <>
+        <strong>{title}</strong>
+        <ul>
+          {items.map((k) => (
+            <li key={k}>{t(`onboarding.doneStep.missing.${k}`)}</li>
+          ))}
+        </ul>
+      </>
+    );
+  return (
+    <div className="banner warn" data-testid="wizard-missing">
+      <p>{t("onboarding.doneStep.missingLead")}</p>
+      {group(t("onboarding.doneStep.forEinvoice"), missing.einvoice)}
+      {group(t("onboarding.doneStep.forSaft"), missing.saft)}
+      {onOpenForm ? (
+        <button type="button" className="link" disabled={busy} onClick={onOpenForm}>
+          {t("onboarding.doneStep.openForm")}
+        </button>
+      ) : null}
     </div>
   );
 }

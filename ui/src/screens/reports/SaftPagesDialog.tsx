@@ -1,10 +1,10 @@
 // An audit file too large for the XML editor, read from the back end a page at a time and
 // shown as text; the whole file goes out only through the official export.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { api } from "../../api";
-import { Modal, QueryErrorBanner } from "../../components/ui";
+import { api, errorText } from "../../api";
+import { Modal, QueryErrorBanner, useModalClose } from "../../components/ui";
 
 export interface SaftPreviewFile {
   previewId: string;
@@ -24,9 +24,42 @@ export async function readSaftPage(previewId: string, page: number): Promise<Saf
   return (await api.saft.previewSaftOfficialPage(previewId, page)) as SaftPreviewPage;
 }
 
+/** The text cut around each place of `term` (letters without case), the places marked. */
+export function markedParts(text: string, term: string, limit = 500): { text: string; hit: boolean }[] {
+  if (!term) return [{ text, hit: false }];
+  const lower = text.toLowerCase();
+  const needle = term.toLowerCase();
+  const out: { text: string; hit: boolean }[] = [];
+  let at = 0;
+  for (let i = lower.indexOf(needle), hits = 0; i >= 0 && hits < limit; i = lower.indexOf(needle, at), hits++) {
+    if (i > at) out.push({ text: text.slice(at, i), hit: false });
+    out.push({ text: text.slice(i, i + needle.length), hit: true });
+    at = i + needle.length;
+  }
+  if (at < text.length) out.push({ text: text.slice(at), hit: false });
+  return out;
+}
+
+function CloseButton() {
+  const { t } = useTranslation();
+  const close = useModalClose();
+  return (
+    <div className="row end">
+      <button type="button" className="btn" onClick={close}>
+        {t("reports.saft.pages.close")}
+      </button>
+    </div>
+  );
+}
+
 export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile; name: string; onClose: () => void }) {
   const { t } = useTranslation();
   const [page, setPage] = useState(1);
+  const [term, setTerm] = useState("");
+  const [found, setFound] = useState<{ term: string; page: number; matches: number } | null>(null);
+  const [searching, setSearching] = useState(false);
+  const [searchError, setSearchError] = useState("");
+  const textBox = useRef<HTMLPreElement>(null);
   const q = useQuery<SaftPreviewPage>({
     queryKey: ["reports", "saft-preview-page", file.previewId, page],
     queryFn: () => readSaftPage(file.previewId, page),
@@ -35,9 +68,62 @@ export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile
   });
   const megabytes = (file.byteCount / (1024 * 1024)).toLocaleString("ro-RO", { maximumFractionDigits: 1 });
   const go = (p: number) => setPage(Math.min(Math.max(1, p), file.pageCount));
+  const search = async () => {
+    const text = term.trim();
+    if (!text) return;
+    setSearching(true);
+    setSearchError("");
+    try {
+      // A repeated search goes on from the page after the one it found.
+      const from = found && found.term === text ? (found.page % file.pageCount) + 1 : page;
+      const hit = (await api.saft.searchSaftOfficialPreview(file.previewId, text, from)) as {
+        page: number;
+        matches: number;
+      };
+      setFound({ term: text, page: hit.page, matches: hit.matches });
+      if (hit.page > 0) setPage(hit.page);
+    } catch (err) {
+      setSearchError(errorText(err, t("reports.saft.pages.searchFailed")));
+    } finally {
+      setSearching(false);
+    }
+  };
+  const marked = found && found.page === page && q.data?.page === page ? found.term : "";
+  useEffect(() => {
+    if (marked) textBox.current?.querySelector("mark")?.scrollIntoView({ block: "center" });
+  }, [marked, q.data]);
   return (
     <Modal title={name} onClose={onClose} width={1000}>
       <p className="muted">{t("reports.saft.pages.note", { size: megabytes })}</p>
+      <form
+        className="row"
+        data-testid="saft-pages-search"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void search();
+        }}
+      >
+        <input
+          type="search"
+          aria-label={t("reports.saft.pages.search")}
+          placeholder={t("reports.saft.pages.search")}
+          value={term}
+          onChange={(e) => setTerm(e.target.value)}
+        />
+        <button type="submit" className="btn small" disabled={searching || !term.trim()}>
+          {found && found.term === term.trim() && found.page > 0
+            ? t("reports.saft.pages.findNext")
+            : t("reports.saft.pages.find")}
+        </button>
+        <span className="muted" data-testid="saft-pages-found">
+          {searchError ||
+            (found
+              ? found.page > 0
+                ? t("reports.saft.pages.foundOn", { page: found.page, count: found.matches })
+                : t("reports.saft.pages.notFound", { term: found.term })
+              : "")}
+        </span>
+      </form>
       <div className="pager" data-testid="saft-pages-pager">
         <span>{t("reports.saft.pages.position", { page, count: file.pageCount })}</span>
         <span className="pages">
@@ -60,10 +146,18 @@ export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile
       ) : !q.data ? (
         <p className="muted">{t("reports.saft.building")}</p>
       ) : (
-        <pre className="saft-page" data-testid="saft-page-text" style={{ maxHeight: "60vh", overflow: "auto" }}>
-          {q.data.text}
+        <pre
+          ref={textBox}
+          className="saft-page"
+          data-testid="saft-page-text"
+          style={{ maxHeight: "50vh", overflow: "auto" }}
+        >
+          {marked
+            ? markedParts(q.data.text, marked).map((p, i) => (p.hit ? <mark key={i}>{p.text}</mark> : p.text))
+            : q.data.text}
         </pre>
       )}
+      <CloseButton />
     </Modal>
   );
 }

@@ -6,7 +6,9 @@ import { ActivityCard } from "./ActivityCard";
 import { AnafCard } from "./AnafCard";
 import { BackupCard, GdprCard } from "./BackupCards";
 import { CompanyCard } from "./CompanyCard";
+import { DividendRatesCard } from "./DividendRatesCard";
 import { PayrollConfigCard } from "./PayrollConfigCard";
+import { PayrollRatesCard } from "./PayrollRatesCard";
 import { PeriodLocksCard } from "./PeriodLocksCard";
 import { AppInfoCard, AppearanceCard, NotificationsCard, SystemCard } from "./PreferenceCards";
 import { ProductGroupsCard } from "./ProductGroupsCard";
@@ -28,6 +30,8 @@ export const LEFT_CARDS: CardSpec[] = [
   { id: "accountMapping", component: AccountMappingCard, needsCompany: true },
   { id: "productGroups", component: ProductGroupsCard, needsCompany: true },
   { id: "payrollConfig", component: PayrollConfigCard, needsCompany: true },
+  { id: "payrollRates", component: PayrollRatesCard },
+  { id: "dividendRates", component: DividendRatesCard },
   { id: "backup", component: BackupCard },
   { id: "gdpr", component: GdprCard },
   { id: "activity", component: ActivityCard },
