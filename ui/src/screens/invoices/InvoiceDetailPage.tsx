@@ -25,7 +25,7 @@ import { InvoiceTimeline } from "./InvoiceTimeline";
 import { StornoDialog } from "./StornoDialog";
 import { TemplateDialog } from "./TemplateDialog";
 import { InvoicePaymentsCard, RecordPaymentDialog } from "../payments/InvoicePaymentsCard";
-import { invoiceMailto, timeText, type Invoice, type InvoiceDetail } from "./rules";
+import { invoiceMailto, owedOf, timeText, type Invoice, type InvoiceDetail } from "./rules";
 import "./invoices.css";
 import { useCan } from "../../components/useCan";
 
@@ -244,7 +244,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
     );
   const mailClient = async (email: string) => {
     setMenuOpen(false);
-    const link = invoiceMailto(email, inv, formatMoneyText(inv.totalAmount));
+    const link = invoiceMailto(email, inv, formatMoneyText(owedOf(inv)));
     try {
       await window.__TOVANEL_IPC__!.invoke("plugin:opener|open_url", { url: link });
     } catch (err) {
