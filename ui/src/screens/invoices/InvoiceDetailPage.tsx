@@ -20,6 +20,7 @@ import { ClientCard } from "./ClientCard";
 import { DevalidateDialog } from "./DevalidateDialog";
 import { InvoiceFactsCard } from "./InvoiceFactsCard";
 import { InvoiceLinesCard } from "./InvoiceLinesCard";
+import { StockNote } from "./StockNote";
 import { SettlementsCard, type Settlement } from "./SettlementsCard";
 import { InvoiceTimeline } from "./InvoiceTimeline";
 import { StornoDialog } from "./StornoDialog";
@@ -433,6 +434,9 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       <div className="detail-grid">
         <div className="stack">
           <InvoiceLinesCard companyId={companyId} detail={detail} settled={settlements.data ?? []} />
+          {inv.status === "VALIDATED" ? (
+            <StockNote companyId={companyId} invoiceId={inv.id} lineNames={detail.lines.map((l) => l.name)} />
+          ) : null}
           <EfacturaCard companyId={companyId} detail={detail} timeText={timeText} onError={setError} onInfo={setInfo} />
           {settlements.data && settlements.data.length > 0 ? (
             <SettlementsCard
