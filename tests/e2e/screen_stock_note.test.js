@@ -35,20 +35,20 @@ test("stock note: the editor and the validated detail say the goods stay in stoc
     const form = page.getByTestId("invoice-form");
     await expectText(form.getByTestId("stock-note"), note);
 
-    for (const status of ["QUEUED", "VALIDATED"])
-      await invoke(page, "set_invoice_status", { id: draft.id, companyId, status, message: "test" });
-    await page.locator("[data-nav=facturi-emise]").click();
-    await page.locator(`tr[data-invoice="${draft.fullNumber}"]`).click();
-    await detail.getByText("Validată", { exact: true }).first().waitFor();
+    const validatedDetail = async (inv) => {
+      for (const status of ["QUEUED", "VALIDATED"])
+        await invoke(page, "set_invoice_status", { id: inv.id, companyId, status, message: "test" });
+      await page.locator("[data-nav=facturi-emise]").click();
+      await page.locator(`tr[data-invoice="${inv.fullNumber}"]`).click();
+      await detail.getByText(inv.fullNumber).first().waitFor();
+      await detail.getByText("Validată", { exact: true }).first().waitFor();
+      await detail.getByTestId("detail-totals").waitFor();
+    };
+    await validatedDetail(draft);
     await expectText(detail.getByTestId("stock-note"), note);
 
     // Only services: nothing to say.
-    for (const status of ["QUEUED", "VALIDATED"])
-      await invoke(page, "set_invoice_status", { id: service.id, companyId, status, message: "test" });
-    await page.locator("[data-nav=facturi-emise]").click();
-    await page.locator(`tr[data-invoice="${service.fullNumber}"]`).click();
-    await detail.getByText("Validată", { exact: true }).first().waitFor();
-    await detail.getByTestId("detail-totals").waitFor();
+    await validatedDetail(service);
     assert.equal(await detail.getByTestId("stock-note").count(), 0);
   });
   const [stored] = (await invoke(page, "list_products", { companyId, query: null, limit: null, offset: null })).filter(

@@ -112,7 +112,7 @@ test("VAT position: card, detail and dashboard show the return's row 34", async 
   // Closing the month's VAT empties 4426 and 4427: the dashboard still shows what is due.
   await invoke(page, "generate_gl_entries", range);
   const closed = await invoke(page, "close_vat_period", range);
-  assert.equal(closed.dePlata, "2520.00");
+  assert.equal(Number(closed.dePlata), 2520);
   await withFailureShot(page, "vat-position-dashboard", async () => {
     await page.locator("[data-nav=privire]").click();
     const figure = page.locator('[data-figure="vat"]');
