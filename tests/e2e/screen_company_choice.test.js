@@ -30,6 +30,9 @@ test("company choice: the only company at sign-in, then the user's last one", as
     input: { cui: "RO14399840", legalName: "Alta Firmă SRL", address: "Str. B 2", city: "Cluj-Napoca", county: "CJ" },
   });
   await invoke(page, "create_user", { input: { username: "oana", password: "parola-oana-1", role: "viewer" } });
+  // Made behind the screens' back: the page is loaded again to list it.
+  await page.reload();
+  await page.getByTestId("layout").waitFor();
 
   await withFailureShot(page, "company-choice-last", async () => {
     // The admin works in the second company; a new browser profile starts there again.

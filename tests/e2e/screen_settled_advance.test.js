@@ -72,7 +72,7 @@ test("settled advance: one balance due everywhere; an unbalanced statement warns
 
     await page.locator("[data-nav=urmarire-plati]").click();
     const tracked = page.locator("tr", { hasText: final.fullNumber });
-    await expectText(tracked, /3\.630,00 RON.*0,00 RON.*3\.630,00 RON/, "textContent");
+    await expectText(tracked, /3\.630,00\s*0,00\s*3\.630,00/, "textContent");
   });
 
   await withFailureShot(page, "settled-advance-bank", async () => {

@@ -102,10 +102,10 @@ test("VAT position: card, detail and dashboard show the return's row 34", async 
     await card.getByRole("button", { name: "Calculează" }).click();
     await expectText(screen.getByTestId("d300-rows").locator('tr[data-row="34"]'), /Rd\. 34\s+Taxă de plată.*\s+—\s+2\.520$/);
     await expectText(card.getByTestId("d300-card-balance"), /^2\.520,00 RON$/);
-    await expectText(screen.getByTestId("d300-balance"), /^TVA de plată 2\.520,00 RON$/);
+    await expectText(screen.getByTestId("d300-balance"), /^TVA de plată\s+2\.520,00 RON$/);
     // A negative balance carried from last month is worked in as the form adds it.
     await screen.getByLabel("Sold negativ reportat (rd.38)", { exact: true }).fill("3000");
-    await expectText(screen.getByTestId("d300-balance"), /^TVA de plată 2\.520,00 RON · Sold negativ la sfârșitul perioadei 480,00 RON$/);
+    await expectText(screen.getByTestId("d300-balance"), /^TVA de plată\s+2\.520,00 RON\s+·\s+Sold negativ la sfârșitul perioadei\s+480,00 RON$/);
     await expectText(card.getByTestId("d300-card-end"), /^480,00 RON$/);
   });
 
@@ -115,6 +115,8 @@ test("VAT position: card, detail and dashboard show the return's row 34", async 
   assert.equal(Number(closed.dePlata), 2520);
   await withFailureShot(page, "vat-position-dashboard", async () => {
     await page.locator("[data-nav=privire]").click();
+    // The overview was first shown before any document existed: its figures are asked again.
+    await page.getByTestId("dashboard").getByRole("button", { name: "Reîmprospătează" }).click();
     const figure = page.locator('[data-figure="vat"]');
     await expectText(figure.locator(".dash-number"), /^2\.520,00 RON$/);
     await figure.locator('[data-vat-kind="payable"]').waitFor();
