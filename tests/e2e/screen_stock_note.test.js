@@ -38,10 +38,13 @@ test("stock note: the editor and the validated detail say the goods stay in stoc
     const validatedDetail = async (inv) => {
       for (const status of ["QUEUED", "VALIDATED"])
         await invoke(page, "set_invoice_status", { id: inv.id, companyId, status, message: "test" });
+      // Validated behind the screens' back: the page is loaded again to show it.
+      await page.reload();
+      await page.getByTestId("layout").waitFor();
       await page.locator("[data-nav=facturi-emise]").click();
       await page.locator(`tr[data-invoice="${inv.fullNumber}"]`).click();
       await detail.getByText(inv.fullNumber).first().waitFor();
-      await detail.getByText("Validată", { exact: true }).first().waitFor();
+      await detail.getByRole("button", { name: "Devalidează" }).waitFor();
       await detail.getByTestId("detail-totals").waitFor();
     };
     await validatedDetail(draft);
