@@ -187,7 +187,10 @@ void read_bcr(const std::vector<std::string>& header, const Rows& rows, ParsedSt
   out.integrity_ok =
       check_statement_integrity(out.opening_balance, out.closing_balance, out.transactions);
   if (out.integrity_ok == false) {
-    out.warnings.push_back("Verificare integritate BCR: soldul inițial + tranzacții ≠ sold final.");
+    out.warnings.push_back(
+        "Verificare integritate BCR: soldul inițial + tranzacții ≠ sold final" +
+        integrity_difference_text(out.opening_balance, out.closing_balance, out.transactions) +
+        ".");
   }
 }
 

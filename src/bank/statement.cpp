@@ -153,15 +153,25 @@ std::optional<bool> check_statement_integrity(const util::Decimal& opening,
   return difference->abs() <= util::Decimal::from_scaled(1, 2);
 }
 
+std::string integrity_difference_text(const util::Decimal& opening, const util::Decimal& closing,
+                                      const std::vector<ParsedTransaction>& lines) {
+  const auto sum = sum_amounts(lines);
+  const auto with_sum = sum ? opening.checked_add(*sum) : std::nullopt;
+  const auto difference = with_sum ? closing.checked_sub(*with_sum) : std::nullopt;
+  return difference ? fmt::format(", diferență {}", ro_amount(difference->abs())) : "";
+}
+
 void apply_integrity_check(ParsedStatement& statement) {
   statement.integrity_ok = check_statement_integrity(
       statement.opening_balance, statement.closing_balance, statement.transactions);
   if (statement.integrity_ok == false) {
     const auto sum = sum_amounts(statement.transactions);
     statement.warnings.push_back(fmt::format(
-        "Verificarea soldurilor: sold inițial({}) + rulaj({}) ≠ sold final({})",
+        "Verificarea soldurilor: sold inițial({}) + rulaj({}) ≠ sold final({}){}",
         ro_amount(statement.opening_balance), sum ? ro_amount(*sum) : std::string("depășit"),
-        ro_amount(statement.closing_balance)));
+        ro_amount(statement.closing_balance),
+        integrity_difference_text(statement.opening_balance, statement.closing_balance,
+                                  statement.transactions)));
   }
 }
 

@@ -96,7 +96,13 @@ bool is_statement_date(std::string_view text);
 // Romanian IBAN (after a bank code and "/", or before a currency) only those 24 characters.
 std::string normalize_account(std::string_view text);
 
-// Adds the standard balance-check warning when the check fails; sets integrity_ok.
+// ", diferență 5,00": by how much opening + lines miss the closing balance; empty when the
+// sum overflows.
+std::string integrity_difference_text(const util::Decimal& opening, const util::Decimal& closing,
+                                      const std::vector<ParsedTransaction>& lines);
+
+// Adds the standard balance-check warning, naming the difference, when the check fails;
+// sets integrity_ok.
 void apply_integrity_check(ParsedStatement& statement);
 
 // The warning for a statement whose opening and closing balances are in other currencies.

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "db/audit.hpp"
+#include "db/companies.hpp"
 #include "error/app_error.hpp"
 #include "ipc/dispatcher.hpp"
 #include "util/password.hpp"
@@ -28,6 +29,7 @@ constexpr const char* kAccountDisabled = "Contul este dezactivat. Contactați ad
 constexpr const char* kAccountLocked =
     "Contul este blocat temporar. Încercați din nou în {} minut(e).";
 
+constexpr const char* kNotSignedIn = "Nu sunteți autentificat.";
 constexpr std::size_t kMinPasswordChars = 8;
 
 // The equaliser's inputs: unknown names cost one verification, like known ones.
@@ -104,7 +106,22 @@ AuthStatus auth_status(const AppState& state) {
   status.needs_setup = db::count_users(state.pool()) == 0;
   status.authenticated = state.authenticated();
   if (status.authenticated) status.current_user = current_session_user(state);
+  if (status.current_user)
+    status.last_company_id = db::last_company_of(state.pool(), status.current_user->id);
   return status;
+}
+
+struct RememberCompanyArgs {
+  std::string company_id;
+};
+TOVANEL_JSON_RECORD(RememberCompanyArgs, company_id)
+
+// Keeps the active company with the signed-in user, so the next sign-in starts there.
+void remember_active_company(const AppState& state, const RememberCompanyArgs& args) {
+  const auto user = current_session_user(state);
+  if (!user) throw AppError::validation(std::string(kNotSignedIn));
+  db::fetch_company(state.pool(), args.company_id);  // NotFound for a company the file lacks
+  db::remember_last_company(state.pool(), user->id, args.company_id);
 }
 
 SessionUser auth_setup_admin(const AppState& state, const LoginArgs& args) {
@@ -230,6 +247,7 @@ void register_auth_commands(CommandRegistry& registry) {
   registry.add("auth_setup_admin", auth_setup_admin);
   registry.add("auth_login", auth_login);
   registry.add("auth_logout", auth_logout);
+  registry.add("remember_active_company", remember_active_company);
   registry.add("list_users", list_users);
   registry.add("create_user", create_user);
   registry.add("update_user", update_user);

@@ -24,8 +24,10 @@ struct AuthStatus {
   bool needs_setup = false;
   bool authenticated = false;
   std::optional<SessionUser> current_user;
+  // The company the signed-in user worked in last.
+  std::optional<std::string> last_company_id;
 };
-TOVANEL_JSON_RECORD(AuthStatus, needs_setup, authenticated, current_user)
+TOVANEL_JSON_RECORD(AuthStatus, needs_setup, authenticated, current_user, last_company_id)
 
 struct CreateUserInput {
   std::string username;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "db/invoices/advance_settlements.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
@@ -375,6 +376,13 @@ std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view c
     c.partner_name = st.text(4);
     c.partner_cui = st.text(5);
     out.push_back(std::move(c));
+  }
+  // A final invoice is matched against what its settled advances leave to pay.
+  if (issued) {
+    const auto settled = settled_advance_amounts(*conn, std::string(company_id));
+    for (auto& c : out)
+      if (const auto it = settled.find(c.id); it != settled.end())
+        c.total_amount = payable_after_advances(c.total_amount, it->second);
   }
   return out;
 }

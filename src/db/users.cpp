@@ -24,6 +24,8 @@ constexpr const char* kFailedLogin =
     "locked_until = CASE WHEN failed_attempts + 1 >= ?3 THEN ?2 + ?4 ELSE NULL END WHERE id = ?1";
 constexpr const char* kSuccessfulLogin =
     "UPDATE users SET failed_attempts = 0, locked_until = NULL, last_login = ?2 WHERE id = ?1";
+constexpr const char* kLastCompany = "SELECT last_company_id FROM users WHERE id = ?1";
+constexpr const char* kRememberCompany = "UPDATE users SET last_company_id = ?2 WHERE id = ?1";
 constexpr const char* kRoleAndActive = "SELECT role, is_active FROM users WHERE id = ?1";
 constexpr const char* kOtherActiveAdmins =
     "SELECT COUNT(*) FROM users WHERE role = 'admin' AND is_active = 1 AND id <> ?1";
@@ -136,6 +138,18 @@ void record_failed_login(Pool& pool, std::string_view id, std::int64_t now) {
 void record_successful_login(Pool& pool, std::string_view id, std::int64_t now) {
   auto conn = pool.acquire();
   conn->prepare(kSuccessfulLogin).bind(1, id).bind(2, now).exec();
+}
+
+std::optional<std::string> last_company_of(Pool& pool, std::string_view user_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kLastCompany);
+  st.bind(1, user_id);
+  return st.step() ? st.optional_text(0) : std::nullopt;
+}
+
+bool remember_last_company(Pool& pool, std::string_view user_id, std::string_view company_id) {
+  auto conn = pool.acquire();
+  return conn->prepare(kRememberCompany).bind(1, user_id).bind(2, company_id).exec() > 0;
 }
 
 UpdateUserOutcome update_user_row(Pool& pool, std::string_view id,

@@ -66,6 +66,11 @@ void record_failed_login(Pool& pool, std::string_view id, std::int64_t now);
 
 void record_successful_login(Pool& pool, std::string_view id, std::int64_t now);
 
+// The company the user last worked in, nullopt when none was recorded.
+std::optional<std::string> last_company_of(Pool& pool, std::string_view user_id);
+// Records `company_id` as the user's last company; false when no row has this id.
+bool remember_last_company(Pool& pool, std::string_view user_id, std::string_view company_id);
+
 enum class UpdateUserOutcome { Updated, NotFound, LastAdmin };
 
 // Sets role and/or active flag in one transaction, refusing to demote or disable the

@@ -173,6 +173,7 @@ constexpr std::array kReadOnlyCommands = {
     "partner_ledger"sv,
     "preflight_declaration"sv,
     "profit_and_loss"sv,
+    "remember_active_company"sv,  // the user's own choice, open to every role
     "resolve_accounts"sv,
     "stock_ledger"sv,
     "stock_on_hand"sv,
@@ -186,7 +187,7 @@ constexpr std::array kReadOnlyCommands = {
 };
 
 static_assert(kExempt.size() == 5 && kAdminOnly.size() == 6 && kOperatorDenied.size() == 129 &&
-              kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 26);
+              kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 27);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of
 // exact comparisons per lookup.

@@ -42,8 +42,10 @@ class AuthCommands : public testing::CommandFixture {
 };
 
 TEST_F(AuthCommands, FirstAdministratorWithPaddedNameThenStatus) {
-  EXPECT_EQ(call("auth_status"),
-            Json::parse(R"({"needsSetup":true,"authenticated":false,"currentUser":null})"));
+  EXPECT_EQ(
+      call("auth_status"),
+      Json::parse(
+          R"({"needsSetup":true,"authenticated":false,"currentUser":null,"lastCompanyId":null})"));
   EXPECT_EQ(failed_login("anyone", "whatever-1"), kWrong);
 
   const Json admin =
@@ -52,8 +54,10 @@ TEST_F(AuthCommands, FirstAdministratorWithPaddedNameThenStatus) {
   EXPECT_EQ(id.size(), 36u);
   EXPECT_EQ(admin, (Json{{"id", id}, {"username", "admin"}, {"role", "admin"}}));
   EXPECT_EQ(state().role_code(), kRoleAdmin);
-  EXPECT_EQ(call("auth_status"),
-            (Json{{"needsSetup", false}, {"authenticated", true}, {"currentUser", admin}}));
+  EXPECT_EQ(call("auth_status"), (Json{{"needsSetup", false},
+                                       {"authenticated", true},
+                                       {"currentUser", admin},
+                                       {"lastCompanyId", nullptr}}));
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'SETUP_ADMIN' AND user_id = '" + id +
                 "' AND metadata = 'First admin created: admin' AND user_label = 'admin'"),
@@ -164,6 +168,25 @@ TEST_F(AuthCommands, LoginTrimsNameComparesCaseAndReplacesSession) {
   EXPECT_TRUE(call("auth_status")["currentUser"].is_null());
   EXPECT_TRUE(call("auth_logout").is_null());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'LOGOUT'"), 1);
+}
+
+// The company a user works in is kept with that user: each user finds their own at the next
+// sign-in, and a company the file does not hold is refused.
+TEST_F(AuthCommands, EachUserKeepsTheCompanyTheyWorkedInLast) {
+  db.exec(
+      "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+      "('co-1', 'RO12345674', 'Firma Unu SRL', 'Str. A 1', 'Iași', 'IS'), "
+      "('co-2', 'RO14399840', 'Firma Doi SRL', 'Str. B 2', 'Cluj', 'CJ')");
+  setup_with_user("ana", "viewer");
+  call("remember_active_company", {{"companyId", "co-2"}});
+  EXPECT_EQ(refusal("remember_active_company", {{"companyId", "co-9"}}),
+            "NotFound: Înregistrare inexistentă");
+  login("ana", "good-pass-1");
+  EXPECT_TRUE(call("auth_status")["lastCompanyId"].is_null());
+  call("remember_active_company", {{"companyId", "co-1"}});
+  EXPECT_EQ(call("auth_status")["lastCompanyId"], "co-1");
+  login("root", "root-pass-1");
+  EXPECT_EQ(call("auth_status")["lastCompanyId"], "co-2");
 }
 
 TEST_F(AuthCommands, LastActiveAdministratorCannotBeDemotedOrDisabled) {

@@ -219,7 +219,8 @@ TEST(BankProfiles, BcrGeorgeBalancesAndCounterparty) {
   const auto bad = profile_statement(header + line + "1300\n");
   EXPECT_EQ(bad.integrity_ok, false);
   EXPECT_EQ(bad.warnings.back(),
-            "Verificare integritate BCR: soldul inițial + tranzacții ≠ sold final.");
+            "Verificare integritate BCR: soldul inițial + tranzacții ≠ sold final, diferență "
+            "100,00.");
   // Money in without a payer marker takes the beneficiary's data.
   const auto in = profile_statement(
       header + "05.03.2024;\"Beneficiar: ACME SRL; RO49 AAAA 1B31 0075 9384 0000\";;50;RON;;\n");

@@ -496,7 +496,8 @@ TEST_F(BankImport, EachStatementOfAFileAndItsDuplicates) {
   EXPECT_EQ(chf["closingBalance"], "70.00");
   EXPECT_EQ(parts[1]["integrityOk"], false);
   const std::string check =
-      "Verificarea soldurilor: sold inițial(80,00) + rulaj(-5,00) ≠ sold final(70,00)";
+      "Verificarea soldurilor: sold inițial(80,00) + rulaj(-5,00) ≠ sold final(70,00), "
+      "diferență 5,00";
   EXPECT_EQ(parts[1]["warnings"], Json::array({check}));
   EXPECT_EQ(first["warnings"], Json::array({"Extrasul CHF1: " + check}));
   EXPECT_EQ(lines(parts[1])[0]["currency"], "CHF");

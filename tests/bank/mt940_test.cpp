@@ -82,8 +82,9 @@ TEST(Mt940, EachReferenceIsAStatementWithItsOwnCheck) {
   EXPECT_EQ(chf.account_iban, "RO12BACX0000009876543210");
   EXPECT_EQ(chf.closing_balance.to_string(), "70.00");
   EXPECT_EQ(chf.integrity_ok, false);
-  EXPECT_EQ(chf.warnings, std::vector<std::string>{"Verificarea soldurilor: sold inițial(80,00) "
-                                                   "+ rulaj(-5,00) ≠ sold final(70,00)"});
+  EXPECT_EQ(chf.warnings,
+            std::vector<std::string>{"Verificarea soldurilor: sold inițial(80,00) "
+                                     "+ rulaj(-5,00) ≠ sold final(70,00), diferență 5,00"});
 }
 
 TEST(Mt940, StatementLineDatesMarksAndAmounts) {
@@ -279,7 +280,8 @@ TEST(Mt940, UnknownTagsAndMixedCurrenciesWarn) {
                         ":62F:C240305RON0,00\n")
                 .warnings,
             std::vector<std::string>{"Verificarea soldurilor: sold inițial(1.000,00) + "
-                                     "rulaj(-1.234.567,50) ≠ sold final(0,00)"});
+                                     "rulaj(-1.234.567,50) ≠ sold final(0,00), diferență "
+                                     "1.233.567,50"});
 }
 
 }  // namespace

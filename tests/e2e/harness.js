@@ -114,12 +114,11 @@ export async function startWithCompany(extraEnv = {}, company = {}, pageOptions 
   const started = await openPage(launched, pageOptions);
   const { page } = started;
   await withFailureShot(page, "start", () => page.getByTestId("layout").waitFor());
-  // With no stored choice the sidebar only shows the first company, and the switcher
-  // offers only the others; the companies screen makes it the active one.
+  // The file's only company is chosen at sign-in; the companies screen shows it active.
+  await page.getByTestId("company-switcher").getByText(input.legalName).waitFor();
   await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
   await page.locator("[data-nav=companii]").click();
   const row = page.getByTestId("companies-list").locator("tbody tr", { hasText: input.legalName });
-  await row.getByRole("button", { name: "Setează ca activă" }).click();
   await row.getByText("Activă", { exact: true }).waitFor();
   return { ...started, companyId: id };
 }

@@ -47,11 +47,11 @@ test("declarations: compute March, export refused then anyway, filing locks the 
     await expectText(detail.getByTestId("d300-sales"), /21%\s+S\s+1\.000,00\s+210,00/);
     await expectText(detail.getByTestId("d300-balance"), /TVA de plată\s+210,00 RON/);
     await card.getByText("De depus", { exact: true }).waitFor();
-    // A deduction above the collected VAT turns the balance into VAT to recover.
+    // A deduction typed for the working extract leaves the return's own row 34 as it is.
     await detail.getByLabel("Ajustare manuală TVA deductibilă").fill("250,50");
-    await expectText(detail.getByTestId("d300-balance"), /TVA de recuperat\s+40,50 RON/);
-    await detail.getByRole("button", { name: "Resetează la valoarea calculată" }).click();
+    await detail.getByRole("button", { name: "Resetează la valoarea calculată" }).waitFor();
     await expectText(detail.getByTestId("d300-balance"), /TVA de plată\s+210,00 RON/);
+    await detail.getByRole("button", { name: "Resetează la valoarea calculată" }).click();
   });
 
   await withFailureShot(page, "declarations-preview", async () => {

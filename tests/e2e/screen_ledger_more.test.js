@@ -59,7 +59,7 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     await dash.getByRole("heading", { name: "Privire generală" }).waitFor();
     await dash.getByText("Firma Test SRL", { exact: false }).first().waitFor();
     assert.equal(await dash.locator("[data-figure]").count(), 6);
-    // The VAT position comes from the trial balance: the manual note moved no VAT.
+    // The VAT position is the month's return: the manual note declares no VAT.
     await dash.locator("[data-figure=vat] [data-vat-kind=zero]").waitFor();
     // Every figure shows an amount, or says that its part comes later; none fails.
     for (const id of ["cash", "receivables", "payables", "vat", "result", "turnover"]) {

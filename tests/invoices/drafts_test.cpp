@@ -267,6 +267,7 @@ TEST_F(Drafts, GetInvoiceIsScopedToTheCompany) {
                                              "subtotalAmount",
                                              "vatAmount",
                                              "totalAmount",
+                                             "payableAmount",
                                              "status",
                                              "anafUploadId",
                                              "anafIndex",

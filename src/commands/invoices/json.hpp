@@ -16,10 +16,10 @@ void from_json(const util::Json& j, InvoiceStatus& status);
 
 TOVANEL_JSON_RECORD(Invoice, id, company_id, contact_id, series, number, full_number, issue_date,
                     due_date, currency, exchange_rate, subtotal_amount, vat_amount, total_amount,
-                    status, anaf_upload_id, anaf_index, anaf_submitted_at, anaf_validated_at,
-                    anaf_rejected_at, xml_path, pdf_path, signature_xml_path, rejection_reason,
-                    rejection_code, notes, payment_means_code, invoice_kind, storno_of_invoice_id,
-                    created_at, updated_at)
+                    payable_amount, status, anaf_upload_id, anaf_index, anaf_submitted_at,
+                    anaf_validated_at, anaf_rejected_at, xml_path, pdf_path, signature_xml_path,
+                    rejection_reason, rejection_code, notes, payment_means_code, invoice_kind,
+                    storno_of_invoice_id, created_at, updated_at)
 TOVANEL_JSON_RECORD(InvoiceLine, id, invoice_id, position, name, description, quantity, unit,
                     unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount,
                     cpv_code, art331_code, revenue_kind)

@@ -384,6 +384,13 @@ std::unordered_map<std::string, Decimal> settled_advance_amounts(Connection& con
   return out;
 }
 
+std::string payable_after_advances(const std::string& total, const Decimal& settled) {
+  if (settled.is_zero()) return total;
+  const auto t = Decimal::parse(util::trim(total));
+  if (!t) return total;
+  return (*t - settled).to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+}
+
 void delete_advance_settlement(Pool& pool, const std::string& id, const std::string& company_id) {
   delete_with_notes(pool, id, company_id, kInvoicesAdvanceSettlementsNoteMonths,
                     kInvoicesAdvanceSettlementsDeleteLocked, kInvoicesAdvanceSettlementsDelete,

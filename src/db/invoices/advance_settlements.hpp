@@ -81,6 +81,9 @@ util::Decimal settled_advance_amount(Connection& conn, const std::string& compan
                                      const std::string& final_invoice_id);
 std::unordered_map<std::string, util::Decimal> settled_advance_amounts(
     Connection& conn, const std::string& company_id);
+// What a final invoice's customer owes: its stored total less `settled` (base and VAT of
+// the advances it settles), in cents; the total unchanged when nothing is settled.
+std::string payable_after_advances(const std::string& total, const util::Decimal& settled);
 // Refused when a ledger note of the settlement lies in a locked month; removes the
 // settlement and its notes in one transaction.
 void delete_advance_settlement(Pool& pool, const std::string& id, const std::string& company_id);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "db/audit.hpp"
+#include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/lines.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
@@ -174,6 +175,13 @@ constexpr const char* kStornoSource =
 
 // ---- reading -----------------------------------------------------------------------------
 
+// The invoice with what its settled advances leave its customer to pay.
+Invoice invoices_with_payable(Connection& conn, Invoice i) {
+  i.payable_amount =
+      payable_after_advances(i.total_amount, settled_advance_amount(conn, i.company_id, i.id));
+  return i;
+}
+
 Invoice invoices_read_invoice(const Statement& st) {
   Invoice i;
   i.id = row::text(st, 0, "id");
@@ -189,6 +197,7 @@ Invoice invoices_read_invoice(const Statement& st) {
   i.subtotal_amount = row::text(st, 10, "subtotal_amount");
   i.vat_amount = row::text(st, 11, "vat_amount");
   i.total_amount = row::text(st, 12, "total_amount");
+  i.payable_amount = i.total_amount;
   i.status = row::text(st, 13, "status");
   i.anaf_upload_id = st.optional_text(14);
   i.anaf_index = st.optional_text(15);
@@ -254,7 +263,7 @@ Invoice fetch_company_invoice(Connection& conn, const std::string& id,
   auto st = conn.prepare(kSelectByCompany);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return invoices_read_invoice(st);
+  return invoices_with_payable(conn, invoices_read_invoice(st));
 }
 
 // ---- checks ------------------------------------------------------------------------------
@@ -469,7 +478,7 @@ Invoice fetch_invoice(Connection& conn, const std::string& id) {
   auto st = conn.prepare(kInvoicesSelectById);
   st.bind(1, id);
   if (!st.step()) throw AppError::not_found();
-  return invoices_read_invoice(st);
+  return invoices_with_payable(conn, invoices_read_invoice(st));
 }
 
 Invoice fetch_invoice(Pool& pool, const std::string& id) {
@@ -588,6 +597,14 @@ InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
   page.items.reserve(static_cast<std::size_t>(
       std::clamp<std::int64_t>(std::min(page.total - page.offset, page.limit), 0, page.total)));
   while (st.step()) page.items.push_back(invoices_read_invoice(st));
+  if (given(filter.company_id)) {
+    const auto settled = settled_advance_amounts(*conn, *filter.company_id);
+    for (auto& i : page.items)
+      if (const auto it = settled.find(i.id); it != settled.end())
+        i.payable_amount = payable_after_advances(i.total_amount, it->second);
+  } else {
+    for (auto& i : page.items) i = invoices_with_payable(*conn, std::move(i));
+  }
   return page;
 }
 

@@ -37,6 +37,9 @@ struct Invoice {
   std::string subtotal_amount;
   std::string vat_amount;
   std::string total_amount;
+  // What the customer owes: the total less the advances the invoice settles (the total
+  // itself when it settles none).
+  std::string payable_amount;
   std::string status;  // the stored word, unchanged
   std::optional<std::string> anaf_upload_id;
   std::optional<std::string> anaf_index;

@@ -598,6 +598,7 @@ export const catalogue = {
     setupAdmin: ["auth_setup_admin", "username", "password"],
     login: ["auth_login", "username", "password"],
     logout: ["auth_logout"],
+    rememberCompany: ["remember_active_company", "companyId"],
     listUsers: ["list_users"],
     createUser: ["create_user", "input"],
     updateUser: ["update_user", "userId", "input"],

@@ -175,6 +175,7 @@ export const READ_ONLY_COMMANDS: readonly string[] = [
   "partner_ledger",
   "preflight_declaration",
   "profit_and_loss",
+  "remember_active_company",
   "resolve_accounts",
   "stock_ledger",
   "stock_on_hand",

@@ -112,3 +112,45 @@ export function d300Rows(fields: { name: string; value: number }[], all = false)
       return x[0] - y[0] || (x[1] ?? 0) - (y[1] ?? 0);
     });
 }
+
+/** Whole-lei figures typed over the return's own: regularisations and carried balances. */
+export interface D300Corrections {
+  r16Vat?: number | null;
+  r30Vat?: number | null;
+  row35?: number | null;
+  row36?: number | null;
+  row38?: number | null;
+  row39?: number | null;
+}
+
+export interface D300Position {
+  /** Row 17 and row 32: total collected and total deducted VAT. */
+  collected: number;
+  deducted: number;
+  /** Row 34 when positive, else row 33 as a negative number. */
+  period: number;
+  /** Row 41 when positive, else row 42 as a negative number; null without carried balances. */
+  end: number | null;
+}
+
+/**
+ * What the return declares to pay (positive) or to recover (negative): rows 34 / 33 of the
+ * computed fields, with typed regularisations and carried balances worked in as the form
+ * adds them (rows 37, 40, 41, 42). Null when the return has no rows.
+ */
+export function d300Position(
+  fields: { name: string; value: number }[] | null | undefined,
+  typed: D300Corrections = {},
+): D300Position | null {
+  if (!fields || fields.length === 0) return null;
+  const value = (name: string) => fields.find((f) => f.name === name)?.value ?? 0;
+  const over = (v: number | null | undefined, computed: number) => (v === null || v === undefined ? computed : v);
+  const collected = value("R17_2") - value("R16_2") + over(typed.r16Vat, value("R16_2"));
+  const deducted = value("R32_2") - value("R30_2") + over(typed.r30Vat, value("R30_2"));
+  const period = collected - deducted;
+  const carried = [typed.row35, typed.row36, typed.row38, typed.row39].some((v) => (v ?? 0) !== 0);
+  if (!carried) return { collected, deducted, period, end: null };
+  const r37 = Math.max(period, 0) + (typed.row35 ?? 0) + (typed.row36 ?? 0);
+  const r40 = Math.max(-period, 0) + (typed.row38 ?? 0) + (typed.row39 ?? 0);
+  return { collected, deducted, period, end: r37 - r40 };
+}

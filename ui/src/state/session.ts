@@ -25,4 +25,6 @@ export interface AuthStatus {
   needsSetup: boolean;
   authenticated: boolean;
   currentUser: SessionUser | null;
+  /** The company the user worked in last. */
+  lastCompanyId?: string | null;
 }

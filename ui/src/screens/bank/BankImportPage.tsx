@@ -133,8 +133,14 @@ function ImportScreen({ companyId }: { companyId: string }) {
       const res = (await api.bankImport.importStatement(companyId, fileFormat, content, account)) as ImportResult;
       const parts = res.statements ?? [res];
       const repeated = parts.filter((p) => p.duplicate).length;
+      // A statement whose balances do not add up is imported, but said as a warning naming why.
+      const unbalanced = parts.filter((p) => !p.duplicate && p.integrityOk === false);
+      const why = unbalanced.map((p) => p.warnings[p.warnings.length - 1] ?? "").join(" · ");
       if (res.duplicate) toast.warn(t("bank.import.duplicate"));
-      else if (parts.length > 1) {
+      else if (unbalanced.length > 0) {
+        toast.warn(t("bank.import.importedUnbalanced", { count: res.importedTxns, why }));
+        if (repeated > 0) toast.warn(t("bank.import.duplicateSome", { count: repeated }));
+      } else if (parts.length > 1) {
         toast.success(t("bank.import.importedMany", { statements: parts.length - repeated, count: res.importedTxns }));
         if (repeated > 0) toast.warn(t("bank.import.duplicateSome", { count: repeated }));
       } else toast.success(t("bank.import.importedOk", { count: res.importedTxns }));

@@ -6,7 +6,8 @@ import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Chip } from "../../components/ui";
-import { formatMoneyText } from "../../lib/decimal";
+import { add, compare, type Dec, formatMoneyText, isZero, parseDec, sub, ZERO } from "../../lib/decimal";
+import { confirmDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 
 export interface BankStatement {
@@ -62,6 +63,25 @@ function signedAmount(amount: string): string {
   return amount.trim().startsWith("-") ? formatMoneyText(amount) : `+${formatMoneyText(amount)}`;
 }
 
+const CENT: Dec = { digits: 1n, scale: 2 };
+
+/**
+ * Whether opening balance + lines = closing balance within a cent, as the import checks it;
+ * null when the statement states no balances (both 0) or a figure cannot be read.
+ */
+export function balancesAddUp(
+  s: Pick<BankStatement, "openingBalance" | "closingBalance">,
+  amounts: string[],
+): boolean | null {
+  const opening = parseDec(s.openingBalance);
+  const closing = parseDec(s.closingBalance);
+  if (!opening || !closing || (isZero(opening) && isZero(closing))) return null;
+  let sum = opening;
+  for (const a of amounts) sum = add(sum, parseDec(a) ?? ZERO);
+  const gap = sub(sum, closing);
+  return compare(gap.digits < 0n ? { digits: -gap.digits, scale: gap.scale } : gap, CENT) <= 0;
+}
+
 const STATUS_TONE: Record<string, "warn" | "ok" | "muted"> = { UNMATCHED: "warn", MATCHED: "ok", IGNORED: "muted" };
 
 // A line's action: it runs without opening or closing the line's detail.
@@ -114,6 +134,18 @@ export function StatementView({
   }, [lines.isError, lines.error, t]);
   const rows = lines.data ?? [];
   const count = (status: string) => rows.filter((r) => r.status === status).length;
+  const integrity =
+    open.integrity ??
+    (lines.data
+      ? balancesAddUp(
+          s,
+          rows.map((r) => r.amount),
+        )
+      : null);
+  // A line of a statement whose balances do not add up is matched only when the user says so.
+  const mayMatch = async () =>
+    integrity !== false ||
+    (await confirmDialog(t("bank.import.matchUnbalanced"), t("bank.import.matchUnbalancedTitle")));
 
   async function act(txnId: string, run: () => Promise<unknown>, ok: string, fallback: string) {
     setBusy(txnId);
@@ -142,7 +174,7 @@ export function StatementView({
           <dd data-testid="bank-closing">{balance(s.closingBalance, s.currency)}</dd>
           <dt>{t("bank.import.integrity")}</dt>
           <dd data-testid="bank-integrity">
-            {open.integrity === null ? "—" : open.integrity ? "✓ OK" : `⚠ ${t("bank.import.integrityFail")}`}
+            {integrity === null ? "—" : integrity ? "✓ OK" : `⚠ ${t("bank.import.integrityFail")}`}
           </dd>
         </dl>
         {open.warnings.map((w) => (
@@ -238,8 +270,9 @@ export function StatementView({
                                 <LineAction
                                   className="btn primary"
                                   busy={busy === r.id}
-                                  run={() =>
-                                    act(
+                                  run={async () => {
+                                    if (!(await mayMatch())) return;
+                                    await act(
                                       r.id,
                                       () =>
                                         api.bankImport.matchTxn({
@@ -250,8 +283,8 @@ export function StatementView({
                                         }),
                                       "bank.import.matchedOk",
                                       "bank.import.matchError",
-                                    )
-                                  }
+                                    );
+                                  }}
                                 >
                                   {t("bank.import.confirm")}
                                 </LineAction>

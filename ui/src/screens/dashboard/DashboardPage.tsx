@@ -117,6 +117,12 @@ function Dashboard({ companyId }: { companyId: string }) {
     queryFn: () => api.gl.trialBalance(companyId, from, to),
     ...ledger,
   });
+  const vatReturn = useQuery<{ rows?: { name: string; value: number }[] | null }>({
+    queryKey: ["declarations", "d300", companyId, from, to],
+    queryFn: () =>
+      api.declarations.compute(companyId, from, to) as Promise<{ rows?: { name: string; value: number }[] | null }>,
+    ...ledger,
+  });
   const pnlOf = (m: string) => {
     const r = rangeOf(m);
     return {
@@ -261,9 +267,9 @@ function Dashboard({ companyId }: { companyId: string }) {
           ) : null}
         </Figure>
         {(() => {
-          const p = balance.data ? vatPosition(balance.data.rows) : null;
+          const p = vatReturn.data ? vatPosition(vatReturn.data.rows) : null;
           return (
-            <Figure id="vat" label={t("dashboard.vat.label")} query={balance} value={p ? Math.abs(p.net) : null}>
+            <Figure id="vat" label={t("dashboard.vat.label")} query={vatReturn} value={p ? Math.abs(p.net) : null}>
               {p ? (
                 <>
                   <span data-vat-kind={p.kind}>{t(`dashboard.vat.${p.kind}`)}</span>

@@ -18,14 +18,24 @@ const row = (accountCode: string, periodDebit: string, periodCredit: string) => 
 });
 
 describe("overview figures", () => {
+  const fields = (r17: number, r32: number, r16 = 0) => [
+    { name: "R16_2", value: r16 },
+    { name: "R17_2", value: r17 },
+    { name: "R32_2", value: r32 },
+    { name: "R33_2", value: Math.max(r32 - r17, 0) },
+    { name: "R34_2", value: Math.max(r17 - r32, 0) },
+  ];
   it.each([
-    ["recoverable", [row("4427", "0", "1900"), row("4426", "2100", "0")], -200, "recoverable"],
-    ["payable", [row("4427", "100", "1900"), row("4426", "500", "0"), row("707", "0", "9")], 1300, "payable"],
-    ["nothing", [row("4111", "5", "0")], 0, "zero"],
-  ])("VAT position %s", (_what, rows, net, kind) => {
+    ["recoverable", fields(1900, 2100), -200, "recoverable"],
+    ["payable", fields(1800, 500, 100), 1300, "payable"],
+    ["nothing", fields(0, 0), 0, "zero"],
+  ])("VAT position %s follows the return's rows", (_what, rows, net, kind) => {
     const p = vatPosition(rows);
-    expect(p.net).toBeCloseTo(net as number, 6);
-    expect(p.kind).toBe(kind);
+    expect(p?.net).toBe(net);
+    expect(p?.kind).toBe(kind);
+  });
+  it("has no VAT position for a period without a return", () => {
+    expect(vatPosition(null)).toBeNull();
   });
 
   it("compares the turnover only with a previous month that had one", () => {

@@ -1,7 +1,7 @@
 // The arithmetic of the overview: figures combined from the ledger and the other
 // back-end answers, and the calendar of the month button.
 import { ZERO, add, parseDec, sub, toText } from "../../lib/decimal";
-import { toNumber } from "../../lib/format";
+import { d300Position } from "../../lib/d300Rows";
 
 /** A command the back end of this version does not have yet. */
 export function isMissingCommand(error: unknown): boolean {
@@ -40,17 +40,12 @@ export interface VatPosition {
   kind: "payable" | "recoverable" | "zero";
 }
 
-/** VAT of the month from the 4427 and 4426 turnovers of the trial balance. */
-export function vatPosition(rows: BalanceRow[]): VatPosition {
-  let collected = 0;
-  let deductible = 0;
-  for (const r of rows) {
-    if (r.accountCode === "4427") collected += toNumber(r.periodCredit) - toNumber(r.periodDebit);
-    if (r.accountCode === "4426") deductible += toNumber(r.periodDebit) - toNumber(r.periodCredit);
-  }
-  const net = collected - deductible;
-  const kind = Math.abs(net) < 0.005 ? "zero" : net > 0 ? "payable" : "recoverable";
-  return { collected, deductible, net, kind };
+/** VAT of the month as its return declares it: rows 17 and 32, row 34 to pay or 33 to recover. */
+export function vatPosition(fields: { name: string; value: number }[] | null | undefined): VatPosition | null {
+  const p = d300Position(fields);
+  if (!p) return null;
+  const kind = p.period === 0 ? "zero" : p.period > 0 ? "payable" : "recoverable";
+  return { collected: p.collected, deductible: p.deducted, net: p.period, kind };
 }
 
 /** Percent change of the turnover from the month before, or null without a previous month. */

@@ -3,14 +3,19 @@
 import { useTranslation } from "react-i18next";
 import { Chip, QueryErrorBanner } from "../../components/ui";
 import { formatDec } from "../../lib/decimal";
+
+/** A whole-lei row of the return without its sign, as the desk shows money: "4.434,00 RON". */
+export function wholeLei(value: number): string {
+  return `${formatDec({ digits: BigInt(Math.abs(value)), scale: 0 })} RON`;
+}
 import { formatDateList } from "../../lib/format";
-import { d300Balance, type D300Result, preflightLine, type ValidationIssue } from "./rules";
+import { type D300Result, type Overrides, preflightLine, returnPosition, type ValidationIssue } from "./rules";
 
 export function D300Card({
   label,
   due,
   result,
-  manual,
+  overrides,
   refused,
   preflight,
   busy,
@@ -24,7 +29,7 @@ export function D300Card({
   label: string;
   due: string;
   result: D300Result | null;
-  manual: string;
+  overrides: Overrides | null;
   refused: boolean;
   preflight: { data?: ValidationIssue[]; isError: boolean; error: unknown; refetch: () => unknown };
   busy: string | null;
@@ -36,8 +41,8 @@ export function D300Card({
   onDialog: () => void;
 }) {
   const { t } = useTranslation();
-  const balance = result ? d300Balance(result.totalVat, manual) : null;
-  const recover = balance !== null && balance.digits < 0n;
+  const position = returnPosition(result, overrides);
+  const recover = position !== null && position.period < 0;
   const line = preflightLine(preflight.data);
   return (
     <section className="card decl-card" data-decl="D300" data-testid="d300-card">
@@ -59,9 +64,13 @@ export function D300Card({
         <dt>{t("declarations.card.due")}</dt>
         <dd data-testid="due-D300">{formatDateList(due)}</dd>
         <dt>{recover ? t("declarations.d300.toRecover") : t("declarations.d300.toPay")}</dt>
-        <dd data-testid="d300-card-balance">
-          {balance ? `${formatDec(recover ? { digits: -balance.digits, scale: balance.scale } : balance)} RON` : "—"}
-        </dd>
+        <dd data-testid="d300-card-balance">{position ? wholeLei(position.period) : "—"}</dd>
+        {position && position.end !== null ? (
+          <>
+            <dt>{position.end < 0 ? t("declarations.d300.endRecover") : t("declarations.d300.endPay")}</dt>
+            <dd data-testid="d300-card-end">{wholeLei(position.end)}</dd>
+          </>
+        ) : null}
       </dl>
       <div className="decl-third" data-testid="d300-preflight">
         {preflight.isError ? (

@@ -5,7 +5,8 @@ import { useTranslation } from "react-i18next";
 import { NumberInput } from "../../components/NumberInput";
 import { compare, formatDec, formatMoneyText, isZero, parseDec } from "../../lib/decimal";
 import { d300Rows } from "../../lib/d300Rows";
-import { computedOverrides, d300Balance, type D300Result, type Overrides, rateText, wholeText } from "./rules";
+import { wholeLei } from "./D300Card";
+import { computedOverrides, type D300Result, type Overrides, rateText, returnPosition, wholeText } from "./rules";
 
 function GroupsTable({ groups, foot, testId }: { groups: D300Result["groups"]; foot: ReactNode; testId: string }) {
   const { t } = useTranslation();
@@ -109,9 +110,9 @@ export function D300Detail({
     result !== null &&
     (!isZero(parseDec(result.regColectataTva) ?? { digits: 0n, scale: 0 }) ||
       !isZero(parseDec(result.regDedusaTva) ?? { digits: 0n, scale: 0 }));
-  const balance = result ? d300Balance(result.totalVat, manual) : null;
-  const positive = balance !== null && balance.digits > 0n;
-  const recover = balance !== null && balance.digits < 0n;
+  const position = returnPosition(result, overrides);
+  const shown = position ? (position.end ?? position.period) : 0;
+  const recover = position !== null && position.period < 0;
   const manualDiffers =
     result !== null &&
     compare(
@@ -276,10 +277,17 @@ export function D300Detail({
         </div>
       ) : null}
 
-      {balance ? (
-        <div className={positive ? "banner warn decl-balance" : "banner ok decl-balance"} data-testid="d300-balance">
+      {position ? (
+        <div className={shown > 0 ? "banner warn decl-balance" : "banner ok decl-balance"} data-testid="d300-balance">
           <span>{recover ? t("declarations.d300.toRecover") : t("declarations.d300.toPay")}</span>{" "}
-          <b>{`${formatDec(recover ? { digits: -balance.digits, scale: balance.scale } : balance)} RON`}</b>
+          <b data-testid="d300-balance-period">{wholeLei(position.period)}</b>
+          {position.end !== null ? (
+            <>
+              {" · "}
+              <span>{position.end < 0 ? t("declarations.d300.endRecover") : t("declarations.d300.endPay")}</span>{" "}
+              <b data-testid="d300-balance-end">{wholeLei(position.end)}</b>
+            </>
+          ) : null}
         </div>
       ) : null}
     </section>

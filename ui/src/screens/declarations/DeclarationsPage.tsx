@@ -253,7 +253,7 @@ function Desk({ companyId }: { companyId: string }) {
           label={label}
           due={monthlyDue(year, month)}
           result={result}
-          manual={manual}
+          overrides={overrides}
           refused={issues.length > 0}
           preflight={preflight}
           busy={busy}

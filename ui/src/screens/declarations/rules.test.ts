@@ -1,8 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { toText } from "../../lib/decimal";
 import {
   d101Due,
-  d300Balance,
   declaredRange,
   defaultHeader,
   headerValid,
@@ -11,7 +9,10 @@ import {
   overrideValue,
   preflightLine,
   rateText,
+  returnPosition,
   writtenOutcome,
+  type D300Result,
+  type Overrides,
 } from "./rules";
 
 describe("declared period of the official return", () => {
@@ -59,10 +60,38 @@ describe("overrides sent with the return", () => {
 });
 
 describe("balance of the return", () => {
-  it("is exact and turns negative when the deduction exceeds the collected VAT", () => {
-    expect(toText(d300Balance("0.3", "0.1"))).toBe("0.2");
-    expect(toText(d300Balance("210.00", "250.50"))).toBe("-40.50");
-    expect(toText(d300Balance("210.00", ""))).toBe("210.00");
+  // Collected 1,000 (100 of it regularised, row 16) and deducted 1,200: row 33 is 200.
+  const result = {
+    rows: [
+      { name: "R16_2", value: 100 },
+      { name: "R17_2", value: 1000 },
+      { name: "R30_2", value: 0 },
+      { name: "R32_2", value: 1200 },
+    ],
+  } as D300Result;
+  const typed = (o: Partial<Overrides>): Overrides => ({
+    r16Base: "0",
+    r16Vat: "100",
+    r30Base: "0",
+    r30Vat: "0",
+    row35: "0",
+    row36: "0",
+    row38: "0",
+    row39: "0",
+    ...o,
+  });
+  it.each([
+    ["the rows as computed", typed({}), -200, null],
+    ["a regularisation typed over row 16", typed({ r16Vat: "500" }), 200, null],
+    ["a deduction typed over row 30", typed({ r30Vat: "-300" }), 100, null],
+    ["a negative balance carried (row 38)", typed({ row38: "300" }), -200, -500],
+    ["an unpaid balance carried (row 35) over the negative amount", typed({ row35: "450" }), -200, 250],
+  ])("follows the return's rows: %s", (_what, o, period, end) => {
+    expect(returnPosition(result, o)).toMatchObject({ period, end });
+  });
+  it("is absent for a period without a form", () => {
+    expect(returnPosition({ ...result, rows: null }, null)).toBeNull();
+    expect(returnPosition(null, null)).toBeNull();
   });
 });
 

@@ -1,6 +1,7 @@
 // The arithmetic of the declarations desk: periods, due dates, the D300 balance, the
 // official export's header and the summaries of preflight and Intrastat.
-import { type Dec, parseDec, round, sub, toText, ZERO } from "../../lib/decimal";
+import { d300Position, type D300Position } from "../../lib/d300Rows";
+import { type Dec, parseDec, round, toText, ZERO } from "../../lib/decimal";
 
 export interface ValidationIssue {
   severity: string;
@@ -121,11 +122,6 @@ export function decOrZero(text: string | null | undefined): Dec {
   return parseDec((text ?? "").trim()) ?? ZERO;
 }
 
-/** Collected VAT less the deductible VAT entered by hand, exactly. */
-export function d300Balance(totalVat: string, manualDeductible: string): Dec {
-  return sub(decOrZero(totalVat), decOrZero(manualDeductible));
-}
-
 /** A whole-number text: the value rounded (halves away from zero), "" for nothing typed. */
 export function wholeText(text: string | null | undefined): string {
   const d = parseDec((text ?? "").trim());
@@ -223,6 +219,31 @@ export function computedOverrides(r: D300Result): Overrides {
     row38: "0",
     row39: "0",
   };
+}
+
+/**
+ * What the return declares, as the card, the detail and the export have it: its own rows
+ * with the figures typed over them; null before computing or for a period without a form.
+ */
+export function returnPosition(r: D300Result | null, o: Overrides | null): D300Position | null {
+  if (!r) return null;
+  const typed = (text: string | undefined) => {
+    const w = wholeText(text);
+    return w === "" ? null : Number(w);
+  };
+  return d300Position(
+    r.rows,
+    o
+      ? {
+          r16Vat: typed(o.r16Vat),
+          r30Vat: typed(o.r30Vat),
+          row35: typed(o.row35),
+          row36: typed(o.row36),
+          row38: typed(o.row38),
+          row39: typed(o.row39),
+        }
+      : {},
+  );
 }
 
 /** The submission the back end takes: trimmed texts and the whole-number overrides. */

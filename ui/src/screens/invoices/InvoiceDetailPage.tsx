@@ -20,12 +20,13 @@ import { ClientCard } from "./ClientCard";
 import { DevalidateDialog } from "./DevalidateDialog";
 import { InvoiceFactsCard } from "./InvoiceFactsCard";
 import { InvoiceLinesCard } from "./InvoiceLinesCard";
+import { StockNote } from "./StockNote";
 import { SettlementsCard, type Settlement } from "./SettlementsCard";
 import { InvoiceTimeline } from "./InvoiceTimeline";
 import { StornoDialog } from "./StornoDialog";
 import { TemplateDialog } from "./TemplateDialog";
 import { InvoicePaymentsCard, RecordPaymentDialog } from "../payments/InvoicePaymentsCard";
-import { invoiceMailto, timeText, type Invoice, type InvoiceDetail } from "./rules";
+import { invoiceMailto, owedOf, timeText, type Invoice, type InvoiceDetail } from "./rules";
 import "./invoices.css";
 import { useCan } from "../../components/useCan";
 
@@ -244,7 +245,7 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
     );
   const mailClient = async (email: string) => {
     setMenuOpen(false);
-    const link = invoiceMailto(email, inv, formatMoneyText(inv.totalAmount));
+    const link = invoiceMailto(email, inv, formatMoneyText(owedOf(inv)));
     try {
       await window.__TOVANEL_IPC__!.invoke("plugin:opener|open_url", { url: link });
     } catch (err) {
@@ -433,6 +434,9 @@ function Detail({ companyId, detail }: { companyId: string; detail: InvoiceDetai
       <div className="detail-grid">
         <div className="stack">
           <InvoiceLinesCard companyId={companyId} detail={detail} settled={settlements.data ?? []} />
+          {inv.status === "VALIDATED" ? (
+            <StockNote companyId={companyId} invoiceId={inv.id} lineNames={detail.lines.map((l) => l.name)} />
+          ) : null}
           <EfacturaCard companyId={companyId} detail={detail} timeText={timeText} onError={setError} onInfo={setInfo} />
           {settlements.data && settlements.data.length > 0 ? (
             <SettlementsCard

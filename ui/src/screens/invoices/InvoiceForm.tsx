@@ -37,6 +37,7 @@ import { PaymentTermsCard } from "./PaymentTermsCard";
 import { ValidationCard } from "./ValidationCard";
 import "./invoices.css";
 import { formatRate as formatRoRate } from "../../lib/numbers";
+import { StockNote } from "./StockNote";
 
 const mac = typeof navigator !== "undefined" && /Mac/i.test(navigator.platform);
 const MOD = mac ? "⌘" : "Ctrl";
@@ -396,6 +397,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
               issueDate={f.issueDate}
               textLimits
             />
+            <StockNote companyId={companyId} invoiceId={inv?.id} lineNames={f.lines.map((l) => l.name)} />
             {rate !== null ? (
               <p className="muted small">
                 {t("invoiceForm.ronEquivalent", { rate: formatRoRate(rate, 4) })} {t("invoiceForm.net")}{" "}

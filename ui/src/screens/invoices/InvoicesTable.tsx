@@ -4,7 +4,7 @@ import { SelectAllHead, SelectCell, type Selection } from "../../components/regi
 import { Chip } from "../../components/ui";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
-import { statusChip, type Invoice } from "./rules";
+import { owedOf, statusChip, type Invoice } from "./rules";
 
 export function InvoicesTable({
   rows,
@@ -52,7 +52,7 @@ export function InvoicesTable({
               <td className="num">{formatMoneyText(inv.subtotalAmount)}</td>
               <td className="num">{formatMoneyText(inv.vatAmount)}</td>
               <td className="num">
-                <b>{formatMoneyText(inv.totalAmount)}</b>
+                <b>{formatMoneyText(owedOf(inv))}</b>
               </td>
               <td>{inv.currency}</td>
               <td>

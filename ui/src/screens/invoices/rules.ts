@@ -21,6 +21,8 @@ export interface Invoice {
   subtotalAmount: string;
   vatAmount: string;
   totalAmount: string;
+  /** What the customer owes: the total less the advances the invoice settles. */
+  payableAmount?: string;
   status: string;
   anafUploadId: string | null;
   anafIndex: string | null;
@@ -38,6 +40,11 @@ export interface Invoice {
   stornoOfInvoiceId: string | null;
   createdAt: number;
   updatedAt: number;
+}
+
+/** The one figure a customer owes on an invoice; the total for an answer without it. */
+export function owedOf(inv: { totalAmount: string; payableAmount?: string | null }): string {
+  return inv.payableAmount ?? inv.totalAmount;
 }
 
 export interface InvoiceLine {
@@ -234,7 +241,7 @@ export function filterRows(rows: Invoice[], f: RowFilter): Invoice[] {
   const max = readNumber(f.max);
   return rows.filter((r) => {
     if (f.month !== "all" && r.issueDate.slice(0, 7) !== f.month) return false;
-    const total = num(r.totalAmount);
+    const total = num(owedOf(r));
     if (min !== null && total < min) return false;
     if (max !== null && total > max) return false;
     return true;
@@ -265,7 +272,7 @@ export function footerTotals(rows: Invoice[]): FooterTotals {
     }
     net = add(net, parseDec(r.subtotalAmount) ?? ZERO);
     vat = add(vat, parseDec(r.vatAmount) ?? ZERO);
-    total = add(total, parseDec(r.totalAmount) ?? ZERO);
+    total = add(total, parseDec(owedOf(r)) ?? ZERO);
   }
   return { net, vat, total, otherCurrency };
 }

@@ -13,10 +13,10 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { applyDensity, useAppState } from "../../state/appState";
-import { useSession } from "../../state/session";
+import { type AuthStatus, useSession } from "../../state/session";
 import { Bell } from "./Bell";
 import { CommandPalette, ShortcutsDialog } from "./Palette";
-import { NAV, initials, isActive } from "./nav";
+import { NAV, companyToActivate, initials, isActive } from "./nav";
 
 export function useUnreadCount(): number {
   const q = useQuery<number>({
@@ -109,9 +109,30 @@ function CompanySwitcher({ companies }: { companies: Company[] }) {
   // Only the active company is shown as such; with none, the switcher asks for one.
   const shown = companies.find((c) => c.id === activeId);
 
+  // The choice follows the user: the last company is read at sign-in and kept at each change.
+  const status = useQuery<AuthStatus>({ queryKey: keys.auth, queryFn: () => api.auth.status() });
+  const userId = status.data?.currentUser?.id ?? null;
+  const settled = useRef<string | null>(null);
+  const kept = useRef<string | null>(null);
   useEffect(() => {
-    if (companies.length > 0 && activeId && !companies.some((c) => c.id === activeId)) setActive(companies[0].id);
-  }, [companies, activeId, setActive]);
+    if (!status.isFetched || companies.length === 0) return;
+    const signedIn = settled.current !== userId;
+    if (signedIn) {
+      settled.current = userId;
+      kept.current = status.data?.lastCompanyId ?? null;
+    }
+    const next = companyToActivate(
+      companies.map((c) => c.id),
+      activeId,
+      kept.current,
+      signedIn,
+    );
+    if (next !== undefined) setActive(next);
+    else if (activeId && activeId !== kept.current) {
+      kept.current = activeId;
+      void api.auth.rememberCompany(activeId).catch(() => undefined);
+    }
+  }, [companies, activeId, setActive, status.isFetched, status.data, userId]);
 
   useEffect(() => {
     if (!open) return;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { NAV, filterPalette, initials, isActive } from "./nav";
+import { NAV, companyToActivate, filterPalette, initials, isActive } from "./nav";
 import { targetOf } from "./targets";
 
 const entry = (key: string) => NAV.flatMap((g) => g.entries).find((e) => e.key === key)!;
@@ -40,4 +40,22 @@ describe("sidebar and palette rules", () => {
     ["not json", "/notifications"],
     [null, "/notifications"],
   ])("a notification with data %s opens %s", (data, path) => expect(targetOf(data)).toBe(path));
+});
+
+describe("the company made active", () => {
+  it.each([
+    ["the only company, nothing kept", ["a"], null, null, true, "a"],
+    ["several companies, nothing kept", ["a", "b"], null, null, true, undefined],
+    ["the user's last company at sign-in", ["a", "b"], "a", "b", true, "b"],
+    ["the browser's choice after sign-in", ["a", "b"], "a", "b", false, undefined],
+    ["the last company when nothing is kept", ["a", "b"], null, "b", true, "b"],
+    ["none chosen on purpose after sign-in", ["a"], null, "a", false, undefined],
+    ["a last company that is gone", ["a", "b"], null, "x", true, undefined],
+    ["a kept company that is gone", ["a", "b"], "x", null, false, "a"],
+    ["no companies", [], null, "b", true, undefined],
+  ])("%s", (_what, ids, active, last, signedIn, expected) => {
+    expect(
+      companyToActivate(ids as string[], active as string | null, last as string | null, signedIn as boolean),
+    ).toBe(expected);
+  });
 });

@@ -114,3 +114,23 @@ export function filterPalette<T extends { label: string; section: string }>(item
   for (const i of kept) if (!order.includes(i.section)) order.push(i.section);
   return order.flatMap((s) => kept.filter((i) => i.section === s));
 }
+
+/**
+ * The company to make active, or undefined to keep the choice as it is. At sign-in the
+ * user's last company wins over the browser's, and a file of one company has it chosen;
+ * later only a kept choice of a company that is gone changes (to the first one), so a
+ * choice of none made on purpose stays.
+ */
+export function companyToActivate(
+  ids: string[],
+  active: string | null,
+  last: string | null | undefined,
+  signedIn: boolean,
+): string | undefined {
+  if (ids.length === 0) return undefined;
+  const has = (id: string | null | undefined): id is string => !!id && ids.includes(id);
+  if (signedIn && has(last) && last !== active) return last;
+  if (has(active)) return undefined;
+  if (active || (signedIn && ids.length === 1)) return ids[0];
+  return undefined;
+}

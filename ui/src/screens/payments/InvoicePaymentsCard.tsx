@@ -25,11 +25,13 @@ import {
 } from "./rules";
 import { NumberInput } from "../../components/NumberInput";
 import { confirmDialog } from "../../lib/dialog";
+import { owedOf } from "../invoices/rules";
 
 export interface IssuedInvoiceRef {
   id: string;
   currency: string;
   totalAmount: string;
+  payableAmount?: string;
 }
 
 export const summaryKey = (companyId: string, invoiceId: string) => ["payment_summary", companyId, invoiceId] as const;
@@ -100,7 +102,7 @@ export function InvoicePaymentsCard({ companyId, invoice }: { companyId: string;
       <div className="list-foot" data-testid="payments-balance">
         <span>{t("payments.card.balance")}</span>
         <b>
-          {formatDec(remainingOf(invoice.totalAmount, s?.paidAmount))} {invoice.currency}
+          {formatDec(remainingOf(owedOf(invoice), s?.paidAmount))} {invoice.currency}
         </b>
       </div>
     </section>
@@ -114,7 +116,7 @@ export function paidStepLine(
   summary: PaymentSummary | undefined,
 ): string {
   if (summary?.paymentStatus === "PAID") return t("payments.card.paidInFull");
-  return `${t("payments.card.balanceLeft")} ${formatDec(remainingOf(invoice.totalAmount, summary?.paidAmount))} ${invoice.currency}`;
+  return `${t("payments.card.balanceLeft")} ${formatDec(remainingOf(owedOf(invoice), summary?.paidAmount))} ${invoice.currency}`;
 }
 
 export function RecordPaymentDialog({
@@ -129,7 +131,7 @@ export function RecordPaymentDialog({
   const { t } = useTranslation();
   const qc = useQueryClient();
   const summary = usePaymentSummary(companyId, invoice.id);
-  const remaining = remainingOf(invoice.totalAmount, summary.data?.paidAmount);
+  const remaining = remainingOf(owedOf(invoice), summary.data?.paidAmount);
   const [amount, setAmount] = useState(() => proposedAmount(remaining));
   const [paidAt, setPaidAt] = useState(utcToday());
   const [method, setMethod] = useState("transfer");

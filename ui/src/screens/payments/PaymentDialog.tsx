@@ -10,7 +10,7 @@ import { Modal } from "../../components/ui";
 import { compare, formatDec, formatMoneyText, ZERO } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import type { Invoice, InvoicePage } from "../invoices/rules";
+import { owedOf, type Invoice, type InvoicePage } from "../invoices/rules";
 import { invalidatePayments } from "./InvoicePaymentsCard";
 import {
   exchangeDifference,
@@ -70,7 +70,7 @@ function InvoicePicker({ companyId, onPick }: { companyId: string; onPick: (inv:
           ) : null}
           {items.map((inv) => (
             <button key={inv.id} role="option" aria-selected={false} className="pop-item" onClick={() => onPick(inv)}>
-              {inv.fullNumber} · {formatDateList(inv.issueDate)} · {formatMoneyText(inv.totalAmount)} {inv.currency}
+              {inv.fullNumber} · {formatDateList(inv.issueDate)} · {formatMoneyText(owedOf(inv))} {inv.currency}
             </button>
           ))}
         </div>
@@ -190,7 +190,7 @@ export function PaymentDialog({
             <div className="row" data-testid="picked-invoice">
               <b>{invoice.fullNumber}</b>
               <span className="muted small">
-                {formatDateList(invoice.issueDate)} · {formatMoneyText(invoice.totalAmount)} {invoice.currency}
+                {formatDateList(invoice.issueDate)} · {formatMoneyText(owedOf(invoice))} {invoice.currency}
               </span>
               <button className="icon-btn" aria-label={t("payments.pickerClear")} onClick={() => setInvoice(null)}>
                 ×

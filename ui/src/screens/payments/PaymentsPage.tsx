@@ -13,7 +13,7 @@ import { localToday } from "../../lib/format";
 import { formatPerCurrency, sumPerCurrency } from "../../lib/perCurrency";
 import { useAppState } from "../../state/appState";
 import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
-import type { Invoice, InvoicePage } from "../invoices/rules";
+import { owedOf, type Invoice, type InvoicePage } from "../invoices/rules";
 import { dec, isOverdue, remainingOf, type PaymentSummary, type Row } from "./rules";
 import "../invoices/invoices.css";
 import { PaymentDialog } from "./PaymentDialog";
@@ -71,7 +71,7 @@ function Tracking({ companyId }: { companyId: string }) {
       summary,
       status,
       paid: dec(summary?.paidAmount ?? "0"),
-      remaining: remainingOf(invoice.totalAmount, summary?.paidAmount),
+      remaining: remainingOf(owedOf(invoice), summary?.paidAmount),
       overdue: isOverdue(invoice.dueDate, status, today),
     };
   };

@@ -5,7 +5,7 @@ import { useCan } from "../../components/useCan";
 import { Chip } from "../../components/ui";
 import { formatDec, formatMoneyText, type Dec } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
-import { initialsOf, type Invoice } from "../invoices/rules";
+import { initialsOf, owedOf, type Invoice } from "../invoices/rules";
 import { trackingChip, type Row } from "./rules";
 
 export function PaymentsTable({
@@ -57,7 +57,7 @@ export function PaymentsTable({
               </td>
               <td>{formatDateList(inv.issueDate)}</td>
               <td>{formatDateList(inv.dueDate)}</td>
-              <td className="num">{withCurrency(inv.totalAmount, inv.currency)}</td>
+              <td className="num">{withCurrency(owedOf(inv), inv.currency)}</td>
               <td className="num">{withCurrency(r.paid, inv.currency)}</td>
               <td className="num">
                 <b>{withCurrency(r.remaining, inv.currency)}</b>
