@@ -260,7 +260,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await detail.getByRole("button", { name: "Regularizare avans" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.locator("select").selectOption({ label: `${advance.fullNumber} · 1.210,00` });
-    await expectValue(dialog.locator("input"), "1000");
+    await expectValue(dialog.locator("input"), "1.000");
     await dialog.locator("input").fill("400,5");
     await dialog.getByRole("button", { name: "Regularizează" }).click();
     await page.getByText("Avansul a fost regularizat.").waitFor();
