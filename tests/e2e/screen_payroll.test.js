@@ -191,10 +191,26 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await page.screenshot({ path: join(artifacts, "payroll-statement.png"), fullPage: true });
     // The result belongs to its month: another month, and back, start without one.
     await pickMonth(screen, 2026, 6);
-    await screen.getByText("Stat de salarii — 2026-06").waitFor();
+    await screen.getByText("Stat de salarii — iunie 2026").waitFor();
     await pickMonth(screen, 2026, 7);
     await screen.getByText(/^Apăsați „Rulează stat salarii”/).waitFor();
     assert.equal(await screen.getByTestId("payroll-states").count(), 0);
+
+    // The run warns again for every full-time gross below the month's minimum wage.
+    const low = await invoke(page, "create_employee", {
+      input: { companyId, fullName: "Mic Ion", cnp: "", grossSalary: "5.20", employmentDate: "2026-01-05" },
+    });
+    await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
+    const warning = screen.getByTestId("payroll-below-min-wage");
+    await warning.waitFor();
+    assert.equal(
+      (await warning.innerText()).trim(),
+      "Mic Ion: salariul brut din contract, 5,20 lei, este sub salariul minim brut pe țară pentru normă întreagă (4.325,00 lei în iulie 2026).",
+    );
+    await invoke(page, "delete_employee", { id: low.id, companyId });
+    await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
+    await warning.waitFor({ state: "detached" });
+    await states.getByTestId("payroll-total").getByText("6.825,00").waitFor();
   });
 
   await withFailureShot(page, "payroll-simulator", async () => {
