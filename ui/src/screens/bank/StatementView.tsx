@@ -157,7 +157,7 @@ export function StatementView({
       </div>
       <div className="card">
         {lines.isPending ? (
-          <p className="muted">Se încarcă…</p>
+          <p className="muted">{t("shared.common.loading")}</p>
         ) : rows.length === 0 ? (
           <div className="empty">
             <p>{t("bank.import.noTxns")}</p>
