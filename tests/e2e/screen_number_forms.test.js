@@ -33,6 +33,19 @@ test("number forms: each typed form is stored as a Romanian means it", async () 
     await link.click();
   };
   const dialog = page.getByRole("dialog");
+  // A field of a new product, stored in its own column.
+  const product = (name, kind, input, column) => ({
+    name,
+    kind,
+    open: async (n) => {
+      await nav("articole");
+      await page.getByRole("button", { name: "Articol nou" }).click();
+      await dialog.locator("input[name=name]").fill(`Articol ${n}`);
+    },
+    field: () => dialog.locator(`input[name=${input}]`),
+    save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
+    stored: (n) => sql(`SELECT ${column} FROM products WHERE name = 'Articol ${n}'`),
+  });
 
   const fields = [
     {
@@ -49,30 +62,8 @@ test("number forms: each typed form is stored as a Romanian means it", async () 
       save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
       stored: (n) => sql(`SELECT gross_salary FROM employees WHERE full_name = 'Angajat ${n}'`),
     },
-    {
-      name: "price",
-      kind: "amount",
-      open: async (n) => {
-        await nav("articole");
-        await page.getByRole("button", { name: "Articol nou" }).click();
-        await dialog.locator("input[name=name]").fill(`Preț ${n}`);
-      },
-      field: () => dialog.locator("input[name=unitPrice]"),
-      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
-      stored: (n) => sql(`SELECT unit_price FROM products WHERE name = 'Preț ${n}'`),
-    },
-    {
-      name: "quantity",
-      kind: "quantity",
-      open: async (n) => {
-        await nav("articole");
-        await page.getByRole("button", { name: "Articol nou" }).click();
-        await dialog.locator("input[name=name]").fill(`Stoc ${n}`);
-      },
-      field: () => dialog.locator("input[name=stockQty]"),
-      save: () => dialog.getByRole("button", { name: "Salvează" }).click(),
-      stored: (n) => sql(`SELECT stock_qty FROM products WHERE name = 'Stoc ${n}'`),
-    },
+    product("price", "amount", "unitPrice", "unit_price"),
+    product("quantity", "quantity", "stockQty", "stock_qty"),
     {
       name: "exchange rate",
       kind: "quantity",
@@ -125,11 +116,11 @@ test("number forms: each typed form is stored as a Romanian means it", async () 
   // A stored value shows the Romanian way and saves back unchanged.
   await withFailureShot(page, "number-forms-reopen", async () => {
     await nav("articole");
-    const row = page.locator("tbody tr", { hasText: "Preț price-0" });
+    const row = page.locator("tbody tr", { hasText: "Articol price-0" });
     await row.getByRole("button", { name: "Editează" }).click();
     assert.match(await dialog.locator("input[name=unitPrice]").inputValue(), /^5\.200(,00)?$/);
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await dialog.waitFor({ state: "detached" });
-    assert.equal(Number(sql("SELECT unit_price FROM products WHERE name = 'Preț price-0'")[0]), 5200);
+    assert.equal(Number(sql("SELECT unit_price FROM products WHERE name = 'Articol price-0'")[0]), 5200);
   });
 });

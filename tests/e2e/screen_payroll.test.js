@@ -94,7 +94,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await screen.getByText(/^iulie 2026 · 2 angajați activi · fond brut 6\.325,00 RON$/).waitFor();
     const marin = table.locator("tr", { hasText: "Marin Maria" });
     await marin.locator(".avatar").getByText("MM").waitFor();
-    await marin.locator(".chip", { hasText: "P4 · 8h" }).waitFor();
+    await marin.locator(".chip", { hasText: "P4 · 4h" }).waitFor();
     assert.equal(await marin.locator(".chip.warn").textContent(), "bază minimă CAS/CASS");
     await marin.getByText("0 persoane în întreținere").waitFor();
     // A full-time contract owes no minimum base.

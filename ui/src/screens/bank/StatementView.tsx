@@ -194,7 +194,7 @@ export function StatementView({
                     <td>
                       <Chip tone={STATUS_TONE[r.status]}>{statusText}</Chip>
                       {r.status === "UNMATCHED" && r.suggestions.length > 0
-                        ? ` ${r.suggestions.length} ${t("bank.import.suggestions")}`
+                        ? ` ${t("bank.import.suggestionCount", { count: r.suggestions.length })}`
                         : null}
                       {r.status === "MATCHED" && can("unmatch_bank_txn") ? (
                         <LineAction

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../components/ui";
-import { formatDateShort } from "../../lib/format";
+import { formatAmount, formatDateShort } from "../../lib/format";
 import type { Company } from "../../lib/types";
 import { caenValid, declaredRange, type TipDecont } from "../declarations/rules";
 import { CASH_FIELDS, CASH_RATES, cashRowsOf, type CashGrid, digitsOnly, d394Totals } from "./rules";
@@ -243,7 +243,9 @@ export function D394Dialog({
                   onChange={(e) => set("nrBfI1", digitsOnly(e.target.value))}
                 />
               </label>
-              <p className="muted">{t("reports.d394.dialog.cashTotals", totals)}</p>
+              <p className="muted">
+                {t("reports.d394.dialog.cashTotals", { i1: formatAmount(totals.i1), i2: formatAmount(totals.i2) })}
+              </p>
               <table className="table small">
                 <thead>
                   <tr>
