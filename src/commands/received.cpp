@@ -168,7 +168,7 @@ void set_received_intra_eu_kind(const AppState& state, const KindArgs& args) {
 }
 
 constexpr std::string_view kRateNotPositive =
-    "Cursul de schimb „{}” nu este valid — introduceți un număr pozitiv, de ex. 4.9775.";
+    "Cursul de schimb „{}” nu este valid — introduceți un număr pozitiv, de ex. 4,9775.";
 constexpr std::string_view kRateOfLei = "Factura primită este în lei — nu are curs de schimb.";
 constexpr std::string_view kRateLocked =
     "Perioada {} este blocată ({}) — cursul facturii primite nu poate fi schimbat. Deblocați "

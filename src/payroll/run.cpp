@@ -9,6 +9,7 @@
 #include "db/sqlite.hpp"
 #include "error/app_error.hpp"
 #include "payroll/calendar.hpp"
+#include "payroll/rates.hpp"
 
 namespace tovanel::payroll {
 namespace {
@@ -28,7 +29,16 @@ std::string payroll_run_money(const Decimal& v) {
   return v.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
 }
 
-PayrollRunRow row_of(const EmployeePayroll& p) {
+std::optional<PayrollRunShortfall> below_min_wage(const EmployeePayroll& p, const Month& month) {
+  const auto gross = util::Decimal::parse(p.employee.gross_salary);
+  if (!gross) return std::nullopt;
+  const auto shortfall =
+      min_wage_shortfall(p.employee.tip_contract, *gross, month.year, month.month);
+  if (!shortfall) return std::nullopt;
+  return PayrollRunShortfall{gross->to_string(), shortfall->min_wage.to_string()};
+}
+
+PayrollRunRow row_of(const EmployeePayroll& p, const Month& month) {
   const bool leave = p.has_medical_leave;
   return {p.employee.id,
           p.employee.full_name,
@@ -40,7 +50,8 @@ PayrollRunRow row_of(const EmployeePayroll& p) {
           payroll_run_money(leave ? p.leave.cam : p.cam),
           payroll_run_money(p.spor),
           payroll_run_money(p.total_retinut),
-          payroll_run_money(p.net_employee)};
+          payroll_run_money(p.net_employee),
+          below_min_wage(p, month)};
 }
 
 // Each line stands on its own amount, so a month without salary gross still posts the
@@ -105,7 +116,7 @@ PayrollRunResult post_payroll_gl(db::Pool& pool, const std::string& company_id,
   const PayrollMonth m = compute_payroll_month(pool, company_id, month.year, month.month);
 
   PayrollRunResult out;
-  for (const auto& p : m.employees) out.states.push_back(row_of(p));
+  for (const auto& p : m.employees) out.states.push_back(row_of(p, month));
   out.total_gross =
       payroll_run_money(m.total_gross_salary + m.total_leave_employer + m.total_leave_fund);
   out.total_cas = payroll_run_money(m.total_cas + m.total_leave_cas);

@@ -8,6 +8,7 @@
 // A month with nothing to post removes the earlier note. Errors: those of the month's
 // computation, Validation (bounds, lock), Other (unbalanced), Database.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,15 @@
 
 namespace tovanel::payroll {
 
+// A full-time contract's gross below the month's minimum wage: the run warns, still runs.
+struct PayrollRunShortfall {
+  std::string contract_gross, min_wage;
+};
+
 struct PayrollRunRow {
   std::string employee_id, full_name, gross, cas, cass, income_tax, net, cam, spor, total_retinut,
       net_employee;
+  std::optional<PayrollRunShortfall> below_min_wage;
 };
 
 struct PayrollRunResult {

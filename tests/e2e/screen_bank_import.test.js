@@ -84,7 +84,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     assert.equal(await statement.getByTestId("bank-opening").textContent(), "1.000,00 RON");
     const lines = statement.getByTestId("bank-lines");
     const credit = lines.locator("tbody tr", { hasText: "FACT-0001" });
-    await credit.getByText("1 sugestii").waitFor();
+    await credit.getByText("1 sugestie").waitFor();
     await expectText(credit, /\+1\.210,00 RON/, "textContent");
     await expectText(lines.locator("tbody tr", { hasText: "Comision" }), /-35,50 RON/, "textContent");
 
@@ -99,7 +99,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     // Undoing the match removes the payment and offers the invoice again.
     await credit.getByRole("button", { name: "Anulează potrivirea" }).click();
     await page.getByText("Potrivire anulată.").waitFor();
-    await credit.getByText("1 sugestii").waitFor();
+    await credit.getByText("1 sugestie").waitFor();
     assert.equal(await payments(), 0);
 
     // The same file again is answered as a duplicate; the list keeps one statement.

@@ -212,8 +212,8 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await buyer.fill("Alfa");
     await form.getByRole("option", { name: /Client Alfa SRL/ }).click();
     const rows = [
-      ["Ore", "12.5", "3.333", "21", null],
-      ["Piese", "10", "10.125", "21", null],
+      ["Ore", "12.5", "3,333", "21", null],
+      ["Piese", "10", "10,125", "21", null],
       ["Cablu", "1.5", "10", "11", null],
       ["Șuruburi", "7", "0.125", "21", null],
       ["Deșeuri", "3", "19.99", "21", "AE"],
@@ -260,7 +260,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await detail.getByRole("button", { name: "Regularizare avans" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.locator("select").selectOption({ label: `${advance.fullNumber} · 1.210,00` });
-    await expectValue(dialog.locator("input"), "1000");
+    await expectValue(dialog.locator("input"), "1.000");
     await dialog.locator("input").fill("400,5");
     await dialog.getByRole("button", { name: "Regularizează" }).click();
     await page.getByText("Avansul a fost regularizat.").waitFor();

@@ -58,7 +58,7 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     await detail.getByRole("button", { name: "Înregistrează plata" }).click();
     const dialog = page.getByRole("dialog", { name: "Înregistrează plata" });
     // The whole balance is proposed; a smaller amount is a partial payment.
-    await expectValue(dialog.locator("input[name=paymentAmount]"), "1210,00");
+    await expectValue(dialog.locator("input[name=paymentAmount]"), "1.210,00");
     await dialog.locator("input[name=paymentAmount]").fill("400");
     await dialog.getByText("Plată parțială — sold rămas 810,00 RON").waitFor();
     await dialog.locator("input[name=paymentReference]").fill("OP 2247");

@@ -94,7 +94,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await screen.getByText(/^iulie 2026 · 2 angajați activi · fond brut 6\.325,00 RON$/).waitFor();
     const marin = table.locator("tr", { hasText: "Marin Maria" });
     await marin.locator(".avatar").getByText("MM").waitFor();
-    await marin.locator(".chip", { hasText: "P4 · 8h" }).waitFor();
+    await marin.locator(".chip", { hasText: "P4 · 4h" }).waitFor();
     assert.equal(await marin.locator(".chip.warn").textContent(), "bază minimă CAS/CASS");
     await marin.getByText("0 persoane în întreținere").waitFor();
     // A full-time contract owes no minimum base.
@@ -191,10 +191,26 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await page.screenshot({ path: join(artifacts, "payroll-statement.png"), fullPage: true });
     // The result belongs to its month: another month, and back, start without one.
     await pickMonth(screen, 2026, 6);
-    await screen.getByText("Stat de salarii — 2026-06").waitFor();
+    await screen.getByText("Stat de salarii — iunie 2026").waitFor();
     await pickMonth(screen, 2026, 7);
     await screen.getByText(/^Apăsați „Rulează stat salarii”/).waitFor();
     assert.equal(await screen.getByTestId("payroll-states").count(), 0);
+
+    // The run warns again for every full-time gross below the month's minimum wage.
+    const low = await invoke(page, "create_employee", {
+      input: { companyId, fullName: "Mic Ion", cnp: "", grossSalary: "5.20", employmentDate: "2026-01-05" },
+    });
+    await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
+    const warning = screen.getByTestId("payroll-below-min-wage");
+    await warning.waitFor();
+    assert.equal(
+      (await warning.innerText()).trim(),
+      "Mic Ion: salariul brut din contract, 5,20 lei, este sub salariul minim brut pe țară pentru normă întreagă (4.325,00 lei în iulie 2026).",
+    );
+    await invoke(page, "delete_employee", { id: low.id, companyId });
+    await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
+    await warning.waitFor({ state: "detached" });
+    await states.getByTestId("payroll-total").getByText("6.825,00").waitFor();
   });
 
   await withFailureShot(page, "payroll-simulator", async () => {

@@ -105,6 +105,9 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     await detail.getByTestId("received-label").getByText("3001001").waitFor();
     await detail.getByText("Seller SRL · CUI RO1234567890 · emisă 31 mai 2022").waitFor();
     await detail.getByTestId("vat-card").getByText("Parsată din XML").waitFor();
+    // A domestic supplier: no intra-EU choice; the files by their names, not the archive's folders.
+    assert.equal(await detail.getByTestId("received-intra-eu").count(), 0);
+    assert.doesNotMatch(await detail.innerText(), /com\.vardoni\.zelvoran/);
     await detail.getByRole("button", { name: "Marchează ca avans" }).waitFor();
 
     const card = detail.getByTestId("supplier-payments");

@@ -44,12 +44,12 @@ test("Z report posted and a receipt tied to the company's invoice", async () => 
     await vat.getByLabel("Bază").fill("124.38");
     // One ban apart still saves; two do not.
     await vat.getByLabel("TVA", { exact: true }).fill("26.13");
-    await vat.getByText("Σ(bază+TVA) = 150.51 RON ✓").waitFor();
+    await vat.getByText("Σ(bază+TVA) = 150,51 RON ✓").waitFor();
     await vat.getByLabel("TVA", { exact: true }).fill("26.14");
     await vat.getByText("≠ Total Z (150.50)").waitFor();
     assert.ok(await vat.getByRole("button", { name: "Salvează linii TVA" }).isDisabled());
     await vat.getByLabel("TVA", { exact: true }).fill("26.12");
-    await vat.getByText("Σ(bază+TVA) = 150.50 RON ✓").waitFor();
+    await vat.getByText("Σ(bază+TVA) = 150,50 RON ✓").waitFor();
     await vat.getByRole("button", { name: "Salvează linii TVA" }).click();
     await page.getByText("Linii TVA salvate.").waitFor();
     await panel.getByText("Nicio factură emisă în data", { exact: false }).waitFor();

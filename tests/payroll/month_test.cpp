@@ -290,6 +290,25 @@ TEST_F(PayrollRun, MonthSheetsAndTheirNote) {
   EXPECT_EQ(balances(), b);
 }
 
+// Each full-time contract below the month's minimum wage is named, from that month's row:
+// 4050 lei is the minimum in March 2026 and short of July's 4325; part-time owes no minimum.
+TEST_F(PayrollRun, NamesEveryFullTimeGrossBelowTheMonthsMinimum) {
+  add("Mic Salariu", "1750520333315", "5.20", Json::object());
+  const auto shortfalls = [&](const char* from, const char* to) {
+    std::map<std::string, Json> out;
+    const Json r = run(from, to);
+    for (const auto& s : r["states"]) out[s["fullName"]] = s["belowMinWage"];
+    return out;
+  };
+  auto march = shortfalls("2026-03-01", "2026-03-31");
+  EXPECT_EQ(march["Mic Salariu"], (Json{{"contractGross", "5.20"}, {"minWage", "4050"}}));
+  for (const char* name : {"Pop Ana", "Ionescu Ion", "Marin Maria", "Enache Elena"})
+    EXPECT_EQ(march[name], nullptr) << name;
+  auto july = shortfalls("2026-07-01", "2026-07-31");
+  EXPECT_EQ(july["Pop Ana"], (Json{{"contractGross", "4050"}, {"minWage", "4325"}}));
+  EXPECT_EQ(july["Marin Maria"], nullptr);
+}
+
 TEST_F(PayrollRun, RefusalsWriteNothing) {
   for (const auto& [from, to] :
        std::vector<std::pair<const char*, const char*>>{{"2026-03-02", "2026-03-31"},

@@ -6,8 +6,9 @@
 #include "util/json_record.hpp"
 
 namespace tovanel::payroll {
+TOVANEL_JSON_RECORD(PayrollRunShortfall, contract_gross, min_wage)
 TOVANEL_JSON_RECORD(PayrollRunRow, employee_id, full_name, gross, cas, cass, income_tax, net, cam,
-                    spor, total_retinut, net_employee)
+                    spor, total_retinut, net_employee, below_min_wage)
 TOVANEL_JSON_RECORD(PayrollRunResult, states, total_gross, total_cas, total_cass, total_income_tax,
                     total_net, total_cam, total_retinut, posted, entry_date)
 }  // namespace tovanel::payroll

@@ -167,6 +167,7 @@ export function LineItemsEditor({
               </td>
               <td>
                 <NumberInput
+                  kind="quantity"
                   className="num"
                   name="lineQty"
                   aria-label={t("shared.lineItems.qty")}

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { formatRate, formatStoredDecimal, parseRoNumber } from "./numbers";
+import { numberFieldText } from "../components/NumberInput";
+import { fieldNumber, formatRate, formatStoredDecimal, parseRoNumber, readRoNumber } from "./numbers";
 
 describe("parseRoNumber", () => {
   it.each([
@@ -7,7 +8,8 @@ describe("parseRoNumber", () => {
     ["1.500,00", "1500.00"],
     ["1.500.000", "1500000"],
     ["1 500,5", "1500.5"],
-    ["7.123", "7.123"],
+    ["0.500", "0.500"],
+    ["1234.567", "1234.567"],
     ["12.50", "12.50"],
     ["1,500.25", "1500.25"],
     ["-2,5", "-2.5"],
@@ -15,7 +17,7 @@ describe("parseRoNumber", () => {
     ["-0", "0"],
     ["0007", "7"],
     [",5", "0.5"],
-    ["  40.125 ", "40.125"],
+    ["  40,125 ", "40.125"],
   ])("%s reads as %s", (typed, canonical) => {
     expect(parseRoNumber(typed)).toBe(canonical);
   });
@@ -26,6 +28,54 @@ describe("parseRoNumber", () => {
       expect(parseRoNumber(typed)).toBeNull();
     },
   );
+});
+
+describe("readRoNumber: what a Romanian types into an amount and a quantity field", () => {
+  // "?" marks a text refused as ambiguous, null one refused as no number.
+  it.each([
+    ["5.200", "5200", "?"],
+    ["5.200,50", "5200.50", "5200.50"],
+    ["5200", "5200", "5200"],
+    ["5,2", "5.2", "5.2"],
+    ["1.250", "1250", "?"],
+    ["0,001", "0.001", "0.001"],
+    ["1.500.000", "1500000", "1500000"],
+    ["12.500", "12500", "?"],
+    ["7,123", "7.123", "7.123"],
+    ["4.9775", "4.9775", "4.9775"],
+    ["4,9775", "4.9775", "4.9775"],
+    ["12.50", "12.50", "12.50"],
+    ["-1.250", "-1250", "?"],
+    ["1.250,5", "1250.5", "1250.5"],
+    ["1.2500", "1.2500", "1.2500"],
+    ["12.5.00", null, null],
+  ])("%s: amount %s, quantity %s", (typed, amount, quantity) => {
+    expect(parseRoNumber(typed, "amount")).toBe(amount);
+    const read = readRoNumber(typed, "quantity");
+    expect(read.ok ? read.canonical : read.ambiguous ? "?" : null).toBe(quantity);
+  });
+
+  it("names both readings of an ambiguous quantity", () => {
+    expect(readRoNumber("1.250", "quantity")).toEqual({ ok: false, ambiguous: true, decimal: "1,250", whole: "1250" });
+  });
+
+  it("shows a stored value so that it reads back as the same number", () => {
+    for (const [stored, kind, shown] of [
+      ["5200.00", "amount", "5.200,00"],
+      ["7.123", "amount", "7,123"],
+      ["1250", "amount", "1.250"],
+      ["1250", "quantity", "1250"],
+      ["7.123", "quantity", "7,123"],
+      ["4.9775", "quantity", "4,9775"],
+    ] as const) {
+      expect(numberFieldText(stored, kind)).toBe(shown);
+      expect(parseRoNumber(shown, kind)).toBe(stored);
+    }
+  });
+
+  it("keeps a canonical value a field handed on and reads a typed one", () => {
+    expect([fieldNumber("7.123"), fieldNumber("1.500,50"), fieldNumber("1.250?")]).toEqual(["7.123", "1500.50", null]);
+  });
 });
 
 describe("formatStoredDecimal", () => {

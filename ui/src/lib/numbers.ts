@@ -1,23 +1,40 @@
 // Numbers as Romanians type them: "12,50", "1.500,00", "1 500,5"; the canonical text the
 // back end stores uses a point and no grouping ("1500.00").
 
-const GROUPED = /^\d{1,3}(\.\d{3})+$/;
-const GROUPED_COMMA = /^\d{1,3}(,\d{3})+$/;
+// A first group of one to three digits, then groups of three.
+const GROUPED = /^[1-9]\d{0,2}(\.\d{3})+$/;
+const GROUPED_COMMA = /^[1-9]\d{0,2}(,\d{3})+$/;
+const CANONICAL = /^-?\d+(\.\d+)?$/;
 
 /**
- * The canonical decimal text of a typed number, or null when it is not one. A comma is the
- * decimal separator; points before it group thousands. Without a comma, one point is a
- * decimal point (so stored values such as "7.123" read back unchanged) and several points
- * group thousands ("1.500.000"). "1,500.25" (points after commas) is read the English way.
+ * What a number field holds: money (amounts, prices, salaries), where "1.250" can only be
+ * one thousand two hundred fifty, or a quantity (quantities, rates, percentages), where it
+ * may as well be 1,25.
  */
-export function parseRoNumber(text: string): string | null {
+export type NumberKind = "amount" | "quantity";
+
+export type ReadNumber =
+  | { ok: true; canonical: string }
+  | { ok: false; ambiguous: false }
+  | { ok: false; ambiguous: true; decimal: string; whole: string };
+
+/**
+ * A typed number read the Romanian way. A comma is the decimal separator and points before
+ * it group thousands ("5.200,50"); several points without a comma group thousands
+ * ("1.500.000"). One point before exactly three digits (and no comma) groups thousands in
+ * an amount ("5.200") and is refused as ambiguous in a quantity ("1.250": 1,25 or 1250?);
+ * any other single point is a decimal point ("12.50", "4.9775"). "1,500.25" (points after
+ * commas) is read the English way.
+ */
+export function readRoNumber(text: string, kind: NumberKind = "amount"): ReadNumber {
+  const refused = { ok: false, ambiguous: false } as const;
   let s = text.replace(/[\s\u00a0\u202f]/g, "");
   let sign = "";
   if (s.startsWith("-") || s.startsWith("+")) {
     sign = s[0] === "-" ? "-" : "";
     s = s.slice(1);
   }
-  if (s === "") return null;
+  if (s === "") return refused;
   let whole: string;
   let frac = "";
   const comma = s.lastIndexOf(",");
@@ -25,28 +42,47 @@ export function parseRoNumber(text: string): string | null {
   if (comma >= 0 && point > comma) {
     whole = s.slice(0, point);
     frac = s.slice(point + 1);
-    if (!GROUPED_COMMA.test(whole)) return null;
+    if (!GROUPED_COMMA.test(whole)) return refused;
     whole = whole.replace(/,/g, "");
   } else if (comma >= 0) {
     whole = s.slice(0, comma);
     frac = s.slice(comma + 1);
     if (whole.includes(".")) {
-      if (!GROUPED.test(whole)) return null;
+      if (!GROUPED.test(whole)) return refused;
       whole = whole.replace(/\./g, "");
     }
-  } else if ((s.match(/\./g) ?? []).length > 1) {
-    if (!GROUPED.test(s)) return null;
+  } else if (GROUPED.test(s)) {
     whole = s.replace(/\./g, "");
+    if (kind === "quantity" && point === s.indexOf(".")) {
+      return { ok: false, ambiguous: true, decimal: `${sign}${s.replace(".", ",")}`, whole: `${sign}${whole}` };
+    }
+  } else if ((s.match(/\./g) ?? []).length > 1) {
+    return refused;
   } else {
     [whole, frac = ""] = s.split(".");
-    if (s.endsWith(".")) return null;
+    if (s.endsWith(".")) return refused;
   }
   if (whole === "") whole = "0";
-  if (!/^\d+$/.test(whole) || !/^\d*$/.test(frac)) return null;
-  if ((comma >= 0 || point >= 0) && frac === "" && !GROUPED.test(s) && !GROUPED_COMMA.test(s)) return null;
+  if (!/^\d+$/.test(whole) || !/^\d*$/.test(frac)) return refused;
+  if ((comma >= 0 || point >= 0) && frac === "" && !GROUPED.test(s) && !GROUPED_COMMA.test(s)) return refused;
   whole = whole.replace(/^0+(?=\d)/, "");
   const out = frac ? `${whole}.${frac}` : whole;
-  return sign && /[1-9]/.test(out) ? `-${out}` : out;
+  return { ok: true, canonical: sign && /[1-9]/.test(out) ? `-${out}` : out };
+}
+
+/** The canonical decimal text of a typed number, or null when it is none or ambiguous. */
+export function parseRoNumber(text: string, kind: NumberKind = "amount"): string | null {
+  const read = readRoNumber(text, kind);
+  return read.ok ? read.canonical : null;
+}
+
+/**
+ * The value a number field handed on: its canonical text as it is ("7.123" stays 7,123,
+ * never 7123), else the text read the Romanian way; null when it is no number.
+ */
+export function fieldNumber(text: string): string | null {
+  const trimmed = text.trim();
+  return CANONICAL.test(trimmed) ? trimmed : parseRoNumber(trimmed);
 }
 
 /**

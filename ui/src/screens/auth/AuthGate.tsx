@@ -69,6 +69,10 @@ function SetupForm() {
   const submit = async (e: React.FormEvent) => {
     e.preventDefault();
     setError("");
+    if (!username.trim() || !password) {
+      setError(t("auth.setup.fieldsRequired"));
+      return;
+    }
     if (password !== confirm) {
       setError(t("auth.setup.passwordMismatch"));
       return;
@@ -89,16 +93,14 @@ function SetupForm() {
 
   return (
     <AuthCard title={t("auth.setup.title")} sub={t("auth.setup.sub")}>
-      <form onSubmit={submit} className="stack">
+      <form onSubmit={submit} className="stack" noValidate>
         <input
-          required
           autoComplete="username"
           placeholder={t("auth.setup.usernamePlaceholder")}
           value={username}
           onChange={(e) => setUsername(e.target.value)}
         />
         <input
-          required
           type="password"
           autoComplete="new-password"
           placeholder={t("auth.setup.passwordPlaceholder")}
@@ -106,7 +108,6 @@ function SetupForm() {
           onChange={(e) => setPassword(e.target.value)}
         />
         <input
-          required
           type="password"
           autoComplete="new-password"
           placeholder={t("auth.setup.confirmPlaceholder")}
@@ -140,6 +141,10 @@ function LoginForm() {
   const submit = async (e: React.FormEvent) => {
     e.preventDefault();
     setError("");
+    if (!username.trim() || !password) {
+      setError(t("auth.login.fieldsRequired"));
+      return;
+    }
     setBusy(true);
     try {
       await api.auth.login(username.trim(), password);
@@ -161,9 +166,8 @@ function LoginForm() {
           {t("auth.login.sessionExpiredNotice")}
         </div>
       ) : null}
-      <form onSubmit={submit} className="stack">
+      <form onSubmit={submit} className="stack" noValidate>
         <input
-          required
           autoFocus
           autoComplete="username"
           placeholder={t("auth.login.usernamePlaceholder")}
@@ -171,7 +175,6 @@ function LoginForm() {
           onChange={(e) => setUsername(e.target.value)}
         />
         <input
-          required
           type="password"
           autoComplete="current-password"
           placeholder={t("auth.login.passwordPlaceholder")}

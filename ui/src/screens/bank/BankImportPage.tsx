@@ -247,7 +247,7 @@ function ImportScreen({ companyId }: { companyId: string }) {
         <div className="card" data-testid="bank-statements">
           <h2>{t("bank.import.importedTitle")}</h2>
           {statements.isPending ? (
-            <p className="muted">Se încarcă…</p>
+            <p className="muted">{t("shared.common.loading")}</p>
           ) : (statements.data ?? []).length === 0 ? (
             <div className="empty">
               <p>{t("bank.import.emptyStatements")}</p>

@@ -114,7 +114,7 @@ function Instruments({ companyId }: { companyId: string }) {
         />
       </div>
       {list.isPending ? (
-        <p className="muted">Se încarcă…</p>
+        <p className="muted">{t("shared.common.loading")}</p>
       ) : list.isError ? (
         <QueryErrorBanner error={list.error} label={t("bank.pi.queryLabel")} onRetry={() => void list.refetch()} />
       ) : rows.length === 0 ? (

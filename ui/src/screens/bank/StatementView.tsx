@@ -189,7 +189,7 @@ export function StatementView({
       </div>
       <div className="card">
         {lines.isPending ? (
-          <p className="muted">Se încarcă…</p>
+          <p className="muted">{t("shared.common.loading")}</p>
         ) : rows.length === 0 ? (
           <div className="empty">
             <p>{t("bank.import.noTxns")}</p>
@@ -226,7 +226,7 @@ export function StatementView({
                     <td>
                       <Chip tone={STATUS_TONE[r.status]}>{statusText}</Chip>
                       {r.status === "UNMATCHED" && r.suggestions.length > 0
-                        ? ` ${r.suggestions.length} ${t("bank.import.suggestions")}`
+                        ? ` ${t("bank.import.suggestionCount", { count: r.suggestions.length })}`
                         : null}
                       {r.status === "MATCHED" && can("unmatch_bank_txn") ? (
                         <LineAction

@@ -293,7 +293,7 @@ function RecordDialog({ companyId, good, onClose }: { companyId: string; good: G
       </label>
       <label>
         {t("capitalGoods.record.pct")}
-        <NumberInput name="pct" value={pct} onChange={setPct} />
+        <NumberInput kind="quantity" name="pct" value={pct} onChange={setPct} />
       </label>
       <label>
         {t("capitalGoods.record.period")}

@@ -1,7 +1,7 @@
 // The latest notifications, each with the icon of its kind.
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
-import { formatUnixTime } from "../../lib/format";
+import { formatUnixTime, readableAuthorityText } from "../../lib/format";
 import { noticeIcon } from "./dashboard";
 
 export interface Notice {
@@ -32,7 +32,8 @@ export function Notices({ items }: { items: Notice[] }) {
           {items.slice(0, 8).map((n) => (
             <li key={n.id} data-icon={noticeIcon(n.notificationType)}>
               <span className="dash-icon">{ICONS[noticeIcon(n.notificationType)]}</span>
-              <b>{n.title}</b> <span className="muted">{n.body || formatUnixTime(n.createdAt)}</span>
+              <b>{readableAuthorityText(n.title)}</b>{" "}
+              <span className="muted">{n.body ? readableAuthorityText(n.body) : formatUnixTime(n.createdAt)}</span>
             </li>
           ))}
         </ul>

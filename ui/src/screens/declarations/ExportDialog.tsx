@@ -145,6 +145,7 @@ export function ExportDialog({
           <label className="field">
             <span>{t("declarations.dialog.proRata")}</span>
             <NumberInput
+              kind="quantity"
               value={h.proRata}
               aria-label={t("declarations.dialog.proRata")}
               onChange={(v) => set("proRata", v)}

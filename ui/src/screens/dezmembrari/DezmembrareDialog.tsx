@@ -110,7 +110,7 @@ export function CreateDialog({
         </label>
         <label>
           {t("dezmembrari.qty")}
-          <NumberInput name="dismantledQty" value={qty} onChange={setQty} />
+          <NumberInput kind="quantity" name="dismantledQty" value={qty} onChange={setQty} />
         </label>
       </div>
       <h3>{t("dezmembrari.components")}</h3>
@@ -136,7 +136,12 @@ export function CreateDialog({
                 />
               </td>
               <td>
-                <NumberInput name="qty" value={r.qty} onChange={(v) => setRow(i, { qty: numberOfCanonical(v) })} />
+                <NumberInput
+                  kind="quantity"
+                  name="qty"
+                  value={r.qty}
+                  onChange={(v) => setRow(i, { qty: numberOfCanonical(v) })}
+                />
               </td>
               <td>
                 <NumberInput

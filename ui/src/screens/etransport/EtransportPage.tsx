@@ -226,6 +226,7 @@ function Etransport({ companyId }: { companyId: string }) {
               onChange={(e) => setGood(i, { codTarifar: e.target.value })}
             />
             <NumberInput
+              kind="quantity"
               name="cantitate"
               placeholder={t("etransport.form.quantity")}
               value={g.cantitate}
@@ -238,6 +239,7 @@ function Etransport({ companyId }: { companyId: string }) {
               onChange={(e) => setGood(i, { codUnitateMasura: e.target.value })}
             />
             <NumberInput
+              kind="quantity"
               name="greutateBruta"
               placeholder={t("etransport.form.weight")}
               value={g.greutateBruta}

@@ -108,6 +108,7 @@ export function PartiesCard({
             {t("invoiceForm.rate")}
             <span className="row">
               <NumberInput
+                kind="quantity"
                 name="exchangeRate"
                 placeholder="0,0000"
                 value={f.rate}

@@ -1,7 +1,7 @@
 // The invoice screens' rules, apart from the screens so they can be tested as tables.
 import { type Dec, ZERO, add, div100, mul, parseDec, round, toText } from "../../lib/decimal";
 import type { EditorLine } from "../../components/lineItems";
-import { parseRoNumber } from "../../lib/numbers";
+import { fieldNumber } from "../../lib/numbers";
 import { formatDateList } from "../../lib/format";
 
 export type InvoiceStatus = "DRAFT" | "QUEUED" | "SUBMITTED" | "VALIDATED" | "REJECTED" | "STORNED";
@@ -232,7 +232,7 @@ export interface RowFilter {
 }
 
 function readNumber(text: string): number | null {
-  const canonical = parseRoNumber(text);
+  const canonical = fieldNumber(text);
   return canonical === null ? null : Number(canonical);
 }
 
@@ -435,7 +435,7 @@ export function advanceFigures(advance: Pick<Invoice, "subtotalAmount" | "vatAmo
   const s = num(advance.subtotalAmount);
   const rate = s > 0 ? Math.round((num(advance.vatAmount) / s) * 10000) / 100 : 0;
   // A base that is no number is refused, never read as zero.
-  const typed = typedBase.trim() ? parseRoNumber(typedBase) : null;
+  const typed = typedBase.trim() ? fieldNumber(typedBase) : null;
   if (typedBase.trim() && typed === null) return null;
   const base = typed !== null ? (parseDec(typed) ?? ZERO) : subtotal;
   const rateDec = parseDec(rate.toFixed(2)) ?? ZERO;

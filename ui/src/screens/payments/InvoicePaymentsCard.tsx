@@ -188,7 +188,7 @@ export function RecordPaymentDialog({
         {cur !== "RON" ? (
           <label className="field">
             {t("payments.rateLabel")}
-            <NumberInput name="paymentRate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
+            <NumberInput kind="quantity" name="paymentRate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
           </label>
         ) : null}
         <label className="field">

@@ -237,7 +237,7 @@ export function PaymentDialog({
             <>
               <label className="field">
                 {t("payments.rateLabel")}
-                <NumberInput name="rate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
+                <NumberInput kind="quantity" name="rate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
                 <span className="muted small">
                   {t("payments.rateHint", { date: formatDateList(paidAt) })} ·{" "}
                   <button className="link" disabled={fetching} onClick={() => void fetchRate()}>

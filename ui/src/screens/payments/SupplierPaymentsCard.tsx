@@ -180,7 +180,13 @@ export function SupplierPaymentsCard({
             {invoice.currency !== "RON" ? (
               <label className="field">
                 {t("payments.supplier.rate")}
-                <NumberInput name="supplierRate" placeholder="ex. 4,9750" value={rate} onChange={setRate} />
+                <NumberInput
+                  kind="quantity"
+                  name="supplierRate"
+                  placeholder="ex. 4,9750"
+                  value={rate}
+                  onChange={setRate}
+                />
               </label>
             ) : null}
           </div>

@@ -135,7 +135,7 @@ export function EmployeeDialog({
             <option value="N">{t("payroll.dialog.fullTime")}</option>
             {[1, 2, 3, 4, 5, 6, 7].map((n) => (
               <option key={n} value={`P${n}`}>
-                {t("payroll.dialog.partTime", { n })}
+                {t("payroll.dialog.partTime", { count: n })}
               </option>
             ))}
           </select>

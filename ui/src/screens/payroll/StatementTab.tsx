@@ -20,6 +20,8 @@ interface RunRow {
   spor: string;
   totalRetinut: string;
   netEmployee: string;
+  /** A full-time contract's gross below the month's minimum wage. */
+  belowMinWage?: { contractGross: string; minWage: string } | null;
 }
 export interface RunResult {
   states: RunRow[];
@@ -57,6 +59,7 @@ export function StatementTab({
 }) {
   const { t } = useTranslation();
   const bounds = monthBounds(year, month);
+  const monthName = `${t(`payroll.months.${month}`)} ${year}`;
   const [busy, setBusy] = useState(false);
   const run = async () => {
     setBusy(true);
@@ -73,7 +76,7 @@ export function StatementTab({
   };
   return (
     <section data-testid="payroll-statement">
-      <h3>{t("payroll.run.title", { period: bounds.period })}</h3>
+      <h3>{t("payroll.run.title", { period: monthName })}</h3>
       <div className="row">
         <button className="btn primary" disabled={busy} onClick={() => void run()}>
           {busy ? t("payroll.run.running") : t("payroll.run.button")}
@@ -85,6 +88,22 @@ export function StatementTab({
           {t("payroll.print")}
         </button>
       </div>
+      {result?.states.some((r) => r.belowMinWage) ? (
+        <div className="banner warn" role="alert" data-testid="payroll-below-min-wage">
+          {result.states.map((r) =>
+            r.belowMinWage ? (
+              <div key={r.employeeId}>
+                {t("payroll.run.belowMinWage", {
+                  name: r.fullName,
+                  gross: formatAmount(r.belowMinWage.contractGross),
+                  minWage: formatAmount(r.belowMinWage.minWage),
+                  month: monthName,
+                })}
+              </div>
+            ) : null,
+          )}
+        </div>
+      ) : null}
       {!result ? <p className="muted">{busy ? t("payroll.run.computing") : t("payroll.run.before")}</p> : null}
       {result && result.states.length === 0 ? <p className="muted">{t("payroll.run.nothing")}</p> : null}
       {result && result.states.length > 0 && (

@@ -61,8 +61,8 @@ describe("payroll screen rules", () => {
   it.each([
     [{}, ["N · 8h"]],
     [{ tipContract: "P4", oreNorma: 4 }, ["P4 · 4h", "minimumBase:warn"]],
-    [{ tipContract: "P4", exceptieCasMin: "ucenic" }, ["P4 · 8h", "chip.exception.ucenic:ok"]],
-    [{ tipContract: "P2", pensionar: true, active: false }, ["P2 · 8h", "chip.retired:ok", "chip.inactive"]],
+    [{ tipContract: "P4", exceptieCasMin: "ucenic" }, ["P4 · 4h", "chip.exception.ucenic:ok"]],
+    [{ tipContract: "P2", pensionar: true, active: false }, ["P2 · 2h", "chip.retired:ok", "chip.inactive"]],
   ])("chips of %o", (patch, expected) => {
     const chips = employeeChips({ ...STORED, ...patch }, chipText);
     expect(chips.map((c) => (c.tone ? `${c.text}:${c.tone}` : c.text))).toEqual(expected);

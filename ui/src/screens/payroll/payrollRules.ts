@@ -124,7 +124,10 @@ export type Chip = { text: string; tone?: "ok" | "warn" };
  * retirement, the minimum base a part-time contract owes without either, and inactivity.
  */
 export function employeeChips(e: Employee, t: (key: string, opts?: Record<string, unknown>) => string): Chip[] {
-  const chips: Chip[] = [{ text: t("payroll.chip.contract", { tip: e.tipContract, hours: e.oreNorma }) }];
+  // A part-time contract "Pn" works n hours a day; the norm is the full-time day it is a part of.
+  const partTime = /^P([1-7])$/.exec(e.tipContract);
+  const hours = partTime ? Number(partTime[1]) : e.oreNorma;
+  const chips: Chip[] = [{ text: t("payroll.chip.contract", { tip: e.tipContract, hours }) }];
   const exception = (MIN_BASE_EXCEPTIONS as readonly string[]).includes(e.exceptieCasMin) ? e.exceptieCasMin : "";
   if (exception) chips.push({ text: t(`payroll.chip.exception.${exception}`), tone: "ok" });
   if (e.pensionar) chips.push({ text: t("payroll.chip.retired"), tone: "ok" });

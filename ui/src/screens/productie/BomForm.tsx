@@ -107,7 +107,7 @@ export function BomForm({
         </label>
         <label>
           {t("productie.outputQty")}
-          <NumberInput name="outputQty" value={outputQty} onChange={setOutputQty} />
+          <NumberInput kind="quantity" name="outputQty" value={outputQty} onChange={setOutputQty} />
         </label>
       </div>
       <h3>{t("productie.components")}</h3>
@@ -130,7 +130,7 @@ export function BomForm({
                 </select>
               </td>
               <td>
-                <NumberInput name="qty" value={l.qty} onChange={(qty) => setLine(i, { qty })} />
+                <NumberInput kind="quantity" name="qty" value={l.qty} onChange={(qty) => setLine(i, { qty })} />
               </td>
               <td>
                 <input name="um" value={l.um} onChange={(e) => setLine(i, { um: e.target.value })} />

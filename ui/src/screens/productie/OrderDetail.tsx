@@ -5,12 +5,14 @@ import { api } from "../../api";
 import { PageHead } from "../../components/ui";
 import { compare, formatDec, round, ZERO } from "../../lib/decimal";
 import { scaledQty } from "./rules";
-import { type Bom, dec, formatQty, formatQtyDec, type Order, shortDate } from "./production";
+import { formatQuantity } from "../../lib/numbers";
+import { type Bom, dec, formatQtyDec, type Order, shortDate, withUnit } from "./production";
 
 export function OrderDetail({
   companyId,
   order,
   productName,
+  productUnit,
   bomName,
   gestiuneName,
   onBack,
@@ -18,6 +20,7 @@ export function OrderDetail({
   companyId: string;
   order: Order;
   productName: (id: string) => string;
+  productUnit: (id: string) => string;
   bomName: (id: string) => string;
   gestiuneName: (id: string) => string;
   onBack: () => void;
@@ -36,7 +39,7 @@ export function OrderDetail({
             String(i + 1),
             productName(l.componentProductId),
             "",
-            l.um ?? "",
+            l.um || productUnit(l.componentProductId),
             formatQtyDec(round(scaledQty(l.qty, order.qtyProduced, bom.data?.outputQty ?? "1"), 6)),
             "—",
             "—",
@@ -46,8 +49,8 @@ export function OrderDetail({
               "1",
               productName(order.productId),
               "",
-              "buc",
-              formatQty(order.qtyProduced),
+              productUnit(order.productId) || "buc",
+              formatQuantity(order.qtyProduced),
               formatDec(dec(order.unitCost), 2),
               formatDec(dec(order.totalMaterialCost), 2),
             ],
@@ -104,7 +107,7 @@ export function OrderDetail({
         <dt>{t("productie.colGestiune")}</dt>
         <dd>{gestiuneName(order.gestiuneId)}</dd>
         <dt>{t("productie.colQty")}</dt>
-        <dd>{formatQty(order.qtyProduced)}</dd>
+        <dd>{withUnit(order.qtyProduced, productUnit(order.productId))}</dd>
         <dt>{t("productie.materialCost")}</dt>
         <dd>{money(order.totalMaterialCost)}</dd>
         <dt>{t("productie.labourShort")}</dt>
@@ -143,7 +146,7 @@ export function OrderDetail({
                 <tr key={l.id}>
                   <td>{i + 1}</td>
                   <td>{productName(l.componentProductId)}</td>
-                  <td>{l.um ?? ""}</td>
+                  <td>{l.um || productUnit(l.componentProductId)}</td>
                   <td className="num" data-col="qty">
                     {formatQtyDec(scaledQty(l.qty, order.qtyProduced, bom.data.outputQty))}
                   </td>

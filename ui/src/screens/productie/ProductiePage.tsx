@@ -12,7 +12,7 @@ import { formatDec } from "../../lib/decimal";
 import { confirmDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import { useGestiuni } from "../stock/GestiuniPage";
-import { type Bom, dec, formatQty, OPEN, type Order, shortDate, TONES, useProducts } from "./production";
+import { type Bom, dec, OPEN, type Order, shortDate, TONES, useProducts, withUnit } from "./production";
 import { BomForm } from "./BomForm";
 import { OrderDetail } from "./OrderDetail";
 import { RunForm } from "./RunForm";
@@ -47,6 +47,7 @@ function ProductieScreen({ companyId }: { companyId: string }) {
   const products = useProducts(companyId);
   const gestiuni = useGestiuni(companyId);
   const productName = (id: string) => (products.data ?? []).find((p) => p.id === id)?.name ?? id;
+  const productUnit = (id: string) => (products.data ?? []).find((p) => p.id === id)?.unit ?? "";
   const bomName = (id: string) => (boms.data ?? []).find((b) => b.id === id)?.name ?? id;
   const gestiuneName = (id: string) => (gestiuni.data ?? []).find((g) => g.id === id)?.denumire ?? id;
   const refresh = async () => {
@@ -82,6 +83,7 @@ function ProductieScreen({ companyId }: { companyId: string }) {
         companyId={companyId}
         order={view.order}
         productName={productName}
+        productUnit={productUnit}
         bomName={bomName}
         gestiuneName={gestiuneName}
         onBack={() => back("orders")}
@@ -240,7 +242,7 @@ function ProductieScreen({ companyId }: { companyId: string }) {
                 <td>{bomName(o.bomId)}</td>
                 <td>{productName(o.productId)}</td>
                 <td>{gestiuneName(o.gestiuneId)}</td>
-                <td className="num">{formatQty(o.qtyProduced)}</td>
+                <td className="num">{withUnit(o.qtyProduced, productUnit(o.productId))}</td>
                 <td className="num" data-col="fullCost">
                   {o.status === "finalized" ? formatDec(dec(o.fullCost), 2) : "—"}
                 </td>

@@ -141,7 +141,7 @@ export function RunForm({
         </label>
         <label>
           {t("productie.qtyToProduce")}
-          <NumberInput name="qtyProduced" value={qty} onChange={setQty} />
+          <NumberInput kind="quantity" name="qtyProduced" value={qty} onChange={setQty} />
         </label>
         <div className="field" role="group">
           {planned ? t("productie.plannedDate") : t("productie.productionDate")}
@@ -178,7 +178,7 @@ export function RunForm({
               </label>
               <label>
                 {t("productie.normalCapacity")}
-                <NumberInput name="normalCapacityQty" value={capacity} onChange={setCapacity} />
+                <NumberInput kind="quantity" name="normalCapacityQty" value={capacity} onChange={setCapacity} />
               </label>
             </div>
           ) : null}

@@ -3,6 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { api } from "../../api";
 import { type Dec, formatDec, parseDec, ZERO } from "../../lib/decimal";
 import { LIST_LIMIT } from "../../lib/paging";
+import { formatQuantity } from "../../lib/numbers";
 import { keys } from "../../lib/queryClient";
 import type { Product } from "../products/rules";
 
@@ -67,6 +68,12 @@ export function shortDate(iso: string): string {
 /** Romanian format with 2 to 6 decimals. */
 export function formatQty(text: string): string {
   return formatQtyDec(dec(text));
+}
+
+/** A quantity with the decimals it has and its unit: "2 buc", "1,5 kg". */
+export function withUnit(qty: string, unit: string | null | undefined): string {
+  const shown = formatQuantity(qty.trim());
+  return unit ? `${shown} ${unit}` : shown;
 }
 
 export function formatQtyDec(d: Dec): string {

@@ -191,6 +191,7 @@ export function ProductDialog({
           <label className={fieldClass("stockQty")}>
             {t("products.form.stock")}
             <NumberInput
+              kind="quantity"
               name="stockQty"
               ownError={false}
               aria-invalid={invalid?.field === "stockQty"}

@@ -219,7 +219,7 @@ export function StockCard({ product, companyId }: { product: Product; companyId:
             </label>
             <label>
               {t("products.card.qty")}
-              <NumberInput name="qty" placeholder="10" value={qty} onChange={setQty} />
+              <NumberInput kind="quantity" name="qty" placeholder="10" value={qty} onChange={setQty} />
             </label>
             {tab === "in" ? (
               <label>

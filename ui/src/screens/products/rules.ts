@@ -1,7 +1,7 @@
 // Rules of the products screen: the record, the dialog's values and the input built from
 // them, and the derived texts of the list.
 import type { TFunction } from "i18next";
-import { parseRoNumber } from "../../lib/numbers";
+import { fieldNumber } from "../../lib/numbers";
 
 export interface Product {
   id: string;
@@ -194,9 +194,9 @@ export function productError(v: ProductValues): { field: "name" | "stockQty" | "
   if (!v.name.trim()) return { field: "name", key: "products.form.errName" };
   // Typed the Romanian way ("12,50", "1.500,00"); the canonical text is what is sent.
   const price = v.unitPrice.trim();
-  if (price && parseRoNumber(price) === null) return { field: "unitPrice", key: "products.form.errPrice" };
+  if (price && fieldNumber(price) === null) return { field: "unitPrice", key: "products.form.errPrice" };
   const stock = v.stockQty.trim();
-  if (!isServiceValue(v) && stock && parseRoNumber(stock) === null)
+  if (!isServiceValue(v) && stock && fieldNumber(stock) === null)
     return { field: "stockQty", key: "products.form.errStock" };
   return null;
 }
@@ -208,7 +208,7 @@ export function productError(v: ProductValues): { field: "name" | "stockQty" | "
  */
 export function productInput(v: ProductValues, stored?: Product | null): Record<string, unknown> {
   const opt = (s: string) => (s.trim() ? s.trim() : undefined);
-  const number = (s: string) => (s.trim() ? (parseRoNumber(s) ?? s.trim()) : undefined);
+  const number = (s: string) => (s.trim() ? (fieldNumber(s) ?? s.trim()) : undefined);
   const service = isServiceValue(v);
   const input: Record<string, unknown> = {
     name: v.name.trim(),

@@ -139,7 +139,7 @@ export function VatEditor({
         </table>
       ) : null}
       <p className={matches ? "muted" : "error"} data-testid="z-vat-sum">
-        {t("zreports.vatSum", { sum: fixed2(sum) })}
+        {t("zreports.vatSum", { sum: money(fixed2(sum)) })}
         {matches ? " ✓" : ` ${t("zreports.vatMismatch", { total: fixed2(total) })}`}
       </p>
       {editable ? (

@@ -1,10 +1,10 @@
 // Sums of a Z report computed as the back end does: exact decimals, never floats.
 import { ZERO, add, compare, parseDec, sub, toText, type Dec } from "../../lib/decimal";
-import { parseRoNumber } from "../../lib/numbers";
+import { fieldNumber } from "../../lib/numbers";
 
 /** The canonical text of a typed amount ("12,50" -> "12.50"); the text itself when no number. */
 export function amountText(typed: string): string {
-  return parseRoNumber(typed.trim()) ?? typed.trim();
+  return fieldNumber(typed) ?? typed.trim();
 }
 
 function dec(text: string | null | undefined): Dec {

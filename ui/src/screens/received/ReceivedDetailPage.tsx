@@ -14,12 +14,14 @@ import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SupplierPaymentsCard } from "../payments/SupplierPaymentsCard";
-import { detailLabel, statusChip, type ReceivedInvoice, when } from "./rules";
+import { detailLabel, offersIntraEu, statusChip, type ReceivedInvoice, when } from "./rules";
+import { fileName } from "../documents/rows";
 import { AdvanceSettlement } from "./AdvanceSettlement";
 import { HistoryCard } from "./HistoryCard";
 import { SupplierCard } from "./SupplierCard";
 import "./received.css";
 import { useCan } from "../../components/useCan";
+import { NumberInput } from "../../components/NumberInput";
 import { formatRate } from "../../lib/numbers";
 
 interface Settlement {
@@ -122,7 +124,7 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
   // A foreign invoice without the bank's rate stays out of the journal and the returns.
   const saveRate = async () => {
     try {
-      await api.received.setExchangeRate(companyId, inv.id, rateText.trim().replace(",", "."));
+      await api.received.setExchangeRate(companyId, inv.id, rateText.trim());
       setRateText("");
       await invalidate();
       toast.success(t("received.detail.doc.rateSaved"));
@@ -287,30 +289,32 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             </b>
           </div>
         </section>
-        <section className="card">
-          <div className="card-head">
-            <h3>{t("received.detail.intraEu.title")}</h3>
-          </div>
-          <div className="tabs" role="tablist">
-            {(["goods", "services"] as const).map((k) => (
-              <button
-                key={k}
-                role="tab"
-                aria-selected={inv.intraEuKind === k}
-                className={inv.intraEuKind === k ? "tab active" : "tab"}
-                disabled={inv.intraEuKind === k || !can("set_received_intra_eu_kind")}
-                onClick={() => void setKind(k)}
-              >
-                {t(`received.detail.intraEu.${k}`)}
-              </button>
-            ))}
-          </div>
-          <p className="small">
-            {t("received.detail.intraEu.line")} {t("received.detail.intraEu.goodsRows")} ·{" "}
-            {t("received.detail.intraEu.servicesRows")}
-          </p>
-          <p className="muted small">{t("received.detail.intraEu.note")}</p>
-        </section>
+        {offersIntraEu(inv) ? (
+          <section className="card" data-testid="received-intra-eu">
+            <div className="card-head">
+              <h3>{t("received.detail.intraEu.title")}</h3>
+            </div>
+            <div className="tabs" role="tablist">
+              {(["goods", "services"] as const).map((k) => (
+                <button
+                  key={k}
+                  role="tab"
+                  aria-selected={inv.intraEuKind === k}
+                  className={inv.intraEuKind === k ? "tab active" : "tab"}
+                  disabled={inv.intraEuKind === k || !can("set_received_intra_eu_kind")}
+                  onClick={() => void setKind(k)}
+                >
+                  {t(`received.detail.intraEu.${k}`)}
+                </button>
+              ))}
+            </div>
+            <p className="small">
+              {t("received.detail.intraEu.line")} {t("received.detail.intraEu.goodsRows")} ·{" "}
+              {t("received.detail.intraEu.servicesRows")}
+            </p>
+            <p className="muted small">{t("received.detail.intraEu.note")}</p>
+          </section>
+        ) : null}
         <HistoryCard invoice={inv} />
         <section className="card">
           <div className="card-head">
@@ -320,7 +324,9 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             <li>
               <span>
                 <b>{t("received.detail.files.xml")}</b>
-                <div className="muted small mono">{inv.xmlPath || "—"}</div>
+                <div className="muted small mono" title={inv.xmlPath ?? undefined}>
+                  {inv.xmlPath ? fileName(inv.xmlPath) : "—"}
+                </div>
               </span>
               <button className="btn small" onClick={() => void openFile(inv.xmlPath, "XML")}>
                 {t("received.detail.files.open")}
@@ -330,7 +336,9 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
               <li>
                 <span>
                   <b>{t("received.detail.files.pdf")}</b>
-                  <div className="muted small mono">{inv.pdfPath}</div>
+                  <div className="muted small mono" title={inv.pdfPath}>
+                    {fileName(inv.pdfPath)}
+                  </div>
                 </span>
                 <button className="btn small" onClick={() => void openFile(inv.pdfPath, "PDF")}>
                   {t("received.detail.files.open")}
@@ -384,13 +392,13 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
                   {inv.exchangeRate != null ? formatRate(inv.exchangeRate, 4) : t("received.detail.doc.rateMissing")}
                   {inv.currency.toUpperCase() !== "RON" && can("set_received_exchange_rate") ? (
                     <span className="inline-form">
-                      <input
+                      <NumberInput
+                        kind="quantity"
                         className="input"
-                        inputMode="decimal"
                         aria-label={t("received.detail.doc.rateInput")}
                         placeholder="4,9775"
                         value={rateText}
-                        onChange={(e) => setRateText(e.target.value)}
+                        onChange={setRateText}
                       />
                       <button className="btn" disabled={rateText.trim() === ""} onClick={() => void saveRate()}>
                         {t("received.detail.doc.rateSave")}

@@ -5,6 +5,7 @@ import {
   documentLabel,
   footerTotals,
   listInitials,
+  offersIntraEu,
   rowActions,
   searchRows,
   statusChip,
@@ -79,5 +80,17 @@ describe("advance settlement", () => {
     ["300.00", "27.00", "abc", "300.00", "27.00", "9.00"],
   ])("net %s VAT %s typed %j", (net, vat, typed, base, outVat, rate) => {
     expect(advanceSettlement({ netAmount: net, vatAmount: vat }, typed)).toEqual({ base, vat: outVat, rate });
+  });
+});
+
+describe("offersIntraEu", () => {
+  it.each([
+    [{ issuerCui: "RO18547290" }, false],
+    [{ issuerCui: "18547290" }, false],
+    [{ issuerCui: "DE123456789" }, true],
+    [{ issuerCui: " atu12345678" }, true],
+    [{ issuerCui: "RO18547290", intraEuKind: "goods" }, false],
+  ])("%o: %s", (over, offered) => {
+    expect(offersIntraEu(row(over))).toBe(offered);
   });
 });

@@ -46,6 +46,16 @@ export function detailLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anaf
   return r.series && r.number ? r.number : r.anafDownloadId;
 }
 
+/**
+ * Whether the intra-EU choice concerns the invoice: one from a supplier of another member
+ * state, whose VAT code carries that state's prefix. Every import stores a kind, so the
+ * stored one says nothing.
+ */
+export function offersIntraEu(r: Pick<ReceivedInvoice, "issuerCui">): boolean {
+  const code = (r.issuerCui ?? "").trim().toUpperCase();
+  return /^[A-Z]{2}/.test(code) && !code.startsWith("RO");
+}
+
 export function lacksVat(r: Pick<ReceivedInvoice, "netAmount" | "vatAmount">): boolean {
   return r.netAmount == null || r.vatAmount == null;
 }

@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Modal } from "../../components/ui";
-import { formatDateShort } from "../../lib/format";
+import { formatAmount, formatDateShort } from "../../lib/format";
 import type { Company } from "../../lib/types";
 import { caenValid, declaredRange, type TipDecont } from "../declarations/rules";
 import {
@@ -328,7 +328,9 @@ export function D394Dialog({
                   ))}
                 </tbody>
               </table>
-              <p className="muted">{t("reports.d394.dialog.cashTotals", totals)}</p>
+              <p className="muted">
+                {t("reports.d394.dialog.cashTotals", { i1: formatAmount(totals.i1), i2: formatAmount(totals.i2) })}
+              </p>
               <table className="table small">
                 <thead>
                   <tr>

@@ -30,22 +30,22 @@ import {
 import "../declarations/declarations.css";
 import "./reports.css";
 
-export const REPORT_TABS: [string, string][] = [
-  ["tva", "Sumar TVA"],
-  ["etva", "e-TVA"],
-  ["d390", "D390"],
-  ["d394", "D394"],
-  ["d101", "D101"],
-  ["d100", "D100"],
-  ["D301", "D301"],
-  ["D700", "D700"],
-  ["D710", "D710"],
-  ["salariu", "Salariu (D112)"],
-  ["saft", "D406 SAF-T"],
-  ["sales-journal", "Jurnal vânzări"],
-  ["purchase-journal", "Jurnal cumpărări"],
-  ["accounting-export", "Export contabil"],
-  ["aging", "Vechime sold"],
+export const REPORT_TABS = [
+  "tva",
+  "etva",
+  "d390",
+  "d394",
+  "d101",
+  "d100",
+  "D301",
+  "D700",
+  "D710",
+  "salariu",
+  "saft",
+  "sales-journal",
+  "purchase-journal",
+  "accounting-export",
+  "aging",
 ];
 
 export function ReportsPage() {
@@ -101,7 +101,7 @@ export function ReportsPage() {
       </div>
     );
   }
-  const view = REPORT_TABS.some(([v]) => v === search.view) ? (search.view as string) : "tva";
+  const view = REPORT_TABS.some((v) => v === search.view) ? (search.view as string) : "tva";
   const props = { companyId, dateFrom: from, dateTo: to };
   const prefix = `${year}-${String(month).padStart(2, "0")}`;
   const items = invoices.data?.items ?? [];
@@ -154,7 +154,7 @@ export function ReportsPage() {
         </div>
       ) : null}
       <div className="tabs" role="tablist">
-        {REPORT_TABS.map(([v, label]) => (
+        {REPORT_TABS.map((v) => (
           <button
             key={v}
             role="tab"
@@ -162,7 +162,7 @@ export function ReportsPage() {
             className={v === view ? "tab active" : "tab"}
             onClick={() => void navigate({ to: "/reports", search: { view: v } })}
           >
-            {label}
+            {t(`reports.tabs.${v}`)}
           </button>
         ))}
       </div>

@@ -35,7 +35,8 @@ export function SaftView({ companyId, year, month }: { companyId: string; year: 
     queryFn: async () => {
       const page = (await api.invoices.list({
         companyId,
-        statuses: ["VALIDATED"],
+        // The file carries the storned invoices beside their credit notes.
+        statuses: ["VALIDATED", "STORNED"],
         dateFrom: `${year}-01-01`,
         dateTo: `${year}-12-31`,
         page: { offset: 0, limit: 1 },

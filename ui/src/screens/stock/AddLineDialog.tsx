@@ -71,7 +71,13 @@ export function AddLine({
         )}
         <label>
           {t("inventory.addForm.qtyFaptic")} *
-          <NumberInput name="qtyFaptic" aria-label={t("inventory.addForm.qtyFaptic")} value={qty} onChange={setQty} />
+          <NumberInput
+            kind="quantity"
+            name="qtyFaptic"
+            aria-label={t("inventory.addForm.qtyFaptic")}
+            value={qty}
+            onChange={setQty}
+          />
         </label>
         <label>
           {t("inventory.addForm.price")}

@@ -130,7 +130,7 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
         {currency !== "RON" ? (
           <label>
             {t("stock.avize.rate")}
-            <NumberInput name="exchangeRate" value={rate} onChange={setRate} />
+            <NumberInput kind="quantity" name="exchangeRate" value={rate} onChange={setRate} />
           </label>
         ) : null}
         <label>

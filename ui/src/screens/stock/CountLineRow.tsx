@@ -34,6 +34,7 @@ export function LineRow({
       <td className="num">
         {draft ? (
           <NumberInput
+            kind="quantity"
             name="qtyFaptic"
             aria-label={t("inventory.col.qtyFaptic")}
             value={qty}

@@ -114,17 +114,27 @@ export function NirLines({
                 <input name="um" value={l.um ?? ""} onChange={(e) => setLine(i, { um: e.target.value })} />
               </td>
               <td>
-                <NumberInput name="qty" value={l.qty} onChange={(v) => setLine(i, { qty: v })} />
+                <NumberInput kind="quantity" name="qty" value={l.qty} onChange={(v) => setLine(i, { qty: v })} />
               </td>
               <td>
                 <NumberInput name="unitCost" value={l.unitCost} onChange={(v) => setLine(i, { unitCost: v })} />
               </td>
               <td>
-                <NumberInput name="vatRate" value={l.vatRate} onChange={(v) => setLine(i, { vatRate: v })} />
+                <NumberInput
+                  kind="quantity"
+                  name="vatRate"
+                  value={l.vatRate}
+                  onChange={(v) => setLine(i, { vatRate: v })}
+                />
               </td>
               {retailMode ? (
                 <td>
-                  <NumberInput name="adaosPct" value={l.adaosPct ?? ""} onChange={(v) => setLine(i, { adaosPct: v })} />
+                  <NumberInput
+                    kind="quantity"
+                    name="adaosPct"
+                    value={l.adaosPct ?? ""}
+                    onChange={(v) => setLine(i, { adaosPct: v })}
+                  />
                 </td>
               ) : null}
               <td>

@@ -107,7 +107,7 @@ export function TransferDialog({
         </label>
         <label>
           {t("stock.transfer.fieldQty")}
-          <NumberInput name="qty" value={qty} onChange={setQty} />
+          <NumberInput kind="quantity" name="qty" value={qty} onChange={setQty} />
         </label>
         <label>
           {t("stock.transfer.fieldDate")}

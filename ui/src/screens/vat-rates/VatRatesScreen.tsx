@@ -168,7 +168,7 @@ function VatRateDialog({
       <form className="form-grid" noValidate onSubmit={submit}>
         <label className="field">
           {t("vatRates.form.rate")} *
-          <NumberInput name="rate" value={values.rate} onChange={(v) => set("rate", v)} />
+          <NumberInput kind="quantity" name="rate" value={values.rate} onChange={(v) => set("rate", v)} />
         </label>
         <label className="field">
           {t("vatRates.form.sortOrder")}
