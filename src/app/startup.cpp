@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/backup/files.hpp"
+#include "commands/declarations/preview_pages.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/decl/filings.hpp"
@@ -45,6 +46,14 @@ void recover_interrupted_work(const AppState& state) {
     }
   } catch (const std::exception& e) {
     log::warn(log::kTargetLib, "Stale backup snapshots not removed", {{"err", e.what()}});
+  }
+  // A preview is a whole audit file of the books: none outlives the program that made it.
+  try {
+    if (const std::size_t removed = remove_stale_previews(); removed > 0) {
+      log::warn(log::kTargetLib, "Stale previews removed", {{"count", std::to_string(removed)}});
+    }
+  } catch (const std::exception& e) {
+    log::warn(log::kTargetLib, "Stale previews not removed", {{"err", e.what()}});
   }
 }
 
