@@ -417,6 +417,27 @@ TEST(HeadlessDialogs, SavesLandInTheDownloadsFolderUnderTheProposedNameOnly) {
   EXPECT_EQ(save("../../etc/passwd"), downloads / "passwd");
   EXPECT_EQ(save("/tmp/"), downloads / "document");
   EXPECT_EQ(save(""), downloads / "document");
+  // The name answered is the name the file gets: a NUL is no end of it, and a name longer
+  // than the folder takes is shortened, its extension and its characters whole.
+  const auto nul = save(std::string("jurnal\0.csv", 11));
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(*nul, downloads / "jurnal_.csv");
+  std::ofstream(*nul) << "x";
+  EXPECT_TRUE(fs::exists(downloads / "jurnal_.csv"));
+  const std::string long_stem = std::string(244, 'a') + "șțăîâ" + std::string(60, 'z');
+  const auto shortened = save(long_stem + ".xml");
+  ASSERT_TRUE(shortened);
+  const std::string kept = shortened->filename().string();
+  EXPECT_EQ(kept, std::string(244, 'a') + ".xml");
+  EXPECT_TRUE(kept.ends_with(".xml")) << kept;
+  EXPECT_EQ(kept.substr(0, kept.size() - 4), long_stem.substr(0, kept.size() - 4));
+  std::ofstream(*shortened) << "x";
+  EXPECT_TRUE(fs::exists(*shortened));
+  const auto again = save(long_stem + ".xml");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->filename().string().ends_with(" (1).xml"));
+  std::ofstream(*again) << "x";
+  EXPECT_TRUE(fs::exists(*again));
   tovanel::shell::DialogRequest open;
   open.kind = tovanel::shell::DialogRequest::Kind::Open;
   EXPECT_TRUE(dialogs.open(open).empty());
