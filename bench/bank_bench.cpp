@@ -40,6 +40,35 @@ void BM_ParseMt940(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseMt940)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// The worst a crafted statement can do to the name reader: every route to a name ("/NAME/",
+// "Platitor", "Beneficiar", subfield 32, the statement line's second line) followed by one
+// run of separators, together filling a file of the given MiB. The time grows with the
+// file's size, not with its square.
+std::string crafted_names_file(std::size_t mib) {
+  const std::size_t run = (mib << 20) / 5;
+  const std::string dashes(run, '-');
+  const std::string slashes(run, '/');
+  std::string text = ":20:CRAFTED\n:25:RO49AAAA1B31007593840000\n:60F:C240101RON0,00\n";
+  text += ":61:2401020102C100,00NTRFNONREF\n:86:/NAME/ALFA SRL" + dashes + "\n";
+  text += ":61:2401030103C100,00NTRFNONREF\n:86:Platitor ALFA SRL " + dashes + "\n";
+  text += ":61:2401040104D100,00NTRFNONREF\n:86:Beneficiar BETA SRL " + dashes + "\n";
+  text += ":61:2401050105C100,00NTRFNONREF\n:86:166?20PLATA?32GAMA SRL" + slashes + "\n";
+  text += ":61:2401060106C100,00NTRFNONREF\nDELTA SRL" + dashes + "\n:86:\n";
+  text += ":62F:C240128RON0,00\n";
+  return text;
+}
+
+void BM_ParseMt940CraftedNames(benchmark::State& state) {
+  const std::string file = crafted_names_file(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto parsed = tovanel::bank::parse_mt940(file);
+    benchmark::DoNotOptimize(parsed);
+    if (parsed.transactions.size() != 5) state.SkipWithError("lines lost");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_ParseMt940CraftedNames)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+
 std::string camt_file(int entries) {
   std::string text =
       "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"

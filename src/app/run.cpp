@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -147,6 +149,22 @@ void setup_logging() {
   }
 }
 
+constexpr const char* kAlreadyRunning =
+    "tovanel: folderul de date %s este folosit de alt proces Tovanel care rulează; "
+    "a doua pornire pe aceleași date este refuzată.\n";
+constexpr int kExitAlreadyRunning = 75;
+
+// A headless host listens for no hand-over. It waits a moment for a host that is stopping
+// on the same folder (a restart right after a stop) before it gives up.
+bool acquire_instance(shell::SingleInstance& instance, bool headless) {
+  if (!headless) return instance.acquire();
+  for (int tries = 0;; ++tries) {
+    if (instance.acquire(false)) return true;
+    if (tries == 40) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 int run_headless(const Options& options, const std::string& key, shell::IpcEntry& ipc,
                  shell::EventHub& hub, const shell::AppContext& context,
                  const std::function<void()>& setup_app) {
@@ -210,12 +228,21 @@ int run(int argc, char** argv) {
   // Drawn before anything else exists, so no page can have been prepared without it.
   const std::string key = shell::draw_invoke_key();
 
+  // One process per data folder, taken before anything opens the books.
   std::unique_ptr<shell::SingleInstance> instance;
-  if (!options.headless) {
-    instance = std::make_unique<shell::SingleInstance>(shell::SingleInstance::default_path());
-    if (!instance->acquire()) {
-      instance->hand_over(argc, argv);
-      return 0;
+  std::filesystem::path data_dir;
+  try {
+    data_dir = app_data_dir();
+  } catch (const std::exception&) {
+    // No folder to share: opening the books reports it.
+  }
+  if (!data_dir.empty()) {
+    instance =
+        std::make_unique<shell::SingleInstance>(shell::SingleInstance::default_path(), data_dir);
+    if (!acquire_instance(*instance, options.headless)) {
+      if (!options.headless && instance->hand_over(argc, argv)) return 0;
+      std::fprintf(stderr, kAlreadyRunning, data_dir.c_str());
+      return kExitAlreadyRunning;
     }
   }
 

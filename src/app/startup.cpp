@@ -1,10 +1,13 @@
 #include "app/startup.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands/backup/files.hpp"
+#include "commands/declarations/preview_pages.hpp"
+#include "core/folder_lock.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/decl/filings.hpp"
@@ -21,6 +24,21 @@ const std::int64_t kProcessStart = unix_seconds_now();
 }  // namespace
 
 void recover_interrupted_work(const AppState& state) {
+  // Another process's work in progress looks just like leftovers: only the process that
+  // holds the books' folder repairs them.
+  std::filesystem::path folder;
+  try {
+    folder = state.pool_handle() ? state.pool_handle()->connection_options().file.parent_path()
+                                 : app_data_dir();
+  } catch (const std::exception& e) {
+    log::warn(log::kTargetLib, "Interrupted work not repaired", {{"err", e.what()}});
+    return;
+  }
+  if (hold_data_folder(folder) != FolderLock::Held) {
+    log::warn(log::kTargetLib, "Interrupted work not repaired: the data folder is in use",
+              {{"path", folder.string()}});
+    return;
+  }
   if (const auto& pool = state.pool_handle()) {
     try {
       backup::remove_restore_leftovers(pool->connection_options().file, resolve_archive_dir(state));
@@ -45,6 +63,14 @@ void recover_interrupted_work(const AppState& state) {
     }
   } catch (const std::exception& e) {
     log::warn(log::kTargetLib, "Stale backup snapshots not removed", {{"err", e.what()}});
+  }
+  // A preview is a whole audit file of the books: none outlives the program that made it.
+  try {
+    if (const std::size_t removed = remove_stale_previews(); removed > 0) {
+      log::warn(log::kTargetLib, "Stale previews removed", {{"count", std::to_string(removed)}});
+    }
+  } catch (const std::exception& e) {
+    log::warn(log::kTargetLib, "Stale previews not removed", {{"err", e.what()}});
   }
 }
 

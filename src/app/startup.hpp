@@ -21,8 +21,10 @@ inline constexpr std::array<std::string_view, 8> kBackgroundTasks = {
 
 // What a crash left, before anything else: a restore's swap finished or undone and its
 // scratch folders handed to the background removal, the month locks of declaration exports
-// that never finished released (their staged files removed), stale backup snapshots
-// removed. Failures are logged at WARN.
+// that never finished released (their staged files removed), stale backup snapshots and
+// document previews removed. Only while this process holds the books' folder
+// (core/folder_lock.hpp): another process's work in progress is left alone. Failures are
+// logged at WARN.
 void recover_interrupted_work(const AppState& state);
 
 // Runs the three steps with the app's sync (company list) and start-up services. Does

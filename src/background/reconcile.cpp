@@ -42,10 +42,12 @@ constexpr const char* kNewestMarker =
 constexpr const char* kCountMarkers =
     "SELECT COUNT(*) FROM invoice_events WHERE invoice_id = ?1 AND event_type = "
     "'UPLOAD_AMBIGUOUS'";
-// Only an invoice that no upload has given an index may go back to DRAFT.
+// Only an invoice that no upload has given an index may go back to DRAFT, and only as it
+// was read: a change made since (queued again by hand while the authority was asked) stays.
 constexpr const char* kGuardedReset =
     "UPDATE invoices SET status = 'DRAFT', updated_at = unixepoch() WHERE id = ?1 AND "
-    "status = 'QUEUED' AND (anaf_upload_id IS NULL OR anaf_upload_id = '')";
+    "status = 'QUEUED' AND (anaf_upload_id IS NULL OR anaf_upload_id = '') AND "
+    "COALESCE(updated_at, 0) = ?2";
 constexpr const char* kResolveMarkers =
     "UPDATE invoice_events SET event_type = 'UPLOAD_AMBIGUOUS_RESOLVED' WHERE invoice_id = ?1 "
     "AND event_type = 'UPLOAD_AMBIGUOUS'";
@@ -135,10 +137,11 @@ void resolve_markers(db::Pool& pool, const std::string& invoice_id, bool adoptio
 // Back to DRAFT when the invoice is still QUEUED without an upload index; false when the
 // row no longer is (then nothing else is written). Database failures are thrown.
 bool reset_ambiguous_to_draft(db::Pool& pool, const std::string& invoice_id,
-                              const std::string& full_number, ResetKind kind, std::int64_t now) {
+                              std::int64_t read_updated_at, const std::string& full_number,
+                              ResetKind kind, std::int64_t now) {
   {
     auto conn = pool.acquire();
-    if (conn->prepare(kGuardedReset).bind(1, invoice_id).exec() == 0) {
+    if (conn->prepare(kGuardedReset).bind(1, invoice_id).bind(2, read_updated_at).exec() == 0) {
       log::info(kBackgroundReconcileTarget,
                 "Recuperare: factura nu mai este QUEUED fără index — nu se resetează",
                 {{"invoice_id", invoice_id}});
@@ -298,7 +301,8 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
   const std::int64_t age = now - q.marker_time;
   if (found.complete && !q.has_marker) {
     try {
-      if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Crash, now)) return;
+      if (!reset_ambiguous_to_draft(pool, q.id, q.updated_at, q.full_number, ResetKind::Crash, now))
+        return;
     } catch (const AppError& e) {
       log::error(kBackgroundReconcileTarget, "Reconciliere: reset (verificat) eșuat",
                  {{"invoice_id", q.id}, {"error", e.text()}});
@@ -322,7 +326,9 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
   }
   if (found.complete) {
     try {
-      if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Verified, now)) return;
+      if (!reset_ambiguous_to_draft(pool, q.id, q.updated_at, q.full_number, ResetKind::Verified,
+                                    now))
+        return;
     } catch (const AppError& e) {
       log::error(kBackgroundReconcileTarget, "Reconciliere: reset (verificat) eșuat",
                  {{"invoice_id", q.id}, {"error", e.text()}});
@@ -335,7 +341,8 @@ void reconcile(App& app, const AppState& state, const QueuedInvoice& q,
     return;
   }
   try {
-    if (!reset_ambiguous_to_draft(pool, q.id, q.full_number, ResetKind::Timeout, now)) return;
+    if (!reset_ambiguous_to_draft(pool, q.id, q.updated_at, q.full_number, ResetKind::Timeout, now))
+      return;
   } catch (const AppError& e) {
     log::error(kBackgroundReconcileTarget, "Reconciliere: reset (timeout) eșuat",
                {{"invoice_id", q.id}, {"error", e.text()}});

@@ -11,6 +11,7 @@
 
 #include "bank/statement.hpp"
 #include "util/text.hpp"
+#include "util/utf8_scan.hpp"
 
 namespace tovanel::bank {
 
@@ -218,14 +219,43 @@ bool is_letter_or_high(char c) {
   return mt940_is_ascii_letter(c) || static_cast<unsigned char>(c) >= 0x80;
 }
 
+bool is_name_separator(char c) {
+  return c == '/' || c == ';' || c == ',' || c == ':' || c == '-' || c == '|';
+}
+
+// How many bytes of `text` stay once the blanks and separators at its end are dropped, in
+// one pass from the end: a name followed by a long run of them costs its length, not its
+// square.
+std::size_t name_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto c = static_cast<unsigned char>(text[end - 1]);
+    if (c < 0x80) {
+      if (!is_name_separator(static_cast<char>(c)) && !util::is_white_space(c)) break;
+      --end;
+      continue;
+    }
+    // The last character is not ASCII: Unicode white space (a no-break space) goes too.
+    std::size_t lead = end - 1;
+    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+      --lead;
+    const util::Utf8Step step = util::decode_utf8_at(text, lead);
+    if (!step.valid || lead + step.size != end || !util::is_white_space(step.value)) break;
+    end = lead;
+  }
+  return end;
+}
+
+// Longer than any bank writes a party: the rest of a crafted text is no name.
+constexpr std::size_t kNameMaxCodePoints = 140;
+
 // A name as found: blanks and the separators a bank leaves around it ("ALFA SRL/",
 // "ALFA SRL;") dropped; a text without a letter names nobody.
 std::optional<std::string> clean_name(std::string_view raw) {
-  std::string name = util::trim(raw);
-  while (!name.empty() && (name.back() == '/' || name.back() == ';' || name.back() == ',' ||
-                           name.back() == ':' || name.back() == '-' || name.back() == '|')) {
-    name.pop_back();
-    name = util::trim(name);
+  std::string name = util::trim(raw.substr(0, name_end(raw)));
+  if (util::count_code_points(name) > kNameMaxCodePoints) {
+    name = util::truncate_code_points(name, kNameMaxCodePoints);
+    name.resize(name_end(name));
   }
   if (std::none_of(name.begin(), name.end(), is_letter_or_high)) return std::nullopt;
   return name;
@@ -307,6 +337,19 @@ constexpr std::string_view kFieldWords[] = {"CUI",
                                             "PL\xC4\x83TITOR",
                                             "SUMA"};
 
+// Whether one of the field words stands as a whole word at `at`: compared there only, so a
+// long text is read once, not once per word at every character.
+bool field_word_at(std::string_view text, std::size_t at) {
+  if (at >= text.size() || !mt940_is_ascii_letter(text[at])) return false;
+  for (std::string_view word : kFieldWords) {
+    if (text.size() - at < word.size()) continue;
+    std::size_t k = 0;
+    while (k < word.size() && upper_ascii(text[at + k]) == word[k]) ++k;
+    if (k == word.size() && word_ends(text, at + word.size())) return true;
+  }
+  return false;
+}
+
 bool opens_romanian_iban(std::string_view text, std::size_t at) {
   if (at + 8 > text.size() || upper_ascii(text[at]) != 'R' || upper_ascii(text[at + 1]) != 'O')
     return false;
@@ -341,13 +384,12 @@ std::optional<std::string> keyword_name(std::string_view info, bool money_in) {
       if (c == '\n') {
         std::size_t next = k + 1;
         while (next < info.size() && info[next] == ' ') ++next;
-        if (find_word(info.substr(next, 16), kFieldWords).at == 0 ||
-            opens_romanian_iban(info, next) || (next < info.size() && info[next] == '/'))
+        if (field_word_at(info, next) || opens_romanian_iban(info, next) ||
+            (next < info.size() && info[next] == '/'))
           break;
         continue;
       }
-      if (word_starts(info, k) &&
-          (opens_romanian_iban(info, k) || find_word(info.substr(k, 16), kFieldWords).at == 0)) {
+      if (word_starts(info, k) && (opens_romanian_iban(info, k) || field_word_at(info, k))) {
         break;
       }
       name.push_back(c);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <fmt/format.h>
+
 #include "bank/statement.hpp"
 #include "db/bank_accounts.hpp"
 #include "error/app_error.hpp"
@@ -90,9 +92,26 @@ db::BankAccount create_bank_account(const AppState& state,
   if (!bank::is_valid_iban(in.iban)) {
     throw AppError::validation("IBAN invalid (checksum incorect sau format greșit).");
   }
+  // Stored as banks write it, so the same account typed twice is found as one.
+  std::string iban;
+  for (const char c : in.iban)
+    if (c != ' ' && c != '\t') iban.push_back(c);
+  iban = util::ascii_upper(iban);
+  const std::string currency = util::ascii_upper(util::trim(in.currency));
+  if (currency.size() != 3 ||
+      !std::all_of(currency.begin(), currency.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    throw AppError::validation(fmt::format(
+        "Moneda „{}” nu este un cod de monedă valid (trei litere, de exemplu RON sau EUR).",
+        util::truncate_code_points(in.currency, 20)));
+  }
   // The ledger account does not follow the currency: an EUR account without one gets 5121.
-  return db::insert_bank_account(state.pool(), {in.company_id, in.iban, in.bank_name, in.currency,
-                                                in.gl_account.value_or("5121")});
+  db::NewBankAccount account{in.company_id,
+                             iban,
+                             in.bank_name,
+                             currency,
+                             in.gl_account ? util::trim(*in.gl_account) : "5121",
+                             in.gl_account.has_value()};
+  return db::insert_bank_account(state.pool(), account);
 }
 
 std::vector<db::BankAccount> list_bank_accounts(const AppState& state,

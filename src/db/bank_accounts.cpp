@@ -1,7 +1,10 @@
 #include "db/bank_accounts.hpp"
 
+#include <fmt/format.h>
+
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/text.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -16,6 +19,16 @@ constexpr const char* kDbBankAccountsInsert =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 constexpr const char* kDbBankAccountsSetActive =
     "UPDATE bank_accounts SET is_active = ?3 WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kCompanyExists = "SELECT 1 FROM companies WHERE id = ?1";
+// IBANs compared as banks write them: upper case, without blanks.
+constexpr const char* kSameIban =
+    "SELECT 1 FROM bank_accounts WHERE company_id = ?1 AND "
+    "upper(replace(replace(replace(iban, ' ', ''), char(9), ''), char(160), '')) = ?2";
+constexpr const char* kGlAccountInChart =
+    "SELECT 1 FROM chart_of_accounts WHERE company_id = ?1 AND account_code = ?2";
+constexpr const char* kDuplicateIban = "Contul IBAN {} există deja pentru această firmă.";
+constexpr const char* kGlAccountMissing =
+    "Contul contabil {} nu există în planul de conturi al firmei.";
 constexpr const char* kDbBankAccountsDelete =
     "DELETE FROM bank_accounts WHERE id = ?1 AND company_id = ?2";
 
@@ -64,6 +77,19 @@ std::string db_bank_accounts_text_or_empty(const Statement& st, int column) {
 BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account) {
   const std::string id = util::uuid_v7();
   auto conn = pool.acquire();
+  Transaction tx(*conn);
+  auto exists = [&](const char* sql, std::string_view second) {
+    auto st = conn->prepare(sql);
+    st.bind(1, account.company_id);
+    if (!second.empty()) st.bind(2, second);
+    return st.step();
+  };
+  if (!exists(kCompanyExists, {})) throw AppError::not_found();
+  if (exists(kSameIban, account.iban))
+    throw AppError::validation(fmt::format(fmt::runtime(kDuplicateIban), account.iban));
+  if (account.check_gl_account && !exists(kGlAccountInChart, account.gl_account))
+    throw AppError::validation(fmt::format(fmt::runtime(kGlAccountMissing),
+                                           util::truncate_code_points(account.gl_account, 20)));
   conn->prepare(kDbBankAccountsInsert)
       .bind(1, id)
       .bind(2, account.company_id)
@@ -72,10 +98,15 @@ BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account) {
       .bind(5, account.currency)
       .bind(6, account.gl_account)
       .exec();
-  auto st = conn->prepare(std::string(kDbBankAccountsColumns) + "WHERE a.id = ?1");
-  st.bind(1, id);
-  if (!st.step()) throw AppError::database("bank account not found after insert");
-  return db_bank_accounts_read_account(st);
+  BankAccount stored;
+  {
+    auto st = conn->prepare(std::string(kDbBankAccountsColumns) + "WHERE a.id = ?1");
+    st.bind(1, id);
+    if (!st.step()) throw AppError::database("bank account not found after insert");
+    stored = db_bank_accounts_read_account(st);
+  }
+  tx.commit();
+  return stored;
 }
 
 std::vector<BankAccount> list_bank_accounts(Pool& pool, const std::string& company_id) {

@@ -30,9 +30,12 @@ struct NewBankAccount {
   std::string bank_name;
   std::string currency;
   std::string gl_account;
+  bool check_gl_account = true;  // false for the default account, which no chart need hold
 };
 
-// Stores the values as given and answers the row read back.
+// Stores the values as given, `iban` normalised (upper case, no blanks), and answers the
+// row read back. NotFound for an unknown company; Validation for an IBAN the company has
+// already (compared normalised) and, when checked, a ledger account not in its chart.
 BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account);
 // Oldest first.
 std::vector<BankAccount> list_bank_accounts(Pool& pool, const std::string& company_id);

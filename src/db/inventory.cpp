@@ -47,6 +47,8 @@ constexpr std::string_view kLineExists =
     "modificați cantitatea faptică a liniei existente.";
 constexpr std::string_view kInventoryBadPrice = "Preț unitar invalid - folosiți formatul 12.34.";
 constexpr std::string_view kInventoryNegativePrice = "Prețul unitar nu poate fi negativ.";
+constexpr std::string_view kInventoryPriceDecimals =
+    "Prețul unitar poate avea cel mult două zecimale (de exemplu 12.34).";
 constexpr std::string_view kPriceNeeded =
     "Produsul nu are stoc scriptic în această gestiune — introduceți prețul unitar cu care "
     "se evaluează plusul constatat.";
@@ -440,7 +442,10 @@ InventoryLine add_inventory_line(Pool& pool, const AddInventoryLineInput& in) {
     given_price = Decimal::parse(util::trim(*in.unit_price));
     if (!given_price) throw AppError::validation(std::string(kInventoryBadPrice));
     if (*given_price < Decimal()) throw AppError::validation(std::string(kInventoryNegativePrice));
-    *given_price = given_price->rescale(2, RoundingMode::TowardZero);
+    // A price is kept to the ban: a third decimal would be dropped without a word.
+    const Decimal kept = given_price->rescale(2, RoundingMode::TowardZero);
+    if (kept != *given_price) throw AppError::validation(std::string(kInventoryPriceDecimals));
+    *given_price = kept;
   }
   std::string name, unit, account;
   std::optional<std::string> method;

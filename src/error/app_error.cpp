@@ -32,12 +32,21 @@ constexpr std::string_view kJsonMessage = "Eroare la procesarea datelor.";
 constexpr std::string_view kShellMessage = "Eroare internă a aplicației.";
 constexpr std::string_view kDiskFullMessage =
     "Spațiu insuficient pe disc. Eliberați spațiu pe disc și încercați din nou.";
+constexpr std::string_view kDatabaseBusyMessage =
+    "Baza de date este ocupată de o altă operație. Încercați din nou peste câteva momente.";
+constexpr std::string_view kOutOfMemoryMessage =
+    "Memorie insuficientă pentru această operație. Închideți alte programe și încercați din "
+    "nou.";
 
 // ENOSPC and EDQUOT on Linux; SQLITE_FULL (13) for the database, its extended codes
 // included.
 constexpr int kNoSpace = 28;
 constexpr int kQuotaExceeded = 122;
 constexpr int kSqliteFull = 13;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteNoMem = 7;
+constexpr int kOutOfMemory = 12;  // ENOMEM
 
 const KindInfo& info(ErrorKind kind) { return kKinds[static_cast<int>(kind)]; }
 
@@ -69,13 +78,23 @@ std::string format_app_error(const AppError& error) { return error.display_text(
 std::string client_error_message(const AppError& error) {
   switch (error.kind()) {
     case ErrorKind::Database:
-      if ((error.code() & 0xff) == kSqliteFull) return std::string(kDiskFullMessage);
-      return std::string(kDatabaseMessage);
+      switch (error.code() & 0xff) {
+        case kSqliteFull:
+          return std::string(kDiskFullMessage);
+        case kSqliteBusy:
+        case kSqliteLocked:
+          return std::string(kDatabaseBusyMessage);
+        case kSqliteNoMem:
+          return std::string(kOutOfMemoryMessage);
+        default:
+          return std::string(kDatabaseMessage);
+      }
     case ErrorKind::Migration:
       return std::string(kDatabaseMessage);
     case ErrorKind::Io:
       if (error.code() == kNoSpace || error.code() == kQuotaExceeded)
         return std::string(kDiskFullMessage);
+      if (error.code() == kOutOfMemory) return std::string(kOutOfMemoryMessage);
       return std::string(kIoMessage);
     case ErrorKind::Json:
       return std::string(kJsonMessage);

@@ -3,7 +3,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <asio/post.hpp>
@@ -13,6 +15,7 @@
 #include "core/log.hpp"
 #include "ipc/error_reply.hpp"
 #include "util/after_answer.hpp"
+#include "util/text.hpp"
 
 namespace tovanel {
 namespace {
@@ -69,13 +72,17 @@ void throw_bytes_payload(std::string_view name, const std::vector<std::string>& 
       key, name, name, key)};
 }
 
+constexpr std::size_t kShownDetail = 300;
+
 void throw_invalid_args(std::string_view name, const util::JsonFieldError& error) {
   const std::string key = error.key();
   std::string detail;
   if (error.kind() == util::JsonFieldError::Kind::Missing && error.path().size() == 1) {
     detail = fmt::format("command {} missing required key {}", name, key);
   } else {
-    detail = error.what();
+    // A reader may quote the value it refused: the answer carries the start of it only.
+    detail = util::truncate_code_points(error.what(), kShownDetail);
+    if (detail.size() < std::string_view(error.what()).size()) detail += "…";
   }
   throw ArgsFailure{fmt::format("invalid args `{}` for command `{}`: {}", key, name, detail)};
 }
@@ -105,6 +112,11 @@ Answer answer_failure(std::string_view name) {
     return Answer::rejected(serialize_app_error(e).dump());
   } catch (const util::JsonFieldError& e) {
     return Answer::rejected(serialize_app_error(util::to_app_error(e)).dump());
+  } catch (const std::bad_alloc&) {
+    // Said as such: the user can free memory and try again.
+    return Answer::rejected(
+        serialize_app_error(AppError::io(fmt::format("command {} ran out of memory", name), ENOMEM))
+            .dump());
   } catch (const std::exception& e) {
     // Not an AppError: a fault of the body. Answered as an internal error, detail logged.
     return Answer::rejected(

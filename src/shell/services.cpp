@@ -27,9 +27,33 @@ DownloadsDialogs::DownloadsDialogs(fs::path downloads) : downloads_(std::move(do
 
 std::vector<fs::path> DownloadsDialogs::open(const DialogRequest&) { return {}; }
 
+namespace {
+
+// Room in a file name (NAME_MAX) for the longest " (n)" a taken name gets.
+constexpr std::size_t kNameBytes = 255 - 6;
+
+// The name the file gets is the name answered: a control character (a NUL ends the name the
+// system sees) becomes "_", and a name too long for the folder loses the end of its stem,
+// never the extension nor half a character.
+std::string download_name(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  if (text.size() <= kNameBytes) return text;
+  const fs::path whole(text);
+  std::string extension = whole.extension().string();
+  if (extension.size() > 16) extension.clear();
+  std::string stem = text.substr(0, text.size() - extension.size());
+  std::size_t cut = kNameBytes - extension.size();
+  while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+  stem.resize(cut);
+  return stem + extension;
+}
+
+}  // namespace
+
 std::optional<fs::path> DownloadsDialogs::save(const DialogRequest& request) {
   // Only the proposed name's last part: a page cannot steer the file out of the folder.
-  fs::path name = fs::path(request.default_path).filename();
+  fs::path name = download_name(fs::path(request.default_path).filename().string());
   const std::string text = name.string();
   if (text.empty() || text == "." || text == "..") name = "document";
   std::lock_guard lock(mutex_);

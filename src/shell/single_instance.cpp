@@ -1,6 +1,5 @@
 #include "shell/single_instance.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,12 +7,13 @@
 #include <cstring>
 
 #include <nlohmann/json.hpp>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include "core/folder_lock.hpp"
 #include "core/paths.hpp"
+#include "util/hash.hpp"
 
 namespace tovanel::shell {
 namespace fs = std::filesystem;
@@ -30,15 +30,23 @@ bool socket_address(const fs::path& path, sockaddr_un& addr) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(fs::path dir) : dir_(std::move(dir)) {}
+SingleInstance::SingleInstance(fs::path runtime_dir, fs::path data_dir)
+    : dir_(std::move(runtime_dir)), data_dir_(std::move(data_dir)) {}
 
 SingleInstance::~SingleInstance() {
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     std::error_code ec;
-    fs::remove(dir_ / "instance.sock", ec);
+    fs::remove(socket_path(), ec);
   }
-  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+// Named after the resolved data folder: two starts on one set of books find one socket,
+// starts on two folders two.
+fs::path SingleInstance::socket_path() const {
+  const std::string folder = resolved_folder(data_dir_).string();
+  const std::string digest = util::to_hex(util::sha256(folder)).substr(0, 16);
+  return dir_ / ("instance-" + digest + ".sock");
 }
 
 fs::path SingleInstance::default_path() {
@@ -47,19 +55,13 @@ fs::path SingleInstance::default_path() {
   return fs::path("/tmp") / (std::string(kAppIdentifier) + "-" + std::to_string(::getuid()));
 }
 
-bool SingleInstance::acquire() {
+bool SingleInstance::acquire(bool listen) {
+  const FolderLock held = hold_data_folder(data_dir_);
+  if (held == FolderLock::Taken) return false;
+  if (held != FolderLock::Held || !listen) return true;
   ::mkdir(dir_.c_str(), 0700);
-  lock_fd_ =
-      ::open((dir_ / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  // Without a usable folder there is nothing to hand over to: run as the first.
-  if (lock_fd_ < 0) return true;
-  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock_fd_);
-    lock_fd_ = -1;
-    return false;
-  }
   sockaddr_un addr;
-  fs::path sock = dir_ / "instance.sock";
+  fs::path sock = socket_path();
   if (!socket_address(sock, addr)) return true;
   ::unlink(sock.c_str());  // a stale socket of a run that ended without clean-up
   listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -81,7 +83,7 @@ bool SingleInstance::hand_over(int argc, char** argv) {
   message["cwd"] = fs::current_path(ec).string();
   std::string text = message.dump() + "\n";
   sockaddr_un addr;
-  if (!socket_address(dir_ / "instance.sock", addr)) return false;
+  if (!socket_address(socket_path(), addr)) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&

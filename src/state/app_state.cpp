@@ -7,6 +7,7 @@
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
+#include "state/session_serial.hpp"
 #include "util/dates.hpp"
 #include "util/export_path.hpp"
 
@@ -57,7 +58,19 @@ void set_session_user(const AppState& state, SessionUser user) {
   set_session_user(state, std::move(user), unix_seconds_now());
 }
 
+namespace {
+
+std::atomic<std::uint64_t>& serial_cell() {
+  static std::atomic<std::uint64_t> serial{0};
+  return serial;
+}
+
+}  // namespace
+
+std::uint64_t session_serial() { return serial_cell().load(); }
+
 void set_session_user(const AppState& state, SessionUser user, std::int64_t now) {
+  serial_cell().fetch_add(1);
   auto& cells = state.cells();
   cells.role_code.store(role_code_for(user.role));
   cells.last_activity.store(now < 0 ? 0 : now);
@@ -67,6 +80,7 @@ void set_session_user(const AppState& state, SessionUser user, std::int64_t now)
 }
 
 void clear_session(const AppState& state) {
+  serial_cell().fetch_add(1);
   auto& cells = state.cells();
   std::unique_lock lock(cells.user_lock);
   cells.current_user.reset();

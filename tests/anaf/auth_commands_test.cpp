@@ -150,8 +150,9 @@ TEST_F(AuthCommands, AuthenticatedOnlyWhileTheTokenHasAMinuteLeft) {
 }
 
 TEST_F(AuthCommands, RevokeForgetsLocallyAndLogoutAtTheAuthorityToo) {
-  EXPECT_EQ(refusal("anaf_revoke_certificate", {{"companyId", "nobody"}}),
-            "NotFound: Înregistrare inexistentă");
+  for (const char* command : {"anaf_revoke_certificate", "anaf_logout"})
+    EXPECT_EQ(refusal(command, {{"companyId", "nobody"}}), "NotFound: Înregistrare inexistentă")
+        << command;
   ASSERT_TRUE(save_company_token(store(), "c1", {"at-1", "rt-1", clock->now_unix() + 999}).ok());
   EXPECT_TRUE(call("anaf_revoke_certificate", company()).is_null());
   EXPECT_FALSE(load_company_token(store(), "c1").has_value());

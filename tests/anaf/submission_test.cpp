@@ -279,6 +279,38 @@ TEST_F(Submission, AnUploadCutOffByAKillIsNeverFiledTwice) {
   install_upload_recheck({});
 }
 
+// The recovery asks the authority before it puts a stuck invoice back to DRAFT: a change
+// answered while it asked (the invoice queued again by hand) is not undone.
+TEST_F(Submission, RecoveryKeepsAChangeAnsweredWhileItAskedTheAuthority) {
+  auto queue = [&] {
+    return call("set_invoice_status", {{"id", id}, {"companyId", kA}, {"status", "QUEUED"}});
+  };
+  ASSERT_TRUE(queue().ok);
+  db.exec("UPDATE invoices SET updated_at = unixepoch() - 3600 WHERE id = '" + id + "'");
+  const FakeReply slow{
+      .body = R"({"eroare":"Nu exista mesaje in intervalul selectat","titlu":"Lista Mesaje"})",
+      .delay = std::chrono::milliseconds(1000)};
+  std::vector<std::string> lists;
+  for (const char* env : {"/test", "/prod"})
+    for (const char* route : {"listaMesajePaginatieFactura", "listaMesajeFactura"})
+      lists.push_back(std::string(env) + "/FCTEL/rest/" + route);
+  for (const auto& path : lists) fake.always("GET", path, slow);
+  std::thread recovery([&] { background::recover_ambiguous_uploads(backend.app(), false); });
+  auto asked = [&] {
+    for (const auto& path : lists)
+      if (!fake.requests_to(path).empty()) return true;
+    return false;
+  };
+  for (int i = 0; i < 1000 && !asked(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(asked());
+  const Answer again = queue();
+  recovery.join();
+  ASSERT_TRUE(again.ok) << again.json;
+  EXPECT_EQ(column("status"), "QUEUED");
+  EXPECT_EQ(events_of("RECOVERED_FROM_QUEUED"), 0);
+}
+
 TEST_F(Submission, NothingReachesTheAuthority) {
   // Nothing listens on the port.
   anaf::set_endpoints({"https://127.0.0.1:" + std::to_string(testing::unused_loopback_port()),

@@ -180,6 +180,34 @@ TEST(Mt940, InformationTextGivesTheCounterparty) {
   EXPECT_EQ(line.transactions.at(0).amount.to_string(), "1.00");
 }
 
+// Every route to a name drops the separators and blanks after it, however many (a crafted
+// run of a hundred thousand), and a name longer than any bank writes is cut.
+TEST(Mt940, NamesLoseTrailingSeparatorsAndAreBounded) {
+  const std::string run(100'000, '-');
+  const std::string mixed = std::string(" /-;\xC2\xA0,|: ") + run + "\xC2\xA0 ";
+  struct Case {
+    std::string line;
+    std::string info;
+    const char* name;
+  } cases[] = {
+      {"C1,00", "/NAME/ALFA SRL" + mixed, "ALFA SRL"},
+      {"C1,00", "Platitor: ALFA SRL " + run, "ALFA SRL"},
+      {"D1,00", "Beneficiar: BETA SRL" + mixed, "BETA SRL"},
+      {"C1,00", "166?20PLATA?32GAMA SRL" + std::string(100'000, '/'), "GAMA SRL"},
+      {"C1,00NTRFNONREF\nDELTA SRL" + mixed, "", "DELTA SRL"},
+      {"C1,00", "/NAME/" + run, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto s = parse_mt940(":61:2403050305" + c.line + "\n:86:" + c.info + "\n");
+    ASSERT_EQ(s.transactions.size(), 1u) << c.name;
+    EXPECT_EQ(s.transactions[0].counterparty_name,
+              c.name ? std::optional<std::string>(c.name) : std::nullopt);
+  }
+  const std::string long_name = std::string(138, 'A') + "Ș-" + std::string(50, 'B');
+  const auto s = parse_mt940(":61:2403050305C1,00\n:86:/NAME/" + long_name + "\n");
+  EXPECT_EQ(s.transactions.at(0).counterparty_name, std::string(138, 'A') + "Ș");
+}
+
 // The structured forms: a transaction code, then "?", "+", "~" or "^" with a two-digit
 // subfield number; 20-29 are the payment details, each a field (joined by a blank), 31 the
 // account, 32-33 the name, or 33 the account when it holds an IBAN.

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 
 #include "app/startup.hpp"
 #include "commands/backup/files.hpp"
+#include "core/folder_lock.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "db/pool/swap_journal.hpp"
@@ -632,6 +634,66 @@ TEST_F(RestoreKillTest, TheBooksAreOldOrNewWholeAfterAKillAnywhere) {
   // The books restart cleanly and take a restore again.
   const Json login = call("auth_login", {{"username", "root"}, {"password", "root-pass-1"}});
   EXPECT_TRUE(state().authenticated()) << login.dump();
+}
+
+// A second start while a restore is in its swap: the restoring process holds the books'
+// folder, so the second start opens nothing and repairs nothing of the work in progress,
+// and the restore goes on to answer with the backup's books in place.
+TEST_F(RestoreKillTest, ASecondStartLeavesARestoreInProgressAlone) {
+  seed();
+  const fs::path zip = db.dir.path() / "b.zip";
+  call("export_backup", {{"destPath", zip.string()}});
+  const Books backed_up = books();
+  exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES "
+      "('k2', 'c1', 'supplier', 'RO2', 'Furnizor Nou SRL')");
+  ASSERT_NE(books(), backed_up);
+
+  // This process lets the folder go, as if it had never been the one started on it.
+  const tovanel::testing::TempDir elsewhere;
+  ASSERT_EQ(hold_data_folder(elsewhere.path()), FolderLock::Held);
+  int paused[2], resume[2];
+  ASSERT_EQ(::pipe(paused), 0);
+  ASSERT_EQ(::pipe(resume), 0);
+  state().pool().close();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (hold_data_folder(live().parent_path()) != FolderLock::Held) _exit(3);
+    // Paused at its first rename, the journal written. The hook is called through copies:
+    // the flag lives outside it.
+    bool first = true;
+    db::set_swap_step_hook([&](std::size_t) {
+      char c = 0;
+      if (std::exchange(first, false) &&
+          (::write(paused[1], "p", 1) != 1 || ::read(resume[0], &c, 1) != 1))
+        _exit(4);
+    });
+    try {
+      const AppState fresh(db::Pool::open(live()));
+      restore_backup(backend.app(), fresh, zip);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(1);
+  }
+  ::close(paused[1]);  // a child that never pauses ends the read below
+  ::close(resume[0]);
+  char c = 0;
+  ASSERT_EQ(::read(paused[0], &c, 1), 1);
+  ASSERT_TRUE(fs::exists(db::swap_journal_path(live())));
+  // The second start: the folder is taken, so the pool would not open and nothing is
+  // settled or removed.
+  EXPECT_EQ(hold_data_folder(live().parent_path()), FolderLock::Taken);
+  recover_interrupted_work(state());
+  EXPECT_TRUE(fs::exists(db::swap_journal_path(live())));
+  ASSERT_EQ(::write(resume[1], "r", 1), 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  for (int fd : {paused[0], resume[1]}) ::close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the restore answered";
+  restart();
+  EXPECT_EQ(books(), backed_up);
 }
 
 // A backup or a write cut off by a crash leaves its copy or its temporary file in the data

@@ -78,5 +78,28 @@ TEST(ErrorReply, MemberOrderIsKindThenMessage) {
             R"({"kind":"NotFound","message":"Înregistrare inexistentă"})");
 }
 
+// A refusal the user can act on says what to do: a busy database (extended codes too),
+// memory run out, a full disk; any other database fault stays the generic text.
+TEST(ErrorReply, BusyMemoryAndFullDiskAreNamed) {
+  const std::string busy =
+      "Baza de date este ocupată de o altă operație. Încercați din nou peste câteva momente.";
+  const std::string memory =
+      "Memorie insuficientă pentru această operație. Închideți alte programe și încercați din "
+      "nou.";
+  const std::string full =
+      "Spațiu insuficient pe disc. Eliberați spațiu pe disc și încercați din nou.";
+  const std::pair<AppError, std::string> cases[] = {
+      {AppError::database("database is locked", 5), busy},
+      {AppError::database("database is locked", 517), busy},
+      {AppError::database("database table is locked", 6), busy},
+      {AppError::database("out of memory", 7), memory},
+      {AppError::io("out of memory", 12), memory},
+      {AppError::database("database or disk is full", 13), full},
+      {AppError::database("constraint failed", 19), "Eroare la accesarea bazei de date."},
+  };
+  for (const auto& [error, message] : cases)
+    EXPECT_EQ(client_error_message(error), message) << error.display_text();
+}
+
 }  // namespace
 }  // namespace tovanel

@@ -4,6 +4,9 @@
 
 #include "decl/saft/saft.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +14,9 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include "app/startup.hpp"
 #include "commands/declarations/preview_pages.hpp"
 #include "core/paths.hpp"
 #include "db/decl/saft_rows.hpp"
@@ -711,6 +716,60 @@ TEST_F(SaftMonth, ThePagedPreviewIsTheSameDocumentAndKeepsOnlyTheNewestFile) {
             "FORBIDDEN");
   EXPECT_EQ(refusal("preview_saft_official_file", {{"params", params(3, std::nullopt)}}),
             "FORBIDDEN");
+}
+
+// A preview is a whole audit file of the books: it goes with the session that made it and
+// with a wipe, and what a killed program left goes at the next start.
+TEST_F(SaftMonth, NoPreviewOutlivesItsSessionAWipeOrAKill) {
+  const std::string gone =
+      "Validation: Date invalide: Previzualizarea cerută nu mai este disponibilă — generați-o "
+      "din nou.";
+  auto publish = [&] {
+    return call("preview_saft_official_file", {{"params", params(3, std::nullopt)}})["previewId"]
+        .get<std::string>();
+  };
+  auto page_of = [&](const std::string& id) {
+    return refusal("preview_saft_official_page", {{"previewId", id}, {"page", 1}});
+  };
+  // A logout, or another login of the same user, ends the session: the id answers nobody.
+  std::string id = publish();
+  login_as("u1", "ana", "contabil");
+  EXPECT_EQ(page_of(id), gone);
+  EXPECT_TRUE(temp_files().empty());
+  id = publish();
+  backend.logout();
+  login_as("u1", "ana", "contabil");
+  EXPECT_EQ(page_of(id), gone);
+  EXPECT_TRUE(temp_files().empty());
+
+  // The wipe takes the current preview and whatever else the temp folder held; a newly set
+  // up administrator reads nothing through the old id.
+  login_as("u0", "admin", "admin");
+  id = publish();
+  std::ofstream(temp_dir() / "other.tmp") << "x";
+  EXPECT_EQ(call("wipe_all_data", {{"acknowledgeRetention", true}}), util::Json());
+  EXPECT_TRUE(temp_files().empty());
+  login_as("u0", "admin", "admin");
+  EXPECT_EQ(page_of(id), gone);
+
+  // A program killed while it writes a preview, and one killed while its preview is current:
+  // the next start removes both files.
+  for (const bool whole : {true, false}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      publish_paged_preview("d406-preview-", [&](const fs::path& file) {
+        std::ofstream(file) << "<AuditFile>";
+        if (!whole) ::raise(SIGKILL);
+      });
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  ASSERT_EQ(temp_files().size(), 2u);
+  recover_interrupted_work(state());
+  EXPECT_TRUE(temp_files().empty());
 }
 
 // Pages end after a line break, else before a character that would not fit, and together

@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { request } from "node:http";
@@ -224,6 +224,31 @@ test("a 40000-byte log is kept as zelvoran.log.1, and so is one of 39999 bytes o
       assert.match(now.slice(old.length), /File logging enabled/);
     }
     rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// One process per data folder: a second headless host on the same books, named through a
+// link, is refused in Romanian with a status of its own, and so is a window start that finds
+// a headless host it cannot hand over to. Once the first has stopped, a start runs.
+test("a second start on the same data folder is refused while the first runs", async () => {
+  const first = await spawnHeadless();
+  try {
+    const link = join(first.dir, "link");
+    symlinkSync(join(first.dir, "data"), link);
+    const env = { ...process.env, HOME: first.dir, XDG_DATA_HOME: link, XDG_RUNTIME_DIR: join(first.dir, "run") };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    for (const args of [["--headless"], []]) {
+      const second = spawnSync(exe, args, { env, encoding: "utf8", timeout: 30000 });
+      assert.equal(second.status, 75, `${args}: ${second.stderr}`);
+      assert.match(second.stderr, /folderul de date .* este folosit de alt proces Tovanel care rulează/);
+    }
+    assert.equal(first.proc.exitCode, null, "the first host still runs");
+    first.proc.kill("SIGTERM");
+    await new Promise((r) => first.proc.on("exit", r));
+    await startOnce(env);
+  } finally {
+    first.stop();
   }
 });
 

@@ -1,3 +1,8 @@
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "db/invoices/invoices.hpp"
@@ -65,6 +70,71 @@ TEST_F(Status, SetStatusWritesEventAndAuditAndGuardsTheChange) {
                        "necesită declarație rectificativă. Deblocați perioada pentru a continua."));
   EXPECT_EQ(text("SELECT status FROM invoices WHERE id = '" + id + "'"), "SUBMITTED");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action = 'invoice_status_changed'"), 3);
+}
+
+// Eight callers at once, each issuing invoices and moving its own through their statuses
+// while the others write: every change answered ok is what the invoice then holds, and the
+// invoice ends where its last answered change left it.
+TEST_F(Status, EveryAnsweredChangeStaysUnderConcurrentCallers) {
+  constexpr int kCallers = 8, kEach = 6;
+  const char* path[] = {"QUEUED", "SUBMITTED", "VALIDATED", "STORNED"};
+  std::mutex m;
+  std::vector<std::string> faults;
+  auto fault = [&](std::string text) {
+    std::lock_guard lock(m);
+    faults.push_back(std::move(text));
+  };
+  std::vector<std::thread> callers;
+  std::vector<std::vector<std::string>> owned(kCallers);
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      for (int k = 0; k < kEach; ++k) {
+        const Answer made =
+            call("create_invoice_draft",
+                 {{"input", input(Json::array({line("Servicii", 1, 100, 21)}), "2026-01-15")}});
+        if (!made.ok) {
+          fault("create: " + made.json);
+          continue;
+        }
+        const std::string id = made.value()["id"];
+        owned[c].push_back(id);
+        for (const char* status : path) {
+          const Answer a =
+              call("set_invoice_status", {{"id", id}, {"companyId", kA}, {"status", status}});
+          if (!a.ok) {
+            fault(id + " -> " + status + ": " + a.json);
+            break;
+          }
+          const Answer now = call("get_invoice", {{"id", id}, {"companyId", kA}});
+          if (!now.ok || now.value()["invoice"]["status"] != status)
+            fault(id + ": answered " + status + ", then " + now.json.substr(0, 200));
+        }
+      }
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  for (const auto& ids : owned)
+    for (const auto& id : ids) {
+      EXPECT_EQ(text("SELECT status FROM invoices WHERE id = '" + id + "'"), "STORNED") << id;
+      EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_events WHERE invoice_id = '" + id +
+                      "' AND event_type LIKE 'STATUS_%'"),
+                4)
+          << id;
+    }
+}
+
+// An argument a reader refuses is named, and the answer quotes the start of the value only.
+TEST_F(Status, ARefusedArgumentIsQuotedShort) {
+  const std::string id = create_simple()["id"];
+  const Answer a = call("set_invoice_status",
+                        {{"id", id}, {"companyId", kA}, {"status", std::string(2 << 20, 'Q')}});
+  ASSERT_FALSE(a.ok);
+  EXPECT_LT(a.json.size(), 1000u);
+  EXPECT_EQ(a.value().get<std::string>().rfind(
+                "invalid args `status` for command `set_invoice_status`: ", 0),
+            0u)
+      << a.json;
 }
 
 TEST_F(Status, MarksOnEveryStatus) {

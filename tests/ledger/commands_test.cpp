@@ -275,6 +275,19 @@ TEST_F(LedgerCommands, PagesAddUpToTheWholeRegisterAndCards) {
                             "rânduri.",
                             offset, limit));
   }
+  // Impossible dates and a range ending before it starts are refused, not answered empty.
+  const std::pair<const char*, const char*> bad_ranges[] = {
+      {"2026-13-45", "2026-12-31"}, {"2025-03-01", "2025-02-30"}, {"2025-03-31", "2025-03-01"}};
+  for (auto [from, to] : bad_ranges) {
+    util::Json args = range;
+    args["periodFrom"] = from;
+    args["periodTo"] = to;
+    args["offset"] = 0;
+    args["limit"] = 10;
+    for (const char* command : {"load_journal_register_page", "load_general_ledger_page"})
+      EXPECT_EQ(refusal(command, args).rfind("Validation: Date invalide: Data de ", 0), 0u)
+          << command << " " << from << " " << to;
+  }
 }
 
 // Every page of the register and of each card, walked at several sizes over periods of odd

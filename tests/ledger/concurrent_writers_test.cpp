@@ -102,5 +102,23 @@ TEST_F(Busy, TenGenerationsAtOnceAllSucceedWithOneJournal) {
   EXPECT_EQ(db.pool->acquires_while_writing(), 0u);
 }
 
+// Every write of a queued generation takes its turn, the months' stamps after its commit
+// included: with a busy wait far shorter than one run, none of ten is refused busy.
+TEST_F(Busy, TenQueuedGenerationsWriteOnlyInTheirTurn) {
+  ConnectionOptions impatient{db.dir.path() / "data.db"};
+  impatient.busy_timeout_ms = 20;
+  const auto pool = Pool::open(impatient, tovanel::testing::MigratedDb::strict());
+  generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31");
+  const std::string alone = db.journal();
+  std::vector<std::function<void()>> jobs;
+  for (int n = 0; n < 10; ++n)
+    jobs.push_back([&] { generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31"); });
+
+  EXPECT_EQ(run_together(jobs), std::vector<std::string>{});
+  EXPECT_EQ(db.journal(), alone);
+  EXPECT_TRUE(gl_month_is_current(*pool, "c1", "2025-03"));
+  EXPECT_EQ(pool->acquires_while_writing(), 0u);
+}
+
 }  // namespace
 }  // namespace tovanel::db::gl

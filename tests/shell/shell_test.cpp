@@ -1,10 +1,16 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/wait.h>
 
+#include "core/folder_lock.hpp"
 #include "core/log.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
@@ -342,19 +348,50 @@ TEST(ShellLog, ProgramFileOutputFollowsTheRotation) {
 
 // --- single instance -----------------------------------------------------------------
 
-TEST(SingleInstance, SecondStartHandsOverItsArguments) {
+// The first start runs in a process of its own: it holds the data folder's lock, and a
+// second start on the same books, named through a link, hands its arguments over to it.
+TEST(SingleInstance, SecondStartOnTheSameBooksHandsOverItsArguments) {
   tovanel::testing::TempDir tmp;
-  SingleInstance first(tmp.path() / "run");
-  ASSERT_TRUE(first.acquire());
-  SingleInstance second(tmp.path() / "run");
+  fs::create_directories(tmp.path() / "data");
+  fs::create_directory_symlink(tmp.path() / "data", tmp.path() / "link");
+  int ready[2], handed[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(handed), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    SingleInstance first(tmp.path() / "run", tmp.path() / "data");
+    const char held = first.acquire() ? '1' : '0';
+    if (::write(ready[1], &held, 1) != 1) _exit(1);
+    for (int tries = 0; tries < 200; ++tries) {
+      pollfd p{first.fd(), POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      if (auto message = first.accept_one()) {
+        _exit(::write(handed[1], message->data(), message->size()) > 0 ? 0 : 1);
+      }
+    }
+    _exit(1);
+  }
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, '1');
+  EXPECT_TRUE(fs::exists(tmp.path() / "data" / "instance.lock"));
+  SingleInstance second(tmp.path() / "run", tmp.path() / "link");
   EXPECT_FALSE(second.acquire());
+  EXPECT_EQ(hold_data_folder(tmp.path() / "data"), FolderLock::Taken);
   char a0[] = "tovanel", a1[] = "--autostart";
   char* argv[] = {a0, a1};
-  ASSERT_TRUE(second.hand_over(2, argv));
-  auto message = first.accept_one();
-  ASSERT_TRUE(message);
-  auto j = nlohmann::json::parse(*message);
+  EXPECT_TRUE(second.hand_over(2, argv));
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string message(65536, '\0');
+  message.resize(static_cast<std::size_t>(
+      std::max<ssize_t>(0, ::read(handed[0], message.data(), message.size()))));
+  for (int fd : {ready[0], ready[1], handed[0], handed[1]}) ::close(fd);
+  auto j = nlohmann::json::parse(message);
   EXPECT_EQ(j["args"][1], "--autostart");
+  // Once the first has ended, the books are free for the next start.
+  EXPECT_TRUE(second.acquire());
 }
 
 }  // namespace
@@ -380,6 +417,27 @@ TEST(HeadlessDialogs, SavesLandInTheDownloadsFolderUnderTheProposedNameOnly) {
   EXPECT_EQ(save("../../etc/passwd"), downloads / "passwd");
   EXPECT_EQ(save("/tmp/"), downloads / "document");
   EXPECT_EQ(save(""), downloads / "document");
+  // The name answered is the name the file gets: a NUL is no end of it, and a name longer
+  // than the folder takes is shortened, its extension and its characters whole.
+  const auto nul = save(std::string("jurnal\0.csv", 11));
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(*nul, downloads / "jurnal_.csv");
+  std::ofstream(*nul) << "x";
+  EXPECT_TRUE(fs::exists(downloads / "jurnal_.csv"));
+  const std::string long_stem = std::string(244, 'a') + "șțăîâ" + std::string(60, 'z');
+  const auto shortened = save(long_stem + ".xml");
+  ASSERT_TRUE(shortened);
+  const std::string kept = shortened->filename().string();
+  EXPECT_EQ(kept, std::string(244, 'a') + ".xml");
+  EXPECT_TRUE(kept.ends_with(".xml")) << kept;
+  EXPECT_EQ(kept.substr(0, kept.size() - 4), long_stem.substr(0, kept.size() - 4));
+  std::ofstream(*shortened) << "x";
+  EXPECT_TRUE(fs::exists(*shortened));
+  const auto again = save(long_stem + ".xml");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->filename().string().ends_with(" (1).xml"));
+  std::ofstream(*again) << "x";
+  EXPECT_TRUE(fs::exists(*again));
   tovanel::shell::DialogRequest open;
   open.kind = tovanel::shell::DialogRequest::Kind::Open;
   EXPECT_TRUE(dialogs.open(open).empty());

@@ -242,6 +242,8 @@ TEST_F(Inventory, AnAddedLineCountsASurplusTheBooksDoNotHold) {
                    "Produsul nu are stoc scriptic în această gestiune — introduceți prețul "
                    "unitar cu care se evaluează plusul constatat."},
            Refusal{"found", "1", "-1", std::nullopt, "Prețul unitar nu poate fi negativ."},
+           Refusal{"found", "1", "0.001", std::nullopt,
+                   "Prețul unitar poate avea cel mult două zecimale (de exemplu 12.34)."},
            Refusal{"found", "x", "1.00", std::nullopt, "Cantitate faptică invalidă."},
            Refusal{"found", "1", "1.00", "nowhere",
                    "Gestiunea aleasă nu există pentru această firmă."},

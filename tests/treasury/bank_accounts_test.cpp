@@ -20,23 +20,33 @@ class BankAccounts : public testing::PartnersBackend {
 };
 
 TEST_F(BankAccounts, CreateListAndDelete) {
+  db.exec(
+      "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name, account_class, "
+      "active) VALUES ('a1', 'co-a', '5124', 'Conturi în valută', 5, 1)");
   const Json eur = create({{"currency", "EUR"}});
   EXPECT_EQ(eur["glAccount"], "5121");  // the currency chooses no ledger account
   EXPECT_EQ(eur["companyId"], kCompanyA);
   EXPECT_GT(eur["createdAt"].get<std::int64_t>(), 0);
-  const Json fx = create(
-      {{"currency", "EUR"}, {"glAccount", "5124"}, {"iban", " ro49 aaaa 1b31 0075 9384 0000 "}});
+  // Stored as banks write it: upper case, no blanks; the currency code upper case.
+  const Json fx =
+      create({{"currency", "usd"}, {"glAccount", "5124"}, {"iban", " nl34 rabo 0142 6233 93 "}});
   EXPECT_EQ(fx["glAccount"], "5124");
-  EXPECT_EQ(fx["iban"], " ro49 aaaa 1b31 0075 9384 0000 ");
-  const Json twin = create(Json::object());
+  EXPECT_EQ(fx["iban"], "NL34RABO0142623393");
+  EXPECT_EQ(fx["currency"], "USD");
+  // Another company may hold the same account.
+  Json other{{"companyId", kCompanyB},
+             {"iban", "RO49AAAA1B31007593840000"},
+             {"bankName", "Banca"},
+             {"currency", "RON"}};
+  const Json twin = ok("create_bank_account", Json{{"args", other}});
   EXPECT_NE(twin["id"], eur["id"]);
 
-  db.exec("UPDATE bank_accounts SET created_at = 100 WHERE id = '" + twin["id"].get<std::string>() +
+  db.exec("UPDATE bank_accounts SET created_at = 100 WHERE id = '" + fx["id"].get<std::string>() +
           "'");
   const Json list = ok("list_bank_accounts", Json{{"companyId", kCompanyA}});
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0]["id"], twin["id"]);  // oldest first
-  EXPECT_EQ(ok("list_bank_accounts", Json{{"companyId", kCompanyB}}), Json::array());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["id"], fx["id"]);  // oldest first
+  EXPECT_EQ(ok("list_bank_accounts", Json{{"companyId", kCompanyB}}).size(), 1u);
 
   // Statements outlive the account they were imported into.
   db.exec(
@@ -49,13 +59,44 @@ TEST_F(BankAccounts, CreateListAndDelete) {
   EXPECT_EQ(ok("delete_bank_account", right), nullptr);
   EXPECT_EQ(fails("delete_bank_account", right), not_found());
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bank_statements WHERE bank_account_id IS NULL"), 1);
+}
 
-  EXPECT_EQ(fails("create_bank_account", Json{{"args",
-                                               {{"companyId", "nobody"},
-                                                {"iban", "RO49AAAA1B31007593840000"},
-                                                {"bankName", "b"},
-                                                {"currency", "RON"}}}}),
-            database());
+// The same account twice (however typed), a currency that is no code, a ledger account the
+// chart lacks and a company that does not exist are refused, and nothing is stored.
+TEST_F(BankAccounts, WhatCannotBeAnAccountIsRefused) {
+  create(Json::object());
+  struct Case {
+    Json fields;
+    Json refusal;
+  } cases[] = {
+      {{{"iban", "RO49AAAA1B31007593840000"}},
+       validation("Contul IBAN RO49AAAA1B31007593840000 există deja pentru această firmă.")},
+      {{{"iban", " ro49 aaaa 1b31 0075 9384 0000 "}},
+       validation("Contul IBAN RO49AAAA1B31007593840000 există deja pentru această firmă.")},
+      {{{"iban", "NL34RABO0142623393"}, {"currency", "XXXX"}},
+       validation("Moneda „XXXX” nu este un cod de monedă valid (trei litere, de exemplu RON "
+                  "sau EUR).")},
+      {{{"iban", "NL34RABO0142623393"}, {"currency", ""}},
+       validation("Moneda „” nu este un cod de monedă valid (trei litere, de exemplu RON sau "
+                  "EUR).")},
+      {{{"iban", "NL34RABO0142623393"}, {"currency", std::string(1000, 'E')}},
+       validation("Moneda „" + std::string(20, 'E') +
+                  "” nu este un cod de monedă valid (trei litere, de exemplu RON sau EUR).")},
+      {{{"iban", "NL34RABO0142623393"}, {"glAccount", "../.."}},
+       validation("Contul contabil ../.. nu există în planul de conturi al firmei.")},
+      {{{"iban", "NL34RABO0142623393"}, {"glAccount", "5124"}},
+       validation("Contul contabil 5124 nu există în planul de conturi al firmei.")},
+      {{{"iban", "NL34RABO0142623393"}, {"companyId", "nobody"}}, not_found()},
+  };
+  for (const auto& c : cases) {
+    Json args{{"companyId", kCompanyA},
+              {"iban", "RO49AAAA1B31007593840000"},
+              {"bankName", "Banca"},
+              {"currency", "RON"}};
+    args.update(c.fields);
+    EXPECT_EQ(fails("create_bank_account", Json{{"args", args}}), c.refusal) << c.fields.dump();
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bank_accounts"), 1);
 }
 
 // An account that holds statements is set aside instead of deleted: it stays listed with

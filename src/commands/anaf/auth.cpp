@@ -88,6 +88,7 @@ void anaf_revoke_certificate(const AppState& state, App& app, const AnafAuthComp
 }
 
 void anaf_logout(const AppState& state, App& app, const AnafAuthCompanyArgs& args) {
+  db::fetch_company(state.pool(), args.company_id);  // NotFound for a company that is not there
   if (const auto bundle = anaf::load_company_token(app.credentials(), args.company_id)) {
     anaf::revoke_tokens(anaf::load_oauth_config(state.pool(), app.credentials()), *bundle);
   }

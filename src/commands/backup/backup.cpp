@@ -29,6 +29,7 @@
 #include "anaf/oauth.hpp"
 #include "anaf/token_store.hpp"
 #include "commands/backup/files.hpp"
+#include "commands/declarations/preview_pages.hpp"
 #include "commands/documents.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -988,6 +989,8 @@ void wipe_all_data(App& app, const AppState& state, const WipeArgs& args) {
     if (fs::is_directory(dir, ec)) backup::clear_directory(dir);
   }
   log::info(kGdprTarget, "GDPR wipe: archive directory cleared");
+  // The previews are the wiped books written out.
+  discard_previews();
 
   fs::directory_iterator it(data_dir, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {

@@ -195,6 +195,17 @@ void zip_add_dir_recursive(util::ZipWriter& zip, const fs::path& dir, std::strin
   if (ec) throw io_error(dir, ec);
 }
 
+namespace {
+
+// The copy and the journal SQLite keeps beside it while it writes the copy: a copy cut off
+// (a full disk) leaves its journal behind.
+void remove_snapshot_files(const fs::path& path) {
+  ::unlink(path.c_str());
+  ::unlink((path.string() + "-journal").c_str());
+}
+
+}  // namespace
+
 Snapshot::Snapshot(const AppState& state, const fs::path& folder) {
   // A fresh empty file of our own: VACUUM INTO accepts it, and two exports in the same
   // second no longer collide.
@@ -225,7 +236,7 @@ Snapshot::Snapshot(const AppState& state, const fs::path& folder) {
     } restore{*conn, synchronous};
     conn->prepare(kFilesVacuumInto).bind(1, path_.string()).exec();
   } catch (const AppError& e) {
-    ::unlink(path_.c_str());
+    remove_snapshot_files(path_);
     if ((e.code() & 0xff) == 13 /* SQLITE_FULL */ || e.code() == ENOSPC) {
       throw AppError::other(fmt::format(fmt::runtime(kVacuumDiskFull), folder.string()));
     }
@@ -233,7 +244,7 @@ Snapshot::Snapshot(const AppState& state, const fs::path& folder) {
   }
 }
 
-Snapshot::~Snapshot() { ::unlink(path_.c_str()); }
+Snapshot::~Snapshot() { remove_snapshot_files(path_); }
 
 void clear_directory(const fs::path& dir) {
   std::error_code ec;

@@ -9,8 +9,10 @@
 //
 // One document is kept at a time: publishing a new one removes the file of the one before,
 // and the last is removed when the program ends (files left by a program that did not end
-// are removed with the next publication). A page is asked for by the document's id and a
-// page number only, so no request can name another file or read outside the document.
+// are removed at the next start). A page is asked for by the document's id and a page
+// number only, so no request can name another file or read outside the document. The
+// document is the session's that made it: after a logout or another login its id answers
+// no more, and its file goes.
 // Pages end after a line break, or after a whole character when a line is longer than a
 // page, so each page is whole UTF-8 text.
 
@@ -46,7 +48,7 @@ PreviewDocument publish_paged_preview(
     std::int64_t page_bytes = kPreviewPageBytes);
 
 // Page `page` (from 1) of the current document. Validation errors for an id that is not the
-// current document's and for a page it does not have.
+// current document's, for a document of an earlier session and for a page it does not have.
 PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page);
 
 // The first page from `from_page` on, going round to the first page after the last, whose
@@ -59,5 +61,12 @@ struct PreviewHit {
 };
 PreviewHit search_preview_pages(std::string_view preview_id, std::string_view term,
                                 std::int64_t from_page);
+
+// At start: the files of previews a program that did not end left in the temp folder, all
+// but the current document's and those being written. How many went.
+std::size_t remove_stale_previews();
+
+// A wipe of all data: the current document goes, and every file in the temp folder.
+void discard_previews();
 
 }  // namespace tovanel

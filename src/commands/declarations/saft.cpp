@@ -23,6 +23,7 @@
 #include "db/companies.hpp"
 #include "decl/export.hpp"
 #include "decl/saft/saft.hpp"
+#include "state/session_serial.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
@@ -184,6 +185,7 @@ struct PreviewFile {
   std::filesystem::path path;
   std::vector<std::int64_t> starts;  // the first byte of each page
   std::int64_t size = 0;
+  std::uint64_t session = 0;  // the session that made it (state/session_serial.hpp)
 
   PreviewFile() = default;
   PreviewFile(const PreviewFile&) = delete;
@@ -272,9 +274,10 @@ CurrentPreview& current_preview() {
 }
 
 // Files of ours a program that did not end left behind: neither the current one nor one
-// being written. Under the lock.
-void remove_preview_leftovers(const std::filesystem::path& dir, std::string_view prefix) {
+// being written, all of them when `prefix` is empty. Under the lock.
+std::size_t remove_preview_leftovers(const std::filesystem::path& dir, std::string_view prefix) {
   const CurrentPreview& c = current_preview();
+  std::size_t removed = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
@@ -282,8 +285,9 @@ void remove_preview_leftovers(const std::filesystem::path& dir, std::string_view
         c.writing.contains(entry.path()))
       continue;
     std::error_code rm;
-    std::filesystem::remove(entry.path(), rm);
+    removed += std::filesystem::remove_all(entry.path(), rm) > 0 ? 1 : 0;
   }
+  return removed;
 }
 
 }  // namespace
@@ -295,6 +299,7 @@ PreviewDocument publish_paged_preview(
   if (auto ec = make_private_dir(dir)) throw util::io_error(dir, ec);
   auto doc = std::make_shared<PreviewFile>();
   doc->id = util::uuid_v4();
+  doc->session = session_serial();
   const std::filesystem::path path = dir / fmt::format("{}{}.xml", prefix, doc->id);
   if (auto ec = make_private_file(path)) throw util::io_error(path, ec);
   doc->path = path;  // from here on the file goes with the document
@@ -329,6 +334,14 @@ std::shared_ptr<const PreviewFile> preview_of(std::string_view preview_id, std::
   {
     std::lock_guard guard(current_preview().lock);
     doc = current_preview().doc;
+  }
+  if (doc && doc->session != session_serial()) {
+    // Made in a session that has ended: its id answers nobody, and its file goes.
+    {
+      std::lock_guard guard(current_preview().lock);
+      if (current_preview().doc == doc) current_preview().doc.reset();
+    }
+    doc.reset();  // the last holder, outside the lock
   }
   if (!doc || preview_id != doc->id) throw AppError::validation(std::string(kPreviewGone));
   const auto count = static_cast<std::int64_t>(doc->starts.size());
@@ -379,6 +392,25 @@ PreviewHit search_preview_pages(std::string_view preview_id, std::string_view te
     if (const auto n = count_matches(page_text(*doc, fd, page), term); n > 0) return {page, n};
   }
   return {};
+}
+
+std::size_t remove_stale_previews() {
+  std::lock_guard guard(current_preview().lock);
+  return remove_preview_leftovers(temp_dir(), "");
+}
+
+void discard_previews() {
+  std::shared_ptr<const PreviewFile> before;
+  {
+    std::lock_guard guard(current_preview().lock);
+    before = std::exchange(current_preview().doc, nullptr);
+    // Files being written go too: the wipe takes the books they were read from.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_dir(), ec)) {
+      std::error_code rm;
+      std::filesystem::remove_all(entry.path(), rm);
+    }
+  }
 }
 
 }  // namespace tovanel

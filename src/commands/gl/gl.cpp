@@ -46,6 +46,8 @@ namespace {
 
 constexpr std::string_view kGlBadRangeDate =
     "{} invalidă: '{}' — folosiți o dată calendaristică reală (AAAA-LL-ZZ).";
+constexpr std::string_view kGlRangeReversed =
+    "Data de sfârșit nu poate fi înainte de data de început.";
 constexpr std::string_view kGlBadPage =
     "Pagina cerută este invalidă (de la {}, {} rânduri): rândurile încep de la 0, iar o pagină "
     "are între 1 și {} rânduri.";
@@ -110,6 +112,13 @@ TOVANEL_JSON_RECORD(GlCompanyArgs, company_id)
 void require_range_date(std::string_view label, const std::string& value) {
   if (!util::parse_iso_date(util::trim(value)))
     throw AppError::validation(fmt::format(fmt::runtime(kGlBadRangeDate), label, value));
+}
+
+// A page of a range the books can hold: real dates, the end not before the start.
+void gl_require_page_range(const std::string& from, const std::string& to) {
+  require_range_date("Data de început", from);
+  require_range_date("Data de sfârșit", to);
+  if (util::trim(to) < util::trim(from)) throw AppError::validation(std::string(kGlRangeReversed));
 }
 
 // A month written YYYY-MM with a month from 01 to 12: a lock written any other way would
@@ -289,6 +298,7 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
 // its entries at positions offset .. offset + limit - 1, with the running balances of the
 // whole card.
 JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& args) {
+  gl_require_page_range(args.period_from, args.period_to);
   gl_require_page(args.offset, args.limit);
   GlCardTexts entries;
   const auto cards = db::gl::account_ledger_page(
@@ -330,6 +340,7 @@ JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& a
 // document or explanation holds the search text in any case, or whose accounts hold it as
 // typed. Rows keep their number in the whole register; the totals are the whole register's.
 JsonText load_journal_register_page(const AppState& state, const JournalPageArgs& args) {
+  gl_require_page_range(args.period_from, args.period_to);
   gl_require_page(args.offset, args.limit);
   JsonTextWriter w;
   w.begin_object();

@@ -1316,7 +1316,9 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
 
   // Generations queue here, one at a time, holding no connection: each holds the write lock
   // for its whole run, and queued on SQLite's lock instead they would spend the pool and
-  // the busy timeout of every other writer.
+  // the busy timeout of every other writer. A run keeps its turn to its last write (the Z
+  // reports and the months' stamps after its commit): written after it, they would wait on
+  // the next run's whole transaction and could outlast the busy timeout with the work done.
   static std::mutex one_at_a_time;
   std::unique_lock queue(one_at_a_time);
   auto conn = pool.acquire();
@@ -1389,7 +1391,6 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // Ended here, so the pages the next steps' connections take are not left in its runs.
   room.reset();
   unchecked.restore();
-  queue.unlock();
 
   for (const auto& id : reports) {
     post_fiscal_receipt_gl(pool, company_id, id);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/folder_lock.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/pool/embedded.hpp"
@@ -19,6 +20,8 @@ namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kMigrateTargetPool = "zelvoran_desktop_lib::db::pool";
+constexpr const char* kFolderInUse =
+    "Folderul de date este folosit de alt proces Tovanel care rulează.";
 
 constexpr const char* kCreateBookkeeping =
     "CREATE TABLE IF NOT EXISTS tovanel_migrations (\n"
@@ -150,6 +153,16 @@ std::filesystem::path database_path() {
 
 std::shared_ptr<Pool> init_pool() {
   auto path = database_path();
+  // Another process on these books may be in the middle of a restore: its journal is no
+  // leftover, and two pools on one file would only wait on each other.
+  switch (hold_data_folder(path.parent_path())) {
+    case FolderLock::Held:
+      break;
+    case FolderLock::Taken:
+      throw AppError::conflict(kFolderInUse);
+    case FolderLock::Unavailable:
+      throw AppError::io(fmt::format("cannot lock {}", path.parent_path().string()));
+  }
   // A restore cut off in its swap is finished or undone before anything opens the books.
   settle_interrupted_swap(path);
   // Made 0600 before SQLite opens it: SQLite gives the WAL and shared-memory files the mode

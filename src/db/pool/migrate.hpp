@@ -43,6 +43,8 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue);
 std::filesystem::path database_path();
 
 // Opens the pool on database_path() and migrates it with the embedded catalogue.
+// Takes the data folder's lock first (core/folder_lock.hpp): Conflict when another process
+// holds it, and nothing of the folder is touched then.
 // Errors: Shell or Io (path), Database (open), Migration (migrations); on a migration
 // failure the pool is closed again.
 std::shared_ptr<Pool> init_pool();
