@@ -201,7 +201,7 @@ export const catalogue = {
     listPeriodLocks: ["list_period_locks", "companyId"],
     isPeriodLocked: ["is_period_locked", "companyId", "period"],
     lockPeriod: ["lock_period", "companyId", "period", "note"],
-    unlockPeriod: ["unlock_period", "companyId", "period"],
+    unlockPeriod: ["unlock_period", "companyId", "period", "source"],
     journalRegister: ["journal_register", "companyId", "periodFrom", "periodTo"],
     generalLedger: ["general_ledger", "companyId", "periodFrom", "periodTo"],
     journalRegisterPage: [

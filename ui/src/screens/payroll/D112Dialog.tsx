@@ -81,6 +81,9 @@ export function D112Dialog({
       <p className="muted" data-testid="d112-sub">
         {monthLabel} · {newRules ? t("payroll.d112.subNew") : t("payroll.d112.subOld")}
       </p>
+      <p className="banner info" data-testid="d112-locks">
+        {t("payroll.d112.locks", { month: monthLabel })}
+      </p>
       <label className="field">
         <span>{t("payroll.d112.caen")}</span>
         <input value={caen} onChange={(e) => setCaen(e.target.value)} />
