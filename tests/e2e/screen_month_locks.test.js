@@ -52,6 +52,8 @@ async function fileD112({ page, year, mm, paths }) {
     /La export, luna \S+ \d{4} se blochează pentru salarii și dividende și notele lor; facturile, închiderea TVA și celelalte înregistrări ale lunii rămân deschise\./,
   );
   await dialog.getByLabel("Cod CAEN *").fill("6201");
+  await dialog.getByLabel("Nume declarant *").fill("Popescu");
+  await dialog.getByLabel("Prenume declarant *").fill("Ana");
   await dialog.getByRole("button", { name: "Exportă", exact: true }).click();
   await page.getByText(/D112 \(XML\) (exportat|salvat)/).first().waitFor();
   await dialog.waitFor({ state: "detached" });

@@ -447,10 +447,10 @@ export const catalogue = {
     run: ["run_payroll", "companyId", "periodFrom", "periodTo"],
     exportD112Xml: [
       "export_d112_xml",
-      "params{companyId,year,month,caen,destPath,isRectificative=false}",
+      "params{companyId,year,month,caen,destPath,isRectificative=false,declarant}",
       "skipDukOverride=false",
     ],
-    previewD112Xml: ["preview_d112_xml", "companyId", "year", "month", "caen", "isRectificative=false"],
+    previewD112Xml: ["preview_d112_xml", "companyId", "year", "month", "caen", "isRectificative=false", "declarant"],
     simulateSalary: ["simulate_salary", "grossStr", "opts?"],
     simulateSalaryFromNet: ["simulate_salary_from_net", "targetNetStr", "opts?"],
     listSporuri: ["list_sporuri", "companyId", "period"],
