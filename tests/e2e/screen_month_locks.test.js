@@ -43,6 +43,7 @@ async function fileD112({ page, year, mm, paths }) {
   await page.locator("[data-nav=salarizare]").click();
   const screen = page.getByTestId("payroll");
   await pickMonth(screen, year, mm);
+  await screen.getByRole("tab", { name: "Stat de salarii" }).click();
   await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
   await page.getByText(/Stat de salarii postat — net total/).waitFor();
   await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
@@ -52,8 +53,8 @@ async function fileD112({ page, year, mm, paths }) {
     /La export, luna \S+ \d{4} se blochează pentru salarii și dividende și notele lor; facturile, închiderea TVA și celelalte înregistrări ale lunii rămân deschise\./,
   );
   await dialog.getByLabel("Cod CAEN *").fill("6201");
-  await dialog.getByLabel("Nume declarant *").fill("Popescu");
-  await dialog.getByLabel("Prenume declarant *").fill("Ana");
+  await dialog.getByLabel("Nume declarant *", { exact: true }).fill("Popescu");
+  await dialog.getByLabel("Prenume declarant *", { exact: true }).fill("Ana");
   await dialog.getByRole("button", { name: "Exportă", exact: true }).click();
   await page.getByText(/D112 \(XML\) (exportat|salvat)/).first().waitFor();
   await dialog.waitFor({ state: "detached" });

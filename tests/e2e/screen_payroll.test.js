@@ -277,8 +277,8 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     // The form wants the person who signs, not the company.
     await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
     await dialog.getByText("Completați numele și prenumele declarantului (persoana care semnează declarația).").waitFor();
-    await dialog.getByLabel("Nume declarant *").fill("Popescu");
-    await dialog.getByLabel("Prenume declarant *").fill("Ana");
+    await dialog.getByLabel("Nume declarant *", { exact: true }).fill("Popescu");
+    await dialog.getByLabel("Prenume declarant *", { exact: true }).fill("Ana");
     await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
     const viewer = page.getByTestId("xml-viewer");
     await viewer.waitFor();
@@ -301,8 +301,8 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await pickMonth(screen, 2026, 8);
     await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
     dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
-    assert.equal(await dialog.getByLabel("Nume declarant *").inputValue(), "Popescu");
-    assert.equal(await dialog.getByLabel("Prenume declarant *").inputValue(), "Ana");
+    assert.equal(await dialog.getByLabel("Nume declarant *", { exact: true }).inputValue(), "Popescu");
+    assert.equal(await dialog.getByLabel("Prenume declarant *", { exact: true }).inputValue(), "Ana");
     await dialog.getByRole("button", { name: "Renunță" }).click();
     await dialog.waitFor({ state: "detached" });
   });
