@@ -110,10 +110,14 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
   const ExportTurn turn(request.company_id);
   fs::path staged = dest;
   staged += ".tmp-" + util::uuid_v7();
+  // A form with no filing and no month to lock (D700, D710) has nothing to settle at start.
+  std::optional<db::decl::ExportJournal> journal;
+  if (request.record_filing || !request.months.empty())
+    journal = db::decl::ExportJournal{staged.string(),          dest.string(),
+                                      request.period,           request.last_period,
+                                      request.is_rectificative, request.record_filing};
   const db::decl::ExportLocks locks = db::decl::take_declaration_locks(
-      pool, request.company_id, request.kind, request.months,
-      db::decl::ExportJournal{staged.string(), dest.string(), request.period, request.last_period,
-                              request.is_rectificative, request.record_filing});
+      pool, request.company_id, request.kind, request.months, journal);
   ExportResult result;
   const auto drop_staged = [&] {
     std::error_code ignored;

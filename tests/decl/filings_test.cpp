@@ -86,7 +86,8 @@ TEST(DeclarationFiling, KeepsAUserLockAndAddsARowPerExport) {
     db::decl::record_declaration_filing(*db.pool, "c1", "D300", "2025-03", std::nullopt, i == 1,
                                         std::nullopt);
   EXPECT_EQ(db.filings(), 2);
-  EXPECT_EQ(db.locks(), std::vector<std::string>{"2025-03 manual"});
+  // The user's lock stays as it was; the return adds the lock of what it declares.
+  EXPECT_EQ(db.locks(), (std::vector<std::string>{"2025-03 declaration:D300", "2025-03 manual"}));
   const auto rows = db::decl::list_declaration_filings(*db.pool, "c1");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].anaf_status, "EXPORTED");

@@ -7,7 +7,15 @@ import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, pickMonth, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import {
+  artifacts,
+  expectValue,
+  invoke,
+  pickMonth,
+  scriptDialogs,
+  startWithCompany,
+  withFailureShot,
+} from "./harness.js";
 
 /** Cells of a table's head and first row that leave the window. */
 function cut(table) {
@@ -301,8 +309,8 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await pickMonth(screen, 2026, 8);
     await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
     dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
-    assert.equal(await dialog.getByLabel("Nume declarant *", { exact: true }).inputValue(), "Popescu");
-    assert.equal(await dialog.getByLabel("Prenume declarant *", { exact: true }).inputValue(), "Ana");
+    await expectValue(dialog.getByLabel("Nume declarant *", { exact: true }), "Popescu");
+    await expectValue(dialog.getByLabel("Prenume declarant *", { exact: true }), "Ana");
     await dialog.getByRole("button", { name: "Renunță" }).click();
     await dialog.waitFor({ state: "detached" });
   });

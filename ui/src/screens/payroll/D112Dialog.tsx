@@ -1,5 +1,5 @@
 // The D112 export of the month: its preview, the validator's issues and the file written.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
@@ -30,8 +30,10 @@ export function D112Dialog({
   const [issues, setIssues] = useState<ValidationIssue[]>([]);
   // The declarant of the company's last D112, kept by the export for the next month.
   const [declarant, setDeclarant] = useState({ numeDeclar: "", prenumeDeclar: "", functieDeclar: "" });
+  const qc = useQueryClient();
+  const keptKey = ["setting", `d112_declarant_${companyId}`];
   const kept = useQuery({
-    queryKey: ["setting", `d112_declarant_${companyId}`],
+    queryKey: keptKey,
     queryFn: () => api.settings.get(`d112_declarant_${companyId}`) as Promise<string | null>,
   });
   useEffect(() => {
@@ -89,6 +91,7 @@ export function D112Dialog({
         setError(t("payroll.d112.dukErrors"));
         return;
       }
+      await qc.invalidateQueries({ queryKey: keptKey });
       const insuredText = t("payroll.d112.insured", { count: insured });
       toast.success(
         r.dukAvailable && r.dukPassed
