@@ -16,13 +16,6 @@
 #include "state/archive_dir.hpp"
 
 namespace tovanel {
-namespace {
-
-// Work that an earlier process left unfinished was started before this one.
-const std::int64_t kProcessStart = unix_seconds_now();
-
-}  // namespace
-
 void recover_interrupted_work(const AppState& state) {
   // Another process's work in progress looks just like leftovers: only the process that
   // holds the books' folder repairs them.
@@ -46,7 +39,7 @@ void recover_interrupted_work(const AppState& state) {
       log::warn(log::kTargetLib, "Restore leftovers not removed", {{"err", e.what()}});
     }
     try {
-      db::decl::release_orphan_export_locks(*pool, kProcessStart);
+      db::decl::settle_interrupted_exports(*pool);
     } catch (const std::exception& e) {
       log::warn(log::kTargetLib, "Declaration export locks not released", {{"err", e.what()}});
     }

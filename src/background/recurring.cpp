@@ -264,7 +264,7 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
     bool locked = false;
     const std::string period(today.substr(0, 7));
     try {
-      locked = db::check_period_lock(c, t.company_id, period);
+      locked = db::check_period_lock(c, t.company_id, period, db::Booking::kVat);
     } catch (const std::exception& e) {
       log_error("Failed to check the period lock — skipping", e, t.id);
       return std::nullopt;

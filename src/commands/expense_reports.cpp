@@ -381,7 +381,7 @@ void feed_payroll(db::Connection& conn, const db::ExpenseReport& r,
                       deconturi_expense_reports_stored_amount(r.diurna_impozabila));
   for (const auto& [period, excess] : rows) {
     if (!(excess > Decimal())) continue;
-    const bool locked = db::check_period_lock(conn, r.company_id, period);
+    const bool locked = db::check_period_lock(conn, r.company_id, period, db::Booking::kPayroll);
     db::upsert_payroll_extra_income(
         conn, r.company_id, *r.employee_id, period, r.id,
         locked ? db::kExtraIncomeNeedsRectificativa : db::kExtraIncomeOpen, excess);

@@ -193,9 +193,10 @@ db::ReceivedInvoice set_received_exchange_rate(const AppState& state,
   if (util::ascii_upper(util::trim(invoice.currency)) == "RON")
     throw AppError::validation(std::string(kRateOfLei));
   const std::string month = invoice.issue_date.substr(0, 7);
-  if (db::check_period_lock(state.pool(), args.company_id, month))
-    throw AppError::validation(fmt::format(
-        kRateLocked, month, db::period_lock_kind(state.pool(), args.company_id, month)));
+  if (db::check_period_lock(state.pool(), args.company_id, month, db::Booking::kVat))
+    throw AppError::validation(
+        fmt::format(kRateLocked, month,
+                    db::period_lock_kind(state.pool(), args.company_id, month, db::Booking::kVat)));
   if (!db::set_received_exchange_rate(state.pool(), args.received_invoice_id, args.company_id,
                                       rate->to_double()))
     throw AppError::not_found();

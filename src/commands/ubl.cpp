@@ -150,12 +150,14 @@ InvoiceCheck validate_invoice_draft(const AppState& state, const UblIdArgs& args
   const std::string& date = detail.invoice.issue_date;
   if (date.size() >= 7 && util::is_valid_utf8(std::string_view(date).substr(0, 7))) {
     const std::string period = date.substr(0, 7);
-    if (db::check_period_lock(pool, detail.invoice.company_id, period)) {
+    if (db::check_period_lock(pool, detail.invoice.company_id, period, db::Booking::kVat)) {
       check.warnings.push_back(fmt::format(
           "Factura este datată în perioada {}, BLOCATĂ ({lock}). Înregistrarea în "
           "contabilitate nu se va posta până la deblocarea perioadei și depunerea unei declarații "
           "rectificative.",
-          period, fmt::arg("lock", db::period_lock_kind(pool, detail.invoice.company_id, period))));
+          period,
+          fmt::arg("lock", db::period_lock_kind(pool, detail.invoice.company_id, period,
+                                                db::Booking::kVat))));
     }
   }
   // One counter numbers every series, so a draft dated before the series' last issued

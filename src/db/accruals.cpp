@@ -176,7 +176,7 @@ void delete_accrual(Pool& pool, std::string_view id, std::string_view company_id
   {
     auto months = conn->prepare(kDeferMonths);
     months.bind(1, company_id).bind(2, id);
-    refuse_locked_months(*conn, company_id, months, kAccrualsDeleteLocked);
+    refuse_locked_months(*conn, company_id, months, kAccrualsDeleteLocked, Booking::kLedger);
   }
   std::optional<Accrual> schedule;
   {

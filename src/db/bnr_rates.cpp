@@ -14,8 +14,12 @@ constexpr const char* kStoredRate =
     "SELECT rate FROM bnr_rates WHERE currency = ?1 AND rate_date <= ?2 AND rate_date >= ?3 "
     "ORDER BY rate_date DESC LIMIT 1";
 constexpr const char* kStoreRate =
-    "INSERT INTO bnr_rates (currency, rate_date, rate) VALUES (?1, ?2, ?3) ON CONFLICT "
-    "(currency, rate_date) DO UPDATE SET rate = excluded.rate, stored_at = unixepoch()";
+    "INSERT INTO bnr_rates (currency, rate_date, rate, typed) VALUES (?1, ?2, ?3, 0) ON CONFLICT "
+    "(currency, rate_date) DO UPDATE SET rate = excluded.rate, stored_at = unixepoch(), typed = 0";
+constexpr const char* kStoreTypedRate =
+    "INSERT INTO bnr_rates (currency, rate_date, rate, typed) VALUES (?1, ?2, ?3, 1) ON CONFLICT "
+    "(currency, rate_date) DO UPDATE SET rate = excluded.rate, stored_at = unixepoch() "
+    "WHERE bnr_rates.typed = 1";
 
 std::string ten_days_before(const std::chrono::year_month_day& day) {
   const std::chrono::year_month_day earlier{std::chrono::sys_days(day) - std::chrono::days(10)};
@@ -40,15 +44,29 @@ std::optional<util::Decimal> stored_bnr_rate(Pool& pool, std::string_view curren
   return rate;
 }
 
-void store_bnr_rate(Pool& pool, std::string_view currency, std::string_view date,
-                    const util::Decimal& rate) {
+namespace {
+
+void store_rate(Pool& pool, const char* sql, std::string_view currency, std::string_view date,
+                const util::Decimal& rate) {
   if (!(rate > 0) || !util::parse_iso_date(util::trim(date))) return;
   auto conn = pool.acquire();
-  conn->prepare(kStoreRate)
+  conn->prepare(sql)
       .bind(1, util::ascii_upper(util::trim(currency)))
       .bind(2, util::trim(date))
       .bind(3, rate.to_string())
       .exec();
+}
+
+}  // namespace
+
+void store_bnr_rate(Pool& pool, std::string_view currency, std::string_view date,
+                    const util::Decimal& rate) {
+  store_rate(pool, kStoreRate, currency, date, rate);
+}
+
+void store_typed_bnr_rate(Pool& pool, std::string_view currency, std::string_view date,
+                          const util::Decimal& rate) {
+  store_rate(pool, kStoreTypedRate, currency, date, rate);
 }
 
 }  // namespace tovanel::db

@@ -15,8 +15,13 @@ namespace tovanel::db {
 // RON. nullopt when none is stored.
 std::optional<util::Decimal> stored_bnr_rate(Pool& pool, std::string_view currency,
                                              std::string_view date);
-// Keeps (or replaces) the rate of a publication day; a rate not above 0 is ignored.
+// Keeps (or replaces) the rate of a publication day, a typed one too; a rate not above 0
+// is ignored.
 void store_bnr_rate(Pool& pool, std::string_view currency, std::string_view date,
                     const util::Decimal& rate);
+// Keeps a rate the user typed for a day, marked as typed; a rate read from the bank for that
+// day stays as it is.
+void store_typed_bnr_rate(Pool& pool, std::string_view currency, std::string_view date,
+                          const util::Decimal& rate);
 
 }  // namespace tovanel::db

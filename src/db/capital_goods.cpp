@@ -226,7 +226,7 @@ void delete_capital_good(Pool& pool, std::string_view id, std::string_view compa
   {
     auto months = conn->prepare(kCapitalGoodsNoteMonths);
     months.bind(1, company_id).bind(2, id);
-    refuse_locked_months(*conn, company_id, months, kCapitalGoodsDeleteLocked);
+    refuse_locked_months(*conn, company_id, months, kCapitalGoodsDeleteLocked, Booking::kVat);
   }
   {
     auto st = conn->prepare(kGoodExists);

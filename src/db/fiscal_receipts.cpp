@@ -7,6 +7,7 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "util/amount_text.hpp"
 #include "util/dates.hpp"
@@ -265,7 +266,7 @@ void db_fiscal_receipts_post(Connection& conn, const std::string& id,
 
 void reverse(Connection& conn, const FiscalReceipt& r) {
   if (!has_period(r.report_date)) throw AppError::validation(std::string(kBadReportDate));
-  refuse_locked_month(conn, r.company_id, r.report_date, kLockedReverse);
+  refuse_locked_booking(conn, r.company_id, r.report_date, kLockedReverse, Booking::kVat);
   delete_gl_note(conn, r.company_id, "FISCAL_RECEIPT", r.id);
   delete_gl_note(conn, r.company_id, "FISCAL_RECEIPT_SETTLE", r.id);
   move_status(conn, r.id, r.company_id, "POSTED", "STORNAT");
@@ -493,7 +494,7 @@ FiscalReceipt settle_fiscal_receipt_pos(Pool& pool, const std::string& id,
     Transaction tx(*conn);
     const FiscalReceipt r = require_status(*conn, id, company_id, "POSTED", kSettleNotPosted);
     if (!has_period(r.report_date)) throw AppError::validation(std::string(kSettleBadDate));
-    refuse_locked_month(*conn, company_id, r.report_date, kSettleLocked);
+    refuse_locked_booking(*conn, company_id, r.report_date, kSettleLocked, Booking::kVat);
     const Decimal card = parse_gl_money(r.card);
     if (card.is_zero()) return fetch_on(*conn, id, company_id);
     refuse_locked_source(*conn, company_id, "FISCAL_RECEIPT_SETTLE", id, kSettleLocked);

@@ -206,10 +206,10 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
                       });
   if (!shaped)
     throw AppError::validation(fmt::format(fmt::runtime(kFxRevaluationBadPeriod), period));
-  if (check_period_lock(pool, company_id, period))
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kFxRevaluationLocked), period,
-                    fmt::arg("lock", period_lock_kind(pool, company_id, period))));
+  if (check_period_lock(pool, company_id, period, Booking::kLedger))
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kFxRevaluationLocked), period,
+        fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kLedger))));
   const std::string month_end = last_bank_day_of_month(period);
   const std::string b1 = period + "-31";
   const std::string b2 = period + "-99";
@@ -451,7 +451,7 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  refuse_locked_month(*conn, company_id, month_end, kFxRevaluationLocked);
+  refuse_locked_booking(*conn, company_id, month_end, kFxRevaluationLocked, Booking::kLedger);
   refuse_locked_source(*conn, company_id, "FX_REVAL", source_id, kFxRevaluationLocked);
   if (note.lines.empty())
     conn->prepare(kFxRevaluationDeleteNote).bind(1, company_id).bind(2, source_id).exec();

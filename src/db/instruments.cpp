@@ -166,10 +166,10 @@ void delete_payment_instrument(Pool& pool, const std::string& id, const std::str
     while (st.step()) months.push_back(st.optional_text(0).value_or(""));
   }
   for (const auto& month : months) {
-    if (check_period_lock(pool, company_id, month)) {
-      throw AppError::validation(
-          fmt::format(fmt::runtime(kLockedMonth), month,
-                      fmt::arg("lock", period_lock_kind(pool, company_id, month))));
+    if (check_period_lock(pool, company_id, month, Booking::kLedger)) {
+      throw AppError::validation(fmt::format(
+          fmt::runtime(kLockedMonth), month,
+          fmt::arg("lock", period_lock_kind(pool, company_id, month, Booking::kLedger))));
     }
   }
   for (auto word : kWords) {

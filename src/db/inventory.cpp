@@ -9,6 +9,7 @@
 #include "db/gestiune.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "db/stock_document.hpp"
 #include "db/stock_valuation.hpp"
@@ -666,7 +667,7 @@ void post_inventory_diffs(Pool& pool, std::string_view session_id, std::string_v
   const auto lines = fetch_inventory_lines(*conn, session_id, company_id);
   const std::string date = count_date(s);
   require_gl_date(date);
-  refuse_locked_month(*conn, company_id, date, kInventoryLockedPost);
+  refuse_locked_booking(*conn, company_id, date, kInventoryLockedPost, Booking::kLedger);
 
   for (const auto& l : lines) {
     if (l.imputable != 0) log::warn(kInventoryTarget, kImputableDeferred, {{"line_id", l.id}});

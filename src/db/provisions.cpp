@@ -202,7 +202,7 @@ void delete_provision(Pool& pool, std::string_view id, std::string_view company_
   {
     auto months = conn->prepare(kProvisionsNoteMonths);
     months.bind(1, company_id).bind(2, id);
-    refuse_locked_months(*conn, company_id, months, kProvisionsDeleteLocked);
+    refuse_locked_months(*conn, company_id, months, kProvisionsDeleteLocked, Booking::kLedger);
   }
   if (conn->prepare(kProvisionsDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();

@@ -196,10 +196,10 @@ void delete_stock_movement(Pool& pool, std::string_view company_id, std::string_
                           std::isdigit(static_cast<unsigned char>(d[6]));
   if (!month_form) throw AppError::validation(std::string(kDbStockBadDate));
   const std::string month = d.substr(0, 7);
-  if (check_period_lock(*conn, company_id, month))
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kDbStockLocked), month,
-                    fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
+  if (check_period_lock(*conn, company_id, month, Booking::kLedger))
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kDbStockLocked), month,
+        fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
   if (conn->prepare(kDbStockDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
   tx.commit();

@@ -59,7 +59,7 @@ inline std::string open_month(Connection& conn, std::string_view company_id, std
                               std::string_view bad_date, std::string_view locked) {
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(bad_date));
   std::string month(date.substr(0, 7));
-  if (check_period_lock(conn, company_id, month))
+  if (check_period_lock(conn, company_id, month, Booking::kLedger))
     throw AppError::validation(fmt::format(fmt::runtime(locked), month));
   return month;
 }

@@ -276,11 +276,12 @@ class LockCache {
     const std::string month(date.substr(0, 7));
     auto it = months_.find(month);
     if (it == months_.end())
-      it = months_.emplace(month, check_period_lock(conn_, company_, month)).first;
+      it =
+          months_.emplace(month, check_period_lock(conn_, company_, month, Booking::kLedger)).first;
     return it->second;
   }
   std::string kind(std::string_view date) {
-    return period_lock_kind(conn_, company_, date.substr(0, 7));
+    return period_lock_kind(conn_, company_, date.substr(0, 7), Booking::kLedger);
   }
 
  private:
@@ -484,10 +485,10 @@ void check_product_exists(Connection& conn, std::string_view company_id,
 void require_open_stock_date(Connection& conn, std::string_view company_id, std::string_view date) {
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kStockValuationBadDate));
   const std::string month(date.substr(0, 7));
-  if (check_period_lock(conn, company_id, month))
+  if (check_period_lock(conn, company_id, month, Booking::kLedger))
     throw AppError::validation(
         fmt::format(fmt::runtime(kLockedDate), month,
-                    fmt::arg("lock", period_lock_kind(conn, company_id, month))));
+                    fmt::arg("lock", period_lock_kind(conn, company_id, month, Booking::kLedger))));
 }
 
 MovementResult record_movement(Connection& conn, const StockEntryInput& input, Dir dir,

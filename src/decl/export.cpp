@@ -110,8 +110,14 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
   const ExportTurn turn(request.company_id);
   fs::path staged = dest;
   staged += ".tmp-" + util::uuid_v7();
+  // A form with no filing and no month to lock (D700, D710) has nothing to settle at start.
+  std::optional<db::decl::ExportJournal> journal;
+  if (request.record_filing || !request.months.empty())
+    journal = db::decl::ExportJournal{staged.string(),          dest.string(),
+                                      request.period,           request.last_period,
+                                      request.is_rectificative, request.record_filing};
   const db::decl::ExportLocks locks = db::decl::take_declaration_locks(
-      pool, request.company_id, request.kind, request.months, staged.string());
+      pool, request.company_id, request.kind, request.months, journal);
   ExportResult result;
   const auto drop_staged = [&] {
     std::error_code ignored;
@@ -128,6 +134,7 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
       db::decl::release_declaration_locks(pool, request.company_id, locks);
       return result;
     }
+    db::decl::mark_export_renaming(pool, locks, staged.string());
     try {
       util::replace_file(staged, dest);
     } catch (const AppError& e) {
@@ -138,6 +145,7 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
     db::decl::release_declaration_locks(pool, request.company_id, locks);
     throw;
   }
+  if (request.after_rename) request.after_rename();
   record_filing(pool, request, dest, locks, result);
   return result;
 }

@@ -10,13 +10,16 @@
 //   1. the destination passes validate_export_path (its Validation error ends the call);
 //   2. the declared months are checked (real months, last not before first) and locked,
 //      before the books are read, so no dated write can land while the file is built;
-//      these locks are the export's own and name its staged file, so a start after a
-//      crash releases them and removes the file (db::decl::release_orphan_export_locks);
+//      these locks are the export's own, with a journal row naming its staged file, its
+//      destination and this process, so a start after a crash settles them
+//      (db::decl::settle_interrupted_exports);
 //   3. `build` reads the books and answers the XML (its error ends the call);
 //   4. the validator runs; a missing kit goes on with `dukAvailable` false and a
 //      "not validated" warning issue, never as a pass;
 //   5. a run that did not pass writes nothing unless `skip_duk_override` is set;
-//   6. the file is written whole (a temporary beside it, then renamed over the target);
+//   6. the file is written whole (a temporary beside it, then renamed over the target; the
+//      journal holds the temporary's identity first, so a start after a kill that finds it
+//      whole in place records its filing, and otherwise removes the temporary);
 //   7. the filing row and the month locks are recorded in one transaction, once the file
 //      is in place; a failure there is an error issue in the answer (the file stays
 //      written, its months stay locked). Forms without a filing record keep their locks
@@ -57,6 +60,8 @@ struct DeclarationExport {
   std::vector<std::string> months;
   // False for the forms that are filed without a filing record (D700, D710).
   bool record_filing = true;
+  // Called between the rename and the filing: a test stops the process there.
+  std::function<void()> after_rename;
 };
 
 // Held for the whole of one company's export, reading of the books included: a second

@@ -113,6 +113,7 @@ std::string d112_dot_date(const std::string& text) {
 
 std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t year,
                        std::uint32_t month, const std::string& caen, bool is_rectificative,
+                       const D112Declarant& declarant,
                        std::vector<decl::ValidationIssue>& warnings) {
   const bool caen_ok =
       caen.size() == 4 && caen.find_first_not_of("0123456789") == std::string::npos;
@@ -228,9 +229,9 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
   if (records.empty()) throw AppError::validation(std::string(kNoEmployees));
 
   decl::D112Header h;
-  h.nume_declar = cut_chars(company.legal_name, 75);
-  h.prenume_declar = "-";
-  h.functie_declar = "Administrator";
+  h.nume_declar = cut_chars(declarant.nume, 75);
+  h.prenume_declar = cut_chars(declarant.prenume, 75);
+  h.functie_declar = cut_chars(declarant.functie, 75);
   h.cif = util::declared_fiscal_code(company.cui);
   h.caen = caen;
   h.den = cut_chars(company.legal_name, 200);

@@ -19,9 +19,17 @@ namespace tovanel::payroll {
 // day.month.year of a YYYY-MM-DD text; any other text unchanged.
 std::string d112_dot_date(const std::string& text);
 
+// The person who signs the declaration, as the other returns ask for it.
+struct D112Declarant {
+  std::string nume;
+  std::string prenume;
+  std::string functie;
+};
+
 // The indented declaration XML.
 std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t year,
                        std::uint32_t month, const std::string& caen, bool is_rectificative,
+                       const D112Declarant& declarant,
                        std::vector<decl::ValidationIssue>& warnings);
 
 }  // namespace tovanel::payroll

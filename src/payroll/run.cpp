@@ -6,6 +6,7 @@
 
 #include "db/gl/posting.hpp"
 #include "db/payroll/config.hpp"
+#include "db/period_locks.hpp"
 #include "db/sqlite.hpp"
 #include "error/app_error.hpp"
 #include "payroll/calendar.hpp"
@@ -133,7 +134,7 @@ PayrollRunResult post_payroll_gl(db::Pool& pool, const std::string& company_id,
 
   auto conn = pool.acquire();
   db::Transaction tx(*conn);
-  db::refuse_locked_month(*conn, company_id, period_to, kPayrollRunLocked);
+  db::refuse_locked_booking(*conn, company_id, period_to, kPayrollRunLocked, db::Booking::kPayroll);
   if (lines.empty()) {
     db::delete_gl_note(*conn, company_id, kPayrollRunSourceType, source_id);
   } else {

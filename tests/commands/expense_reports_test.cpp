@@ -267,11 +267,11 @@ TEST_F(ExpenseReports, AFailureAfterTheNoteLeavesEverythingAsItWas) {
                {{"id", d["report"]["id"]}, {"companyId", kCompanyA}})["report"]["status"],
             "draft");
 
-  // A locked approval month refuses the note, and a bad date is refused before anything.
+  // A month locked for its books refuses the note, and a bad date is refused before anything.
   db.exec("DROP TRIGGER refuse_feed");
   db.exec(
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
-      "('l1', 'co-a', '2026-05', 0, 'declaration:D112')");
+      "('l1', 'co-a', '2026-05', 0, 'declaration:SAFT')");
   EXPECT_EQ(fails("approve_expense_report", {{"id", d["report"]["id"]},
                                              {"companyId", kCompanyA},
                                              {"approveDate", "2026-05-20"}})["kind"],

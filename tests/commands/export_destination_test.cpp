@@ -44,7 +44,8 @@ constexpr ExportCase kExports[] = {
      "xml"},
     {"export_d112_xml",
      R"({"params":{"companyId":"c1","year":2025,"month":1,"caen":"6201","destPath":"@",)"
-     R"("isRectificative":false},"skipDukOverride":false})",
+     R"("isRectificative":false,"declarant":{"numeDeclar":"Pop","prenumeDeclar":"Ana"}},)"
+     R"("skipDukOverride":false})",
      "xml"},
     {"export_d205_official",
      R"({"params":{"companyId":"c1","year":2025,"destPath":"@","isRectificative":false},)"

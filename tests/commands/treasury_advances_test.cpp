@@ -89,9 +89,11 @@ TEST_F(Advances, RefusesAmountsDatesAndEmployeesThatCannotBeSettled) {
 }
 
 TEST_F(Advances, ALockedMonthKeepsRowAndNoteTogether) {
+  // A payroll return does not hold a treasury advance; a return of the books does.
   db.exec(
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
-      "('l1', 'co-a', '2026-02', 0, 'declaration:D112')");
+      "('l0', 'co-a', '2026-02', 0, 'declaration:D112'), "
+      "('l1', 'co-a', '2026-02', 0, 'declaration:SAFT')");
   EXPECT_EQ(
       fails("create_treasury_advance", {{"input", input({{"grantedDate", "2026-02-10"}})}})["kind"],
       "Validation");
@@ -100,9 +102,10 @@ TEST_F(Advances, ALockedMonthKeepsRowAndNoteTogether) {
   const Json a = grant();
   db.exec(
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
-      "('l2', 'co-a', '2026-03', 0, 'declaration:D112')");
+      "('l2', 'co-a', '2026-03', 0, 'declaration:SAFT')");
   EXPECT_EQ(fails("delete_treasury_advance", key(a)),
-            validation("Perioada 2026-03 este blocată (declarație depusă) — avansul nu poate fi "
+            validation("Perioada 2026-03 este blocată (declarație depusă: SAFT, care acoperă "
+                       "toate înregistrările lunii) — avansul nu poate fi "
                        "șters. Deblocați perioada pentru a înregistra o corecție."));
   db.exec("DELETE FROM period_locks");
   EXPECT_EQ(ok("delete_treasury_advance", key(a)), nullptr);

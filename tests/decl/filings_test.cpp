@@ -86,7 +86,8 @@ TEST(DeclarationFiling, KeepsAUserLockAndAddsARowPerExport) {
     db::decl::record_declaration_filing(*db.pool, "c1", "D300", "2025-03", std::nullopt, i == 1,
                                         std::nullopt);
   EXPECT_EQ(db.filings(), 2);
-  EXPECT_EQ(db.locks(), std::vector<std::string>{"2025-03 manual"});
+  // The user's lock stays as it was; the return adds the lock of what it declares.
+  EXPECT_EQ(db.locks(), (std::vector<std::string>{"2025-03 declaration:D300", "2025-03 manual"}));
   const auto rows = db::decl::list_declaration_filings(*db.pool, "c1");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].anaf_status, "EXPORTED");
@@ -130,6 +131,10 @@ struct ExportFixture : ::testing::Test {
   testing::TempDir out;
   std::string dest = (out.path() / "d300.xml").string();
 
+  db::decl::ExportJournal journal(const std::string& staged_suffix) {
+    return {dest + staged_suffix, dest, "2026-01", std::nullopt, false, true};
+  }
+
   DeclarationExport request(bool override = false) {
     DeclarationExport r;
     r.company_id = "c1";
@@ -149,8 +154,8 @@ TEST_F(ExportFixture, ARefusedRunWritesNothingAndGivesBackOnlyItsOwnLocks) {
   FakeKit kit("printf 'E: rd. 9 invalid\\n' > \"$7\"; echo Erori");
   bool locked_while_building = false;
   const ExportResult r = export_declaration(*db.pool, {kit.root()}, request(), [&](auto&) {
-    locked_while_building = db::check_period_lock(*db.pool, "c1", "2026-01") &&
-                            db::check_period_lock(*db.pool, "c1", "2026-03");
+    locked_while_building = db::check_period_lock(*db.pool, "c1", "2026-01", db::Booking::kVat) &&
+                            db::check_period_lock(*db.pool, "c1", "2026-03", db::Booking::kVat);
     return std::string("<d/>");
   });
   EXPECT_TRUE(locked_while_building);
@@ -264,26 +269,89 @@ TEST_F(ExportFixture, AnExportCutOffBeforeItsRenameIsUndoneAtStart) {
                             }),
             0);
   EXPECT_EQ(db.locks("declaration-pending:%").size(), 3u);
-  EXPECT_TRUE(db::check_period_lock(*db.pool, "c1", "2026-02"));
+  EXPECT_TRUE(db::check_period_lock(*db.pool, "c1", "2026-02", db::Booking::kVat));
   std::size_t staged = 0;
   for (const auto& f : fs::directory_iterator(out.path()))
     staged += f.path().filename().string().find(".tmp-") != std::string::npos;
   EXPECT_EQ(staged, 1u);
 
-  EXPECT_EQ(db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() + 1), 3u);
+  EXPECT_EQ(db::decl::settle_interrupted_exports(*db.pool), 1u);
   EXPECT_TRUE(db.locks().empty());
   EXPECT_TRUE(fs::is_empty(out.path()));
   EXPECT_EQ(db.filings(), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_exports"), 0);
 
-  // Cut off after the rename: the file stays, the lock goes.
-  db::decl::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, dest + ".tmp-x");
+  // A file at the destination that the export did not rename there is not its own: the
+  // lock goes, the file stays.
+  db::decl::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, journal(".tmp-x"));
   std::ofstream(dest) << "<D300/>";
-  EXPECT_EQ(db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() + 1), 1u);
+  db.exec("UPDATE declaration_exports SET process_token = 'dead'");
+  EXPECT_EQ(db::decl::settle_interrupted_exports(*db.pool), 1u);
   EXPECT_TRUE(db.locks().empty());
   EXPECT_EQ(filings_read(dest), "<D300/>");
-  // A lock of an export still running (taken since the start) is left alone.
-  db::decl::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, dest + ".tmp-y");
-  EXPECT_EQ(db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() - 5), 0u);
+  EXPECT_EQ(db.filings(), 0);
+  // A lock of an export this process still runs is left alone.
+  db::decl::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, journal(".tmp-y"));
+  EXPECT_EQ(db::decl::settle_interrupted_exports(*db.pool), 0u);
+  EXPECT_EQ(db.locks("declaration-pending:%").size(), 1u);
+}
+
+// Killed after the rename and before the filing: the next start finds the file whole in
+// place and records its filing, so the month is filed and locked, never a file without one.
+TEST_F(ExportFixture, AnExportKilledAfterItsRenameIsFiledAtStart) {
+  testing::TempDir empty;
+  const fs::path file = db.dir.path() / "data.db";
+  EXPECT_EQ(export_in_child(file,
+                            [&](db::Pool& pool) {
+                              auto r = request();
+                              r.after_rename = [] { _exit(0); };
+                              export_declaration(pool, {empty.path()}, r,
+                                                 [](auto&) { return std::string("<D300/>"); });
+                            }),
+            0);
+  EXPECT_EQ(filings_read(dest), "<D300/>");
+  EXPECT_EQ(db.filings(), 0);
+  EXPECT_EQ(db.locks("declaration-pending:%").size(), 3u);
+
+  EXPECT_EQ(db::decl::settle_interrupted_exports(*db.pool), 1u);
+  EXPECT_EQ(db.filings(), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D300' AND period = "
+                      "'2026-01' AND file_path = '" +
+                      dest + "'"),
+            1);
+  EXPECT_EQ(db.locks(),
+            (std::vector<std::string>{"2026-01 declaration:D300", "2026-02 declaration:D300",
+                                      "2026-03 declaration:D300"}));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_exports"), 0);
+}
+
+// A pending lock taken in the very second of a restart belongs to a dead process all the
+// same: the start releases it, and an export that finds one takes the month over with a
+// lock and a filing of its own.
+TEST_F(ExportFixture, ADeadProcessesLockIsToldByItsTokenNotByTheClock) {
+  testing::TempDir empty;
+  const fs::path file = db.dir.path() / "data.db";
+  const auto die_building = [&](db::Pool& pool) {
+    export_declaration(pool, {empty.path()}, request(), [](auto&) -> std::string { _exit(0); });
+  };
+  ASSERT_EQ(export_in_child(file, die_building), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE source LIKE "
+                      "'declaration-pending:%' AND locked_at >= strftime('%s','now') - 1"),
+            3);
+  EXPECT_EQ(db::decl::settle_interrupted_exports(*db.pool), 1u);
+  EXPECT_TRUE(db.locks().empty());
+
+  ASSERT_EQ(export_in_child(file, die_building), 0);
+  const ExportResult r = export_declaration(*db.pool, {empty.path()}, request(),
+                                            [](auto&) { return std::string("<D300/>"); });
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(db.filings(), 1);
+  EXPECT_EQ(db.locks(),
+            (std::vector<std::string>{"2026-01 declaration:D300", "2026-02 declaration:D300",
+                                      "2026-03 declaration:D300"}));
+  // Nothing of the dead export is left for the next start to take away.
+  EXPECT_EQ(db::decl::settle_interrupted_exports(*db.pool), 0u);
+  EXPECT_EQ(db.locks().size(), 3u);
 }
 
 // Killed at random points of each kind of write (the file built in memory, the file
@@ -331,7 +399,7 @@ TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
       fs::remove(dest);
       const std::chrono::microseconds after(at(random));
       export_in_child(file, kind.run, after);
-      db::decl::release_orphan_export_locks(*db.pool, util::unix_seconds_now() + 1);
+      db::decl::settle_interrupted_exports(*db.pool);
       SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
       EXPECT_TRUE(db.locks("declaration-pending:%").empty());
       if (db.filings() == 1) {
@@ -342,9 +410,7 @@ TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
         ++free;
         EXPECT_EQ(db.filings(), 0);
         EXPECT_TRUE(db.locks().empty());
-        if (fs::exists(dest)) {
-          EXPECT_EQ(filings_read(dest), complete);
-        }
+        EXPECT_FALSE(fs::exists(dest)) << "a file without its filing";
       }
       for (const auto& f : fs::directory_iterator(out.path()))
         EXPECT_EQ(f.path().filename(), "d300.xml") << "left beside the destination";

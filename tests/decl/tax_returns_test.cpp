@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/bnr_rates.hpp"
 #include "decl/duk.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "decl/support/fake_kit.hpp"
@@ -119,6 +120,50 @@ TEST_F(TaxReturns, MicroRateFollowsTheYearAndTheCeiling) {
   EXPECT_EQ(refusal("compute_d100", quarter("c1", 1, 2022)),
             "Validation: Date invalide: Nu există o cotă a impozitului pe veniturile "
             "microîntreprinderilor înregistrată pentru anul 2022 — actualizați tabelul cotelor.");
+}
+
+// Offline, with no December revaluation and no rate kept, the 2026 return is refused until
+// the user types the bank's rate of the year's end: kept as typed, bad rates and days
+// refused, and replaced by a rate read from the bank, never the other way round.
+TEST_F(TaxReturns, A2026ReturnTakesATypedEurRateAndAFetchedOneReplacesIt) {
+  invoice("a", "2026-02-10", "1000");
+  const std::string refused = refusal("compute_d100", quarter("c1", 1, 2026));
+  EXPECT_NE(refused.find("Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit"), std::string::npos)
+      << refused;
+  util::Json args = quarter("c1", 1, 2026);
+  const struct {
+    const char* rate;
+    const char* date;
+    const char* message;
+  } bad[] = {
+      {"abc", "2025-12-31",
+       "Cursul EUR introdus nu este valid: 'abc' (un număr pozitiv, ex. 5,0978)."},
+      {"0", "2025-12-31", "Cursul EUR introdus nu este valid: '0' (un număr pozitiv, ex. 5,0978)."},
+      {"5,0978", "2025-11-28",
+       "Data cursului EUR trebuie să fie o zi din decembrie 2025 (AAAA-LL-ZZ)."},
+      {"5,0978", "2025-12-32",
+       "Data cursului EUR trebuie să fie o zi din decembrie 2025 (AAAA-LL-ZZ)."},
+  };
+  for (const auto& b : bad) {
+    args["eurRate"] = b.rate;
+    args["eurRateDate"] = b.date;
+    EXPECT_EQ(refusal("compute_d100", args),
+              std::string("Validation: Date invalide: ") + b.message);
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bnr_rates"), 0);
+  args["eurRate"] = " 5,0978 ";
+  args["eurRateDate"] = "2025-12-31";
+  EXPECT_EQ(call("compute_d100", args)["ratePct"], "1");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bnr_rates WHERE currency = 'EUR' AND rate_date = "
+                      "'2025-12-31' AND rate = '5.0978' AND typed = 1"),
+            1);
+  // Kept: the next computation needs no rate typed.
+  EXPECT_EQ(call("compute_d100", quarter("c1", 1, 2026))["ratePct"], "1");
+  db::store_bnr_rate(*db.pool, "EUR", "2025-12-31", util::Decimal::parse("5.0970").value());
+  args["eurRate"] = "6";
+  call("compute_d100", args);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bnr_rates WHERE rate = '5.0970' AND typed = 0"), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bnr_rates"), 1);
 }
 
 // The regime's ceiling is the year's revenue to the quarter's end: EUR 500,000 at 4.9746 in

@@ -7,7 +7,15 @@ import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, pickMonth, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import {
+  artifacts,
+  expectValue,
+  invoke,
+  pickMonth,
+  scriptDialogs,
+  startWithCompany,
+  withFailureShot,
+} from "./harness.js";
 
 /** Cells of a table's head and first row that leave the window. */
 function cut(table) {
@@ -282,7 +290,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
     dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
     await dialog
-      .getByText("iulie 2026 · reguli iulie 2026 (Ordin 605/2026) aplicate — structură v7; validați cu DUKIntegrator inclus")
+      .getByText("iulie 2026 · reguli iulie 2026 (Ordin 605/2026) aplicate — structură v7", { exact: true })
       .waitFor();
     assert.equal(await dialog.getByLabel("Luna de raportare").inputValue(), "iulie 2026");
     assert.equal(await dialog.getByLabel("Luna de raportare").isEditable(), false);
@@ -290,6 +298,11 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
     await dialog.getByText("Cod CAEN invalid — 4 cifre (ex. 6201).").waitFor();
     await dialog.getByLabel("Cod CAEN *").fill("6201");
+    // The form wants the person who signs, not the company.
+    await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
+    await dialog.getByText("Completați numele și prenumele declarantului (persoana care semnează declarația).").waitFor();
+    await dialog.getByLabel("Nume declarant *", { exact: true }).fill("Popescu");
+    await dialog.getByLabel("Prenume declarant *", { exact: true }).fill("Ana");
     await dialog.getByRole("button", { name: "Previzualizare XML" }).click();
     const viewer = page.getByTestId("xml-viewer");
     await viewer.waitFor();
@@ -300,10 +313,22 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await dialog.getByRole("button", { name: "Exportă", exact: true }).click();
     await page.getByText(/Pentru iulie 2026 Tovanel aplică regulile iulie 2026 \(Ordin 605\/2026\)/).waitFor();
     await page
-      .getByText("D112 (XML) exportat — antet + obligații angajator + 2 asigurați. Importați-l", { exact: false })
+      .getByText(
+        "D112 (XML) salvat, nevalidat (validatorul DUK nu este disponibil local) — antet + obligații angajator + 2 asigurați.",
+        { exact: false },
+      )
       .waitFor();
     await dialog.waitFor({ state: "detached" });
     assert.match(readFileSync(d112Path, "utf8"), /<asigurat idAsig="2"/);
+    assert.match(readFileSync(d112Path, "utf8"), /nume_declar="Popescu" prenume_declar="Ana" functie_declar="Administrator"/);
+    // The next month's dialog offers the same declarant.
+    await pickMonth(screen, 2026, 8);
+    await screen.getByRole("button", { name: "Export D112 (XML)" }).click();
+    dialog = page.getByRole("dialog", { name: "Export D112 (XML)" });
+    await expectValue(dialog.getByLabel("Nume declarant *", { exact: true }), "Popescu");
+    await expectValue(dialog.getByLabel("Prenume declarant *", { exact: true }), "Ana");
+    await dialog.getByRole("button", { name: "Renunță" }).click();
+    await dialog.waitFor({ state: "detached" });
   });
 
   await withFailureShot(page, "payroll-reges", async () => {

@@ -138,7 +138,8 @@ TEST_F(Corrections, StornoRefusals) {
   lock(kA, today().substr(0, 7));
   EXPECT_EQ(storno(id).value(),
             validation("Factura are data într-o perioadă blocată (" + today().substr(0, 7) +
-                       ") — modificarea necesită declarație rectificativă. Deblocați perioada "
+                       ", declarație depusă) — modificarea necesită declarație rectificativă. "
+                       "Deblocați perioada "
                        "pentru a continua."));
   EXPECT_EQ(text("SELECT status FROM invoices WHERE id = '" + id + "'"), "VALIDATED");
   EXPECT_EQ(counter(), 1);
@@ -298,7 +299,8 @@ TEST_F(Corrections, DuplicateChecksTodaysRatesAndLock) {
   lock(kA, today().substr(0, 7));
   EXPECT_EQ(fails("duplicate_invoice", {{"invoiceId", id}, {"companyId", kA}}),
             validation("Factura are data într-o perioadă blocată (" + today().substr(0, 7) +
-                       ") — modificarea necesită declarație rectificativă. Deblocați perioada "
+                       ", declarație depusă) — modificarea necesită declarație rectificativă. "
+                       "Deblocați perioada "
                        "pentru a continua."));
   EXPECT_EQ(counter(), 2);
   db.exec("DELETE FROM invoice_line_items WHERE invoice_id = '" + id + "'");

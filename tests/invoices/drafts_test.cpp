@@ -158,7 +158,8 @@ TEST_F(Drafts, RefusedCreationsWriteNothingAndKeepTheCounter) {
        validation("Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).")},
       // Before 2025-08-01 at the rate of its day, so that the lock is what refuses it.
       {input(Json::array({line("Servicii", 1, 100, 19)}), "2025-03-10"),
-       validation("Factura are data într-o perioadă blocată (2025-03) — modificarea necesită "
+       validation("Factura are data într-o perioadă blocată (2025-03, declarație depusă) — "
+                  "modificarea necesită "
                   "declarație rectificativă. Deblocați perioada pentru a continua.")},
       // A customer must be a contact of the invoicing company.
       {input(one, "2026-01-15", kA, kCustomerB), not_found()},
@@ -327,7 +328,8 @@ TEST_F(Drafts, UpdateRewritesDraftsUnderTheSameRules) {
       {input(Json::array({line("Rău", 1, -5, 21)})),
        validation("Preț unitar negativ pe linia 'Rău' — pentru corecții folosiți stornarea.")},
       {input(Json::array({line("X", 1, 1, 21)}), "2025-05-02"),
-       validation("Factura are data într-o perioadă blocată (2025-05) — modificarea necesită "
+       validation("Factura are data într-o perioadă blocată (2025-05, declarație depusă) — "
+                  "modificarea necesită "
                   "declarație rectificativă. Deblocați perioada pentru a continua.")},
       {input(Json::array()), validation("Factura trebuie să aibă cel puțin o linie.")},
       {input(Json::array({line("X", 1, 1e15, 21), line("Y", 1e15, 1e15, 21)})),

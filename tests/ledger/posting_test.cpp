@@ -123,14 +123,50 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 1);
 }
 
+// A filed return holds the notes of what it declares: the VAT return the notes of invoices
+// and the VAT close, the payroll return the payroll's; every other note of the month posts.
+TEST_F(Posting, AFiledReturnRefusesOnlyTheNotesItDeclares) {
+  insert_period_lock(*db.pool, "c1", "2025-01", "declaration:D300", std::nullopt, std::nullopt);
+  insert_period_lock(*db.pool, "c1", "2025-01", "declaration:D112", std::nullopt, std::nullopt);
+  const std::vector<GlNoteLine> lines = {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}};
+  const struct {
+    const char* source_type;
+    const char* holder;  // empty: posted
+  } cases[] = {
+      {"MANUAL", ""},
+      {"PAYMENT", ""},
+      {"DEPREC", ""},
+      {"INVOICE", "D300, care acoperă documentele cu TVA și închiderea TVA"},
+      {"VAT_CLOSE", "D300, care acoperă documentele cu TVA și închiderea TVA"},
+      {"PAYROLL", "D112, care acoperă salariile, dividendele și notele lor"},
+      {"DIVIDEND", "D112, care acoperă salariile, dividendele și notele lor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source_type);
+    GlNote note{"c1",         "NC",  "MANUAL", c.source_type, std::string("s-") + c.source_type,
+                "2025-01-20", "Nota"};
+    if (*c.holder == '\0') {
+      post_gl_note(*db.pool, note, lines);
+      continue;
+    }
+    EXPECT_NE(refusal([&] { post_gl_note(*db.pool, note, lines); })
+                  .find(std::string("Perioada 2025-01 este blocată (declarație depusă: ") +
+                        c.holder + ") — nota contabilă nu poate fi postată."),
+              std::string::npos);
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 3);
+}
+
 TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
   post_gl_note(*db.pool, manual("n1", "2025-01-31"),
                {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
-  insert_period_lock(*db.pool, "c1", "2025-01", "declaration:D300", std::nullopt, std::nullopt);
+  insert_period_lock(*db.pool, "c1", "2025-01", "declaration:SAFT", std::nullopt, std::nullopt);
   EXPECT_NE(refusal([&] {
               post_gl_note(*db.pool, manual("n1", "2025-02-01"),
                            {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
-            }).find("Perioada 2025-01 este blocată (declarație depusă)"),
+            })
+                .find("Perioada 2025-01 este blocată (declarație depusă: SAFT, care acoperă toate "
+                      "înregistrările lunii)"),
             std::string::npos);
   EXPECT_NE(
       refusal([&] { delete_gl_note(*db.pool, "c1", "MANUAL", "n1"); }).find("nu poate fi ștearsă"),

@@ -36,12 +36,14 @@ class D112 : public testing::PartnersBackend {
     for (auto it = extra.begin(); it != extra.end(); ++it) input[it.key()] = it.value();
     return ok("create_employee", {{"input", input}})["id"];
   }
+  static Json declarant() { return {{"numeDeclar", "Popescu"}, {"prenumeDeclar", "Ana"}}; }
   Answer preview(int year, int month, const char* caen = "6201", bool rect = false) {
     return call("preview_d112_xml", {{"companyId", kCompanyA},
                                      {"year", year},
                                      {"month", month},
                                      {"caen", caen},
-                                     {"isRectificative", rect}});
+                                     {"isRectificative", rect},
+                                     {"declarant", declarant()}});
   }
   // The obligation amounts of the declaration, by code.
   static std::map<std::string, long> obligations(const std::string& xml) {
@@ -165,7 +167,8 @@ TEST_F(D112, ExportThroughTheValidatorRun) {
                   {"month", month},
                   {"caen", "6201"},
                   {"destPath", dest.string()},
-                  {"isRectificative", false}}},
+                  {"isRectificative", false},
+                  {"declarant", declarant()}}},
                 {"skipDukOverride", override}};
   };
   {
@@ -199,6 +202,37 @@ TEST_F(D112, ExportThroughTheValidatorRun) {
   }
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D112'"), 3);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE period = '2026-07'"), 1);
+}
+
+// The form's declarant is a person: without one given or kept the return is refused; the
+// export keeps it for the next month's return.
+TEST_F(D112, TheDeclarantIsAPersonKeptForTheNextMonth) {
+  add("Pop Ana", "1800101221144", "4325", {{"beneficiarSumaNetaxabila", true}});
+  Json args = {{"companyId", kCompanyA},
+               {"year", 2026},
+               {"month", 7},
+               {"caen", "6201"},
+               {"isRectificative", false}};
+  const Json refused = validation(
+      "Completați declarantul D112: numele și prenumele persoanei care semnează declarația.");
+  EXPECT_EQ(fails("preview_d112_xml", args), refused);
+  args["declarant"] = {{"numeDeclar", " Popescu "}, {"prenumeDeclar", " "}};
+  EXPECT_EQ(fails("preview_d112_xml", args), refused);
+  testing::TempDir out;
+  Json params = args;
+  params["destPath"] = (out.path() / "d112.xml").string();
+  params["declarant"] = {{"numeDeclar", " Popescu "},
+                         {"prenumeDeclar", "Ana"},
+                         {"functieDeclar", "Director economic"}};
+  testing::ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
+  EXPECT_EQ(ok("export_d112_xml", {{"params", params}, {"skipDukOverride", false}})["written"],
+            true);
+  args.erase("declarant");
+  args["month"] = 8;
+  const std::string next = ok("preview_d112_xml", args).get<std::string>();
+  EXPECT_NE(
+      next.find(R"(nume_declar="Popescu" prenume_declar="Ana" functie_declar="Director economic")"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -338,8 +338,9 @@ TEST_F(PayrollRun, RefusalsWriteNothing) {
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) "
       "VALUES ('l1', 'co-a', '2026-03', 0, 'declaration:D112')");
   EXPECT_EQ(run(),
-            validation("Perioada 2026-03 este blocată (declarație depusă) — salariile nu pot "
-                       "fi repostate. Deblocați perioada pentru a înregistra o corecție."));
+            validation("Perioada 2026-03 este blocată (declarație depusă: D112, care acoperă "
+                       "salariile, dividendele și notele lor) — salariile nu pot fi repostate. "
+                       "Deblocați perioada pentru a înregistra o corecție."));
   EXPECT_EQ(balances(), before);
 }
 

@@ -12,8 +12,11 @@
 #include "db/gl/closing.hpp"
 #include "decl/export.hpp"
 #include "decl/tax_year.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
 #include "util/decimal_json.hpp"
 #include "util/json_record.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::decl {
 TOVANEL_JSON_RECORD(D100DividendObligation, cod_oblig, label, amount, deadline, count)
@@ -33,9 +36,34 @@ struct ComputeD100Args {
   std::string prior_payments;
   // The company's main activity (CAEN) as the user confirms it on the form.
   std::optional<std::string> caen;
+  // The bank's EUR rate of the previous year's end as the user types it, with its day, when
+  // none is kept.
+  std::optional<std::string> eur_rate;
+  std::optional<std::string> eur_rate_date;
 };
 TOVANEL_JSON_RECORD(ComputeD100Args, company_id, period_from, period_to, quarter, year,
-                    prior_payments, caen)
+                    prior_payments, caen, eur_rate, eur_rate_date)
+
+constexpr std::string_view kBadEurRate =
+    "Cursul EUR introdus nu este valid: '{}' (un număr pozitiv, ex. 5,0978).";
+constexpr std::string_view kBadEurRateDate =
+    "Data cursului EUR trebuie să fie o zi din decembrie {} (AAAA-LL-ZZ).";
+
+// Keeps the rate typed on the form as the bank's rate of its day, marked as typed.
+void keep_typed_eur_rate(const AppState& state, const ComputeD100Args& a) {
+  if (!a.eur_rate && !a.eur_rate_date) return;
+  std::string text = util::trim(a.eur_rate.value_or(""));
+  if (const auto comma = text.find(',');
+      comma != std::string::npos && text.find('.') == std::string::npos)
+    text[comma] = '.';
+  const auto rate = util::Decimal::parse(text);
+  if (!rate || !(*rate > 0) || *rate > util::Decimal(1000))
+    throw AppError::validation(fmt::format(kBadEurRate, a.eur_rate.value_or("")));
+  const std::string date = util::trim(a.eur_rate_date.value_or(""));
+  if (!util::parse_iso_date(date) || date.substr(0, 7) != fmt::format("{:04}-12", a.year - 1))
+    throw AppError::validation(fmt::format(kBadEurRateDate, a.year - 1));
+  db::store_typed_bnr_rate(state.pool(), "EUR", date, *rate);
+}
 
 struct PreviewD100Args {
   decl::D100Header header;
@@ -56,6 +84,7 @@ struct ExportD100Args {
 TOVANEL_JSON_RECORD(ExportD100Args, params)
 
 decl::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Args& a) {
+  keep_typed_eur_rate(state, a);
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
   decl::D100MainFigures f;
   std::optional<decl::MicroCeiling> ceiling;

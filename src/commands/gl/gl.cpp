@@ -104,6 +104,13 @@ struct GlPeriodArgs {
 };
 TOVANEL_JSON_RECORD(GlPeriodArgs, company_id, period)
 
+struct UnlockArgs {
+  std::string company_id;
+  std::string period;
+  std::optional<std::string> source;  // one lock of the month; none: all of them
+};
+TOVANEL_JSON_RECORD(UnlockArgs, company_id, period, source)
+
 struct GlCompanyArgs {
   std::string company_id;
 };
@@ -385,28 +392,33 @@ void lock_period(const AppState& state, const LockArgs& args) {
                                  args.company_id, meta.dump(), user_id, user_name);
 }
 
-void unlock_period(const AppState& state, const GlPeriodArgs& args) {
-  const auto removed = db::remove_period_lock(state.pool(), args.company_id, args.period);
-  std::optional<std::string> meta;
-  if (removed) {
-    util::Json m = {{"source", removed->source}};
-    m["lockedBy"] = removed->locked_by ? util::Json(*removed->locked_by) : util::Json(nullptr);
-    // A month a declaration was filed for: the entry says the filed figures may change.
-    if (removed->source.rfind("declaration:", 0) == 0) m["filedDeclaration"] = true;
-    meta = m.dump();
-  }
+// Every lock of the month, or with a source only that one; one audit entry per lock removed
+// (one without a source for a month that was open).
+void unlock_period(const AppState& state, const UnlockArgs& args) {
+  const auto removed =
+      db::remove_period_lock(state.pool(), args.company_id, args.period, args.source);
   const auto user = current_session_user(state);
   std::optional<std::string> user_id, user_name;
   if (user) {
     user_id = user->id;
     user_name = user->username;
   }
-  db::write_audit_log_attributed(state.pool(), "PERIOD_UNLOCK", "period_lock", args.period,
-                                 args.company_id, meta, user_id, user_name);
+  const auto audit = [&](const std::optional<std::string>& meta) {
+    db::write_audit_log_attributed(state.pool(), "PERIOD_UNLOCK", "period_lock", args.period,
+                                   args.company_id, meta, user_id, user_name);
+  };
+  if (removed.empty()) audit(std::nullopt);
+  for (const auto& lock : removed) {
+    util::Json m = {{"source", lock.source}};
+    m["lockedBy"] = lock.locked_by ? util::Json(*lock.locked_by) : util::Json(nullptr);
+    // A month a declaration was filed for: the entry says the filed figures may change.
+    if (lock.source.rfind("declaration:", 0) == 0) m["filedDeclaration"] = true;
+    audit(m.dump());
+  }
 }
 
 bool is_period_locked(const AppState& state, const GlPeriodArgs& args) {
-  return db::check_period_lock(state.pool(), args.company_id, args.period);
+  return db::check_period_lock(state.pool(), args.company_id, args.period, db::Booking::kAny);
 }
 
 std::vector<db::PeriodLock> list_period_locks(const AppState& state, const GlCompanyArgs& args) {

@@ -1,9 +1,13 @@
 #include "db/decl/filings.hpp"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <filesystem>
+#include <mutex>
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
@@ -18,16 +22,32 @@ constexpr const char* kInsertFiling =
     "file_path, anaf_status, filed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'EXPORTED', ?7)";
 constexpr const char* kInsertLock =
     "INSERT INTO period_locks (id, company_id, period, locked_at, source, locked_by, note) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, NULL, NULL) ON CONFLICT(company_id, period) DO NOTHING";
+    "VALUES (?1, ?2, ?3, ?4, ?5, NULL, NULL) ON CONFLICT DO NOTHING";
 constexpr const char* kDeleteLock = "DELETE FROM period_locks WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kInsertPendingLock =
     "INSERT INTO period_locks (id, company_id, period, locked_at, source, locked_by, note) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6) ON CONFLICT(company_id, period) DO NOTHING";
+    "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6) ON CONFLICT DO NOTHING";
 constexpr const char* kSettleLock =
     "UPDATE period_locks SET source = ?1, note = NULL WHERE id = ?2 AND company_id = ?3";
-constexpr const char* kPendingLocks =
+constexpr const char* kInsertExport =
+    "INSERT INTO declaration_exports (id, company_id, kind, period, last_period, "
+    "is_rectificative, record_filing, staged_path, dest_path, process_token, started_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr const char* kDeleteExport = "DELETE FROM declaration_exports WHERE id = ?1";
+constexpr const char* kMarkRenaming =
+    "UPDATE declaration_exports SET renamed_file = ?1 WHERE id = ?2";
+constexpr const char* kDeadExports =
+    "SELECT id, company_id, kind, period, last_period, is_rectificative, record_filing, "
+    "staged_path, dest_path, renamed_file FROM declaration_exports "
+    "WHERE process_token != ?1 AND (?2 IS NULL OR company_id = ?2) ORDER BY started_at, id";
+constexpr const char* kExportLocks =
+    "SELECT id FROM period_locks WHERE company_id = ?1 AND note = ?2 "
+    "AND source LIKE 'declaration-pending:%' ORDER BY period";
+// Pending locks that no export of this process holds: their process is gone.
+constexpr const char* kStrayPendingLocks =
     "SELECT id, company_id, note FROM period_locks WHERE source LIKE 'declaration-pending:%' "
-    "AND locked_at < ?1";
+    "AND (?1 IS NULL OR company_id = ?1) AND NOT EXISTS (SELECT 1 FROM declaration_exports e "
+    "WHERE e.id = period_locks.note AND e.process_token = ?2) ORDER BY id";
 constexpr const char* kDeletePendingLock =
     "DELETE FROM period_locks WHERE id = ?1 AND source LIKE 'declaration-pending:%'";
 constexpr const char* kFilingsList =
@@ -85,11 +105,32 @@ std::string pending_source(std::string_view kind) {
   return "declaration-pending:" + std::string(kind);
 }
 
+void end_export(Connection& conn, const ExportLocks& locks) {
+  if (!locks.export_id.empty()) conn.prepare(kDeleteExport).bind(1, locks.export_id).exec();
+}
+
 void settle_locks(Connection& conn, std::string_view company_id, std::string_view kind,
                   const ExportLocks& locks) {
   const std::string source = lock_source(kind);
   for (const auto& id : locks.lock_ids)
     conn.prepare(kSettleLock).bind(1, source).bind(2, id).bind(3, company_id).exec();
+  end_export(conn, locks);
+}
+
+// What tells a file from another at the same name after a rename ("device:inode:size"); none
+// when nothing is at `path`. A link is not followed.
+std::optional<std::string> file_identity(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return fmt::format("{}:{}:{}", st.st_dev, st.st_ino, st.st_size);
+}
+
+// A staged file of an export only: the journal is the program's own, but it is no reason to
+// remove anything else.
+void remove_staged(const std::string& staged) {
+  if (std::filesystem::path(staged).filename().string().find(".tmp-") == std::string::npos) return;
+  std::error_code ignored;
+  std::filesystem::remove(staged, ignored);
 }
 
 }  // namespace
@@ -116,14 +157,47 @@ std::vector<std::string> filing_months(std::string_view period,
   return months_between(*a, *b);
 }
 
+std::string export_process_token() {
+  // Made again in a forked child: it is another process, whose exports are its own.
+  static std::mutex mutex;
+  static pid_t owner = 0;
+  static std::string token;
+  std::lock_guard lock(mutex);
+  if (owner != ::getpid()) {
+    owner = ::getpid();
+    token = util::uuid_v7();
+  }
+  return token;
+}
+
 ExportLocks take_declaration_locks(Pool& pool, std::string_view company_id, std::string_view kind,
                                    const std::vector<std::string>& months,
-                                   const std::optional<std::string>& staged_file) {
+                                   const std::optional<ExportJournal>& journal) {
   ExportLocks locks;
-  const std::string source = staged_file ? pending_source(kind) : lock_source(kind);
+  if (journal) {
+    settle_interrupted_exports(pool, std::string(company_id));
+    locks.export_id = util::uuid_v7();
+  }
+  const std::string source = journal ? pending_source(kind) : lock_source(kind);
   const std::int64_t now = util::unix_seconds_now();
   auto conn = pool.acquire();
   Transaction tx(*conn);
+  if (journal)
+    conn->prepare(kInsertExport)
+        .bind(1, locks.export_id)
+        .bind(2, company_id)
+        .bind(3, kind)
+        .bind(4, journal->period)
+        .bind(5, journal->last_period)
+        .bind(6, std::int64_t{journal->is_rectificative ? 1 : 0})
+        .bind(7, std::int64_t{journal->record_filing ? 1 : 0})
+        .bind(8, journal->staged_path)
+        .bind(9, journal->dest_path)
+        .bind(10, export_process_token())
+        .bind(11, now)
+        .exec();
+  const std::optional<std::string> note =
+      journal ? std::optional<std::string>(locks.export_id) : std::nullopt;
   for (const auto& month : months) {
     std::string id = util::uuid_v7();
     conn->prepare(kInsertPendingLock)
@@ -132,7 +206,7 @@ ExportLocks take_declaration_locks(Pool& pool, std::string_view company_id, std:
         .bind(3, month)
         .bind(4, now)
         .bind(5, source)
-        .bind(6, staged_file)
+        .bind(6, note)
         .exec();
     if (conn->changes() == 1) locks.lock_ids.push_back(std::move(id));
   }
@@ -141,12 +215,20 @@ ExportLocks take_declaration_locks(Pool& pool, std::string_view company_id, std:
 }
 
 void release_declaration_locks(Pool& pool, std::string_view company_id, const ExportLocks& locks) {
-  if (locks.lock_ids.empty()) return;
+  if (locks.lock_ids.empty() && locks.export_id.empty()) return;
   auto conn = pool.acquire();
   Transaction tx(*conn);
   for (const auto& id : locks.lock_ids)
     conn->prepare(kDeleteLock).bind(1, id).bind(2, company_id).exec();
+  end_export(*conn, locks);
   tx.commit();
+}
+
+void mark_export_renaming(Pool& pool, const ExportLocks& locks, const std::string& staged_path) {
+  const auto identity = file_identity(staged_path);
+  if (locks.export_id.empty() || !identity) return;
+  auto conn = pool.acquire();
+  conn->prepare(kMarkRenaming).bind(1, *identity).bind(2, locks.export_id).exec();
 }
 
 std::string record_declaration_filing(Pool& pool, std::string_view company_id,
@@ -191,39 +273,76 @@ std::string record_declaration_filing(Pool& pool, std::string_view company_id,
 
 void settle_declaration_locks(Pool& pool, std::string_view company_id, std::string_view kind,
                               const ExportLocks& locks) {
-  if (locks.lock_ids.empty()) return;
+  if (locks.lock_ids.empty() && locks.export_id.empty()) return;
   auto conn = pool.acquire();
   Transaction tx(*conn);
   settle_locks(*conn, company_id, kind, locks);
   tx.commit();
 }
 
-std::size_t release_orphan_export_locks(Pool& pool, std::int64_t taken_before) {
-  struct Orphan {
-    std::string id, company_id;
-    std::optional<std::string> staged;
+std::size_t settle_interrupted_exports(Pool& pool, const std::optional<std::string>& company_id) {
+  struct Dead {
+    std::string id, company_id, kind, period;
+    std::optional<std::string> last_period;
+    bool is_rectificative = false, record_filing = true;
+    std::string staged, dest;
+    std::optional<std::string> renamed;
   };
-  std::vector<Orphan> orphans;
+  std::vector<Dead> dead;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(kPendingLocks);
-    st.bind(1, taken_before);
-    while (st.step()) orphans.push_back({st.text(0), st.text(1), st.optional_text(2)});
+    auto st = conn->prepare(kDeadExports);
+    st.bind(1, export_process_token()).bind(2, company_id);
+    while (st.step())
+      dead.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.optional_text(4),
+                      st.int64(5) != 0, st.int64(6) != 0, st.text(7), st.text(8),
+                      st.optional_text(9)});
   }
-  for (const auto& o : orphans) {
-    // Only a staged file of an export: the note is the program's own, but a lock is no
-    // reason to remove anything else.
-    if (o.staged &&
-        std::filesystem::path(*o.staged).filename().string().find(".tmp-") != std::string::npos) {
-      std::error_code ec;
-      std::filesystem::remove(*o.staged, ec);
+  for (const auto& d : dead) {
+    ExportLocks locks{d.id, {}};
+    {
+      auto conn = pool.acquire();
+      auto st = conn->prepare(kExportLocks);
+      st.bind(1, d.company_id).bind(2, d.id);
+      while (st.step()) locks.lock_ids.push_back(st.text(0));
     }
-    auto conn = pool.acquire();
-    conn->prepare(kDeletePendingLock).bind(1, o.id).exec();
-    log::warn(kFilingsTarget, "declaration export interrupted: its month lock released",
-              {{"company", o.company_id}});
+    // Renamed whole: the staged file is gone and the destination is that very file.
+    const bool in_place =
+        d.renamed && !std::filesystem::exists(d.staged) && file_identity(d.dest) == d.renamed;
+    if (in_place && d.record_filing) {
+      record_declaration_filing(pool, d.company_id, d.kind, d.period, d.last_period,
+                                d.is_rectificative, d.dest, locks);
+      log::warn(kFilingsTarget, "declaration export interrupted: its filing recorded at start",
+                {{"company", d.company_id}, {"kind", d.kind}, {"period", d.period}});
+    } else if (in_place) {
+      settle_declaration_locks(pool, d.company_id, d.kind, locks);
+    } else {
+      remove_staged(d.staged);
+      release_declaration_locks(pool, d.company_id, locks);
+      log::warn(kFilingsTarget, "declaration export interrupted: its month lock released",
+                {{"company", d.company_id}, {"kind", d.kind}});
+    }
   }
-  return orphans.size();
+  struct Stray {
+    std::string id, company_id;
+    std::optional<std::string> note;
+  };
+  std::vector<Stray> strays;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kStrayPendingLocks);
+    st.bind(1, company_id).bind(2, export_process_token());
+    while (st.step()) strays.push_back({st.text(0), st.text(1), st.optional_text(2)});
+  }
+  for (const auto& s : strays) {
+    // A lock from before exports had a journal names its staged file.
+    if (s.note) remove_staged(*s.note);
+    auto conn = pool.acquire();
+    conn->prepare(kDeletePendingLock).bind(1, s.id).exec();
+    log::warn(kFilingsTarget, "declaration export interrupted: its month lock released",
+              {{"company", s.company_id}});
+  }
+  return dead.size() + strays.size();
 }
 
 std::vector<DeclarationFiling> list_declaration_filings(Pool& pool, std::string_view company_id) {

@@ -89,12 +89,12 @@ std::string range_id(std::string_view from, std::string_view to) {
 }
 
 void refuse_locked_range(Pool& pool, std::string_view company_id, std::string_view from,
-                         std::string_view to, std::string_view message) {
-  const auto locked = list_locked_periods_in_range(pool, company_id, from, to);
+                         std::string_view to, std::string_view message, Booking booking) {
+  const auto locked = list_locked_periods_in_range(pool, company_id, from, to, booking);
   if (!locked.empty())
     throw AppError::validation(
         fmt::format(fmt::runtime(message), locked.front(),
-                    fmt::arg("lock", period_lock_kind(pool, company_id, locked.front()))));
+                    fmt::arg("lock", period_lock_kind(pool, company_id, locked.front(), booking))));
 }
 
 // Closing January and then the quarter would close January twice (and the quarter's
@@ -284,7 +284,7 @@ ProfitAndLoss compute_income_tax(Pool& pool, std::string_view company_id,
 
 PeriodCloseResult close_period(Pool& pool, std::string_view company_id,
                                std::string_view period_from, std::string_view period_to) {
-  refuse_locked_range(pool, company_id, period_from, period_to, kLockedClose);
+  refuse_locked_range(pool, company_id, period_from, period_to, kLockedClose, Booking::kLedger);
   const auto rows = pnl_net_debits(pool, company_id, period_from, period_to);
   std::vector<GlNoteLine> lines;
   Decimal revenue, expense;
@@ -332,7 +332,7 @@ IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
     const std::string t = util::trim(*amount);
     if (!t.empty()) given = Decimal::parse_with_exponent(t);
   }
-  refuse_locked_range(pool, company_id, period_from, period_to, kLockedTax);
+  refuse_locked_range(pool, company_id, period_from, period_to, kLockedTax, Booking::kLedger);
   const bool micro = company.tax_regime == "micro";
   IncomeTaxPostingResult r;
   r.tax_regime = company.tax_regime;
@@ -377,11 +377,11 @@ AnnualCloseResult post_annual_close(Pool& pool, std::string_view company_id, std
   const std::string first = fmt::format("{}-01-01", year);
   const std::string last = fmt::format("{}-12-31", year);
   const std::string next_month = fmt::format("{}-01", year + 1);
-  refuse_locked_range(pool, company_id, first, last, kLockedAnnual);
-  if (check_period_lock(pool, company_id, next_month))
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedAnnualEntry), next_month, year,
-                    fmt::arg("lock", period_lock_kind(pool, company_id, next_month))));
+  refuse_locked_range(pool, company_id, first, last, kLockedAnnual, Booking::kLedger);
+  if (check_period_lock(pool, company_id, next_month, Booking::kLedger))
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kLockedAnnualEntry), next_month, year,
+        fmt::arg("lock", period_lock_kind(pool, company_id, next_month, Booking::kLedger))));
   Decimal result;
   {
     auto conn = pool.acquire();
@@ -422,7 +422,7 @@ VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
        {std::pair{"Data de început", period_from}, std::pair{"Data de sfârșit", period_to}})
     if (!util::parse_iso_date(util::trim(std::string(value))))
       throw AppError::validation(fmt::format(fmt::runtime(kGlClosingBadRangeDate), label, value));
-  refuse_locked_range(pool, company_id, period_from, period_to, kLockedVat);
+  refuse_locked_range(pool, company_id, period_from, period_to, kLockedVat, Booking::kVat);
   const LedgerVat vat = ledger_vat(pool, company_id, period_from, period_to);
   const Decimal collected = round2(vat.collected);
   const Decimal deductible = round2(vat.deductible);

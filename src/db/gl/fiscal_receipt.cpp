@@ -9,6 +9,7 @@
 #include "db/fiscal_receipts.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/saft_codes.hpp"
@@ -129,7 +130,7 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
     tichete = doc_money(st.text(6), label);
   }
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kFiscalReceiptBadDate));
-  refuse_locked_month(conn, company_id, date, kFiscalReceiptLocked);
+  refuse_locked_booking(conn, company_id, date, kFiscalReceiptLocked, Booking::kVat);
   refuse_locked_source(conn, company_id, "FISCAL_RECEIPT", report_id, kFiscalReceiptLocked);
 
   const ZReportSales sales = z_report_sales(conn, report_id, label);

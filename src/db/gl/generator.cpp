@@ -170,9 +170,12 @@ constexpr const char* kNotesInRange =
     "'RECEIVED_PAYMENT','FISCAL_RECEIPT') AND transaction_date >= ?2 "
     "AND transaction_date <= substr(?3,1,10) || char(1114111) "
     "AND substr(transaction_date,1,10) >= ?2 AND substr(transaction_date,1,10) <= ?3";
+// The notes a run writes are of documents that bear VAT and of payments: a filed VAT return
+// holds them, a filed payroll return does not.
+constexpr Booking kGeneratedNotes = Booking::kVat;
 constexpr const char* kLockedInRange =
     "SELECT period FROM period_locks WHERE company_id = ?1 AND period >= SUBSTR(?2, 1, 7) "
-    "AND period <= SUBSTR(?3, 1, 7) ORDER BY period";
+    "AND period <= SUBSTR(?3, 1, 7) AND (covers & ?4) != 0 ORDER BY period";
 constexpr const char* kGlGeneratorDeleteNote = "DELETE FROM gl_journal WHERE id = ?1";
 // Any read begins a read transaction's snapshot.
 constexpr const char* kSnapshotStart = "SELECT count(*) FROM sqlite_schema";
@@ -1308,11 +1311,11 @@ std::unique_ptr<GlDocumentReader> open_document_reader(Pool& pool) {
 
 GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                                        std::string_view from, std::string_view to) {
-  auto locked = list_locked_periods_in_range(pool, company_id, from, to);
+  auto locked = list_locked_periods_in_range(pool, company_id, from, to, kGeneratedNotes);
   if (!locked.empty())
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedRange), locked.front(),
-                    fmt::arg("lock", period_lock_kind(pool, company_id, locked.front()))));
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kLockedRange), locked.front(),
+        fmt::arg("lock", period_lock_kind(pool, company_id, locked.front(), kGeneratedNotes))));
 
   // Generations queue here, one at a time, holding no connection: each holds the write lock
   // for its whole run, and queued on SQLite's lock instead they would spend the pool and
@@ -1335,11 +1338,14 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // slip past.
   {
     auto st = conn->prepare(kLockedInRange);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
+    st.bind(1, company_id)
+        .bind(2, from)
+        .bind(3, to)
+        .bind(4, static_cast<std::int64_t>(kGeneratedNotes));
     if (st.step())
-      throw AppError::validation(
-          fmt::format(fmt::runtime(kLockedRange), st.text(0),
-                      fmt::arg("lock", period_lock_kind(*conn, company_id, st.text(0)))));
+      throw AppError::validation(fmt::format(
+          fmt::runtime(kLockedRange), st.text(0),
+          fmt::arg("lock", period_lock_kind(*conn, company_id, st.text(0), kGeneratedNotes))));
   }
   {
     auto st = conn->prepare(kGlGeneratorCompany);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/gl/posting.hpp"
+#include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -44,7 +45,8 @@ bool written_zero(const Decimal& value) {
 // lines.
 void write_on(Connection& conn, const GlBuiltNote& note, std::string_view locked_message) {
   const auto& h = note.header;
-  refuse_locked_month(conn, h.company_id, h.transaction_date, locked_message);
+  refuse_locked_booking(conn, h.company_id, h.transaction_date, locked_message,
+                        booking_of_source(h.source_type));
   refuse_locked_source(conn, h.company_id, h.source_type, h.source_id, locked_message);
   if (note.lines.empty()) {
     conn.cached(kHelperPostingsDeleteBySource)

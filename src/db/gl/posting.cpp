@@ -466,7 +466,8 @@ void refuse_locked_source(Connection& conn, std::string_view company_id,
                           std::string_view source_type, std::string_view source_id,
                           std::string_view message_format) {
   auto date = earlier_note_date(conn, company_id, source_type, source_id);
-  if (date) refuse_locked_month(conn, company_id, *date, message_format);
+  if (date)
+    refuse_locked_booking(conn, company_id, *date, message_format, booking_of_source(source_type));
 }
 
 void require_gl_date(std::string_view date) {
@@ -475,16 +476,13 @@ void require_gl_date(std::string_view date) {
 
 void refuse_locked_month(Connection& conn, std::string_view company_id, std::string_view date,
                          std::string_view message_format) {
-  const std::string_view month = date.substr(0, std::min<std::size_t>(7, date.size()));
-  if (check_period_lock(conn, company_id, month))
-    throw AppError::validation(
-        fmt::format(fmt::runtime(message_format), month,
-                    fmt::arg("lock", period_lock_kind(conn, company_id, month))));
+  refuse_locked_booking(conn, company_id, date, message_format, Booking::kAny);
 }
 
 void post_gl_note(Connection& conn, const GlNote& note, const std::vector<GlNoteLine>& input) {
   require_gl_date(note.transaction_date);
-  refuse_locked_month(conn, note.company_id, note.transaction_date, kPostingLockedPost);
+  refuse_locked_booking(conn, note.company_id, note.transaction_date, kPostingLockedPost,
+                        booking_of_source(note.source_type));
   refuse_locked_source(conn, note.company_id, note.source_type, note.source_id, kPostingLockedPost);
   replace_gl_note(conn, {header_of(note), posting_lines_of(note, input)});
 }
@@ -495,7 +493,8 @@ void post_gl_note(Pool& pool, const GlNote& note, const std::vector<GlNoteLine>&
   compute_note_imbalance(lines, note.source_id);
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  refuse_locked_month(*conn, note.company_id, note.transaction_date, kPostingLockedPost);
+  refuse_locked_booking(*conn, note.company_id, note.transaction_date, kPostingLockedPost,
+                        booking_of_source(note.source_type));
   refuse_locked_source(*conn, note.company_id, note.source_type, note.source_id,
                        kPostingLockedPost);
   replace_gl_note(*conn, {header_of(note), std::move(lines)});
@@ -575,9 +574,13 @@ void GlNoteBatch::settle_pending() {
       // A first posting has nothing to take down: no delete statement (and its trigger).
     } else {
       if (!pending[i].locked_message.empty()) {
-        const std::string month = h.company_id + '\n' + stored[i].date.substr(0, 7);
+        // A month open to one kind of note may be locked to another.
+        const Booking booking = booking_of_source(h.source_type);
+        const std::string month = h.company_id + '\n' + stored[i].date.substr(0, 7) + '\n' +
+                                  static_cast<char>('0' + static_cast<unsigned>(booking));
         if (month != open_month) {
-          refuse_locked_month(conn_, h.company_id, stored[i].date, pending[i].locked_message);
+          refuse_locked_booking(conn_, h.company_id, stored[i].date, pending[i].locked_message,
+                                booking);
           open_month = month;
         }
       }

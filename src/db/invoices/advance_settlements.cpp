@@ -257,10 +257,10 @@ void delete_with_notes(Pool& pool, const std::string& id, const std::string& com
     while (st.step()) months.push_back(st.text(0));
   }
   for (const auto& month : months) {
-    if (check_period_lock(*conn, company_id, month)) {
+    if (check_period_lock(*conn, company_id, month, Booking::kVat)) {
       throw AppError::validation(
           fmt::format(fmt::runtime(locked_message), month,
-                      fmt::arg("lock", period_lock_kind(*conn, company_id, month))));
+                      fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kVat))));
     }
   }
   if (conn->prepare(delete_sql).bind(1, id).bind(2, company_id).exec() == 0) {

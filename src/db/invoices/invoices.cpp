@@ -33,7 +33,7 @@ constexpr const char* kLaterIssuedInSeries =
     "issue_date > ?3 AND id <> ?4 AND status NOT IN ('DRAFT', 'REJECTED') "
     "ORDER BY issue_date DESC, number DESC LIMIT 1";
 constexpr std::string_view kLockedPeriod =
-    "Factura are data într-o perioadă blocată ({}) — modificarea necesită declarație "
+    "Factura are data într-o perioadă blocată ({}, {lock}) — modificarea necesită declarație "
     "rectificativă. Deblocați perioada pentru a continua.";
 constexpr std::string_view kInvoicesCreatedMessage = "Factură creată ca ciornă";
 constexpr std::string_view kInvoicesNotDraft =
@@ -289,8 +289,10 @@ std::string period_or_refuse(std::string_view date) {
 // Refuses a new or changed invoice dated in a locked month.
 void refuse_locked(Connection& conn, const std::string& company_id, std::string_view date) {
   const std::string period = period_or_refuse(date);
-  if (check_period_lock(conn, company_id, period)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedPeriod), period));
+  if (check_period_lock(conn, company_id, period, Booking::kVat)) {
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLockedPeriod), period,
+                    fmt::arg("lock", period_lock_kind(conn, company_id, period, Booking::kVat))));
   }
 }
 
@@ -657,8 +659,10 @@ Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool a
   n.id = util::uuid_v7();
   n.now = util::unix_seconds_now();
   const std::string period = period_or_refuse(input.issue_date);
-  if (check_period_lock(pool, input.company_id, period)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedPeriod), period));
+  if (check_period_lock(pool, input.company_id, period, Booking::kVat)) {
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kLockedPeriod), period,
+        fmt::arg("lock", period_lock_kind(pool, input.company_id, period, Booking::kVat))));
   }
   const auto lines = stored_lines(input.lines, totals);
 
@@ -697,8 +701,10 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
     throw AppError::validation(fmt::format(fmt::runtime(kInvoicesNotDraft), current.status));
   }
   const std::string period = period_or_refuse(input.issue_date);
-  if (check_period_lock(pool, company_id, period)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kLockedPeriod), period));
+  if (check_period_lock(pool, company_id, period, Booking::kVat)) {
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kLockedPeriod), period,
+                    fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kVat))));
   }
   // The same line rules as a new draft, negative prices included.
   const InvoiceTotals totals = validate_invoice_lines(input.lines, input.issue_date);
@@ -818,10 +824,10 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   }
   if (current.anaf_upload_id) throw AppError::validation(std::string(kAlreadyUploaded));
   const std::string period = period_or_refuse(current.issue_date);
-  if (check_period_lock(pool, company_id, period)) {
+  if (check_period_lock(pool, company_id, period, Booking::kVat)) {
     throw AppError::validation(
         fmt::format(fmt::runtime(kDevalidateLocked), period,
-                    fmt::arg("lock", period_lock_kind(pool, company_id, period))));
+                    fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kVat))));
   }
   auto conn = pool.acquire();
   {
@@ -853,10 +859,10 @@ void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::strin
     st.bind(1, id).bind(2, company_id);
     if (st.step()) {
       const std::string period = period_or_refuse(row::text(st, 0, "issue_date"));
-      if (check_period_lock(*conn, company_id, period)) {
-        throw AppError::validation(
-            fmt::format(fmt::runtime(kReopenLocked), period,
-                        fmt::arg("lock", period_lock_kind(*conn, company_id, period))));
+      if (check_period_lock(*conn, company_id, period, Booking::kVat)) {
+        throw AppError::validation(fmt::format(
+            fmt::runtime(kReopenLocked), period,
+            fmt::arg("lock", period_lock_kind(*conn, company_id, period, Booking::kVat))));
       }
     }
   }

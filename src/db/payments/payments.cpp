@@ -220,10 +220,10 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
   // The lock test and the insert in one write transaction, so a month locked meanwhile
   // cannot take a payment.
   Transaction tx(*conn);
-  if (check_period_lock(*conn, in.company_id, period)) {
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kInsertLocked), period,
-                    fmt::arg("lock", period_lock_kind(*conn, in.company_id, period))));
+  if (check_period_lock(*conn, in.company_id, period, Booking::kLedger)) {
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kInsertLocked), period,
+        fmt::arg("lock", period_lock_kind(*conn, in.company_id, period, Booking::kLedger))));
   }
   std::string invoice_currency;
   {
@@ -275,10 +275,10 @@ void remove(Pool& pool, const PaymentsSide& side, const std::string& payment_id,
   }
   const auto period = stored_period(paid_at);
   if (!period) throw AppError::validation(fmt::format(fmt::runtime(kPaymentsBadDate), paid_at));
-  if (check_period_lock(*conn, company_id, *period)) {
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kPaymentsDeleteLocked), *period,
-                    fmt::arg("lock", period_lock_kind(*conn, company_id, *period))));
+  if (check_period_lock(*conn, company_id, *period, Booking::kLedger)) {
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kPaymentsDeleteLocked), *period,
+        fmt::arg("lock", period_lock_kind(*conn, company_id, *period, Booking::kLedger))));
   }
   if (conn->prepare(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();

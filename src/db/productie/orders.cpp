@@ -185,7 +185,7 @@ RunFigures read_figures(std::string_view qty_text, const std::optional<std::stri
 void require_production_date(Connection& conn, std::string_view company_id, std::string_view date) {
   // The date orders the stock card, so it must be a real calendar day.
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kOrdersBadDate));
-  if (check_period_lock(conn, company_id, date.substr(0, 7)))
+  if (check_period_lock(conn, company_id, date.substr(0, 7), Booking::kLedger))
     throw AppError::validation(std::string(kOrdersLocked));
 }
 

@@ -463,7 +463,9 @@ std::string_view saft_header_comment(SaftKind kind) {
 
 void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::string_view first,
                          std::string_view last) {
-  const auto locked_list = db::list_locked_periods_in_range(pool, company_id, first, last);
+  // A month whose notes a generation may not rewrite is taken as it stands.
+  const auto locked_list =
+      db::list_locked_periods_in_range(pool, company_id, first, last, db::Booking::kVat);
   const std::set<std::string> locked(locked_list.begin(), locked_list.end());
   const SaftPeriod period{std::string(first), std::string(last), SaftKind::Quarter};
   for (const std::string& key : saft_period_months(period)) {

@@ -86,6 +86,9 @@ export function ExportDialog({
             })}
           </b>
         </p>
+        <p className="banner info" data-testid="d300-export-locks">
+          {t("declarations.dialog.locks", { from: formatDateShort(range.from), to: formatDateShort(range.to) })}
+        </p>
         {earlier.length > 0 ? (
           <div className="banner warn" data-testid="d300-earlier-filing">
             {t("declarations.dialog.earlierFiling", {

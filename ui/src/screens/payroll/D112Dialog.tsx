@@ -1,5 +1,6 @@
 // The D112 export of the month: its preview, the validator's issues and the file written.
-import { useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal } from "../../components/ui";
@@ -27,14 +28,42 @@ export function D112Dialog({
   const [rect, setRect] = useState(false);
   const [error, setError] = useState("");
   const [issues, setIssues] = useState<ValidationIssue[]>([]);
+  // The declarant of the company's last D112, kept by the export for the next month.
+  const [declarant, setDeclarant] = useState({ numeDeclar: "", prenumeDeclar: "", functieDeclar: "" });
+  const qc = useQueryClient();
+  const keptKey = ["setting", `d112_declarant_${companyId}`];
+  const kept = useQuery({
+    queryKey: keptKey,
+    queryFn: () => api.settings.get(`d112_declarant_${companyId}`) as Promise<string | null>,
+  });
+  useEffect(() => {
+    if (!kept.data) return;
+    try {
+      const d = JSON.parse(kept.data) as { numeDeclar?: string; prenumeDeclar?: string; functieDeclar?: string };
+      setDeclarant({
+        numeDeclar: d.numeDeclar ?? "",
+        prenumeDeclar: d.prenumeDeclar ?? "",
+        functieDeclar: d.functieDeclar ?? "",
+      });
+    } catch {
+      // A value that is no declarant leaves the fields empty.
+    }
+  }, [kept.data]);
+  const declarantArg = () => ({ ...declarant, functieDeclar: declarant.functieDeclar.trim() || null });
   const name = `d112-${year}-${String(month).padStart(2, "0")}.xml`;
   // The reporting months from July 2026 on follow the new order's rules.
   const newRules = year > 2026 || (year === 2026 && month >= 7);
   const monthLabel = `${t(`payroll.months.${month}`)} ${year}`;
   const caenOk = () => {
-    if (/^[0-9]{4}$/.test(caen.trim())) return true;
-    setError(t("payroll.d112.badCaen"));
-    return false;
+    if (!/^[0-9]{4}$/.test(caen.trim())) {
+      setError(t("payroll.d112.badCaen"));
+      return false;
+    }
+    if (declarant.numeDeclar.trim() === "" || declarant.prenumeDeclar.trim() === "") {
+      setError(t("payroll.d112.noDeclarant"));
+      return false;
+    }
+    return true;
   };
   const exportXml = async (skipDukOverride: boolean) => {
     if (!caenOk()) return;
@@ -54,14 +83,21 @@ export function D112Dialog({
         caen.trim(),
         destPath,
         rect,
+        declarantArg(),
         skipDukOverride,
-      )) as { written: boolean; issues: ValidationIssue[] };
+      )) as { written: boolean; dukAvailable: boolean; dukPassed: boolean; issues: ValidationIssue[] };
       if (!r.written) {
         setIssues(r.issues);
         setError(t("payroll.d112.dukErrors"));
         return;
       }
-      toast.success(t("payroll.d112.exported", { insured: t("payroll.d112.insured", { count: insured }) }));
+      await qc.invalidateQueries({ queryKey: keptKey });
+      const insuredText = t("payroll.d112.insured", { count: insured });
+      toast.success(
+        r.dukAvailable && r.dukPassed
+          ? t("payroll.d112.exported", { insured: insuredText })
+          : t("payroll.d112.exportedUnvalidated", { insured: insuredText }),
+      );
       onClose();
     } catch (err) {
       setError(errorText(err, t("payroll.d112.exportFailed")));
@@ -70,7 +106,14 @@ export function D112Dialog({
   const preview = async () => {
     if (!caenOk()) return;
     try {
-      const xml = (await api.payroll.previewD112Xml(companyId, year, month, caen.trim(), rect)) as string;
+      const xml = (await api.payroll.previewD112Xml(
+        companyId,
+        year,
+        month,
+        caen.trim(),
+        rect,
+        declarantArg(),
+      )) as string;
       openXmlViewer({ xml, name, docKey: "D112" });
     } catch (err) {
       setError(errorText(err, t("payroll.d112.previewFailed")));
@@ -81,11 +124,26 @@ export function D112Dialog({
       <p className="muted" data-testid="d112-sub">
         {monthLabel} · {newRules ? t("payroll.d112.subNew") : t("payroll.d112.subOld")}
       </p>
+      <p className="banner info" data-testid="d112-locks">
+        {t("payroll.d112.locks", { month: monthLabel })}
+      </p>
       <label className="field">
         <span>{t("payroll.d112.caen")}</span>
         <input value={caen} onChange={(e) => setCaen(e.target.value)} />
         <small className="muted">{t("payroll.d112.caenHint")}</small>
       </label>
+      <div className="form-grid">
+        {(["numeDeclar", "prenumeDeclar", "functieDeclar"] as const).map((k) => (
+          <label key={k} className="field">
+            <span>{t(`payroll.d112.${k}`)}</span>
+            <input
+              value={declarant[k]}
+              aria-label={t(`payroll.d112.${k}`)}
+              onChange={(e) => setDeclarant((d) => ({ ...d, [k]: e.target.value }))}
+            />
+          </label>
+        ))}
+      </div>
       <label className="field">
         <span>{t("payroll.d112.month")}</span>
         <input value={monthLabel} readOnly />

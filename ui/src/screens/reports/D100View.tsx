@@ -2,7 +2,7 @@
 // beside it, and the export once the user has confirmed the figures.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { api } from "../../api";
+import { api, errorText } from "../../api";
 import { ZERO, formatDec, parseDec } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
@@ -30,14 +30,20 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
   const [result, setResult] = useState<D100Result | null>(null);
   const [confirmed, setConfirmed] = useState(false);
   const [computing, setComputing] = useState(false);
+  // The bank's EUR rate of the previous year's end, typed when none is kept.
+  const [rateNeeded, setRateNeeded] = useState(false);
+  const [eurRate, setEurRate] = useState("");
+  const [eurRateDate, setEurRateDate] = useState(`${qr.year - 1}-12-31`);
   const exp = useOfficialExport();
 
   const compute = async () => {
     setComputing(true);
     try {
-      setResult(await computeD100(companyId, dateFrom, prior, caen));
+      const typed = rateNeeded && eurRate.trim() !== "" ? { value: eurRate, date: eurRateDate } : undefined;
+      setResult(await computeD100(companyId, dateFrom, prior, caen, typed));
       setConfirmed(false);
     } catch (err) {
+      if (errorText(err, "").includes("Cursul BNR pentru EUR")) setRateNeeded(true);
       toast.fail(err, t("reports.d100.computeFailed"));
     } finally {
       setComputing(false);
@@ -121,6 +127,19 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
           {computing ? t("reports.d100.computing") : t("reports.d100.compute")}
         </button>
       </div>
+      {rateNeeded ? (
+        <div className="row" data-testid="d100-eur-rate">
+          <p className="muted">{t("reports.d100.eurRateHint", { year: qr.year - 1 })}</p>
+          <label className="field">
+            <span>{t("reports.d100.eurRate")}</span>
+            <input value={eurRate} placeholder="5,0000" onChange={(e) => setEurRate(e.target.value)} />
+          </label>
+          <label className="field">
+            <span>{t("reports.d100.eurRateDate")}</span>
+            <input value={eurRateDate} placeholder="AAAA-LL-ZZ" onChange={(e) => setEurRateDate(e.target.value)} />
+          </label>
+        </div>
+      ) : null}
       {result?.note ? <div className={result.applicable ? "banner" : "banner warn"}>{result.note}</div> : null}
       {result?.applicable ? (
         <>

@@ -114,7 +114,13 @@ export interface D100Result {
   dividendObligations: { codOblig: string; label: string; count: number; amount: string; deadline: string }[];
 }
 
-export function computeD100(companyId: string, dateFrom: string, prior: string, caen: string) {
+export function computeD100(
+  companyId: string,
+  dateFrom: string,
+  prior: string,
+  caen: string,
+  eurRate?: { value: string; date: string },
+) {
   const qr = quarterOf(dateFrom);
   return api.declarations.computeD100(
     companyId,
@@ -124,6 +130,8 @@ export function computeD100(companyId: string, dateFrom: string, prior: string, 
     qr.year,
     prior.trim() || "0",
     caen.trim() || null,
+    eurRate?.value,
+    eurRate?.date,
   ) as Promise<D100Result>;
 }
 

@@ -19,6 +19,14 @@ interface PeriodLock {
   note: string | null;
 }
 
+/** What a lock freezes, by the kind of return that holds it (a lock by hand: the whole month). */
+function lockScope(source: string): "payroll" | "vat" | "books" {
+  const kind = source.slice(source.indexOf(":") + 1);
+  if (["D112", "D205", "D207"].includes(kind)) return "payroll";
+  if (["D300", "D301", "D390", "D394"].includes(kind)) return "vat";
+  return "books";
+}
+
 /** The active company's locked months: listed, unlocked, and locked by hand. */
 export function PeriodLocksCard() {
   const { t } = useTranslation();
@@ -38,14 +46,19 @@ export function PeriodLocksCard() {
         : lock.source;
     return lock.note ? `${base} (${lock.note})` : base;
   };
-  const unlock = async (period: string) => {
+  const covers = (lock: PeriodLock) => t(`settings.periodLocks.covers.${lockScope(lock.source)}`);
+  const unlock = async (l: PeriodLock) => {
+    const period = l.period;
     if (
-      !(await confirmDialog(t("settings.periodLocks.confirmMsg", { period }), t("settings.periodLocks.confirmTitle")))
+      !(await confirmDialog(
+        t("settings.periodLocks.confirmMsg", { period, lock: source(l), covers: covers(l) }),
+        t("settings.periodLocks.confirmTitle"),
+      ))
     )
       return;
-    setUnlocking(period);
+    setUnlocking(l.id);
     try {
-      await api.gl.unlockPeriod(companyId, period);
+      await api.gl.unlockPeriod(companyId, period, l.source);
       toast.success(t("settings.periodLocks.unlocked", { period }));
     } catch (err) {
       toast.fail(err, t("settings.periodLocks.unlockError", { period }));
@@ -81,15 +94,12 @@ export function PeriodLocksCard() {
                   <b>{l.period}</b>
                 </td>
                 <td>{source(l)}</td>
+                <td className="muted">{covers(l)}</td>
                 <td>{formatUnixShort(l.lockedAt)}</td>
                 <td>
                   {can("unlock_period") ? (
-                    <button
-                      className="btn small"
-                      disabled={unlocking === l.period}
-                      onClick={() => void unlock(l.period)}
-                    >
-                      {unlocking === l.period ? t("settings.periodLocks.unlocking") : t("settings.periodLocks.unlock")}
+                    <button className="btn small" disabled={unlocking === l.id} onClick={() => void unlock(l)}>
+                      {unlocking === l.id ? t("settings.periodLocks.unlocking") : t("settings.periodLocks.unlock")}
                     </button>
                   ) : null}
                 </td>
