@@ -60,8 +60,14 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
   // Each open dialog takes the next answer; the filters asked are kept.
   const opens = [];
   const asked = [];
+  // The warning dialogs asked, each answered OK.
+  const questions = [];
   await page.route("**/__tovanel/ipc", async (route) => {
     const { cmd, payload } = JSON.parse(route.request().postData() ?? "{}");
+    if (cmd === "plugin:dialog|message") {
+      questions.push(payload.message);
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: "Ok" }) });
+    }
     if (cmd !== "plugin:dialog|open") return route.continue();
     asked.push(payload.options);
     return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: opens.shift() ?? null }) });
@@ -150,11 +156,6 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
         "$1<cac:PartyTaxScheme><cbc:CompanyID>RO12345674</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>",
       ),
     );
-    const questions = [];
-    page.on("dialog", (d) => {
-      questions.push(d.message());
-      void d.accept();
-    });
     const importXml = async () => {
       opens.push(addressed);
       await invoices.getByRole("button", { name: "Export / import" }).click();
