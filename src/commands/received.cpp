@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "commands/received_import.hpp"
 #include "core/log.hpp"
+#include "db/bnr_rates.hpp"
 #include "db/period_locks.hpp"
 #include "db/received.hpp"
 #include "error/app_error.hpp"
@@ -20,8 +22,10 @@
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(ReceivedInvoice, id, company_id, anaf_download_id, anaf_index, issuer_cui,
                     issuer_name, series, number, total_amount, net_amount, vat_amount,
-                    vat_amount_document, currency, exchange_rate, issue_date, xml_path, pdf_path,
-                    status, intra_eu_kind, is_advance, downloaded_at, created_at)
+                    vat_amount_document, net_amount_ron, vat_amount_ron, total_amount_ron,
+                    tax_inclusive_amount, prepaid_amount, prepaid_uncovered, currency,
+                    exchange_rate, issue_date, xml_path, pdf_path, status, intra_eu_kind,
+                    is_advance, downloaded_at, created_at)
 }  // namespace tovanel::db
 
 namespace tovanel {
@@ -226,39 +230,49 @@ std::optional<std::string> commands_received_read_file(const std::string& path,
   return s.str();
 }
 
+// Reads the invoice's kept XML again and stores its figures; false, logged under the name
+// of the caller `what`, when the file cannot be read or is no readable invoice.
+bool reread_received(db::Pool& pool, const db::ReceivedXmlRef& ref, std::string_view what) {
+  std::string error;
+  const auto bytes = commands_received_read_file(ref.xml_path, error);
+  if (!bytes) {
+    log::warn(kCommandsReceivedTarget,
+              fmt::format("{}: nu s-a putut citi fișierul XML — se omite", what),
+              {{"id", ref.id}, {"path", ref.xml_path}, {"error", error}});
+    return false;
+  }
+  const auto parsed = ubl::read_received_ubl(*bytes);
+  if (parsed.unreadable) {
+    log::warn(kCommandsReceivedTarget,
+              fmt::format("{}: fișierul XML nu este o factură lizibilă — se omite", what),
+              {{"id", ref.id}, {"path", ref.xml_path}, {"reason", *parsed.unreadable}});
+    return false;
+  }
+  // The document's own rate first; without one, the bank's kept rate of its date, then
+  // the rate the row has.
+  std::optional<double> rate = parsed.exchange_rate;
+  if (!rate && ref.currency != "RON")
+    if (const auto kept = db::stored_bnr_rate(pool, ref.currency, ref.issue_date))
+      rate = kept->to_double();
+  if (!rate) rate = ref.exchange_rate;
+  std::vector<db::ReceivedVatLine> lines;
+  for (const auto& l : parsed.vat_lines) {
+    lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
+  }
+  try {
+    db::replace_received_vat(pool, ref.id, received_totals_of(parsed, rate), lines, rate);
+  } catch (const AppError& e) {
+    log::warn(kCommandsReceivedTarget, fmt::format("{}: UPDATE eșuat — se omite", what),
+              {{"id", ref.id}, {"error", e.text()}});
+    return false;
+  }
+  return true;
+}
+
 std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args) {
   std::int64_t count = 0;
-  for (const auto& ref : db::list_received_without_net(state.pool(), args.company_id)) {
-    std::string error;
-    const auto bytes = commands_received_read_file(ref.xml_path, error);
-    if (!bytes) {
-      log::warn(kCommandsReceivedTarget,
-                "reparse_received_vat: nu s-a putut citi fișierul XML — se omite",
-                {{"id", ref.id}, {"path", ref.xml_path}, {"error", error}});
-      continue;
-    }
-    const auto parsed = ubl::read_received_ubl(*bytes);
-    if (parsed.unreadable) {
-      log::warn(kCommandsReceivedTarget,
-                "reparse_received_vat: fișierul XML nu este o factură lizibilă — se omite",
-                {{"id", ref.id}, {"path", ref.xml_path}, {"reason", *parsed.unreadable}});
-      continue;
-    }
-    std::vector<db::ReceivedVatLine> lines;
-    for (const auto& l : parsed.vat_lines) {
-      lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
-    }
-    try {
-      db::replace_received_vat(state.pool(), ref.id,
-                               {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document},
-                               lines);
-    } catch (const AppError& e) {
-      log::warn(kCommandsReceivedTarget, "reparse_received_vat: UPDATE eșuat — se omite",
-                {{"id", ref.id}, {"error", e.text()}});
-      continue;
-    }
-    ++count;
-  }
+  for (const auto& ref : db::list_received_without_net(state.pool(), args.company_id))
+    if (reread_received(state.pool(), ref, "reparse_received_vat")) ++count;
   return count;
 }
 
@@ -268,6 +282,16 @@ std::string export_received_csv(const AppState& state, const CommandsReceivedExp
 }
 
 }  // namespace
+
+std::size_t reread_pending_received(db::Pool& pool) {
+  std::size_t count = 0;
+  for (const auto& ref : db::list_received_reread_pending(pool)) {
+    if (reread_received(pool, ref, "reread_pending_received")) ++count;
+    // Once: a file that is gone now will not come back at the next start.
+    db::clear_received_reread(pool, ref.id);
+  }
+  return count;
+}
 
 std::string received_csv(const std::vector<db::ReceivedCsvRow>& rows,
                          const std::vector<std::string>& ids) {

@@ -75,6 +75,18 @@ std::optional<std::filesystem::path> received_message_dir(const std::filesystem:
   return dir;
 }
 
+db::ReceivedTotals received_totals_of(const ubl::ParsedReceivedInvoice& parsed,
+                                      const std::optional<double>& rate) {
+  db::ReceivedTotals totals;
+  totals.net_amount = parsed.net_amount;
+  totals.vat_amount = parsed.vat_amount;
+  totals.vat_amount_document = parsed.vat_amount_document;
+  totals.tax_inclusive_amount = parsed.tax_inclusive_amount;
+  totals.prepaid_amount = parsed.prepaid_amount;
+  totals.vat_amount_ron = parsed.vat_amount_ron;
+  return db::with_lei_figures(std::move(totals), parsed.total_amount, parsed.currency, rate);
+}
+
 ReceivedImportResult import_received_archive(
     db::Pool& pool, const std::filesystem::path& archive_root, const std::string& company_id,
     const std::string& company_cui, const ReceivedMessage& message, std::string_view archive_bytes,
@@ -101,6 +113,13 @@ ReceivedImportResult import_received_archive(
               {{"anaf_download_id", message.id}, {"reason", *parsed.unreadable}});
     result.outcome = ReceivedImportOutcome::Unreadable;
     result.error = *parsed.unreadable;
+    return result;
+  }
+  if (auto refusal = ubl::addressee_refusal(parsed, company_cui)) {
+    log::warn(kReceivedImportTarget, "SPV: factura primită nu este adresată companiei",
+              {{"anaf_download_id", message.id}, {"reason", *refusal}});
+    result.outcome = ReceivedImportOutcome::OtherCompany;
+    result.error = std::move(*refusal);
     return result;
   }
   // A date outside the calendar would put the invoice outside every period: it waits, with
@@ -133,7 +152,6 @@ ReceivedImportResult import_received_archive(
   row.currency = parsed.currency;
   row.issue_date = parsed.issue_date;
   row.xml_path = xml_path.string();
-  row.totals = {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document};
   row.exchange_rate = parsed.exchange_rate;
   const bool lei = parsed.currency.size() == 3 && util::ascii_upper(parsed.currency) == "RON";
   // A document without its own rate takes the bank's of its date: a kept one first.
@@ -150,6 +168,7 @@ ReceivedImportResult import_received_archive(
     log::warn(kReceivedImportTarget,
               "Factura primită în valută fără curs — nu intră în jurnal până la curs",
               {{"anaf_download_id", message.id}, {"currency", parsed.currency}});
+  row.totals = received_totals_of(parsed, row.exchange_rate);
   row.now = util::unix_seconds_now();
   for (const auto& l : parsed.vat_lines) {
     row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});

@@ -12,6 +12,7 @@
 
 #include "anaf/archive.hpp"
 #include "db/pool/pool.hpp"
+#include "db/received.hpp"
 #include "ubl/received_reader.hpp"
 
 namespace tovanel {
@@ -23,12 +24,13 @@ struct ReceivedMessage {
 };
 
 enum class ReceivedImportOutcome {
-  Imported,     // row, VAT lines and files stored
-  Duplicate,    // the message id is already stored (for any company); nothing written
-  NoXml,        // the archive holds no invoice XML; nothing written
-  Unreadable,   // the XML is no readable invoice (the reason in `error`); nothing written
-  PathRefused,  // the message id cannot name a folder; nothing written
-  Failed,       // a write failed; everything of this message was undone
+  Imported,      // row, VAT lines and files stored
+  Duplicate,     // the message id is already stored (for any company); nothing written
+  NoXml,         // the archive holds no invoice XML; nothing written
+  Unreadable,    // the XML is no readable invoice (the reason in `error`); nothing written
+  OtherCompany,  // addressed to another company or to none (the text in `error`); nothing written
+  PathRefused,   // the message id cannot name a folder; nothing written
+  Failed,        // a write failed; everything of this message was undone
 };
 
 struct ReceivedImportResult {
@@ -45,6 +47,10 @@ using anaf::sanitize_path_component;
 std::optional<std::filesystem::path> received_message_dir(const std::filesystem::path& root,
                                                           std::string_view company_cui,
                                                           const ReceivedMessage& message);
+
+// The figures of a read invoice as stored, in its currency and in lei at `rate`.
+db::ReceivedTotals received_totals_of(const ubl::ParsedReceivedInvoice& parsed,
+                                      const std::optional<double>& rate);
 
 // Lei for one unit of a currency on a date (YYYY-MM-DD), or nullopt when unknown.
 using ExchangeRateLookup =

@@ -4,6 +4,7 @@
 
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/decimal.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -13,7 +14,8 @@ namespace {
   "SELECT id, company_id, anaf_download_id, anaf_index, issuer_cui, issuer_name, series, "         \
   "number, total_amount, net_amount, vat_amount, vat_amount_document, currency, exchange_rate, "   \
   "issue_date, xml_path, pdf_path, status, intra_eu_kind, COALESCE(is_advance, 0) AS is_advance, " \
-  "downloaded_at, created_at FROM received_invoices"
+  "downloaded_at, created_at, net_amount_ron, vat_amount_ron, total_amount_ron, "                  \
+  "tax_inclusive_amount, prepaid_amount FROM received_invoices"
 
 // A false flag compares with NULL and never matches, so one statement serves every set of
 // statuses.
@@ -49,18 +51,33 @@ constexpr const char* kUpdateStatus =
 constexpr const char* kUpdateKind =
     "UPDATE received_invoices SET intra_eu_kind = ?1 WHERE id = ?2 AND company_id = ?3";
 constexpr const char* kUpdateRate =
-    "UPDATE received_invoices SET exchange_rate = ?1 WHERE id = ?2 AND company_id = ?3";
+    "UPDATE received_invoices SET exchange_rate = ?1, net_amount_ron = ?4, vat_amount_ron = ?5, "
+    "total_amount_ron = ?6 WHERE id = ?2 AND company_id = ?3";
+constexpr const char* kRateInputs =
+    "SELECT net_amount, vat_amount, total_amount, COALESCE(currency, 'RON') FROM "
+    "received_invoices WHERE id = ?1 AND company_id = ?2";
+// What the settled advances of the supplier take off the invoice, in its terms.
+constexpr const char* kSettledAdvances =
+    "SELECT advance_base, advance_vat FROM advance_received_settlements WHERE company_id = ?1 "
+    "AND final_received_id = ?2";
 constexpr const char* kCountSettlements =
     "SELECT COUNT(*) FROM advance_received_settlements WHERE company_id = ?1 AND "
     "advance_received_id = ?2";
 constexpr const char* kUpdateAdvance =
     "UPDATE received_invoices SET is_advance = ?1 WHERE id = ?2 AND company_id = ?3";
 constexpr const char* kWithoutNet =
-    "SELECT id, xml_path FROM received_invoices WHERE net_amount IS NULL AND (?1 IS NULL OR "
-    "company_id = ?1)";
+    "SELECT id, xml_path, COALESCE(currency, 'RON'), issue_date, exchange_rate FROM "
+    "received_invoices WHERE net_amount IS NULL AND (?1 IS NULL OR company_id = ?1)";
+constexpr const char* kRereadPending =
+    "SELECT r.id, r.xml_path, COALESCE(r.currency, 'RON'), r.issue_date, r.exchange_rate FROM "
+    "received_reread_pending p JOIN received_invoices r ON r.id = p.received_invoice_id ORDER "
+    "BY r.rowid";
+constexpr const char* kClearReread =
+    "DELETE FROM received_reread_pending WHERE received_invoice_id = ?1";
 constexpr const char* kUpdateTotals =
-    "UPDATE received_invoices SET net_amount = ?2, vat_amount = ?3, vat_amount_document = ?4 "
-    "WHERE id = ?1";
+    "UPDATE received_invoices SET net_amount = ?2, vat_amount = ?3, vat_amount_document = ?4, "
+    "tax_inclusive_amount = ?5, prepaid_amount = ?6, net_amount_ron = ?7, vat_amount_ron = ?8, "
+    "total_amount_ron = ?9, exchange_rate = COALESCE(?10, exchange_rate) WHERE id = ?1";
 constexpr const char* kDbReceivedDeleteLines =
     "DELETE FROM received_invoice_vat_lines WHERE received_invoice_id = ?1";
 constexpr const char* kDbReceivedInsertLine =
@@ -73,13 +90,25 @@ constexpr const char* kDbReceivedInsertInvoice =
     "INSERT OR IGNORE INTO received_invoices (id, company_id, anaf_download_id, anaf_index, "
     "issuer_cui, issuer_name, series, number, total_amount, currency, issue_date, xml_path, "
     "status, net_amount, vat_amount, exchange_rate, downloaded_at, created_at, "
-    "vat_amount_document) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?16, ?17, ?7, ?8, ?9, ?10, 'NEW', "
-    "?11, ?12, ?13, ?14, ?14, ?15)";
+    "vat_amount_document, tax_inclusive_amount, prepaid_amount, net_amount_ron, vat_amount_ron, "
+    "total_amount_ron) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?16, ?17, ?7, ?8, ?9, ?10, 'NEW', "
+    "?11, ?12, ?13, ?14, ?14, ?15, ?18, ?19, ?20, ?21, ?22)";
 constexpr const char* kExport =
     "SELECT issuer_name, issuer_cui, COALESCE(series, '') AS series, COALESCE(number, '') AS "
     "number, issue_date, COALESCE(net_amount, '') AS net_amount, COALESCE(vat_amount, '') AS "
     "vat_amount, total_amount, COALESCE(currency, 'RON') AS currency, status, id FROM "
     "received_invoices WHERE company_id = ?1 ORDER BY issue_date ASC";
+
+std::vector<ReceivedXmlRef> db_received_xml_refs(Statement& st) {
+  std::vector<ReceivedXmlRef> out;
+  while (st.step()) {
+    ReceivedXmlRef r{st.text(0), st.is_null(1) ? std::string() : st.text(1), st.text(2),
+                     st.is_null(3) ? std::string() : st.text(3), std::nullopt};
+    if (!st.is_null(4) && std::isfinite(st.real(4))) r.exchange_rate = st.real(4);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
 
 ReceivedInvoice db_received_read_invoice(const Statement& st) {
   ReceivedInvoice r;
@@ -108,6 +137,11 @@ ReceivedInvoice db_received_read_invoice(const Statement& st) {
   r.is_advance = row::flag(st, 19, "is_advance");
   r.downloaded_at = row::int64(st, 20, "downloaded_at");
   r.created_at = row::int64(st, 21, "created_at");
+  r.net_amount_ron = st.optional_text(22);
+  r.vat_amount_ron = st.optional_text(23);
+  r.total_amount_ron = st.optional_text(24);
+  r.tax_inclusive_amount = st.optional_text(25);
+  r.prepaid_amount = st.optional_text(26);
   return r;
 }
 
@@ -159,7 +193,20 @@ ReceivedInvoice fetch_received_invoice(Pool& pool, const std::string& id,
   auto st = conn->prepare(kOne);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return db_received_read_invoice(st);
+  ReceivedInvoice r = db_received_read_invoice(st);
+  const auto prepaid = r.prepaid_amount ? util::Decimal::parse(*r.prepaid_amount) : std::nullopt;
+  if (prepaid && !prepaid->is_zero()) {
+    util::Decimal covered;
+    auto settled = conn->prepare(kSettledAdvances);
+    settled.bind(1, company_id).bind(2, id);
+    while (settled.step()) {
+      for (int c : {0, 1})
+        if (const auto d = util::Decimal::parse(settled.is_null(c) ? "" : settled.text(c)))
+          covered += *d;
+    }
+    r.prepaid_uncovered = covered.abs() < prepaid->abs();
+  }
+  return r;
 }
 
 std::vector<ReceivedInvoice> list_received_advance_candidates(Pool& pool,
@@ -189,7 +236,42 @@ bool set_received_intra_eu_kind(Pool& pool, const std::string& id, const std::st
 bool set_received_exchange_rate(Pool& pool, const std::string& id, const std::string& company_id,
                                 double rate) {
   auto conn = pool.acquire();
-  return conn->prepare(kUpdateRate).bind(1, rate).bind(2, id).bind(3, company_id).exec() > 0;
+  Transaction tx(*conn);
+  auto in = conn->prepare(kRateInputs);
+  in.bind(1, id).bind(2, company_id);
+  if (!in.step()) return false;
+  ReceivedTotals totals;
+  totals.net_amount = in.optional_text(0);
+  totals.vat_amount = in.optional_text(1);
+  totals = with_lei_figures(std::move(totals), in.text(2), in.text(3), rate);
+  const bool changed = conn->prepare(kUpdateRate)
+                           .bind(1, rate)
+                           .bind(2, id)
+                           .bind(3, company_id)
+                           .bind(4, totals.net_amount_ron)
+                           .bind(5, totals.vat_amount_ron)
+                           .bind(6, totals.total_amount_ron)
+                           .exec() > 0;
+  tx.commit();
+  return changed;
+}
+
+ReceivedTotals with_lei_figures(ReceivedTotals totals, const std::string& total_amount,
+                                const std::string& currency, const std::optional<double>& rate) {
+  using util::Decimal;
+  const bool lei = currency.empty() || currency == "RON";
+  const auto in_lei = [&](const std::optional<std::string>& amount) -> std::optional<std::string> {
+    if (!amount) return std::nullopt;
+    if (lei) return amount;
+    const auto value = Decimal::parse(*amount);
+    const auto factor = rate ? Decimal::from_double(*rate) : std::nullopt;
+    if (!value || !factor) return std::nullopt;
+    return (*value * *factor).to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+  };
+  totals.net_amount_ron = in_lei(totals.net_amount);
+  if (!totals.vat_amount_ron || lei) totals.vat_amount_ron = in_lei(totals.vat_amount);
+  totals.total_amount_ron = in_lei(total_amount);
+  return totals;
 }
 
 bool set_received_advance_flag(Pool& pool, const std::string& id, const std::string& company_id,
@@ -215,13 +297,23 @@ std::vector<ReceivedXmlRef> list_received_without_net(
   auto conn = pool.acquire();
   auto st = conn->prepare(kWithoutNet);
   st.bind(1, company_id);
-  std::vector<ReceivedXmlRef> out;
-  while (st.step()) out.push_back({st.text(0), st.text(1)});
-  return out;
+  return db_received_xml_refs(st);
+}
+
+std::vector<ReceivedXmlRef> list_received_reread_pending(Pool& pool) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kRereadPending);
+  return db_received_xml_refs(st);
+}
+
+void clear_received_reread(Pool& pool, const std::string& id) {
+  auto conn = pool.acquire();
+  conn->prepare(kClearReread).bind(1, id).exec();
 }
 
 bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotals& totals,
-                          const std::vector<ReceivedVatLine>& lines) {
+                          const std::vector<ReceivedVatLine>& lines,
+                          const std::optional<double>& rate) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
   const bool found = conn->prepare(kUpdateTotals)
@@ -229,6 +321,12 @@ bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotal
                          .bind(2, totals.net_amount)
                          .bind(3, totals.vat_amount)
                          .bind(4, totals.vat_amount_document)
+                         .bind(5, totals.tax_inclusive_amount)
+                         .bind(6, totals.prepaid_amount)
+                         .bind(7, totals.net_amount_ron)
+                         .bind(8, totals.vat_amount_ron)
+                         .bind(9, totals.total_amount_ron)
+                         .bind(10, rate)
                          .exec() > 0;
   if (!found) return false;
   conn->prepare(kDbReceivedDeleteLines).bind(1, id).exec();
@@ -265,6 +363,11 @@ bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
                             .bind(15, in.totals.vat_amount_document)
                             .bind(16, in.series)
                             .bind(17, in.number)
+                            .bind(18, in.totals.tax_inclusive_amount)
+                            .bind(19, in.totals.prepaid_amount)
+                            .bind(20, in.totals.net_amount_ron)
+                            .bind(21, in.totals.vat_amount_ron)
+                            .bind(22, in.totals.total_amount_ron)
                             .exec() > 0;
   if (inserted) db_received_insert_lines(conn, in.id, in.lines);
   return inserted;

@@ -24,9 +24,18 @@ struct ReceivedInvoice {
   std::optional<std::string> number;
   std::string total_amount;
   std::optional<std::string> net_amount;
+  // Every amount in the invoice's own currency (vat_amount_document repeats the VAT); the
+  // _ron figures beside them in lei: the VAT as the invoice states it, else from the rate.
   std::optional<std::string> vat_amount;
-  // The VAT in the invoice's own currency; vat_amount is the RON tax total.
   std::optional<std::string> vat_amount_document;
+  std::optional<std::string> net_amount_ron;
+  std::optional<std::string> vat_amount_ron;
+  std::optional<std::string> total_amount_ron;
+  // The total with VAT and the part of it paid before the invoice; total_amount is the rest.
+  std::optional<std::string> tax_inclusive_amount;
+  std::optional<std::string> prepaid_amount;
+  // A prepaid part that no settled advance of the supplier covers in the books.
+  bool prepaid_uncovered = false;
   std::string currency;
   std::optional<double> exchange_rate;  // null when unknown or not finite
   std::string issue_date;
@@ -87,22 +96,43 @@ struct ReceivedVatLine {
 struct ReceivedXmlRef {
   std::string id;
   std::string xml_path;
+  std::string currency;
+  std::string issue_date;
+  std::optional<double> exchange_rate;
 };
 
 // Invoices without a net amount, of one company or (nullopt) of every company.
 std::vector<ReceivedXmlRef> list_received_without_net(Pool& pool,
                                                       const std::optional<std::string>& company_id);
 
+// In the document currency, then in lei (see ReceivedInvoice).
 struct ReceivedTotals {
   std::optional<std::string> net_amount;
   std::optional<std::string> vat_amount;
   std::optional<std::string> vat_amount_document;
+  std::optional<std::string> tax_inclusive_amount;
+  std::optional<std::string> prepaid_amount;
+  std::optional<std::string> net_amount_ron;
+  std::optional<std::string> vat_amount_ron;
+  std::optional<std::string> total_amount_ron;
 };
 
-// Writes the totals and replaces the VAT lines in one transaction, so an invoice never
-// ends with both its old and its new lines; false when the invoice is gone.
+// The lei figures of `totals`: the amounts themselves in RON; at `rate` otherwise (a VAT in
+// lei already stated stays), none without a rate. Rounded half away from zero to the ban.
+ReceivedTotals with_lei_figures(ReceivedTotals totals, const std::string& total_amount,
+                                const std::string& currency, const std::optional<double>& rate);
+
+// The invoices filed before their figures were kept in both currencies, still to be read
+// again from their XML; each leaves the list with clear_received_reread.
+std::vector<ReceivedXmlRef> list_received_reread_pending(Pool& pool);
+void clear_received_reread(Pool& pool, const std::string& id);
+
+// Writes the totals (and the rate, when given) and replaces the VAT lines in one
+// transaction, so an invoice never ends with both its old and its new lines; false when
+// the invoice is gone.
 bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotals& totals,
-                          const std::vector<ReceivedVatLine>& lines);
+                          const std::vector<ReceivedVatLine>& lines,
+                          const std::optional<double>& rate = std::nullopt);
 
 std::vector<ReceivedVatLine> list_received_vat_lines(Pool& pool, const std::string& id);
 

@@ -71,9 +71,12 @@ class ReceivedReaderReader {
  public:
   explicit ReceivedReaderReader(ParsedReceivedInvoice& out) : out_(out) {}
 
-  void start(std::string_view name, int depth) {
+  // `currency` is the currencyID of the element, read only for a TaxAmount.
+  void start(std::string_view name, int depth, std::string_view currency = {}) {
     current_ = name;
     current_depth_ = depth;
+    if (name == "TaxAmount" && tax_total_ > 0 && subtotal_ <= 0 && !totals_.empty())
+      totals_.back().currency = util::to_upper(util::trim(currency));
     if (depth == 0) {
       credit_ = credit_ || name == "CreditNote";
     } else if (name == "AccountingSupplierParty") {
@@ -88,9 +91,10 @@ class ReceivedReaderReader {
       ++tax_scheme_;
     } else if (name == "PartyLegalEntity" && supplier_ > 0) {
       ++legal_entity_;
-    } else if (name == "TaxTotal") {
+    } else if (name == "TaxTotal" && depth == 1) {
+      // Only the document's own totals: a line's TaxTotal is no part of its VAT.
       ++tax_total_;
-      ++tax_total_count_;
+      totals_.emplace_back();
     } else if (name == "TaxSubtotal" && tax_total_ > 0) {
       ++subtotal_;
       sub_ = {};
@@ -105,7 +109,7 @@ class ReceivedReaderReader {
     }
   }
 
-  void end(std::string_view name) {
+  void end(std::string_view name, int depth) {
     current_.clear();
     if (name == "AccountingSupplierParty") {
       drop(supplier_);
@@ -119,12 +123,12 @@ class ReceivedReaderReader {
       drop(tax_scheme_);
     } else if (name == "PartyLegalEntity" && supplier_ > 0) {
       drop(legal_entity_);
-    } else if (name == "TaxTotal") {
+    } else if (name == "TaxTotal" && depth == 1) {
       drop(tax_total_);
     } else if (name == "TaxSubtotal" && tax_total_ > 0) {
-      if (sub_.base) {
-        out_.vat_lines.push_back({sub_.rate.value_or("0"), sub_.category.value_or("S"), *sub_.base,
-                                  sub_.vat.value_or("0.00")});
+      if (sub_.base && !totals_.empty()) {
+        totals_.back().lines.push_back({sub_.rate.value_or("0"), sub_.category.value_or("S"),
+                                        *sub_.base, sub_.vat.value_or("0.00")});
       }
       sub_ = {};
       drop(subtotal_);
@@ -178,19 +182,19 @@ class ReceivedReaderReader {
       if (monetary_ > 0 && !out_.net_amount) {
         if (auto d = received_reader_parse_amount(value)) out_.net_amount = two(*d);
       }
+    } else if (el == "TaxInclusiveAmount") {
+      if (monetary_ > 0 && !out_.tax_inclusive_amount) {
+        if (auto d = received_reader_parse_amount(value)) out_.tax_inclusive_amount = two(*d);
+      }
+    } else if (el == "PrepaidAmount") {
+      if (monetary_ > 0 && !out_.prepaid_amount) {
+        if (auto d = received_reader_parse_amount(value)) out_.prepaid_amount = two(*d);
+      }
     } else if (el == "TaxAmount") {
       if (subtotal_ > 0) {
         if (auto d = received_reader_parse_amount(value)) sub_.vat = two(*d);
-      } else if (tax_total_ > 0) {
-        if (auto d = received_reader_parse_amount(value)) {
-          out_.vat_amount = two(*d);
-          if (tax_total_count_ == 1 && !first_total_) {
-            first_total_ = *d;
-            out_.vat_amount_document = two(*d);
-          } else if (tax_total_count_ == 2 && !second_total_) {
-            second_total_ = *d;
-          }
-        }
+      } else if (tax_total_ > 0 && !totals_.empty() && !totals_.back().amount) {
+        if (auto d = received_reader_parse_amount(value)) totals_.back().amount = *d;
       }
     } else if (el == "TaxableAmount") {
       if (subtotal_ > 0) {
@@ -210,19 +214,21 @@ class ReceivedReaderReader {
   bool payable_seen() const { return payable_seen_; }
 
   void finish() {
+    take_totals();
     if (rate_) {
       out_.exchange_rate = rate_;
-    } else if (out_.currency != "RON" && first_total_ && second_total_ &&
-               !first_total_->is_zero()) {
+    } else if (out_.currency != "RON" && document_total_ && lei_total_ &&
+               !document_total_->is_zero()) {
       // Both totals are rounded to the bani: only the bank's four decimals are meaningful.
-      if (auto q = second_total_->checked_div(*first_total_))
+      if (auto q = lei_total_->checked_div(*document_total_))
         out_.exchange_rate = q->round_dp(4, RoundingMode::HalfAwayFromZero).to_double();
     }
     if (document_id_) std::tie(out_.series, out_.number) = split_document_id(*document_id_);
     if (credit_) {
       out_.credit_note = true;
       negate(out_.total_amount);
-      for (auto* amount : {&out_.net_amount, &out_.vat_amount, &out_.vat_amount_document})
+      for (auto* amount : {&out_.net_amount, &out_.vat_amount, &out_.vat_amount_document,
+                           &out_.vat_amount_ron, &out_.tax_inclusive_amount, &out_.prepaid_amount})
         if (*amount) negate(**amount);
       for (auto& line : out_.vat_lines) {
         negate(line.base_amount);
@@ -240,6 +246,41 @@ class ReceivedReaderReader {
   }
 
  private:
+  struct DocumentTaxTotal {
+    std::string currency;  // currencyID of its TaxAmount, upper case
+    std::optional<Decimal> amount;
+    std::vector<ParsedVatLine> lines;
+  };
+
+  // The total in the document currency (its currencyID, else the first) gives the VAT and
+  // its lines; in a foreign-currency document, the one in RON gives the VAT in lei (another
+  // tax currency is no lei figure).
+  void take_totals() {
+    if (totals_.empty()) return;
+    const bool lei = out_.currency == "RON";
+    auto doc = std::find_if(totals_.begin(), totals_.end(),
+                            [&](const auto& t) { return t.currency == out_.currency; });
+    const bool by_currency = doc != totals_.end();
+    if (!by_currency) doc = totals_.begin();
+    document_total_ = doc->amount;
+    out_.vat_lines = doc->lines;
+    if (document_total_) {
+      out_.vat_amount = two(*document_total_);
+      out_.vat_amount_document = out_.vat_amount;
+    }
+    if (lei) {
+      lei_total_ = document_total_;
+    } else {
+      auto in_lei = std::find_if(totals_.begin(), totals_.end(),
+                                 [&](const auto& t) { return &t != &*doc && t.currency == "RON"; });
+      // Totals that name no usable currency are taken in the national order.
+      if (in_lei == totals_.end() && !by_currency && totals_.size() > 1)
+        in_lei = std::next(totals_.begin());
+      if (in_lei != totals_.end()) lei_total_ = in_lei->amount;
+    }
+    if (lei_total_) out_.vat_amount_ron = two(*lei_total_);
+  }
+
   static void drop(int& counter) {
     if (counter > 0) --counter;
   }
@@ -256,16 +297,21 @@ class ReceivedReaderReader {
   std::string current_;
   int current_depth_ = -1;
   int customer_ = 0, customer_tax_ = 0, customer_legal_ = 0;
-  int supplier_ = 0, tax_scheme_ = 0, legal_entity_ = 0, tax_total_ = 0, tax_total_count_ = 0;
+  int supplier_ = 0, tax_scheme_ = 0, legal_entity_ = 0, tax_total_ = 0;
   int subtotal_ = 0, category_ = 0, monetary_ = 0, tax_rate_ = 0, pricing_rate_ = 0;
   Subtotal sub_;
   std::optional<std::string> tax_scheme_cui_, legal_entity_cui_, name_, issue_date_, document_id_;
   bool credit_ = false;
-  std::optional<Decimal> first_total_, second_total_;
+  std::vector<DocumentTaxTotal> totals_;
+  std::optional<Decimal> document_total_, lei_total_;
   std::optional<double> rate_;
   bool payable_seen_ = false;
 };
 
+constexpr const char* kOtherAddressee =
+    "Factura XML este adresată companiei cu CUI {} — nu companiei active ({}).";
+constexpr const char* kNoAddressee =
+    "Factura XML nu are CUI-ul cumpărătorului — nu poate fi atribuită companiei active ({}).";
 constexpr const char* kTooBig = "fișierul XML depășește 50 MiB";
 constexpr const char* kReceivedReaderNotUtf8 = "fișierul nu este text UTF-8 (pare UTF-16)";
 constexpr const char* kReceivedReaderDoctype =
@@ -308,6 +354,31 @@ std::pair<std::optional<std::string>, std::optional<std::string>> split_document
     series.pop_back();
   if (series.empty()) return {std::nullopt, text};
   return {series, text};
+}
+
+std::string strip_ro_prefix(std::string_view text) {
+  std::string s = util::to_upper(util::trim(text));
+  while (s.starts_with("RO")) s = util::trim(std::string_view(s).substr(2));
+  return s;
+}
+
+std::optional<std::string> addressee_refusal(const ParsedReceivedInvoice& invoice,
+                                             std::string_view company_cui) {
+  const auto given = [](const std::optional<std::string>& code) {
+    return code && !util::trim(*code).empty();
+  };
+  return addressee_refusal(
+      given(invoice.customer_tax_cui) ? invoice.customer_tax_cui : invoice.customer_legal_cui,
+      company_cui);
+}
+
+std::optional<std::string> addressee_refusal(const std::optional<std::string>& code,
+                                             std::string_view company_cui) {
+  if (!code || util::trim(*code).empty())
+    return fmt::format(fmt::runtime(kNoAddressee), company_cui);
+  const std::string own = strip_ro_prefix(company_cui);
+  if (!own.empty() && strip_ro_prefix(*code) == own) return std::nullopt;
+  return fmt::format(fmt::runtime(kOtherAddressee), util::trim(*code), company_cui);
 }
 
 std::optional<std::string> normalize_amount_text(std::string_view text, unsigned decimals) {
@@ -363,10 +434,17 @@ ParsedReceivedInvoice read_received_ubl(std::string_view xml, std::string_view t
         }
       }
       if (xmlTextReaderIsEmptyElement(r) == 1) continue;
-      reader.start(name, xmlTextReaderDepth(r));
+      std::string currency;
+      if (name == "TaxAmount") {
+        if (xmlChar* a = xmlTextReaderGetAttribute(r, BAD_CAST "currencyID")) {
+          currency = reinterpret_cast<const char*>(a);
+          xmlFree(a);
+        }
+      }
+      reader.start(name, xmlTextReaderDepth(r), currency);
     } else if (type == XML_READER_TYPE_END_ELEMENT) {
       const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
-      reader.end(local_part(name ? name : ""));
+      reader.end(local_part(name ? name : ""), xmlTextReaderDepth(r));
     } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
       const auto* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
       if (value) reader.text(value);

@@ -52,13 +52,22 @@ struct ParsedReceivedInvoice {
   std::optional<std::string> customer_tax_cui;
   std::optional<std::string> customer_legal_cui;
   std::string currency = "RON";
+  // The subtotals of the document's own TaxTotal in its currency; line-level totals and
+  // the tax-currency total are not read.
   std::vector<ParsedVatLine> vat_lines;
+  // Every amount below is in the document currency, except those named _ron.
   std::optional<std::string> net_amount;
-  // The last TaxTotal's amount: in a foreign-currency CIUS-RO invoice, the VAT in RON.
+  // The document's own TaxTotal in its currency (the one whose TaxAmount is in it).
   std::optional<std::string> vat_amount;
-  // The first TaxTotal's amount: the VAT in the document currency, beside the RON total,
-  // so that no consumer has to convert vat_amount back.
+  // The same figure, kept in its own column for the readers that name it.
   std::optional<std::string> vat_amount_document;
+  // The VAT in lei as the document states it: its TaxTotal in RON beside the one in a
+  // foreign document currency; the VAT itself for a document in RON.
+  std::optional<std::string> vat_amount_ron;
+  // LegalMonetaryTotal: the total with VAT and the amount paid before the invoice; the
+  // payable amount (total_amount) is what remains.
+  std::optional<std::string> tax_inclusive_amount;
+  std::optional<std::string> prepaid_amount;
   // The document's stated rate (TaxExchangeRate, else PricingExchangeRate); without one,
   // the quotient of the two VAT totals rounded to the national bank's four decimals.
   std::optional<double> exchange_rate;
@@ -67,6 +76,18 @@ struct ParsedReceivedInvoice {
 // Series and number of a document ID (see ParsedReceivedInvoice); both empty for a blank ID.
 std::pair<std::optional<std::string>, std::optional<std::string>> split_document_id(
     std::string_view id);
+
+// A fiscal code compared: trimmed, upper case, every leading RO dropped.
+std::string strip_ro_prefix(std::string_view text);
+
+// Why the invoice is not for the company with fiscal code `company_cui`, in Romanian; none
+// when it is. The addressee is the buyer's VAT id (with or without RO) or, lacking one, its
+// legal id; a foreign code, another company's code and no code at all are refused.
+std::optional<std::string> addressee_refusal(const ParsedReceivedInvoice& invoice,
+                                             std::string_view company_cui);
+// The same test on the buyer's code as a source names it (none: no buyer).
+std::optional<std::string> addressee_refusal(const std::optional<std::string>& buyer_code,
+                                             std::string_view company_cui);
 
 // Reads the XML bytes (UTF-8; invalid sequences become U+FFFD, leading byte-order marks
 // are dropped). `today` is the default issue date (YYYY-MM-DD); empty takes the local date.

@@ -68,8 +68,8 @@ tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers) {
   EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 892);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 144);
-  EXPECT_EQ(table_names(*db->pool).size(), 100u);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 145);
+  EXPECT_EQ(table_names(*db->pool).size(), 101u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
   // for lines inserted, which their writer counts; a note's delete trigger hands its lines to

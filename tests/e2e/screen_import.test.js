@@ -1,7 +1,8 @@
 // The imports of the contacts and invoices screens in Debian chromium against
 // `tovanel --headless`: another program's XML export through the import wizard (a
 // Windows-1250 file, its diacritics shown; the same files again: all matched), a supplier
-// e-invoice through "Import XML" (twice: the second refused), the CSV dialog's preview and
+// e-invoice through "Import XML" (its failed national rules asked about first; twice: the
+// second refused), the CSV dialog's preview and
 // the integrations card; a SAGA partner and article table in Windows-1250 through the
 // columns step (twice: all matched), and both CSV templates saved and imported as they are.
 import { test, after } from "node:test";
@@ -59,8 +60,14 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
   // Each open dialog takes the next answer; the filters asked are kept.
   const opens = [];
   const asked = [];
+  // The warning dialogs asked, each answered OK.
+  const questions = [];
   await page.route("**/__tovanel/ipc", async (route) => {
     const { cmd, payload } = JSON.parse(route.request().postData() ?? "{}");
+    if (cmd === "plugin:dialog|message") {
+      questions.push(payload.message);
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: "Ok" }) });
+    }
     if (cmd !== "plugin:dialog|open") return route.continue();
     asked.push(payload.options);
     return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: opens.shift() ?? null }) });
@@ -137,16 +144,28 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
 
   await withFailureShot(page, "import-xml", async () => {
     // A supplier e-invoice from the invoices screen lands among received invoices; the same
-    // file again is refused with the reason.
+    // file again is refused with the reason. The CEN example, addressed to the company,
+    // fails the national rules: the user is asked first.
     await page.locator("[data-nav=facturi-emise]").click();
     const invoices = page.getByTestId("invoices");
+    const addressed = join(work, "ubl-tc434-example1.xml");
+    writeFileSync(
+      addressed,
+      readFileSync(join(samples, "ubl-tc434-example1.xml"), "utf8").replace(
+        /(<cac:AccountingCustomerParty>\s*<cac:Party>)/,
+        "$1<cac:PartyTaxScheme><cbc:CompanyID>RO12345674</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>",
+      ),
+    );
     const importXml = async () => {
-      opens.push(join(samples, "ubl-tc434-example1.xml"));
+      opens.push(addressed);
       await invoices.getByRole("button", { name: "Export / import" }).click();
       await invoices.getByTestId("export-pop").getByRole("button", { name: "Import XML" }).click();
     };
     await importXml();
     await page.getByText(/^Factură importată: 12115118 — .+ · 250\.33 RON$/).waitFor();
+    assert.equal(questions.length, 1);
+    assert.match(questions[0], /^Fișierul nu trece verificarea CIUS-RO/);
+    assert.match(questions[0], /CustomizationID/);
     assert.deepEqual(asked.at(-1).filters, [{ name: "XML e-Factura", extensions: ["xml"] }]);
     await importXml();
     await page.getByText(/^Import eșuat: .+/).waitFor();

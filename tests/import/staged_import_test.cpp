@@ -393,6 +393,36 @@ TEST_F(StagedImport, ReceivedInvoiceKeepsTheSupplierAndRefusesAnotherCompanysCop
             std::string::npos);
 }
 
+// A purchase is the company's only when its buyer is the company: one addressed to another
+// company, or to no one, is refused with the code found.
+TEST_F(StagedImport, ReceivedInvoiceOfAnotherBuyerIsRefused) {
+  const char* line =
+      "<Linie><Descriere>Toner</Descriere><Cantitate>1</Cantitate><Pret>10</Pret><ProcTVA>19"
+      "</ProcTVA></Linie>";
+  const std::string file =
+      write("FACT_altii.xml",
+            "<Facturi>" + invoice("34567892", "RO76543210", "FF", "80", "21.03.2024", line) +
+                invoice("34567892", "DK16356607", "FF", "81", "21.03.2024", line) +
+                invoice("34567892", "", "FF", "82", "21.03.2024", line) +
+                invoice("34567892", "11223342", "FF", "83", "21.03.2024", line) + "</Facturi>");
+  const Json result = commit(staged({file})["batchId"]);
+  EXPECT_EQ(result["invoices"], made(1, 0, 3, 0));
+  EXPECT_EQ(text("SELECT number FROM received_invoices"), "83");
+  const auto error = [&](const char* number) {
+    return text(std::string("SELECT error FROM import_staging_invoice WHERE number = '") + number +
+                "'");
+  };
+  EXPECT_EQ(error("80"),
+            "Factura XML este adresată companiei cu CUI RO76543210 — nu companiei active "
+            "(11223342).");
+  EXPECT_EQ(error("81"),
+            "Factura XML este adresată companiei cu CUI DK16356607 — nu companiei active "
+            "(11223342).");
+  EXPECT_EQ(error("82"),
+            "Factura XML nu are CUI-ul cumpărătorului — nu poate fi atribuită companiei active "
+            "(11223342).");
+}
+
 TEST_F(StagedImport, RefusedFiles) {
   const std::string doctype =
       write("CLI_doctype.xml",

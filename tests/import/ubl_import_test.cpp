@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/received_import.hpp"
+#include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
 
 namespace tovanel {
@@ -105,6 +107,101 @@ TEST_F(UblImport, RefusedDocuments) {
                    .call("import_invoice_xml_from_file",
                          {{"filePath", "/tmp/factura.txt"}, {"companyId", "co-a"}})
                    .ok);
+}
+
+// The buyer of a sample replaced: its VAT id and legal id, each left out when absent; no
+// buyer at all when both are "none".
+std::string with_buyer(std::string xml, const std::optional<std::string>& vat,
+                       const std::optional<std::string>& legal, bool party = true) {
+  const std::string open = "<cac:AccountingCustomerParty>";
+  const std::string close = "</cac:AccountingCustomerParty>";
+  const auto start = xml.find(open);
+  const auto end = xml.find(close) + close.size();
+  std::string buyer;
+  if (party) {
+    buyer = open + "<cac:Party>";
+    if (vat)
+      buyer += "<cac:PartyTaxScheme><cbc:CompanyID>" + *vat +
+               "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
+               "</cac:PartyTaxScheme>";
+    buyer += "<cac:PartyLegalEntity><cbc:RegistrationName>Cumpărător SRL</cbc:RegistrationName>";
+    if (legal) buyer += "<cbc:CompanyID>" + *legal + "</cbc:CompanyID>";
+    buyer += "</cac:PartyLegalEntity></cac:Party>" + close;
+  }
+  return xml.replace(start, end - start, buyer);
+}
+
+// The addressee is the buyer's VAT id, with or without RO, else its legal id; the same on
+// the hand road and from the authority's archive.
+TEST_F(UblImport, TheBuyersVatIdOrElseItsLegalIdNamesTheCompany) {
+  const std::string other =
+      "Factura XML este adresată companiei cu CUI {} — nu companiei active "
+      "(RO8609468).";
+  const auto to = [&](const std::string& code) {
+    return std::regex_replace(other, std::regex("\\{\\}"), code);
+  };
+  const std::optional<std::string> none;
+  struct Case {
+    const char* what;
+    std::optional<std::string> vat, legal;
+    bool party;
+    std::string refusal;  // empty when filed
+  };
+  const Case cases[] = {
+      {"as published", "RO8609468", "987654321", true, ""},
+      {"VAT id without RO", "8609468", "987654321", true, ""},
+      {"VAT id foreign", "DK16356607", "987654321", true, to("DK16356607")},
+      {"VAT id another company's", "RO4192537", "8609468", true, to("RO4192537")},
+      {"legal id only, the company's", none, "RO8609468", true, ""},
+      {"legal id only, another", none, "987654321", true, to("987654321")},
+      {"both foreign", "DK16356607", "DK16356607", true, to("DK16356607")},
+      {"both Romanian, another company", "RO4192537", "4192537", true, to("RO4192537")},
+      {"no code", none, none, true,
+       "Factura XML nu are CUI-ul cumpărătorului — nu poate fi atribuită companiei active "
+       "(RO8609468)."},
+      {"no buyer", none, none, false,
+       "Factura XML nu are CUI-ul cumpărătorului — nu poate fi atribuită companiei active "
+       "(RO8609468)."},
+  };
+  const std::string published = sample("ubl_b2g_example4.xml");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = with_buyer(published, c.vat, c.legal, c.party);
+    db.exec("DELETE FROM received_invoices");
+    const Json hand = import(xml);
+    const auto filed = import_received_archive(*db.pool, db.dir.path() / "a", "co-a", "RO8609468",
+                                               {"m" + std::to_string(++n), std::nullopt, "2026"},
+                                               testing::message_zip(xml));
+    if (c.refusal.empty()) {
+      EXPECT_EQ(hand["imported"], true) << hand;
+      EXPECT_EQ(filed.outcome, ReceivedImportOutcome::Imported) << filed.error;
+    } else {
+      EXPECT_EQ(hand["errors"], Json::array({c.refusal}));
+      EXPECT_EQ(filed.outcome, ReceivedImportOutcome::OtherCompany);
+      EXPECT_EQ(filed.error, c.refusal);
+      EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 0);
+    }
+  }
+}
+
+// A file the authority would refuse is shown with its failed rules before it is filed; a
+// dry run writes nothing.
+TEST_F(UblImport, FailedNationalRulesAreWarnedBeforeTheImport) {
+  const std::string xml =
+      testing::addressed_to(sample("exemple_Invoice_CreditNote/eInvoice_ex.xml"), "RO8609468");
+  const Answer check = backend.call("import_invoice_xml",
+                                    {{"xmlContent", xml}, {"companyId", "co-a"}, {"dryRun", true}});
+  ASSERT_TRUE(check.ok) << check.json;
+  EXPECT_EQ(check.value()["imported"], false);
+  EXPECT_EQ(check.value()["errors"], Json::array());
+  const Json warnings = check.value()["warnings"];
+  ASSERT_EQ(warnings.size(), 1u) << warnings;
+  EXPECT_NE(warnings[0].get<std::string>().find("CustomizationID"), std::string::npos);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 0);
+  // Confirmed, it is filed with the same warning; a conforming file has none.
+  EXPECT_EQ(import(xml)["warnings"], warnings);
+  EXPECT_EQ(import(sample("ubl_b2g_example0.xml"))["warnings"], Json::array());
 }
 
 }  // namespace

@@ -125,13 +125,14 @@ class SeptemberMonth : public ::testing::Test {
   }
 
   std::string receive(const std::string& message, const std::string& xml) {
-    const auto result = import_received_archive(
-        *db.pool, db.dir.path() / "archive", "c1", "14399840",
-        {message, std::nullopt, kMonthScenarioTo}, testing::message_zip(xml),
-        [this](const std::string& currency, const std::string& date) {
-          bank_asked.push_back(currency + " " + date);
-          return std::optional<double>(5.0851);
-        });
+    const auto result =
+        import_received_archive(*db.pool, db.dir.path() / "archive", "c1", "14399840",
+                                {message, std::nullopt, kMonthScenarioTo},
+                                testing::message_zip(testing::addressed_to(xml, "14399840")),
+                                [this](const std::string& currency, const std::string& date) {
+                                  bank_asked.push_back(currency + " " + date);
+                                  return std::optional<double>(5.0851);
+                                });
     EXPECT_EQ(result.outcome, ReceivedImportOutcome::Imported);
     return result.received_invoice_id.value_or("");
   }

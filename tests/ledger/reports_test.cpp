@@ -477,8 +477,9 @@ TEST(JournalRegister, ListsEveryLineInDateAndNoteOrder) {
     rows.push_back(std::to_string(r.nr_crt) + " " + r.document + " " + r.debit_account + "|" +
                    r.credit_account + " " + r.debit + " " + r.credit);
   EXPECT_EQ(rows, (std::vector<std::string>{
-                      "1 NC NC-10 | -5.00 0.00",
-                      "2 NC NC-10 | 0.00 -5.00",
+                      // A reduction keeps its account on its side.
+                      "1 NC NC-10 6022| -5.00 0.00",
+                      "2 NC NC-10 |5311 0.00 -5.00",
                       "3 NC NC-9 4111| 1190.00 0.00",
                       "4 NC NC-9 |707 0.00 1000.00",
                       "5 NC NC-9 |4427 0.00 190.00",

@@ -196,8 +196,8 @@ TEST_F(ReceivedCommands, ReparseReplacesVatLinesWithoutDuplicates) {
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id = 'a'"),
       2);
-  EXPECT_EQ(db.scalar("SELECT net_amount = '4000.00' AND vat_amount = '628.62' AND "
-                      "vat_amount_document = '675.00' "
+  EXPECT_EQ(db.scalar("SELECT net_amount = '4000.00' AND vat_amount = '675.00' AND "
+                      "vat_amount_document = '675.00' AND vat_amount_ron = '628.62' "
                       "FROM received_invoices WHERE id = 'a'"),
             1);
   // A second run (every company) finds only the unreadable one and co-b's row.
@@ -238,6 +238,40 @@ TEST_F(ReceivedCommands, CsvExportGuardsEveryCell) {
   EXPECT_EQ(ok("export_received_csv", {{"companyId", "co-b"}, {"ids", {"a"}}}),
             "\xEF\xBB\xBF"
             "Furnizor,CUI,Serie-Număr,Dată,Net,TVA,Total,Monedă,Status\r\n");
+}
+
+// Rows filed before the figures were kept in both currencies (the lei VAT beside a DKK net,
+// a line's TaxTotal taken as the document's) are read again from their XML at the next
+// start, once: the upgrade lists them and the re-read empties the list.
+TEST_F(ReceivedCommands, RowsFiledBeforeAreReadAgainFromTheirXmlOnce) {
+  const auto dkk = db.dir.path() / "dkk.xml";
+  std::ofstream(dkk) << testing::read_sample("ubl_b2g_example5.xml");
+  const auto eur = db.dir.path() / "eur.xml";
+  std::ofstream(eur) << testing::read_sample("oasis-UBL-Invoice-2.1-Example.xml");
+  add("dkk", "APPROVED", "2013-04-10", "4000.00", "co-a", dkk.string());
+  add("eur", "NEW", "2009-12-15", "1436.5", "co-a", eur.string());
+  add("gone", "NEW", "2025-01-02", "100.00", "co-a", (db.dir.path() / "missing.xml").string());
+  db.exec(
+      "UPDATE received_invoices SET currency = 'DKK', vat_amount = '628.62', exchange_rate = "
+      "0.9313 WHERE id = 'dkk'; UPDATE received_invoices SET currency = 'EUR', vat_amount = "
+      "'37.5', exchange_rate = 0.8713 WHERE id = 'eur';"
+      "INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('EUR', '2009-12-15', '4.2282');"
+      "INSERT INTO received_reread_pending (received_invoice_id) SELECT id FROM received_invoices");
+  EXPECT_EQ(reread_pending_received(*db.pool), 2u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_reread_pending"), 0);
+  const auto d = db::fetch_received_invoice(*db.pool, "dkk", "co-a");
+  EXPECT_EQ(d.vat_amount, "675.00");
+  EXPECT_EQ(d.vat_amount_ron, "628.62");
+  EXPECT_EQ(d.net_amount_ron, "3725.20");
+  EXPECT_EQ(d.prepaid_amount, "2337.50");
+  EXPECT_EQ(d.status, "APPROVED");
+  // The line-level totals gave a rate of 0.8713; the bank's kept rate replaces it.
+  const auto e = db::fetch_received_invoice(*db.pool, "eur", "co-a");
+  EXPECT_EQ(e.vat_amount, "292.20");
+  EXPECT_DOUBLE_EQ(e.exchange_rate.value_or(0), 4.2282);
+  EXPECT_EQ(e.vat_amount_ron, "1235.48");
+  EXPECT_EQ(db::list_received_vat_lines(*db.pool, "eur").size(), 3u);
+  EXPECT_EQ(reread_pending_received(*db.pool), 0u);
 }
 
 }  // namespace

@@ -16,7 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::message_zip;
-using testing::read_sample;
+
+// A sample as the authority delivers it to the company of these tests.
+std::string read_sample(const std::string& name) {
+  return testing::addressed_to(testing::read_sample(name), "RO11223342");
+}
 
 class ReceivedImport : public ::testing::Test {
  protected:

@@ -9,14 +9,19 @@
 #include <future>
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
 
 #include "anaf/client.hpp"
 #include "anaf/token_store.hpp"
+#include "db/bnr_rates.hpp"
 #include "db/companies.hpp"
 #include "db/settings.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/anaf_fake.hpp"
 #include "support/command_fixture.hpp"
+#include "util/decimal.hpp"
+#include "util/text.hpp"
 
 namespace tovanel {
 namespace {
@@ -75,7 +80,8 @@ class Spv : public testing::CommandFixture {
   std::shared_ptr<anaf::ManualClock> clock = std::make_shared<anaf::ManualClock>();
   AnafFake fake;
   testing::ScopedEnv spv_url{"TOVANEL_ANAF_SPV_URL", fake.base_url()};
-  const std::string zip = testing::message_zip(testing::read_sample("ubl_b2g_example1.xml"));
+  const std::string zip = testing::message_zip(
+      testing::addressed_to(testing::read_sample("ubl_b2g_example1.xml"), "RO12345674"));
 };
 
 TEST_F(Spv, InboxListsEveryMessageWithItsCategory) {
@@ -220,7 +226,7 @@ TEST_F(Spv, UnreadableArchivesAreFailedImportsAndALargeAttachmentIsRead) {
                       .tip = "FACTURA PRIMITA",
                       .data_creare = "202701100800",
                       .cif = "12345674",
-                      .zip = testing::message_zip(c.xml)});
+                      .zip = testing::message_zip(testing::addressed_to(c.xml, "RO12345674"))});
   const auto result = commands::sync_spv_for_company(backend.app(), state(), "c1", true);
   EXPECT_EQ(result.imported, 1u);
   EXPECT_EQ(result.failed, 8u);
@@ -297,6 +303,171 @@ TEST_F(Spv, ManualSyncCountsTheCompanysNewInvoices) {
   const util::Json summary = call("manual_sync");
   EXPECT_EQ(summary["newReceived"], 1) << summary;
   EXPECT_EQ(received(), 1);
+}
+
+using util::Decimal;
+using util::Json;
+
+// What a sample states, read with XPath over the whole tree (not the program's reader).
+struct Stated {
+  std::optional<std::string> buyer_vat, buyer_legal;
+  std::string currency;
+  Decimal net, vat, payable;
+  std::optional<Decimal> vat_lei;  // the TaxTotal in RON of a foreign-currency document
+};
+
+std::optional<std::string> xpath_text(xmlXPathContextPtr ctx, const std::string& path) {
+  xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST path.c_str(), ctx);
+  std::optional<std::string> out;
+  if (o && o->nodesetval && o->nodesetval->nodeNr > 0) {
+    xmlChar* t = xmlNodeGetContent(o->nodesetval->nodeTab[0]);
+    out = std::string(reinterpret_cast<const char*>(t));
+    xmlFree(t);
+  }
+  xmlXPathFreeObject(o);
+  return out;
+}
+
+Stated stated(const std::string& xml) {
+  xmlDocPtr doc =
+      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+  xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+  const auto el = [](const char* name) { return std::string("/*[local-name()='") + name + "']"; };
+  const auto at = [&](const std::string& p) { return xpath_text(ctx, p); };
+  const std::string root = "/*";
+  const std::string buyer = root + el("AccountingCustomerParty") + el("Party");
+  const auto money = [&](const std::string& p) {
+    return Decimal::parse_with_exponent(util::trim(at(p).value_or("0"))).value_or(Decimal());
+  };
+  Stated s;
+  s.buyer_vat = at(buyer + el("PartyTaxScheme") + el("CompanyID"));
+  s.buyer_legal = at(buyer + el("PartyLegalEntity") + el("CompanyID"));
+  s.currency = util::trim(at(root + el("DocumentCurrencyCode")).value_or("RON"));
+  const std::string totals = root + el("LegalMonetaryTotal");
+  s.net = money(totals + el("TaxExclusiveAmount"));
+  s.payable = money(totals + el("PayableAmount"));
+  const std::string tax = root + el("TaxTotal") + "/*[local-name()='TaxAmount'][@currencyID='";
+  s.vat = money(tax + s.currency + "']");
+  if (s.currency != "RON")
+    if (const auto lei = at(tax + "RON']")) s.vat_lei = Decimal::parse(util::trim(*lei));
+  const xmlNodePtr top = xmlDocGetRootElement(doc);
+  const bool credit = std::string(reinterpret_cast<const char*>(top->name)) == "CreditNote" ||
+                      at(root + el("InvoiceTypeCode")).value_or("") == "381";
+  xmlXPathFreeContext(ctx);
+  xmlFreeDoc(doc);
+  if (credit) {
+    for (Decimal* d : {&s.net, &s.vat, &s.payable}) *d = -*d;
+    if (s.vat_lei) s.vat_lei = -*s.vat_lei;
+  }
+  return s;
+}
+
+std::string cents(const Decimal& d) {
+  return d.to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+}
+
+class Samples : public Spv {
+ protected:
+  Samples() { fake.always("GET", kList, {.body = "{}"}); }
+
+  // The six figures of the row of a download id as cents ("-" when absent).
+  std::vector<std::string> figures(const std::string& download_id) {
+    auto conn = db.pool->acquire();
+    auto st = conn->prepare(
+        "SELECT net_amount, vat_amount, total_amount, net_amount_ron, vat_amount_ron, "
+        "total_amount_ron FROM received_invoices WHERE anaf_download_id LIKE ?1 AND company_id "
+        "= 'c1'");
+    st.bind(1, download_id);
+    std::vector<std::string> out;
+    if (!st.step()) return out;
+    for (int c = 0; c < 6; ++c)
+      out.push_back(st.is_null(c) ? "-" : cents(*Decimal::parse(st.text(c))));
+    return out;
+  }
+};
+
+// Each sample is filed to the company it names or refused naming the code found, by hand
+// and from the SPV; filed, its figures are what it states, in its currency and in lei.
+TEST_F(Samples, EverySampleIsFiledToItsBuyerWithWhatItStates) {
+  struct Case {
+    const char* file;
+    const char* company;  // the company's code: the buyer's when it is Romanian
+    const char* refusal;  // "" when filed
+  };
+  const char* no_buyer =
+      "Factura XML nu are CUI-ul cumpărătorului — nu poate fi atribuită companiei active "
+      "(RO12345674).";
+  const Case cases[] = {
+      {"exemple_Invoice_CreditNote/creditNote_ex.xml", "RO12345674", no_buyer},
+      {"exemple_Invoice_CreditNote/eInvoice_ex.xml", "RO987456123", ""},
+      {"oasis-UBL-Invoice-2.1-Example.xml", "RO12345674",
+       "Factura XML este adresată companiei cu CUI BE54321 — nu companiei active (RO12345674)."},
+      {"ubl-tc434-creditnote1.xml", "RO12345674",
+       "Factura XML este adresată companiei cu CUI BE0000000295 — nu companiei active "
+       "(RO12345674)."},
+      {"ubl-tc434-example1.xml", "RO12345674", no_buyer},
+      {"ubl-tc434-example5.xml", "RO12345674",
+       "Factura XML este adresată companiei cu CUI DK16356607 — nu companiei active "
+       "(RO12345674)."},
+      {"ubl_b2g_example0.xml", "8609468", ""},
+      {"ubl_b2g_example1.xml", "RO8609468", ""},
+      {"ubl_b2g_example10.xml", "9435289", ""},
+      {"ubl_b2g_example2.xml", "RO8609468", ""},
+      {"ubl_b2g_example3.xml", "RO8609468", ""},
+      {"ubl_b2g_example4.xml", "8609468", ""},
+      {"ubl_b2g_example5.xml", "RO8609468", ""},
+      {"ubl_b2g_example7.xml", "RO31717537", ""},
+      {"ubl_b2g_example8.xml", "RO4192537", ""},
+      {"ubl_b2g_example9.xml", "RO12345674",
+       "Factura XML este adresată companiei cu CUI IT4283414 — nu companiei active "
+       "(RO12345674)."},
+  };
+  // The bank's rates kept for the foreign documents that state none.
+  const std::pair<const char*, const char*> kept[] = {
+      {"EUR", "2009-12-15"}, {"EUR", "2019-09-23"}, {"EUR", "2015-01-09"}, {"DKK", "2013-04-10"}};
+  for (const auto& [currency, date] : kept)
+    db::store_bnr_rate(*db.pool, currency, date, *Decimal::parse("4.9750"));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // Samples copy one another: the hand road would take a copy for one already filed.
+    db.exec("DELETE FROM received_invoice_vat_lines; DELETE FROM received_invoices");
+    const std::string original = testing::read_sample(c.file);
+    db.exec(std::string("UPDATE companies SET cui = '") + c.company + "'");
+    // A refused document is then filed as addressed to the company, to read its figures.
+    std::vector<std::string> texts = {original};
+    if (*c.refusal) texts.push_back(testing::addressed_to(original, c.company));
+    for (const std::string& xml : texts) {
+      const bool refused = *c.refusal && &xml == &texts.front();
+      const Json hand = call("import_invoice_xml", {{"xmlContent", xml}, {"companyId", "c1"}});
+      const std::string id = "s" + std::to_string(++n);
+      fake.script("GET", kList, {{.body = page({id})}, {.body = "{}"}});
+      serve_download(id, {{.body = testing::message_zip(xml), .content_type = "application/zip"}});
+      sync();
+      if (refused) {
+        EXPECT_EQ(hand["errors"], Json::array({c.refusal}));
+        EXPECT_EQ(
+            text("SELECT last_error FROM spv_import_failures WHERE message_id = '" + id + "'"),
+            c.refusal);
+        continue;
+      }
+      EXPECT_EQ(hand["imported"], true) << hand;
+      const Stated s = stated(xml);
+      // The rate: the quotient of the two VAT totals, else the bank's kept one.
+      const Decimal rate = s.currency == "RON" ? Decimal(1)
+                           : s.vat_lei         ? s.vat_lei->checked_div(s.vat)->round_dp(
+                                                     4, util::RoundingMode::HalfAwayFromZero)
+                                       : *Decimal::parse("4.975");
+      const std::vector<std::string> expected = {cents(s.net),
+                                                 cents(s.vat),
+                                                 cents(s.payable),
+                                                 cents(s.net * rate),
+                                                 cents(s.vat_lei.value_or(s.vat * rate)),
+                                                 cents(s.payable * rate)};
+      EXPECT_EQ(figures(id), expected) << "SPV";
+      EXPECT_EQ(figures("manual-%"), expected) << "by hand";
+    }
+  }
 }
 
 }  // namespace

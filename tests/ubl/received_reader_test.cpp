@@ -70,24 +70,33 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
     const char* net;
     const char* vat;
     const char* vat_document;
+    const char* vat_ron;
     std::size_t lines;
   };
   const Case cases[] = {
       {"ubl_b2g_example1.xml", "RO1111111111118", "2015-01-09", "RON", "250.33", "229.60", "20.73",
-       "20.73", 2},
-      // EUR with the RON VAT in a second TaxTotal: VAT in both currencies, no double conversion.
+       "20.73", "20.73", 2},
+      // EUR with the RON VAT in a second TaxTotal: the VAT in the document currency, the lei
+      // figure beside it.
       {"ubl_b2g_example3.xml", "RO1111111111118", "2020-02-13", "EUR", "1246.00", "1246.00",
-       "628.62", "274.12", 1},
+       "274.12", "274.12", "628.62", 1},
       // A referenced invoice's IssueDate (2013-03-10) does not replace the document's own.
       {"ubl_b2g_example5.xml", "RO1111111111118", "2013-04-10", "DKK", "2337.50", "4000.00",
-       "628.62", "675.00", 2},
+       "675.00", "675.00", "628.62", 2},
       // Credit notes are read with their amounts' signs turned.
       {"exemple_Invoice_CreditNote/creditNote_ex.xml", "SE123451234501", "2018-07-31", "SEK",
-       "-500", "-400", "-249", "-100", 1},
+       "-500", "-400", "-100", "-100", "-249", 1},
       {"exemple_Invoice_CreditNote/eInvoice_ex.xml", "RO1234567890", "2022-05-31", "RON",
-       "41340576.71", "34741984.11", "6598592.6", "6598592.6", 3},
+       "41340576.71", "34741984.11", "6598592.6", "6598592.6", "6598592.6", 3},
       {"ubl-tc434-creditnote1.xml", "BE0000000196", "2019-09-23", "EUR", "-100.11", "-100.11",
-       "0.00", "0.00", 1},
+       "0.00", "0.00", "-", 1},
+      // Five lines carry TaxTotals of their own: only the document's is its VAT, and a EUR
+      // invoice without a tax currency has no lei figure nor a rate of its own.
+      {"oasis-UBL-Invoice-2.1-Example.xml", "DK12345", "2009-12-15", "EUR", "729", "1436.5",
+       "292.20", "292.20", "-", 3},
+      // The tax currency is EUR, not lei: no lei figure is taken from it.
+      {"ubl-tc434-example5.xml", "NL16356706", "2013-04-10", "DKK", "2337.50", "4000.00", "675.00",
+       "675.00", "-", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -101,6 +110,7 @@ TEST(ReceivedReader, SamplesGiveTheirRecords) {
     EXPECT_EQ(r.net_amount.value_or("-"), c.net);
     EXPECT_EQ(r.vat_amount.value_or("-"), c.vat);
     EXPECT_EQ(r.vat_amount_document.value_or("-"), c.vat_document);
+    EXPECT_EQ(r.vat_amount_ron.value_or("-"), c.vat_ron);
     EXPECT_EQ(r.vat_lines.size(), c.lines);
   }
   const auto credit = received_reader_read(sample("exemple_Invoice_CreditNote/creditNote_ex.xml"));
@@ -121,8 +131,8 @@ TEST(ReceivedReader, ForeignCurrencyRateFromTaxTotalsOrCalculationRate) {
               "cbc:DocumentCurrencyCode>" +
               kSupplier + totals));
   EXPECT_EQ(r.currency, "EUR");
-  EXPECT_EQ(r.vat_amount, "945.25");
-  EXPECT_EQ(r.vat_amount_document, "190.00");
+  EXPECT_EQ(r.vat_amount, "190.00");
+  EXPECT_EQ(r.vat_amount_ron, "945.25");
   ASSERT_TRUE(r.exchange_rate);
   EXPECT_DOUBLE_EQ(*r.exchange_rate, 4.975);
   ASSERT_EQ(r.vat_lines.size(), 1u);

@@ -271,6 +271,7 @@ SpvSyncResult sync_spv_for_company(App& app, const AppState& state, const std::s
         ++result.failed;
         break;
       case ReceivedImportOutcome::Unreadable:
+      case ReceivedImportOutcome::OtherCompany:
       case ReceivedImportOutcome::Failed:
         record_failure(app, pool, company_id, m, imported.error);
         ++result.failed;

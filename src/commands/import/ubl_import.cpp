@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/received_import.hpp"
 #include "core/paths.hpp"
 #include "db/bnr_rates.hpp"
 #include "db/companies.hpp"
@@ -13,6 +14,7 @@
 #include "state/app_state.hpp"
 #include "state/archive_dir.hpp"
 #include "ubl/received_reader.hpp"
+#include "ubl/validator.hpp"
 #include "util/dates.hpp"
 #include "util/hash.hpp"
 #include "util/json_record.hpp"
@@ -40,8 +42,6 @@ constexpr const char* kUblImportBadPayable =
 constexpr const char* kSameFile = "Factura {} a fost deja importată (același fișier XML).";
 constexpr const char* kKnownInvoice =
     "Factura {} a furnizorului {} din {} există deja în registrul facturilor primite.";
-constexpr const char* kUblImportOtherCompany =
-    "Factura XML este adresată companiei cu CUI {} — nu companiei active ({}).";
 constexpr const char* kUblImportCopyFailed = "Copia XML a facturii nu a putut fi scrisă: {}";
 
 constexpr std::uintmax_t kMaxXmlFile = 10'485'760;
@@ -62,33 +62,27 @@ struct UblImportResult {
   std::optional<std::string> issue_date;
   std::optional<std::string> total_amount;
   std::vector<std::string> errors;
+  // The national rules the file fails: the authority would refuse it, yet it is the
+  // supplier's document, so the user decides.
+  std::vector<std::string> warnings;
 };
 TOVANEL_JSON_RECORD(UblImportResult, imported, invoice_number, supplier_name, supplier_cui,
-                    issue_date, total_amount, errors)
+                    issue_date, total_amount, errors, warnings)
 
+// A dry run checks everything and writes nothing: what the user sees before confirming.
 struct FileArgs {
   std::string file_path;
   std::string company_id;
+  std::optional<bool> dry_run;
 };
-TOVANEL_JSON_RECORD(FileArgs, file_path, company_id)
+TOVANEL_JSON_RECORD(FileArgs, file_path, company_id, dry_run)
 
 struct TextArgs {
   std::string xml_content;
   std::string company_id;
+  std::optional<bool> dry_run;
 };
-TOVANEL_JSON_RECORD(TextArgs, xml_content, company_id)
-
-// Trimmed, upper case, every leading RO dropped.
-std::string strip_ro_prefix(std::string_view text) {
-  std::string s = util::to_upper(util::trim(text));
-  while (s.starts_with("RO")) s = util::trim(std::string_view(s).substr(2));
-  return s;
-}
-
-bool romanian_code_form(const std::string& stripped) {
-  return stripped.size() >= 2 && stripped.size() <= 10 &&
-         std::all_of(stripped.begin(), stripped.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+TOVANEL_JSON_RECORD(TextArgs, xml_content, company_id, dry_run)
 
 UblImportResult result_of(const ubl::ParsedReceivedInvoice& p) {
   UblImportResult r;
@@ -106,7 +100,8 @@ UblImportResult refused(UblImportResult r, std::string why) {
 }
 
 UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& archive_dir,
-                                   std::string_view xml, const std::string& company_id) {
+                                   std::string_view xml, const std::string& company_id,
+                                   bool dry_run) {
   while (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
   const auto parsed = ubl::read_received_ubl(xml);
   if (parsed.unreadable && parsed.total_amount_valid) {
@@ -140,24 +135,17 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
     same.bind(1, company_id)
         .bind(2, *parsed.number)
         .bind(3, parsed.issue_date)
-        .bind(4, strip_ro_prefix(parsed.issuer_cui));
+        .bind(4, ubl::strip_ro_prefix(parsed.issuer_cui));
     if (same.step()) {
       return refused(std::move(result), fmt::format(fmt::runtime(kKnownInvoice), *parsed.number,
                                                     parsed.issuer_name, parsed.issue_date));
     }
   }
-  // Both the tax-scheme and the legal-entity code must name this company; a legal-entity
-  // code that is no fiscal code (a trade-register number) says nothing.
   const auto company = db::fetch_company(pool, company_id);
-  const std::string own = strip_ro_prefix(company.cui);
-  for (const auto& code : {parsed.customer_tax_cui, parsed.customer_legal_cui}) {
-    if (!code) continue;
-    const std::string stripped = strip_ro_prefix(*code);
-    if (stripped.empty() || stripped == own) continue;
-    if (code == parsed.customer_legal_cui && !romanian_code_form(stripped)) continue;
-    return refused(std::move(result),
-                   fmt::format(fmt::runtime(kUblImportOtherCompany), *code, company.cui));
-  }
+  if (auto refusal = ubl::addressee_refusal(parsed, company.cui))
+    return refused(std::move(result), std::move(*refusal));
+  result.warnings = ubl::validate_ubl_structure(xml).errors;
+  if (dry_run) return result;
 
   const std::string year = parsed.issue_date.substr(0, 4);
   const auto dir =
@@ -183,13 +171,13 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   row.currency = parsed.currency;
   row.issue_date = parsed.issue_date;
   row.xml_path = path.string();
-  row.totals = {parsed.net_amount, parsed.vat_amount, parsed.vat_amount_document};
   row.exchange_rate = parsed.exchange_rate;
   // A foreign document without its own rate takes the bank's rate of its date, as kept.
   const bool lei = parsed.currency.size() == 3 && util::ascii_upper(parsed.currency) == "RON";
   if (!lei && !row.exchange_rate)
     if (const auto kept = db::stored_bnr_rate(pool, parsed.currency, parsed.issue_date))
       row.exchange_rate = kept->to_double();
+  row.totals = received_totals_of(parsed, row.exchange_rate);
   row.now = util::unix_seconds_now();
   for (const auto& l : parsed.vat_lines) {
     row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
@@ -242,12 +230,13 @@ UblImportResult import_invoice_xml_from_file(const AppState& state, const FileAr
   if (!util::is_valid_utf8(text)) {
     throw AppError::other(fmt::format(fmt::runtime(kUblImportCannotRead), kUblImportNotUtf8));
   }
-  return import_ubl_invoice(state.pool(), ubl_import_archive_folder(state), text, args.company_id);
+  return import_ubl_invoice(state.pool(), ubl_import_archive_folder(state), text, args.company_id,
+                            args.dry_run.value_or(false));
 }
 
 UblImportResult import_invoice_xml(const AppState& state, const TextArgs& args) {
   return import_ubl_invoice(state.pool(), ubl_import_archive_folder(state), args.xml_content,
-                            args.company_id);
+                            args.company_id, args.dry_run.value_or(false));
 }
 
 }  // namespace

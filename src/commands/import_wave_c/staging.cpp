@@ -16,6 +16,7 @@
 #include "db/invoices/lines.hpp"
 #include "db/products.hpp"
 #include "error/app_error.hpp"
+#include "ubl/received_reader.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/hash.hpp"
@@ -570,9 +571,19 @@ std::optional<std::string> find_received(db::Connection& conn, const std::string
 }
 
 // `new_partners`: the batch's new partners by staged code, the first of each.
+// A received invoice whose source names its buyer must name this company.
+std::optional<std::string> staged_addressee_refusal(const std::string& raw_json,
+                                                    const std::string& own) {
+  const auto j = util::Json::parse(raw_json, nullptr, false);
+  if (!j.is_object() || !j.contains("client_cif")) return std::nullopt;
+  std::optional<std::string> code;
+  if (j["client_cif"].is_string()) code = j["client_cif"].get<std::string>();
+  return ubl::addressee_refusal(code, own);
+}
+
 void resolve_invoices(db::Connection& conn, std::vector<InvoiceToResolve>& rows,
                       const std::string& company_id, const ContactsByCui& contacts,
-                      const StagingFirstOfKey& new_partners) {
+                      const StagingFirstOfKey& new_partners, const std::string& own) {
   StagingFirstOfKey seen;
   seen.reserve(rows.size());
   for (auto& row : rows) {
@@ -590,6 +601,11 @@ void resolve_invoices(db::Connection& conn, std::vector<InvoiceToResolve>& rows,
       continue;
     }
     const std::string d = util::to_upper(row.direction);
+    if (d == "RECEIVED")
+      if (auto refusal = staged_addressee_refusal(row.raw_json, own)) {
+        decide(v, std::move(key), "ERROR", std::nullopt, std::move(*refusal));
+        continue;
+      }
     std::optional<std::string> found;
     if (d == "RECEIVED") {
       found = find_received(conn, company_id, row.external_id, row.raw_json, row.number, row.series,
@@ -633,7 +649,7 @@ void resolve_rows(db::Connection& conn, const std::string& company_id, BatchToRe
   for (const auto& c : batch.contacts) {
     if (c.verdict.resolution == "NEW" && c.cui) new_partners.emplace(*c.cui, &c.id);
   }
-  resolve_invoices(conn, batch.invoices, company_id, contacts, new_partners);
+  resolve_invoices(conn, batch.invoices, company_id, contacts, new_partners, own);
 }
 
 // The stored verdict columns, read after the row's own columns from `first`.

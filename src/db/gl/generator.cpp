@@ -97,8 +97,8 @@ constexpr const char* kAdvanceSettlements =
 constexpr const char* kGlGeneratorReceived =
     "SELECT ri.id, ri.issuer_cui, ri.issuer_name, ri.issue_date, COALESCE(ri.series,'') AS series, "
     "COALESCE(ri.number,'') AS number, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
-    "COALESCE(ri.is_advance,0) AS is_advance, TRIM(ri.intra_eu_kind) = 'services' FROM "
-    "received_invoices ri WHERE ri.company_id = ?1 "
+    "COALESCE(ri.is_advance,0) AS is_advance, TRIM(ri.intra_eu_kind) = 'services', "
+    "ri.tax_inclusive_amount FROM received_invoices ri WHERE ri.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "AND ri.net_amount IS NOT NULL ORDER BY ri.issue_date, ri.id";
 constexpr const char* kSkippedReceived =
@@ -711,10 +711,17 @@ Decimal received_note_total(const std::vector<ReceivedLine>& lines) {
   return total;
 }
 
+// `stated`: the invoice's total with VAT in its currency and in lei, when it differs from
+// its VAT groups' sum (`total`): the supplier is owed the total, the difference is cost.
+struct StatedTotal {
+  Decimal fx, lei;
+};
+
 GlBuiltNote build_received(const Run& run, const std::string& id, const std::string& ref,
                            const std::string& date, const std::string& cui, const Decimal& total,
                            const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat,
-                           const std::string& expense, const NoteCurrency& currency) {
+                           const std::string& expense, const NoteCurrency& currency,
+                           const std::optional<StatedTotal>& stated) {
   GlBuiltNote note;
   const std::string partner = util::format_saft_partner_id(id, cui);
   note.header =
@@ -746,7 +753,15 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     total_fx += l.fx_base;
     if (!l.reverse_charge() && l.fx_vat) total_fx += *l.fx_vat;
   }
-  GlLine closing = gl_line(++n, "401", 0, total);
+  Decimal owed = total;
+  if (stated) {
+    GlLine rest = gl_line(++n, advance ? "4091" : expense, stated->lei - total, 0);
+    in_currency(rest, currency, stated->fx - total_fx);
+    note.lines.push_back(std::move(rest));
+    owed = stated->lei;
+    total_fx = stated->fx;
+  }
+  GlLine closing = gl_line(++n, "401", 0, owed);
   closing.partner_cui = cui;
   closing.supplier_id = partner;
   in_currency(closing, currency, total_fx);
@@ -759,6 +774,7 @@ void post_received_invoices(Run& run) {
     std::string id, cui, date, series, number, currency;
     std::optional<Decimal> rate;
     bool advance, services;
+    std::optional<std::string> stated;
   };
   std::vector<Row> rows;
   {
@@ -767,7 +783,7 @@ void post_received_invoices(Run& run) {
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(3), st.text(4), st.text(5), st.text(6),
                       usable_rate(st, 7), !st.is_null(8) && st.int64(8) != 0,
-                      !st.is_null(9) && st.int64(9) != 0});
+                      !st.is_null(9) && st.int64(9) != 0, st.optional_text(10)});
     auto skipped = run.read().prepare(kSkippedReceived);
     skipped.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (skipped.step()) run.result.skipped_received_refs.push_back(skipped.text(0));
@@ -789,6 +805,14 @@ void post_received_invoices(Run& run) {
       continue;
     }
     const Decimal total = received_note_total(lines);
+    // The supplier is owed the invoice's stated total with VAT, whatever its VAT groups add
+    // up to; a document without one is owed their sum.
+    std::optional<StatedTotal> stated;
+    if (r.stated && !util::trim(*r.stated).empty()) {
+      const Decimal fx = doc_money(*r.stated, label);
+      const Decimal lei = lei_value(fx, r.currency, r.rate);
+      if (lei != total) stated = StatedTotal{fx, lei};
+    }
     const bool cash_vat = run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui);
     // Services bought go to the account the company's mapping names for services.
     std::string expense = "607";
@@ -798,8 +822,9 @@ void post_received_invoices(Run& run) {
                               .expense_account.value_or(kServiceExpense);
       expense = *service_expense;
     }
-    gl_generator_post(run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance,
-                                          cash_vat, expense, note_currency(r.currency, r.rate)));
+    gl_generator_post(
+        run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance, cash_vat, expense,
+                            note_currency(r.currency, r.rate), stated));
   }
 }
 

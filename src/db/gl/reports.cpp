@@ -437,12 +437,16 @@ JournalRegisterRowView register_row(std::int64_t nr_crt, std::string_view date,
                                     const ReportsDayNote& note, const ReportsLine& l,
                                     const DayTexts& texts) {
   const std::string_view account = texts.view(l.account);
+  // Every line shows its account: a negative amount (a reduction) stays on its side, and a
+  // line of zero on both sides is shown as a debit.
+  const bool credit_side = !l.credit.value.is_zero();
+  const bool debit_side = !l.debit.value.is_zero() || !credit_side;
   return {nr_crt,
           date,
           texts.view(note.document),
           texts.view(note.description),
-          l.debit.value > 0 ? account : std::string_view(),
-          l.credit.value > 0 ? account : std::string_view(),
+          debit_side ? account : std::string_view(),
+          credit_side ? account : std::string_view(),
           texts.view(l.debit.text),
           texts.view(l.credit.text)};
 }
@@ -863,9 +867,8 @@ JournalRegisterPage journal_register_page(
           for (std::size_t i = note.first; i < note.end; ++i) {
             const ReportsLine& l = lines[i];
             const std::string_view account = texts.view(l.account);
-            matched[i] = note_matches ||
-                         (l.debit.value > 0 && account.find(search) != std::string_view::npos) ||
-                         (l.credit.value > 0 && account.find(search) != std::string_view::npos);
+            // Every row shows its account (register_row), so every line is searched by it.
+            matched[i] = note_matches || account.find(search) != std::string_view::npos;
             page.matching_rows += matched[i];
           }
         }

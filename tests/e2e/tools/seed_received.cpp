@@ -1,6 +1,7 @@
 // Files received e-invoices into a running program's database the way the SPV
 // synchronisation does, for browser tests that need supplier invoices without the
-// authority: one authority archive (ZIP) per message.
+// authority: one authority archive (ZIP) per message. The authority delivers a company only
+// the invoices addressed to it, so each invoice is filed addressed to the company.
 //
 //   tovanel_seed_received DATA_DB ARCHIVE_ROOT COMPANY_ID COMPANY_CUI MESSAGE_ID ZIP ...
 //
@@ -13,6 +14,8 @@
 
 #include "commands/received_import.hpp"
 #include "db/pool/pool.hpp"
+#include "received/support/zip_fixture.hpp"
+#include "ubl/invoice_archive.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 7 || (argc - 5) % 2 != 0) {
@@ -25,7 +28,9 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (int i = 5; i + 1 < argc; i += 2) {
     std::ifstream in(argv[i + 1], std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const auto xml = tovanel::ubl::read_anaf_zip(bytes))
+      bytes = tovanel::testing::message_zip(tovanel::testing::addressed_to(*xml, argv[4]));
     tovanel::ReceivedMessage message{argv[i], std::nullopt, "202601011200"};
     const auto result =
         tovanel::import_received_archive(*pool, argv[2], argv[3], argv[4], message, bytes);

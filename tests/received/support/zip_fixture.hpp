@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,39 @@ inline std::string message_zip(const std::string& xml, const std::string& name =
   }
   archive_write_close(a.get());
   return out;
+}
+
+// The document as the authority would deliver it to the company with code `cui`: every
+// code of its buyer set to it, and a buyer without any code given one.
+inline std::string addressed_to(std::string xml, const std::string& cui) {
+  const std::string open = "<cac:AccountingCustomerParty>";
+  const std::string close = "</cac:AccountingCustomerParty>";
+  const auto start = xml.find(open);
+  if (start == std::string::npos) {
+    const std::string supplier_end = "</cac:AccountingSupplierParty>";
+    const auto at = xml.find(supplier_end);
+    if (at == std::string::npos) return xml;
+    return xml.insert(at + supplier_end.size(),
+                      open + "<cac:Party><cac:PartyTaxScheme><cbc:CompanyID>" + cui +
+                          "</cbc:CompanyID></cac:PartyTaxScheme></cac:Party>" + close);
+  }
+  const auto end = xml.find(close, start);
+  std::string party = xml.substr(start, end - start);
+  static const std::regex code("(<cbc:CompanyID[^>]*>)[^<]*(</cbc:CompanyID>)");
+  if (std::regex_search(party, code)) {
+    std::string out;
+    auto from = party.cbegin();
+    for (std::sregex_iterator m(party.begin(), party.end(), code), none; m != none; ++m) {
+      out.append(from, (*m)[0].first).append((*m)[1].str()).append(cui).append((*m)[2].str());
+      from = (*m)[0].second;
+    }
+    party = out.append(from, party.cend());
+  } else {
+    const auto p = party.find("<cac:Party>");
+    party.insert(p + 11, "<cac:PartyTaxScheme><cbc:CompanyID>" + cui +
+                             "</cbc:CompanyID></cac:PartyTaxScheme>");
+  }
+  return xml.replace(start, end - start, party);
 }
 
 }  // namespace tovanel::testing

@@ -258,6 +258,7 @@ export const catalogue = {
     contactsCsvDryRun: ["import_contacts_csv", "content", "companyId", "dryRun!true"],
     invoiceXml: ["import_invoice_xml", "xmlContent", "companyId"],
     invoiceXmlFromFile: ["import_invoice_xml_from_file", "filePath", "companyId"],
+    invoiceXmlFromFileCheck: ["import_invoice_xml_from_file", "filePath", "companyId", "dryRun!true"],
   },
   importWaveC: {
     detectColumns: ["import_wave_c_detect_columns", "companyId", "source", "filePaths"],

@@ -31,6 +31,7 @@ import { CsvImportDialog } from "./CsvImportDialog";
 import { InvoicesTable } from "./InvoicesTable";
 import { RowMenu } from "./RowMenu";
 import { testMode } from "./testMode";
+import { importCheckedXml, wasImported } from "../received/xmlImport";
 import { renderKeys } from "../../lib/platform";
 
 type Tab = "all" | "VALIDATED" | "SUBMITTED" | "QUEUED" | "REJECTED" | "DRAFT" | "STORNED";
@@ -53,14 +54,6 @@ export function useContactNames(companyId: string) {
 export function useCompanyName(companyId: string) {
   const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   return companies.data?.find((c) => c.id === companyId)?.legalName;
-}
-
-interface XmlImportAnswer {
-  imported: boolean | number;
-  errors?: string[];
-  invoiceNumber?: string | null;
-  supplierName?: string | null;
-  totalAmount?: string | number | null;
 }
 
 /** The imported total as two decimals and " RON", or the given text when it is no number. */
@@ -177,8 +170,9 @@ function InvoicesList({ companyId }: { companyId: string }) {
     try {
       const path = await openDialog([{ name: "XML e-Factura", extensions: ["xml"] }]);
       if (!path) return;
-      const r = (await api.importData.invoiceXmlFromFile(path, companyId)) as XmlImportAnswer;
-      if (Number(r.imported) > 0) {
+      const r = await importCheckedXml(path, companyId, t);
+      if (!r) return;
+      if (wasImported(r)) {
         toast.success(
           t("invoices.export.xmlImported", {
             number: r.invoiceNumber || "?",

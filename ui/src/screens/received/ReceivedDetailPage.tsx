@@ -14,7 +14,7 @@ import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SupplierPaymentsCard } from "../payments/SupplierPaymentsCard";
-import { detailLabel, offersIntraEu, statusChip, type ReceivedInvoice, when } from "./rules";
+import { detailLabel, hasPrepaid, offersIntraEu, statusChip, type ReceivedInvoice, when } from "./rules";
 import { fileName } from "../documents/rows";
 import { AdvanceSettlement } from "./AdvanceSettlement";
 import { HistoryCard } from "./HistoryCard";
@@ -165,6 +165,12 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
   const vatTone = { parsed: "ok", vatMissing: "danger", unavailable: "warn" } as const;
   const vatFoot = hasNet && hasVat ? "contributes" : hasNet ? "checkInvoice" : "noContribution";
   const money = (v: string | null | undefined) => (v == null ? "—" : `${formatMoneyText(v)} ${inv.currency}`);
+  // A foreign-currency amount with its lei figure beside it.
+  const withLei = (v: string | null | undefined, lei: string | null | undefined) =>
+    v != null && lei != null && inv.currency && inv.currency !== "RON"
+      ? `${money(v)} · ${formatMoneyText(lei)} RON`
+      : money(v);
+  const prepaid = hasPrepaid(inv);
 
   return (
     <div className="page" data-testid="received-detail">
@@ -267,21 +273,34 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
           </div>
           <dl className="kv">
             <dt>{t("received.detail.vat.base")}</dt>
-            <dd>{money(inv.netAmount)}</dd>
+            <dd>{withLei(inv.netAmount, inv.netAmountRon)}</dd>
             <dt>{t("received.detail.vat.vat")}</dt>
-            <dd>
-              {inv.currency && inv.currency !== "RON" && inv.vatAmount != null ? (
-                <>
-                  {inv.vatAmountDocument != null ? `${money(inv.vatAmountDocument)} · ` : ""}
-                  {formatMoneyText(inv.vatAmount)} RON
-                </>
-              ) : (
-                money(inv.vatAmount)
-              )}
-            </dd>
-            <dt>{t("received.detail.vat.total")}</dt>
-            <dd>{money(inv.totalAmount)}</dd>
+            <dd>{withLei(inv.vatAmount, inv.vatAmountRon)}</dd>
+            {inv.taxInclusiveAmount != null ? (
+              <>
+                <dt>{t("received.detail.vat.taxInclusive")}</dt>
+                <dd data-testid="tax-inclusive">{money(inv.taxInclusiveAmount)}</dd>
+              </>
+            ) : null}
+            {prepaid ? (
+              <>
+                <dt>{t("received.detail.vat.prepaid")}</dt>
+                <dd data-testid="prepaid">{money(inv.prepaidAmount)}</dd>
+                <dt>{t("received.detail.vat.payable")}</dt>
+                <dd data-testid="payable">{withLei(inv.totalAmount, inv.totalAmountRon)}</dd>
+              </>
+            ) : (
+              <>
+                <dt>{t("received.detail.vat.total")}</dt>
+                <dd>{withLei(inv.totalAmount, inv.totalAmountRon)}</dd>
+              </>
+            )}
           </dl>
+          {prepaid && inv.prepaidUncovered ? (
+            <div className="banner warn" role="note" data-testid="prepaid-uncovered">
+              <span>{t("received.detail.vat.prepaidUncovered", { amount: money(inv.prepaidAmount) })}</span>
+            </div>
+          ) : null}
           <div className="list-foot muted">
             <span>{t(`received.detail.vat.${vatFoot}`)}</span>
             <b>

@@ -39,6 +39,7 @@ import {
   type ReceivedPage as Page,
   type RowAction,
 } from "./rules";
+import { importCheckedXml, wasImported } from "./xmlImport";
 import "./received.css";
 
 type Tab = "all" | (typeof STATUSES)[number] | "spv";
@@ -159,13 +160,9 @@ function ReceivedList({ companyId }: { companyId: string }) {
     try {
       const path = await openDialog([{ name: "XML e-Factura", extensions: ["xml"] }]);
       if (!path) return;
-      const r = (await api.importData.invoiceXmlFromFile(path, companyId)) as {
-        imported: number;
-        errors?: string[];
-        invoiceNumber?: string | null;
-        supplierName?: string | null;
-      };
-      if (r.imported > 0) {
+      const r = await importCheckedXml(path, companyId, t);
+      if (!r) return;
+      if (wasImported(r)) {
         toast.success(t("received.msg.imported", { number: r.invoiceNumber || "?", supplier: r.supplierName || "?" }));
         await qc.invalidateQueries({ queryKey: ["received"] });
       } else {

@@ -1,5 +1,5 @@
 // What the received-invoice screens compute, apart from their markup.
-import { add, div100, fromNumber, mul, parseDec, round, toText, ZERO, type Dec } from "../../lib/decimal";
+import { add, div100, fromNumber, isZero, mul, parseDec, round, toText, ZERO, type Dec } from "../../lib/decimal";
 import { formatUnixList, formatUnixTime, toNumber } from "../../lib/format";
 
 export interface ReceivedInvoice {
@@ -13,9 +13,16 @@ export interface ReceivedInvoice {
   issuerCui: string;
   issueDate: string;
   netAmount?: string | null;
-  /** In lei for an invoice in another currency; `vatAmountDocument` is the same tax in its own. */
+  /** Every amount in the invoice's currency; the `…Ron` figures beside them in lei. */
   vatAmount?: string | null;
   vatAmountDocument?: string | null;
+  netAmountRon?: string | null;
+  vatAmountRon?: string | null;
+  totalAmountRon?: string | null;
+  /** The total with VAT, and the part of it paid before the invoice; `totalAmount` is the rest. */
+  taxInclusiveAmount?: string | null;
+  prepaidAmount?: string | null;
+  prepaidUncovered?: boolean;
   totalAmount: string;
   currency: string;
   exchangeRate?: number | null;
@@ -54,6 +61,12 @@ export function detailLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anaf
 export function offersIntraEu(r: Pick<ReceivedInvoice, "issuerCui">): boolean {
   const code = (r.issuerCui ?? "").trim().toUpperCase();
   return /^[A-Z]{2}/.test(code) && !code.startsWith("RO");
+}
+
+/** An amount was paid before the invoice (its prepaid part is not zero). */
+export function hasPrepaid(r: Pick<ReceivedInvoice, "prepaidAmount">): boolean {
+  const d = r.prepaidAmount == null ? null : parseDec(r.prepaidAmount);
+  return d != null && !isZero(d);
 }
 
 export function lacksVat(r: Pick<ReceivedInvoice, "netAmount" | "vatAmount">): boolean {
