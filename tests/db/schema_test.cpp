@@ -67,8 +67,8 @@ class FreshSchema : public ::testing::Test {
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesVersion810WithNinetySevenTablesAndOnlyTheLedgerTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 810);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 136);
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 900);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 137);
   EXPECT_EQ(table_names(*db->pool).size(), 97u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
