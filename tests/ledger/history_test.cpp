@@ -1,9 +1,8 @@
 // December's trial balance, D300 and D394 read the year's own figures whatever years stand
 // before it: a file holding 2025 and 2026 answers as one holding 2026 alone above the
 // closing balances of 2025.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "db/gl/reports.hpp"
 #include "support/backend.hpp"

@@ -33,6 +33,8 @@ constexpr const char* kOpeningAll =
 // The totals before a date, per account: the months before its month, then the days of its
 // month before it (see migration gl_month_totals: a date is before another exactly so).
 // A sum that left the integers, or an odd line among them, makes that account inexact.
+// The month's row leads (CROSS JOIN keeps that order): else every day of the history was
+// read to find the month's.
 constexpr const char* kOpeningTotals =
     "SELECT account_code, sum(odd_lines) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
     "AND typeof(gl_bani_sum(credit_bani)) = 'integer', gl_bani_sum(debit_bani), "
@@ -40,7 +42,7 @@ constexpr const char* kOpeningTotals =
     "SELECT account_code, odd_lines, debit_bani, credit_bani FROM gl_month_totals "
     "WHERE company_id = ?1 AND month < substr(?2, 1, 7) "
     "UNION ALL SELECT d.account_code, d.odd_lines, d.debit_bani, d.credit_bani "
-    "FROM gl_month_totals m JOIN gl_day_totals d ON d.company_id = m.company_id "
+    "FROM gl_month_totals m CROSS JOIN gl_day_totals d ON d.company_id = m.company_id "
     "AND d.account_code = m.account_code AND d.transaction_date >= m.month "
     "AND d.transaction_date < ?2 WHERE m.company_id = ?1 AND m.month = substr(?2, 1, 7)) "
     "GROUP BY account_code";
