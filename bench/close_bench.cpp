@@ -19,6 +19,9 @@
 //
 // BM_LedgerPages times pages of the year's register and of a big account's card (see there).
 //
+// BM_History times December's trial balance, D300 and D394 in a one-year file and in one with
+// TOVANEL_HISTORY_YEARS years (2 by default), asked in turn (see there).
+//
 // N is the benchmark's first argument (10,000 by default; TOVANEL_CLOSE_SIZES="10000,50000,200000"
 // runs the larger years too).
 #include <malloc.h>
