@@ -19,6 +19,9 @@
 //
 // BM_LedgerPages times pages of the year's register and of a big account's card (see there).
 //
+// BM_History times December's trial balance, D300 and D394 in a one-year file and in one with
+// TOVANEL_HISTORY_YEARS years (2 by default), asked in turn (see there).
+//
 // N is the benchmark's first argument (10,000 by default; TOVANEL_CLOSE_SIZES="10000,50000,200000"
 // runs the larger years too).
 #include <malloc.h>
@@ -48,12 +51,15 @@ using tovanel::util::Json;
 
 constexpr int kPartners = 2'000;
 
-std::string day_of(int i, int count) {
+std::string day_of(int year, int i, int count) {
   const int month = 1 + static_cast<int>(static_cast<long long>(i) * 12 / count);
-  return fmt::format("2026-{:02}-{:02}", month, 1 + i % 28);
+  return fmt::format("{}-{:02}-{:02}", year, month, 1 + i % 28);
 }
 
-void fill_year(tovanel::db::Pool& pool, int invoices) {
+void fill_year(tovanel::db::Connection& conn, int year, int invoices);
+
+// The company, its partners and `years` years of the same books ending with 2026.
+void fill_years(tovanel::db::Pool& pool, int invoices, int years) {
   auto conn = pool.acquire();
   tovanel::db::Transaction tx(*conn);
   conn->exec(
@@ -71,6 +77,15 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
         .bind(4, fmt::format("Partener {} SRL", k))
         .exec();
   }
+  for (int y = 2027 - years; y <= 2026; ++y) fill_year(*conn, y, invoices);
+  tx.commit();
+}
+
+// A year's documents; the ids and numbers of a year before 2026 carry its year.
+void fill_year(tovanel::db::Connection& c, int year, int invoices) {
+  tovanel::db::Connection* conn = &c;
+  const std::string tag = year == 2026 ? "" : fmt::format("y{}-", year);
+  const int numbers = year == 2026 ? 0 : (2026 - year) * 10'000'000;
   auto inv = conn->prepare(
       "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
       "issue_date, due_date, currency, subtotal_amount, vat_amount, total_amount, status) "
@@ -85,10 +100,10 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
       "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference) "
       "VALUES (?1, ?2, 'c-co', '3530.00', ?3, 'transfer', ?2)");
   for (int i = 0; i < invoices; ++i) {
-    const std::string id = fmt::format("i{}", i);
-    const std::string day = day_of(i, invoices);
+    const std::string id = fmt::format("{}i{}", tag, i);
+    const std::string day = day_of(year, i, invoices);
     inv.reset();
-    inv.bind(1, id).bind(2, fmt::format("k{}", 1 + i % (kPartners - 1))).bind(3, i + 1);
+    inv.bind(1, id).bind(2, fmt::format("k{}", 1 + i % (kPartners - 1))).bind(3, numbers + i + 1);
     inv.bind(4, day).exec();
     for (int k = 0; k < 3; ++k) {
       line.reset();
@@ -102,7 +117,7 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
     }
     if (i % 10 < 7) {
       pay.reset();
-      pay.bind(1, fmt::format("p{}", i)).bind(2, id).bind(3, day + "T10:00:00").exec();
+      pay.bind(1, fmt::format("{}p{}", tag, i)).bind(2, id).bind(3, day + "T10:00:00").exec();
     }
   }
   auto rcv = conn->prepare(
@@ -119,22 +134,21 @@ void fill_year(tovanel::db::Pool& pool, int invoices) {
       "paid_at, method, reference) VALUES (?1, ?2, 'c-co', '1210.00', ?3, 'transfer', ?2)");
   const int received = invoices / 10;
   for (int r = 0; r < received; ++r) {
-    const std::string id = fmt::format("r{}", r);
-    const std::string day = day_of(r, received);
+    const std::string id = fmt::format("{}r{}", tag, r);
+    const std::string day = day_of(year, r, received);
     rcv.reset();
     rcv.bind(1, id)
         .bind(2, fmt::format("RO{}", 10'000'000 + (r * 4) % kPartners))
-        .bind(3, std::to_string(r))
+        .bind(3, std::to_string(numbers + r))
         .bind(4, day)
         .exec();
     vl.reset();
     vl.bind(1, id).exec();
     if (r % 10 < 7) {
       rpay.reset();
-      rpay.bind(1, fmt::format("rp{}", r)).bind(2, id).bind(3, day + "T12:00:00").exec();
+      rpay.bind(1, fmt::format("{}rp{}", tag, r)).bind(2, id).bind(3, day + "T12:00:00").exec();
     }
   }
-  tx.commit();
 }
 
 double cpu_ms() {
@@ -153,28 +167,34 @@ Json range(const char* from, const char* to) {
   return {{"companyId", "c-co"}, {"periodFrom", from}, {"periodTo", to}};
 }
 
-Year& year(int invoices) {
-  static std::map<int, Year> years;
-  auto [it, fresh] = years.try_emplace(invoices);
+// The books of `years` years ending with 2026, each generated in turn (the first generation's
+// figures are those of 2026).
+Year& year(int invoices, int years = 1) {
+  static std::map<std::pair<int, int>, Year> books;
+  auto [it, fresh] = books.try_emplace({invoices, years});
   if (fresh) {
     it->second.backend = std::make_unique<tovanel::bench::BenchBackend>(
-        fmt::format("close-{}", invoices), [invoices, &y = it->second](tovanel::db::Pool& pool) {
+        fmt::format("close-{}-{}", invoices, years),
+        [invoices, years, &y = it->second](tovanel::db::Pool& pool) {
           const double cpu_start = cpu_ms();
           const auto start = std::chrono::steady_clock::now();
-          fill_year(pool, invoices);
+          fill_years(pool, invoices, years);
           y.fill_s =
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           y.fill_cpu_s = (cpu_ms() - cpu_start) / 1e3;
           pool.acquire()->exec("ANALYZE");
         });
-    const double cpu_start = cpu_ms();
-    const auto start = std::chrono::steady_clock::now();
-    auto answer = it->second.backend->invoker->invoke("generate_gl_entries",
-                                                      range("2026-01-01", "2026-12-31"));
-    it->second.first_generation_s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    it->second.first_generation_cpu_s = (cpu_ms() - cpu_start) / 1e3;
-    if (!answer.ok) throw std::runtime_error(answer.json);
+    for (int k = 2027 - years; k <= 2026; ++k) {
+      const std::string from = fmt::format("{}-01-01", k), to = fmt::format("{}-12-31", k);
+      const double cpu_start = cpu_ms();
+      const auto start = std::chrono::steady_clock::now();
+      auto answer = it->second.backend->invoker->invoke("generate_gl_entries",
+                                                        range(from.c_str(), to.c_str()));
+      it->second.first_generation_s =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      it->second.first_generation_cpu_s = (cpu_ms() - cpu_start) / 1e3;
+      if (!answer.ok) throw std::runtime_error(answer.json);
+    }
   }
   return it->second;
 }
@@ -437,6 +457,48 @@ void BM_LedgerPages(benchmark::State& state) {
   state.counters["card_entries"] = static_cast<double>(entries);
 }
 
+// December's small steps of 2026 (its trial balance, D300 and D394) in a file holding that
+// year alone and in one holding years of history before it: each step's time should not grow
+// with the years. The files are asked in turn, step by step, so a machine's changing load
+// falls alike on each; *_ms is the wall time of one answer, *_cpu_ms its processor time, and
+// the figures carry the number of years in their name.
+void BM_History(benchmark::State& state) {
+  const int invoices = static_cast<int>(state.range(0));
+  const int history = static_cast<int>(state.range(1));
+  Year* files[] = {&year(invoices, 1), &year(invoices, history)};
+  const char* names[] = {"trial_balance", "d300", "d394"};
+  const char* commands[] = {"trial_balance", "compute_d300", "compute_d394"};
+  const Json december = range("2026-12-01", "2026-12-31");
+  double ms[2][3] = {}, cpu[2][3] = {};
+  constexpr int kTimes = 5;
+  for (Year* f : files)
+    for (const char* c : commands) f->backend->invoker->invoke(c, december);
+  for (auto _ : state) {
+    for (int k = 0; k < kTimes; ++k)
+      for (int s = 0; s < 3; ++s)
+        for (int f = 0; f < 2; ++f) {
+          const double cpu_start = cpu_ms();
+          const auto start = std::chrono::steady_clock::now();
+          auto answer = files[f]->backend->invoker->invoke(commands[s], december);
+          ms[f][s] +=
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
+          cpu[f][s] += cpu_ms() - cpu_start;
+          if (!answer.ok) {
+            state.SkipWithError(answer.json.c_str());
+            return;
+          }
+        }
+  }
+  const double rounds = static_cast<double>(state.iterations()) * kTimes;
+  for (int f = 0; f < 2; ++f)
+    for (int s = 0; s < 3; ++s) {
+      const std::string key = fmt::format("{}_{}y", names[s], f == 0 ? 1 : history);
+      state.counters[key + "_ms"] = ms[f][s] / rounds;
+      state.counters[key + "_cpu_ms"] = cpu[f][s] / rounds;
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* bench) {
   const char* env = std::getenv("TOVANEL_CLOSE_SIZES");
   std::stringstream list(env != nullptr ? env : "10000");
@@ -454,5 +516,16 @@ void answer_sizes(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_YearAnswers)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LedgerPages)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The years of history beside one year: TOVANEL_HISTORY_YEARS (2 by default).
+void history_sizes(benchmark::internal::Benchmark* bench) {
+  const char* years = std::getenv("TOVANEL_HISTORY_YEARS");
+  const int history = years != nullptr ? std::stoi(years) : 2;
+  const char* env = std::getenv("TOVANEL_CLOSE_SIZES");
+  std::stringstream list(env != nullptr ? env : "10000");
+  std::string size;
+  while (std::getline(list, size, ',')) bench->Args({std::stoi(size), history});
+}
+BENCHMARK(BM_History)->Apply(history_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -67,8 +67,8 @@ class FreshSchema : public ::testing::Test {
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 892);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 145);
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 900);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 146);
   EXPECT_EQ(table_names(*db->pool).size(), 101u);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 0);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but

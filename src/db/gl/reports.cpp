@@ -25,12 +25,6 @@ constexpr const char* kBalances =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date <= ?3 "
     "GROUP BY e.account_code ORDER BY e.account_code";
-// The same sums from the day totals the triggers keep (migration gl_day_totals), rows in
-// account order; the last column is 0 where a sum is no longer an integer.
-constexpr const char* kDayTotals =
-    "SELECT account_code, transaction_date < ?2, odd_lines, debit_bani, credit_bani, "
-    "typeof(debit_bani) = 'integer' AND typeof(credit_bani) = 'integer' FROM gl_day_totals "
-    "WHERE company_id = ?1 AND transaction_date <= ?3 ORDER BY account_code";
 constexpr const char* kOpeningAll =
     "SELECT e.account_code, gl_sum(e.debit) AS debit, gl_sum(e.credit) AS credit "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
@@ -39,6 +33,8 @@ constexpr const char* kOpeningAll =
 // The totals before a date, per account: the months before its month, then the days of its
 // month before it (see migration gl_month_totals: a date is before another exactly so).
 // A sum that left the integers, or an odd line among them, makes that account inexact.
+// The month's row leads (CROSS JOIN keeps that order): else every day of the history was
+// read to find the month's.
 constexpr const char* kOpeningTotals =
     "SELECT account_code, sum(odd_lines) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
     "AND typeof(gl_bani_sum(credit_bani)) = 'integer', gl_bani_sum(debit_bani), "
@@ -46,10 +42,11 @@ constexpr const char* kOpeningTotals =
     "SELECT account_code, odd_lines, debit_bani, credit_bani FROM gl_month_totals "
     "WHERE company_id = ?1 AND month < substr(?2, 1, 7) "
     "UNION ALL SELECT d.account_code, d.odd_lines, d.debit_bani, d.credit_bani "
-    "FROM gl_month_totals m JOIN gl_day_totals d ON d.company_id = m.company_id "
+    "FROM gl_month_totals m CROSS JOIN gl_day_totals d ON d.company_id = m.company_id "
     "AND d.account_code = m.account_code AND d.transaction_date >= m.month "
     "AND d.transaction_date < ?2 WHERE m.company_id = ?1 AND m.month = substr(?2, 1, 7)) "
     "GROUP BY account_code";
+constexpr const char* kDayAfter = "SELECT date(?1, '+1 day')";
 // A partner's lines carry its fiscal code; an individual customer without one is known by
 // its partner id alone (?4, NULL for a partner with a code).
 constexpr const char* kOpeningPartner =
@@ -361,21 +358,31 @@ bool less_than_ban(const Decimal& a, const Decimal& b) {
   return (a - b).abs() < Decimal::from_scaled(1, 2);
 }
 
+// Debit and credit in bani per account before `before`, from the month and day totals: a
+// row per account and earlier month, whatever the years of history. Nothing where a sum
+// there is not exact in bani.
+std::optional<std::map<std::string, std::pair<std::int64_t, std::int64_t>>> bani_before(
+    Connection& conn, std::string_view company_id, std::string_view before) {
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> sums;
+  auto totals = conn.prepare(kOpeningTotals);
+  totals.bind(1, company_id).bind(2, before);
+  while (totals.step()) {
+    if (totals.int64(1) == 0) return std::nullopt;
+    sums[totals.text(0)] = {totals.int64(2), totals.int64(3)};
+  }
+  return sums;
+}
+
 // Net openings (debit minus credit) per account before `from`, from the month and day
 // totals when they are exact there, else by summing the lines' texts.
 std::unordered_map<std::string, Decimal> net_openings(Connection& conn, std::string_view company_id,
                                                       std::string_view from) {
   std::unordered_map<std::string, Decimal> opening;
-  auto totals = conn.prepare(kOpeningTotals);
-  totals.bind(1, company_id).bind(2, from);
-  bool exact = true;
-  while (exact && totals.step()) {
-    exact = totals.int64(1) != 0;
-    opening[totals.text(0)] =
-        Decimal::from_scaled(totals.int64(2), 2) - Decimal::from_scaled(totals.int64(3), 2);
+  if (const auto bani = bani_before(conn, company_id, from)) {
+    for (const auto& [code, s] : *bani)
+      opening[code] = Decimal::from_scaled(s.first, 2) - Decimal::from_scaled(s.second, 2);
+    return opening;
   }
-  if (exact) return opening;
-  opening.clear();
   auto st = conn.prepare(kOpeningAll);
   st.bind(1, company_id).bind(2, from);
   while (st.step()) opening[st.text(0)] = round2(sum_column(st, 1) - sum_column(st, 2));
@@ -481,31 +488,27 @@ TrialBalance load_account_balances(Connection& connection, std::string_view comp
   };
   std::vector<Sums> sums;
   {
-    // The day totals in bani answer unless a day in range holds a line whose amount is not
-    // plain two-decimal text, or a sum left the integers: then the texts are summed.
-    bool exact = true;
-    struct Bani {
-      std::string code;
-      std::int64_t sum[4] = {0, 0, 0, 0};
-    };
-    std::vector<Bani> bani;
-    auto st = conn->prepare(kDayTotals);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (exact && st.step()) {
-      if (st.int64(2) != 0 || st.int64(5) == 0) {
-        exact = false;
-        break;
-      }
-      if (bani.empty() || bani.back().code != st.text(0)) bani.push_back({st.text(0)});
-      std::int64_t* into = bani.back().sum + (st.int64(1) != 0 ? 0 : 2);
-      exact = !__builtin_add_overflow(into[0], st.int64(3), &into[0]) &&
-              !__builtin_add_overflow(into[1], st.int64(4), &into[1]);
-    }
-    if (exact) {
-      sums.reserve(bani.size());
-      for (const auto& b : bani) {
-        Sums s{b.code, {}};
-        for (int i = 0; i < 4; ++i) s.sum[i] = Decimal::from_scaled(b.sum[i], 2);
+    // The month and day totals in bani answer unless a day up to `to` holds a line whose
+    // amount is not plain two-decimal text, or a sum left the integers: then the texts are
+    // summed. The period is what stands before the day after `to` less the opening (a
+    // range that ends before it starts has none, as the lines tell).
+    auto after = conn->prepare(kDayAfter);
+    after.bind(1, to);
+    const std::optional<std::string> day_after =
+        after.step() ? after.optional_text(0) : std::nullopt;
+    std::optional<std::map<std::string, std::pair<std::int64_t, std::int64_t>>> opening, through;
+    if (day_after && from <= to) opening = bani_before(*conn, company_id, from);
+    if (opening) through = bani_before(*conn, company_id, *day_after);
+    if (through) {
+      sums.reserve(through->size());
+      for (const auto& [code, t] : *through) {
+        const auto o = opening->find(code);
+        const std::pair<std::int64_t, std::int64_t> open =
+            o == opening->end() ? std::pair<std::int64_t, std::int64_t>{0, 0} : o->second;
+        Sums s{code,
+               {Decimal::from_scaled(open.first, 2), Decimal::from_scaled(open.second, 2),
+                Decimal::from_scaled(t.first, 2) - Decimal::from_scaled(open.first, 2),
+                Decimal::from_scaled(t.second, 2) - Decimal::from_scaled(open.second, 2)}};
         sums.push_back(std::move(s));
       }
     } else {
