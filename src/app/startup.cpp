@@ -7,8 +7,8 @@
 
 #include "commands/backup/files.hpp"
 #include "commands/declarations/preview_pages.hpp"
-#include "core/folder_lock.hpp"
 #include "commands/received.hpp"
+#include "core/folder_lock.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/decl/filings.hpp"
