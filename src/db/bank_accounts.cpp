@@ -24,8 +24,11 @@ constexpr const char* kCompanyExists = "SELECT 1 FROM companies WHERE id = ?1";
 constexpr const char* kSameIban =
     "SELECT 1 FROM bank_accounts WHERE company_id = ?1 AND "
     "upper(replace(replace(replace(iban, ' ', ''), char(9), ''), char(160), '')) = ?2";
+// A company that has no chart yet (its first day) may still take the standard bank accounts.
 constexpr const char* kGlAccountInChart =
-    "SELECT 1 FROM chart_of_accounts WHERE company_id = ?1 AND account_code = ?2";
+    "SELECT 1 FROM chart_of_accounts WHERE company_id = ?1 AND account_code = ?2 "
+    "UNION ALL SELECT 1 WHERE ?2 IN ('5121', '5124') AND NOT EXISTS "
+    "(SELECT 1 FROM chart_of_accounts WHERE company_id = ?1)";
 constexpr const char* kDuplicateIban = "Contul IBAN {} există deja pentru această firmă.";
 constexpr const char* kGlAccountMissing =
     "Contul contabil {} nu există în planul de conturi al firmei.";

@@ -75,11 +75,12 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
     await dialog.getByLabel("Tip D394").selectOption("T");
     await dialog.getByText("Perioada declarată: 01.01.2026 – 31.03.2026").waitFor();
     const months = dialog.getByTestId("d394-months");
+    await months.locator('tbody tr[data-luna="3"]').waitFor();
     assert.deepEqual(await months.locator("tbody tr").evaluateAll((rows) => rows.map((r) => r.dataset.luna)), ["1", "2", "3"]);
     assert.equal(await months.getByLabel("Nr. case de marcat 2", { exact: true }).inputValue(), "1");
     assert.equal(await months.getByLabel("Bază 21% 2", { exact: true }).inputValue(), "100");
     await months.getByLabel("Nr. bonuri fiscale (Î1) 2", { exact: true }).fill("15");
-    await dialog.getByText("Total calculat — Î1: 121 lei").waitFor();
+    await dialog.getByText("Total calculat — Î1: 121,00 lei").waitFor();
     await dialog.getByRole("button", { name: "Exportă XML oficial" }).click();
     await page.getByText(`D394 oficial salvat (DUK: valid): ${dest}`).waitFor();
     await dialog.waitFor({ state: "detached" });

@@ -173,7 +173,7 @@ async function importAndMatchOpened(page) {
   await page.getByText("1 tranzacții importate").waitFor();
   const statement = page.getByTestId("bank-import").getByTestId("bank-statement");
   const credit = statement.getByTestId("bank-lines").locator("tbody tr", { hasText: "FACT-0001" });
-  await credit.getByText("1 sugestii").waitFor();
+  await credit.getByText("1 sugestie").waitFor();
   await credit.click();
   await statement.getByTestId("bank-suggestion").getByRole("button", { name: "Confirmă" }).click();
   await page.getByText("Potrivire confirmată și plată înregistrată.").waitFor();

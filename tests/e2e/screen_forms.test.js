@@ -211,6 +211,8 @@ test("dialogs fit both window sizes, answer Tab, Enter and Esc, and the screens 
       await dialog.locator("input[name=denumire]").press("Enter");
       await page.getByText("Gestiune adăugată.").first().waitFor();
       await dialog.waitFor({ state: "detached" });
+      // Its toast goes first: a wide dialog's lower left is where toasts stand while it is open.
+      await page.getByText("Gestiune adăugată.").first().waitFor({ state: "detached", timeout: 15000 });
 
       // NIR: the lines table inside the dialog, its catalogue button reached by Tab.
       await go(page, "nir");

@@ -257,11 +257,12 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
         const had = (await f.stored()).length;
         await f.open(i + 1);
         // The last save's toast, if it still shows on a slow machine, must not stand over this
-        // dialog's buttons.
-        const position = await page.evaluate(
-          () => document.querySelector("[data-sonner-toaster]")?.getAttribute("data-y-position") ?? null,
-        );
-        if (i > 0 && !f.card && position !== null) assert.equal(position, "top");
+        // dialog's buttons (bottom right) nor over its title: it goes bottom left.
+        const position = await page.evaluate(() => {
+          const toaster = document.querySelector("[data-sonner-toaster]");
+          return toaster ? `${toaster.getAttribute("data-y-position")}-${toaster.getAttribute("data-x-position")}` : null;
+        });
+        if (i > 0 && !f.card && position !== null) assert.equal(position, "bottom-left");
         await f.field().fill(typed);
         await f.save();
         if (f.card) await expectValue(f.field(), "");

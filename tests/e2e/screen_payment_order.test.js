@@ -63,7 +63,7 @@ test("payment order: a transfer is printed with its number and the amount in wor
     assert.match(html, /<title>Ordin de Plată<\/title>/);
     assert.match(html, /Nr\. OP 1 · Data \d{4}-\d{2}-\d{2}/);
     assert.match(html, /<td>Valoare<\/td><td>1234,50 RON<\/td>/);
-    assert.match(html, /<td>Suma în litere<\/td><td>O mie două sute treizeci și patru lei și 50 bani<\/td>/);
+    assert.match(html, /<td>Suma în litere<\/td><td>O mie două sute treizeci și patru de lei și cincizeci de bani<\/td>/);
     assert.match(html, /Firma Test SRL/);
     assert.match(html, /window\.print\(\)/);
 

@@ -23,7 +23,9 @@ const MESSAGES = [
 // A supplier's invoice of an hour ago in the company's e-Factura list, with its archive.
 function receivedMessage(dir) {
   const xml = join(dir, "4100.xml");
-  writeFileSync(xml, readFileSync(new URL("../../../shared/validation/samples/ubl_b2g_example1.xml", import.meta.url)));
+  // The sample's buyer becomes the company, as the authority lists it for its beneficiary.
+  const sample = readFileSync(new URL("../../../shared/validation/samples/ubl_b2g_example1.xml", import.meta.url), "utf8");
+  writeFileSync(xml, sample.replace("<cbc:CompanyID>8609468</cbc:CompanyID>", "<cbc:CompanyID>RO12345674</cbc:CompanyID>"));
   execFileSync("zip", ["-j", "-q", join(dir, "4100.zip"), xml]);
   return {
     data_creare: creationText(new Date(Date.now() - 3600000)), cif: "12345674", id_solicitare: "5010",

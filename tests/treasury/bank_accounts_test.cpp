@@ -84,8 +84,8 @@ TEST_F(BankAccounts, WhatCannotBeAnAccountIsRefused) {
                   "” nu este un cod de monedă valid (trei litere, de exemplu RON sau EUR).")},
       {{{"iban", "NL34RABO0142623393"}, {"glAccount", "../.."}},
        validation("Contul contabil ../.. nu există în planul de conturi al firmei.")},
-      {{{"iban", "NL34RABO0142623393"}, {"glAccount", "5124"}},
-       validation("Contul contabil 5124 nu există în planul de conturi al firmei.")},
+      {{{"iban", "NL34RABO0142623393"}, {"glAccount", "5125"}},
+       validation("Contul contabil 5125 nu există în planul de conturi al firmei.")},
       {{{"iban", "NL34RABO0142623393"}, {"companyId", "nobody"}}, not_found()},
   };
   for (const auto& c : cases) {
@@ -183,7 +183,7 @@ TEST_F(PaymentOrder, GathersTheFormFields) {
                      {"beneficiarBanca", "Banca S"},
                      {"amount", "100.00"},
                      {"currency", "RON"},
-                     {"amountWords", "O sută lei"},
+                     {"amountWords", "O sută de lei"},
                      {"reference", "Plată factură FA 123"},
                      {"notes", ""}}));
   std::vector<std::string> keys;
@@ -194,7 +194,7 @@ TEST_F(PaymentOrder, GathersTheFormFields) {
     std::string amount, currency, reference, words, explanation;
   };
   for (const Case& c : std::vector<Case>{
-           {"1234.565", " ron ", "'  '", "O mie două sute treizeci și patru lei și 57 bani",
+           {"1234.565", " ron ", "'  '", "O mie două sute treizeci și patru de lei și cincizeci și șapte de bani",
             "Plată factură FA 123"},
            {"50", "EUR", "' Avans 3 '", "", " Avans 3 "},
            {"abc", "RON", "NULL", "zero lei", "Plată factură FA 123"},
