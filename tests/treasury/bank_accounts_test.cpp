@@ -194,7 +194,8 @@ TEST_F(PaymentOrder, GathersTheFormFields) {
     std::string amount, currency, reference, words, explanation;
   };
   for (const Case& c : std::vector<Case>{
-           {"1234.565", " ron ", "'  '", "O mie două sute treizeci și patru de lei și cincizeci și șapte de bani",
+           {"1234.565", " ron ", "'  '",
+            "O mie două sute treizeci și patru de lei și cincizeci și șapte de bani",
             "Plată factură FA 123"},
            {"50", "EUR", "' Avans 3 '", "", " Avans 3 "},
            {"abc", "RON", "NULL", "zero lei", "Plată factură FA 123"},
