@@ -398,6 +398,32 @@ std::optional<std::string> keyword_name(std::string_view info, bool money_in) {
   }
 }
 
+// The legal forms that end a company's name ("ALFA SRL", "BETA S.A.").
+constexpr std::string_view kLegalForms[] = {"SRL",  "S.R.L.", "SRL-D", "SA",  "S.A.", "PFA",
+                                            "II",   "IF",     "SNC",   "SCS", "SCA",  "RA",
+                                            "GMBH", "BV",     "LTD",   "SPA"};
+
+// A first line of its own that ends in a legal form names the party, as banks write the name
+// above the payment's details; a wrap of one long field would not stop after the name.
+std::optional<std::string> name_line(std::string_view info) {
+  const std::size_t end = info.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string first = util::trim(info.substr(0, end));
+  if (first.empty() || first.front() == '/') return std::nullopt;
+  auto name = clean_name(first);
+  if (!name) return std::nullopt;
+  const std::size_t blank = name->find_last_of(" \t");
+  if (blank == std::string::npos) return std::nullopt;
+  const std::string_view last = std::string_view(*name).substr(blank + 1);
+  for (std::string_view form : kLegalForms) {
+    if (last.size() != form.size()) continue;
+    std::size_t k = 0;
+    while (k < form.size() && upper_ascii(last[k]) == form[k]) ++k;
+    if (k == form.size()) return name;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> counterparty_iban(std::string_view info) {
   constexpr std::size_t kLength = 24;
   const auto upper = [&](std::size_t at) { return upper_ascii(info[at]); };
@@ -514,8 +540,9 @@ struct Information {
 };
 
 // The counterparty is named, by what each bank uses: in the subfields, after a party
-// codeword, after "Platitor"/"Beneficiar", or on the statement line's own details. A text
-// that names nobody in these places leaves the name empty.
+// codeword, after "Platitor"/"Beneficiar", on a first line of its own ending in a legal form,
+// or on the statement line's own details. A text that names nobody in these places leaves
+// the name empty.
 Information read_information(const std::optional<std::string>& raw, std::string_view supplementary,
                              bool money_in) {
   Information out;
@@ -527,6 +554,7 @@ Information read_information(const std::optional<std::string>& raw, std::string_
     if (fields && !fields->name.empty()) out.name = fields->name;
     if (!out.name) out.name = codeword_name(lines, money_in);
     if (!out.name) out.name = keyword_name(lines, money_in);
+    if (!out.name) out.name = name_line(lines);
     if (fields && !fields->account.empty()) {
       out.iban = counterparty_iban(fields->account);
       if (!out.iban) out.iban = normalize_account(fields->account);

@@ -9,6 +9,7 @@ import {
   parseDateTyped,
   parseMonthTyped,
   formatMonthName,
+  formatPeriodName,
   readableAuthorityText,
 } from "./format";
 import { countyCode, withRegisterAddress } from "./counties";
@@ -158,6 +159,15 @@ describe("typed months, month first", () => {
   );
 
   it("names the month in Romanian", () => expect(formatMonthName("2026-12")).toBe("Decembrie 2026"));
+
+  it.each([
+    ["2026-12", "ro", "decembrie 2026"],
+    ["2026-01", "en", "January 2026"],
+    ["2026-12", "en-GB", "December 2026"],
+    ["2026-13", "ro", "2026-13"],
+    ["2026-T4", "en", "2026-T4"],
+    ["2026", "ro", "2026"],
+  ])("period %s in %s is %s", (period, language, name) => expect(formatPeriodName(period, language)).toBe(name));
 });
 
 describe("the authority's texts", () => {

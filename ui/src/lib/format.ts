@@ -167,6 +167,20 @@ export function formatMonthName(value: string): string {
 }
 
 /**
+ * A period in a list of periods, "2026-12", as each language names it: "decembrie 2026" (the
+ * Romanian month in lower case mid-text), "December 2026"; any other period text as it is.
+ */
+export function formatPeriodName(value: string, language: string): string {
+  const m = /^(\d{4})-(\d{2})$/.exec(value);
+  const month = m ? Number(m[2]) : 0;
+  if (!m || month < 1 || month > 12) return value;
+  const name = language.startsWith("en")
+    ? new Intl.DateTimeFormat("en-GB", { month: "long" }).format(new Date(2000, month - 1, 1))
+    : MONTH_NAMES[month - 1].toLowerCase();
+  return `${name} ${m[1]}`;
+}
+
+/**
  * A text of the tax authority as Romanians read it: its stamps (202612152254) and ISO dates
  * as DD.MM.YYYY (with HH:MM), and an amount after "Sumă:" in the Romanian form.
  */

@@ -5,7 +5,7 @@ import { api } from "../../api";
 import { Chip, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { confirmDialog } from "../../lib/dialog";
-import { formatDateList, formatUnixDateTime } from "../../lib/format";
+import { formatDateList, formatPeriodName, formatUnixDateTime } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { FILING_STATUSES, type Filing } from "./rules";
 
@@ -16,7 +16,7 @@ export function Filings({
   companyId: string;
   query: { data?: Filing[]; isError: boolean; error: unknown; refetch: () => unknown };
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const qc = useQueryClient();
   const can = useCan();
   const refresh = () => qc.invalidateQueries({ queryKey: ["declarations", "filings", companyId] });
@@ -65,7 +65,7 @@ export function Filings({
             {rows.map((f) => (
               <tr key={f.id} data-filing={`${f.kind} ${f.period}`}>
                 <td>{f.kind}</td>
-                <td>{f.period}</td>
+                <td>{formatPeriodName(f.period, i18n.language)}</td>
                 <td>{filedAtText(f.filedAt)}</td>
                 <td>{f.isRectificative ? <Chip tone="accent">{t("declarations.filings.rectBadge")}</Chip> : null}</td>
                 <td>

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { confirmDialog } from "../../lib/dialog";
-import { formatUnixShort } from "../../lib/format";
+import { formatPeriodName, formatUnixShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SettingsCard } from "./parts";
@@ -29,7 +29,7 @@ function lockScope(source: string): "payroll" | "vat" | "books" {
 
 /** The active company's locked months: listed, unlocked, and locked by hand. */
 export function PeriodLocksCard() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const can = useCan();
   const qc = useQueryClient();
   const companyId = useAppState((s) => s.activeCompanyId) ?? "";
@@ -48,7 +48,7 @@ export function PeriodLocksCard() {
   };
   const covers = (lock: PeriodLock) => t(`settings.periodLocks.covers.${lockScope(lock.source)}`);
   const unlock = async (l: PeriodLock) => {
-    const period = l.period;
+    const period = formatPeriodName(l.period, i18n.language);
     if (
       !(await confirmDialog(
         t("settings.periodLocks.confirmMsg", { period, lock: source(l), covers: covers(l) }),
@@ -58,7 +58,7 @@ export function PeriodLocksCard() {
       return;
     setUnlocking(l.id);
     try {
-      await api.gl.unlockPeriod(companyId, period, l.source);
+      await api.gl.unlockPeriod(companyId, l.period, l.source);
       toast.success(t("settings.periodLocks.unlocked", { period }));
     } catch (err) {
       toast.fail(err, t("settings.periodLocks.unlockError", { period }));
@@ -71,10 +71,10 @@ export function PeriodLocksCard() {
     if (!month) return;
     try {
       await api.gl.lockPeriod(companyId, month, null);
-      toast.success(t("settings.periodLocks.locked", { period: month }));
+      toast.success(t("settings.periodLocks.locked", { period: formatPeriodName(month, i18n.language) }));
       await qc.invalidateQueries({ queryKey: key });
     } catch (err) {
-      toast.fail(err, t("settings.periodLocks.lockError", { period: month }));
+      toast.fail(err, t("settings.periodLocks.lockError", { period: formatPeriodName(month, i18n.language) }));
     }
   };
 
@@ -91,7 +91,7 @@ export function PeriodLocksCard() {
             {(q.data ?? []).map((l) => (
               <tr key={l.id} data-period={l.period}>
                 <td>
-                  <b>{l.period}</b>
+                  <b>{formatPeriodName(l.period, i18n.language)}</b>
                 </td>
                 <td>{source(l)}</td>
                 <td className="muted">{covers(l)}</td>
