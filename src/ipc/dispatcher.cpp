@@ -64,27 +64,49 @@ void throw_state_missing(std::string_view name) {
 
 void throw_maintenance_busy() { throw AppError::conflict(kMaintenanceBusy); }
 
-void throw_bytes_payload(std::string_view name, const std::vector<std::string>& keys) {
-  const std::string key = keys.empty() ? std::string() : keys.front();
-  throw ArgsFailure{fmt::format(
-      "invalid args `{}` for command `{}`: command {} expected a value for key {} but the IPC "
-      "call used a bytes payload",
-      key, name, name, key)};
+namespace {
+
+// The argument refusals name the field and the command, in Romanian; the reader's own
+// description follows, cut short, as it may quote the refused value.
+std::string invalid_args(std::string_view key, std::string_view name, std::string_view detail) {
+  return fmt::format("Date invalide pentru câmpul „{}” al comenzii {}: {}", key, name, detail);
 }
 
 constexpr std::size_t kShownDetail = 300;
 
-void throw_invalid_args(std::string_view name, const util::JsonFieldError& error) {
-  const std::string key = error.key();
-  std::string detail;
-  if (error.kind() == util::JsonFieldError::Kind::Missing && error.path().size() == 1) {
-    detail = fmt::format("command {} missing required key {}", name, key);
-  } else {
-    // A reader may quote the value it refused: the answer carries the start of it only.
-    detail = util::truncate_code_points(error.what(), kShownDetail);
-    if (detail.size() < std::string_view(error.what()).size()) detail += "…";
+std::string describe_fault(const util::JsonFieldError& error) {
+  std::string_view lead;
+  switch (error.kind()) {
+    case util::JsonFieldError::Kind::Missing:
+      lead = "lipsește un câmp";
+      break;
+    case util::JsonFieldError::Kind::WrongType:
+      lead = "tip de date greșit";
+      break;
+    case util::JsonFieldError::Kind::BadValue:
+      lead = "valoare care nu poate fi citită";
+      break;
+    case util::JsonFieldError::Kind::Duplicate:
+      lead = "câmp dat de două ori";
+      break;
   }
-  throw ArgsFailure{fmt::format("invalid args `{}` for command `{}`: {}", key, name, detail)};
+  std::string detail = util::truncate_code_points(error.what(), kShownDetail);
+  if (detail.size() < std::string_view(error.what()).size()) detail += "…";
+  return fmt::format("{} ({})", lead, detail);
+}
+
+}  // namespace
+
+void throw_bytes_payload(std::string_view name, const std::vector<std::string>& keys) {
+  const std::string key = keys.empty() ? std::string() : keys.front();
+  throw ArgsFailure{invalid_args(key, name, "se aștepta o valoare JSON, nu un șir de octeți")};
+}
+
+void throw_invalid_args(std::string_view name, const util::JsonFieldError& error) {
+  const bool absent =
+      error.kind() == util::JsonFieldError::Kind::Missing && error.path().size() == 1;
+  throw ArgsFailure{invalid_args(error.key(), name,
+                                 absent ? "câmpul obligatoriu lipsește" : describe_fault(error))};
 }
 
 void throw_payload_fault(std::string_view name, const util::JsonFieldError& fault,
@@ -94,7 +116,7 @@ void throw_payload_fault(std::string_view name, const util::JsonFieldError& faul
   const std::string key = !fault.path().empty() ? fault.key()
                           : keys.empty()        ? std::string()
                                                 : keys.front();
-  throw ArgsFailure{fmt::format("invalid args `{}` for command `{}`: {}", key, name, fault.what())};
+  throw ArgsFailure{invalid_args(key, name, describe_fault(fault))};
 }
 
 Answer encode_answer(const util::Json& value) {

@@ -61,8 +61,8 @@ struct Payload {
   util::Json json = util::Json::object();
   std::optional<std::string> bytes;
   // Set when the caller's text could not be read (a key given twice, malformed or too
-  // deeply nested text): a command that takes arguments refuses the call with its
-  // "invalid args" message; one without arguments never looks.
+  // deeply nested text): a command that takes arguments refuses the call with its argument
+  // error; one without arguments never looks.
   std::optional<util::JsonFieldError> fault;
 
   static Payload of(util::Json json) { return {std::move(json), std::nullopt, std::nullopt}; }

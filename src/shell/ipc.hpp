@@ -34,8 +34,8 @@ struct IpcMessage {
   std::string command;
   util::Json payload = util::Json::object();
   bool background_poll = false;
-  // A key given twice inside the payload: the argument reading refuses the call with its
-  // "invalid args" message (the payload is then empty).
+  // A key given twice inside the payload: the argument reading refuses the call (the payload
+  // is then empty).
   std::optional<util::JsonFieldError> payload_fault;
 };
 

@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 
 // A value could not be read as the type asked for. Thrown by the record readers
 // (json_record.hpp) and by parse_json for a key given twice. It is not an AppError: the
-// dispatcher turns it into its "invalid args" message, other callers into AppError::json
+// dispatcher turns it into its argument refusal, other callers into AppError::json
 // (see to_app_error).
 //
 // path() locates the failing value from the value handed to the reader: object keys, and

@@ -112,7 +112,8 @@ TEST_F(Contacts, CreationDefaultsAndUnknownCompany) {
   bad["contactType"] = "customer";
   const Json text = fails("create_contact", Json{{"input", bad}});
   ASSERT_TRUE(text.is_string());
-  EXPECT_EQ(text.get<std::string>().rfind("invalid args `input` for command `create_contact`", 0),
+  EXPECT_EQ(text.get<std::string>().rfind(
+                "Date invalide pentru câmpul „input” al comenzii create_contact: ", 0),
             0u);
   bad["contactType"] = "BOTH";
   bad["paymentTermDays"] = 1.5;

@@ -67,7 +67,7 @@ TEST_F(CompanyCommands, CreateRefusesBadCodesAndActiveDuplicates) {
   Json missing = required("19");
   missing.erase("county");
   EXPECT_EQ(refusal("create_company", {{"input", missing}})
-                .rfind("invalid args `input` for command `create_company`", 0),
+                .rfind("Date invalide pentru câmpul „input” al comenzii create_company: ", 0),
             0u);
 }
 

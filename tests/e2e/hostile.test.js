@@ -107,7 +107,9 @@ test("a key given twice is refused with the argument error", async () => {
   assert.equal(r.status, 200);
   assert.deepEqual(r.body, {
     ok: false,
-    value: "invalid args `username` for command `auth_login`: duplicate field `username`",
+    value:
+      "Date invalide pentru câmpul „username” al comenzii auth_login: câmp dat de două ori " +
+      "(duplicate field `username`)",
   });
 });
 

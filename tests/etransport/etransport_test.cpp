@@ -292,16 +292,17 @@ TEST_F(EtransportCommands, ReaderRefusesWhatIsNotTheRecord) {
     }
     ASSERT_FALSE(a.ok);
     const std::string text = a.value().get<std::string>();
-    EXPECT_EQ(text.rfind("invalid args `declaration` for command `etransport_validate`: ", 0), 0u)
+    EXPECT_EQ(text.rfind(
+                  "Date invalide pentru câmpul „declaration” al comenzii etransport_validate: ", 0),
+              0u)
         << text;
     EXPECT_NE(text.find(c.fault), std::string::npos) << text;
     if (std::string(c.fault).starts_with("missing"))
       EXPECT_EQ(text.find("cantitate"), std::string::npos);
   }
-  EXPECT_EQ(
-      call("etransport_validate", Json::object()).value(),
-      "invalid args `declaration` for command `etransport_validate`: command etransport_validate "
-      "missing required key declaration");
+  EXPECT_EQ(call("etransport_validate", Json::object()).value(),
+            "Date invalide pentru câmpul „declaration” al comenzii etransport_validate: câmpul "
+            "obligatoriu lipsește");
 }
 
 TEST_F(EtransportCommands, ValidateGenerateAndRegister) {

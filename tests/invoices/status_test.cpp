@@ -134,7 +134,7 @@ TEST_F(Status, ARefusedArgumentIsQuotedShort) {
   ASSERT_FALSE(a.ok);
   EXPECT_LT(a.json.size(), 1000u);
   EXPECT_EQ(a.value().get<std::string>().rfind(
-                "invalid args `status` for command `set_invoice_status`: ", 0),
+                "Date invalide pentru câmpul „status” al comenzii set_invoice_status: ", 0),
             0u)
       << a.json;
 }

@@ -67,19 +67,16 @@ TEST_F(DispatcherTest, ArgumentFailuresUseTheExactTexts) {
   };
   const Case cases[] = {
       {"get_setting", Json::object(),
-       "invalid args `key` for command `get_setting`: command get_setting missing required key "
-       "key"},
+       "Date invalide pentru câmpul „key” al comenzii get_setting: câmpul obligatoriu lipsește"},
       {"set_setting", Json{{"key", "a"}},
-       "invalid args `value` for command `set_setting`: command set_setting missing required key "
-       "value"},
+       "Date invalide pentru câmpul „value” al comenzii set_setting: câmpul obligatoriu lipsește"},
       {"set_autostart", Json{{"enabled", "yes"}},
-       "invalid args `enabled` for command `set_autostart`: invalid type: string \"yes\", expected "
-       "a "
-       "boolean at `enabled`"},
+       "Date invalide pentru câmpul „enabled” al comenzii set_autostart: tip de date greșit "
+       "(invalid type: string \"yes\", expected a boolean at `enabled`)"},
       {"list_products", Json{{"companyId", 7}},
-       "invalid args `companyId` for command `list_products`: "},
+       "Date invalide pentru câmpul „companyId” al comenzii list_products: tip de date greșit"},
       {"list_products", Json{{"companyId", "c1"}, {"limit", "ten"}},
-       "invalid args `limit` for command `list_products`: "},
+       "Date invalide pentru câmpul „limit” al comenzii list_products: tip de date greșit"},
   };
   body_runs = 0;
   for (const auto& c : cases) {
@@ -118,8 +115,8 @@ TEST_F(DispatcherTest, BytesPayload) {
   ASSERT_FALSE(setting.ok);
   EXPECT_EQ(
       setting.value().get<std::string>(),
-      "invalid args `key` for command `get_setting`: command get_setting expected a value for "
-      "key key but the IPC call used a bytes payload");
+      "Date invalide pentru câmpul „key” al comenzii get_setting: se aștepta o valoare JSON, nu un "
+      "șir de octeți");
 }
 
 // Arguments that arrive as text are read strictly: the refusal is the argument error, and
@@ -133,12 +130,17 @@ TEST_F(DispatcherTest, TextArgumentsAreReadStrictly) {
   const std::string deep = std::string(600, '[') + std::string(600, ']');
   const Case cases[] = {
       {"get_setting", R"({"key":"a","key":"b"})",
-       "invalid args `key` for command `get_setting`: duplicate field `key`"},
+       "Date invalide pentru câmpul „key” al comenzii get_setting: câmp dat de două ori (duplicate "
+       "field `key`)"},
       {"list_products", R"({"companyId":"c1","query":{"a":1,"a":2}})",
-       "invalid args `query` for command `list_products`: duplicate field `a` at `query`"},
-      {"get_setting", R"({"key":)", "invalid args `key` for command `get_setting`: parse error"},
+       "Date invalide pentru câmpul „query” al comenzii list_products: câmp dat de două ori "
+       "(duplicate field `a` at `query`)"},
+      {"get_setting", R"({"key":)",
+       "Date invalide pentru câmpul „key” al comenzii get_setting: valoare care nu poate fi citită "
+       "(parse error"},
       {"get_setting", R"({"key":)" + deep + "}",
-       "invalid args `key` for command `get_setting`: JSON nested too deeply"},
+       "Date invalide pentru câmpul „key” al comenzii get_setting: valoare care nu poate fi citită "
+       "(JSON nested too deeply)"},
   };
   body_runs = 0;
   for (const auto& c : cases) {

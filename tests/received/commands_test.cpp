@@ -90,7 +90,7 @@ TEST_F(ReceivedCommands, ListFiltersByCompanyStatusAndPage) {
 
   EXPECT_NE(fails("list_received_invoices",
                   {{"filter", {{"companyId", "co-a"}, {"statuses", {"approved"}}}}})
-                .find("invalid args `filter`"),
+                .find("Date invalide pentru câmpul „filter”"),
             std::string::npos);
   EXPECT_NE(fails("list_received_invoices",
                   {{"filter", {{"companyId", "co-a"}, {"page", {{"limit", 20}}}}}})
@@ -118,7 +118,7 @@ TEST_F(ReceivedCommands, RecordAndReviewAreScopedByCompany) {
       "NotFound:");
   EXPECT_NE(
       fails("update_received_status", {{"id", "a"}, {"companyId", "co-a"}, {"status", "Approved"}})
-          .find("invalid args `status`"),
+          .find("Date invalide pentru câmpul „status”"),
       std::string::npos);
   EXPECT_EQ(db.scalar("SELECT status = 'NEW' FROM received_invoices WHERE id = 'a'"), 1);
 

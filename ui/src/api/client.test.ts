@@ -58,6 +58,13 @@ describe("errorText", () => {
     ],
     [
       "dispatcher bad arguments",
+      "Date invalide pentru câmpul „input” al comenzii create_company: lipsește un câmp " +
+        "(missing field `county` at `input`)",
+      "Date invalide pentru câmpul „input”.",
+      null,
+    ],
+    [
+      "dispatcher bad arguments, older host",
       "invalid args `input` for command `create_company`: missing field",
       "Date invalide pentru câmpul „input”.",
       null,

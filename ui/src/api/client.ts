@@ -99,6 +99,9 @@ const STRING_TEXTS: [RegExp, (m: RegExpMatchArray) => string][] = [
   [/^SERVICE_UNAVAILABLE$/, () => "Aplicația nu este încă pregătită. Reîncercați în câteva secunde."],
   // The command's name is the program's own word; the user is told only that it is missing.
   [/^Command (\S+) not found$/, () => "Operațiunea nu este disponibilă în această versiune."],
+  // The dispatcher's refusal names the field in Romanian; what follows it is the JSON
+  // reader's own detail, of no use to a user. Older hosts answered the English form.
+  [/^Date invalide pentru câmpul „([^”]*)”/, (m) => `Date invalide pentru câmpul „${m[1]}”.`],
   [/^invalid args `(\w+)` for command `\w+`/, (m) => `Date invalide pentru câmpul „${m[1]}”.`],
   [/^state not managed/, () => "Aplicația nu este încă pregătită. Reîncercați în câteva secunde."],
   [/^command \S+ failed unexpectedly/, () => DEFAULT_FALLBACK],
