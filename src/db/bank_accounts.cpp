@@ -19,7 +19,7 @@ constexpr const char* kDbBankAccountsInsert =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 constexpr const char* kDbBankAccountsSetActive =
     "UPDATE bank_accounts SET is_active = ?3 WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kCompanyExists = "SELECT 1 FROM companies WHERE id = ?1";
+constexpr const char* kAccountCompanyExists = "SELECT 1 FROM companies WHERE id = ?1";
 // IBANs compared as banks write them: upper case, without blanks.
 constexpr const char* kSameIban =
     "SELECT 1 FROM bank_accounts WHERE company_id = ?1 AND "
@@ -87,7 +87,7 @@ BankAccount insert_bank_account(Pool& pool, const NewBankAccount& account) {
     if (!second.empty()) st.bind(2, second);
     return st.step();
   };
-  if (!exists(kCompanyExists, {})) throw AppError::not_found();
+  if (!exists(kAccountCompanyExists, {})) throw AppError::not_found();
   if (exists(kSameIban, account.iban))
     throw AppError::validation(fmt::format(fmt::runtime(kDuplicateIban), account.iban));
   if (account.check_gl_account && !exists(kGlAccountInChart, account.gl_account))
