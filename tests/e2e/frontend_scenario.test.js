@@ -136,7 +136,9 @@ test("an idle session returns to the login form with the notice; polls do not ke
     await login(page, "admin", "parola-sigura");
     await layout.waitFor();
   }
-  await page.locator("[data-nav=clienti]").click(); // last real activity
+  await page.locator("[data-nav=clienti]").click();
+  // The list's load is the last real activity: on a loaded machine it lands well after the click.
+  await page.getByText("Niciun contact.", { exact: false }).waitFor();
 
   // Polls inside the window are accepted and do not renew the timer.
   for (let i = 0; i < 2; i++) {
