@@ -47,12 +47,6 @@ std::string line_currency(std::string_view currency) {
   return util::to_upper(c);
 }
 
-Decimal paid_decimal(double total) {
-  const std::string text = fmt::format("{}", total);
-  if (auto d = Decimal::parse(text)) return *d;
-  return Decimal::parse_with_exponent(text).value_or(Decimal());
-}
-
 }  // namespace
 
 bool reference_matches_invoice_number(std::string_view reference, std::string_view number) {
@@ -110,7 +104,7 @@ std::vector<db::MatchSuggestion> suggestions_from(const SuggestionSource& source
     if (util::to_upper(util::trim(c.currency)) != wanted_currency) continue;
     const Decimal total = matching_parse_or_zero(c.total_amount);
     const auto p = source.paid.find(c.id);
-    const Decimal paid_amount = p == source.paid.end() ? Decimal() : paid_decimal(p->second);
+    const Decimal paid_amount = p == source.paid.end() ? Decimal() : p->second;
     const auto outstanding = total.checked_sub(paid_amount);
     if (!outstanding || *outstanding <= tolerance) continue;
     const auto gap = outstanding->checked_sub(target);

@@ -29,7 +29,7 @@ bool reference_matches_invoice_number(std::string_view reference, std::string_vi
 struct SuggestionSource {
   bool issued = true;
   std::vector<db::MatchCandidate> candidates;
-  std::map<std::string, double> paid;
+  std::map<std::string, util::Decimal> paid;
 };
 
 // Money in (zero included) is the issued side.

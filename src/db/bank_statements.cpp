@@ -11,6 +11,9 @@
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
+
+using util::Decimal;
+
 namespace {
 
 constexpr const char* kStatementColumns =
@@ -71,15 +74,13 @@ constexpr const char* kBankStatementsReceivedCandidates =
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
     "ORDER BY r.issue_date DESC, r.rowid DESC LIMIT 500";
 constexpr const char* kBankStatementsIssuedPaid =
-    "SELECT i.id, COALESCE(SUM(CAST(p.amount AS REAL)), 0.0) FROM invoices i "
+    "SELECT i.id, p.amount FROM invoices i "
     "LEFT JOIN payments p ON p.invoice_id = i.id "
-    "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'SUBMITTED', 'QUEUED') "
-    "GROUP BY i.id ORDER BY i.id";
+    "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED', 'SUBMITTED', 'QUEUED')";
 constexpr const char* kBankStatementsReceivedPaid =
-    "SELECT r.id, COALESCE(SUM(CAST(p.amount AS REAL)), 0.0) FROM received_invoices r "
+    "SELECT r.id, p.amount FROM received_invoices r "
     "LEFT JOIN received_invoice_payments p ON p.received_invoice_id = r.id "
-    "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW') "
-    "GROUP BY r.id ORDER BY r.id";
+    "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW')";
 // Room for the index pages a statement of some 200,000 lines writes.
 constexpr std::int64_t kBankStatementsCacheKib = 16 * 1024;
 constexpr const char* kIssuedCurrency =
@@ -387,12 +388,17 @@ std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view c
   return out;
 }
 
-std::map<std::string, double> paid_totals(Pool& pool, std::string_view company_id, bool issued) {
+std::map<std::string, Decimal> paid_totals(Pool& pool, std::string_view company_id, bool issued) {
   auto conn = pool.acquire();
   auto st = conn->prepare(issued ? kBankStatementsIssuedPaid : kBankStatementsReceivedPaid);
   st.bind(1, company_id);
-  std::map<std::string, double> out;
-  while (st.step()) out[st.text(0)] = st.real(1);
+  // Summed here as exact decimals: the database would add the amounts as floating point. An
+  // amount that does not read as a number counts as nothing paid, as the sum counted it.
+  std::map<std::string, Decimal> out;
+  while (st.step()) {
+    Decimal& paid = out[st.text(0)];
+    if (!st.is_null(1)) paid += Decimal::parse(util::trim(st.text(1))).value_or(Decimal());
+  }
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/pool/pool.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel::db {
 
@@ -165,7 +166,8 @@ struct MatchCandidate {
 std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view company_id,
                                                   bool issued);
 // What was paid on each open invoice of the side, as the stored sum of its payments.
-std::map<std::string, double> paid_totals(Pool& pool, std::string_view company_id, bool issued);
+std::map<std::string, util::Decimal> paid_totals(Pool& pool, std::string_view company_id,
+                                                 bool issued);
 
 // The invoice's currency (trimmed, "RON" when blank) when it belongs to the company.
 std::optional<std::string> invoice_currency(Pool& pool, std::string_view company_id,

@@ -414,6 +414,18 @@ TEST_F(BankImport, SuggestionRules) {
             (V{two_cents + ":HIGH", older + ":HIGH"}));
 }
 
+// Payments are summed as exact decimals: 0.10 + 0.20 leaves 0.02 of 0.32, one cent from a line
+// of 0.03, where a floating-point sum left 0.01999… and missed it.
+TEST_F(BankImport, SuggestionsSumPaymentsExactly) {
+  const std::string split = invoice("0.32");
+  stored_payment(split, "0.10");
+  stored_payment(split, "0.20");
+  const auto found =
+      bank::match_bank_suggestions(*db.pool, kA, "0.03", "RON", std::nullopt, std::nullopt);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].invoice_id, split);
+}
+
 // A statement goes to the company's account of its IBAN; an IBAN the company does not
 // hold needs an account chosen for it, and a chosen account takes no other account's
 // statement. A refusal stores nothing.
