@@ -78,12 +78,25 @@ NearestRates nearest_payroll_rates(std::int32_t year, std::uint32_t month) {
 }
 
 std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract,
+                                                   const Decimal& gross, const PayrollRates& rates,
+                                                   std::string month) {
+  if (tip_contract != "N" || gross >= rates.min_wage) return std::nullopt;
+  return MinWageShortfall{rates.min_wage, std::move(month)};
+}
+
+std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract,
                                                    const Decimal& gross, std::int32_t year,
                                                    std::uint32_t month) {
-  if (tip_contract != "N") return std::nullopt;
   NearestRates row = nearest_payroll_rates(year, month);
-  if (gross >= row.rates.min_wage) return std::nullopt;
-  return MinWageShortfall{row.rates.min_wage, std::move(row.month_used)};
+  return min_wage_shortfall(tip_contract, gross, row.rates, std::move(row.month_used));
+}
+
+std::optional<MinWageShortfall> min_wage_shortfall(db::Pool& pool, std::string_view tip_contract,
+                                                   const Decimal& gross, std::int32_t year,
+                                                   std::uint32_t month) {
+  if (auto typed = payroll_rates(pool, year, month))
+    return min_wage_shortfall(tip_contract, gross, *typed, month_key(year, month));
+  return min_wage_shortfall(tip_contract, gross, year, month);
 }
 
 }  // namespace tovanel::payroll

@@ -68,6 +68,14 @@ struct MinWageShortfall {
 std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract,
                                                    const util::Decimal& gross, std::int32_t year,
                                                    std::uint32_t month);
+// As above, a month past the built-in table measured by the minimum typed for it in the file.
+std::optional<MinWageShortfall> min_wage_shortfall(db::Pool& pool, std::string_view tip_contract,
+                                                   const util::Decimal& gross, std::int32_t year,
+                                                   std::uint32_t month);
+// Against a month's own row, already looked up.
+std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract,
+                                                   const util::Decimal& gross,
+                                                   const PayrollRates& rates, std::string month);
 
 // "YYYY-MM" of year and month.
 std::string month_key(std::int32_t year, std::uint32_t month);

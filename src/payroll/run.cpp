@@ -30,16 +30,18 @@ std::string payroll_run_money(const Decimal& v) {
   return v.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
 }
 
-std::optional<PayrollRunShortfall> below_min_wage(const EmployeePayroll& p, const Month& month) {
+// Measured by the month's own row, which for a month past the built-in table is the one typed.
+std::optional<PayrollRunShortfall> below_min_wage(const EmployeePayroll& p, const Month& month,
+                                                  const PayrollRates& rates) {
   const auto gross = util::Decimal::parse(p.employee.gross_salary);
   if (!gross) return std::nullopt;
-  const auto shortfall =
-      min_wage_shortfall(p.employee.tip_contract, *gross, month.year, month.month);
+  const auto shortfall = min_wage_shortfall(p.employee.tip_contract, *gross, rates,
+                                            month_key(month.year, month.month));
   if (!shortfall) return std::nullopt;
   return PayrollRunShortfall{gross->to_string(), shortfall->min_wage.to_string()};
 }
 
-PayrollRunRow row_of(const EmployeePayroll& p, const Month& month) {
+PayrollRunRow row_of(const EmployeePayroll& p, const Month& month, const PayrollRates& rates) {
   const bool leave = p.has_medical_leave;
   return {p.employee.id,
           p.employee.full_name,
@@ -52,7 +54,7 @@ PayrollRunRow row_of(const EmployeePayroll& p, const Month& month) {
           payroll_run_money(p.spor),
           payroll_run_money(p.total_retinut),
           payroll_run_money(p.net_employee),
-          below_min_wage(p, month)};
+          below_min_wage(p, month, rates)};
 }
 
 // Each line stands on its own amount, so a month without salary gross still posts the
@@ -117,7 +119,7 @@ PayrollRunResult post_payroll_gl(db::Pool& pool, const std::string& company_id,
   const PayrollMonth m = compute_payroll_month(pool, company_id, month.year, month.month);
 
   PayrollRunResult out;
-  for (const auto& p : m.employees) out.states.push_back(row_of(p, month));
+  for (const auto& p : m.employees) out.states.push_back(row_of(p, month, m.rates));
   out.total_gross =
       payroll_run_money(m.total_gross_salary + m.total_leave_employer + m.total_leave_fund);
   out.total_cas = payroll_run_money(m.total_cas + m.total_leave_cas);

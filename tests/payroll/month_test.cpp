@@ -396,6 +396,33 @@ TEST_F(PayrollRun, AMonthPastTheTableRunsOnTheFiguresTypedForIt) {
   EXPECT_EQ(january["totalNet"], december["totalNet"]);
 }
 
+// A month past the built-in table warns of a gross below the minimum typed for it, in the run and
+// in the employee form, not below the table's last one.
+TEST_F(PayrollRun, AMonthPastTheTableWarnsByItsTypedMinimum) {
+  ok("set_payroll_rates", {{"input",
+                            {{"month", "2027-01"},
+                             {"minWage", "4700"},
+                             {"minWageSource", "HG 1/2027"},
+                             {"carveOut", "200"},
+                             {"carveOutSource", "Cod fiscal art. 138^3"},
+                             {"carveOutGrossCeiling", "4900"},
+                             {"carveOutGrossCeilingSource", "Cod fiscal art. 138^3"}}}});
+  std::map<std::string, Json> below;
+  const Json january = run("2027-01-01", "2027-01-31");
+  ASSERT_TRUE(january.contains("states")) << january;
+  for (const auto& s : january["states"]) below[s["fullName"]] = s["belowMinWage"];
+  EXPECT_EQ(below["Pop Ana"], (Json{{"contractGross", "4050"}, {"minWage", "4700"}}));
+  EXPECT_EQ(below["Marin Maria"], nullptr);  // part-time
+  EXPECT_EQ(below["Ionescu Ion"], nullptr);
+  // The form measures a salary paid from a month by the same row.
+  const auto gross = util::Decimal::parse("4500");
+  const auto form = payroll::min_wage_shortfall(*db.pool, "N", *gross, 2027, 1);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->min_wage.to_string(), "4700");
+  EXPECT_EQ(form->month, "2027-01");
+  EXPECT_FALSE(payroll::min_wage_shortfall(*db.pool, "N", *gross, 2026, 12));
+}
+
 TEST_F(PayrollRun, UnreadableSourcesAreNamed) {
   db.exec("UPDATE payroll_sporuri SET amount = 'cinci sute'");
   EXPECT_EQ(run(), validation("O sumă din sporuri (angajatul Ionescu Ion) nu este un număr: „cinci "
