@@ -79,5 +79,30 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     assert.equal(await card.locator("tr[data-field]").count(), 14);
     await expectValue(card.locator("tr[data-field=cheltuieliSalarii] input"), "641");
     await card.getByTestId("payroll-rates").getByText("salariu minim + 2.000 lei").waitFor();
+
+    // A month past the table is typed with its sources; a refusal stays in the form.
+    const rates = page.locator("[data-card=payrollRates]");
+    await rates.getByRole("button", { name: "Adaugă o lună" }).click();
+    const form = rates.getByTestId("payroll-rates-form");
+    await expectValue(form.locator("input[name=month]"), "2027-01");
+    await form.locator("input[name=minWage]").fill("4325");
+    await form.getByRole("button", { name: "Salvează parametrii" }).click();
+    await form.getByRole("alert").waitFor();
+    for (const [figure, value] of [["minWage", "HG 1/2027"], ["carveOut", "Cod fiscal"], ["carveOutGrossCeiling", "Cod fiscal"]]) {
+      if (figure !== "minWage") await form.locator(`input[name=${figure}]`).fill(figure === "carveOut" ? "200" : "4600");
+      await form.locator(`input[name=${figure}Source]`).fill(value);
+    }
+    await form.getByRole("button", { name: "Salvează parametrii" }).click();
+    await page.getByText("Parametrii lunii 2027-01 au fost salvați.").waitFor();
+    await rates.getByTestId("payroll-rates").getByRole("row", { name: /2027-01.*Introdus/ }).waitFor();
+
+    const dividends = page.locator("[data-card=dividendRates]");
+    await dividends.getByRole("button", { name: "Adaugă un an" }).click();
+    const year = await dividends.locator("input[name=year]").inputValue();
+    await dividends.locator("input[name=rate]").fill("16");
+    await dividends.locator("input[name=source]").fill("Cod fiscal art. 43");
+    await dividends.getByRole("button", { name: "Salvează cota" }).click();
+    await page.getByText(`Cota anului ${year} a fost salvată.`).waitFor();
+    assert.equal(await dividends.getByTestId("dividend-rates-form").count(), 0);
   });
 });

@@ -1,12 +1,10 @@
 // The dividend tax rate by year: the built-in table, and the years past it typed by an
 // administrator from the law. A dividend of a year missing here is refused.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
-import { api, errorText } from "../../api";
+import { api } from "../../api";
 import { useCan } from "../../components/useCan";
-import { toast } from "../../lib/toast";
-import { Chip, SettingsCard } from "./parts";
+import { Chip, DraftFormEnd, SettingsCard, useTableDraft } from "./parts";
 
 interface RateRow {
   firstDay: string;
@@ -19,36 +17,18 @@ interface RateRow {
 export function DividendRatesCard() {
   const { t } = useTranslation();
   const can = useCan();
-  const qc = useQueryClient();
   const q = useQuery<RateRow[]>({
     queryKey: ["dividendRates"],
     queryFn: () => api.payrollRates.listDividendRates() as Promise<RateRow[]>,
   });
   const rows = q.data ?? [];
-  const [draft, setDraft] = useState<{ year: string; rate: string; source: string } | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const { draft, setDraft, busy, error, submit } = useTableDraft<{ year: string; rate: string; source: string }>({
+    queryKey: "dividendRates",
+    save: (d) => api.payrollRates.setDividendRate({ year: Number(d.year), rate: Number(d.rate), source: d.source }),
+    saved: (d) => t("settings.dividendRates.saved", { year: d.year }),
+    failed: t("settings.dividendRates.saveFailed"),
+  });
   const nextYear = () => String(Math.max(0, ...rows.map((r) => Number(r.lastDay.slice(0, 4)))) + 1);
-
-  const save = async () => {
-    if (!draft) return;
-    setBusy(true);
-    setError("");
-    try {
-      await api.payrollRates.setDividendRate({
-        year: Number(draft.year),
-        rate: Number(draft.rate),
-        source: draft.source,
-      });
-      toast.success(t("settings.dividendRates.saved", { year: draft.year }));
-      setDraft(null);
-      await qc.invalidateQueries({ queryKey: ["dividendRates"] });
-    } catch (err) {
-      setError(errorText(err, t("settings.dividendRates.saveFailed")));
-    } finally {
-      setBusy(false);
-    }
-  };
 
   return (
     <SettingsCard
@@ -113,19 +93,13 @@ export function DividendRatesCard() {
               onChange={(e) => setDraft({ ...draft, source: e.target.value })}
             />
           </label>
-          {error ? (
-            <div className="banner danger wide" role="alert">
-              {error}
-            </div>
-          ) : null}
-          <div className="row end wide">
-            <button type="button" className="btn" disabled={busy} onClick={() => setDraft(null)}>
-              {t("shared.common.cancel")}
-            </button>
-            <button type="button" className="btn primary" disabled={busy} onClick={() => void save()}>
-              {t("settings.dividendRates.save")}
-            </button>
-          </div>
+          <DraftFormEnd
+            error={error}
+            busy={busy}
+            saveLabel={t("settings.dividendRates.save")}
+            onCancel={() => setDraft(null)}
+            onSave={() => void submit()}
+          />
         </div>
       ) : null}
     </SettingsCard>

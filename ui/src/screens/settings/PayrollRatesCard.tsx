@@ -1,15 +1,13 @@
 // The payroll figures by month: the built-in table, and the months past it typed by an
 // administrator from the law, each figure with its legal source. A month is refused by the
 // payroll until its figures are here.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
-import { api, errorText } from "../../api";
+import { api } from "../../api";
 import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
 import { formatAmount } from "../../lib/format";
-import { toast } from "../../lib/toast";
-import { Chip, SettingsCard } from "./parts";
+import { Chip, DraftFormEnd, SettingsCard, useTableDraft } from "./parts";
 
 interface RatesRow {
   firstMonth: string;
@@ -45,33 +43,19 @@ export function nextMonthAfter(rows: { lastMonth: string }[]): string {
 export function PayrollRatesCard() {
   const { t } = useTranslation();
   const can = useCan();
-  const qc = useQueryClient();
   const q = useQuery<RatesRow[]>({
     queryKey: ["payrollRates"],
     queryFn: () => api.payrollRates.list() as Promise<RatesRow[]>,
   });
-  const [draft, setDraft] = useState<Draft | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const { draft, setDraft, busy, error, submit } = useTableDraft<Draft>({
+    queryKey: "payrollRates",
+    save: (d) => api.payrollRates.set(d),
+    saved: (d) => t("settings.payrollRates.saved", { month: d.month }),
+    failed: t("settings.payrollRates.saveFailed"),
+  });
   const rows = q.data ?? [];
   const set = (k: keyof Draft, v: string) => setDraft((d) => (d ? { ...d, [k]: v } : d));
   const period = (r: RatesRow) => (r.firstMonth === r.lastMonth ? r.firstMonth : `${r.firstMonth} – ${r.lastMonth}`);
-
-  const save = async () => {
-    if (!draft) return;
-    setBusy(true);
-    setError("");
-    try {
-      await api.payrollRates.set(draft);
-      toast.success(t("settings.payrollRates.saved", { month: draft.month }));
-      setDraft(null);
-      await qc.invalidateQueries({ queryKey: ["payrollRates"] });
-    } catch (err) {
-      setError(errorText(err, t("settings.payrollRates.saveFailed")));
-    } finally {
-      setBusy(false);
-    }
-  };
 
   return (
     <SettingsCard
@@ -152,19 +136,13 @@ export function PayrollRatesCard() {
               </label>
             </div>
           ))}
-          {error ? (
-            <div className="banner danger wide" role="alert">
-              {error}
-            </div>
-          ) : null}
-          <div className="row end wide">
-            <button type="button" className="btn" disabled={busy} onClick={() => setDraft(null)}>
-              {t("shared.common.cancel")}
-            </button>
-            <button type="button" className="btn primary" disabled={busy} onClick={() => void save()}>
-              {t("settings.payrollRates.save")}
-            </button>
-          </div>
+          <DraftFormEnd
+            error={error}
+            busy={busy}
+            saveLabel={t("settings.payrollRates.save")}
+            onCancel={() => setDraft(null)}
+            onSave={() => void submit()}
+          />
         </div>
       ) : null}
     </SettingsCard>

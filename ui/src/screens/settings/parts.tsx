@@ -1,7 +1,9 @@
 // The building blocks every settings card is made of: the card with its head and chip,
 // and a row of title, description and control.
-import type { ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { errorText } from "../../api";
 import { Chip } from "../../components/ui";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
@@ -55,4 +57,75 @@ export function useCompanyOrWarn(): () => string | null {
     if (!companyId) toast.warn(t("settings.notify.selectCompany"));
     return companyId;
   };
+}
+
+/**
+ * A card's form for a new row of a dated table: the draft, its save (which refreshes the table's
+ * query and tells the user) and the error it leaves.
+ */
+export function useTableDraft<D>({
+  queryKey,
+  save,
+  saved,
+  failed,
+}: {
+  queryKey: string;
+  save: (draft: D) => Promise<unknown>;
+  saved: (draft: D) => string;
+  failed: string;
+}) {
+  const qc = useQueryClient();
+  const [draft, setDraft] = useState<D | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const submit = async () => {
+    if (!draft) return;
+    setBusy(true);
+    setError("");
+    try {
+      await save(draft);
+      toast.success(saved(draft));
+      setDraft(null);
+      await qc.invalidateQueries({ queryKey: [queryKey] });
+    } catch (err) {
+      setError(errorText(err, failed));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { draft, setDraft, busy, error, submit };
+}
+
+/** The end of such a form: the save's error, then cancel and save. */
+export function DraftFormEnd({
+  error,
+  busy,
+  saveLabel,
+  onCancel,
+  onSave,
+}: {
+  error: string;
+  busy: boolean;
+  saveLabel: string;
+  onCancel: () => void;
+  onSave: () => void;
+}) {
+  const { t } = useTranslation();
+  return (
+    <>
+      {error ? (
+        <div className="banner danger wide" role="alert">
+          {error}
+        </div>
+      ) : null}
+      <div className="row end wide">
+        <button type="button" className="btn" disabled={busy} onClick={onCancel}>
+          {t("shared.common.cancel")}
+        </button>
+        <button type="button" className="btn primary" disabled={busy} onClick={onSave}>
+          {saveLabel}
+        </button>
+      </div>
+    </>
+  );
 }
