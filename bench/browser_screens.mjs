@@ -113,7 +113,11 @@ async function timed(page, name, act, ...until) {
     });
   }, until);
   await act();
-  (times[name] ??= []).push(await page.evaluate(() => window.__benchStep));
+  const ms = await page.evaluate(() => window.__benchStep).catch(async (e) => {
+    const shown = await page.locator("[data-sonner-toast], [role=alert], .form-error").allTextContents();
+    throw new Error(`${name}: ${e.message}\nshown: ${shown.join(" | ")}`);
+  });
+  (times[name] ??= []).push(ms);
 }
 const long = { timeout: 120000 };
 

@@ -8,29 +8,33 @@ import { join } from "node:path";
 
 import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
-test("ledger: a month of 420 lines is read in pages, totals of the whole month", async () => {
+// A company with the standard accounts and 210 manual notes this month, note k (from 1)
+// made of `note(k)`'s description and lines.
+async function startWithNotes(note) {
   const { page, companyId } = await startWithCompany();
   await invoke(page, "seed_standard_accounts", { companyId });
   const now = new Date();
   const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  const notes = Array.from({ length: 210 }, (_, i) => ({
+    companyId,
+    date: `${month}-${String(1 + ((i + 1) % 28)).padStart(2, "0")}`,
+    ...note(i + 1),
+  }));
+  await page.evaluate(async (all) => {
+    for (const n of all) await window.__TOVANEL_IPC__.invoke("create_manual_journal", n);
+  }, notes);
+  return page;
+}
+
+test("ledger: a month of 420 lines is read in pages, totals of the whole month", async () => {
   // 210 notes of 5311 against 1012, of 1, 2, … 210 lei: 420 register rows, 210 entries on each card.
-  await page.evaluate(
-    async ([c, m]) => {
-      for (let k = 1; k <= 210; k++) {
-        const amount = `${k}.00`;
-        await window.__TOVANEL_IPC__.invoke("create_manual_journal", {
-          companyId: c,
-          date: `${m}-${String(1 + (k % 28)).padStart(2, "0")}`,
-          description: k === 137 ? "Depunere numerar Șoimul" : `Aport ${k}`,
-          lines: [
-            { accountCode: "5311", debit: amount, credit: "0" },
-            { accountCode: "1012", debit: "0", credit: amount },
-          ],
-        });
-      }
-    },
-    [companyId, month],
-  );
+  const page = await startWithNotes((k) => ({
+    description: k === 137 ? "Depunere numerar Șoimul" : `Aport ${k}`,
+    lines: [
+      { accountCode: "5311", debit: `${k}.00`, credit: "0" },
+      { accountCode: "1012", debit: "0", credit: `${k}.00` },
+    ],
+  }));
 
   await withFailureShot(page, "ledger-pages", async () => {
     await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
@@ -69,28 +73,16 @@ test("ledger: a month of 420 lines is read in pages, totals of the whole month",
 });
 
 test("ledger: the first cards paint before the month's other cards are drawn, all in account order", async () => {
-  const { page, companyId } = await startWithCompany();
-  await invoke(page, "seed_standard_accounts", { companyId });
-  const now = new Date();
-  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
   // 210 notes of 5311 against 1012 and 4551: three cards of 200 first entries each, more
   // rows than one frame draws.
-  await page.evaluate(
-    async ([c, m]) => {
-      for (let k = 1; k <= 210; k++)
-        await window.__TOVANEL_IPC__.invoke("create_manual_journal", {
-          companyId: c,
-          date: `${m}-${String(1 + (k % 28)).padStart(2, "0")}`,
-          description: `Aport ${k}`,
-          lines: [
-            { accountCode: "5311", debit: `${2 * k}.00`, credit: "0" },
-            { accountCode: "1012", debit: "0", credit: `${k}.00` },
-            { accountCode: "4551", debit: "0", credit: `${k}.00` },
-          ],
-        });
-    },
-    [companyId, month],
-  );
+  const page = await startWithNotes((k) => ({
+    description: `Aport ${k}`,
+    lines: [
+      { accountCode: "5311", debit: `${2 * k}.00`, credit: "0" },
+      { accountCode: "1012", debit: "0", credit: `${k}.00` },
+      { accountCode: "4551", debit: "0", credit: `${k}.00` },
+    ],
+  }));
 
   await withFailureShot(page, "ledger-cards-frames", async () => {
     await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();

@@ -18,6 +18,10 @@ type CardEntry = AccountCard["entries"][number];
 /** Entries drawn in one frame: a month of many cards paints its first ones at once. */
 const CARD_ROWS_PER_FRAME = 400;
 
+// A card's height before it is first laid out: its title and a compact row's height per row.
+const CARD_HEAD_PX = 114;
+const ROW_PX = 27;
+
 /** The end of the cards drawn with those from `from`: up to the frame's rows, at least one card. */
 function framedCards(cards: AccountCard[], from: number): number {
   let rows = 0;
@@ -95,7 +99,12 @@ function Card({
     }
   };
   return (
-    <section className="card account-card" data-card-account={c.accountCode}>
+    <section
+      className="card account-card"
+      data-card-account={c.accountCode}
+      // Off screen a card keeps the height its rows would take, so the page scrolls as drawn.
+      style={{ containIntrinsicSize: `auto ${CARD_HEAD_PX + ROW_PX * (entries.length + 2)}px` }}
+    >
       <h3>
         {c.accountCode} {c.accountName}{" "}
         <span className="muted">
