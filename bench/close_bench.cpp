@@ -22,6 +22,11 @@
 // BM_History times December's trial balance, D300 and D394 in a one-year file and in one with
 // TOVANEL_HISTORY_YEARS years (2 by default), asked in turn (see there).
 //
+// BM_FillFolder fills the database a program has made (TOVANEL_CLOSE_FOLDER names its data.db,
+// migrated by that program and left closed) with the same year, 2026, and generates nothing: the
+// browser benchmark (bench/browser_screens.mjs) builds its folder so, then generates the notes
+// through the program it times. Without the variable it is skipped.
+//
 // N is the benchmark's first argument (10,000 by default; TOVANEL_CLOSE_SIZES="10000,50000,200000"
 // runs the larger years too).
 #include <malloc.h>
@@ -499,6 +504,20 @@ void BM_History(benchmark::State& state) {
     }
 }
 
+void BM_FillFolder(benchmark::State& state) {
+  const char* file = std::getenv("TOVANEL_CLOSE_FOLDER");
+  if (file == nullptr) {
+    state.SkipWithError("TOVANEL_CLOSE_FOLDER names no database");
+    return;
+  }
+  for (auto _ : state) {
+    // The program's own schema, whatever its version: nothing is migrated here.
+    auto pool = tovanel::db::Pool::open(std::filesystem::path(file));
+    fill_years(*pool, static_cast<int>(state.range(0)), 1);
+    pool->acquire()->exec("ANALYZE");
+  }
+}
+
 void sizes(benchmark::internal::Benchmark* bench) {
   const char* env = std::getenv("TOVANEL_CLOSE_SIZES");
   std::stringstream list(env != nullptr ? env : "10000");
@@ -516,6 +535,7 @@ void answer_sizes(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_YearAnswers)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LedgerPages)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FillFolder)->Apply(answer_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The years of history beside one year: TOVANEL_HISTORY_YEARS (2 by default).
 void history_sizes(benchmark::internal::Benchmark* bench) {

@@ -8,29 +8,33 @@ import { join } from "node:path";
 
 import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
-test("ledger: a month of 420 lines is read in pages, totals of the whole month", async () => {
+// A company with the standard accounts and 210 manual notes this month, note k (from 1)
+// made of `note(k)`'s description and lines.
+async function startWithNotes(note) {
   const { page, companyId } = await startWithCompany();
   await invoke(page, "seed_standard_accounts", { companyId });
   const now = new Date();
   const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  const notes = Array.from({ length: 210 }, (_, i) => ({
+    companyId,
+    date: `${month}-${String(1 + ((i + 1) % 28)).padStart(2, "0")}`,
+    ...note(i + 1),
+  }));
+  await page.evaluate(async (all) => {
+    for (const n of all) await window.__TOVANEL_IPC__.invoke("create_manual_journal", n);
+  }, notes);
+  return page;
+}
+
+test("ledger: a month of 420 lines is read in pages, totals of the whole month", async () => {
   // 210 notes of 5311 against 1012, of 1, 2, … 210 lei: 420 register rows, 210 entries on each card.
-  await page.evaluate(
-    async ([c, m]) => {
-      for (let k = 1; k <= 210; k++) {
-        const amount = `${k}.00`;
-        await window.__TOVANEL_IPC__.invoke("create_manual_journal", {
-          companyId: c,
-          date: `${m}-${String(1 + (k % 28)).padStart(2, "0")}`,
-          description: k === 137 ? "Depunere numerar Șoimul" : `Aport ${k}`,
-          lines: [
-            { accountCode: "5311", debit: amount, credit: "0" },
-            { accountCode: "1012", debit: "0", credit: amount },
-          ],
-        });
-      }
-    },
-    [companyId, month],
-  );
+  const page = await startWithNotes((k) => ({
+    description: k === 137 ? "Depunere numerar Șoimul" : `Aport ${k}`,
+    lines: [
+      { accountCode: "5311", debit: `${k}.00`, credit: "0" },
+      { accountCode: "1012", debit: "0", credit: `${k}.00` },
+    ],
+  }));
 
   await withFailureShot(page, "ledger-pages", async () => {
     await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
@@ -65,5 +69,48 @@ test("ledger: a month of 420 lines is read in pages, totals of the whole month",
     assert.equal(await rows.count(), 210);
     assert.equal(await card.getByRole("button", { name: /Mai multe mișcări/ }).count(), 0);
     await page.screenshot({ path: join(artifacts, "ledger-pages-card.png"), fullPage: true });
+  });
+});
+
+test("ledger: the first cards paint before the month's other cards are drawn, all in account order", async () => {
+  // 210 notes of 5311 against 1012 and 4551: three cards of 200 first entries each, more
+  // rows than one frame draws.
+  const page = await startWithNotes((k) => ({
+    description: `Aport ${k}`,
+    lines: [
+      { accountCode: "5311", debit: `${2 * k}.00`, credit: "0" },
+      { accountCode: "1012", debit: "0", credit: `${k}.00` },
+      { accountCode: "4551", debit: "0", credit: `${k}.00` },
+    ],
+  }));
+
+  await withFailureShot(page, "ledger-cards-frames", async () => {
+    await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
+    const screen = page.getByTestId("ledger");
+    await screen.getByTestId("gl-journal-pager").waitFor();
+    // The cards on the page when the first one appears.
+    await page.evaluate(() => {
+      const seen = new MutationObserver(() => {
+        const cards = document.querySelectorAll("[data-card-account]");
+        if (cards.length === 0) return;
+        window.__firstCards = [...cards].map((c) => c.getAttribute("data-card-account"));
+        seen.disconnect();
+      });
+      seen.observe(document.body, { childList: true, subtree: true });
+    });
+    await screen.getByRole("tab", { name: "Cartea mare" }).click();
+    const ledger = screen.getByTestId("gl-ledger");
+    await ledger.locator("[data-card-account='5311']").waitFor();
+    assert.deepEqual(await page.evaluate(() => window.__firstCards), ["1012", "4551"]);
+    const cards = ledger.locator("[data-card-account]");
+    assert.deepEqual(
+      await cards.evaluateAll((all) => all.map((c) => c.getAttribute("data-card-account"))),
+      ["1012", "4551", "5311"],
+    );
+    for (const [code, total] of [["1012", /22\.155,00 C/], ["4551", /22\.155,00 C/], ["5311", /44\.310,00 D/]]) {
+      const card = ledger.locator(`[data-card-account='${code}']`);
+      assert.equal(await card.locator("tbody tr:not(.total-row):not(.more-row)").count(), 200);
+      await expectText(card.locator(".total-row"), total, "textContent");
+    }
   });
 });

@@ -1,0 +1,212 @@
+// The screens a user waits for on a large company-year, timed in chromium against
+// `tovanel --headless`: the first paint of the journal register, a search in it, the first
+// cards of "Cartea mare" and a card's next rows ("Mai multe mișcări"), the trial balance,
+// D300 computed on its screen and the first page of the quarter's audit-file (D406) preview.
+// Each figure runs from the click to the frame painted after what it waits for, on a fresh
+// page of the same program (so nothing is cached in the page), over a few runs.
+//
+// The year is close_bench's: N validated invoices of three lines over 2,000 partners, N/10
+// received, payments on 70 %, all in 2026 (December is the month the screens show). Its folder
+// is built once per N and program: the program makes its database and its administrator,
+// close_bench's BM_FillFolder fills it, and the program generates the year's notes through
+// its own command. A folder marked ready is reused.
+//
+// Run by hand after a build (`ninja -C build tovanel close_bench`, and `npm ci` in tests/e2e):
+//   node bench/browser_screens.mjs
+// Variables: TOVANEL_BROWSER_INVOICES (N, 5000 by default; 200000 the target),
+//   TOVANEL_BROWSER_RUNS (5 by default), TOVANEL_EXE (the program timed: an older build's
+//   binary pairs the figures against it), TOVANEL_CLOSE_BENCH (the close_bench that fills the
+//   folder, this tree's by default; its fill writes only tables every build has),
+//   TOVANEL_BROWSER_DIR (where the folders are kept, the temporary folder by default),
+//   TOVANEL_BROWSER_FOLDER (the folder itself: two builds of one schema may share it),
+//   TOVANEL_BROWSER_SEARCH (the term searched, "Partener 1234" by default).
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { exe, launchChromium, spawnHeadless } from "../tests/e2e/program.js";
+
+const invoices = Number(process.env.TOVANEL_BROWSER_INVOICES ?? 5000);
+const runs = Number(process.env.TOVANEL_BROWSER_RUNS ?? 5);
+const term = process.env.TOVANEL_BROWSER_SEARCH ?? "Partener 1234";
+const closeBench =
+  process.env.TOVANEL_CLOSE_BENCH ?? new URL("../build/bench/close_bench", import.meta.url).pathname;
+const user = { username: "admin", password: "parola-sigura" };
+
+// A folder per N and per program binary: another schema would refuse the other's database.
+const built = statSync(exe);
+const tag = createHash("sha256").update(`${exe}:${built.size}:${built.mtimeMs}`).digest("hex").slice(0, 12);
+const folder =
+  process.env.TOVANEL_BROWSER_FOLDER ??
+  join(process.env.TOVANEL_BROWSER_DIR ?? tmpdir(), `tovanel-browser-${invoices}-${tag}`);
+const data = join(folder, "data");
+
+async function start() {
+  const program = await spawnHeadless({ XDG_DATA_HOME: data }, { stderr: "ignore" });
+  const call = async (cmd, payload) => {
+    const answer = await fetch(`${program.base}__tovanel/ipc`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(program.key) },
+      body: JSON.stringify({ cmd, payload }),
+    }).then((r) => r.json());
+    if (!answer.ok) throw new Error(`${cmd}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+  const exited = new Promise((r) => program.proc.once("exit", r));
+  return { program, call, stop: async () => (program.stop(), await exited) };
+}
+
+if (!existsSync(join(folder, "ready"))) {
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+  console.log(`building ${folder} (${invoices} invoices)…`);
+  let p = await start();
+  await p.call("auth_setup_admin", user);
+  await p.stop();
+  const database = join(data, "com.vardoni.zelvoran", "data.db");
+  const filled = execFileSync(closeBench, [`--benchmark_filter=BM_FillFolder/${invoices}/`], {
+    env: { ...process.env, TOVANEL_CLOSE_FOLDER: database, TOVANEL_CLOSE_SIZES: String(invoices) },
+    stdio: ["ignore", "pipe", "inherit"],
+  }).toString();
+  if (!/BM_FillFolder\/\d+\/iterations:1\s+\d/.test(filled)) throw new Error(`the fill failed:\n${filled}`);
+  p = await start();
+  await p.call("auth_login", user);
+  const started = performance.now();
+  await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" });
+  console.log(`year generated in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+  await p.stop();
+  writeFileSync(join(folder, "ready"), "");
+}
+
+const { program, call, stop } = await start();
+await call("auth_login", user);
+const browser = await launchChromium();
+const times = {};
+// From the click (or the key typed) that starts a step to the frame painted after the page
+// shows `until`, timed in the page: what the user waits for, without the driver's own waits.
+// `until` is any of {selector, atLeast (1), textNot, text}: that many elements, or the first
+// one's text not `textNot` any more, or holding `text`.
+async function timed(page, name, act, ...until) {
+  await page.evaluate((conditions) => {
+    window.__benchStep = new Promise((resolve, reject) => {
+      let started = 0;
+      const start = () => (started ||= performance.now());
+      document.addEventListener("click", start, { capture: true, once: true });
+      document.addEventListener("input", start, { capture: true, once: true });
+      const met = ({ selector, atLeast = 1, textNot, text }) => {
+        const all = document.querySelectorAll(selector);
+        if (textNot !== undefined) return all.length > 0 && all[0].textContent !== textNot;
+        if (text !== undefined) return [...all].some((e) => e.textContent.includes(text));
+        return all.length >= atLeast;
+      };
+      const check = () => {
+        if (!started || !conditions.some(met)) return;
+        seen.disconnect();
+        clearTimeout(limit);
+        requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - started)));
+      };
+      const seen = new MutationObserver(check);
+      seen.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+      const limit = setTimeout(() => reject(new Error(`not shown: ${JSON.stringify(conditions)}`)), 120000);
+    });
+  }, until);
+  await act();
+  const ms = await page.evaluate(() => window.__benchStep).catch(async (e) => {
+    const shown = await page.locator("[data-sonner-toast], [role=alert], .form-error").allTextContents();
+    throw new Error(`${name}: ${e.message}\nshown: ${shown.join(" | ")}`);
+  });
+  (times[name] ??= []).push(ms);
+}
+const long = { timeout: 120000 };
+
+// A step that fails stops the program and chromium all the same.
+try {
+  for (let run = 0; run < runs; run++) {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
+    await page.getByTestId("layout").waitFor(long);
+    // A build that does not choose the file's only company at sign-in has it chosen here.
+    const switcher = page.getByTestId("company-switcher");
+    if (!(await switcher.getByText("Inchidere SRL").waitFor({ timeout: 5000 }).then(() => true, () => false))) {
+      await switcher.click();
+      await page.locator(".popover .pop-item", { hasText: "Inchidere SRL" }).click();
+      await switcher.getByText("Inchidere SRL").waitFor(long);
+    }
+    const screen = page.getByTestId("ledger");
+    const journal = screen.getByTestId("gl-journal");
+    const pager = journal.getByTestId("gl-journal-pager");
+    await timed(
+      page, "journal_first_paint",
+      () => page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click(),
+      { selector: "[data-testid=gl-journal] tbody tr:not(.total-row)" },
+    );
+    await pager.getByText(/din/).waitFor(long);
+    const whole = await pager.textContent();
+    await timed(
+      page, "journal_search",
+      () => journal.getByLabel("Caută nota…").fill(term),
+      { selector: "[data-testid=gl-journal-pager]", textNot: whole },
+      { selector: "[data-testid=gl-journal]", text: "Nicio notă pentru căutarea aplicată." },
+    );
+    const ledger = screen.getByTestId("gl-ledger");
+    await timed(
+      page, "ledger_cards",
+      () => screen.getByRole("tab", { name: "Cartea mare" }).click(),
+      { selector: "[data-testid=gl-ledger] [data-card-account] tbody tr" },
+    );
+    const moreButton = page.getByRole("button", { name: /Mai multe mișcări/ });
+    const card = ledger.locator("[data-card-account]").filter({ has: moreButton }).first();
+    const more = card.getByRole("button", { name: /Mai multe mișcări/ });
+    await more.waitFor(long);
+    const rows = card.locator("tbody tr:not(.total-row):not(.more-row)");
+    const before = await rows.count();
+    const code = await card.getAttribute("data-card-account");
+    // A user scrolls to the button before clicking it.
+    await more.scrollIntoViewIfNeeded();
+    await timed(page, "ledger_more_rows", () => more.click(), {
+      selector: `[data-card-account="${code}"] tbody tr:not(.total-row):not(.more-row)`,
+      atLeast: before + 1,
+    });
+    await timed(
+      page, "trial_balance",
+      () => screen.getByRole("tab", { name: "Balanță" }).click(),
+      { selector: "[data-testid=gl-balance] tbody tr[data-account]" },
+    );
+    const declarations = page.getByTestId("declarations");
+    const d300 = declarations.getByTestId("d300-card");
+    await page.locator("[data-nav=declaratii]").click();
+    await d300.getByRole("button", { name: "Calculează" }).waitFor(long);
+    await timed(
+      page, "d300",
+      () => d300.getByRole("button", { name: "Calculează" }).click(),
+      { selector: '[data-testid=d300-rows] tr[data-row="9"]' },
+    );
+    const reportsLink = page.locator("[data-nav=rapoarte]");
+    if (!(await reportsLink.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
+    await reportsLink.click();
+    const reports = page.getByTestId("reports");
+    await reports.getByRole("tab", { name: "D406 SAF-T", exact: true }).click();
+    const view = reports.getByTestId("view-saft");
+    await view.getByRole("tab", { name: "Trimestrial", exact: true }).click();
+    await timed(
+      page, "saft_preview_first_page",
+      () => view.getByRole("button", { name: "Vizualizează / Editează XML" }).click(),
+      // A small file opens whole in the XML editor, a large one on its first page.
+      { selector: "[role=dialog]", text: "d406-2026-T4.xml" },
+    );
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  await stop();
+}
+
+const load = execFileSync("uptime").toString().trim().replace(/.*load average: /, "");
+console.log(`${invoices} invoices, ${runs} runs, ${exe}; load average ${load}`);
+for (const [name, list] of Object.entries(times)) {
+  list.sort((a, b) => a - b);
+  console.log(`${name}: median ${list[Math.floor(list.length / 2)].toFixed(0)} ms, ` +
+    `min ${list[0].toFixed(0)} ms, max ${list[list.length - 1].toFixed(0)} ms`);
+}
