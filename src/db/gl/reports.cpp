@@ -174,11 +174,18 @@ constexpr const char* kDayAmounts =
 // The range's notes whose search row holds the lower-cased term (?4), in date order, with
 // their line counts and their lines' accounts. A row whose text was cleared (its document
 // comes from a row that changed since) is worked out again as it is written.
+#define SEARCH_NOTES_WHERE                                                             \
+  "FROM gl_note_search s "                                                             \
+  "WHERE s.company_id = ?1 AND s.transaction_date >= ?2 AND s.transaction_date <= ?3 " \
+  "AND instr(COALESCE(s.text, (SELECT v.text FROM gl_note_search_source v "            \
+  "WHERE v.journal_pk = s.journal_pk)), ?4) > 0"
 constexpr const char* kSearchNotes =
-    "SELECT s.transaction_date, s.lines, s.accounts FROM gl_note_search s "
-    "WHERE s.company_id = ?1 AND s.transaction_date >= ?2 AND s.transaction_date <= ?3 "
-    "AND instr(COALESCE(s.text, (SELECT v.text FROM gl_note_search_source v "
-    "WHERE v.journal_pk = s.journal_pk)), ?4) > 0";
+    "SELECT s.transaction_date, s.lines, s.accounts " SEARCH_NOTES_WHERE;
+// The same summed by day, for a term no account holds.
+constexpr const char* kSearchDays =
+    "SELECT s.transaction_date, sum(s.lines), '' " SEARCH_NOTES_WHERE
+    " GROUP BY s.transaction_date";
+#undef SEARCH_NOTES_WHERE
 
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
 
@@ -919,7 +926,7 @@ JournalRegisterPage journal_register_page(
     if (hits != account_hits.end()) matches[k] = hits->second;
   }
   {
-    auto st = conn->prepare(kSearchNotes);
+    auto st = conn->prepare(account_hits.empty() ? kSearchDays : kSearchNotes);
     st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, lower);
     std::size_t k = 0;
     while (st.step()) {
