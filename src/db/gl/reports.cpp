@@ -934,14 +934,15 @@ JournalRegisterPage journal_register_page(
       while (k < days.size() && days[k].date < date) ++k;
       if (k == days.size()) break;
       if (days[k].date != date) continue;
-      std::int64_t lines = st.int64(1);
+      // A line whose account holds the term is counted with its account's already.
+      std::int64_t found = st.int64(1);
       std::string_view accounts = st.optional_text_view(2).value_or("");
       while (!accounts.empty()) {
         const auto cut = accounts.find('\n');
-        if (accounts.substr(0, cut).find(search) != std::string_view::npos) --lines;
+        if (accounts.substr(0, cut).find(search) != std::string_view::npos) --found;
         accounts.remove_prefix(cut == std::string_view::npos ? accounts.size() : cut + 1);
       }
-      matches[k] += lines;
+      matches[k] += found;
     }
   }
   std::size_t first = 0;
