@@ -17,7 +17,8 @@
 // BM_YearAnswers runs thirty year-long answers of the same year and reports the memory they
 // leave and the memory they take at their peak (see there).
 //
-// BM_LedgerPages times pages of the year's register and of a big account's card (see there).
+// BM_LedgerPages times pages of the year's register, searched for terms common, rare and of two
+// characters too, and of a big account's card (see there).
 //
 // BM_History times December's trial balance, D300 and D394 in a one-year file and in one with
 // TOVANEL_HISTORY_YEARS years (2 by default), asked in turn (see there).
@@ -420,13 +421,27 @@ void BM_LedgerPages(benchmark::State& state) {
     a["accountCode"] = "4111";
     return a;
   };
-  Json search = page_args(0, 100);
-  search["search"] = "banca";
+  auto searched = [&](const char* term, std::int64_t offset) {
+    Json a = page_args(offset, 100);
+    a["search"] = term;
+    return a;
+  };
+  const Json search = searched("banca", 0);
+  // A term in most notes' explanations, its middle page, one invoice's number, and two
+  // characters (an account's first digits, in many numbers too).
+  const std::int64_t common =
+      ask("load_journal_register_page", searched("factură", 0))["matchingRows"];
+  const std::string rare = std::to_string(invoices / 2 + 1);
   const Page pages[] = {
       {"register_first", "load_journal_register_page", page_args(0, 100)},
       {"register_middle", "load_journal_register_page", page_args(rows / 2, 100)},
       {"register_last", "load_journal_register_page", page_args((rows - 1) / 100 * 100, 100)},
       {"register_search_first", "load_journal_register_page", search},
+      {"register_search_common", "load_journal_register_page", searched("factură", 0)},
+      {"register_search_common_middle", "load_journal_register_page",
+       searched("factură", common / 2)},
+      {"register_search_rare", "load_journal_register_page", searched(rare.c_str(), 0)},
+      {"register_search_two_chars", "load_journal_register_page", searched("40", 0)},
       {"card_first", "load_general_ledger_page", on_card(0)},
       {"card_middle", "load_general_ledger_page", on_card(entries / 2)},
       {"card_last", "load_general_ledger_page", on_card((entries - 1) / 200 * 200)},
@@ -460,6 +475,7 @@ void BM_LedgerPages(benchmark::State& state) {
   }
   state.counters["register_rows"] = static_cast<double>(rows);
   state.counters["card_entries"] = static_cast<double>(entries);
+  state.counters["search_common_rows"] = static_cast<double>(common);
 }
 
 // December's small steps of 2026 (its trial balance, D300 and D394) in a file holding that

@@ -38,6 +38,24 @@ void fold_text(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+// gl_search_text(journal, document, description): what the journal register's search looks
+// at in a note, as the register shows it (journal code, a blank and the document, trimmed;
+// the explanation, empty for NULL), each in lower case, joined by a line break.
+std::string_view sqlite_text_arg(sqlite3_value* v) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v)))
+              : std::string_view();
+}
+
+void gl_search_text(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  std::string document(sqlite_text_arg(argv[0]));
+  document.append(" ").append(sqlite_text_arg(argv[1]));
+  std::string text = util::to_lower(util::trim(document));
+  text += '\n';
+  text += util::to_lower(sqlite_text_arg(argv[2]));
+  sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 // gl_sum(x): the exact decimal sum of money texts, as text ("0" over no rows). NULLs
 // are skipped; a text that is no number fails the statement rather than count as 0, so a
 // ledger total is never silently wrong.
@@ -118,6 +136,11 @@ void register_functions(sqlite3* db) {
                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                           nullptr, fold_text, nullptr, nullptr, nullptr),
                "fold_text");
+  sqlite_check(db,
+               sqlite3_create_function_v2(db, "gl_search_text", 3,
+                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                          nullptr, gl_search_text, nullptr, nullptr, nullptr),
+               "gl_search_text");
   sqlite_check(db,
                sqlite3_create_function_v2(db, "gl_sum", 1,
                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,

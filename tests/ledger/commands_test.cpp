@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/gl/manual_notes.hpp"
+#include "db/gl/posting.hpp"
 #include "db/gl/reports.hpp"
 #include "support/command_fixture.hpp"
 #include "util/json_record.hpp"
@@ -52,6 +53,49 @@ class LedgerCommands : public CommandFixture {
         "('e5', 'j2', 1, '4111', '5.5', '0.00', 'RO1', NULL, NULL), "
         "('e6', 'j2', 2, '5311', '0.00', '5.50', NULL, NULL, NULL)");
     db.recount_day_totals();
+  }
+
+  static util::Json slice(const util::Json& all, std::size_t offset, std::size_t limit) {
+    util::Json out = util::Json::array();
+    for (std::size_t i = offset; i < all.size() && i < offset + limit; ++i) out.push_back(all[i]);
+    return out;
+  }
+
+  // Walks every page of the register of `range` searched for `search` at each size, each
+  // the slice of the whole register's rows that show the term: in the document or the
+  // explanation in any case, or in the account as typed. Answers the rows matched.
+  std::size_t expect_search_pages(const util::Json& range, const std::string& search,
+                                  std::initializer_list<std::size_t> limits) {
+    const util::Json reg = call("journal_register", range);
+    const std::string lower = util::to_lower(search);
+    util::Json rows = util::Json::array();
+    for (const auto& row : reg["rows"]) {
+      bool shown = false;
+      for (const char* text : {"document", "explanation"})
+        shown =
+            shown || util::to_lower(row[text].get<std::string>()).find(lower) != std::string::npos;
+      for (const char* account : {"debitAccount", "creditAccount"})
+        shown = shown || row[account].get<std::string>().find(search) != std::string::npos;
+      if (shown || search.empty()) rows.push_back(row);
+    }
+    for (std::size_t limit : limits) {
+      SCOPED_TRACE(fmt::format("{} {} '{}' {}", range["periodFrom"].get<std::string>(),
+                               range["periodTo"].get<std::string>(), search, limit));
+      for (std::size_t offset = 0; offset <= rows.size() + limit; offset += limit) {
+        util::Json args = range;
+        args["offset"] = offset;
+        args["limit"] = limit;
+        if (!search.empty()) args["search"] = search;
+        const util::Json page = call("load_journal_register_page", args);
+        EXPECT_EQ(page["rows"], slice(rows, offset, limit)) << offset;
+        EXPECT_EQ(page["offset"], offset);
+        EXPECT_EQ(page["matchingRows"], rows.size());
+        EXPECT_EQ(page["totalRows"], reg["rows"].size());
+        for (const char* key : {"totalDebit", "totalCredit", "balanced"})
+          EXPECT_EQ(page[key], reg[key]);
+      }
+    }
+    return rows.size();
   }
 };
 
@@ -367,49 +411,18 @@ TEST_F(LedgerCommands, EveryPageIsTheSameSliceOfTheWholeAnswer) {
   }
   db.recount_day_totals();
 
-  auto slice = [](const util::Json& all, std::size_t offset, std::size_t limit) {
-    util::Json out = util::Json::array();
-    for (std::size_t i = offset; i < all.size() && i < offset + limit; ++i) out.push_back(all[i]);
-    return out;
-  };
-  auto matches = [](const util::Json& row, const std::string& search) {
-    const std::string lower = util::to_lower(search);
-    for (const char* text : {"document", "explanation"})
-      if (util::to_lower(row[text].get<std::string>()).find(lower) != std::string::npos)
-        return true;
-    for (const char* account : {"debitAccount", "creditAccount"})
-      if (row[account].get<std::string>().find(search) != std::string::npos) return true;
-    return false;
-  };
   const std::pair<const char*, const char*> periods[] = {{"2024-01-01", "2025-12-31"},
                                                          {"2025-03-02", "2025-03-31"},
                                                          {"2025-03-01", "2025-03-01"},
                                                          {"2025-06-01", "2025-06-30"}};
   for (const auto& [from, to] : periods) {
     const util::Json range = {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}};
-    const util::Json reg = call("journal_register", range);
     const util::Json cards = call("general_ledger", range);
-    for (const char* search : {"", "factura", "ÎNCASARE", "707", "nimic"}) {
-      util::Json rows = util::Json::array();
-      for (const auto& r : reg["rows"])
-        if (matches(r, search)) rows.push_back(r);
-      for (std::size_t limit : {1, 2, 5, 1000}) {
-        SCOPED_TRACE(fmt::format("{} {} '{}' {}", from, to, search, limit));
-        for (std::size_t offset = 0; offset <= rows.size() + limit; offset += limit) {
-          util::Json args = range;
-          args["offset"] = offset;
-          args["limit"] = limit;
-          if (*search) args["search"] = search;
-          const util::Json page = call("load_journal_register_page", args);
-          EXPECT_EQ(page["rows"], slice(rows, offset, limit)) << offset;
-          EXPECT_EQ(page["offset"], offset);
-          EXPECT_EQ(page["matchingRows"], rows.size());
-          EXPECT_EQ(page["totalRows"], reg["rows"].size());
-          for (const char* key : {"totalDebit", "totalCredit", "balanced"})
-            EXPECT_EQ(page[key], reg[key]);
-        }
-      }
-    }
+    // Terms in another case, without the diacritics the texts have, of one or two
+    // characters, an account's first digits, none found, and one across a line break.
+    for (const char* search : {"", "factura", "FACTURA 2", "ÎNCASARE", "incasare", "corecție",
+                               "707", "41", "4", "nimic", "sold\nINIȚIAL"})
+      expect_search_pages(range, search, {1, 2, 5, 1000});
     for (std::size_t limit : {1, 3, 1000}) {
       SCOPED_TRACE(fmt::format("{} {} cards {}", from, to, limit));
       for (std::size_t offset = 0; offset <= 12; offset += limit) {
@@ -435,6 +448,61 @@ TEST_F(LedgerCommands, EveryPageIsTheSameSliceOfTheWholeAnswer) {
       }
     }
   }
+}
+
+// The search finds what the rows show while the notes and the documents they name change:
+// a payment shows its invoice's number, which is then changed; a note is made again with
+// another explanation; a note is deleted.
+TEST_F(LedgerCommands, SearchFollowsTheNotesAndTheDocumentsTheyShow) {
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
+      "country) VALUES ('k1', 'c1', 'CUSTOMER', 'RO1', 'Beta SRL', 'Cluj-Napoca', 'CJ', 'RO');"
+      "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+      "issue_date, due_date, currency, subtotal_amount, vat_amount, total_amount, status) "
+      "VALUES ('i1', 'c1', 'k1', 'FCT', 7, 'FCT-0007', '2025-03-03', '2025-03-03', 'RON', "
+      "'100.00', '19.00', '119.00', 'VALIDATED');"
+      "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference) "
+      "VALUES ('pay1', 'i1', 'c1', '119.00', '2025-03-05', 'BANK', 'OP 1')");
+  auto post = [&](const char* type, const char* source, const char* date, const char* text,
+                  std::vector<db::GlNoteLine> lines) {
+    db::GlNote note;
+    note.company_id = "c1";
+    note.journal_id = type == std::string_view("MANUAL") ? "NC" : "VZ";
+    note.journal_type = note.source_type = type;
+    note.source_id = source;
+    note.transaction_date = date;
+    note.description = text;
+    if (type == std::string_view("INVOICE")) note.number = "FCT-0007";
+    db::post_gl_note(*db.pool, note, lines);
+  };
+  using util::Decimal;
+  const Decimal d119 = Decimal::from_scaled(11900, 2), d100 = Decimal::from_scaled(10000, 2),
+                d19 = Decimal::from_scaled(1900, 2), d10 = Decimal::from_scaled(1000, 2), d0;
+  post("INVOICE", "i1", "2025-03-03", "Factură emisă",
+       {{"4111", d119, d0}, {"707", d0, d100}, {"4427", d0, d19}});
+  post("PAYMENT", "pay1", "2025-03-05", "Încasare factură",
+       {{"5121", d119, d0}, {"4111", d0, d119}});
+  post("MANUAL", "m1", "2025-03-05", "Corecție CASĂ", {{"5311", d10, d0}, {"7588", d0, d10}});
+  const util::Json range = {
+      {"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}};
+  auto found = [&](const std::string& term) { return expect_search_pages(range, term, {2, 100}); };
+  for (const char* term :
+       {"FACTUR", "încasare", "ÎNCASARE", "incasare", "casă", "41", "4", "5121", "nimic"})
+    found(term);
+  // The payment's rows show its invoice's number.
+  EXPECT_EQ(found("fct-0007"), 5u);
+
+  db.exec("UPDATE invoices SET full_number = 'FCT-0099' WHERE id = 'i1'");
+  EXPECT_EQ(found("fct-0099"), 2u);
+  EXPECT_EQ(found("fct-0007"), 3u);
+
+  post("MANUAL", "m1", "2025-03-05", "Regularizare", {{"5311", d10, d0}, {"7588", d0, d10}});
+  EXPECT_EQ(found("casă"), 0u);
+  EXPECT_EQ(found("REGULARIZARE"), 2u);
+
+  db::delete_gl_note(*db.pool, "c1", "PAYMENT", "pay1");
+  EXPECT_EQ(found("fct-0099"), 0u);
+  EXPECT_EQ(found("FACTUR"), 3u);
 }
 
 }  // namespace

@@ -79,6 +79,12 @@ constexpr const char* kPostingCountPartnersTail =
     "ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, "
     "odd_lines = odd_lines + excluded.odd_lines, debit_bani = debit_bani + excluded.debit_bani, "
     "credit_bani = credit_bani + excluded.credit_bani";
+// A batch's notes into the register's search rows, once their lines are written.
+constexpr const char* kPostingSearchHead =
+    "INSERT INTO gl_note_search (company_id, transaction_date, journal_pk, lines, accounts, "
+    "text) SELECT company_id, transaction_date, journal_pk, lines, accounts, text "
+    "FROM gl_note_search_source WHERE journal_pk IN (";
+constexpr const char* kPostingSearchTail = ")";
 // Lines summed in memory into the day totals and the partners' month totals, a row each.
 constexpr const char* kPostingAddDays =
     "INSERT INTO gl_day_totals (company_id, account_code, transaction_date, lines, odd_lines, "
@@ -259,6 +265,11 @@ const std::string& posting_stored_notes_sql() {
 
 const std::string& posting_count_lines_sql() {
   static const std::string text = posting_count_sql(kPostingCountLinesHead, kPostingCountLinesTail);
+  return text;
+}
+
+const std::string& posting_search_sql() {
+  static const std::string text = posting_count_sql(kPostingSearchHead, kPostingSearchTail);
   return text;
 }
 
@@ -538,6 +549,15 @@ void count_gl_day_totals(Connection& conn, std::span<const std::string_view> not
   }
 }
 
+void write_gl_note_search(Connection& conn, std::span<const std::string_view> note_ids) {
+  for (std::size_t at = 0; at < note_ids.size(); at += kPostingNotesPerBatch) {
+    auto st = conn.cached(posting_search_sql());
+    const std::size_t n = std::min(kPostingNotesPerBatch, note_ids.size() - at);
+    for (std::size_t i = 0; i < n; ++i) st.bind_static(static_cast<int>(i) + 1, note_ids[at + i]);
+    st.exec();
+  }
+}
+
 GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
 
 void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
@@ -656,6 +676,9 @@ void GlNoteBatch::write_queued() {
                                          customer, supplier}),
                      debit, credit);
   }
+  note_ids_.clear();
+  for (const auto& note : notes_) note_ids_.push_back(note.header.id);
+  write_gl_note_search(conn_, note_ids_);
   notes_.clear();
   keys_.clear();
   lines_ = 0;

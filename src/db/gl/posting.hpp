@@ -117,6 +117,11 @@ bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
 // wrote first (posting sums its own as it writes them).
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids);
 
+// Writes the journal register's search rows of the notes `note_ids` (each named once, with
+// no row yet) once the notes and their lines are written; any writer other than posting
+// must do so too.
+void write_gl_note_search(Connection& conn, std::span<const std::string_view> note_ids);
+
 // The same for many notes inside the caller's write transaction, written a batch at a time:
 // a statement per note (and its triggers) cost more than the rows it wrote. Notes added
 // reach the ledger at the latest on flush(), and the totals of lines already written reach
@@ -179,6 +184,7 @@ class GlNoteBatch {
   std::vector<std::pair<const std::string*, const GlLine*>> rows_;  // note id, line
   std::vector<LineTexts> texts_;                                    // of rows_
   std::vector<std::size_t> note_of_row_;                            // of rows_, in notes_
+  std::vector<std::string_view> note_ids_;                          // of notes_
   // Lines written but not yet in the totals, by row key: what a run writes is summed over
   // all its batches, so each row is written once instead of once per batch.
   std::unordered_map<std::string, Totals> days_, partners_;

@@ -171,6 +171,22 @@ constexpr const char* kDayAmounts =
     "SELECT e.debit, e.credit FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date = ?2 AND (?3 IS NULL OR e.account_code = ?3)";
 
+// The range's notes whose search row holds the lower-cased term (?4), in date order, with
+// their line counts and their lines' accounts. A row whose text was cleared (its document
+// comes from a row that changed since) is worked out again as it is written.
+#define SEARCH_NOTES_WHERE                                                             \
+  "FROM gl_note_search s "                                                             \
+  "WHERE s.company_id = ?1 AND s.transaction_date >= ?2 AND s.transaction_date <= ?3 " \
+  "AND instr(COALESCE(s.text, (SELECT v.text FROM gl_note_search_source v "            \
+  "WHERE v.journal_pk = s.journal_pk)), ?4) > 0"
+constexpr const char* kSearchNotes =
+    "SELECT s.transaction_date, s.lines, s.accounts " SEARCH_NOTES_WHERE;
+// The same summed by day, for a term no account holds.
+constexpr const char* kSearchDays =
+    "SELECT s.transaction_date, sum(s.lines), '' " SEARCH_NOTES_WHERE
+    " GROUP BY s.transaction_date";
+#undef SEARCH_NOTES_WHERE
+
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
 
 // A stored amount with its text as the reports show it. Plain two-decimal text already is
@@ -456,6 +472,45 @@ JournalRegisterRowView register_row(std::int64_t nr_crt, std::string_view date,
           credit_side ? account : std::string_view(),
           texts.view(l.debit.text),
           texts.view(l.credit.text)};
+}
+
+// Whether a note's document or explanation holds the lower-cased term, in any case.
+bool register_note_matches(const ReportsDayNote& note, const DayTexts& texts,
+                           std::string_view lower) {
+  return util::to_lower(texts.view(note.document)).find(lower) != std::string::npos ||
+         util::to_lower(texts.view(note.description)).find(lower) != std::string::npos;
+}
+
+// A search page found by reading the whole range, each line matched as it is shown: its
+// note's document or explanation holds `lower`, or its account holds `search` as typed.
+void register_search_scan(Connection& conn, std::string_view company_id, std::string_view from,
+                          std::string_view to, std::int64_t offset, std::int64_t limit,
+                          std::string_view search, std::string_view lower,
+                          JournalRegisterPage& page,
+                          const std::function<void(const JournalRegisterRowView&)>& row) {
+  DayTexts texts;
+  std::vector<ReportsLine> lines;
+  std::vector<ReportsDayNote> notes;
+  std::int64_t n = 0, left = limit;
+  auto st = conn.prepare(kGlReportsRegister);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  reports_read_days<ReportsLine>(
+      st, texts, lines, notes, [&](ReportsLine& l) { l = reports_line(st, texts); },
+      [&](std::string_view date) {
+        for (const auto& note : notes) {
+          const bool note_matches = register_note_matches(note, texts, lower);
+          for (std::size_t i = note.first; i < note.end; ++i) {
+            ++n;
+            if (!note_matches &&
+                texts.view(lines[i].account).find(search) == std::string_view::npos)
+              continue;
+            if (page.matching_rows++ < offset || left == 0) continue;
+            row(register_row(n, date, note, lines[i], texts));
+            --left;
+          }
+        }
+        return true;
+      });
 }
 
 }  // namespace
@@ -797,8 +852,10 @@ JournalRegisterPage journal_register_page(
   JournalRegisterPage page;
   auto conn = pool.acquire();
   Transaction snapshot(*conn, Transaction::Mode::Deferred);
-  // The days of the range, all accounts' totals of a day together.
+  // The days of the range, all accounts' totals of a day together; with a search, each
+  // day's lines of the accounts holding the term as typed.
   std::vector<PageDay> days;
+  std::map<std::string, std::int64_t, std::less<>> account_hits;
   {
     std::map<std::string, PageDay, std::less<>> by_date;
     auto st = conn->prepare(kPageDays);
@@ -811,6 +868,9 @@ JournalRegisterPage journal_register_page(
         it->second.date = it->first;
       }
       add_day_row(st, it->second);
+      if (!search.empty() &&
+          st.optional_text_view(0).value_or("").find(search) != std::string_view::npos)
+        account_hits[it->first] += st.int64(2);
     }
     days.reserve(by_date.size());
     for (auto& [date, d] : by_date)
@@ -851,43 +911,83 @@ JournalRegisterPage journal_register_page(
         });
     return page;
   }
-  // A search reads the whole range to count its matches; only the days holding the page
-  // make rows.
   const std::string lower = util::to_lower(search);
-  std::vector<char> matched;  // of each line of the day, in the day's order
-  std::int64_t n = 0;
+  // A term across the break between document and explanation would match the search row
+  // where it matches neither: such a term is looked for line by line.
+  if (lower.find('\n') != std::string::npos) {
+    register_search_scan(*conn, company_id, from, to, offset, limit, search, lower, page, row);
+    return page;
+  }
+  // Each day's matches: the lines of the accounts holding the term, and the other lines of
+  // the notes whose document or explanation holds it.
+  std::vector<std::int64_t> matches(days.size(), 0);
+  for (std::size_t k = 0; k < days.size(); ++k) {
+    const auto hits = account_hits.find(days[k].date);
+    if (hits != account_hits.end()) matches[k] = hits->second;
+  }
+  {
+    auto st = conn->prepare(account_hits.empty() ? kSearchDays : kSearchNotes);
+    st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, lower);
+    std::size_t k = 0;
+    while (st.step()) {
+      const std::string_view date = st.optional_text_view(0).value_or("");
+      while (k < days.size() && days[k].date < date) ++k;
+      if (k == days.size()) break;
+      if (days[k].date != date) continue;
+      // A line whose account holds the term is counted with its account's already.
+      std::int64_t found = st.int64(1);
+      std::string_view accounts = st.optional_text_view(2).value_or("");
+      while (!accounts.empty()) {
+        const auto cut = accounts.find('\n');
+        if (accounts.substr(0, cut).find(search) != std::string_view::npos) --found;
+        accounts.remove_prefix(cut == std::string_view::npos ? accounts.size() : cut + 1);
+      }
+      matches[k] += found;
+    }
+  }
+  std::size_t first = 0;
+  std::int64_t before = 0, numbered = 0;
+  for (std::size_t k = 0; k < days.size(); ++k) page.matching_rows += matches[k];
+  if (offset >= page.matching_rows) return page;
+  while (before + matches[first] <= offset) {
+    before += matches[first];
+    numbered += days[first].lines;
+    ++first;
+  }
+  // The page's days holding matches are read whole, each line matched as the register
+  // shows it.
   auto st = conn->prepare(kGlReportsRegister);
-  st.bind(1, company_id).bind(2, from).bind(3, to);
-  reports_read_days<ReportsLine>(
-      st, texts, lines, notes, [&](ReportsLine& l) { l = reports_line(st, texts); },
-      [&](std::string_view date) {
-        const std::int64_t day_first = page.matching_rows;
-        matched.assign(lines.size(), 0);
-        for (const auto& note : notes) {
-          const bool note_matches =
-              util::to_lower(texts.view(note.document)).find(lower) != std::string::npos ||
-              util::to_lower(texts.view(note.description)).find(lower) != std::string::npos;
-          for (std::size_t i = note.first; i < note.end; ++i) {
-            const ReportsLine& l = lines[i];
-            const std::string_view account = texts.view(l.account);
-            // Every row shows its account (register_row), so every line is searched by it.
-            matched[i] = note_matches || account.find(search) != std::string_view::npos;
-            page.matching_rows += matched[i];
-          }
-        }
-        if (left > 0 && page.matching_rows > offset) {
-          std::int64_t at = day_first, nr = n;
-          for (const auto& note : notes)
-            for (std::size_t i = note.first; i < note.end; ++i) {
+  std::int64_t at = before;
+  for (std::size_t k = first; k < days.size() && left > 0; ++k) {
+    if (matches[k] == 0) {
+      numbered += days[k].lines;
+      continue;
+    }
+    st.reset();
+    st.bind(1, company_id).bind(2, days[k].date).bind(3, days[k].date);
+    texts.clear();
+    lines.clear();
+    notes.clear();
+    std::int64_t nr = numbered;
+    reports_read_days<ReportsLine>(
+        st, texts, lines, notes, [&](ReportsLine& l) { l = reports_line(st, texts); },
+        [&](std::string_view date) {
+          for (const auto& note : notes) {
+            const bool note_matches = register_note_matches(note, texts, lower);
+            for (std::size_t i = note.first; i < note.end && left > 0; ++i) {
               ++nr;
-              if (!matched[i] || at++ < offset || left == 0) continue;
+              if (!note_matches &&
+                  texts.view(lines[i].account).find(search) == std::string_view::npos)
+                continue;
+              if (at++ < offset) continue;
               row(register_row(nr, date, note, lines[i], texts));
               --left;
             }
-        }
-        n += static_cast<std::int64_t>(lines.size());
-        return true;
-      });
+          }
+          return left > 0;
+        });
+    numbered += days[k].lines;
+  }
   return page;
 }
 

@@ -1,6 +1,6 @@
 // The journal register tab of the ledger screen, read a page at a time.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { QueryErrorBanner } from "../../components/ui";
@@ -8,13 +8,27 @@ import { formatAmount, formatDateShort, MONTH_NAMES } from "../../lib/format";
 import { pageCount, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import type { JournalRegisterPage } from "./ledger";
+import { debounce, SEARCH_PAUSE_MS } from "./journalSearch";
 import { Amount, type RangeProps } from "./ledgerParts";
 import { JOURNAL_PAGE } from "./manualNotes";
 
 export function JournalTab({ companyId, from, to, label }: RangeProps & { label: string }) {
   const { t } = useTranslation();
+  // The box's text, and the term searched for: the text once typing pauses, at once when
+  // the box is cleared. Each term's answer is kept under its own key, so an answer to an
+  // older term that comes late is never shown for a newer one.
+  const [text, setText] = useState("");
   const [search, setSearch] = useState("");
   const [page, setPage] = useState(1);
+  const settle = useMemo(
+    () =>
+      debounce(SEARCH_PAUSE_MS, (term: string) => {
+        setSearch(term);
+        setPage(1);
+      }),
+    [],
+  );
+  useEffect(() => () => settle.cancel(), [settle]);
   // A new period starts again on the first page.
   const [seen, setSeen] = useState(`${companyId}|${from}`);
   if (seen !== `${companyId}|${from}`) {
@@ -50,9 +64,16 @@ export function JournalTab({ companyId, from, to, label }: RangeProps & { label:
             type="search"
             aria-label={t("ledger_more.journal.search")}
             placeholder={t("ledger_more.journal.search")}
-            value={search}
+            value={text}
             onChange={(e) => {
-              setSearch(e.target.value);
+              const typed = e.target.value;
+              setText(typed);
+              if (typed) {
+                settle.push(typed);
+                return;
+              }
+              settle.cancel();
+              setSearch("");
               setPage(1);
             }}
           />
