@@ -10,7 +10,7 @@
 namespace tovanel::db {
 namespace {
 
-constexpr const char* kStoredRate =
+constexpr const char* kStoredBnrRate =
     "SELECT rate FROM bnr_rates WHERE currency = ?1 AND rate_date <= ?2 AND rate_date >= ?3 "
     "ORDER BY rate_date DESC LIMIT 1";
 constexpr const char* kStoreRate =
@@ -36,7 +36,7 @@ std::optional<util::Decimal> stored_bnr_rate(Pool& pool, std::string_view curren
   const auto day = util::parse_iso_date(util::trim(date));
   if (!day) return std::nullopt;
   auto conn = pool.acquire();
-  auto st = conn->prepare(kStoredRate);
+  auto st = conn->prepare(kStoredBnrRate);
   st.bind(1, code).bind(2, util::trim(date)).bind(3, ten_days_before(*day));
   if (!st.step()) return std::nullopt;
   const auto rate = util::Decimal::parse(st.text(0));
