@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 
 #include "assets/support/rates_fake.hpp"
+#include "db/adjustments/fx_revaluation.hpp"
 #include "db/assets/postings.hpp"
-#include "db/fx_revaluation.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "net/bnr_rates.hpp"

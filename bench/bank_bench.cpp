@@ -6,7 +6,7 @@
 
 #include "bank/statement.hpp"
 #include "bench_backend.hpp"
-#include "db/bank_statements.hpp"
+#include "db/bank/bank_statements.hpp"
 #include "util/hash.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/gl/closing.hpp"
 #include "support/day_totals.hpp"
 

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/decl/d394_data.hpp"
+#include "db/declarations/d394_data.hpp"
 #include "decl/d394.hpp"
 #include "decl/form_versions.hpp"
 

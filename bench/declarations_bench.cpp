@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/decl/d300_data.hpp"
-#include "db/decl/d390_data.hpp"
+#include "db/declarations/d300_data.hpp"
+#include "db/declarations/d390_data.hpp"
 #include "support/day_totals.hpp"
 
 namespace {

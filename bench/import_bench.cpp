@@ -14,9 +14,9 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "commands/import_wave_c/adapters.hpp"
-#include "commands/import_wave_c/saga_dbf.hpp"
-#include "commands/import_wave_c/staging.hpp"
+#include "commands/import/import_wave_c/adapters.hpp"
+#include "commands/import/import_wave_c/saga_dbf.hpp"
+#include "commands/import/import_wave_c/staging.hpp"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/decl/d390_data.hpp"
-#include "db/decl/d394_data.hpp"
+#include "db/declarations/d390_data.hpp"
+#include "db/declarations/d394_data.hpp"
 #include "decl/d390.hpp"
 #include "decl/d394.hpp"
 #include "decl/form_versions.hpp"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/inventory.hpp"
+#include "db/production/inventory.hpp"
 #include "db/sqlite.hpp"
 #include "util/uuid.hpp"
 

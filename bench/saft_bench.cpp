@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "decl/saft/saft.hpp"
 #include "support/day_totals.hpp"
 

@@ -12,7 +12,7 @@
 #include "anaf/token_store.hpp"
 #include "bench_backend.hpp"
 #include "commands/anaf/spv.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/settings.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/anaf_fake.hpp"

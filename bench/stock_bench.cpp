@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/nir.hpp"
 #include "db/sqlite.hpp"
-#include "db/stock_valuation.hpp"
+#include "db/stock/nir.hpp"
+#include "db/stock/stock_valuation.hpp"
 #include "util/uuid.hpp"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/backup/files.hpp"
 #include "commands/declarations/preview_pages.hpp"
-#include "commands/received.hpp"
+#include "commands/payments/received.hpp"
+#include "commands/reports/backup/files.hpp"
 #include "core/folder_lock.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
-#include "db/decl/filings.hpp"
+#include "db/declarations/filings.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"

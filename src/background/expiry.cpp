@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/companies.hpp"
-#include "db/notifications.hpp"
+#include "db/companies/companies.hpp"
+#include "db/notifications/notifications.hpp"
 #include "error/app_error.hpp"
 #include "state/notify.hpp"
 #include "util/dates.hpp"

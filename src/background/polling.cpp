@@ -4,7 +4,7 @@
 
 #include "core/log.hpp"
 #include "db/audit.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 
 namespace tovanel::background {
 namespace {

@@ -5,7 +5,7 @@
 #include "background/template_lines.hpp"
 #include "core/log.hpp"
 #include "db/invoices/invoices.hpp"
-#include "db/notifications.hpp"
+#include "db/notifications/notifications.hpp"
 #include "db/period_locks.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"

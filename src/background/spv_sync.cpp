@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/notifications.hpp"
+#include "db/notifications/notifications.hpp"
 #include "db/pool/pool.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/bank_statements.hpp"
+#include "db/bank/bank_statements.hpp"
 #include "db/pool/pool.hpp"
 
 namespace tovanel::bank {

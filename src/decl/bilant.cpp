@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
 #include "error/app_error.hpp"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "db/dividends.hpp"
+#include "db/dividends/dividends.hpp"
 #include "decl/form_versions.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"

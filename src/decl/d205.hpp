@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/pool/pool.hpp"
 
 namespace tovanel::decl {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "db/dividends.hpp"
+#include "db/dividends/dividends.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/decl/d300_data.hpp"
+#include "db/declarations/d300_data.hpp"
 #include "decl/form_versions.hpp"
 
 namespace tovanel::decl {

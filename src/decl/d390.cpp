@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "db/decl/d394_data.hpp"
+#include "db/declarations/d394_data.hpp"
 #include "error/app_error.hpp"
 #include "util/text.hpp"
 #include "util/xml.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/decl/d390_data.hpp"
+#include "db/declarations/d390_data.hpp"
 #include "decl/form_versions.hpp"
 
 namespace tovanel::decl {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/decl/d394_data.hpp"
+#include "db/declarations/d394_data.hpp"
 #include "decl/duk.hpp"
 #include "decl/form_versions.hpp"
 #include "util/json.hpp"

@@ -2,7 +2,7 @@
 // The wire form of the D394 figures (`compute_d394`) and of the cash-register months the
 // submission carries back.
 
-#include "db/decl/d394_data.hpp"
+#include "db/declarations/d394_data.hpp"
 #include "util/json_record.hpp"
 
 namespace tovanel::db::decl {

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "db/decl/filings.hpp"
+#include "db/declarations/filings.hpp"
 #include "error/app_error.hpp"
 #include "util/export_path.hpp"
 #include "util/private_file.hpp"

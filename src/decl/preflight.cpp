@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "db/decl/preflight.hpp"
+#include "db/declarations/preflight.hpp"
 #include "decl/cui.hpp"
 #include "util/cui.hpp"
 #include "util/text.hpp"

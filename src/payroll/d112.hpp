@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/pool/pool.hpp"
 #include "decl/duk.hpp"
 

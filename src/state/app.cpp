@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "db/pool/pool.hpp"
-#include "db/stock_transfer.hpp"
+#include "db/stock/stock_transfer.hpp"
 
 namespace tovanel {
 namespace {

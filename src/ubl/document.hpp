@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "db/companies.hpp"
-#include "db/contacts.hpp"
+#include "db/companies/companies.hpp"
+#include "db/partners/contacts.hpp"
 
 namespace tovanel::ubl {
 

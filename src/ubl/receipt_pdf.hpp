@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "db/companies.hpp"
-#include "db/receipts.hpp"
+#include "db/companies/companies.hpp"
+#include "db/retail/receipts.hpp"
 
 namespace tovanel::ubl {
 

@@ -14,7 +14,7 @@
 #include "anaf/client.hpp"
 #include "anaf/oauth.hpp"
 #include "anaf/token_store.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/settings.hpp"
 #include "support/anaf_fake.hpp"
 #include "support/command_fixture.hpp"

@@ -1,9 +1,9 @@
-#include "db/capital_goods.hpp"
+#include "db/assets/capital_goods.hpp"
 
 #include <gtest/gtest.h>
 
 #include "assets/support/assets_fixture.hpp"
-#include "db/provisions.hpp"
+#include "db/adjustments/provisions.hpp"
 
 namespace tovanel::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "db/fx_revaluation.hpp"
+#include "db/adjustments/fx_revaluation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/auth.hpp"
+#include "commands/companies/auth.hpp"
 #include "support/command_fixture.hpp"
 
 namespace tovanel {

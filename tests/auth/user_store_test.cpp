@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/users.hpp"
+#include "db/companies/users.hpp"
 #include "support/migrated_db.hpp"
 
 namespace tovanel {

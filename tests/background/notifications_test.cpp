@@ -1,6 +1,6 @@
 // The notification store through its commands, and the desktop-notification rule.
 
-#include "db/notifications.hpp"
+#include "db/notifications/notifications.hpp"
 
 #include <chrono>
 #include <memory>

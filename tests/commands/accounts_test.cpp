@@ -1,4 +1,4 @@
-#include "db/accounts.hpp"
+#include "db/partners/accounts.hpp"
 
 #include <map>
 #include <set>

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/backup/feedback.hpp"
+#include "commands/reports/backup/feedback.hpp"
 #include "support/command_fixture.hpp"
 
 namespace tovanel {

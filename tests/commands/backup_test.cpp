@@ -1,4 +1,4 @@
-#include "commands/backup/backup.hpp"
+#include "commands/reports/backup/backup.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -25,7 +25,7 @@
 #include <sys/wait.h>
 
 #include "app/startup.hpp"
-#include "commands/backup/files.hpp"
+#include "commands/reports/backup/files.hpp"
 #include "core/folder_lock.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"

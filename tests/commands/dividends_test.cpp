@@ -1,4 +1,4 @@
-#include "db/dividends.hpp"
+#include "db/dividends/dividends.hpp"
 
 #include <gtest/gtest.h>
 

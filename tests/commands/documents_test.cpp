@@ -1,4 +1,4 @@
-#include "commands/documents.hpp"
+#include "commands/reports/documents.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "error/app_error.hpp"
 #include "support/migrated_db.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/companies.hpp"
+#include "commands/companies/companies.hpp"
 #include "net/https_post.hpp"
 #include "support/command_fixture.hpp"
 #include "support/https_fake.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/companies.hpp"
-#include "db/companies.hpp"
+#include "commands/companies/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "support/migrated_db.hpp"
 
 namespace tovanel {

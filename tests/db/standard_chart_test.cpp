@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "db/accounts.hpp"
 #include "db/gl/helper_postings.hpp"
+#include "db/partners/accounts.hpp"
+#include "db/partners/products.hpp"
 #include "db/pool/migrate.hpp"
-#include "db/products.hpp"
 #include "db/sqlite.hpp"
 #include "support/test_env.hpp"
 

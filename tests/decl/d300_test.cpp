@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "db/decl/d300_data.hpp"
-#include "db/vat/period_totals.hpp"
+#include "db/declarations/d300_data.hpp"
+#include "db/declarations/vat/period_totals.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"

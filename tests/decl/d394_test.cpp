@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/decl/d394_data.hpp"
+#include "db/declarations/d394_data.hpp"
 #include "decl/duk.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "decl/support/fake_kit.hpp"

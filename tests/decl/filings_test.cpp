@@ -1,4 +1,4 @@
-#include "db/decl/filings.hpp"
+#include "db/declarations/filings.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/period_locks.hpp"
 #include "decl/export.hpp"
 #include "decl/saft/saft.hpp"

@@ -19,7 +19,7 @@
 #include "app/startup.hpp"
 #include "commands/declarations/preview_pages.hpp"
 #include "core/paths.hpp"
-#include "db/decl/saft_rows.hpp"
+#include "db/declarations/saft_rows.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "decl/duk.hpp"

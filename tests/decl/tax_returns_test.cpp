@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/bnr_rates.hpp"
+#include "db/bank/bnr_rates.hpp"
 #include "decl/duk.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "decl/support/fake_kit.hpp"

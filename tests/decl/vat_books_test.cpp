@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/received_import.hpp"
+#include "commands/payments/received_import.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/command_fixture.hpp"

@@ -1,4 +1,4 @@
-#include "commands/etransport.hpp"
+#include "commands/anaf/etransport.hpp"
 
 #include <chrono>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "commands/import_wave_c/adapters.hpp"
+#include "commands/import/import_wave_c/adapters.hpp"
 
 #include <fstream>
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/import_wave_c/dbf.hpp"
-#include "commands/import_wave_c/saga_dbf.hpp"
+#include "commands/import/import_wave_c/dbf.hpp"
+#include "commands/import/import_wave_c/saga_dbf.hpp"
 #include "support/backend.hpp"
 #include "util/json.hpp"
 

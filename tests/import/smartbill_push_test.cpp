@@ -1,4 +1,4 @@
-#include "commands/integrations/smartbill_push.hpp"
+#include "commands/import/integrations/smartbill_push.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "commands/import_wave_c/adapters.hpp"
-#include "commands/import_wave_c/staging.hpp"
+#include "commands/import/import_wave_c/adapters.hpp"
+#include "commands/import/import_wave_c/staging.hpp"
 #include "support/backend.hpp"
 #include "util/uuid.hpp"
 

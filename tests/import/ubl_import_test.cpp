@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/received_import.hpp"
+#include "commands/payments/received_import.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
 

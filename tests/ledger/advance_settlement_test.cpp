@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reconcile.hpp"
 #include "db/gl/reports.hpp"
 #include "db/payments/aging.hpp"
 #include "db/payments/summaries.hpp"
-#include "db/vat/period_totals.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "util/decimal.hpp"
 

@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/cash_vat.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/period_locks.hpp"
-#include "db/vat/period_totals.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "ledger/support/refusal.hpp"

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/received_import.hpp"
+#include "commands/payments/received_import.hpp"
+#include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reconcile.hpp"
 #include "db/gl/reports.hpp"
 #include "db/payments/aging.hpp"
-#include "db/received.hpp"
-#include "db/vat/period_totals.hpp"
+#include "db/payments/received.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "util/decimal.hpp"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/received_import.hpp"
+#include "commands/payments/received_import.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reports.hpp"
-#include "db/received.hpp"
+#include "db/payments/received.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "received/support/zip_fixture.hpp"
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/posting.hpp"
-#include "db/vat/period_totals.hpp"
 #include "error/app_error.hpp"
 #include "ledger/support/ledger_db.hpp"
 #include "ledger/support/raw_note.hpp"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/received.hpp"
-#include "commands/received_import.hpp"
-#include "db/received.hpp"
+#include "commands/payments/received.hpp"
+#include "commands/payments/received_import.hpp"
+#include "db/payments/received.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
 

@@ -14,8 +14,8 @@
 
 #include "anaf/client.hpp"
 #include "anaf/token_store.hpp"
-#include "db/bnr_rates.hpp"
-#include "db/companies.hpp"
+#include "db/bank/bnr_rates.hpp"
+#include "db/companies/companies.hpp"
 #include "db/settings.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/anaf_fake.hpp"

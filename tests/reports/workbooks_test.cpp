@@ -1,4 +1,4 @@
-#include "commands/workbooks.hpp"
+#include "commands/reports/workbooks.hpp"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "db/avize.hpp"
+#include "db/stock/avize.hpp"
 
 #include <atomic>
 #include <functional>

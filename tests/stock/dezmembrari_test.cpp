@@ -1,4 +1,4 @@
-#include "db/dezmembrari.hpp"
+#include "db/production/dezmembrari.hpp"
 
 #include <atomic>
 #include <functional>

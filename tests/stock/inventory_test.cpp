@@ -1,4 +1,4 @@
-#include "db/inventory.hpp"
+#include "db/production/inventory.hpp"
 
 #include <atomic>
 #include <functional>

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "db/avize.hpp"
-#include "db/dezmembrari.hpp"
 #include "db/gl/reports.hpp"
-#include "db/nir.hpp"
-#include "db/productie/bom.hpp"
-#include "db/productie/orders.hpp"
+#include "db/production/dezmembrari.hpp"
+#include "db/production/productie/bom.hpp"
+#include "db/production/productie/orders.hpp"
+#include "db/stock/avize.hpp"
+#include "db/stock/nir.hpp"
 #include "ledger/support/raw_note.hpp"
 #include "stock/support/stock_db.hpp"
 

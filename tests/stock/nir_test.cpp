@@ -1,4 +1,4 @@
-#include "db/nir.hpp"
+#include "db/stock/nir.hpp"
 
 #include <atomic>
 #include <thread>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/stock_transfer.hpp"
+#include "db/stock/stock_transfer.hpp"
 #include "error/app_error.hpp"
 #include "stock/support/stock_db.hpp"
 

@@ -6,8 +6,8 @@
 #include "anaf/oauth.hpp"
 #include "anaf/token_guard.hpp"
 #include "anaf/token_store.hpp"
-#include "db/certificates.hpp"
-#include "db/companies.hpp"
+#include "db/anaf/certificates.hpp"
+#include "db/companies/companies.hpp"
 #include "error/app_error.hpp"
 
 namespace tovanel::commands {

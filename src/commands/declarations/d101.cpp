@@ -4,7 +4,7 @@
 
 #include "commands/declarations/export_records.hpp"
 #include "commands/declarations/tax_forms.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/gl/closing.hpp"
 #include "decl/export.hpp"
 #include "decl/form_json.hpp"

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "commands/declarations/export_records.hpp"
-#include "db/companies.hpp"
-#include "db/decl/d301_rows.hpp"
+#include "db/companies/companies.hpp"
+#include "db/declarations/d301_rows.hpp"
 #include "decl/d301.hpp"
 #include "decl/export.hpp"
 #include "error/app_error.hpp"

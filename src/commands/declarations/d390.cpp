@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/companies.hpp"
-#include "db/decl/d390_data.hpp"
+#include "db/companies/companies.hpp"
+#include "db/declarations/d390_data.hpp"
 #include "decl/d390.hpp"
 #include "decl/export.hpp"
 #include "error/app_error.hpp"

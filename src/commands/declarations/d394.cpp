@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "commands/declarations/export_records.hpp"
-#include "db/companies.hpp"
-#include "db/decl/d394_data.hpp"
+#include "db/companies/companies.hpp"
+#include "db/declarations/d394_data.hpp"
 #include "decl/d300.hpp"
 #include "decl/d394.hpp"
 #include "decl/d394_json.hpp"

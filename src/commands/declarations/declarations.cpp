@@ -10,7 +10,6 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "commands/declarations/d205.hpp"
 #include "commands/declarations/d301.hpp"
 #include "commands/declarations/d390.hpp"
 #include "commands/declarations/d394.hpp"
@@ -19,10 +18,11 @@
 #include "commands/declarations/indicators.hpp"
 #include "commands/declarations/saft.hpp"
 #include "commands/declarations/tax_forms.hpp"
-#include "db/capital_goods.hpp"
-#include "db/companies.hpp"
-#include "db/decl/d300_data.hpp"
-#include "db/decl/filings.hpp"
+#include "commands/dividends/d205.hpp"
+#include "db/assets/capital_goods.hpp"
+#include "db/companies/companies.hpp"
+#include "db/declarations/d300_data.hpp"
+#include "db/declarations/filings.hpp"
 #include "decl/d300.hpp"
 #include "decl/duk.hpp"
 #include "decl/export.hpp"

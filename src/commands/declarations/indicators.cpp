@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "db/decl/indicators.hpp"
-#include "db/vat/period_totals.hpp"
+#include "db/declarations/indicators.hpp"
+#include "db/declarations/vat/period_totals.hpp"
 #include "decl/thresholds.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"

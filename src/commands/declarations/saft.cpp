@@ -20,7 +20,7 @@
 #include "commands/declarations/preview_pages.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "decl/export.hpp"
 #include "decl/saft/saft.hpp"
 #include "state/session_serial.hpp"

@@ -1,7 +1,7 @@
 #include "commands/gl/closing.hpp"
 
 #include "commands/gl/bilant.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
 #include "db/gl/reconcile.hpp"

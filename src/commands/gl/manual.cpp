@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "db/accounts.hpp"
 #include "db/gl/manual_notes.hpp"
 #include "db/gl/posting.hpp"
+#include "db/partners/accounts.hpp"
 #include "error/app_error.hpp"
 #include "ipc/json_text.hpp"
 #include "state/app_state.hpp"

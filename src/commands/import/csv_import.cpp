@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "db/companies.hpp"
-#include "db/contacts.hpp"
+#include "db/companies/companies.hpp"
 #include "db/invoices/invoices.hpp"
 #include "db/invoices/lines.hpp"
+#include "db/partners/contacts.hpp"
 #include "db/row.hpp"
 #include "decl/cui.hpp"
 #include "error/app_error.hpp"

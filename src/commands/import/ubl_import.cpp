@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "commands/received_import.hpp"
+#include "commands/payments/received_import.hpp"
 #include "core/paths.hpp"
-#include "db/bnr_rates.hpp"
-#include "db/companies.hpp"
-#include "db/received.hpp"
+#include "db/bank/bnr_rates.hpp"
+#include "db/companies/companies.hpp"
+#include "db/payments/received.hpp"
 #include "state/app_state.hpp"
 #include "state/archive_dir.hpp"
 #include "ubl/received_reader.hpp"

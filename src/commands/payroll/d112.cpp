@@ -10,7 +10,7 @@
 
 #include "commands/declarations/export_records.hpp"
 #include "commands/payroll/payroll.hpp"
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/settings.hpp"
 #include "decl/export.hpp"
 #include "error/app_error.hpp"

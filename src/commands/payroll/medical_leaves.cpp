@@ -1,7 +1,7 @@
 // Medical-leave certificates: checked against the sick-leave rules, then stored for the
 // payroll and the D112 of their reporting month.
 
-#include "db/medical_leaves.hpp"
+#include "db/payroll/medical_leaves.hpp"
 
 #include <chrono>
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "db/fiscal_receipts.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
+#include "db/retail/fiscal_receipts.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/saft_codes.hpp"

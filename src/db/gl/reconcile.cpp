@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "db/decl/d300_data.hpp"
+#include "db/declarations/d300_data.hpp"
+#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/closing.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/posting.hpp"
-#include "db/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"

@@ -7,7 +7,7 @@
 
 #include "db/payments/id_index.hpp"
 #include "db/payments/summaries.hpp"
-#include "db/reports.hpp"
+#include "db/reports/reports.hpp"
 #include "db/row.hpp"
 #include "util/cui.hpp"
 #include "util/dates.hpp"

@@ -23,7 +23,7 @@
 
 #include <fmt/format.h>
 
-#include "db/decl/saft_rows.hpp"
+#include "db/declarations/saft_rows.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/period_locks.hpp"
 #include "decl/form_versions.hpp"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "db/decl/saft_rows.hpp"
+#include "db/declarations/saft_rows.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/reports.hpp"
 #include "decl/saft/sections.hpp"

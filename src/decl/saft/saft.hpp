@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/pool/pool.hpp"
 
 namespace tovanel::decl::saft {

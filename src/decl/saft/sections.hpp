@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "db/companies.hpp"
+#include "db/companies/companies.hpp"
 #include "db/sqlite.hpp"
 #include "decl/saft/writer.hpp"
 #include "error/app_error.hpp"

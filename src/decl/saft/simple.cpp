@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "db/companies.hpp"
-#include "db/decl/saft_rows.hpp"
+#include "db/companies/companies.hpp"
+#include "db/declarations/saft_rows.hpp"
 #include "db/gl/amounts.hpp"
 #include "decl/saft/saft.hpp"
 #include "decl/saft/sections.hpp"

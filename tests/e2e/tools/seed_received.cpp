@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "commands/received_import.hpp"
+#include "commands/payments/received_import.hpp"
 #include "db/pool/pool.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "ubl/invoice_archive.hpp"

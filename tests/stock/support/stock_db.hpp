@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/stock_valuation.hpp"
+#include "db/stock/stock_valuation.hpp"
 #include "support/migrated_db.hpp"
 #include "util/decimal.hpp"
 

@@ -1,0 +1,640 @@
+#include "db/declarations/saft_rows.hpp"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "db/gl/amounts.hpp"
+#include "error/app_error.hpp"
+#include "util/dates.hpp"
+
+namespace tovanel::db::decl {
+namespace {
+
+using util::Decimal;
+
+// ?3 is always the day after the period, so a stored date with a time on the last day
+// is still inside.
+constexpr const char* kNoteJournals =
+    "SELECT journal_id, count(*) FROM gl_journal "
+    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
+    "GROUP BY journal_id ORDER BY journal_id";
+// One journal's lines (?4): the notes come by date from the index of a company's notes, so
+// only the lines of one day at a time are sorted, not the period's.
+constexpr const char* kNoteLines =
+    "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
+    "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, ''), "
+    "e.id IS NOT NULL, e.record_id, e.account_code, COALESCE(e.debit, '0'), "
+    "COALESCE(e.credit, '0'), COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
+    "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount, "
+    "e.currency_code, e.amount_fx_foreign, e.exchange_rate "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
+    "AND j.journal_id = ?4 "
+    "ORDER BY j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
+constexpr const char* kLedgerTotals =
+    "SELECT gl_sum(e.debit), gl_sum(e.credit) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3";
+// The same sums from the day totals; the last column is 0 where one holds a line whose
+// amount is not plain bani or left the integers.
+constexpr const char* kLedgerDayTotals =
+    "SELECT gl_bani_sum(debit_bani), gl_bani_sum(credit_bani), "
+    "COALESCE(sum(odd_lines), 0) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(credit_bani)) = 'integer' FROM gl_day_totals "
+    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3";
+constexpr const char* kLedgerAmounts =
+    "SELECT j.transaction_id, j.journal_id, COALESCE(e.debit, '0'), COALESCE(e.credit, '0') "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
+    "ORDER BY j.transaction_date, j.transaction_id, e.record_id";
+// Grouped by the pair, so one pass serves the customers and the suppliers.
+constexpr const char* kPartnerBalances =
+    "SELECT COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.debit END), "
+    "gl_sum(CASE WHEN j.transaction_date < ?2 THEN e.credit END), "
+    "gl_sum(e.debit), gl_sum(e.credit) "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?3 "
+    "AND (COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '') "
+    "GROUP BY e.customer_id, e.supplier_id";
+// The same from the partners' month totals, months before ?2 and before ?3 (YYYY-MM); the
+// last column is 0 where a sum holds a line whose amount is not plain bani or left the
+// integers.
+constexpr const char* kPartnerMonthBalances =
+    "SELECT customer_id, supplier_id, "
+    "gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END), "
+    "gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END), "
+    "gl_bani_sum(debit_bani), gl_bani_sum(credit_bani), "
+    "sum(odd_lines) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(credit_bani)) = 'integer' "
+    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END)) = 'integer' "
+    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END)) = 'integer' "
+    "FROM gl_partner_month_totals WHERE company_id = ?1 AND month < ?3 "
+    "GROUP BY customer_id, supplier_id";
+// A note dated in the month of a bound but before its first day (a date that is no
+// calendar day, such as the month alone) counts by its month on one side of the bound
+// and by its date on the other.
+constexpr const char* kDatesBeforeMonthStart =
+    "SELECT EXISTS (SELECT 1 FROM gl_journal WHERE company_id = ?1 "
+    "AND transaction_date >= substr(?2, 1, 7) AND transaction_date < ?2)";
+constexpr const char* kAccounts =
+    "SELECT account_code, account_name, account_class FROM chart_of_accounts "
+    "WHERE company_id = ?1 AND active = 1 ORDER BY account_code";
+constexpr const char* kContacts =
+    "SELECT id, contact_type, cui, legal_name, address, city, county, COALESCE(country, 'RO'), "
+    "iban FROM contacts WHERE company_id = ?1 ORDER BY legal_name, id";
+constexpr const char* kIssuers =
+    "SELECT issuer_cui, issuer_name, MIN(id) FROM received_invoices "
+    "WHERE company_id = ?1 AND issuer_cui != '' GROUP BY issuer_cui, issuer_name "
+    "ORDER BY issuer_name, issuer_cui";
+constexpr const char* kPurchaseTaxPairs =
+    "SELECT DISTINCT COALESCE(v.vat_category, 'S'), COALESCE(v.vat_rate, '0') "
+    "FROM received_invoice_vat_lines v JOIN received_invoices r "
+    "ON v.received_invoice_id = r.id "
+    "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 ORDER BY 1, 2";
+constexpr const char* kPurchasesWithoutLines =
+    "SELECT DISTINCT COALESCE(r.net_amount, r.total_amount), COALESCE(r.vat_amount, '0'), "
+    "COALESCE(r.currency, 'RON'), r.exchange_rate FROM received_invoices r "
+    "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
+    "AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines v "
+    "WHERE v.received_invoice_id = r.id)";
+constexpr const char* kUnits =
+    "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
+constexpr const char* kProducts =
+    "SELECT id, name, unit, code FROM products WHERE company_id = ?1 ORDER BY name, id";
+// The invoice columns (0-13) are the same in both queries.
+#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS                                                     \
+  "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, "                   \
+  "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), " \
+  "COALESCE(c.legal_name, ''), COALESCE(i.subtotal_amount, i.total_amount), "                  \
+  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                              \
+  "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL "
+#define TOVANEL_SAFT_SALES_WHERE                                          \
+  "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 " \
+  "AND i.status IN ('VALIDATED', 'STORNED') "
+constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
+    ", l.id IS NOT NULL, l.position, l.name, l.description, l.quantity, l.unit_price, "
+    "l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, "
+    "l.total_amount, COALESCE(l.revenue_kind, 'goods') "
+    "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
+    "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
+    "ORDER BY i.issue_date, i.id, l.position, l.id";
+constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
+    "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id " TOVANEL_SAFT_SALES_WHERE
+    "ORDER BY i.issue_date, i.id";
+#undef TOVANEL_SAFT_SALES_WHERE
+#undef TOVANEL_SAFT_SALES_INVOICE_COLUMNS
+constexpr const char* kSaftRowsPurchases =
+    "SELECT r.id, COALESCE(r.issuer_cui, ''), r.series, r.number, "
+    "COALESCE(r.net_amount, r.total_amount), COALESCE(r.vat_amount, '0'), r.total_amount, "
+    "COALESCE(r.currency, 'RON'), r.exchange_rate, r.issue_date, "
+    "v.id IS NOT NULL, COALESCE(v.vat_category, 'S'), COALESCE(v.vat_rate, '0'), "
+    "v.base_amount, v.vat_amount "
+    "FROM received_invoices r LEFT JOIN received_invoice_vat_lines v "
+    "ON v.received_invoice_id = r.id "
+    "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
+    "ORDER BY r.issue_date, r.id, v.id";
+// Customer receipts and supplier payments of the period in one list by date; the last
+// column tells them apart.
+constexpr const char* kSaftRowsPayments =
+    "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "
+    "COALESCE(i.currency, 'RON'), i.exchange_rate, COALESCE(c.id, ''), COALESCE(c.cui, ''), 0 "
+    "FROM payments p JOIN invoices i ON p.invoice_id = i.id "
+    "LEFT JOIN contacts c ON i.contact_id = c.id "
+    "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "
+    "UNION ALL "
+    "SELECT rp.id, rp.amount, rp.paid_at, rp.method, rp.reference, rp.exchange_rate, "
+    "COALESCE(ri.currency, 'RON'), ri.exchange_rate, ri.id, COALESCE(ri.issuer_cui, ''), 1 "
+    "FROM received_invoice_payments rp JOIN received_invoices ri "
+    "ON ri.id = rp.received_invoice_id "
+    "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "
+    "AND ri.status != 'REJECTED' "
+    "ORDER BY 3, 11, 1";
+constexpr const char* kAssets =
+    "SELECT id, asset_code, account_id, description, valuation_class, supplier_id, "
+    "supplier_name, date_of_acquisition, start_up_date, acquisition_cost, life_months, "
+    "depreciation_method, depreciation_pct, disposal_date, subgroup FROM fixed_assets "
+    "WHERE company_id = ?1 AND date_of_acquisition < ?3 AND (active = 1 OR "
+    "(disposal_date IS NOT NULL AND disposal_date >= ?2 AND disposal_date < ?3)) "
+    "ORDER BY asset_code, id";
+constexpr const char* kDepreciation =
+    "SELECT amount FROM asset_depreciation WHERE company_id = ?1 AND asset_id = ?2 "
+    "AND period >= ?3 AND period <= ?4 ORDER BY period, id";
+constexpr const char* kRevaluations =
+    "SELECT fair_value, income_amount, reserve_movement, expense_amount, method "
+    "FROM asset_revaluations WHERE company_id = ?1 AND asset_id = ?2 "
+    "AND revaluation_date >= ?3 AND revaluation_date < ?4 ORDER BY revaluation_date, id";
+constexpr const char* kExplicitMovements =
+    "SELECT t.asset_id, COALESCE(a.asset_code, ''), t.transaction_code, t.transaction_type, "
+    "t.transaction_date, t.description, t.gl_transaction_id, t.acq_prod_cost, t.book_value, "
+    "t.amount FROM asset_transactions t LEFT JOIN fixed_assets a ON a.id = t.asset_id "
+    "WHERE t.company_id = ?1 AND t.transaction_date >= ?2 AND t.transaction_date < ?3 "
+    "ORDER BY t.transaction_date, t.transaction_code, t.id";
+constexpr const char* kSaftRowsAcquisitions =
+    "SELECT id, asset_code, acquisition_cost, date_of_acquisition FROM fixed_assets "
+    "WHERE company_id = ?1 AND date_of_acquisition >= ?2 AND date_of_acquisition < ?3 "
+    "ORDER BY date_of_acquisition, asset_code, id";
+constexpr const char* kDisposals =
+    "SELECT id, asset_code, acquisition_cost, disposal_date FROM fixed_assets "
+    "WHERE company_id = ?1 AND disposal_date IS NOT NULL AND disposal_date >= ?2 "
+    "AND disposal_date < ?3 ORDER BY disposal_date, asset_code, id";
+constexpr const char* kRevaluationMovements =
+    "SELECT r.asset_id, a.asset_code, r.id, r.revaluation_date, r.surplus_or_deficit, "
+    "r.fair_value FROM asset_revaluations r JOIN fixed_assets a ON a.id = r.asset_id "
+    "WHERE r.company_id = ?1 AND r.revaluation_date >= ?2 AND r.revaluation_date < ?3 "
+    "ORDER BY r.revaluation_date, r.id";
+constexpr const char* kDepreciationMovements =
+    "SELECT d.asset_id, a.asset_code, d.period, d.amount, d.book_value "
+    "FROM asset_depreciation d JOIN fixed_assets a ON a.id = d.asset_id "
+    "WHERE d.company_id = ?1 AND d.period >= ?2 AND d.period <= ?3 "
+    "ORDER BY d.period, a.asset_code, d.id";
+
+Statement period_query(Connection& conn, const char* sql, std::string_view company_id,
+                       std::string_view first, std::string_view last) {
+  auto st = conn.prepare(sql);
+  st.bind(1, company_id).bind(2, first).bind(3, saft_day_after(last));
+  return st;
+}
+
+// The row records are reused from row to row: assigning into their strings keeps the
+// storage, where a fresh string per column would allocate.
+void read_saft_text(const Statement& st, int column, std::string& into) {
+  if (const auto v = st.optional_text_view(column))
+    into.assign(*v);
+  else
+    into.clear();
+}
+
+void read_saft_optional_text(const Statement& st, int column, std::optional<std::string>& into) {
+  const auto v = st.optional_text_view(column);
+  if (!v)
+    into.reset();
+  else if (into)
+    into->assign(*v);
+  else
+    into.emplace(*v);
+}
+
+Decimal sum_of(const Statement& st, int column) {
+  return Decimal::parse(st.text(column)).value_or(Decimal());
+}
+
+void for_each_note_line_of(Statement& st, SaftNoteLine& r,
+                           const std::function<void(const SaftNoteLine&)>& row) {
+  while (st.step()) {
+    read_saft_text(st, 0, r.note_id);
+    read_saft_text(st, 1, r.journal_id);
+    read_saft_optional_text(st, 2, r.journal_type);
+    read_saft_text(st, 3, r.transaction_id);
+    read_saft_text(st, 4, r.transaction_date);
+    read_saft_text(st, 5, r.description);
+    read_saft_text(st, 6, r.note_customer);
+    read_saft_text(st, 7, r.note_supplier);
+    r.has_line = st.int64(8) != 0;
+    r.record_id = st.optional_int64(9).value_or(0);
+    read_saft_text(st, 10, r.account_code);
+    read_saft_text(st, 11, r.debit);
+    read_saft_text(st, 12, r.credit);
+    read_saft_text(st, 13, r.customer_id);
+    read_saft_text(st, 14, r.supplier_id);
+    read_saft_optional_text(st, 15, r.tax_type);
+    read_saft_optional_text(st, 16, r.tax_code);
+    read_saft_optional_text(st, 17, r.tax_percentage);
+    read_saft_optional_text(st, 18, r.tax_base);
+    read_saft_optional_text(st, 19, r.tax_amount);
+    read_saft_optional_text(st, 20, r.currency_code);
+    read_saft_optional_text(st, 21, r.amount_fx);
+    read_saft_optional_text(st, 22, r.exchange_rate);
+    row(r);
+  }
+}
+
+}  // namespace
+
+std::string saft_day_after(std::string_view date) {
+  const auto day = util::parse_iso_date(date.substr(0, 10));
+  if (!day) return std::string(date) + "~";
+  const std::chrono::year_month_day next{std::chrono::sys_days(*day) + std::chrono::days(1)};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(next.year()),
+                     static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
+}
+
+std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view company_id,
+                                       std::string_view first, std::string_view last) {
+  std::vector<SaftJournal> journals;
+  auto st = period_query(conn, kNoteJournals, company_id, first, last);
+  while (st.step()) journals.push_back({st.text(0), st.int64(1)});
+  return journals;
+}
+
+void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last,
+                                std::string_view journal,
+                                const std::function<void(const SaftNoteLine&)>& row) {
+  SaftNoteLine r;
+  auto st = period_query(conn, kNoteLines, company_id, first, last);
+  st.bind(4, journal);
+  for_each_note_line_of(st, r, row);
+}
+
+SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last) {
+  {
+    auto st = period_query(conn, kLedgerDayTotals, company_id, first, last);
+    if (st.step() && st.int64(2) != 0)
+      return {Decimal::from_scaled(st.int64(0), 2), Decimal::from_scaled(st.int64(1), 2)};
+  }
+  auto st = period_query(conn, kLedgerTotals, company_id, first, last);
+  SaftLedgerSums t;
+  if (st.step()) t = {sum_of(st, 0), sum_of(st, 1)};
+  return t;
+}
+
+std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string_view company_id,
+                                                   std::string_view last) {
+  auto st = conn.prepare(kLedgerAmounts);
+  st.bind(1, company_id).bind(2, saft_day_after(last));
+  while (st.step())
+    for (int column : {2, 3}) {
+      const std::string text = st.text(column);
+      if (!Decimal::parse(text)) return SaftBadAmount{st.text(0), st.text(1), text};
+    }
+  return std::nullopt;
+}
+
+namespace {
+
+bool is_month_start(std::string_view date) {
+  return date.size() == 10 && date.substr(7) == "-01" && util::parse_iso_date(date).has_value();
+}
+
+// The balances from the month totals, when the period runs from a month's first day to a
+// month's last and every amount is plain bani; none otherwise, for the lines to give them.
+std::optional<SaftPartnerBalances> partner_balances_by_month(Connection& conn,
+                                                             std::string_view company_id,
+                                                             std::string_view first,
+                                                             std::string_view last) {
+  const std::string end = saft_day_after(last);
+  if (!is_month_start(first) || !is_month_start(end)) return std::nullopt;
+  for (const std::string_view bound : {first, std::string_view(end)}) {
+    auto st = conn.cached(kDatesBeforeMonthStart);
+    st.bind(1, company_id).bind(2, bound);
+    if (st.step() && st.int64(0) != 0) return std::nullopt;
+  }
+  auto st = conn.prepare(kPartnerMonthBalances);
+  st.bind(1, company_id).bind(2, first.substr(0, 7)).bind(3, end.substr(0, 7));
+  SaftPartnerBalances out;
+  while (st.step()) {
+    if (st.int64(6) == 0) return std::nullopt;
+    const Decimal opening =
+        Decimal::from_scaled(st.int64(2), 2) - Decimal::from_scaled(st.int64(3), 2);
+    const Decimal closing =
+        Decimal::from_scaled(st.int64(4), 2) - Decimal::from_scaled(st.int64(5), 2);
+    for (const auto& [side, column] :
+         {std::pair{&out.customers, 0}, std::pair{&out.suppliers, 1}}) {
+      const auto id = st.optional_text_view(column).value_or("");
+      if (id.empty()) continue;
+      SaftBalance& into = (*side)[std::string(id)];
+      into.opening += opening;
+      into.closing += closing;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+SaftPartnerBalances saft_partner_balances(Connection& conn, std::string_view company_id,
+                                          std::string_view first, std::string_view last) {
+  if (auto by_month = partner_balances_by_month(conn, company_id, first, last))
+    return std::move(*by_month);
+  SaftPartnerBalances out;
+  auto st = period_query(conn, kPartnerBalances, company_id, first, last);
+  while (st.step()) {
+    const SaftBalance b{sum_of(st, 2) - sum_of(st, 3), sum_of(st, 4) - sum_of(st, 5)};
+    const auto add = [&](std::unordered_map<std::string, SaftBalance>& side, int column) {
+      const std::string id = st.text(column);
+      if (id.empty()) return;
+      SaftBalance& into = side[id];
+      into.opening += b.opening;
+      into.closing += b.closing;
+    };
+    add(out.customers, 0);
+    add(out.suppliers, 1);
+  }
+  return out;
+}
+
+std::vector<SaftAccount> saft_accounts(Connection& conn, std::string_view company_id) {
+  std::vector<SaftAccount> out;
+  auto st = conn.prepare(kAccounts);
+  st.bind(1, company_id);
+  while (st.step()) out.push_back({st.text(0), st.text(1), st.optional_int64(2)});
+  return out;
+}
+
+void for_each_saft_contact(Connection& conn, std::string_view company_id,
+                           const std::function<void(const SaftContact&)>& row) {
+  auto st = conn.prepare(kContacts);
+  st.bind(1, company_id);
+  SaftContact c;
+  while (st.step()) {
+    c = {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4),
+         st.text(5), st.text(6), st.text(7), st.text(8)};
+    row(c);
+  }
+}
+
+void for_each_saft_issuer(Connection& conn, std::string_view company_id,
+                          const std::function<void(const SaftIssuer&)>& row) {
+  auto st = conn.prepare(kIssuers);
+  st.bind(1, company_id);
+  SaftIssuer r;
+  while (st.step()) {
+    r = {st.text(0), st.text(1), st.text(2)};
+    row(r);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> saft_purchase_tax_pairs(
+    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto st = period_query(conn, kPurchaseTaxPairs, company_id, first, last);
+  while (st.step()) out.emplace_back(st.text(0), st.text(1));
+  return out;
+}
+
+void for_each_saft_purchase_without_lines(Connection& conn, std::string_view company_id,
+                                          std::string_view first, std::string_view last,
+                                          const std::function<void(const SaftPurchaseRow&)>& row) {
+  auto st = period_query(conn, kPurchasesWithoutLines, company_id, first, last);
+  SaftPurchaseRow r;
+  while (st.step()) {
+    read_saft_text(st, 0, r.net_amount);
+    read_saft_text(st, 1, r.vat_amount);
+    read_saft_text(st, 2, r.currency);
+    r.rate = gl::usable_rate(st, 3);
+    row(r);
+  }
+}
+
+std::vector<std::string> saft_product_units(Connection& conn, std::string_view company_id) {
+  std::vector<std::string> out;
+  auto st = conn.prepare(kUnits);
+  st.bind(1, company_id);
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
+void for_each_saft_product(Connection& conn, std::string_view company_id,
+                           const std::function<void(const SaftProduct&)>& row) {
+  auto st = conn.prepare(kProducts);
+  st.bind(1, company_id);
+  SaftProduct p;
+  while (st.step()) {
+    p = {st.text(0), st.text(1), st.is_null(2) ? "buc" : st.text(2), st.optional_text(3)};
+    row(p);
+  }
+}
+
+namespace {
+
+void read_saft_sales_invoice(const Statement& st, SaftSalesRow& r) {
+  read_saft_text(st, 0, r.id);
+  r.full_number_known = !st.is_null(1);
+  read_saft_text(st, 1, r.full_number);
+  read_saft_text(st, 2, r.issue_date);
+  read_saft_text(st, 3, r.contact_id);
+  read_saft_text(st, 4, r.contact_cui);
+  read_saft_text(st, 5, r.client_city);
+  read_saft_text(st, 6, r.client_country);
+  read_saft_text(st, 7, r.client_name);
+  read_saft_text(st, 8, r.net_amount);
+  read_saft_text(st, 9, r.vat_amount);
+  read_saft_text(st, 10, r.total_amount);
+  read_saft_text(st, 11, r.currency);
+  r.rate = gl::usable_rate(st, 12);
+  r.storno = st.int64(13) != 0;
+}
+
+}  // namespace
+
+void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
+                             std::string_view last,
+                             const std::function<void(const SaftSalesRow&)>& row) {
+  auto st = period_query(conn, kSaftRowsSales, company_id, first, last);
+  SaftSalesRow r;
+  while (st.step()) {
+    read_saft_sales_invoice(st, r);
+    r.has_line = st.int64(14) != 0;
+    r.position = st.optional_int64(15).value_or(0);
+    read_saft_text(st, 16, r.name);
+    read_saft_optional_text(st, 17, r.description);
+    read_saft_text(st, 18, r.quantity);
+    read_saft_text(st, 19, r.unit_price);
+    read_saft_text(st, 20, r.vat_rate);
+    read_saft_text(st, 21, r.vat_category);
+    read_saft_text(st, 22, r.subtotal_amount);
+    read_saft_text(st, 23, r.line_vat);
+    read_saft_text(st, 24, r.line_total);
+    read_saft_text(st, 25, r.revenue_kind);
+    row(r);
+  }
+}
+
+void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
+                                 std::string_view first, std::string_view last,
+                                 const std::function<void(const SaftSalesRow&)>& row) {
+  auto st = period_query(conn, kSalesInvoices, company_id, first, last);
+  SaftSalesRow r;
+  while (st.step()) {
+    read_saft_sales_invoice(st, r);
+    row(r);
+  }
+}
+
+void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
+                                std::string_view first, std::string_view last,
+                                const std::function<void(const SaftPurchaseRow&)>& row) {
+  auto st = period_query(conn, kSaftRowsPurchases, company_id, first, last);
+  SaftPurchaseRow r;
+  while (st.step()) {
+    read_saft_text(st, 0, r.id);
+    read_saft_text(st, 1, r.issuer_cui);
+    read_saft_optional_text(st, 2, r.series);
+    read_saft_optional_text(st, 3, r.number);
+    read_saft_text(st, 4, r.net_amount);
+    read_saft_text(st, 5, r.vat_amount);
+    read_saft_text(st, 6, r.total_amount);
+    read_saft_text(st, 7, r.currency);
+    r.rate = gl::usable_rate(st, 8);
+    read_saft_text(st, 9, r.issue_date);
+    r.has_line = st.int64(10) != 0;
+    read_saft_text(st, 11, r.vat_category);
+    read_saft_text(st, 12, r.vat_rate);
+    read_saft_text(st, 13, r.base_amount);
+    read_saft_text(st, 14, r.line_vat);
+    row(r);
+  }
+}
+
+void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
+                           std::string_view last,
+                           const std::function<void(const SaftPaymentRow&)>& row) {
+  auto st = period_query(conn, kSaftRowsPayments, company_id, first, last);
+  SaftPaymentRow r;
+  while (st.step()) {
+    read_saft_text(st, 0, r.id);
+    read_saft_text(st, 1, r.amount);
+    read_saft_text(st, 2, r.paid_at);
+    r.method = st.is_null(3) ? "transfer" : st.text(3);
+    read_saft_optional_text(st, 4, r.reference);
+    r.pay_rate = gl::usable_rate(st, 5);
+    read_saft_text(st, 6, r.inv_currency);
+    r.inv_rate = gl::usable_rate(st, 7);
+    read_saft_text(st, 8, r.contact_id);
+    read_saft_text(st, 9, r.contact_cui);
+    r.supplier = st.int64(10) != 0;
+    row(r);
+  }
+}
+
+std::vector<SaftAssetRow> saft_assets(Connection& conn, std::string_view company_id,
+                                      std::string_view first, std::string_view last) {
+  std::vector<SaftAssetRow> out;
+  auto st = period_query(conn, kAssets, company_id, first, last);
+  while (st.step()) {
+    SaftAssetRow a;
+    a.id = st.text(0);
+    a.asset_code = st.text(1);
+    a.account_id = st.is_null(2) ? "213" : st.text(2);
+    a.description = st.text(3);
+    a.valuation_class = st.is_null(4) ? "Corporala" : st.text(4);
+    a.supplier_id = st.is_null(5) ? "0" : st.text(5);
+    a.supplier_name = st.text(6);
+    a.date_of_acquisition = st.text(7);
+    a.start_up_date = st.is_null(8) ? a.date_of_acquisition : st.text(8);
+    a.acquisition_cost = st.is_null(9) ? "0.00" : st.text(9);
+    a.life_months = st.optional_int64(10).value_or(60);
+    a.depreciation_method = st.is_null(11) ? "liniara" : st.text(11);
+    a.depreciation_pct = st.is_null(12) ? "0.00" : st.text(12);
+    a.disposal_date = st.optional_text(13);
+    a.subgroup = st.optional_text(14);
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::vector<std::string> saft_depreciation_amounts(Connection& conn, std::string_view company_id,
+                                                   std::string_view asset_id,
+                                                   std::string_view from_month,
+                                                   std::string_view to_month) {
+  std::vector<std::string> out;
+  auto st = conn.prepare(kDepreciation);
+  st.bind(1, company_id).bind(2, asset_id).bind(3, from_month).bind(4, to_month);
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
+std::vector<SaftRevaluation> saft_asset_revaluations(Connection& conn, std::string_view company_id,
+                                                     std::string_view asset_id,
+                                                     std::string_view first,
+                                                     std::string_view last) {
+  std::vector<SaftRevaluation> out;
+  auto st = conn.prepare(kRevaluations);
+  st.bind(1, company_id).bind(2, asset_id).bind(3, first).bind(4, saft_day_after(last));
+  while (st.step())
+    out.push_back({st.optional_text(0), st.text(1), st.text(2), st.text(3), st.text(4)});
+  return out;
+}
+
+void for_each_saft_asset_movement(Connection& conn, std::string_view company_id,
+                                  std::string_view first, std::string_view last,
+                                  const std::function<void(const SaftAssetMovement&)>& row) {
+  SaftAssetMovement m;
+  {
+    auto st = period_query(conn, kExplicitMovements, company_id, first, last);
+    while (st.step()) {
+      m = {"explicit", st.text(0), st.text(1), st.text(2), st.text(3), st.text(4),
+           st.text(5), st.text(6), st.text(7), st.text(8), st.text(9)};
+      row(m);
+    }
+  }
+  {
+    auto st = period_query(conn, kSaftRowsAcquisitions, company_id, first, last);
+    while (st.step()) {
+      m = {"acquisition", st.text(0), st.text(1), "", "", st.text(3), "", "",
+           st.text(2),    st.text(2), st.text(2)};
+      row(m);
+    }
+  }
+  {
+    auto st = period_query(conn, kDisposals, company_id, first, last);
+    while (st.step()) {
+      m = {"disposal", st.text(0), st.text(1), "", "", st.text(3), "", "", st.text(2), "", ""};
+      row(m);
+    }
+  }
+  {
+    auto st = period_query(conn, kRevaluationMovements, company_id, first, last);
+    while (st.step()) {
+      m = {"revaluation", st.text(0), st.text(1), "",        "", st.text(3), "",
+           st.text(2),    st.text(5), st.text(4), st.text(4)};
+      row(m);
+    }
+  }
+  {
+    auto st = conn.prepare(kDepreciationMovements);
+    st.bind(1, company_id)
+        .bind(2, std::string(first.substr(0, 7)))
+        .bind(3, std::string(last.substr(0, 7)));
+    while (st.step()) {
+      m = {"depreciation", st.text(0), st.text(1), "", "", st.text(2), "", "", "0",
+           st.text(4),     st.text(3)};
+      row(m);
+    }
+  }
+}
+
+}  // namespace tovanel::db::decl
