@@ -8,11 +8,16 @@
 
 #include "core/log.hpp"
 #include "error/app_error.hpp"
+#include "support/test_env.hpp"
 
 namespace tovanel {
 namespace {
 
 struct StartupFixture {
+  // The start-up repairs the data folder; a folder of the test's own keeps it from the user's,
+  // and from another test program holding that one at the same moment (it would log).
+  testing::TempDir data;
+  testing::ScopedEnv data_home{"XDG_DATA_HOME", data.path().string()};
   std::shared_ptr<App> app = std::make_shared<App>();
   std::shared_ptr<log::MemorySink> sink = std::make_shared<log::MemorySink>();
   std::vector<std::string> companies;
