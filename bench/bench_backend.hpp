@@ -63,15 +63,26 @@ struct BenchBackend {
   std::shared_ptr<db::Pool> pool;
   std::shared_ptr<Invoker> invoker;
 
+  // Set when the folder is kept after the run; `reused` when a kept folder a run had finished
+  // (its "ready" mark) was opened again: migrated to this build, not filled.
+  bool kept = false, reused = false;
+
   template <typename Fill>
-  BenchBackend(std::string_view name, Fill fill) {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / fmt::format("tovanel-{}-bench-{}", name, rd());
+  BenchBackend(std::string_view name, Fill fill, const std::filesystem::path& keep_in = {}) {
+    if (keep_in.empty()) {
+      std::random_device rd;
+      dir = std::filesystem::temp_directory_path() / fmt::format("tovanel-{}-bench-{}", name, rd());
+    } else {
+      kept = true;
+      dir = keep_in / name;
+      reused = std::filesystem::exists(dir / "ready");
+      if (!reused) std::filesystem::remove_all(dir);
+    }
     std::filesystem::create_directories(dir);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     pool = db::Pool::open(dir / "data.db");
     db::run_migrations(*pool, db::embedded_migrations());
-    fill(*pool);
+    if (!reused) fill(*pool);
     invoker = std::make_shared<Invoker>(nullptr, command_catalogue());
     invoker->app().manage(AppState(pool));
     set_session_user(*invoker->app().state(), {"u1", "bench", "admin"});
@@ -79,6 +90,7 @@ struct BenchBackend {
   ~BenchBackend() {
     invoker.reset();
     pool.reset();
+    if (kept) return;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }

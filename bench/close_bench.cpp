@@ -21,7 +21,8 @@
 // characters too, and of a big account's card (see there).
 //
 // BM_History times December's trial balance, D300 and D394 in a one-year file and in one with
-// TOVANEL_HISTORY_YEARS years (2 by default), asked in turn (see there).
+// TOVANEL_HISTORY_YEARS years (2 by default), asked in turn (see there). With
+// TOVANEL_HISTORY_FOLDER set, both files are kept in that folder and reused by the next run.
 //
 // BM_FillFolder fills the database a program has made (TOVANEL_CLOSE_FOLDER names its data.db,
 // migrated by that program and left closed) with the same year, 2026, and generates nothing: the
@@ -43,6 +44,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -174,10 +176,13 @@ Json range(const char* from, const char* to) {
 }
 
 // The books of `years` years ending with 2026, each generated in turn (the first generation's
-// figures are those of 2026).
-Year& year(int invoices, int years = 1) {
-  static std::map<std::pair<int, int>, Year> books;
-  auto [it, fresh] = books.try_emplace({invoices, years});
+// figures are those of 2026). Kept books stay in TOVANEL_HISTORY_FOLDER, when it is set, and
+// the next run reads them as they are: a large history takes minutes to build.
+Year& year(int invoices, int years = 1, bool kept = false) {
+  static std::map<std::tuple<int, int, bool>, Year> books;
+  const char* folder = kept ? std::getenv("TOVANEL_HISTORY_FOLDER") : nullptr;
+  kept = folder != nullptr;
+  auto [it, fresh] = books.try_emplace({invoices, years, kept});
   if (fresh) {
     it->second.backend = std::make_unique<tovanel::bench::BenchBackend>(
         fmt::format("close-{}-{}", invoices, years),
@@ -189,7 +194,9 @@ Year& year(int invoices, int years = 1) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           y.fill_cpu_s = (cpu_ms() - cpu_start) / 1e3;
           pool.acquire()->exec("ANALYZE");
-        });
+        },
+        kept ? std::filesystem::path(folder) : std::filesystem::path());
+    if (it->second.backend->reused) return it->second;
     for (int k = 2027 - years; k <= 2026; ++k) {
       const std::string from = fmt::format("{}-01-01", k), to = fmt::format("{}-12-31", k);
       const double cpu_start = cpu_ms();
@@ -201,6 +208,7 @@ Year& year(int invoices, int years = 1) {
       it->second.first_generation_cpu_s = (cpu_ms() - cpu_start) / 1e3;
       if (!answer.ok) throw std::runtime_error(answer.json);
     }
+    if (kept) std::ofstream(it->second.backend->dir / "ready") << "";
   }
   return it->second;
 }
@@ -486,7 +494,7 @@ void BM_LedgerPages(benchmark::State& state) {
 void BM_History(benchmark::State& state) {
   const int invoices = static_cast<int>(state.range(0));
   const int history = static_cast<int>(state.range(1));
-  Year* files[] = {&year(invoices, 1), &year(invoices, history)};
+  Year* files[] = {&year(invoices, 1, true), &year(invoices, history, true)};
   const char* names[] = {"trial_balance", "d300", "d394"};
   const char* commands[] = {"trial_balance", "compute_d300", "compute_d394"};
   const Json december = range("2026-12-01", "2026-12-31");
