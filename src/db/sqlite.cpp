@@ -320,7 +320,21 @@ std::string Statement::blob(int column) const {
 }
 
 namespace {
-constexpr const char* kMmapSize = "PRAGMA mmap_size = 268435456;";
+// As much of the file as the library maps: it caps the request (at 2 GB as built here).
+constexpr const char* kMmapSize = "PRAGMA mmap_size = 1099511627776;";
+constexpr const char* kMappedBytes = "PRAGMA mmap_size";
+constexpr const char* kFileBytes =
+    "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()";
+// What a month's return reads of a large year, with room to spare.
+constexpr const char* kCachePastMapping = "PRAGMA cache_size = -16384;";
+
+// Pages past the mapping are read into the connection's own cache, whose default 2 MB a
+// month's return overran: every page it read there was read again from the file each time.
+void cache_past_mapping(Connection& conn) {
+  auto mapped = conn.prepare(kMappedBytes);
+  auto file = conn.prepare(kFileBytes);
+  if (mapped.step() && file.step() && file.int64(0) > mapped.int64(0)) conn.exec(kCachePastMapping);
+}
 }  // namespace
 
 Connection Connection::open(const ConnectionOptions& options) {
@@ -349,8 +363,11 @@ Connection Connection::open(const ConnectionOptions& options) {
   conn.exec("PRAGMA foreign_keys = ON;");
   // Pages read in place from the file's mapping: a month's card or a year's VAT report
   // touches far more pages than a connection's cache holds, and reading each through its
-  // own system call took most of their time.
+  // own system call took most of their time. The whole file is mapped: a year's pages lie
+  // past any fixed size once earlier years precede them, and a second year in the file
+  // doubled the time of its December's returns.
   conn.exec(kMmapSize);
+  cache_past_mapping(conn);
   register_functions(db);
   return conn;
 }
