@@ -1,7 +1,8 @@
+import { type QueryClient, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import {
   createMemoryHistory,
-  createRootRoute,
+  createRootRouteWithContext,
   createRoute,
   createRouter,
   lazyRouteComponent,
@@ -16,16 +17,34 @@ import { DocumentsPage } from "./screens/documents/DocumentsPage";
 import { UsersScreen } from "./screens/users/UsersScreen";
 import { AccountsScreen } from "./screens/accounts/AccountsScreen";
 import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
+import { currentMonth, journalPageQuery } from "./screens/ledger/journalPage";
+import { monthRange } from "./screens/ledger/ledger";
+import { useAppState } from "./state/appState";
 
-const rootRoute = createRootRoute({ component: Layout });
+const rootRoute = createRootRouteWithContext<{ queryClient: QueryClient }>()({ component: Layout });
 
 // A screen loaded on first use, from its own chunk.
-function lazy<M extends Record<string, unknown>>(path: string, load: () => Promise<M>, name: keyof M & string) {
+function lazy<M extends Record<string, unknown>>(
+  path: string,
+  load: () => Promise<M>,
+  name: keyof M & string,
+  loader?: (queryClient: QueryClient) => void,
+) {
   return createRoute({
     getParentRoute: () => rootRoute,
     path,
     component: lazyRouteComponent(load as () => Promise<any>, name),
+    // Started, not awaited: the screen shows as soon as its code is in.
+    loader: loader && (({ context }) => loader(context.queryClient)),
   });
+}
+
+// The ledger opens on the journal of the current month: its first page is read at once.
+function readFirstJournalPage(queryClient: QueryClient) {
+  const companyId = useAppState.getState().activeCompanyId;
+  if (!companyId) return;
+  const { from, to } = monthRange(currentMonth());
+  void queryClient.prefetchQuery(journalPageQuery(companyId, from, to, "", 1));
 }
 
 const keepView = (allowed: string[]) => (search: Record<string, unknown>) =>
@@ -99,7 +118,7 @@ const routes = [
   lazy("/quotes", () => import("./screens/quotes/QuotesPage"), "QuotesPage"),
   lazy("/orders", () => import("./screens/quotes/QuotesPage"), "OrdersPage"),
   lazy("/declarations", () => import("./screens/declarations/DeclarationsPage"), "DeclarationsPage"),
-  lazy("/ledger", () => import("./screens/ledger/LedgerScreen"), "LedgerScreen"),
+  lazy("/ledger", () => import("./screens/ledger/LedgerScreen"), "LedgerScreen", readFirstJournalPage),
   lazy("/bank", () => import("./screens/bank/CashRegisterPage"), "CashRegisterPage"),
   lazy("/bank-import", () => import("./screens/bank/BankImportPage"), "BankImportPage"),
   lazy("/stornate", () => import("./screens/invoices/StornedPage"), "StornedPage"),
@@ -127,10 +146,11 @@ export function openOnStart(path: string) {
   startRoute = path;
 }
 
-export function makeRouter() {
+export function makeRouter(queryClient: QueryClient) {
   const first = startRoute;
   startRoute = "/";
   return createRouter({
+    context: { queryClient },
     routeTree: rootRoute.addChildren(routes),
     history: createMemoryHistory({ initialEntries: [first] }),
     defaultPreload: "intent",
@@ -140,6 +160,7 @@ export function makeRouter() {
 
 export function AppRouter() {
   // One router per login: the layout, and with it the event listeners, mount anew.
-  const [router] = useState(makeRouter);
+  const queryClient = useQueryClient();
+  const [router] = useState(() => makeRouter(queryClient));
   return <RouterProvider router={router} />;
 }

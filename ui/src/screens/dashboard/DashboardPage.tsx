@@ -33,7 +33,7 @@ import { CashBars, Buckets, Figure, type Aging, lei } from "./Figures";
 import { CeilingBanners, type Intrastat } from "./CeilingBanners";
 import { MonthButton } from "./MonthButton";
 import { type Notice, Notices } from "./Notices";
-import { type InvoiceItem, RecentInvoices } from "./RecentInvoices";
+import { type InvoiceItem, RECENT_INVOICES, RecentInvoices } from "./RecentInvoices";
 import { type Pnl, Trend } from "./Trend";
 import "./dashboard.css";
 
@@ -72,9 +72,15 @@ function Dashboard({ companyId }: { companyId: string }) {
 
   const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
   const company = companies.data?.find((c) => c.id === companyId) ?? companies.data?.[0];
+  // Only what is shown: the latest invoices and the latest rejected one, not the year's
+  // invoices, which on a large year held up every screen opened while they arrived.
   const invoices = useQuery<{ items: InvoiceItem[] }>({
     queryKey: ["invoices", companyId, "dashboard"],
-    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: 10000 } }),
+    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: RECENT_INVOICES } }),
+  });
+  const lastRejected = useQuery<{ items: InvoiceItem[] }>({
+    queryKey: ["invoices", companyId, "dashboard", "rejected"],
+    queryFn: () => api.invoices.list({ companyId, statuses: ["REJECTED"], page: { offset: 0, limit: 1 } }),
   });
   const notices = useQuery<Notice[]>({ queryKey: keys.notifications, queryFn: () => api.notifications.list() });
   const contacts = useQuery<{ id: string; legalName: string }[]>({
@@ -160,7 +166,7 @@ function Dashboard({ companyId }: { companyId: string }) {
   const headLine = [longDate.charAt(0).toUpperCase() + longDate.slice(1), company?.legalName]
     .filter(Boolean)
     .join(" · ");
-  const rejected = invoices.data?.items.find((i) => i.status === "REJECTED");
+  const rejected = lastRejected.data?.items[0];
   const expenses = series.map((q) => toNumber((q.data as Pnl | undefined)?.totalExpense));
   const cashNow = balance.data ? toNumber(availableCash(balance.data.rows)) : null;
   const months = i18n.language === "en" ? null : MONTH_NAMES;

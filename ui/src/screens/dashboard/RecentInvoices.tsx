@@ -30,6 +30,9 @@ const STATUS_TONE: Record<string, string> = {
 
 const COLUMNS = ["document", "date", "due", "amount"] as const;
 
+/** How many of the latest invoices the dashboard lists. */
+export const RECENT_INVOICES = 10;
+
 export function RecentInvoices({ items, names }: { items: InvoiceItem[]; names: Map<string, string> }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
@@ -96,7 +99,7 @@ export function RecentInvoices({ items, names }: { items: InvoiceItem[]; names: 
             </tr>
           </thead>
           <tbody>
-            {items.slice(0, 10).map((i) => {
+            {items.slice(0, RECENT_INVOICES).map((i) => {
               const name = (i.contactId && names.get(i.contactId)) || "—";
               return (
                 <tr

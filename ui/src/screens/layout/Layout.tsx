@@ -417,6 +417,9 @@ function StaleFormBanner() {
 export function Layout() {
   const { t } = useTranslation();
   const path = useRouterState({ select: (s) => s.location.pathname });
+  // The screen on show changes once the next one is loaded, not at the click: keyed on the
+  // address, the boundary remounted the screen being left (all its reads again) meanwhile.
+  const shown = useRouterState({ select: (s) => s.matches[s.matches.length - 1]?.pathname ?? path });
   const theme = useAppState((s) => s.theme);
   const density = useAppState((s) => s.density);
   const collapsed = useAppState((s) => s.sidebarCollapsed);
@@ -463,7 +466,7 @@ export function Layout() {
         </header>
         <StaleFormBanner />
         <main className="content">
-          <ErrorBoundary key={path}>
+          <ErrorBoundary key={shown}>
             {/* A lazily loaded screen shows an empty area until its chunk arrives. */}
             <Suspense fallback={<div style={{ padding: 24 }} />}>
               <Outlet />

@@ -2,7 +2,6 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { api } from "../../api";
 import { QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateShort, MONTH_NAMES } from "../../lib/format";
 import { pageCount, pageWindow } from "../../lib/paging";
@@ -10,6 +9,7 @@ import { toast } from "../../lib/toast";
 import type { JournalRegisterPage } from "./ledger";
 import { debounce, SEARCH_PAUSE_MS } from "./journalSearch";
 import { Amount, type RangeProps } from "./ledgerParts";
+import { journalPageQuery } from "./journalPage";
 import { JOURNAL_PAGE } from "./manualNotes";
 
 export function JournalTab({ companyId, from, to, label }: RangeProps & { label: string }) {
@@ -38,9 +38,7 @@ export function JournalTab({ companyId, from, to, label }: RangeProps & { label:
   // The register is read a page at a time, the search applied by the back end; while the
   // next page of the same period comes, the page before stays shown.
   const q = useQuery<JournalRegisterPage>({
-    queryKey: ["gl", "journal", companyId, from, to, search, page],
-    queryFn: () =>
-      api.gl.journalRegisterPage(companyId, from, to, (page - 1) * JOURNAL_PAGE, JOURNAL_PAGE, search || undefined),
+    ...journalPageQuery(companyId, from, to, search, page),
     placeholderData: (previous, query) =>
       query && query.queryKey[2] === companyId && query.queryKey[3] === from ? keepPreviousData(previous) : undefined,
   });

@@ -17,6 +17,7 @@ import { LedgerTab } from "./LedgerTab";
 import { ManualNotesTab } from "./ManualNotesTab";
 import { PartnerTab } from "./PartnerTab";
 import { ReconciliationTab } from "./ReconciliationTab";
+import { currentMonth } from "./journalPage";
 import { monthRange, type GenerationResult } from "./ledger";
 import { MonthInput } from "../../components/MonthInput";
 
@@ -40,8 +41,7 @@ function Ledger({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const can = useCan();
   const qc = useQueryClient();
-  const today = new Date();
-  const [month, setMonth] = useState(`${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, "0")}`);
+  const [month, setMonth] = useState(currentMonth);
   const [tab, setTab] = useState<Tab>("journal");
   const [busy, setBusy] = useState(false);
   const [result, setResult] = useState<GenerationResult | null>(null);
