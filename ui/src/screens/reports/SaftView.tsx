@@ -129,10 +129,10 @@ export function SaftView({ companyId, year, month }: { companyId: string; year: 
     setBusy("preview");
     try {
       // The file is written by the back end and read a page at a time: a small one opens
-      // whole in the XML editor, a large one page by page.
+      // whole in the XML editor, a large one page by page from its first, written first.
       const file = (await api.saft.previewSaftOfficialFile(params(""))) as SaftPreviewFile;
       const name = `d406-${year}-${p.suffix}.xml`;
-      if (file.byteCount <= SAFT_EDITOR_BYTES) {
+      if (file.complete && file.byteCount <= SAFT_EDITOR_BYTES) {
         let xml = "";
         for (let k = 1; k <= file.pageCount; k++) xml += (await readSaftPage(file.previewId, k)).text;
         openXmlViewer({ xml, name, docKey: "D406" });
