@@ -14,7 +14,8 @@
 // document is the session's that made it: after a logout or another login its id answers
 // no more, and its file goes.
 // Pages end after a line break, or after a whole character when a line is longer than a
-// page, so each page is whole UTF-8 text.
+// page, so each page is whole UTF-8 text. A streamed document is answered on its first page
+// while its writer goes on, on a thread of its own: its pages are known as they are written.
 
 #include <cstdint>
 #include <filesystem>

@@ -115,18 +115,20 @@ std::string preview_saft_official_xml(const AppState& state, const PreviewSaftAr
 // The same document written to a temporary file instead, for a screen to read a page at a
 // time: a quarter of a large company is far more than one answer can carry. A file the
 // screen opens whole in its editor is answered once written; a larger one as soon as its
-// first page is, the rest following while the screen shows it.
-PreviewDocument preview_saft_official_file(const AppState& state, const PreviewSaftArgs& a) {
+// first page is, the rest following while the screen shows it. The answer is the first page.
+PreviewPage preview_saft_official_file(const AppState& state, const PreviewSaftArgs& a) {
   const auto period = saft_period_of(a.params);
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
   saft_prepare(state, a.params, period);
-  return publish_streamed_preview(
+  const PreviewDocument doc = publish_streamed_preview(
       "d406-preview-",
       [pool = state.pool_handle(), company, period](const std::filesystem::path& file,
                                                     const PreviewGrowth& grown) {
         decl::saft::write_saft_audit_file(*pool, company, period, file, grown);
       },
       kSaftEditorBytes);
+  if (doc.page_count == 0) return {doc.preview_id, 0, 0, 0, {}, true};
+  return read_preview_page(doc.preview_id, 1);
 }
 
 PreviewPage preview_saft_official_page(const SaftPageArgs& a) {

@@ -15,10 +15,13 @@ export interface SaftPreviewFile {
   complete: boolean;
 }
 
-interface SaftPreviewPage extends SaftPreviewFile {
+export interface SaftPreviewPage extends SaftPreviewFile {
   page: number;
   text: string;
 }
+
+/** The cache key of a page; the first comes with the file's answer. */
+export const saftPageKey = (previewId: string, page: number) => ["reports", "saft-preview-page", previewId, page];
 
 /** Previews up to this size open whole in the XML editor; larger ones page by page here. */
 export const SAFT_EDITOR_BYTES = 4 * 1024 * 1024;
@@ -87,7 +90,7 @@ export function SaftPagesDialog({
   const [searchError, setSearchError] = useState("");
   const textBox = useRef<HTMLPreElement>(null);
   const q = useQuery<SaftPreviewPage>({
-    queryKey: ["reports", "saft-preview-page", opened.previewId, page],
+    queryKey: saftPageKey(opened.previewId, page),
     queryFn: () => readSaftPage(opened.previewId, page),
     placeholderData: keepPreviousData,
     staleTime: Infinity,
