@@ -853,25 +853,34 @@ TEST_F(SaftMonth, AStreamedPreviewIsReadWhileItIsWritten) {
   EXPECT_THROW(finished_preview(failing.preview_id), AppError);
   EXPECT_THROW(read_preview_page(failing.preview_id, 1), AppError);
 
-  std::promise<void> stopped;
-  const PreviewDocument endless = publish_streamed_preview(
-      "d406-preview-",
-      [&](const fs::path& file, const PreviewGrowth& grown) {
-        std::ofstream(file) << head << std::flush;
-        try {
-          for (;;) grown(head.size(), 1000);
-        } catch (const AppError&) {
-          stopped.set_value();
-          throw;
-        }
-      },
-      40, 16);
-  EXPECT_FALSE(endless.complete);
+  auto endless = [&](std::promise<void>& stopped) {
+    return publish_streamed_preview(
+        "d406-preview-",
+        [&](const fs::path& file, const PreviewGrowth& grown) {
+          std::ofstream(file) << head << std::flush;
+          try {
+            for (;;) grown(head.size(), 1000);
+          } catch (const AppError&) {
+            stopped.set_value();
+            throw;
+          }
+        },
+        40, 16);
+  };
+  std::promise<void> replaced;
+  const PreviewDocument first = endless(replaced);
+  EXPECT_FALSE(first.complete);
   const auto kept = publish_paged_preview(
       "d406-preview-", [](const fs::path& file) { std::ofstream(file) << "kept\n"; });
-  EXPECT_EQ(stopped.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  EXPECT_THROW(read_preview_page(endless.preview_id, 1), AppError);
+  EXPECT_EQ(replaced.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_THROW(read_preview_page(first.preview_id, 1), AppError);
   EXPECT_EQ(read_preview_page(kept.preview_id, 1).text, "kept\n");
+  // The program's end stops a writer and waits for it.
+  std::promise<void> ended;
+  auto at_end = ended.get_future();
+  endless(ended);
+  stop_preview_writers();
+  EXPECT_EQ(at_end.wait_for(std::chrono::seconds(0)), std::future_status::ready);
 }
 
 // A search goes from the page asked for to the end and round from the first, without case,

@@ -86,6 +86,10 @@ struct PreviewHit {
 PreviewHit search_preview_pages(std::string_view preview_id, std::string_view term,
                                 std::int64_t from_page);
 
+// At the program's end, before the books close: every preview still being written stops,
+// and is waited for.
+void stop_preview_writers();
+
 // At start: the files of previews a program that did not end left in the temp folder, all
 // but the current document's and those being written. How many went.
 std::size_t remove_stale_previews();

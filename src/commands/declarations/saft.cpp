@@ -25,6 +25,7 @@
 #include "db/companies/companies.hpp"
 #include "decl/export.hpp"
 #include "decl/saft/saft.hpp"
+#include "state/app.hpp"
 #include "state/session_serial.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
@@ -116,17 +117,27 @@ std::string preview_saft_official_xml(const AppState& state, const PreviewSaftAr
 // time: a quarter of a large company is far more than one answer can carry. A file the
 // screen opens whole in its editor is answered once written; a larger one as soon as its
 // first page is, the rest following while the screen shows it. The answer is the first page.
-PreviewPage preview_saft_official_file(const AppState& state, const PreviewSaftArgs& a) {
+PreviewPage preview_saft_official_file(App& app, const AppState& state, const PreviewSaftArgs& a) {
   const auto period = saft_period_of(a.params);
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
   saft_prepare(state, a.params, period);
-  const PreviewDocument doc = publish_streamed_preview(
-      "d406-preview-",
-      [pool = state.pool_handle(), company, period](const std::filesystem::path& file,
-                                                    const PreviewGrowth& grown) {
-        decl::saft::write_saft_audit_file(*pool, company, period, file, grown);
-      },
-      kSaftEditorBytes);
+  // The writer keeps a share of the program, as this command does, so a restore or a wipe
+  // waits for it; once one has begun, the file is written here whole.
+  auto share = app.maintenance().try_hold();
+  const auto write = [pool = state.pool_handle(), company, period](
+                         const std::filesystem::path& file, const PreviewGrowth& grown) {
+    decl::saft::write_saft_audit_file(*pool, company, period, file, grown);
+  };
+  const PreviewDocument doc =
+      share ? publish_streamed_preview(
+                  "d406-preview-",
+                  [write, held = std::make_shared<MaintenanceLock::Hold>(std::move(*share))](
+                      const std::filesystem::path& file, const PreviewGrowth& grown) {
+                    write(file, grown);
+                  },
+                  kSaftEditorBytes)
+            : publish_paged_preview("d406-preview-",
+                                    [&](const std::filesystem::path& file) { write(file, {}); });
   if (doc.page_count == 0) return {doc.preview_id, 0, 0, 0, {}, true};
   return read_preview_page(doc.preview_id, 1);
 }
@@ -562,6 +573,8 @@ PreviewHit search_preview_pages(std::string_view preview_id, std::string_view te
   }
   return {};
 }
+
+void stop_preview_writers() { current_preview().stop_writers(); }
 
 std::size_t remove_stale_previews() {
   std::lock_guard guard(current_preview().lock);
