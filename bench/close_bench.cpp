@@ -362,7 +362,11 @@ void BM_YearAnswers(benchmark::State& state) {
     for (int k = 0; k < 10 && failure.empty(); ++k) {
       ledger_mb = static_cast<double>(timed(0, "general_ledger", year_range).json.size()) / 1e6;
       register_mb = static_cast<double>(timed(1, "journal_register", year_range).json.size()) / 1e6;
-      const Answer file = timed(2, "preview_saft_official_file", saft);
+      const Answer opened = timed(2, "preview_saft_official_file", saft);
+      if (!opened.ok) break;
+      // A large file is answered on its first page; its pages are counted once it is whole.
+      const Answer file =
+          timed(2, "wait_saft_official_preview", {{"previewId", opened.value()["previewId"]}});
       if (!file.ok) break;
       const Json doc = file.value();
       preview_mb = 0;

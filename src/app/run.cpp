@@ -21,6 +21,7 @@
 #include "background/supervisor.hpp"
 #include "commands/anaf/polling.hpp"
 #include "commands/anaf/spv.hpp"
+#include "commands/declarations/preview_pages.hpp"
 #include "commands/system.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -315,6 +316,7 @@ int run(int argc, char** argv) {
   if (options.headless) {
     int code = run_headless(options, key, ipc, hub, context, setup_app);
     supervisor.stop();
+    stop_preview_writers();
     return code;
   }
 
@@ -326,6 +328,7 @@ int run(int argc, char** argv) {
   shell::WindowDeps deps{context, key, ipc, hub, tray, instance.get(), setup_app, &exit_loop, {}};
   int code = shell::run_window(deps);
   supervisor.stop();
+  stop_preview_writers();
   return code;
 }
 

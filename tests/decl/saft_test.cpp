@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -804,6 +806,81 @@ TEST_F(SaftMonth, PreviewPagesEndOnLinesOrWholeCharacters) {
                AppError);
   EXPECT_EQ(read_preview_page(kept.preview_id, 1).text, "kept\n");
   EXPECT_EQ(temp_files(), std::vector<std::string>{"d406-preview-" + kept.preview_id + ".xml"});
+}
+
+// A large preview is answered on its first page and read while the rest is written: a later
+// page comes once written, the counts once the file is whole; a failure after the answer
+// reaches every read, and a newer document stops the writer of the one before.
+TEST_F(SaftMonth, AStreamedPreviewIsReadWhileItIsWritten) {
+  const std::string head = "<Header>\n0123456789\n", tail = "<Body>\n</Body>\n</AuditFile>\n";
+  auto streamed = [&](std::shared_future<void> go, bool fail) {
+    return publish_streamed_preview(
+        "d406-preview-",
+        [&, go, fail](const fs::path& file, const PreviewGrowth& grown) {
+          std::ofstream out(file);
+          out << head << std::flush;
+          grown(head.size(), 1000);
+          go.wait();
+          if (fail) throw AppError::other("disc plin");
+          out << tail << std::flush;
+          grown(head.size() + tail.size(), head.size() + tail.size());
+        },
+        40, 16);
+  };
+  std::promise<void> release;
+  const PreviewDocument doc = streamed(release.get_future().share(), false);
+  EXPECT_FALSE(doc.complete);
+  EXPECT_EQ(doc.page_count, 1);
+  EXPECT_EQ(doc.byte_count, static_cast<std::int64_t>(head.size()));
+  EXPECT_EQ(read_preview_page(doc.preview_id, 1).text, "<Header>\n");
+  auto second =
+      std::async(std::launch::async, [&] { return read_preview_page(doc.preview_id, 2); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  release.set_value();
+  const PreviewDocument whole = finished_preview(doc.preview_id);
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(whole.byte_count, static_cast<std::int64_t>(head.size() + tail.size()));
+  EXPECT_EQ(second.get().text, "0123456789\n");
+  std::string joined;
+  for (std::int64_t k = 1; k <= whole.page_count; ++k)
+    joined += read_preview_page(doc.preview_id, k).text;
+  EXPECT_EQ(joined, head + tail);
+
+  std::promise<void> fail;
+  const PreviewDocument failing = streamed(fail.get_future().share(), true);
+  EXPECT_EQ(read_preview_page(failing.preview_id, 1).text, "<Header>\n");
+  fail.set_value();
+  EXPECT_THROW(finished_preview(failing.preview_id), AppError);
+  EXPECT_THROW(read_preview_page(failing.preview_id, 1), AppError);
+
+  auto endless = [&](std::promise<void>& stopped) {
+    return publish_streamed_preview(
+        "d406-preview-",
+        [&](const fs::path& file, const PreviewGrowth& grown) {
+          std::ofstream(file) << head << std::flush;
+          try {
+            for (;;) grown(head.size(), 1000);
+          } catch (const AppError&) {
+            stopped.set_value();
+            throw;
+          }
+        },
+        40, 16);
+  };
+  std::promise<void> replaced;
+  const PreviewDocument first = endless(replaced);
+  EXPECT_FALSE(first.complete);
+  const auto kept = publish_paged_preview(
+      "d406-preview-", [](const fs::path& file) { std::ofstream(file) << "kept\n"; });
+  EXPECT_EQ(replaced.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_THROW(read_preview_page(first.preview_id, 1), AppError);
+  EXPECT_EQ(read_preview_page(kept.preview_id, 1).text, "kept\n");
+  // The program's end stops a writer and waits for it.
+  std::promise<void> ended;
+  auto at_end = ended.get_future();
+  endless(ended);
+  stop_preview_writers();
+  EXPECT_EQ(at_end.wait_for(std::chrono::seconds(0)), std::future_status::ready);
 }
 
 // A search goes from the page asked for to the end and round from the first, without case,

@@ -58,6 +58,8 @@ test("SAF-T: a large quarter's preview is shown page by page", async () => {
     await dialog.getByText(`d406-${year}-T3.xml`).first().waitFor({ timeout: 120000 });
     await dialog.getByText(/prea mult pentru editor: se afișează pe pagini/).waitFor();
     const position = dialog.getByTestId("saft-pages-pager");
+    // The count comes once the back end has written the whole file.
+    await position.getByText(/Pagina 1 din \d+/).waitFor({ timeout: 120000 });
     const count = Number((await position.innerText()).match(/Pagina 1 din (\d+)/)[1]);
     assert.ok(count >= 5, `pages: ${count}`);
     const text = dialog.getByTestId("saft-page-text");
@@ -72,9 +74,11 @@ test("SAF-T: a large quarter's preview is shown page by page", async () => {
     await page.screenshot({ path: join(artifacts, "saft-pages.png") });
 
     // The pages, read through the same commands, are the whole document: every invoice once.
-    const file = await invoke(page, "preview_saft_official_file", {
+    const opened = await invoke(page, "preview_saft_official_file", {
       params: { companyId, year, month: null, quarter: 3, destPath: "" },
     });
+    const file = await invoke(page, "wait_saft_official_preview", { previewId: opened.previewId });
+    assert.equal(file.complete, true);
     let xml = "";
     for (let k = 1; k <= file.pageCount; k++)
       xml += (await invoke(page, "preview_saft_official_page", { previewId: file.previewId, page: k })).text;

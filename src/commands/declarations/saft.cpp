@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "db/companies/companies.hpp"
 #include "decl/export.hpp"
 #include "decl/saft/saft.hpp"
+#include "state/app.hpp"
 #include "state/session_serial.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
@@ -31,13 +34,15 @@
 
 namespace tovanel {
 
-TOVANEL_JSON_RECORD(PreviewDocument, preview_id, page_count, byte_count)
-TOVANEL_JSON_RECORD(PreviewPage, preview_id, page, page_count, byte_count, text)
+TOVANEL_JSON_RECORD(PreviewDocument, preview_id, page_count, byte_count, complete)
+TOVANEL_JSON_RECORD(PreviewPage, preview_id, page, page_count, byte_count, text, complete)
 TOVANEL_JSON_RECORD(PreviewHit, page, matches)
 
 namespace {
 
 constexpr std::string_view kSaftTarget = "zelvoran_desktop_lib::commands::saft";
+// The size up to which the screen opens a preview whole in its XML editor.
+constexpr std::int64_t kSaftEditorBytes = 4 * 1024 * 1024;
 
 struct SaftOfficialParams {
   std::string company_id;
@@ -58,6 +63,11 @@ struct SaftPageArgs {
   std::int64_t page = 0;
 };
 TOVANEL_JSON_RECORD(SaftPageArgs, preview_id, page)
+
+struct SaftPreviewArgs {
+  std::string preview_id;
+};
+TOVANEL_JSON_RECORD(SaftPreviewArgs, preview_id)
 
 struct SaftSearchArgs {
   std::string preview_id;
@@ -104,18 +114,40 @@ std::string preview_saft_official_xml(const AppState& state, const PreviewSaftAr
 }
 
 // The same document written to a temporary file instead, for a screen to read a page at a
-// time: a quarter of a large company is far more than one answer can carry.
-PreviewDocument preview_saft_official_file(const AppState& state, const PreviewSaftArgs& a) {
+// time: a quarter of a large company is far more than one answer can carry. A file the
+// screen opens whole in its editor is answered once written; a larger one as soon as its
+// first page is, the rest following while the screen shows it. The answer is the first page.
+PreviewPage preview_saft_official_file(App& app, const AppState& state, const PreviewSaftArgs& a) {
   const auto period = saft_period_of(a.params);
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
   saft_prepare(state, a.params, period);
-  return publish_paged_preview("d406-preview-", [&](const std::filesystem::path& file) {
-    decl::saft::write_saft_audit_file(state.pool(), company, period, file);
-  });
+  // The writer keeps a share of the program, as this command does, so a restore or a wipe
+  // waits for it; once one has begun, the file is written here whole.
+  auto share = app.maintenance().try_hold();
+  const auto write = [pool = state.pool_handle(), company, period](
+                         const std::filesystem::path& file, const PreviewGrowth& grown) {
+    decl::saft::write_saft_audit_file(*pool, company, period, file, grown);
+  };
+  const PreviewDocument doc =
+      share ? publish_streamed_preview(
+                  "d406-preview-",
+                  [write, held = std::make_shared<MaintenanceLock::Hold>(std::move(*share))](
+                      const std::filesystem::path& file, const PreviewGrowth& grown) {
+                    write(file, grown);
+                  },
+                  kSaftEditorBytes)
+            : publish_paged_preview("d406-preview-",
+                                    [&](const std::filesystem::path& file) { write(file, {}); });
+  if (doc.page_count == 0) return {doc.preview_id, 0, 0, 0, {}, true};
+  return read_preview_page(doc.preview_id, 1);
 }
 
 PreviewPage preview_saft_official_page(const SaftPageArgs& a) {
   return read_preview_page(a.preview_id, a.page);
+}
+
+PreviewDocument wait_saft_official_preview(const SaftPreviewArgs& a) {
+  return finished_preview(a.preview_id);
 }
 
 PreviewHit search_saft_official_preview(const SaftSearchArgs& a) {
@@ -164,6 +196,7 @@ void register_saft_commands(CommandRegistry& registry) {
   registry.add("preview_saft_official_xml", preview_saft_official_xml);
   registry.add("preview_saft_official_file", preview_saft_official_file);
   registry.add("preview_saft_official_page", preview_saft_official_page);
+  registry.add("wait_saft_official_preview", wait_saft_official_preview);
   registry.add("search_saft_official_preview", search_saft_official_preview);
   registry.add("export_saft_official", export_saft_official);
   registry.add("export_saft_d406", export_saft_d406);
@@ -178,24 +211,6 @@ constexpr std::string_view kPreviewGone =
 constexpr std::string_view kPreviewNoSuchPage =
     "Pagina {} nu există: previzualizarea are {} pagini.";
 constexpr std::string_view kPreviewNoTerm = "Introduceți textul căutat.";
-
-// The file of one document and where its pages begin; the file goes with the last holder.
-struct PreviewFile {
-  std::string id;
-  std::filesystem::path path;
-  std::vector<std::int64_t> starts;  // the first byte of each page
-  std::int64_t size = 0;
-  std::uint64_t session = 0;  // the session that made it (state/session_serial.hpp)
-
-  PreviewFile() = default;
-  PreviewFile(const PreviewFile&) = delete;
-  PreviewFile& operator=(const PreviewFile&) = delete;
-  ~PreviewFile() {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    if (ec) log::warn(kPreviewTarget, "preview file not removed", {{"error", ec.message()}});
-  }
-};
 
 class PreviewFd {
  public:
@@ -225,16 +240,54 @@ class PreviewFd {
   int fd_;
 };
 
-// Pages of at most `page_bytes`: each ends after its last line break, else before the last
-// character that begins in it, else (one byte of a broken character) at the page's size.
-void index_preview_pages(PreviewFile& doc, std::int64_t page_bytes) {
-  const PreviewFd fd(doc.path);
-  std::vector<char> window(static_cast<std::size_t>(page_bytes));
-  std::int64_t start = 0;
-  doc.starts.push_back(0);
+// The file of one document and where its pages begin, known as far as the file is written;
+// the file goes with the last holder.
+struct PreviewFile {
+  std::string id;
+  std::filesystem::path path;
+  std::int64_t page_bytes = kPreviewPageBytes;
+  std::uint64_t session = 0;           // the session that made it (state/session_serial.hpp)
+  std::atomic<bool> abandoned{false};  // another document took its place: its writing stops
+
+  mutable std::mutex lock;
+  mutable std::condition_variable grew;  // a page more, or the end
+  std::vector<std::int64_t> starts{0};   // the first byte of each page begun
+  std::int64_t written = 0;              // bytes in the file so far
+  std::int64_t at_least = 0;             // bytes the whole file will have at least
+  std::int64_t size = 0;                 // once ended
+  bool ended = false;
+  std::exception_ptr error;  // why the writing ended short
+
+  PreviewFile() = default;
+  PreviewFile(const PreviewFile&) = delete;
+  PreviewFile& operator=(const PreviewFile&) = delete;
+  ~PreviewFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) log::warn(kPreviewTarget, "preview file not removed", {{"error", ec.message()}});
+  }
+
+  // Under the lock: the pages whose end is known.
+  std::int64_t whole_pages() const {
+    const auto begun = static_cast<std::int64_t>(starts.size());
+    return ended ? begun : begun - 1;
+  }
+  PreviewDocument answer() const { return {id, whole_pages(), ended ? size : written, ended}; }
+};
+
+// Under the document's lock, over the `available` bytes written (the whole file once
+// `ended`): pages of at most `page_bytes`, each ending after its last line break, else before
+// the last character that begins in it, else (one byte of a broken character) at the page's
+// size. A page's end is settled once a byte after its largest size is written.
+void index_preview_pages(PreviewFile& doc, const PreviewFd& fd, std::int64_t available,
+                         bool ended) {
+  std::vector<char> window;
   for (;;) {
+    const std::int64_t start = doc.starts.back();
+    if (!ended && available <= start + doc.page_bytes) return;
+    window.resize(static_cast<std::size_t>(doc.page_bytes));
     const std::size_t got = fd.read_at(window.data(), window.size(), start, doc.path);
-    if (static_cast<std::int64_t>(got) < page_bytes) {
+    if (static_cast<std::int64_t>(got) < doc.page_bytes) {
       doc.size = start + static_cast<std::int64_t>(got);
       break;
     }
@@ -251,21 +304,29 @@ void index_preview_pages(PreviewFile& doc, std::int64_t page_bytes) {
       if (lead > 0 && lead + length > window.size()) cut = lead;
     }
     // A file that ends exactly on a page boundary has no empty last page.
-    std::array<char, 1> next{};
-    if (cut == window.size() && fd.read_at(next.data(), 1, start + page_bytes, doc.path) == 0) {
-      doc.size = start + page_bytes;
+    if (cut == window.size() && available == start + doc.page_bytes) {
+      doc.size = available;
       break;
     }
-    start += static_cast<std::int64_t>(cut);
-    doc.starts.push_back(start);
+    doc.starts.push_back(start + static_cast<std::int64_t>(cut));
   }
   if (doc.size == 0) doc.starts.clear();
 }
 
 struct CurrentPreview {
   std::mutex lock;
-  std::shared_ptr<const PreviewFile> doc;   // released at exit, which removes its file
+  std::shared_ptr<PreviewFile> doc;         // released at exit, which removes its file
   std::set<std::filesystem::path> writing;  // files of previews being written now
+  std::set<PreviewFile*> writers;           // documents written on a thread of their own
+  std::condition_variable writer_ended;
+
+  // A writer still running at exit stops at its next bytes and is waited for.
+  ~CurrentPreview() { stop_writers(); }
+  void stop_writers() {
+    std::unique_lock guard(lock);
+    for (PreviewFile* d : writers) d->abandoned = true;
+    writer_ended.wait(guard, [&] { return writers.empty(); });
+  }
 };
 
 CurrentPreview& current_preview() {
@@ -290,47 +351,135 @@ std::size_t remove_preview_leftovers(const std::filesystem::path& dir, std::stri
   return removed;
 }
 
-}  // namespace
-
-PreviewDocument publish_paged_preview(
-    std::string_view prefix, const std::function<void(const std::filesystem::path&)>& write,
-    std::int64_t page_bytes) {
+// A new document's private file, named `prefix`, its id and ".xml" in the temp folder, marked
+// as being written.
+std::shared_ptr<PreviewFile> begin_preview(std::string_view prefix, std::int64_t page_bytes) {
   const std::filesystem::path dir = temp_dir();
   if (auto ec = make_private_dir(dir)) throw util::io_error(dir, ec);
   auto doc = std::make_shared<PreviewFile>();
   doc->id = util::uuid_v4();
   doc->session = session_serial();
+  doc->page_bytes = page_bytes;
   const std::filesystem::path path = dir / fmt::format("{}{}.xml", prefix, doc->id);
   if (auto ec = make_private_file(path)) throw util::io_error(path, ec);
   doc->path = path;  // from here on the file goes with the document
-  {
-    std::lock_guard guard(current_preview().lock);
-    current_preview().writing.insert(path);
+  std::lock_guard guard(current_preview().lock);
+  current_preview().writing.insert(path);
+  return doc;
+}
+
+// Has `write` fill the document's file, its pages known as they are written, and marks its
+// end, with the error that ended it short.
+void write_preview(PreviewFile& doc, const PreviewWrite& write) {
+  std::exception_ptr error;
+  try {
+    const PreviewFd fd(doc.path);
+    write(doc.path, [&](std::uint64_t written, std::uint64_t at_least) {
+      if (doc.abandoned) throw AppError::validation(std::string(kPreviewGone));
+      {
+        std::lock_guard guard(doc.lock);
+        doc.at_least = std::max(doc.at_least, static_cast<std::int64_t>(at_least));
+        if (static_cast<std::int64_t>(written) > doc.written) {
+          doc.written = static_cast<std::int64_t>(written);
+          index_preview_pages(doc, fd, doc.written, false);
+        }
+      }
+      doc.grew.notify_all();
+    });
+    std::lock_guard guard(doc.lock);
+    doc.written = static_cast<std::int64_t>(std::filesystem::file_size(doc.path));
+    index_preview_pages(doc, fd, doc.written, true);
+  } catch (...) {
+    error = std::current_exception();
   }
-  struct Written {
-    const std::filesystem::path& path;
-    ~Written() {
-      std::lock_guard guard(current_preview().lock);
-      current_preview().writing.erase(path);
-    }
-  } written{path};
-  write(path);
-  index_preview_pages(*doc, page_bytes);
-  PreviewDocument out{doc->id, static_cast<std::int64_t>(doc->starts.size()), doc->size};
-  std::shared_ptr<const PreviewFile> before;
+  {
+    std::lock_guard guard(doc.lock);
+    doc.error = error;
+    doc.ended = true;
+  }
+  doc.grew.notify_all();
+  std::lock_guard guard(current_preview().lock);
+  current_preview().writing.erase(doc.path);
+}
+
+// Makes `doc` the current document; the one before stops being written and goes (with its
+// file) with its last holder, outside the lock.
+void make_current(std::shared_ptr<PreviewFile> doc, std::string_view prefix) {
+  std::shared_ptr<PreviewFile> before;
   {
     std::lock_guard guard(current_preview().lock);
     before = std::exchange(current_preview().doc, std::move(doc));
-    remove_preview_leftovers(dir, prefix);
+    if (before) before->abandoned = true;
+    remove_preview_leftovers(temp_dir(), prefix);
   }
-  return out;  // `before` goes here, outside the lock, with its file
+}
+
+}  // namespace
+
+PreviewDocument publish_paged_preview(
+    std::string_view prefix, const std::function<void(const std::filesystem::path&)>& write,
+    std::int64_t page_bytes) {
+  auto doc = begin_preview(prefix, page_bytes);
+  write_preview(*doc,
+                [&](const std::filesystem::path& file, const PreviewGrowth&) { write(file); });
+  if (doc->error) std::rethrow_exception(doc->error);
+  const PreviewDocument out = doc->answer();
+  make_current(std::move(doc), prefix);
+  return out;
+}
+
+PreviewDocument publish_streamed_preview(std::string_view prefix, PreviewWrite write,
+                                         std::int64_t whole_bytes, std::int64_t page_bytes) {
+  auto doc = begin_preview(prefix, page_bytes);
+  {
+    std::lock_guard guard(current_preview().lock);
+    current_preview().writers.insert(doc.get());
+  }
+  try {
+    std::thread([doc, write = std::move(write)]() mutable {
+      write_preview(*doc, write);
+      write = nullptr;
+      PreviewFile* const self = doc.get();
+      doc.reset();  // the last holder removes the file, before the exit can be waited for
+      CurrentPreview& c = current_preview();
+      {
+        std::lock_guard guard(c.lock);
+        c.writers.erase(self);
+      }
+      c.writer_ended.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    {
+      std::lock_guard guard(current_preview().lock);
+      current_preview().writers.erase(doc.get());
+      current_preview().writing.erase(doc->path);
+    }
+    throw;
+  }
+  PreviewDocument out;
+  {
+    std::unique_lock guard(doc->lock);
+    doc->grew.wait(guard, [&] {
+      return doc->ended || (doc->whole_pages() >= 1 && doc->at_least > whole_bytes);
+    });
+    if (doc->error) std::rethrow_exception(doc->error);
+    out = doc->answer();
+  }
+  if (out.complete) {
+    // A whole file is answered as one written here would be: its writer gone, with its hold.
+    CurrentPreview& c = current_preview();
+    std::unique_lock guard(c.lock);
+    c.writer_ended.wait(guard, [&] { return !c.writers.contains(doc.get()); });
+  }
+  make_current(std::move(doc), prefix);
+  return out;
 }
 
 namespace {
 
-// The current document when it is the one asked for, with a page of it checked.
-std::shared_ptr<const PreviewFile> preview_of(std::string_view preview_id, std::int64_t page) {
-  std::shared_ptr<const PreviewFile> doc;
+// The current document when it is the one asked for.
+std::shared_ptr<PreviewFile> preview_of(std::string_view preview_id) {
+  std::shared_ptr<PreviewFile> doc;
   {
     std::lock_guard guard(current_preview().lock);
     doc = current_preview().doc;
@@ -341,19 +490,33 @@ std::shared_ptr<const PreviewFile> preview_of(std::string_view preview_id, std::
       std::lock_guard guard(current_preview().lock);
       if (current_preview().doc == doc) current_preview().doc.reset();
     }
+    doc->abandoned = true;
     doc.reset();  // the last holder, outside the lock
   }
   if (!doc || preview_id != doc->id) throw AppError::validation(std::string(kPreviewGone));
-  const auto count = static_cast<std::int64_t>(doc->starts.size());
-  if (page < 1 || page > count)
-    throw AppError::validation(fmt::format(fmt::runtime(kPreviewNoSuchPage), page, count));
   return doc;
 }
 
+// Waits until page `page` is written whole, or the whole document when `page` is 0, and
+// checks it is there: how many pages are whole. The writing's failure is thrown here.
+std::int64_t wait_for_page(const PreviewFile& doc, std::int64_t page) {
+  std::unique_lock guard(doc.lock);
+  doc.grew.wait(guard, [&] { return doc.ended || (page >= 1 && page <= doc.whole_pages()); });
+  if (doc.error) std::rethrow_exception(doc.error);
+  const std::int64_t count = doc.whole_pages();
+  if (page < 0 || page > count)
+    throw AppError::validation(fmt::format(fmt::runtime(kPreviewNoSuchPage), page, count));
+  return count;
+}
+
 std::string page_text(const PreviewFile& doc, const PreviewFd& fd, std::int64_t page) {
-  const auto count = static_cast<std::int64_t>(doc.starts.size());
-  const std::int64_t begin = doc.starts[static_cast<std::size_t>(page - 1)];
-  const std::int64_t end = page < count ? doc.starts[static_cast<std::size_t>(page)] : doc.size;
+  std::int64_t begin = 0, end = 0;
+  {
+    std::lock_guard guard(doc.lock);
+    const auto begun = static_cast<std::int64_t>(doc.starts.size());
+    begin = doc.starts[static_cast<std::size_t>(page - 1)];
+    end = page < begun ? doc.starts[static_cast<std::size_t>(page)] : doc.size;
+  }
   std::string text(static_cast<std::size_t>(end - begin), '\0');
   text.resize(fd.read_at(text.data(), text.size(), begin, doc.path));
   return text;
@@ -375,17 +538,34 @@ std::int64_t count_matches(std::string_view text, std::string_view term) {
 }  // namespace
 
 PreviewPage read_preview_page(std::string_view preview_id, std::int64_t page) {
-  const auto doc = preview_of(preview_id, page);
+  const auto doc = preview_of(preview_id);
+  if (page < 1) {
+    std::lock_guard guard(doc->lock);
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kPreviewNoSuchPage), page, doc->whole_pages()));
+  }
+  wait_for_page(*doc, page);
   const PreviewFd fd(doc->path);
-  return {doc->id, page, static_cast<std::int64_t>(doc->starts.size()), doc->size,
-          page_text(*doc, fd, page)};
+  std::string text = page_text(*doc, fd, page);
+  std::lock_guard guard(doc->lock);
+  const PreviewDocument now = doc->answer();
+  return {doc->id, page, now.page_count, now.byte_count, std::move(text), now.complete};
+}
+
+PreviewDocument finished_preview(std::string_view preview_id) {
+  const auto doc = preview_of(preview_id);
+  wait_for_page(*doc, 0);
+  std::lock_guard guard(doc->lock);
+  return doc->answer();
 }
 
 PreviewHit search_preview_pages(std::string_view preview_id, std::string_view term,
                                 std::int64_t from_page) {
   if (term.empty()) throw AppError::validation(std::string(kPreviewNoTerm));
-  const auto doc = preview_of(preview_id, from_page);
-  const auto count = static_cast<std::int64_t>(doc->starts.size());
+  const auto doc = preview_of(preview_id);
+  const std::int64_t count = wait_for_page(*doc, 0);
+  if (from_page < 1 || from_page > count)
+    throw AppError::validation(fmt::format(fmt::runtime(kPreviewNoSuchPage), from_page, count));
   const PreviewFd fd(doc->path);
   for (std::int64_t i = 0; i < count; ++i) {
     const std::int64_t page = (from_page - 1 + i) % count + 1;
@@ -394,17 +574,21 @@ PreviewHit search_preview_pages(std::string_view preview_id, std::string_view te
   return {};
 }
 
+void stop_preview_writers() { current_preview().stop_writers(); }
+
 std::size_t remove_stale_previews() {
   std::lock_guard guard(current_preview().lock);
   return remove_preview_leftovers(temp_dir(), "");
 }
 
 void discard_previews() {
-  std::shared_ptr<const PreviewFile> before;
+  std::shared_ptr<PreviewFile> before;
+  // The wipe takes the books the writers read: they stop first.
+  current_preview().stop_writers();
   {
     std::lock_guard guard(current_preview().lock);
     before = std::exchange(current_preview().doc, nullptr);
-    // Files being written go too: the wipe takes the books they were read from.
+    // Files being written go too.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(temp_dir(), ec)) {
       std::error_code rm;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -136,6 +137,8 @@ struct SaftDocument {
   std::function<void(std::string_view)> write;
   std::function<void(const SectionFile&)> append;
   std::filesystem::path parts_dir, named;
+  // Told of the bytes each section writes apart, from the section's worker; may be empty.
+  std::function<void(std::size_t)> sectioned = {};
 };
 
 // Thrown into a section's writer once another section has failed: its work is of no use.
@@ -180,8 +183,13 @@ struct SaftPart {
 class SaftPartRun {
  public:
   SaftPartRun(std::vector<SaftPart>& parts, std::vector<std::size_t> order,
-              const db::Company& company, const SaftPeriod& period)
-      : parts_(parts), order_(std::move(order)), company_(company), period_(period) {}
+              const db::Company& company, const SaftPeriod& period,
+              std::function<void(std::size_t)> sectioned)
+      : parts_(parts),
+        order_(std::move(order)),
+        company_(company),
+        period_(period),
+        sectioned_(std::move(sectioned)) {}
   SaftPartRun(const SaftPartRun&) = delete;
   SaftPartRun& operator=(const SaftPartRun&) = delete;
   ~SaftPartRun() {
@@ -210,6 +218,7 @@ class SaftPartRun {
             [&](std::string_view bytes) {
               if (stop_) throw SaftSectionStopped{};
               part.file->write(bytes);
+              if (sectioned_) sectioned_(bytes.size());
             },
             part.depth);
         part.head = part.write(w, {conn, company_.id, period_.first, period_.last});
@@ -240,6 +249,7 @@ class SaftPartRun {
   const std::vector<std::size_t> order_;
   const db::Company& company_;
   const SaftPeriod& period_;
+  const std::function<void(std::size_t)> sectioned_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
@@ -265,6 +275,64 @@ void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
   w.end("SourceDocuments");
   w.end(version.root);
   w.finish();
+}
+
+// The large sections of a month or a quarter, each to be written into a file of its own, and
+// the workers writing them, begun on the readers' connections; the journals are counted on
+// `conn`. The parts are in the document's order: each journal, then the issued invoices,
+// the received invoices and the payments.
+struct SaftSections {
+  std::vector<db::decl::SaftJournal> journals;
+  std::vector<SaftUsedTaxCodes> codes;  // the journals', the sales'
+  std::vector<SaftPart> parts;
+  std::unique_ptr<SaftPartRun> run;  // last: its workers stop before the parts go
+};
+
+std::unique_ptr<SaftSections> begin_sections(db::Connection& conn,
+                                             std::vector<std::unique_ptr<SaftReader>>& readers,
+                                             SaftDocument& doc, const db::Company& company,
+                                             const SaftPeriod& period) {
+  auto out = std::make_unique<SaftSections>();
+  out->journals = db::decl::saft_journals(conn, company.id, period.first, period.last);
+  const auto& journals = out->journals;
+  auto& codes = out->codes;
+  auto& parts = out->parts;
+  const std::size_t sales_part = journals.size(), purchases_part = sales_part + 1,
+                    payments_part = sales_part + 2;
+  codes.resize(journals.size() + 1);  // the journals', the sales'
+  parts.reserve(journals.size() + 3);
+  const auto part = [&](int depth,
+                        std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write) {
+    parts.push_back({std::move(write),
+                     depth,
+                     std::make_unique<SectionFile>(doc.parts_dir, doc.named),
+                     {},
+                     {},
+                     false});
+  };
+  for (std::size_t j = 0; j < journals.size(); ++j)
+    part(2, [&journals, &codes, j](SaftWriter& w, const SectionScope& r) {
+      return SaftSectionHead{"Journal", write_saft_journal(w, r, journals[j].id, codes[j]), {}, {}};
+    });
+  part(3, [&codes](SaftWriter& w, const SectionScope& r) {
+    return write_saft_sales_body(w, r, codes.back());
+  });
+  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_purchase_body(w, r); });
+  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_payments_body(w, r); });
+  // The largest first, so no worker is left with a large part at the end: the largest
+  // journal and the issued invoices (about as many), the other journals by their notes, the
+  // payments, the received invoices.
+  std::vector<std::size_t> order(journals.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return journals[a].notes > journals[b].notes;
+  });
+  order.insert(order.begin() + (order.empty() ? 0 : 1), sales_part);
+  order.push_back(payments_part);
+  order.push_back(purchases_part);
+  out->run = std::make_unique<SaftPartRun>(parts, std::move(order), company, period, doc.sectioned);
+  for (auto& r : readers) out->run->start(r->conn);
+  return out;
 }
 
 constexpr unsigned kSaftWorkers = 4;
@@ -296,45 +364,20 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   }
   const SectionScope s{*conn, company.id, period.first, period.last};
 
-  // The parts in the document's order: each journal, then the issued invoices, the received
-  // invoices and the payments.
-  const auto journals = db::decl::saft_journals(*conn, company.id, period.first, period.last);
-  const std::size_t sales_part = journals.size(), purchases_part = sales_part + 1,
-                    payments_part = sales_part + 2;
-  std::vector<SaftUsedTaxCodes> codes(journals.size() + 1);  // the journals', the sales'
-  std::vector<SaftPart> parts;
-  parts.reserve(journals.size() + 3);
-  const auto part = [&](int depth,
-                        std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write) {
-    parts.push_back({std::move(write),
-                     depth,
-                     std::make_unique<SectionFile>(doc.parts_dir, doc.named),
-                     {},
-                     {},
-                     false});
-  };
-  for (std::size_t j = 0; j < journals.size(); ++j)
-    part(2, [&, j](SaftWriter& w, const SectionScope& r) {
-      return SaftSectionHead{"Journal", write_saft_journal(w, r, journals[j].id, codes[j]), {}, {}};
-    });
-  part(3, [&](SaftWriter& w, const SectionScope& r) {
-    return write_saft_sales_body(w, r, codes.back());
-  });
-  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_purchase_body(w, r); });
-  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_payments_body(w, r); });
-  // The largest first, so no worker is left with a large part at the end: the largest
-  // journal and the issued invoices (about as many), the other journals by their notes, the
-  // payments, the received invoices.
-  std::vector<std::size_t> order(journals.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return journals[a].notes > journals[b].notes;
-  });
-  order.insert(order.begin() + (order.empty() ? 0 : 1), sales_part);
-  order.push_back(payments_part);
-  order.push_back(purchases_part);
-  SaftPartRun run(parts, std::move(order), company, period);
-  for (auto& r : readers) run.start(r->conn);
+  // The journals are counted on a worker's connection while the file's beginning is written
+  // here, so its first page waits for neither them nor their sections.
+  std::unique_ptr<SaftSections> sections;
+  std::future<std::unique_ptr<SaftSections>> begun;
+  if (!readers.empty()) {
+    try {
+      begun = std::async(std::launch::async, [&] {
+        return begin_sections(readers.front()->conn, readers, doc, company, period);
+      });
+    } catch (const std::system_error&) {
+      // Counted here first instead.
+    }
+  }
+  if (!begun.valid()) sections = begin_sections(*conn, readers, doc, company, period);
 
   SaftWriter w(doc.write);
   w.declaration();
@@ -342,6 +385,14 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   write_header(w, company, period);
   write_saft_master_files_start(w, s);
   SaftSectionHead ledger = saft_gl_head(s);
+  // The file's beginning can be read while the sections are written.
+  w.flush();
+  if (!sections) sections = begun.get();
+  SaftPartRun& run = *sections->run;
+  const auto& journals = sections->journals;
+  auto& codes = sections->codes;
+  const std::size_t sales_part = journals.size(), purchases_part = sales_part + 1,
+                    payments_part = sales_part + 2;
   run.work(*conn);
   SaftUsedTaxCodes used;
   for (std::size_t j = 0; j < journals.size(); ++j) {
@@ -355,7 +406,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   write_saft_section_head(w, ledger);
   for (std::size_t j = 0; j < journals.size(); ++j) {
     w.flush();
-    doc.append(*parts[j].file);
+    doc.append(*sections->parts[j].file);
   }
   w.end(ledger.name);
   w.start("SourceDocuments");
@@ -489,7 +540,7 @@ std::string saft_audit_text(db::Pool& pool, const db::Company& company, const Sa
 }
 
 void write_saft_audit_file(db::Pool& pool, const db::Company& company, const SaftPeriod& period,
-                           const std::filesystem::path& path) {
+                           const std::filesystem::path& path, const SaftGrowth& grown) {
   const auto fail = [&](std::string_view form, int err) {
     return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, err)));
   };
@@ -499,15 +550,33 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
     if (*f >= 0) ::close(*f);
     delete f;
   });
+  // The file holds its own bytes and the sections taken in so far; it will hold at least its
+  // own and every section's bytes written yet.
+  std::atomic<std::uint64_t> own{0}, taken{0}, parted{0};
+  const auto tell = [&] {
+    if (grown) grown(own + taken, own + parted);
+  };
   SaftDocument doc{[&](std::string_view bytes) {
                      while (!bytes.empty()) {
                        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
                        if (n < 0 && errno == EINTR) continue;
                        if (n < 0) throw fail(kWriteError, errno);
                        bytes.remove_prefix(static_cast<std::size_t>(n));
+                       own += static_cast<std::uint64_t>(n);
                      }
+                     tell();
                    },
-                   [&](const SectionFile& part) { part.append_to(fd); }, path.parent_path(), path};
+                   [&](const SectionFile& part) {
+                     part.append_to(fd);
+                     taken += part.size();
+                     tell();
+                   },
+                   path.parent_path(), path};
+  if (grown)
+    doc.sectioned = [&](std::size_t n) {
+      parted += n;
+      tell();
+    };
   build(doc, pool, company, period);
   *file = -1;
   if (::close(fd) != 0) throw fail(kSaftGeneratorCannotWrite, errno);

@@ -25,6 +25,7 @@ class SectionFile {
   SectionFile& operator=(const SectionFile&) = delete;
 
   void write(std::string_view bytes);
+  std::uint64_t size() const { return size_; }
   // Everything written, appended to the open file `out` at its offset, or to `out`.
   void append_to(int out) const;
   void append_to(std::string& out) const;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,10 +58,15 @@ void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::strin
 // The whole document as text.
 std::string saft_audit_text(db::Pool& pool, const db::Company& company, const SaftPeriod& period);
 
+// What a reader of the file being written may know of it, told as it grows, from the
+// writing threads: `written` bytes are in the file, and it will hold at least `at_least`.
+// Its error ends the writing.
+using SaftGrowth = std::function<void(std::uint64_t written, std::uint64_t at_least)>;
+
 // The whole document written to `path` (created or truncated). Other "Nu s-a putut scrie
 // fișierul D406: ..." when the file cannot be written.
 void write_saft_audit_file(db::Pool& pool, const db::Company& company, const SaftPeriod& period,
-                           const std::filesystem::path& path);
+                           const std::filesystem::path& path, const SaftGrowth& grown = {});
 
 // The sales-only document (header and issued invoices of a month or a year), with a
 // byte-order mark; no ledger, no validator.

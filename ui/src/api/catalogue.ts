@@ -498,6 +498,7 @@ export const catalogue = {
     previewSaftOfficialFile: ["preview_saft_official_file", "params"],
     previewSaftOfficialPage: ["preview_saft_official_page", "previewId", "page"],
     searchSaftOfficialPreview: ["search_saft_official_preview", "previewId", "text", "fromPage"],
+    waitSaftOfficialPreview: ["wait_saft_official_preview", "previewId"],
   },
   dividends: {
     list: ["list_dividends", "companyId"],

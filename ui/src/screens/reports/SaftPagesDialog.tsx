@@ -5,17 +5,23 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Modal, QueryErrorBanner, useModalClose } from "../../components/ui";
+import { toast } from "../../lib/toast";
 
 export interface SaftPreviewFile {
   previewId: string;
+  /** While the file is still being written: the pages and bytes written so far. */
   pageCount: number;
   byteCount: number;
+  complete: boolean;
 }
 
-interface SaftPreviewPage extends SaftPreviewFile {
+export interface SaftPreviewPage extends SaftPreviewFile {
   page: number;
   text: string;
 }
+
+/** The cache key of a page; the first comes with the file's answer. */
+export const saftPageKey = (previewId: string, page: number) => ["reports", "saft-preview-page", previewId, page];
 
 /** Previews up to this size open whole in the XML editor; larger ones page by page here. */
 export const SAFT_EDITOR_BYTES = 4 * 1024 * 1024;
@@ -52,8 +58,31 @@ function CloseButton() {
   );
 }
 
-export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile; name: string; onClose: () => void }) {
+export function SaftPagesDialog({
+  file: opened,
+  name,
+  onClose,
+}: {
+  file: SaftPreviewFile;
+  name: string;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
+  // A large file opens on its first page while the back end writes the rest: its pages and
+  // size are known once it is whole.
+  const whole = useQuery<SaftPreviewFile>({
+    queryKey: ["reports", "saft-preview-whole", opened.previewId],
+    queryFn: async () => (await api.saft.waitSaftOfficialPreview(opened.previewId)) as SaftPreviewFile,
+    enabled: !opened.complete,
+    staleTime: Infinity,
+    retry: false,
+  });
+  const file = opened.complete ? opened : whole.data;
+  useEffect(() => {
+    if (!whole.error) return;
+    toast.fail(whole.error, t("reports.saft.previewFailed"));
+    onClose();
+  }, [whole.error, onClose, t]);
   const [page, setPage] = useState(1);
   const [term, setTerm] = useState("");
   const [found, setFound] = useState<{ term: string; page: number; matches: number } | null>(null);
@@ -61,16 +90,21 @@ export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile
   const [searchError, setSearchError] = useState("");
   const textBox = useRef<HTMLPreElement>(null);
   const q = useQuery<SaftPreviewPage>({
-    queryKey: ["reports", "saft-preview-page", file.previewId, page],
-    queryFn: () => readSaftPage(file.previewId, page),
+    queryKey: saftPageKey(opened.previewId, page),
+    queryFn: () => readSaftPage(opened.previewId, page),
     placeholderData: keepPreviousData,
     staleTime: Infinity,
   });
-  const megabytes = (file.byteCount / (1024 * 1024)).toLocaleString("ro-RO", { maximumFractionDigits: 1 });
-  const go = (p: number) => setPage(Math.min(Math.max(1, p), file.pageCount));
+  const megabytes = file ? (file.byteCount / (1024 * 1024)).toLocaleString("ro-RO", { maximumFractionDigits: 1 }) : "";
+  // Until the file is whole, any page after the first may be asked for: it comes once written.
+  const lastPage = file ? file.pageCount : Infinity;
+  const go = (p: number) => setPage(Math.min(Math.max(1, p), lastPage));
+  useEffect(() => {
+    if (page > lastPage) setPage(lastPage);
+  }, [page, lastPage]);
   const search = async () => {
     const text = term.trim();
-    if (!text) return;
+    if (!text || !file) return;
     setSearching(true);
     setSearchError("");
     try {
@@ -94,7 +128,9 @@ export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile
   }, [marked, q.data]);
   return (
     <Modal title={name} onClose={onClose} width={1000}>
-      <p className="muted">{t("reports.saft.pages.note", { size: megabytes })}</p>
+      <p className="muted">
+        {file ? t("reports.saft.pages.note", { size: megabytes }) : t("reports.saft.pages.writing")}
+      </p>
       <form
         className="row"
         data-testid="saft-pages-search"
@@ -110,7 +146,7 @@ export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile
           value={term}
           onChange={(e) => setTerm(e.target.value)}
         />
-        <button type="submit" className="btn small" disabled={searching || !term.trim()}>
+        <button type="submit" className="btn small" disabled={searching || !term.trim() || !file}>
           {found && found.term === term.trim() && found.page > 0
             ? t("reports.saft.pages.findNext")
             : t("reports.saft.pages.find")}
@@ -125,7 +161,7 @@ export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile
         </span>
       </form>
       <div className="pager" data-testid="saft-pages-pager">
-        <span>{t("reports.saft.pages.position", { page, count: file.pageCount })}</span>
+        <span>{t("reports.saft.pages.position", { page, count: file ? file.pageCount : "…" })}</span>
         <span className="pages">
           <button className="btn small" disabled={page <= 1} onClick={() => go(1)}>
             {t("reports.saft.pages.first")}
@@ -133,10 +169,10 @@ export function SaftPagesDialog({ file, name, onClose }: { file: SaftPreviewFile
           <button className="btn small" disabled={page <= 1} onClick={() => go(page - 1)}>
             ‹ {t("reports.saft.pages.previous")}
           </button>
-          <button className="btn small" disabled={page >= file.pageCount} onClick={() => go(page + 1)}>
+          <button className="btn small" disabled={page >= lastPage} onClick={() => go(page + 1)}>
             {t("reports.saft.pages.next")} ›
           </button>
-          <button className="btn small" disabled={page >= file.pageCount} onClick={() => go(file.pageCount)}>
+          <button className="btn small" disabled={!file || page >= lastPage} onClick={() => go(lastPage)}>
             {t("reports.saft.pages.last")}
           </button>
         </span>

@@ -14,7 +14,14 @@ import { toast } from "../../lib/toast";
 import { IssuesList } from "../declarations/IssuesList";
 import type { ExportResult, ValidationIssue } from "../declarations/rules";
 import { type Cadence, saftPeriod } from "./rules";
-import { readSaftPage, SAFT_EDITOR_BYTES, SaftPagesDialog, type SaftPreviewFile } from "./SaftPagesDialog";
+import {
+  readSaftPage,
+  SAFT_EDITOR_BYTES,
+  SaftPagesDialog,
+  type SaftPreviewFile,
+  type SaftPreviewPage,
+  saftPageKey,
+} from "./SaftPagesDialog";
 
 const XML_FILTER = [{ name: "XML", extensions: ["xml"] }];
 const CADENCES: Cadence[] = ["monthly", "quarterly", "annual"];
@@ -129,14 +136,16 @@ export function SaftView({ companyId, year, month }: { companyId: string; year: 
     setBusy("preview");
     try {
       // The file is written by the back end and read a page at a time: a small one opens
-      // whole in the XML editor, a large one page by page.
-      const file = (await api.saft.previewSaftOfficialFile(params(""))) as SaftPreviewFile;
+      // whole in the XML editor, a large one page by page from its first, written first.
+      // The answer is the file's first page.
+      const file = (await api.saft.previewSaftOfficialFile(params(""))) as SaftPreviewPage;
       const name = `d406-${year}-${p.suffix}.xml`;
-      if (file.byteCount <= SAFT_EDITOR_BYTES) {
-        let xml = "";
-        for (let k = 1; k <= file.pageCount; k++) xml += (await readSaftPage(file.previewId, k)).text;
+      if (file.complete && file.byteCount <= SAFT_EDITOR_BYTES) {
+        let xml = file.text;
+        for (let k = 2; k <= file.pageCount; k++) xml += (await readSaftPage(file.previewId, k)).text;
         openXmlViewer({ xml, name, docKey: "D406" });
       } else {
+        qc.setQueryData(saftPageKey(file.previewId, 1), file);
         setPaged({ file, name });
       }
     } catch (err) {
