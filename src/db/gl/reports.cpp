@@ -185,13 +185,15 @@ constexpr const char* kSearchPacks =
 // The range's search rows left out of a pack whose text holds the lower-cased term (?4), with
 // their line counts and their lines' accounts. A row whose text was cleared (its document
 // comes from a row that changed since) is worked out again as it is written.
-// A day's notes with their numbers, line counts, accounts and search texts (worked out again
-// where cleared).
+// A day's notes with their numbers, and their search rows with line counts, accounts and
+// texts (worked out again where cleared), both in note order, read from their indexes.
 constexpr const char* kSearchDayNotes =
-    "SELECT j.id, COALESCE(j.transaction_id, ''), s.lines, s.accounts, COALESCE(s.text, "
-    "(SELECT v.text FROM gl_note_search_source v WHERE v.journal_pk = j.id)) "
-    "FROM gl_journal j LEFT JOIN gl_note_search s ON s.journal_pk = j.id "
-    "WHERE j.company_id = ?1 AND j.transaction_date = ?2";
+    "SELECT id, COALESCE(transaction_id, '') FROM gl_journal "
+    "WHERE company_id = ?1 AND transaction_date = ?2 ORDER BY id";
+constexpr const char* kSearchDayRows =
+    "SELECT s.journal_pk, s.lines, s.accounts, COALESCE(s.text, (SELECT v.text FROM "
+    "gl_note_search_source v WHERE v.journal_pk = s.journal_pk)) FROM gl_note_search s "
+    "WHERE s.company_id = ?1 AND s.transaction_date = ?2 ORDER BY s.journal_pk";
 constexpr const char* kSearchUnpacked =
     "SELECT s.transaction_date, s.lines, s.accounts FROM gl_note_search s "
     "INDEXED BY idx_gl_note_search_unpacked "
@@ -491,6 +493,17 @@ bool register_note_matches(const ReportsDayNote& note, const DayTexts& texts,
                            std::string_view lower) {
   return util::to_lower(texts.view(note.document)).find(lower) != std::string::npos ||
          util::to_lower(texts.view(note.description)).find(lower) != std::string::npos;
+}
+
+// How many of a search row's accounts (one a line) hold `search` as typed.
+std::int64_t lines_holding(std::string_view accounts, std::string_view search) {
+  std::int64_t n = 0;
+  while (!accounts.empty()) {
+    const auto cut = accounts.find('\n');
+    if (accounts.substr(0, cut).find(search) != std::string_view::npos) ++n;
+    accounts.remove_prefix(cut == std::string_view::npos ? accounts.size() : cut + 1);
+  }
+  return n;
 }
 
 // A search page found by reading the whole range, each line matched as it is shown: its
@@ -940,24 +953,23 @@ JournalRegisterPage journal_register_page(
   }
   // A note whose text holds the term: its lines, but those whose account holds it, which
   // are counted with their account's already.
-  const auto note_matches = [&](std::string_view date, std::int64_t lines,
-                                std::string_view accounts) {
+  const auto note_matches = [&](std::size_t k, std::int64_t lines, std::string_view accounts) {
+    matches[k] += account_hits.empty() ? lines : lines - lines_holding(accounts, search);
+  };
+  // The range's day of a search row's date, if it has lines.
+  const auto day_of = [&](std::string_view date) -> std::optional<std::size_t> {
     const auto day =
         std::lower_bound(days.begin(), days.end(), date,
                          [](const PageDay& d, std::string_view on) { return d.date < on; });
-    if (day == days.end() || day->date != date) return;
-    while (!account_hits.empty() && !accounts.empty()) {
-      const auto cut = accounts.find('\n');
-      if (accounts.substr(0, cut).find(search) != std::string_view::npos) --lines;
-      accounts.remove_prefix(cut == std::string_view::npos ? accounts.size() : cut + 1);
-    }
-    matches[static_cast<std::size_t>(day - days.begin())] += lines;
+    if (day == days.end() || day->date != date) return std::nullopt;
+    return static_cast<std::size_t>(day - days.begin());
   };
   {
     auto st = conn->prepare(kSearchPacks);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
-      const std::string_view date = st.optional_text_view(0).value_or("");
+      const auto k = day_of(st.optional_text_view(0).value_or(""));
+      if (!k) continue;
       const std::string_view texts = st.optional_text_view(1).value_or("");
       const std::string_view marks = st.optional_text_view(2).value_or("");
       // The notes before each hit are passed over a note at a time, in both texts.
@@ -977,7 +989,7 @@ JournalRegisterPage journal_register_page(
         const std::size_t space = std::min(mark.find(' '), mark.size());
         std::int64_t lines = 0;
         std::from_chars(mark.data(), mark.data() + space, lines);
-        note_matches(date, lines, mark.substr(std::min(space + 1, mark.size())));
+        note_matches(*k, lines, mark.substr(std::min(space + 1, mark.size())));
         t = text_end + 1;
         m = mark_end + 1;
       }
@@ -987,8 +999,8 @@ JournalRegisterPage journal_register_page(
     auto st = conn->prepare(kSearchUnpacked);
     st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, lower);
     while (st.step())
-      note_matches(st.optional_text_view(0).value_or(""), st.int64(1),
-                   st.optional_text_view(2).value_or(""));
+      if (const auto k = day_of(st.optional_text_view(0).value_or("")))
+        note_matches(*k, st.int64(1), st.optional_text_view(2).value_or(""));
   }
   std::size_t first = 0;
   std::int64_t before = 0, numbered = 0;
@@ -1009,6 +1021,7 @@ JournalRegisterPage journal_register_page(
   };
   std::vector<SearchDayNote> day;
   auto day_notes = conn->prepare(kSearchDayNotes);
+  auto day_rows = conn->prepare(kSearchDayRows);
   auto note_lines = conn->prepare(kGlReportsNote);
   std::int64_t at = before;
   for (std::size_t k = first; k < days.size() && left > 0; ++k) {
@@ -1019,9 +1032,18 @@ JournalRegisterPage journal_register_page(
     day.clear();
     day_notes.reset();
     day_notes.bind(1, company_id).bind(2, days[k].date);
-    while (day_notes.step())
-      day.push_back({day_notes.text(0), day_notes.text(1), day_notes.text(3),
-                     day_notes.optional_int64(2), day_notes.optional_text(4)});
+    while (day_notes.step()) day.push_back({day_notes.text(0), day_notes.text(1)});
+    day_rows.reset();
+    day_rows.bind(1, company_id).bind(2, days[k].date);
+    for (std::size_t i = 0; i < day.size() && day_rows.step();) {
+      const std::string_view note = day_rows.optional_text_view(0).value_or("");
+      while (i < day.size() && day[i].id < note) ++i;
+      if (i == day.size() || day[i].id != note) continue;
+      day[i].lines = day_rows.int64(1);
+      day[i].accounts = day_rows.text(2);
+      day[i].text = day_rows.optional_text(3);
+      ++i;
+    }
     std::sort(day.begin(), day.end(), [](const SearchDayNote& a, const SearchDayNote& b) {
       return a.number != b.number ? a.number < b.number : a.id < b.id;
     });
@@ -1031,14 +1053,7 @@ JournalRegisterPage journal_register_page(
       // A note with its search row is passed over while its matches come before the page.
       if (n.lines && n.text) {
         std::int64_t found = *n.lines;
-        if (n.text->find(lower) == std::string::npos) {
-          found = 0;
-          for (std::string_view accounts = n.accounts; !accounts.empty();) {
-            const auto cut = accounts.find('\n');
-            if (accounts.substr(0, cut).find(search) != std::string_view::npos) ++found;
-            accounts.remove_prefix(cut == std::string_view::npos ? accounts.size() : cut + 1);
-          }
-        }
+        if (n.text->find(lower) == std::string::npos) found = lines_holding(n.accounts, search);
         if (found == 0 || at + found <= offset) {
           at += found;
           nr += *n.lines;
