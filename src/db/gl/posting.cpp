@@ -87,7 +87,8 @@ constexpr const char* kPostingSearchHead =
 constexpr const char* kPostingSearchTail = ") ORDER BY company_id, transaction_date";
 constexpr const char* kPostingSearchInsert =
     "INSERT INTO gl_note_search (company_id, transaction_date, journal_pk, lines, accounts, "
-    "text, pack) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+    "text, pack) VALUES ";
+constexpr int kPostingSearchColumns = 7;
 // A day's rows whose pack went with a note changed since: packed again with the day's new
 // notes, a batch's worth at a time.
 constexpr const char* kPostingSearchUnpacked =
@@ -165,6 +166,11 @@ PostingTexts posting_texts(const char* columns_sql, int columns) {
 
 const std::string& posting_journal_sql(std::size_t size_log2) {
   static const PostingTexts texts = posting_texts(kPostingInsertJournal, kPostingJournalColumns);
+  return texts[size_log2];
+}
+
+const std::string& posting_search_insert_sql(std::size_t size_log2) {
+  static const PostingTexts texts = posting_texts(kPostingSearchInsert, kPostingSearchColumns);
   return texts[size_log2];
 }
 
@@ -590,7 +596,7 @@ struct SearchRow {
   std::string company, date, note, accounts;
   std::int64_t lines = 0;
   std::optional<std::string> text;
-  bool packed = false;
+  std::optional<std::int64_t> pack;
 };
 
 }  // namespace
@@ -611,11 +617,12 @@ void write_gl_note_search(Connection& conn, std::span<const std::string_view> no
     for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
       const SearchRow& day = rows[first];
       SearchPack pack;
+      std::vector<bool> packed;
       for (end = first;
            end < rows.size() && rows[end].company == day.company && rows[end].date == day.date;
            ++end)
-        if (rows[end].text)
-          rows[end].packed = pack.add(*rows[end].text, rows[end].lines, rows[end].accounts);
+        packed.push_back(rows[end].text &&
+                         pack.add(*rows[end].text, rows[end].lines, rows[end].accounts));
       unpacked.clear();
       {
         auto st = conn.cached(kPostingSearchUnpacked);
@@ -633,19 +640,24 @@ void write_gl_note_search(Connection& conn, std::span<const std::string_view> no
       }
       for (const std::string& note : unpacked)
         conn.cached(kPostingSearchRepack).bind(1, note).bind(2, *id).exec();
-      for (std::size_t i = first; i < end; ++i) {
-        const SearchRow& r = rows[i];
-        conn.cached(kPostingSearchInsert)
-            .bind_static(1, r.company)
-            .bind_static(2, r.date)
-            .bind_static(3, r.note)
-            .bind(4, r.lines)
-            .bind_static(5, r.accounts)
-            .bind_static(6, r.text)
-            .bind(7, r.packed ? id : std::nullopt)
-            .exec();
-      }
+      for (std::size_t i = first; i < end; ++i)
+        if (packed[i - first]) rows[i].pack = id;
     }
+    posting_in_statements(rows.size(), [&](std::size_t first, std::size_t size_log2) {
+      auto st = conn.cached(posting_search_insert_sql(size_log2));
+      for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r) {
+        const SearchRow& row = rows[first + r];
+        const int at = static_cast<int>(r) * kPostingSearchColumns;
+        st.bind_static(at + 1, row.company)
+            .bind_static(at + 2, row.date)
+            .bind_static(at + 3, row.note)
+            .bind(at + 4, row.lines)
+            .bind_static(at + 5, row.accounts)
+            .bind_static(at + 6, row.text)
+            .bind(at + 7, row.pack);
+      }
+      st.exec();
+    });
   }
 }
 
