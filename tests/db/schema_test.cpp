@@ -67,9 +67,9 @@ class FreshSchema : public ::testing::Test {
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 910);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 147);
-  EXPECT_EQ(table_names(*db->pool).size(), 102u);
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 911);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 148);
+  EXPECT_EQ(table_names(*db->pool).size(), 103u);
   // The one view: a note's search row as it is written.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 1);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
@@ -96,11 +96,11 @@ TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers
             0);
   // A note's search row is written again when the note changes in place, and its text
   // cleared when a row its document is taken from changes or goes: two triggers for each
-  // of the nine tables documents come from.
+  // of the nine tables documents come from; and two take a changed row's pack with it.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND sql LIKE "
                        "'%gl_note_search%'"),
-            19);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 73);
+            21);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 75);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
@@ -128,8 +128,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 72);
-  EXPECT_EQ(cascading, 64);
+  EXPECT_EQ(scoped, 73);
+  EXPECT_EQ(cascading, 65);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

@@ -452,7 +452,8 @@ TEST_F(LedgerCommands, EveryPageIsTheSameSliceOfTheWholeAnswer) {
 
 // The search finds what the rows show while the notes and the documents they name change:
 // a payment shows its invoice's number, which is then changed; a note is made again with
-// another explanation; a note is deleted.
+// another explanation; a note is deleted. The notes of a day are written together, as a
+// batch writes them, so a change takes a packed day apart and a later note packs it again.
 TEST_F(LedgerCommands, SearchFollowsTheNotesAndTheDocumentsTheyShow) {
   db.exec(
       "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
@@ -483,6 +484,11 @@ TEST_F(LedgerCommands, SearchFollowsTheNotesAndTheDocumentsTheyShow) {
   post("PAYMENT", "pay1", "2025-03-05", "Încasare factură",
        {{"5121", d119, d0}, {"4111", d0, d119}});
   post("MANUAL", "m1", "2025-03-05", "Corecție CASĂ", {{"5311", d10, d0}, {"7588", d0, d10}});
+  db.recount_day_totals();
+  const auto unpacked = [&] {
+    return db.scalar("SELECT count(*) FROM gl_note_search WHERE pack IS NULL AND text IS NOT NULL");
+  };
+  ASSERT_EQ(db.scalar("SELECT count(*) FROM gl_note_search_packs"), 2);
   const util::Json range = {
       {"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}};
   auto found = [&](const std::string& term) { return expect_search_pages(range, term, {2, 100}); };
@@ -495,9 +501,14 @@ TEST_F(LedgerCommands, SearchFollowsTheNotesAndTheDocumentsTheyShow) {
   db.exec("UPDATE invoices SET full_number = 'FCT-0099' WHERE id = 'i1'");
   EXPECT_EQ(found("fct-0099"), 2u);
   EXPECT_EQ(found("fct-0007"), 3u);
+  EXPECT_EQ(found("casă"), 2u);
+  EXPECT_EQ(unpacked(), 1);
 
+  post("MANUAL", "m2", "2025-03-05", "Casă de marcat", {{"5311", d10, d0}, {"7588", d0, d10}});
+  EXPECT_EQ(unpacked(), 0);
+  EXPECT_EQ(found("casă"), 4u);
   post("MANUAL", "m1", "2025-03-05", "Regularizare", {{"5311", d10, d0}, {"7588", d0, d10}});
-  EXPECT_EQ(found("casă"), 0u);
+  EXPECT_EQ(found("casă"), 2u);
   EXPECT_EQ(found("REGULARIZARE"), 2u);
 
   db::delete_gl_note(*db.pool, "c1", "PAYMENT", "pay1");

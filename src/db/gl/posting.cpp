@@ -79,12 +79,27 @@ constexpr const char* kPostingCountPartnersTail =
     "ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, "
     "odd_lines = odd_lines + excluded.odd_lines, debit_bani = debit_bani + excluded.debit_bani, "
     "credit_bani = credit_bani + excluded.credit_bani";
-// A batch's notes into the register's search rows, once their lines are written.
+// A batch's notes as the register's search rows take them, once their lines are written,
+// by day.
 constexpr const char* kPostingSearchHead =
-    "INSERT INTO gl_note_search (company_id, transaction_date, journal_pk, lines, accounts, "
-    "text) SELECT company_id, transaction_date, journal_pk, lines, accounts, text "
+    "SELECT company_id, transaction_date, journal_pk, lines, accounts, text "
     "FROM gl_note_search_source WHERE journal_pk IN (";
-constexpr const char* kPostingSearchTail = ")";
+constexpr const char* kPostingSearchTail = ") ORDER BY company_id, transaction_date";
+constexpr const char* kPostingSearchInsert =
+    "INSERT INTO gl_note_search (company_id, transaction_date, journal_pk, lines, accounts, "
+    "text, pack) VALUES ";
+constexpr int kPostingSearchColumns = 7;
+// A day's rows whose pack went with a note changed since: packed again with the day's new
+// notes, a batch's worth at a time.
+constexpr const char* kPostingSearchUnpacked =
+    "SELECT journal_pk, lines, accounts, text FROM gl_note_search "
+    "INDEXED BY idx_gl_note_search_unpacked WHERE company_id = ?1 AND transaction_date = ?2 "
+    "AND pack IS NULL AND text IS NOT NULL LIMIT 64";
+constexpr const char* kPostingSearchRepack =
+    "UPDATE gl_note_search SET pack = ?2 WHERE journal_pk = ?1";
+constexpr const char* kPostingSearchPack =
+    "INSERT INTO gl_note_search_packs (company_id, transaction_date, texts, marks) "
+    "VALUES (?1, ?2, ?3, ?4) RETURNING id";
 // Lines summed in memory into the day totals and the partners' month totals, a row each.
 constexpr const char* kPostingAddDays =
     "INSERT INTO gl_day_totals (company_id, account_code, transaction_date, lines, odd_lines, "
@@ -151,6 +166,11 @@ PostingTexts posting_texts(const char* columns_sql, int columns) {
 
 const std::string& posting_journal_sql(std::size_t size_log2) {
   static const PostingTexts texts = posting_texts(kPostingInsertJournal, kPostingJournalColumns);
+  return texts[size_log2];
+}
+
+const std::string& posting_search_insert_sql(std::size_t size_log2) {
+  static const PostingTexts texts = posting_texts(kPostingSearchInsert, kPostingSearchColumns);
   return texts[size_log2];
 }
 
@@ -549,12 +569,95 @@ void count_gl_day_totals(Connection& conn, std::span<const std::string_view> not
   }
 }
 
+namespace {
+
+// A day's search rows packed together (see gl_note_search_packs): their texts, and their
+// line counts and accounts in the same order.
+struct SearchPack {
+  std::string texts, marks;
+  // Whether the row went in: a text or accounts holding the separator never do.
+  bool add(std::string_view text, std::int64_t lines, std::string_view accounts) {
+    if (text.find('\x01') != std::string_view::npos ||
+        accounts.find('\x01') != std::string_view::npos)
+      return false;
+    if (!marks.empty()) {
+      texts += '\x01';
+      marks += '\x01';
+    }
+    texts += text;
+    marks += std::to_string(lines);
+    marks += ' ';
+    marks += accounts;
+    return true;
+  }
+};
+
+struct SearchRow {
+  std::string company, date, note, accounts;
+  std::int64_t lines = 0;
+  std::optional<std::string> text;
+  std::optional<std::int64_t> pack;
+};
+
+}  // namespace
+
 void write_gl_note_search(Connection& conn, std::span<const std::string_view> note_ids) {
+  std::vector<SearchRow> rows;
+  std::vector<std::string> unpacked;
   for (std::size_t at = 0; at < note_ids.size(); at += kPostingNotesPerBatch) {
-    auto st = conn.cached(posting_search_sql());
-    const std::size_t n = std::min(kPostingNotesPerBatch, note_ids.size() - at);
-    for (std::size_t i = 0; i < n; ++i) st.bind_static(static_cast<int>(i) + 1, note_ids[at + i]);
-    st.exec();
+    rows.clear();
+    {
+      auto st = conn.cached(posting_search_sql());
+      const std::size_t n = std::min(kPostingNotesPerBatch, note_ids.size() - at);
+      for (std::size_t i = 0; i < n; ++i) st.bind_static(static_cast<int>(i) + 1, note_ids[at + i]);
+      while (st.step())
+        rows.push_back(
+            {st.text(0), st.text(1), st.text(2), st.text(4), st.int64(3), st.optional_text(5)});
+    }
+    for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
+      const SearchRow& day = rows[first];
+      SearchPack pack;
+      std::vector<bool> packed;
+      for (end = first;
+           end < rows.size() && rows[end].company == day.company && rows[end].date == day.date;
+           ++end)
+        packed.push_back(rows[end].text &&
+                         pack.add(*rows[end].text, rows[end].lines, rows[end].accounts));
+      unpacked.clear();
+      {
+        auto st = conn.cached(kPostingSearchUnpacked);
+        st.bind(1, day.company).bind(2, day.date);
+        while (st.step())
+          if (pack.add(st.optional_text_view(3).value_or(""), st.int64(1),
+                       st.optional_text_view(2).value_or("")))
+            unpacked.push_back(st.text(0));
+      }
+      std::optional<std::int64_t> id;
+      if (!pack.marks.empty()) {
+        auto st = conn.cached(kPostingSearchPack);
+        st.bind(1, day.company).bind(2, day.date).bind(3, pack.texts).bind(4, pack.marks);
+        while (st.step()) id = st.int64(0);
+      }
+      for (const std::string& note : unpacked)
+        conn.cached(kPostingSearchRepack).bind(1, note).bind(2, *id).exec();
+      for (std::size_t i = first; i < end; ++i)
+        if (packed[i - first]) rows[i].pack = id;
+    }
+    posting_in_statements(rows.size(), [&](std::size_t first, std::size_t size_log2) {
+      auto st = conn.cached(posting_search_insert_sql(size_log2));
+      for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r) {
+        const SearchRow& row = rows[first + r];
+        const int at = static_cast<int>(r) * kPostingSearchColumns;
+        st.bind_static(at + 1, row.company)
+            .bind_static(at + 2, row.date)
+            .bind_static(at + 3, row.note)
+            .bind(at + 4, row.lines)
+            .bind_static(at + 5, row.accounts)
+            .bind_static(at + 6, row.text)
+            .bind(at + 7, row.pack);
+      }
+      st.exec();
+    });
   }
 }
 

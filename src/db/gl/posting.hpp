@@ -118,8 +118,8 @@ bool replace_gl_note(Connection& conn, const GlBuiltNote& note);
 void count_gl_day_totals(Connection& conn, std::span<const std::string_view> note_ids);
 
 // Writes the journal register's search rows of the notes `note_ids` (each named once, with
-// no row yet) once the notes and their lines are written; any writer other than posting
-// must do so too.
+// no row yet) once the notes and their lines are written, packed by day with the rows of
+// those days left unpacked; any writer other than posting must do so too.
 void write_gl_note_search(Connection& conn, std::span<const std::string_view> note_ids);
 
 // The same for many notes inside the caller's write transaction, written a batch at a time:

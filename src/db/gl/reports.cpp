@@ -1,6 +1,7 @@
 #include "db/gl/reports.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <unordered_map>
 
@@ -150,6 +151,12 @@ constexpr const char* kCardDayLines =
     "WHERE j.company_id = ?1 AND j.transaction_date = ?2 AND EXISTS (SELECT 1 FROM gl_entry x "
     "WHERE x.journal_pk = j.id AND x.account_code = ?3) "
     "ORDER BY " NOTE_INDEX_ORDER ", e.record_id";
+// One note's lines, read as kGlReportsRegister reads them.
+constexpr const char* kGlReportsNote =
+    "SELECT e.journal_pk, j.transaction_date AS d, j.journal_id, " NOTE_DOCUMENT
+    ", " NOTE_DESCRIPTION
+    ", j.transaction_id, e.account_code, e.debit, e.credit FROM gl_journal j "
+    "JOIN gl_entry e ON e.journal_pk = j.id WHERE j.id = ?1 ORDER BY e.record_id";
 #undef NOTE_DOCUMENT
 #undef NOTE_DESCRIPTION
 #undef STOCK_ROW_DOCUMENT
@@ -171,21 +178,28 @@ constexpr const char* kDayAmounts =
     "SELECT e.debit, e.credit FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date = ?2 AND (?3 IS NULL OR e.account_code = ?3)";
 
-// The range's notes whose search row holds the lower-cased term (?4), in date order, with
+// The range's packed search rows (see gl_note_search_packs).
+constexpr const char* kSearchPacks =
+    "SELECT transaction_date, texts, marks FROM gl_note_search_packs "
+    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date <= ?3";
+// The range's search rows left out of a pack whose text holds the lower-cased term (?4), with
 // their line counts and their lines' accounts. A row whose text was cleared (its document
 // comes from a row that changed since) is worked out again as it is written.
-#define SEARCH_NOTES_WHERE                                                             \
-  "FROM gl_note_search s "                                                             \
-  "WHERE s.company_id = ?1 AND s.transaction_date >= ?2 AND s.transaction_date <= ?3 " \
-  "AND instr(COALESCE(s.text, (SELECT v.text FROM gl_note_search_source v "            \
-  "WHERE v.journal_pk = s.journal_pk)), ?4) > 0"
-constexpr const char* kSearchNotes =
-    "SELECT s.transaction_date, s.lines, s.accounts " SEARCH_NOTES_WHERE;
-// The same summed by day, for a term no account holds.
-constexpr const char* kSearchDays =
-    "SELECT s.transaction_date, sum(s.lines), '' " SEARCH_NOTES_WHERE
-    " GROUP BY s.transaction_date";
-#undef SEARCH_NOTES_WHERE
+// A day's notes with their numbers, and their search rows with line counts, accounts and
+// texts (worked out again where cleared), both in note order, read from their indexes.
+constexpr const char* kSearchDayNotes =
+    "SELECT id, COALESCE(transaction_id, '') FROM gl_journal "
+    "WHERE company_id = ?1 AND transaction_date = ?2 ORDER BY id";
+constexpr const char* kSearchDayRows =
+    "SELECT s.journal_pk, s.lines, s.accounts, COALESCE(s.text, (SELECT v.text FROM "
+    "gl_note_search_source v WHERE v.journal_pk = s.journal_pk)) FROM gl_note_search s "
+    "WHERE s.company_id = ?1 AND s.transaction_date = ?2 ORDER BY s.journal_pk";
+constexpr const char* kSearchUnpacked =
+    "SELECT s.transaction_date, s.lines, s.accounts FROM gl_note_search s "
+    "INDEXED BY idx_gl_note_search_unpacked "
+    "WHERE s.company_id = ?1 AND s.transaction_date >= ?2 AND s.transaction_date <= ?3 "
+    "AND s.pack IS NULL AND instr(COALESCE(s.text, (SELECT v.text FROM gl_note_search_source v "
+    "WHERE v.journal_pk = s.journal_pk)), ?4) > 0";
 
 std::string gl_reports_money(const Decimal& d) { return gl_money_text(d); }
 
@@ -479,6 +493,17 @@ bool register_note_matches(const ReportsDayNote& note, const DayTexts& texts,
                            std::string_view lower) {
   return util::to_lower(texts.view(note.document)).find(lower) != std::string::npos ||
          util::to_lower(texts.view(note.description)).find(lower) != std::string::npos;
+}
+
+// How many of a search row's accounts (one a line) hold `search` as typed.
+std::int64_t lines_holding(std::string_view accounts, std::string_view search) {
+  std::int64_t n = 0;
+  while (!accounts.empty()) {
+    const auto cut = accounts.find('\n');
+    if (accounts.substr(0, cut).find(search) != std::string_view::npos) ++n;
+    accounts.remove_prefix(cut == std::string_view::npos ? accounts.size() : cut + 1);
+  }
+  return n;
 }
 
 // A search page found by reading the whole range, each line matched as it is shown: its
@@ -913,8 +938,9 @@ JournalRegisterPage journal_register_page(
   }
   const std::string lower = util::to_lower(search);
   // A term across the break between document and explanation would match the search row
-  // where it matches neither: such a term is looked for line by line.
-  if (lower.find('\n') != std::string::npos) {
+  // where it matches neither, and one holding the packs' separator would match across
+  // notes: such a term is looked for line by line.
+  if (lower.find_first_of("\n\x01") != std::string::npos) {
     register_search_scan(*conn, company_id, from, to, offset, limit, search, lower, page, row);
     return page;
   }
@@ -925,25 +951,56 @@ JournalRegisterPage journal_register_page(
     const auto hits = account_hits.find(days[k].date);
     if (hits != account_hits.end()) matches[k] = hits->second;
   }
+  // A note whose text holds the term: its lines, but those whose account holds it, which
+  // are counted with their account's already.
+  const auto note_matches = [&](std::size_t k, std::int64_t lines, std::string_view accounts) {
+    matches[k] += account_hits.empty() ? lines : lines - lines_holding(accounts, search);
+  };
+  // The range's day of a search row's date, if it has lines.
+  const auto day_of = [&](std::string_view date) -> std::optional<std::size_t> {
+    const auto day =
+        std::lower_bound(days.begin(), days.end(), date,
+                         [](const PageDay& d, std::string_view on) { return d.date < on; });
+    if (day == days.end() || day->date != date) return std::nullopt;
+    return static_cast<std::size_t>(day - days.begin());
+  };
   {
-    auto st = conn->prepare(account_hits.empty() ? kSearchDays : kSearchNotes);
-    st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, lower);
-    std::size_t k = 0;
+    auto st = conn->prepare(kSearchPacks);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
-      const std::string_view date = st.optional_text_view(0).value_or("");
-      while (k < days.size() && days[k].date < date) ++k;
-      if (k == days.size()) break;
-      if (days[k].date != date) continue;
-      // A line whose account holds the term is counted with its account's already.
-      std::int64_t found = st.int64(1);
-      std::string_view accounts = st.optional_text_view(2).value_or("");
-      while (!accounts.empty()) {
-        const auto cut = accounts.find('\n');
-        if (accounts.substr(0, cut).find(search) != std::string_view::npos) --found;
-        accounts.remove_prefix(cut == std::string_view::npos ? accounts.size() : cut + 1);
+      const auto k = day_of(st.optional_text_view(0).value_or(""));
+      if (!k) continue;
+      const std::string_view texts = st.optional_text_view(1).value_or("");
+      const std::string_view marks = st.optional_text_view(2).value_or("");
+      // The notes before each hit are passed over a note at a time, in both texts.
+      std::size_t t = 0, m = 0;
+      for (auto hit = texts.find(lower); hit != std::string_view::npos;
+           hit = texts.find(lower, t)) {
+        std::size_t text_end = 0, mark_end = 0;
+        for (;;) {
+          text_end = std::min(texts.find('\x01', t), texts.size());
+          mark_end = std::min(marks.find('\x01', m), marks.size());
+          if (hit < text_end) break;
+          t = text_end + 1;
+          m = mark_end + 1;
+        }
+        const std::string_view mark =
+            m < marks.size() ? marks.substr(m, mark_end - m) : std::string_view();
+        const std::size_t space = std::min(mark.find(' '), mark.size());
+        std::int64_t lines = 0;
+        std::from_chars(mark.data(), mark.data() + space, lines);
+        note_matches(*k, lines, mark.substr(std::min(space + 1, mark.size())));
+        t = text_end + 1;
+        m = mark_end + 1;
       }
-      matches[k] += found;
     }
+  }
+  {
+    auto st = conn->prepare(kSearchUnpacked);
+    st.bind(1, company_id).bind(2, from).bind(3, to).bind(4, lower);
+    while (st.step())
+      if (const auto k = day_of(st.optional_text_view(0).value_or("")))
+        note_matches(*k, st.int64(1), st.optional_text_view(2).value_or(""));
   }
   std::size_t first = 0;
   std::int64_t before = 0, numbered = 0;
@@ -954,38 +1011,79 @@ JournalRegisterPage journal_register_page(
     numbered += days[first].lines;
     ++first;
   }
-  // The page's days holding matches are read whole, each line matched as the register
-  // shows it.
-  auto st = conn->prepare(kGlReportsRegister);
+  // The page's days holding matches, each day's notes in the order shown: a note's matches
+  // are counted from its search row, and only the notes holding the page's rows are read,
+  // each line matched as the register shows it.
+  struct SearchDayNote {
+    std::string id, number, accounts;
+    std::optional<std::int64_t> lines;
+    std::optional<std::string> text;
+  };
+  std::vector<SearchDayNote> day;
+  auto day_notes = conn->prepare(kSearchDayNotes);
+  auto day_rows = conn->prepare(kSearchDayRows);
+  auto note_lines = conn->prepare(kGlReportsNote);
   std::int64_t at = before;
   for (std::size_t k = first; k < days.size() && left > 0; ++k) {
     if (matches[k] == 0) {
       numbered += days[k].lines;
       continue;
     }
-    st.reset();
-    st.bind(1, company_id).bind(2, days[k].date).bind(3, days[k].date);
-    texts.clear();
-    lines.clear();
-    notes.clear();
+    day.clear();
+    day_notes.reset();
+    day_notes.bind(1, company_id).bind(2, days[k].date);
+    while (day_notes.step()) day.push_back({day_notes.text(0), day_notes.text(1)});
+    day_rows.reset();
+    day_rows.bind(1, company_id).bind(2, days[k].date);
+    for (std::size_t i = 0; i < day.size() && day_rows.step();) {
+      const std::string_view note = day_rows.optional_text_view(0).value_or("");
+      while (i < day.size() && day[i].id < note) ++i;
+      if (i == day.size() || day[i].id != note) continue;
+      day[i].lines = day_rows.int64(1);
+      day[i].accounts = day_rows.text(2);
+      day[i].text = day_rows.optional_text(3);
+      ++i;
+    }
+    std::sort(day.begin(), day.end(), [](const SearchDayNote& a, const SearchDayNote& b) {
+      return a.number != b.number ? a.number < b.number : a.id < b.id;
+    });
     std::int64_t nr = numbered;
-    reports_read_days<ReportsLine>(
-        st, texts, lines, notes, [&](ReportsLine& l) { l = reports_line(st, texts); },
-        [&](std::string_view date) {
-          for (const auto& note : notes) {
-            const bool note_matches = register_note_matches(note, texts, lower);
-            for (std::size_t i = note.first; i < note.end && left > 0; ++i) {
-              ++nr;
-              if (!note_matches &&
-                  texts.view(lines[i].account).find(search) == std::string_view::npos)
-                continue;
-              if (at++ < offset) continue;
-              row(register_row(nr, date, note, lines[i], texts));
-              --left;
+    for (const SearchDayNote& n : day) {
+      if (left == 0) break;
+      // A note with its search row is passed over while its matches come before the page.
+      if (n.lines && n.text) {
+        std::int64_t found = *n.lines;
+        if (n.text->find(lower) == std::string::npos) found = lines_holding(n.accounts, search);
+        if (found == 0 || at + found <= offset) {
+          at += found;
+          nr += *n.lines;
+          continue;
+        }
+      }
+      note_lines.reset();
+      note_lines.bind(1, n.id);
+      texts.clear();
+      lines.clear();
+      notes.clear();
+      reports_read_days<ReportsLine>(
+          note_lines, texts, lines, notes,
+          [&](ReportsLine& l) { l = reports_line(note_lines, texts); },
+          [&](std::string_view date) {
+            for (const auto& note : notes) {
+              const bool note_matches = register_note_matches(note, texts, lower);
+              for (std::size_t i = note.first; i < note.end; ++i) {
+                ++nr;
+                if (left == 0 || (!note_matches && texts.view(lines[i].account).find(search) ==
+                                                       std::string_view::npos))
+                  continue;
+                if (at++ < offset) continue;
+                row(register_row(nr, date, note, lines[i], texts));
+                --left;
+              }
             }
-          }
-          return left > 0;
-        });
+            return true;
+          });
+    }
     numbered += days[k].lines;
   }
   return page;
