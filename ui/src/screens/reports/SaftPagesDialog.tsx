@@ -46,6 +46,39 @@ export function markedParts(text: string, term: string, limit = 500): { text: st
   return out;
 }
 
+type Part = { text: string; hit: boolean };
+
+/** The parts in blocks of about `size` lines, each laid out only once scrolled to: a page is a
+ *  megabyte of text, and laying all of it out took longer than reading it from the back end.
+ *  A cut falls only at a line end, whose break the block's own end then draws (so the text
+ *  reads and copies as before), and never inside a mark. */
+export function lineBlocks(parts: Part[], size = 200): { parts: Part[]; lines: number }[] {
+  const blocks: { parts: Part[]; lines: number }[] = [];
+  let block: { parts: Part[]; lines: number } = { parts: [], lines: 1 };
+  for (const [index, part] of parts.entries()) {
+    if (part.hit) {
+      block.parts.push(part);
+      continue;
+    }
+    let at = 0;
+    for (let nl = part.text.indexOf("\n"); nl >= 0; nl = part.text.indexOf("\n", nl + 1)) {
+      // The text's own last break stays: no line follows it.
+      if (nl + 1 === part.text.length && index === parts.length - 1) continue;
+      if (block.lines < size) {
+        block.lines++;
+        continue;
+      }
+      if (nl > at) block.parts.push({ text: part.text.slice(at, nl), hit: false });
+      blocks.push(block);
+      block = { parts: [], lines: 1 };
+      at = nl + 1;
+    }
+    if (at < part.text.length) block.parts.push({ text: part.text.slice(at), hit: false });
+  }
+  if (block.parts.length) blocks.push(block);
+  return blocks;
+}
+
 function CloseButton() {
   const { t } = useTranslation();
   const close = useModalClose();
@@ -188,9 +221,13 @@ export function SaftPagesDialog({
           data-testid="saft-page-text"
           style={{ maxHeight: "50vh", overflow: "auto" }}
         >
-          {marked
-            ? markedParts(q.data.text, marked).map((p, i) => (p.hit ? <mark key={i}>{p.text}</mark> : p.text))
-            : q.data.text}
+          {lineBlocks(marked ? markedParts(q.data.text, marked) : [{ text: q.data.text, hit: false }]).map(
+            (block, i) => (
+              <span key={i} className="saft-lines" style={{ containIntrinsicSize: `auto ${block.lines * 1.4}em` }}>
+                {block.parts.map((p, j) => (p.hit ? <mark key={j}>{p.text}</mark> : p.text))}
+              </span>
+            ),
+          )}
         </pre>
       )}
       <CloseButton />
