@@ -174,9 +174,12 @@ try {
     await first.addInitScript(watchDashboard);
     await first.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
     (times.dashboard ??= []).push(await first.evaluate(() => window.__benchDashboard));
+    // Each command's slowest call of the run (the ageing is asked for both directions).
+    const slowest = {};
     for (const { cmd, ms } of await first.evaluate(() => window.__benchCalls)) {
-      (dashboardCalls[cmd] ??= []).push(ms);
+      slowest[cmd] = { ms: Math.max(ms, slowest[cmd]?.ms ?? 0), count: (slowest[cmd]?.count ?? 0) + 1 };
     }
+    for (const [cmd, { ms, count }] of Object.entries(slowest)) (dashboardCalls[cmd] ??= []).push([ms, count]);
     await first.close();
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
@@ -266,7 +269,7 @@ for (const [name, list] of Object.entries(times)) {
     `min ${list[0].toFixed(0)} ms, max ${list[list.length - 1].toFixed(0)} ms`);
 }
 const slowest = Object.entries(dashboardCalls)
-  .map(([cmd, list]) => [cmd, median(list), list.length / runs])
+  .map(([cmd, list]) => [cmd, median(list.map(([ms]) => ms)), list[0][1]])
   .sort((a, b) => b[1] - a[1]);
-console.log(`dashboard: ${slowest.reduce((n, [, , each]) => n + each, 0)} calls; slowest (median ms): ` +
-  slowest.slice(0, 5).map(([cmd, ms, each]) => `${cmd}${each > 1 ? ` ×${each}` : ""} ${ms.toFixed(0)}`).join(", "));
+console.log(`dashboard: ${slowest.reduce((n, [, , each]) => n + each, 0)} calls; the slowest of each ` +
+  `command (median ms): ${slowest.slice(0, 6).map(([cmd, ms, each]) => `${cmd}${each > 1 ? ` ×${each}` : ""} ${ms.toFixed(0)}`).join(", ")}`);
