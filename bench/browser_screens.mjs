@@ -1,9 +1,13 @@
 // The screens a user waits for on a large company-year, timed in chromium against
-// `tovanel --headless`: the first paint of the journal register, a search in it, the first
+// `tovanel --headless`: the dashboard (the first screen after sign-in), the first paint of
+// the journal register, a search in it, the first
 // cards of "Cartea mare" and a card's next rows ("Mai multe mișcări"), the trial balance,
 // D300 computed on its screen and the first page of the quarter's audit-file (D406) preview.
 // Each figure runs from the click to the frame painted after what it waits for, on a fresh
-// page of the same program (so nothing is cached in the page), over a few runs.
+// page of the same program (so nothing is cached in the page), over a few runs. The
+// dashboard's runs from the page's navigation, signed in, until every figure, the trend and
+// the latest invoices with their partners are shown and every call it made has answered;
+// its slowest calls are listed beside it.
 //
 // The year is close_bench's: N validated invoices of three lines over 2,000 partners, N/10
 // received, payments on 70 %, all in 2026 (December is the month the screens show). Its folder
@@ -121,9 +125,62 @@ async function timed(page, name, act, ...until) {
 }
 const long = { timeout: 120000 };
 
+// Installed before the page's own scripts: the calls to the program are counted and timed,
+// and the promise settles at the frame after the dashboard is whole with no call pending.
+function watchDashboard() {
+  const calls = (window.__benchCalls = []);
+  let pending = 0;
+  let check = () => {};
+  const send = window.fetch.bind(window);
+  window.fetch = (url, init) => {
+    if (!String(url).includes("__tovanel/ipc")) return send(url, init);
+    const cmd = JSON.parse(init.body).cmd;
+    const started = performance.now();
+    pending++;
+    return send(url, init).finally(() => {
+      pending--;
+      calls.push({ cmd, ms: performance.now() - started });
+      check();
+    });
+  };
+  const whole = () => {
+    const figures = [...document.querySelectorAll("[data-figure] .dash-number")];
+    const partners = [...document.querySelectorAll("[data-testid=dash-invoices] tbody td:first-child")];
+    return (
+      figures.length === 6 &&
+      figures.every((f) => f.textContent !== "—") &&
+      document.querySelector("[data-testid=dash-trend] .dash-chart") !== null &&
+      partners.length > 0 &&
+      partners.every((p) => !p.textContent.endsWith("—"))
+    );
+  };
+  window.__benchDashboard = new Promise((resolve) => {
+    const seen = new MutationObserver(() => check());
+    check = () => {
+      if (pending > 0 || !whole()) return;
+      check = () => {};
+      seen.disconnect();
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now())));
+    };
+    seen.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+}
+const dashboardCalls = {};
+
 // A step that fails stops the program and chromium all the same.
 try {
   for (let run = 0; run < runs; run++) {
+    const first = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await first.addInitScript(watchDashboard);
+    await first.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
+    (times.dashboard ??= []).push(await first.evaluate(() => window.__benchDashboard));
+    // Each command's slowest call of the run (the ageing is asked for both directions).
+    const slowest = {};
+    for (const { cmd, ms } of await first.evaluate(() => window.__benchCalls)) {
+      slowest[cmd] = { ms: Math.max(ms, slowest[cmd]?.ms ?? 0), count: (slowest[cmd]?.count ?? 0) + 1 };
+    }
+    for (const [cmd, { ms, count }] of Object.entries(slowest)) (dashboardCalls[cmd] ??= []).push([ms, count]);
+    await first.close();
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
     await page.getByTestId("layout").waitFor(long);
@@ -205,8 +262,14 @@ try {
 
 const load = execFileSync("uptime").toString().trim().replace(/.*load average: /, "");
 console.log(`${invoices} invoices, ${runs} runs, ${exe}; load average ${load}`);
+const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
 for (const [name, list] of Object.entries(times)) {
-  list.sort((a, b) => a - b);
-  console.log(`${name}: median ${list[Math.floor(list.length / 2)].toFixed(0)} ms, ` +
+  const m = median(list);
+  console.log(`${name}: median ${m.toFixed(0)} ms, ` +
     `min ${list[0].toFixed(0)} ms, max ${list[list.length - 1].toFixed(0)} ms`);
 }
+const slowest = Object.entries(dashboardCalls)
+  .map(([cmd, list]) => [cmd, median(list.map(([ms]) => ms)), list[0][1]])
+  .sort((a, b) => b[1] - a[1]);
+console.log(`dashboard: ${slowest.reduce((n, [, , each]) => n + each, 0)} calls; the slowest of each ` +
+  `command (median ms): ${slowest.slice(0, 6).map(([cmd, ms, each]) => `${cmd}${each > 1 ? ` ×${each}` : ""} ${ms.toFixed(0)}`).join(", ")}`);

@@ -222,13 +222,13 @@ TEST_F(Contacts, RomanianCountiesOnCreateAndUpdate) {
 }
 
 TEST_F(Contacts, ListingAndSearch) {
-  create(contact(kCompanyA, "ION IMPEX SRL", {{"cui", kC}, {"city", "Cluj"}}));
-  create(contact(kCompanyA, "Șantier SRL"));
+  const Json ion = create(contact(kCompanyA, "ION IMPEX SRL", {{"cui", kC}, {"city", "Cluj"}}));
+  const Json santier = create(contact(kCompanyA, "Șantier SRL"));
   create(contact(kCompanyA, "Reducere 50% SRL"));
   create(contact(kCompanyA, "500 KG SRL"));
   create(contact(kCompanyA, "A_B SRL"));
   create(contact(kCompanyA, "AXB SRL"));
-  create(contact(kCompanyB, "ION B SRL"));
+  const Json other = create(contact(kCompanyB, "ION B SRL"));
 
   auto names = [](const Json& list) {
     std::vector<std::string> out;
@@ -253,6 +253,11 @@ TEST_F(Contacts, ListingAndSearch) {
   EXPECT_EQ(list({{"companyId", kCompanyA}, {"offset", 6}}), V{});
   EXPECT_EQ(list({{"companyId", kCompanyA}, {"limit", 2}, {"offset", 1}}),
             (V{"AXB SRL", "A_B SRL"}));
+  // By id: only the company's own, by name, an id asked twice or unknown changing nothing.
+  EXPECT_EQ(list({{"companyId", kCompanyA},
+                  {"ids", {santier["id"], other["id"], ion["id"], santier["id"], "nu-exista"}}}),
+            (V{"ION IMPEX SRL", "Șantier SRL"}));
+  EXPECT_EQ(list({{"companyId", kCompanyA}, {"ids", Json::array()}}), V{});
 
   EXPECT_EQ(search("ion"), V{"ION IMPEX SRL"});
   // Case and diacritics are ignored on both sides.

@@ -191,6 +191,14 @@ TEST_F(AgingReport, ForeignInvoicesCountInLeiAndTheCsvReadsBack) {
      "current": "500.00", "d130": "0.00", "d3160": "0.00", "d6190": "0.00", "over90": "0.00"}])"));
   EXPECT_EQ(r["totals"]["totalOutstanding"], "1500.00");
 
+  // The totals alone are the full report's totals.
+  const Json totals = ok("aging_report", {{"companyId", "co-a"},
+                                          {"direction", "RECEIVABLE"},
+                                          {"asOf", "2026-03-31"},
+                                          {"totalsOnly", true}});
+  EXPECT_EQ(totals["rows"], Json::array());
+  EXPECT_EQ(totals["totals"], r["totals"]);
+
   const auto dest = out("balanta.csv");
   ok("export_aging_csv", {{"companyId", "co-a"},
                           {"direction", "RECEIVABLE"},

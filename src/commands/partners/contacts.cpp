@@ -45,8 +45,10 @@ struct ContactFilter {
   std::optional<std::string> query;
   std::optional<std::int64_t> limit;
   std::optional<std::int64_t> offset;
+  // Only these contacts (the other fields are then not applied).
+  std::optional<std::vector<std::string>> ids;
 };
-TOVANEL_JSON_RECORD(ContactFilter, company_id, query, limit, offset)
+TOVANEL_JSON_RECORD(ContactFilter, company_id, query, limit, offset, ids)
 
 struct ListContactsArgs {
   std::optional<ContactFilter> filter;
@@ -82,6 +84,7 @@ std::vector<db::Contact> list_contacts(const AppState& state, const ListContacts
     throw AppError::validation(std::string(kCommandsContactsSelectCompany));
   }
   const ContactFilter& f = *args.filter;
+  if (f.ids) return db::contacts_by_ids(state.pool(), *f.company_id, *f.ids);
   return db::query_contacts(state.pool(), *f.company_id, f.query, f.limit, f.offset);
 }
 

@@ -86,8 +86,10 @@ struct AgingArgs {
   std::string company_id;
   std::string direction;
   std::string as_of;
+  // The totals line alone, for a screen that shows no partner (the rows answer empty).
+  std::optional<bool> totals_only;
 };
-TOVANEL_JSON_RECORD(AgingArgs, company_id, direction, as_of)
+TOVANEL_JSON_RECORD(AgingArgs, company_id, direction, as_of, totals_only)
 
 struct AgingCsvArgs {
   std::string company_id;
@@ -180,6 +182,7 @@ AgingRequest check_aging(const std::string& company_id, const std::string& direc
 AgingAnswer aging_report(const AppState& state, const AgingArgs& a) {
   const auto req = check_aging(a.company_id, a.direction, a.as_of);
   auto report = db::compute_aging_buckets(state.pool(), a.company_id, req.as_of, req.direction);
+  if (a.totals_only.value_or(false)) report.rows.clear();
   return {a.as_of, std::string(db::aging_direction_word(req.direction)), std::move(report.rows),
           std::move(report.totals)};
 }

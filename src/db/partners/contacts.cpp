@@ -9,6 +9,7 @@
 #include "util/counties.hpp"
 #include "util/cui.hpp"
 #include "util/dates.hpp"
+#include "util/json.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -35,6 +36,10 @@ constexpr const char* kDbContactsQuery =
     "'\\' "
     "OR fold_text(cui) LIKE ?2 ESCAPE '\\' OR fold_text(city) LIKE ?2 ESCAPE '\\') "
     "ORDER BY legal_name LIMIT ?3 OFFSET ?4";
+constexpr const char* kDbContactsByIds =
+    "SELECT " CONTACT_COLUMNS
+    " FROM contacts WHERE company_id = ?1 AND id IN (SELECT value FROM json_each(?2)) "
+    "ORDER BY legal_name";
 constexpr const char* kDbContactsCompanyCui = "SELECT cui FROM companies WHERE id = ?1";
 // The same number in two countries names two partners: the country takes part in the
 // comparison (blank counts as RO; Greece is GR or EL).
@@ -304,6 +309,16 @@ std::vector<Contact> query_contacts(Pool& pool, const std::string& company_id,
     st.bind_null(2);
   }
   st.bind(3, limit.value_or(-1)).bind(4, offset.value_or(0));
+  std::vector<Contact> contacts;
+  while (st.step()) contacts.push_back(read_contact(st));
+  return contacts;
+}
+
+std::vector<Contact> contacts_by_ids(Pool& pool, const std::string& company_id,
+                                     const std::vector<std::string>& ids) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kDbContactsByIds);
+  st.bind(1, company_id).bind(2, util::Json(ids).dump());
   std::vector<Contact> contacts;
   while (st.step()) contacts.push_back(read_contact(st));
   return contacts;

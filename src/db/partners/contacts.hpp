@@ -115,6 +115,11 @@ std::vector<Contact> query_contacts(Pool& pool, const std::string& company_id,
                                     std::optional<std::int64_t> limit,
                                     std::optional<std::int64_t> offset);
 
+// The company's contacts among `ids` (another company's or an unknown id is left out),
+// ordered by legal name: the partners a page of documents names, without the whole list.
+std::vector<Contact> contacts_by_ids(Pool& pool, const std::string& company_id,
+                                     const std::vector<std::string>& ids);
+
 // Documents of the company that name the contact, counted whatever their status.
 struct ContactReferences {
   std::int64_t invoices = 0;

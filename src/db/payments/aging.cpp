@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -29,9 +33,11 @@ constexpr const char* kReceivables =
     "AND issue_date <= ?2";
 constexpr const char* kContact =
     "SELECT COALESCE(cui, ''), COALESCE(legal_name, '') FROM contacts WHERE id = ?1";
+// The payments are read from the index that holds every column asked, rather than looked up
+// row by row from the index of their day.
 constexpr const char* kReceivablePayments =
-    "SELECT invoice_id, amount FROM payments WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= "
-    "?2";
+    "SELECT invoice_id, amount FROM payments INDEXED BY idx_payments_invoice_order "
+    "WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= ?2";
 // A settled advance is paid already: a final invoice's customer owes what it leaves.
 constexpr const char* kReceivableSettlements =
     "SELECT s.final_invoice_id, s.advance_base FROM advance_invoice_settlements s JOIN invoices "
@@ -107,49 +113,79 @@ struct Partner {
   std::string name;
 };
 
-// One invoice read for the run, before its payments are known.
-struct Aged {
-  std::string id;
-  std::string key;
-  std::string cui;  // unless `partner` is set
-  std::string name;
-  const Partner* partner = nullptr;
-  std::optional<std::string> cancels;
-  long long days = 0;
-  Decimal total;
-  Decimal paid;
-  // Open amounts are valued in lei at the document's stored rate.
-  std::string currency;
-  std::optional<Decimal> rate;
-  std::string document;
+// The payments (and settled advances) dated on or before the as-of date, kept as read and
+// found by the invoice they pay. The invoices are then read once and aged as they come: a
+// settled invoice costs no record, and only the amounts of an invoice of the run are parsed.
+// The texts share one buffer: a hundred thousand payments are as many small rows, not an
+// allocation each.
+class PaidAmounts {
+ public:
+  void read(Connection& conn, const char* sql, const std::string& company_id,
+            const std::string& as_of, std::string_view context) {
+    auto st = conn.prepare(sql);
+    st.bind(1, company_id).bind(2, as_of);
+    while (st.step()) {
+      Row& row = rows_.emplace_back(Row{{}, {}, context});
+      row.invoice_id = keep(st.optional_text_view(0).value_or(std::string_view()));
+      row.amount = keep(st.optional_text_view(1).value_or(std::string_view()));
+    }
+  }
+
+  // After the last read: each invoice's rows are chained from its first one.
+  void index() {
+    index_.emplace(rows_.size(), [&](std::size_t i) { return text(rows_[i].invoice_id); });
+    next_.assign(rows_.size(), kNone);
+    for (std::size_t i = rows_.size(); i-- > 0;) {
+      const std::uint32_t first = *index_->find(text(rows_[i].invoice_id));
+      if (first == i) continue;
+      next_[i] = next_[first];
+      next_[first] = static_cast<std::uint32_t>(i);
+    }
+  }
+
+  Decimal of(std::string_view invoice_id) const {
+    Decimal sum;
+    for (auto i = index_->find(invoice_id).value_or(kNone); i != kNone; i = next_[i]) {
+      sum += read_stored_money(rows_[i].context, text(rows_[i].amount));
+    }
+    return sum;
+  }
+
+ private:
+  struct Span {
+    std::size_t at = 0;
+    std::size_t size = 0;
+  };
+  struct Row {
+    Span invoice_id;
+    Span amount;
+    std::string_view context;
+  };
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  Span keep(std::string_view text) {
+    const Span span{texts_.size(), text.size()};
+    texts_ += text;
+    return span;
+  }
+  std::string_view text(Span span) const {
+    return std::string_view(texts_).substr(span.at, span.size);
+  }
+
+  std::string texts_;
+  std::deque<Row> rows_;  // grows without moving what it holds
+  std::optional<IdIndex> index_;
+  std::vector<std::uint32_t> next_;
 };
 
-void read_currency(const Statement& st, int column, std::string document, Aged& a) {
-  a.currency = st.text(column);
-  a.rate = usable_exchange_rate(st.is_null(column + 1) ? std::nullopt
-                                                       : std::optional(st.real(column + 1)));
-  a.document = std::move(document);
+// What is left open valued in lei at the document's stored rate: the currency in `column`,
+// the rate in the next one.
+Decimal open_in_lei(const Statement& st, int column, const Decimal& left,
+                    std::string_view document) {
+  const auto rate = usable_exchange_rate(
+      st.is_null(column + 1) ? std::nullopt : std::optional(st.real(column + 1)));
+  return aging_cents(amount_in_lei(left, st.text(column), rate, document));
 }
-
-Decimal in_lei(const Aged& a, const Decimal& amount) {
-  return aging_cents(amount_in_lei(amount, a.currency, a.rate, a.document));
-}
-
-// Adds the payments dated on or before the as-of date to the invoices they pay; payments
-// of invoices outside the run are not read further.
-void add_payments(Connection& conn, const char* sql, const std::string& company_id,
-                  const std::string& as_of, std::string_view context, std::vector<Aged>& aged) {
-  const IdIndex index(aged.size(), [&](std::size_t i) -> std::string_view { return aged[i].id; });
-  auto st = conn.prepare(sql);
-  st.bind(1, company_id).bind(2, as_of);
-  while (st.step()) {
-    const auto at = index.find(st.text(0));
-    if (!at) continue;
-    aged[*at].paid += read_stored_money(context, st.text(1));
-  }
-}
-
-AgingReport group(std::string as_of, AgingDirection direction, std::vector<Aged>& aged);
 
 // What an invoice leaves open: an amount above zero, a credit (negative), or nothing
 // when settled within 0.01 (an overpaid invoice is settled, not a credit).
@@ -226,43 +262,44 @@ AgingReport finish(std::string as_of, AgingDirection direction, std::vector<Agin
   return report;
 }
 
+// Open or not is decided in the document's currency; only what is left open needs its rate,
+// so a settled foreign invoice without one does not stop the report.
+std::optional<Decimal> open_left(const Statement& st, int total_column, std::string_view context,
+                                 const PaidAmounts& paid) {
+  const Decimal total = aging_cents(read_stored_money(context, st.text(total_column)));
+  const auto id = st.optional_text_view(0).value_or(std::string_view());
+  return left_open(total, aging_cents(paid.of(id)));
+}
+
 AgingReport receivables(Pool& pool, const std::string& company_id, const std::string& as_of) {
   auto conn = pool.acquire();
+  PaidAmounts paid;
+  paid.read(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment");
+  paid.read(*conn, kReceivableSettlements, company_id, as_of, "aging.receivable.settlement");
+  paid.index();
   const auto as_of_day = day_number(as_of);
-  std::vector<Aged> aged;
-  {
-    // Fiscal code and name by contact id; no contact (or a missing one) has empty texts.
-    std::unordered_map<std::string, Partner> contacts;
-    const Partner none;
-    auto contact = conn->prepare(kContact);
-    auto st = conn->prepare(kReceivables);
-    st.bind(1, company_id).bind(2, as_of);
-    while (st.step()) {
-      Aged& a = aged.emplace_back();
-      a.id = st.text(0);
-      if (st.is_null(1)) {
-        a.partner = &none;
-      } else {
-        a.key = st.text(1);
-        auto [it, added] = contacts.try_emplace(a.key);
-        if (added) {
-          contact.reset();
-          contact.bind(1, a.key);
-          if (contact.step()) it->second = {contact.text(0), contact.text(1)};
-        }
-        a.partner = &it->second;
-      }
-      const auto due_day = day_number(st.text(2));
-      a.days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-      a.total = aging_cents(read_stored_money("aging.receivable.total", st.text(3)));
-      a.cancels = st.optional_text(4);
-      read_currency(st, 5, st.text(7), a);
+  // Fiscal code and name by contact id; no contact (or a missing one) has empty texts.
+  std::unordered_map<std::string, Partner> contacts;
+  auto contact = conn->prepare(kContact);
+  AgingGroups groups;
+  auto st = conn->prepare(kReceivables);
+  st.bind(1, company_id).bind(2, as_of);
+  while (st.step()) {
+    const auto left = open_left(st, 3, "aging.receivable.total", paid);
+    if (!left) continue;
+    const std::string key = st.text(1);
+    auto [partner, added] = contacts.try_emplace(key);
+    if (added && !st.is_null(1)) {
+      contact.reset();
+      contact.bind(1, key);
+      if (contact.step()) partner->second = {contact.text(0), contact.text(1)};
     }
-    add_payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment", aged);
-    add_payments(*conn, kReceivableSettlements, company_id, as_of, "aging.receivable.settlement",
-                 aged);
-    return group(as_of, AgingDirection::Receivable, aged);
+    const auto due_day = day_number(st.text(2));
+    const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
+    add_to(groups.at(key, partner->second.cui, partner->second.name), st.text(0),
+           st.optional_text(4), days, open_in_lei(st, 5, *left, st.text(7)));
   }
+  return finish(as_of, AgingDirection::Receivable, groups.all());
 }
 
 AgingReport payables(Pool& pool, const std::string& company_id, const std::string& as_of) {
@@ -276,47 +313,31 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
       terms[util::normalize_cui(st.text(0))] = term;
     }
   }
+  PaidAmounts paid;
+  paid.read(*conn, kPayablePayments, company_id, as_of, "aging.payable.payment");
+  paid.index();
   // The term of each issuer text as stored, normalised once per issuer.
   std::unordered_map<std::string, long long> issuer_terms;
   const auto as_of_day = day_number(as_of);
-  std::vector<Aged> aged;
-  {
-    auto st = conn->prepare(kPayables);
-    st.bind(1, company_id).bind(2, as_of);
-    while (st.step()) {
-      Aged a;
-      a.id = st.text(0);
-      a.key = st.text(1);
-      auto [term, added] = issuer_terms.try_emplace(a.key, 0);
-      if (added) {
-        const auto found = terms.find(util::normalize_cui(a.key));
-        if (found != terms.end()) term->second = found->second;
-      }
-      const auto issue_day = day_number(st.text(4));
-      a.days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
-      a.total = aging_cents(read_stored_money("aging.payable.total", st.text(3)));
-      a.cui = a.key;
-      a.name = st.text(2);
-      read_currency(st, 5, a.name + " " + st.text(7), a);
-      aged.push_back(std::move(a));
-    }
-  }
-  add_payments(*conn, kPayablePayments, company_id, as_of, "aging.payable.payment", aged);
-  return group(as_of, AgingDirection::Payable, aged);
-}
-
-AgingReport group(std::string as_of, AgingDirection direction, std::vector<Aged>& aged) {
   AgingGroups groups;
-  for (auto& a : aged) {
-    // Open or not is decided in the document's currency; only what is left open needs
-    // its rate, so a settled foreign invoice without one does not stop the report.
-    if (const auto left = left_open(a.total, aging_cents(a.paid))) {
-      AgingGroup& g = a.partner ? groups.at(a.key, a.partner->cui, a.partner->name)
-                                : groups.at(a.key, a.cui, a.name);
-      add_to(g, a.id, a.cancels, a.days, in_lei(a, *left));
+  auto st = conn->prepare(kPayables);
+  st.bind(1, company_id).bind(2, as_of);
+  while (st.step()) {
+    const auto left = open_left(st, 3, "aging.payable.total", paid);
+    if (!left) continue;
+    const std::string key = st.text(1);
+    auto [term, added] = issuer_terms.try_emplace(key, 0);
+    if (added) {
+      const auto found = terms.find(util::normalize_cui(key));
+      if (found != terms.end()) term->second = found->second;
     }
+    const auto issue_day = day_number(st.text(4));
+    const long long days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
+    const std::string name = st.text(2);
+    add_to(groups.at(key, key, name), st.text(0), std::nullopt, days,
+           open_in_lei(st, 5, *left, name + " " + st.text(7)));
   }
-  return finish(std::move(as_of), direction, groups.all());
+  return finish(as_of, AgingDirection::Payable, groups.all());
 }
 
 }  // namespace

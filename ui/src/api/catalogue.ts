@@ -415,6 +415,7 @@ export const catalogue = {
     generateVatReport: ["generate_vat_report", "dateFrom", "dateTo", "companyId?"],
     exportReport: ["export_report", "reportType", "params", "format", "outputPath"],
     aging: ["aging_report", "companyId", "direction", "asOf"],
+    agingTotals: ["aging_report", "companyId", "direction", "asOf", "totalsOnly!true"],
     exportAgingCsv: ["export_aging_csv", "companyId", "direction", "asOf", "outputPath"],
   },
   assets: {

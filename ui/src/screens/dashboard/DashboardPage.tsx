@@ -83,12 +83,12 @@ function Dashboard({ companyId }: { companyId: string }) {
     queryFn: () => api.invoices.list({ companyId, statuses: ["REJECTED"], page: { offset: 0, limit: 1 } }),
   });
   const notices = useQuery<Notice[]>({ queryKey: keys.notifications, queryFn: () => api.notifications.list() });
+  // Only the partners the latest invoices name, not every contact of the company.
+  const named = [...new Set((invoices.data?.items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
   const contacts = useQuery<{ id: string; legalName: string }[]>({
-    queryKey: ["contacts", companyId, "dashboard"],
-    queryFn: async () => {
-      const r = await api.contacts.list({ companyId });
-      return Array.isArray(r) ? r : (r?.items ?? []);
-    },
+    queryKey: ["contacts", companyId, "dashboard", named],
+    queryFn: () => api.contacts.list({ companyId, ids: named }) as Promise<{ id: string; legalName: string }[]>,
+    enabled: named.length > 0,
   });
   const rate = useQuery({
     queryKey: keys.eurRate(year - 1),
@@ -111,9 +111,10 @@ function Dashboard({ companyId }: { companyId: string }) {
     retry: false,
   });
   const ledger = { staleTime: FIVE_MINUTES, retry: false } as const;
+  // The totals alone: the figures name no partner.
   const aging = (direction: "RECEIVABLE" | "PAYABLE") => ({
-    queryKey: ["aging", companyId, direction, to],
-    queryFn: () => api.reports.aging(companyId, direction, to),
+    queryKey: ["aging", companyId, direction, to, "totals"],
+    queryFn: () => api.reports.agingTotals(companyId, direction, to),
     ...ledger,
   });
   const receivable = useQuery<Aging>(aging("RECEIVABLE"));
