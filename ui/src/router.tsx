@@ -17,7 +17,8 @@ import { DocumentsPage } from "./screens/documents/DocumentsPage";
 import { UsersScreen } from "./screens/users/UsersScreen";
 import { AccountsScreen } from "./screens/accounts/AccountsScreen";
 import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
-import { currentMonth, journalPageQuery } from "./screens/ledger/journalPage";
+import { localMonth } from "./lib/format";
+import { journalPageQuery } from "./screens/ledger/journalPage";
 import { monthRange } from "./screens/ledger/ledger";
 import { useAppState } from "./state/appState";
 
@@ -43,7 +44,7 @@ function lazy<M extends Record<string, unknown>>(
 function readFirstJournalPage(queryClient: QueryClient) {
   const companyId = useAppState.getState().activeCompanyId;
   if (!companyId) return;
-  const { from, to } = monthRange(currentMonth());
+  const { from, to } = monthRange(localMonth());
   void queryClient.prefetchQuery(journalPageQuery(companyId, from, to, "", 1));
 }
 

@@ -138,6 +138,9 @@ export function localToday(now: Date = new Date()): string {
   return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
 }
 
+/** This local month as YYYY-MM. */
+export const localMonth = (now: Date = new Date()): string => localToday(now).slice(0, 7);
+
 /** What a form sends for an optional text field: the trimmed text, or null when blank. */
 export const trimmedOrNull = (text: string): string | null => (text.trim() === "" ? null : text.trim());
 

@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
-import { formatAmount, formatDateList, formatInteger } from "../../lib/format";
+import { formatAmount, formatDateList, formatInteger, localMonth } from "../../lib/format";
 import { add, type Dec, formatDec, parseDec, sub, ZERO } from "../../lib/decimal";
 import { Tabs, useDebounced } from "../../components/list";
 import { estimate, type Estimate } from "./estimate";
@@ -19,11 +19,6 @@ import { lastDay, RunDialog } from "./RunDialog";
 import { AssetDialog } from "./AssetDialog";
 import { DisposeDialog } from "./DisposeDialog";
 import { RevalueDialog } from "./RevalueDialog";
-
-function thisMonth(): string {
-  const now = new Date();
-  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
-}
 
 export function AssetsScreen() {
   const { t } = useTranslation();
@@ -51,7 +46,7 @@ function tabOf(a: Asset, full: boolean): TabKey {
 function Assets({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const qc = useQueryClient();
-  const [month, setMonth] = useState(thisMonth());
+  const [month, setMonth] = useState(localMonth());
   const [editing, setEditing] = useState<Asset | "new" | null>(null);
   const [revaluing, setRevaluing] = useState<Asset | null>(null);
   const [disposing, setDisposing] = useState<Asset | null>(null);

@@ -6,7 +6,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { PageHead } from "../../components/ui";
-import { MONTH_NAMES } from "../../lib/format";
+import { localMonth, MONTH_NAMES } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { BalanceTab } from "./BalanceTab";
@@ -17,7 +17,6 @@ import { LedgerTab } from "./LedgerTab";
 import { ManualNotesTab } from "./ManualNotesTab";
 import { PartnerTab } from "./PartnerTab";
 import { ReconciliationTab } from "./ReconciliationTab";
-import { currentMonth } from "./journalPage";
 import { monthRange, type GenerationResult } from "./ledger";
 import { MonthInput } from "../../components/MonthInput";
 
@@ -41,7 +40,7 @@ function Ledger({ companyId }: { companyId: string }) {
   const { t } = useTranslation();
   const can = useCan();
   const qc = useQueryClient();
-  const [month, setMonth] = useState(currentMonth);
+  const [month, setMonth] = useState(() => localMonth());
   const [tab, setTab] = useState<Tab>("journal");
   const [busy, setBusy] = useState(false);
   const [result, setResult] = useState<GenerationResult | null>(null);

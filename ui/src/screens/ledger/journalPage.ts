@@ -5,11 +5,6 @@ import { api } from "../../api";
 import type { JournalRegisterPage } from "./ledger";
 import { JOURNAL_PAGE } from "./manualNotes";
 
-/** The month the ledger screen opens on, written YYYY-MM: the current one. */
-export function currentMonth(today = new Date()): string {
-  return `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, "0")}`;
-}
-
 /** The read of one page of the register, `search` empty for the whole period. */
 export function journalPageQuery(companyId: string, from: string, to: string, search: string, page: number) {
   return {
