@@ -8,16 +8,19 @@ namespace {
 
 using util::Decimal;
 
+// The lines lead (CROSS JOIN keeps that order): the intra-EU ones are found through their own
+// index, where reading the period's invoices first looked up the lines of every one.
 constexpr const char* kDispatches =
     "SELECT li.subtotal_amount AS amt, COALESCE(i.currency,'RON') AS currency, i.exchange_rate "
-    "AS fx, i.full_number FROM invoice_line_items li JOIN invoices i ON li.invoice_id = i.id "
+    "AS fx, i.full_number FROM invoice_line_items li CROSS JOIN invoices i ON li.invoice_id = i.id "
     "WHERE i.company_id = ?1 AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND "
     "i.issue_date <= ?3 AND li.vat_category = 'K' AND COALESCE(li.revenue_kind,'goods') IN "
     "('goods','product')";
 constexpr const char* kArrivals =
     "SELECT vl.base_amount AS amt, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate AS "
     "fx, COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id) FROM "
-    "received_invoice_vat_lines vl JOIN received_invoices ri ON vl.received_invoice_id = ri.id "
+    "received_invoice_vat_lines vl CROSS JOIN received_invoices ri ON vl.received_invoice_id = "
+    "ri.id "
     "WHERE ri.company_id = ?1 AND ri.status != 'REJECTED' AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND vl.vat_category = 'K' AND COALESCE(ri.intra_eu_kind,'goods') = "
     "'goods'";
