@@ -7,7 +7,8 @@
 // page of the same program (so nothing is cached in the page), over a few runs. The
 // dashboard's runs from the page's navigation, signed in, until every figure, the trend and
 // the latest invoices with their partners are shown and every call it made has answered;
-// its slowest calls are listed beside it.
+// its slowest calls are listed beside it, and its time from the layout's first paint (the
+// program's start in the page, the session check and the companies behind it).
 //
 // The year is close_bench's: N validated invoices of three lines over 2,000 partners, N/10
 // received, payments on 70 %, all in 2026 (December is the month the screens show). Its folder
@@ -155,7 +156,10 @@ function watchDashboard() {
     );
   };
   window.__benchDashboard = new Promise((resolve) => {
-    const seen = new MutationObserver(() => check());
+    const seen = new MutationObserver(() => {
+      window.__benchLayout ??= document.querySelector("[data-testid=layout]") ? performance.now() : undefined;
+      check();
+    });
     check = () => {
       if (pending > 0 || !whole()) return;
       check = () => {};
@@ -173,7 +177,9 @@ try {
     const first = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await first.addInitScript(watchDashboard);
     await first.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
-    (times.dashboard ??= []).push(await first.evaluate(() => window.__benchDashboard));
+    const [shown, layout] = await first.evaluate(async () => [await window.__benchDashboard, window.__benchLayout]);
+    (times.dashboard ??= []).push(shown);
+    (times.dashboard_after_layout ??= []).push(shown - layout);
     // Each command's slowest call of the run (the ageing is asked for both directions).
     const slowest = {};
     for (const { cmd, ms } of await first.evaluate(() => window.__benchCalls)) {
