@@ -104,8 +104,22 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   }
   assert.ok(lockShown, "the lock message after five wrong passwords");
 
+  // Nothing read before the sign-out is shown to whoever signs in next: with the users'
+  // list held back, the screen waits for it instead of showing the last one read.
+  let release;
+  const held = new Promise((r) => (release = r));
+  await page.route("**/__tovanel/ipc", async (route) => {
+    if (JSON.parse(route.request().postData() ?? "{}").cmd === "list_users") await held;
+    return route.continue();
+  });
   await login(page, "admin", "parola-sigura");
   await page.getByTestId("layout").waitFor();
+  await openProfileItem(page, "Utilizatori");
+  await page.getByRole("button", { name: "+ Utilizator nou" }).waitFor();
+  assert.equal(await page.locator("tr[data-user=ion]").count(), 0, "the list read before the sign-out");
+  release();
+  await page.locator("tr[data-user=ion]").waitFor();
+  await page.unroute("**/__tovanel/ipc");
   assert.deepEqual(violations, []);
   });
 });

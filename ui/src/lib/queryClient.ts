@@ -9,6 +9,15 @@ export function makeQueryClient(): QueryClient {
   });
 }
 
+/**
+ * At sign-out or a session's end: every answer read for the user goes, so whoever signs in
+ * next on this page never sees it while their own is read. The session status stays, to be
+ * read again.
+ */
+export function forgetSignedInAnswers(qc: QueryClient): void {
+  qc.removeQueries({ predicate: (q) => q.queryKey[0] !== "auth" || q.queryKey[1] !== "status" });
+}
+
 export const keys = {
   auth: ["auth", "status"] as const,
   companies: ["companies"] as const,

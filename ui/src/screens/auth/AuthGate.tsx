@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { setSessionExpiredHandler, takeSessionExpiredFlag } from "../../api/client";
-import { keys } from "../../lib/queryClient";
+import { forgetSignedInAnswers, keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useSession, type AuthStatus } from "../../state/session";
 import { FirstRunGate } from "../onboarding/FirstRunGate";
@@ -17,7 +17,7 @@ export function AuthGate() {
   useEffect(() => {
     setSessionExpiredHandler(() => {
       useSession.getState().clearUser();
-      void qc.invalidateQueries({ queryKey: keys.auth });
+      void qc.invalidateQueries({ queryKey: keys.auth }).then(() => forgetSignedInAnswers(qc));
     });
   }, [qc]);
 

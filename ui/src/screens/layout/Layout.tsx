@@ -9,7 +9,7 @@ import { ViewerHost } from "../../components/viewers/ViewerHost";
 import { useResolvedTheme } from "../../components/theme";
 import { toggleLanguage } from "../../lib/i18n";
 import { renderKeys } from "../../lib/platform";
-import { keys } from "../../lib/queryClient";
+import { forgetSignedInAnswers, keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { applyDensity, useAppState } from "../../state/appState";
@@ -243,6 +243,7 @@ function ProfileMenu({ unread }: { unread: number }) {
       await api.auth.logout();
       clearUser();
       await qc.invalidateQueries({ queryKey: keys.auth });
+      forgetSignedInAnswers(qc);
     } catch {
       // Nothing changes when the back end refuses.
     }
