@@ -313,7 +313,7 @@ class PaidInOrder {
               const std::string& as_of, std::string_view context)
       : st_(conn.prepare(sql)), context_(context) {
     st_.bind(1, company_id).bind(2, as_of);
-    more_ = st_.step();
+    next();
   }
 
   // Adds the rows of `invoice_id` to `paid`. Ids are asked in ascending byte order, the
@@ -325,8 +325,8 @@ class PaidInOrder {
     }
     if (!more_) return;  // nothing left for this id or any later one
     sum_ = Decimal();
-    for (; more_; more_ = st_.step()) {
-      const int order = st_.optional_text_view(0).value_or(std::string_view()).compare(invoice_id);
+    for (; more_; next()) {
+      const int order = id_.compare(invoice_id);
       if (order > 0) break;
       if (order < 0) continue;
       sum_ += read_stored_money(context_, st_.optional_text_view(1).value_or(std::string_view()));
@@ -337,9 +337,15 @@ class PaidInOrder {
   }
 
  private:
+  void next() {
+    more_ = st_.step();
+    if (more_) id_ = st_.optional_text_view(0).value_or(std::string_view());
+  }
+
   Statement st_;
   std::string_view context_;
   bool more_ = false;
+  std::string_view id_;  // the current row's, valid until the next step
   bool asked_ = false;
   std::string last_;
   Decimal sum_;
