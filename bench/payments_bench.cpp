@@ -2,6 +2,10 @@
 // payments (and as many received invoices and supplier payments):
 // - list_payment_summaries through the gate and the dispatcher (p50_ms, p99_ms);
 // - the ageing of receivables and of payables on one as-of date (p50_ms, p99_ms).
+// BM_AgeingOfFile ages the receivables and the payables of a file a program has made
+// (TOVANEL_AGING_DB names a copy of its data.db, migrated here first; TOVANEL_AGING_COMPANY
+// and TOVANEL_AGING_AS_OF default to "c-co" and "2026-12-31", the close benchmark's year);
+// without the variable it is skipped.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -204,8 +208,49 @@ void BM_AgeingPayables(benchmark::State& state) {
   ageing(state, tovanel::db::AgingDirection::Payable);
 }
 
+void BM_AgeingOfFile(benchmark::State& state, tovanel::db::AgingDirection direction) {
+  const char* file = std::getenv("TOVANEL_AGING_DB");
+  if (file == nullptr || !std::filesystem::exists(file)) {
+    state.SkipWithError("TOVANEL_AGING_DB names no database");
+    return;
+  }
+  const auto env = [](const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : otherwise);
+  };
+  const std::string company = env("TOVANEL_AGING_COMPANY", "c-co");
+  const std::string as_of = env("TOVANEL_AGING_AS_OF", "2026-12-31");
+  static const auto pool = [&] {
+    auto opened = tovanel::db::Pool::open(file);
+    tovanel::db::run_migrations(*opened, tovanel::db::embedded_migrations());
+    return opened;
+  }();
+  std::vector<double> millis, cpu;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const double cpu_start = process_cpu_ms();
+    const auto start = std::chrono::steady_clock::now();
+    const auto report = tovanel::db::compute_aging_buckets(*pool, company, as_of, direction);
+    const auto end = std::chrono::steady_clock::now();
+    cpu.push_back(process_cpu_ms() - cpu_start);
+    rows = report.rows.size();
+    millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  // On a loaded machine the least processor time is the steadiest figure of the work.
+  state.counters["cpu_min_ms"] = *std::min_element(cpu.begin(), cpu.end());
+  percentiles(state, millis);
+  percentiles(state, cpu, "cpu_");
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_AgeingOfFile, receivables, tovanel::db::AgingDirection::Receivable)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_AgeingOfFile, payables, tovanel::db::AgingDirection::Payable)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK(BM_ListPaymentSummaries)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_PaymentSummariesQueries)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_AgeingReceivables)->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -168,6 +168,38 @@ TEST_F(Aging, CreditNotesSettleTheOldestOpenAmountsFirst) {
   EXPECT_EQ(amounts(report.rows[0]), (Amounts{"450.00", "450.00", "0.00", "0.00", "0.00", "0.00"}));
 }
 
+// The invoices are read in the order of their ids ("inv-1" < "inv-10" < "inv-2"), the
+// report follows the order of issue: the credit issued first is used first, partners of
+// the same name keep the order of their first open invoice, and of two foreign invoices
+// without a rate the one issued first is named.
+TEST_F(Aging, CreditsPartnersAndErrorsFollowTheOrderOfIssue) {
+  invoice(InvoiceRow{.total = "100.00", .issue_date = "2025-11-01", .due_date = "2025-11-01"});
+  // Issued last, read first: it takes what the earlier credit leaves, and keeps the rest.
+  invoice(InvoiceRow{.total = "-50.00", .issue_date = "2026-03-20", .due_date = "2026-04-10"});
+  invoice(InvoiceRow{.total = "-80.00", .issue_date = "2026-03-01", .due_date = "2026-03-15"});
+  customer("c-late", "Gemeni SRL", "RO2");
+  customer("c-early", "Gemeni SRL", "RO1");
+  invoice(InvoiceRow{.total = "20.00", .issue_date = "2026-01-05", .contact = "c-early"});
+  for (int i = 0; i < 6; ++i) invoice(InvoiceRow{.total = "0.00"});
+  invoice(InvoiceRow{.total = "10.00", .issue_date = "2026-02-01", .contact = "c-late"});
+  const auto report = receivables();
+  ASSERT_EQ(report.rows.size(), 3u);
+  EXPECT_EQ(amounts(*row(report, "Client Mare SRL")),
+            (Amounts{"-30.00", "-30.00", "0.00", "0.00", "0.00", "0.00"}));
+  EXPECT_EQ(report.rows[1].partner_cui, "RO1");
+  EXPECT_EQ(report.rows[2].partner_cui, "RO2");
+
+  invoice(InvoiceRow{.total = "5.00", .issue_date = "2026-03-02", .currency = "EUR"});
+  invoice(InvoiceRow{.total = "5.00", .issue_date = "2026-03-01", .currency = "USD"});
+  try {
+    receivables();
+    FAIL() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Validation);
+    EXPECT_NE(std::string(e.what()).find("FACT-0013"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(Aging, PayablesLeaveOutRejectedInvoicesAndUseTheSuppliersTerm) {
   supplier(" ro 123 ", 30);
   received("100.00", "RO123", "2026-02-15");  // due 2026-03-17: 14 days

@@ -55,10 +55,12 @@ constexpr const char* kPnlDayTotals =
     "WHERE company_id = ?1 AND account_code >= '6' AND account_code < '8' "
     "AND transaction_date >= ?2 AND transaction_date <= ?3";
 // From the few closing notes to their lines: the planner, left alone, walks every class 6
-// and 7 line of the ledger looking for them.
+// and 7 line of the ledger looking for them, or every note of the company's days (30 ms a
+// month at 200,000 invoices a year) where the notes of one kind are a step of their index.
 constexpr const char* kPnlCloseLines =
     "SELECT e.account_code, e.debit_bani, e.credit_bani "
-    "FROM gl_journal j CROSS JOIN gl_entry e ON e.journal_pk = j.id "
+    "FROM gl_journal j INDEXED BY idx_gl_journal_source CROSS JOIN gl_entry e "
+    "ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.source_type = 'PNL_CLOSE' AND +j.transaction_date >= ?2 "
     "AND +j.transaction_date <= ?3 AND e.account_code >= '6' AND e.account_code < '8'";
 constexpr const char* kBalance121 =

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "db/payments/summaries.hpp"
 #include "db/reports/reports.hpp"
 #include "db/row.hpp"
+#include "error/app_error.hpp"
 #include "util/cui.hpp"
 #include "util/dates.hpp"
 
@@ -22,28 +25,29 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-// The invoices and their payments are matched in memory by id, so neither query sorts nor
-// joins: the order of the rows only decides ties, which settle() breaks by invoice id.
-// The customers are few beside their invoices: each is read once (kContact) instead of
-// joined to every invoice.
+// The invoices and their payments (and settled advances) come in the order of the invoice's
+// id, each from an index holding every column asked, and are merged as they are read:
+// nothing is looked up in a table and no payment is kept. What the order of issue decides
+// (which of a partner's credits are used first, the order of partners of the same name) is
+// put back from each open invoice's place in it (IssueKey). The customers are few beside
+// their invoices: each is read once (kContact) instead of joined to every invoice.
 constexpr const char* kReceivables =
-    "SELECT id, contact_id, due_date, total_amount, storno_of_invoice_id, "
-    "COALESCE(currency, 'RON'), exchange_rate, full_number FROM invoices "
+    "SELECT id, total_amount, contact_id, due_date, storno_of_invoice_id, "
+    "COALESCE(currency, 'RON'), exchange_rate, full_number, issue_date, number, status "
+    "FROM invoices INDEXED BY idx_invoices_company_aging "
     "WHERE company_id = ?1 AND status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED') "
-    "AND issue_date <= ?2";
+    "AND issue_date <= ?2 ORDER BY id";
 constexpr const char* kContact =
     "SELECT COALESCE(cui, ''), COALESCE(legal_name, '') FROM contacts WHERE id = ?1";
-// The payments are read from the index that holds every column asked, rather than looked up
-// row by row from the index of their day.
 constexpr const char* kReceivablePayments =
     "SELECT invoice_id, amount FROM payments INDEXED BY idx_payments_invoice_order "
-    "WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= ?2";
+    "WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= ?2 ORDER BY invoice_id";
 // A settled advance is paid already: a final invoice's customer owes what it leaves.
 constexpr const char* kReceivableSettlements =
     "SELECT s.final_invoice_id, s.advance_base FROM advance_invoice_settlements s JOIN invoices "
     "i ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2 UNION ALL "
     "SELECT s.final_invoice_id, s.advance_vat FROM advance_invoice_settlements s JOIN invoices i "
-    "ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2";
+    "ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2 ORDER BY 1";
 constexpr const char* kPayables =
     "SELECT id, issuer_cui, issuer_name, total_amount, issue_date, COALESCE(currency, 'RON'), "
     "exchange_rate, COALESCE(number, '') FROM received_invoices "
@@ -79,10 +83,35 @@ struct Open {
   Decimal amount;  // above zero
 };
 
+// An issued invoice's place in the order of issue: date, number, status, id.
+struct IssueKey {
+  std::string date;
+  std::int64_t number = 0;
+  std::string status;
+  std::string id;
+};
+
+struct IssueView {
+  std::string_view date;
+  std::int64_t number = 0;
+  std::string_view status;
+  std::string_view id;
+
+  IssueView() = default;
+  IssueView(std::string_view d, std::int64_t n, std::string_view s, std::string_view i)
+      : date(d), number(n), status(s), id(i) {}
+  explicit IssueView(const IssueKey& k) : IssueView(k.date, k.number, k.status, k.id) {}
+  IssueKey key() const { return {std::string(date), number, std::string(status), std::string(id)}; }
+  bool operator<(const IssueView& o) const {
+    return std::tie(date, number, status, id) < std::tie(o.date, o.number, o.status, o.id);
+  }
+};
+
 struct Credit {
   std::optional<std::string> cancels;  // the invoice a storno cancels
   long long days = 0;
-  Decimal amount;  // above zero: the credit's size
+  Decimal amount;   // above zero: the credit's size
+  IssueKey issued;  // receivables only: credits are used in the order of their issue
 };
 
 struct AgingGroup {
@@ -91,6 +120,7 @@ struct AgingGroup {
   std::vector<Open> open;
   std::vector<std::string> open_ids;
   std::vector<Credit> credits;
+  IssueKey first;  // receivables only: the group's first open invoice in the order of issue
 };
 
 // Groups in the order their first invoice came, found by key.
@@ -98,8 +128,12 @@ class AgingGroups {
  public:
   AgingGroup& at(const std::string& key, const std::string& cui, const std::string& name) {
     auto [it, added] = index_.try_emplace(key, groups_.size());
-    if (added) groups_.push_back({cui, name, {}, {}, {}});
+    if (added) groups_.push_back({cui, name, {}, {}, {}, {}});
     return groups_[it->second];
+  }
+  AgingGroup* find(const std::string& key) {
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &groups_[it->second];
   }
   std::vector<AgingGroup>& all() { return groups_; }
 
@@ -113,8 +147,8 @@ struct Partner {
   std::string name;
 };
 
-// The payments (and settled advances) dated on or before the as-of date, kept as read and
-// found by the invoice they pay. The invoices are then read once and aged as they come: a
+// The supplier payments dated on or before the as-of date, kept as read and found by the
+// invoice they pay. The received invoices are then read once and aged as they come: a
 // settled invoice costs no record, and only the amounts of an invoice of the run are parsed.
 // The texts share one buffer: a hundred thousand payments are as many small rows, not an
 // allocation each.
@@ -184,7 +218,8 @@ Decimal open_in_lei(const Statement& st, int column, const Decimal& left,
                     std::string_view document) {
   const auto rate = usable_exchange_rate(
       st.is_null(column + 1) ? std::nullopt : std::optional(st.real(column + 1)));
-  return aging_cents(amount_in_lei(left, st.text(column), rate, document));
+  return aging_cents(amount_in_lei(left, st.optional_text_view(column).value_or(std::string_view()),
+                                   rate, document));
 }
 
 // What an invoice leaves open: an amount above zero, a credit (negative), or nothing
@@ -201,9 +236,9 @@ std::optional<Decimal> left_open(const Decimal& total, const Decimal& paid) {
 }
 
 void add_to(AgingGroup& group, const std::string& id, const std::optional<std::string>& cancels,
-            long long days, const Decimal& left) {
+            long long days, const Decimal& left, const IssueView& issued = {}) {
   if (left.is_negative()) {
-    group.credits.push_back({cancels, days, -left});
+    group.credits.push_back({cancels, days, -left, issued.key()});
   } else {
     group.open.push_back({days, left});
     group.open_ids.push_back(id);
@@ -265,40 +300,122 @@ AgingReport finish(std::string as_of, AgingDirection direction, std::vector<Agin
 // Open or not is decided in the document's currency; only what is left open needs its rate,
 // so a settled foreign invoice without one does not stop the report.
 std::optional<Decimal> open_left(const Statement& st, int total_column, std::string_view context,
-                                 const PaidAmounts& paid) {
-  const Decimal total = aging_cents(read_stored_money(context, st.text(total_column)));
-  const auto id = st.optional_text_view(0).value_or(std::string_view());
-  return left_open(total, aging_cents(paid.of(id)));
+                                 const Decimal& paid) {
+  const auto total = st.optional_text_view(total_column).value_or(std::string_view());
+  return left_open(aging_cents(read_stored_money(context, total)), aging_cents(paid));
+}
+
+// Rows of (invoice id, amount) in the order of the id, summed for each invoice as the
+// invoices are asked in the same order.
+class PaidInOrder {
+ public:
+  PaidInOrder(Connection& conn, const char* sql, const std::string& company_id,
+              const std::string& as_of, std::string_view context)
+      : st_(conn.prepare(sql)), context_(context) {
+    st_.bind(1, company_id).bind(2, as_of);
+    next();
+  }
+
+  // Adds the rows of `invoice_id` to `paid`. Ids are asked in ascending byte order, the
+  // order of the index.
+  void add(std::string_view invoice_id, Decimal& paid) {
+    if (asked_ && invoice_id == last_) {
+      paid += sum_;
+      return;
+    }
+    if (!more_) return;  // nothing left for this id or any later one
+    sum_ = Decimal();
+    for (; more_; next()) {
+      const int order = id_.compare(invoice_id);
+      if (order > 0) break;
+      if (order < 0) continue;
+      sum_ += read_stored_money(context_, st_.optional_text_view(1).value_or(std::string_view()));
+    }
+    last_.assign(invoice_id);
+    asked_ = true;
+    paid += sum_;
+  }
+
+ private:
+  void next() {
+    more_ = st_.step();
+    if (more_) id_ = st_.optional_text_view(0).value_or(std::string_view());
+  }
+
+  Statement st_;
+  std::string_view context_;
+  bool more_ = false;
+  std::string_view id_;  // the current row's, valid until the next step
+  bool asked_ = false;
+  std::string last_;
+  Decimal sum_;
+};
+
+// Groups and their credits in the order their invoices were issued.
+void in_issue_order(std::vector<AgingGroup>& groups) {
+  std::sort(groups.begin(), groups.end(), [](const AgingGroup& a, const AgingGroup& b) {
+    return IssueView(a.first) < IssueView(b.first);
+  });
+  for (auto& g : groups) {
+    std::sort(g.credits.begin(), g.credits.end(), [](const Credit& a, const Credit& b) {
+      return IssueView(a.issued) < IssueView(b.issued);
+    });
+  }
 }
 
 AgingReport receivables(Pool& pool, const std::string& company_id, const std::string& as_of) {
   auto conn = pool.acquire();
-  PaidAmounts paid;
-  paid.read(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment");
-  paid.read(*conn, kReceivableSettlements, company_id, as_of, "aging.receivable.settlement");
-  paid.index();
+  PaidInOrder payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment");
+  PaidInOrder settlements(*conn, kReceivableSettlements, company_id, as_of,
+                          "aging.receivable.settlement");
   const auto as_of_day = day_number(as_of);
-  // Fiscal code and name by contact id; no contact (or a missing one) has empty texts.
-  std::unordered_map<std::string, Partner> contacts;
   auto contact = conn->prepare(kContact);
-  AgingGroups groups;
+  AgingGroups groups;  // by contact id
+  std::string key;
+  // An open foreign invoice without a usable rate stops the report; the first one issued is
+  // named, as a report read in the order of issue would.
+  std::optional<std::pair<IssueKey, std::exception_ptr>> unrated;
   auto st = conn->prepare(kReceivables);
   st.bind(1, company_id).bind(2, as_of);
   while (st.step()) {
-    const auto left = open_left(st, 3, "aging.receivable.total", paid);
+    const auto text = [&](int column) {
+      return st.optional_text_view(column).value_or(std::string_view());
+    };
+    const auto id = text(0);
+    Decimal paid;
+    payments.add(id, paid);
+    settlements.add(id, paid);
+    const auto left = open_left(st, 1, "aging.receivable.total", paid);
     if (!left) continue;
-    const std::string key = st.text(1);
-    auto [partner, added] = contacts.try_emplace(key);
-    if (added && !st.is_null(1)) {
+    const IssueView issued(text(8), st.int64(9), text(10), id);
+    Decimal lei;
+    try {
+      lei = open_in_lei(st, 5, *left, text(7));
+    } catch (const AppError&) {
+      if (!unrated || issued < IssueView(unrated->first)) {
+        unrated.emplace(issued.key(), std::current_exception());
+      }
+      continue;
+    }
+    key.assign(text(2));
+    AgingGroup* group = groups.find(key);
+    if (group == nullptr) {
+      // Fiscal code and name by contact id; a missing contact has empty texts.
+      Partner partner;
       contact.reset();
       contact.bind(1, key);
-      if (contact.step()) partner->second = {contact.text(0), contact.text(1)};
+      if (contact.step()) partner = {contact.text(0), contact.text(1)};
+      group = &groups.at(key, partner.cui, partner.name);
+      group->first = issued.key();
+    } else if (issued < IssueView(group->first)) {
+      group->first = issued.key();
     }
-    const auto due_day = day_number(st.text(2));
+    const auto due_day = day_number(text(3));
     const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-    add_to(groups.at(key, partner->second.cui, partner->second.name), st.text(0),
-           st.optional_text(4), days, open_in_lei(st, 5, *left, st.text(7)));
+    add_to(*group, std::string(id), st.optional_text(4), days, lei, issued);
   }
+  if (unrated) std::rethrow_exception(unrated->second);
+  in_issue_order(groups.all());
   return finish(as_of, AgingDirection::Receivable, groups.all());
 }
 
@@ -323,7 +440,8 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
   auto st = conn->prepare(kPayables);
   st.bind(1, company_id).bind(2, as_of);
   while (st.step()) {
-    const auto left = open_left(st, 3, "aging.payable.total", paid);
+    const auto left = open_left(st, 3, "aging.payable.total",
+                                paid.of(st.optional_text_view(0).value_or(std::string_view())));
     if (!left) continue;
     const std::string key = st.text(1);
     auto [term, added] = issuer_terms.try_emplace(key, 0);
