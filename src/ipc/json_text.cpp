@@ -26,10 +26,22 @@ constexpr std::uint64_t special_bytes(std::uint64_t x) {
          kHigh;
 }
 
+// Room enough for `value` written as a JSON string: its bytes and quotes, and five more for
+// each byte that may need an escape (six bytes at most, as "\u001f"). Asking for six a byte
+// cleared six megabytes for a page of one.
+std::size_t string_room(std::string_view value) {
+  std::size_t room = value.size() + 3, i = 0;
+  for (; value.size() - i >= 8; i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, value.data() + i, 8);
+    room += 5 * static_cast<std::size_t>(std::popcount(special_bytes(chunk)));
+  }
+  return room + 5 * (value.size() - i);
+}
+
 }  // namespace
 
-// Each call asks once for room enough for what it may write (a string at most six bytes
-// a byte, as "\u001f"), then writes through a pointer.
+// Each call asks once for room enough for what it may write, then writes through a pointer.
 void JsonTextWriter::grow(std::size_t bytes) {
   out_.resize(std::max(out_.size() * 2, size_ + bytes));
 }
@@ -81,7 +93,7 @@ void JsonTextWriter::key(std::string_view name) {
 }
 
 void JsonTextWriter::string(std::string_view value) {
-  char* at = separate(room(value.size() * 6 + 3));
+  char* at = separate(room(string_room(value)));
   *at++ = '"';
   auto copy = [&](std::size_t from, std::size_t count) {
     std::memcpy(at, value.data() + from, count);

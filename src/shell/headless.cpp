@@ -290,6 +290,27 @@ void headless_send(httplib::Response& res, std::string body, const std::string& 
                            });
 }
 
+// A call's answer, {"ok":...,"value":...}, sent around its value without copying it: an
+// answer may be megabytes (a page of a preview).
+void headless_send_answer(httplib::Response& res, bool ok, std::string value) {
+  struct Reply {
+    std::string_view head;
+    std::string value;
+  };
+  auto reply = std::make_shared<const Reply>(
+      Reply{ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":", std::move(value)});
+  res.set_content_provider(
+      reply->head.size() + reply->value.size() + 1, "application/json",
+      [reply](size_t offset, size_t, httplib::DataSink& sink) {
+        for (const std::string_view part :
+             {reply->head, std::string_view(reply->value), std::string_view("}")}) {
+          if (offset < part.size()) return sink.write(part.data() + offset, part.size() - offset);
+          offset -= part.size();
+        }
+        return false;
+      });
+}
+
 // Whether Accept-Encoding names brotli without refusing it (q=0).
 bool headless_accepts_brotli(const std::string& accept) {
   std::size_t start = 0;
@@ -397,10 +418,7 @@ struct HeadlessServer::Impl {
     ipc.handle(std::move(*message), [promise](IpcAnswer a) { promise->set_value(std::move(a)); });
     message.reset();
     IpcAnswer answer = future.get();
-    headless_send(res,
-                  std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
-                      ",\"value\":" + answer.json + "}",
-                  "application/json");
+    headless_send_answer(res, answer.ok, std::move(answer.json));
   }
 
   static void close_with(httplib::Response& res, int status, std::string_view body) {

@@ -60,6 +60,24 @@ TEST(Pool, AtMostFiveAndWaitersServedInArrivalOrder) {
   EXPECT_LE(pool->size(), 5u);
 }
 
+// Only an idle connection is given at once: none is opened for it, and none once the pool
+// is closed.
+TEST(Pool, TryAcquireIdleNeverWaitsNorOpens) {
+  TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  auto first = pool->acquire();
+  EXPECT_FALSE(pool->try_acquire_idle());
+  EXPECT_EQ(pool->size(), 1u);
+  { auto second = pool->acquire(); }
+  auto idle = pool->try_acquire_idle();
+  ASSERT_TRUE(idle);
+  EXPECT_TRUE((*idle)->ping());
+  EXPECT_EQ(pool->size(), 2u);
+  idle.reset();
+  pool->close();
+  EXPECT_FALSE(pool->try_acquire_idle());
+}
+
 TEST(Pool, AcquireTimesOutWithADatabaseError) {
   TempDir dir;
   PoolOptions options;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -1049,8 +1050,24 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
       "('x2a', 'x2', 1, '4111', '-5.00', '0'), ('x2b', 'x2', 2, '704', '0', '-5.00')");
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const std::string may = decl::saft::saft_audit_text(
-      *db.pool, company, decl::saft::saft_period_bounds(2026, 5, std::nullopt));
+  const auto period = decl::saft::saft_period_bounds(2026, 5, std::nullopt);
+  const std::string may = decl::saft::saft_audit_text(*db.pool, company, period);
+  // Written to a file, the same bytes; a reader is told at once that the file is large (past
+  // the 4 MB a screen opens whole), and never told it will hold more than it does.
+  const fs::path file = fs::path(::testing::TempDir()) / "saft-large-may.xml";
+  std::vector<std::uint64_t> at_least;
+  decl::saft::write_saft_audit_file(*db.pool, company, period, file,
+                                    [&](std::uint64_t, std::uint64_t bytes) {
+                                      static std::mutex told;
+                                      const std::lock_guard guard(told);
+                                      at_least.push_back(bytes);
+                                    });
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), may);
+  fs::remove(file);
+  ASSERT_FALSE(at_least.empty());
+  EXPECT_GT(at_least.front(), 4u << 20);
+  EXPECT_LE(*std::max_element(at_least.begin(), at_least.end()), may.size());
   const std::string gl = section(may, "GeneralLedgerEntries");
   EXPECT_EQ(value_of(gl, "NumberOfEntries"), "33001");
   EXPECT_EQ(value_of(gl, "TotalDebit"), "33160.00");  // 33000 x 1.005 - 5

@@ -25,6 +25,7 @@
 #include "db/companies/companies.hpp"
 #include "decl/export.hpp"
 #include "decl/saft/saft.hpp"
+#include "ipc/json_text.hpp"
 #include "state/app.hpp"
 #include "state/session_serial.hpp"
 #include "util/export_path.hpp"
@@ -94,6 +95,28 @@ struct SimpleSaftArgs {
 };
 TOVANEL_JSON_RECORD(SimpleSaftArgs, params)
 
+// A page is a megabyte of text: written straight as the tree would write it, where building
+// and writing the tree copied it over and over.
+JsonText page_answer(const PreviewPage& p) {
+  JsonTextWriter w;
+  w.begin_object();
+  w.key("previewId");
+  w.string(p.preview_id);
+  w.key("page");
+  w.integer(p.page);
+  w.key("pageCount");
+  w.integer(p.page_count);
+  w.key("byteCount");
+  w.integer(p.byte_count);
+  w.key("text");
+  w.string(p.text);
+  w.key("complete");
+  w.boolean(p.complete);
+  w.end_object();
+  if (!w.ok()) return JsonText::of_tree(util::encode_json(p));
+  return JsonText::written(w.take());
+}
+
 decl::saft::SaftPeriod saft_period_of(const SaftOfficialParams& p) {
   return decl::saft::saft_period_bounds(p.year, p.month, p.quarter);
 }
@@ -117,7 +140,7 @@ std::string preview_saft_official_xml(const AppState& state, const PreviewSaftAr
 // time: a quarter of a large company is far more than one answer can carry. A file the
 // screen opens whole in its editor is answered once written; a larger one as soon as its
 // first page is, the rest following while the screen shows it. The answer is the first page.
-PreviewPage preview_saft_official_file(App& app, const AppState& state, const PreviewSaftArgs& a) {
+JsonText preview_saft_official_file(App& app, const AppState& state, const PreviewSaftArgs& a) {
   const auto period = saft_period_of(a.params);
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
   saft_prepare(state, a.params, period);
@@ -138,12 +161,12 @@ PreviewPage preview_saft_official_file(App& app, const AppState& state, const Pr
                   kSaftEditorBytes)
             : publish_paged_preview("d406-preview-",
                                     [&](const std::filesystem::path& file) { write(file, {}); });
-  if (doc.page_count == 0) return {doc.preview_id, 0, 0, 0, {}, true};
-  return read_preview_page(doc.preview_id, 1);
+  if (doc.page_count == 0) return page_answer({doc.preview_id, 0, 0, 0, {}, true});
+  return page_answer(read_preview_page(doc.preview_id, 1));
 }
 
-PreviewPage preview_saft_official_page(const SaftPageArgs& a) {
-  return read_preview_page(a.preview_id, a.page);
+JsonText preview_saft_official_page(const SaftPageArgs& a) {
+  return page_answer(read_preview_page(a.preview_id, a.page));
 }
 
 PreviewDocument wait_saft_official_preview(const SaftPreviewArgs& a) {
@@ -318,14 +341,16 @@ struct CurrentPreview {
   std::shared_ptr<PreviewFile> doc;         // released at exit, which removes its file
   std::set<std::filesystem::path> writing;  // files of previews being written now
   std::set<PreviewFile*> writers;           // documents written on a thread of their own
+  std::size_t releasing = 0;                // documents let go of on a thread of their own
   std::condition_variable writer_ended;
 
-  // A writer still running at exit stops at its next bytes and is waited for.
+  // A writer still running at exit stops at its next bytes and is waited for, as is the
+  // removal of a document let go of.
   ~CurrentPreview() { stop_writers(); }
   void stop_writers() {
     std::unique_lock guard(lock);
     for (PreviewFile* d : writers) d->abandoned = true;
-    writer_ended.wait(guard, [&] { return writers.empty(); });
+    writer_ended.wait(guard, [&] { return writers.empty() && releasing == 0; });
   }
 };
 
@@ -335,15 +360,16 @@ CurrentPreview& current_preview() {
 }
 
 // Files of ours a program that did not end left behind: neither the current one nor one
-// being written, all of them when `prefix` is empty. Under the lock.
-std::size_t remove_preview_leftovers(const std::filesystem::path& dir, std::string_view prefix) {
+// being written nor `kept`, all of them when `prefix` is empty. Under the lock.
+std::size_t remove_preview_leftovers(const std::filesystem::path& dir, std::string_view prefix,
+                                     const PreviewFile* kept = nullptr) {
   const CurrentPreview& c = current_preview();
   std::size_t removed = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix, 0) != 0 || (c.doc && entry.path() == c.doc->path) ||
-        c.writing.contains(entry.path()))
+        (kept && entry.path() == kept->path) || c.writing.contains(entry.path()))
       continue;
     std::error_code rm;
     removed += std::filesystem::remove_all(entry.path(), rm) > 0 ? 1 : 0;
@@ -402,16 +428,51 @@ void write_preview(PreviewFile& doc, const PreviewWrite& write) {
   current_preview().writing.erase(doc.path);
 }
 
+// Lets go of a document that is no longer current; a large one on a thread of its own:
+// removing the file of a quarter's preview (hundreds of megabytes) takes tens of
+// milliseconds, which the answer that replaced it need not wait for. Here when no thread
+// can be had.
+void release_preview(std::shared_ptr<PreviewFile> doc) {
+  constexpr std::int64_t kReleasedApartBytes = std::int64_t{64} << 20;
+  if (!doc) return;
+  {
+    std::lock_guard guard(doc->lock);
+    if (doc->written <= kReleasedApartBytes) return;
+  }
+  CurrentPreview& c = current_preview();
+  {
+    std::lock_guard guard(c.lock);
+    ++c.releasing;
+  }
+  const auto released = [&c] {
+    {
+      std::lock_guard guard(c.lock);
+      --c.releasing;
+    }
+    c.writer_ended.notify_all();
+  };
+  try {
+    std::thread([doc = std::move(doc), released]() mutable {
+      doc.reset();
+      released();
+    }).detach();
+  } catch (const std::system_error&) {
+    doc.reset();
+    released();
+  }
+}
+
 // Makes `doc` the current document; the one before stops being written and goes (with its
-// file) with its last holder, outside the lock.
+// file) with its last holder, not here.
 void make_current(std::shared_ptr<PreviewFile> doc, std::string_view prefix) {
   std::shared_ptr<PreviewFile> before;
   {
     std::lock_guard guard(current_preview().lock);
     before = std::exchange(current_preview().doc, std::move(doc));
     if (before) before->abandoned = true;
-    remove_preview_leftovers(temp_dir(), prefix);
+    remove_preview_leftovers(temp_dir(), prefix, before.get());
   }
+  release_preview(std::move(before));
 }
 
 }  // namespace

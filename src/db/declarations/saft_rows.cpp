@@ -43,6 +43,9 @@ constexpr const char* kLedgerDayTotals =
     "COALESCE(sum(odd_lines), 0) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
     "AND typeof(gl_bani_sum(credit_bani)) = 'integer' FROM gl_day_totals "
     "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3";
+constexpr const char* kLedgerLines =
+    "SELECT COALESCE(sum(lines), 0) FROM gl_day_totals "
+    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3";
 constexpr const char* kLedgerAmounts =
     "SELECT j.transaction_id, j.journal_id, COALESCE(e.debit, '0'), COALESCE(e.credit, '0') "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
@@ -289,6 +292,12 @@ SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
   SaftLedgerSums t;
   if (st.step()) t = {sum_of(st, 0), sum_of(st, 1)};
   return t;
+}
+
+std::int64_t saft_ledger_lines(Connection& conn, std::string_view company_id,
+                               std::string_view first, std::string_view last) {
+  auto st = period_query(conn, kLedgerLines, company_id, first, last);
+  return st.step() ? st.int64(0) : 0;
 }
 
 std::optional<SaftBadAmount> saft_first_bad_amount(Connection& conn, std::string_view company_id,

@@ -61,6 +61,10 @@ struct SaftLedgerSums {
 SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
                                 std::string_view first, std::string_view last);
 
+// How many ledger lines the period's notes hold, from the day totals.
+std::int64_t saft_ledger_lines(Connection& conn, std::string_view company_id,
+                               std::string_view first, std::string_view last);
+
 // The first ledger line up to `last` whose amount is no number: its note's number and
 // journal and the text; none when every amount reads.
 struct SaftBadAmount {

@@ -131,6 +131,23 @@ PooledConnection Pool::acquire() {
   return PooledConnection(shared_from_this(), std::move(conn), created);
 }
 
+std::optional<PooledConnection> Pool::try_acquire_idle() {
+  std::unique_lock lock(mutex_);
+  if (closed_ || !waiters_.empty()) return std::nullopt;
+  const auto now = PoolClock::now();
+  while (!idle_.empty()) {
+    Idle idle = std::move(idle_.back());
+    idle_.pop_back();
+    if (expired(idle, now) || (options_.test_before_acquire && !idle.conn->ping())) {
+      --open_count_;
+      continue;  // closed when `idle` goes out of scope
+    }
+    lock.unlock();
+    return PooledConnection(shared_from_this(), std::move(idle.conn), idle.created);
+  }
+  return std::nullopt;
+}
+
 void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point created) {
   if (conn->in_transaction()) {
     try {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "db/sqlite.hpp"
@@ -59,6 +60,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   // Waits in arrival order for a connection; Database error after the acquire timeout.
   PooledConnection acquire();
+  // An idle connection at once, when nobody is waiting for one; none otherwise. For a
+  // holder of a connection that wants a second only if it costs no wait: waiting for it
+  // could leave every holder waiting on the others.
+  std::optional<PooledConnection> try_acquire_idle();
 
   // Closes the idle connections and refuses further acquisitions.
   void close();

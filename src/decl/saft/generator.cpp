@@ -139,7 +139,13 @@ struct SaftDocument {
   std::filesystem::path parts_dir, named;
   // Told of the bytes each section writes apart, from the section's worker; may be empty.
   std::function<void(std::size_t)> sectioned = {};
+  // Told, before the sections are begun, of bytes they will write at least; may be empty.
+  std::function<void(std::uint64_t)> foreseen = {};
 };
+
+// The fewest bytes a line of a ledger note takes in the file: its tags alone take more
+// than twice this.
+constexpr std::uint64_t kLeastLedgerLineBytes = 256;
 
 // Thrown into a section's writer once another section has failed: its work is of no use.
 struct SaftSectionStopped {};
@@ -153,19 +159,59 @@ struct SaftReader {
 };
 
 // The connections the other workers read on: as many as there are cores to run them, up to
-// one per large section; fewer when a connection cannot be opened.
+// one per large section; fewer when a connection cannot be opened. They are opened at
+// once: each reads the schema first, some ten milliseconds.
 std::vector<std::unique_ptr<SaftReader>> open_saft_readers(db::Pool& pool, unsigned wanted) {
-  std::vector<std::unique_ptr<SaftReader>> readers;
   db::ConnectionOptions options = pool.connection_options();
   options.create_if_missing = false;
-  try {
-    while (readers.size() < wanted)
-      readers.push_back(std::make_unique<SaftReader>(db::Connection::open(options)));
-  } catch (const AppError&) {
-    // The sections are shared among the workers there are.
+  const auto open = [options] { return db::Connection::open(options); };
+  std::vector<std::future<db::Connection>> opening;
+  for (unsigned k = 0; k < wanted; ++k) {
+    try {
+      opening.push_back(std::async(std::launch::async, open));
+    } catch (const std::system_error&) {
+      opening.push_back(std::async(std::launch::deferred, open));
+    }
+  }
+  std::vector<std::unique_ptr<SaftReader>> readers;
+  for (auto& f : opening) {
+    try {
+      readers.push_back(std::make_unique<SaftReader>(f.get()));
+    } catch (const AppError&) {
+      // The sections are shared among the workers there are.
+    }
   }
   return readers;
 }
+
+// The connection the books are held still on while the readers begin: an idle one of the
+// pool, at once, else one of its own (which first reads the schema).
+class BooksLock {
+ public:
+  void take(db::Pool& pool) {
+    if (auto idle = pool.try_acquire_idle()) pooled_.emplace(std::move(*idle));
+    db::ConnectionOptions options = pool.connection_options();
+    if (!pooled_) {
+      options.create_if_missing = false;
+      try {
+        own_.emplace(db::Connection::open(options));
+      } catch (const AppError&) {
+        return;  // nor could the readers be opened
+      }
+    }
+    if (!hold_books_still(pooled_ ? **pooled_ : *own_, options.busy_timeout_ms)) release();
+  }
+  explicit operator bool() const { return pooled_ || own_; }
+  // Rolled back as it goes.
+  void release() {
+    pooled_.reset();
+    own_.reset();
+  }
+
+ private:
+  std::optional<db::PooledConnection> pooled_;
+  std::optional<db::Connection> own_;
+};
 
 // The entries of one large section written apart into their own file, at their depth in the
 // document, with the header they come after.
@@ -346,38 +392,50 @@ constexpr unsigned kSaftWorkers = 4;
 void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
                   const SaftPeriod& period, const FormVersion& version) {
   auto conn = pool.acquire();
-  auto readers = open_saft_readers(pool, util::usable_cores(kSaftWorkers) - 1);
-  std::optional<db::Transaction> snapshot;
-  if (readers.empty() || !begin_while_books_are_still(pool.connection_options(), [&] {
-        snapshot.emplace(*conn, db::Transaction::Mode::Deferred);
-        start_reading(*conn);
+  const unsigned wanted = util::usable_cores(kSaftWorkers) - 1;
+  // The snapshot every connection reads is begun here at once, under a write lock another
+  // connection holds until the readers have begun theirs: the file's first page waits
+  // neither for them to open nor for their sections. Without the lock (a long write is
+  // under way) one connection reads every section, one after the other.
+  BooksLock lock;
+  if (wanted > 0) lock.take(pool);
+  const db::Transaction snapshot(*conn, db::Transaction::Mode::Deferred);
+  start_reading(*conn);
+  const SectionScope s{*conn, company.id, period.first, period.last};
+  // Known at once, where the bytes the sections write are known once their workers are
+  // under way: a reader of a large file need not wait for them to know it is large.
+  if (doc.foreseen)
+    doc.foreseen(static_cast<std::uint64_t>(
+                     db::decl::saft_ledger_lines(*conn, company.id, period.first, period.last)) *
+                 kLeastLedgerLineBytes);
+
+  // The readers are opened, their snapshots begun and the journals counted on a thread of
+  // their own while the file's beginning is written here.
+  std::vector<std::unique_ptr<SaftReader>> readers;
+  std::unique_ptr<SaftSections> sections;
+  std::future<std::unique_ptr<SaftSections>> begun;
+  if (lock) {
+    const auto open_and_begin = [&]() -> std::unique_ptr<SaftSections> {
+      try {
+        readers = open_saft_readers(pool, wanted);
         for (auto& r : readers) {
           r->snapshot = std::make_unique<db::Transaction>(r->conn, db::Transaction::Mode::Deferred);
           start_reading(r->conn);
         }
-      })) {
-    // One connection reads every section, one after the other.
-    for (auto& r : readers) r->snapshot.reset();
-    readers.clear();
-    snapshot.reset();
-    snapshot.emplace(*conn, db::Transaction::Mode::Deferred);
-  }
-  const SectionScope s{*conn, company.id, period.first, period.last};
-
-  // The journals are counted on a worker's connection while the file's beginning is written
-  // here, so its first page waits for neither them nor their sections.
-  std::unique_ptr<SaftSections> sections;
-  std::future<std::unique_ptr<SaftSections>> begun;
-  if (!readers.empty()) {
+      } catch (...) {
+        lock.release();
+        throw;
+      }
+      lock.release();
+      if (readers.empty()) return nullptr;
+      return begin_sections(readers.front()->conn, readers, doc, company, period);
+    };
     try {
-      begun = std::async(std::launch::async, [&] {
-        return begin_sections(readers.front()->conn, readers, doc, company, period);
-      });
+      begun = std::async(std::launch::async, open_and_begin);
     } catch (const std::system_error&) {
-      // Counted here first instead.
+      sections = open_and_begin();
     }
   }
-  if (!begun.valid()) sections = begin_sections(*conn, readers, doc, company, period);
 
   SaftWriter w(doc.write);
   w.declaration();
@@ -387,7 +445,8 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   SaftSectionHead ledger = saft_gl_head(s);
   // The file's beginning can be read while the sections are written.
   w.flush();
-  if (!sections) sections = begun.get();
+  if (begun.valid()) sections = begun.get();
+  if (!sections) sections = begin_sections(*conn, readers, doc, company, period);
   SaftPartRun& run = *sections->run;
   const auto& journals = sections->journals;
   auto& codes = sections->codes;
@@ -551,10 +610,10 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
     delete f;
   });
   // The file holds its own bytes and the sections taken in so far; it will hold at least its
-  // own and every section's bytes written yet.
-  std::atomic<std::uint64_t> own{0}, taken{0}, parted{0};
+  // own and every section's bytes written yet, or those the sections were foreseen to write.
+  std::atomic<std::uint64_t> own{0}, taken{0}, parted{0}, foreseen{0};
   const auto tell = [&] {
-    if (grown) grown(own + taken, own + parted);
+    if (grown) grown(own + taken, own + std::max(parted.load(), foreseen.load()));
   };
   SaftDocument doc{[&](std::string_view bytes) {
                      while (!bytes.empty()) {
@@ -572,11 +631,13 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
                      tell();
                    },
                    path.parent_path(), path};
-  if (grown)
+  if (grown) {
     doc.sectioned = [&](std::size_t n) {
       parted += n;
       tell();
     };
+    doc.foreseen = [&](std::uint64_t n) { foreseen = n; };
+  }
   build(doc, pool, company, period);
   *file = -1;
   if (::close(fd) != 0) throw fail(kSaftGeneratorCannotWrite, errno);

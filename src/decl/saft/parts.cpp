@@ -99,23 +99,21 @@ void SectionFile::append_to(std::string& out) const {
   }
 }
 
-bool begin_while_books_are_still(const db::ConnectionOptions& options,
-                                 const std::function<void()>& begin) {
-  db::ConnectionOptions quick = options;
-  quick.create_if_missing = false;
-  quick.busy_timeout_ms = kStillBooksWaitMs;
-  db::Connection lock = db::Connection::open(quick);
+bool hold_books_still(db::Connection& lock, int usual_wait_ms) {
+  sqlite3_busy_timeout(lock.raw(), kStillBooksWaitMs);
+  bool held = true;
   try {
     lock.exec("BEGIN IMMEDIATE");
   } catch (const AppError& e) {
     const int primary = e.code() & 0xff;
-    if (e.kind() == ErrorKind::Database && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED))
-      return false;
-    throw;
+    if (e.kind() != ErrorKind::Database || (primary != SQLITE_BUSY && primary != SQLITE_LOCKED)) {
+      sqlite3_busy_timeout(lock.raw(), usual_wait_ms);
+      throw;
+    }
+    held = false;
   }
-  begin();
-  lock.exec("ROLLBACK");
-  return true;
+  sqlite3_busy_timeout(lock.raw(), usual_wait_ms);
+  return held;
 }
 
 void start_reading(db::Connection& conn) { conn.exec("SELECT 1 FROM sqlite_schema LIMIT 1"); }

@@ -36,12 +36,11 @@ class SectionFile {
   std::filesystem::path document_;
 };
 
-// Runs `begin` (the read transactions that are to see one snapshot begin there) while a
-// write lock is held on a connection of its own, so no commit can come between them.
-// False, and `begin` not run, when the lock cannot be had within a second: a long write is
-// under way.
-bool begin_while_books_are_still(const db::ConnectionOptions& options,
-                                 const std::function<void()>& begin);
+// Takes a write lock on `lock`, a connection of the pool whose usual wait for a lock is
+// `usual_wait_ms`, waiting at most a second: read transactions begun while it is held see
+// one snapshot of the books, as no commit can come between them. A rollback lets it go.
+// False when the lock cannot be had within the second: a long write is under way.
+bool hold_books_still(db::Connection& lock, int usual_wait_ms);
 
 // Begins a read transaction on `conn` now, not at its first query: its snapshot is fixed.
 void start_reading(db::Connection& conn);
