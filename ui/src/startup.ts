@@ -2,7 +2,6 @@
 // screen as each is drawn: the session, then the companies and, for the overview a start opens
 // on, its code and its reads, sent before drawing the layout holds up the browser's calls.
 import type { QueryClient } from "@tanstack/react-query";
-import { formatAmount } from "./lib/format";
 import { companiesQuery, sessionQuery } from "./lib/queryClient";
 import { preloadOverview, startsOnOverview } from "./router";
 import { prefetchDashboard } from "./screens/dashboard/queries";
@@ -18,9 +17,5 @@ export async function openSession(qc: QueryClient): Promise<void> {
   // The company the layout makes active at sign-in, by the same rule.
   const active = useAppState.getState().activeCompanyId;
   const chosen = companyToActivate(ids, active, status.lastCompanyId, true) ?? active;
-  if (!chosen || !ids.includes(chosen)) return;
-  prefetchDashboard(qc, chosen);
-  // The page's first number format costs the browser tens of milliseconds (its locale data):
-  // made while the reads are out, it is not paid as the first of them come back.
-  window.requestIdleCallback?.(() => formatAmount(0));
+  if (chosen && ids.includes(chosen)) prefetchDashboard(qc, chosen);
 }

@@ -50,13 +50,13 @@ function Dashboard({ companyId }: { companyId: string }) {
   const qc = useQueryClient();
   const navigate = useNavigate();
   const [selected, setSelected] = useState(() => new Date());
-  // In the order of the reads: the screen asks for a month it has not read yet slowest first.
+  // In the start-up's order: a month not read yet is asked for the same way.
   const reads = dashboardReads(companyId, selected);
   const { month, year, six } = reads;
-  const receivable = useQuery(reads.receivable);
-  const intrastat = useQuery(reads.intrastat);
   const rate = useQuery(reads.rate);
   const invoices = useQuery(reads.invoices);
+  const receivable = useQuery(reads.receivable);
+  const intrastat = useQuery(reads.intrastat);
   const pnl = useQuery(reads.pnl);
   const pnlPrevious = useQuery(reads.pnlPrevious);
   const series = useQueries({ queries: reads.series });

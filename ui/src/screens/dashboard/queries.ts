@@ -1,5 +1,5 @@
 // The overview's reads, shared by the screen and by the start-up, which sends them while the
-// screen's code is still loading. They are listed slowest first: the browser sends only a few
+// screen's code is still loading. They are sent slowest first: the browser sends only a few
 // calls at a time, and a quick read sent ahead of the receivables' ageing only makes the whole
 // screen wait longer.
 import { type QueryClient, queryOptions } from "@tanstack/react-query";
@@ -39,7 +39,7 @@ export function eurRonOf(rate: number | null | undefined, year: number): number 
   return rate ?? fallbackEurRate(year);
 }
 
-/** The reads of the overview of a company for the month of `selected`, slowest first. */
+/** The reads of the overview of a company for the month of `selected`. */
 export function dashboardReads(companyId: string, selected: Date) {
   const { month, from, to } = monthOf(selected);
   const year = new Date().getFullYear();
@@ -132,14 +132,13 @@ export function dashboardReads(companyId: string, selected: Date) {
 }
 
 /**
- * Sends the overview's reads of this month in their order; the two that need another's answer
- * (the ceilings need the EUR rate, the partners the latest invoices) go as soon as it is in.
+ * Sends the overview's reads of this month: first the two quick ones whose answers two others
+ * need (the ceilings need the EUR rate, the partners the latest invoices), which go as soon as
+ * they are in, then the rest slowest first.
  */
 export function prefetchDashboard(qc: QueryClient, companyId: string): void {
   const r = dashboardReads(companyId, new Date());
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
-  send(r.receivable);
-  send(r.intrastat);
   void qc.fetchQuery(r.rate).then(
     (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate, r.year))),
     () => undefined,
@@ -151,6 +150,8 @@ export function prefetchDashboard(qc: QueryClient, companyId: string): void {
     },
     () => undefined,
   );
+  send(r.receivable);
+  send(r.intrastat);
   for (const q of [r.pnl, r.pnlPrevious, ...r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
   for (const q of [r.balance, ...r.cashSeries]) send(q);
   send(r.notices);
