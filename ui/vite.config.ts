@@ -3,6 +3,7 @@ import { pdfjsDecoders } from "./scripts/pdfjs-decoders.mjs";
 
 export default defineConfig({
   esbuild: { jsx: "automatic" },
+  json: { stringify: true, namedExports: false },
   plugins: [pdfjsDecoders()],
   build: {
     outDir: "dist",

@@ -9,14 +9,6 @@ import {
   RouterProvider,
 } from "@tanstack/react-router";
 import { Layout } from "./screens/layout/Layout";
-import { CompaniesList } from "./screens/companies/CompaniesList";
-import { CompanyDetail, CompanyEdit, CompanyNew } from "./screens/companies/CompanyForm";
-import { ContactsScreen } from "./screens/contacts/ContactsScreen";
-import { DividendsPage } from "./screens/dividends/DividendsPage";
-import { DocumentsPage } from "./screens/documents/DocumentsPage";
-import { UsersScreen } from "./screens/users/UsersScreen";
-import { AccountsScreen } from "./screens/accounts/AccountsScreen";
-import { VatRatesScreen } from "./screens/vat-rates/VatRatesScreen";
 import { localMonth } from "./lib/format";
 import { journalPageQuery } from "./screens/ledger/journalPage";
 import { monthRange } from "./screens/ledger/ledger";
@@ -69,12 +61,14 @@ const REPORT_VIEWS = [
   "D710",
 ];
 
+const loadDashboard = () => import("./screens/dashboard/DashboardPage");
+
 const routes = [
-  lazy("/", () => import("./screens/dashboard/DashboardPage"), "DashboardPage"),
-  createRoute({ getParentRoute: () => rootRoute, path: "/companies", component: CompaniesList }),
-  createRoute({ getParentRoute: () => rootRoute, path: "/companies/new", component: CompanyNew }),
-  createRoute({ getParentRoute: () => rootRoute, path: "/companies/$id", component: CompanyDetail }),
-  createRoute({ getParentRoute: () => rootRoute, path: "/companies/$id/edit", component: CompanyEdit }),
+  lazy("/", loadDashboard, "DashboardPage"),
+  lazy("/companies", () => import("./screens/companies/CompaniesList"), "CompaniesList"),
+  lazy("/companies/new", () => import("./screens/companies/CompanyForm"), "CompanyNew"),
+  lazy("/companies/$id", () => import("./screens/companies/CompanyForm"), "CompanyDetail"),
+  lazy("/companies/$id/edit", () => import("./screens/companies/CompanyForm"), "CompanyEdit"),
   createRoute({
     getParentRoute: () => rootRoute,
     path: "/invoices",
@@ -88,18 +82,18 @@ const routes = [
   lazy("/etransport", () => import("./screens/etransport/EtransportPage"), "EtransportPage"),
   lazy("/received/$id", () => import("./screens/received/ReceivedDetailPage"), "ReceivedDetailPage"),
   lazy("/notifications", () => import("./screens/notifications/NotificationsPage"), "NotificationsPage"),
-  createRoute({ getParentRoute: () => rootRoute, path: "/contacts", component: ContactsScreen }),
+  lazy("/contacts", () => import("./screens/contacts/ContactsScreen"), "ContactsScreen"),
   lazy("/payroll", () => import("./screens/payroll/PayrollPage"), "PayrollPage"),
   lazy("/assets", () => import("./screens/assets/AssetsScreen"), "AssetsScreen"),
-  createRoute({ getParentRoute: () => rootRoute, path: "/dividends", component: DividendsPage }),
+  lazy("/dividends", () => import("./screens/dividends/DividendsPage"), "DividendsPage"),
   createRoute({
     getParentRoute: () => rootRoute,
     path: "/products",
     component: lazyRouteComponent(() => import("./screens/products/ProductsPage"), "ProductsPage"),
   }),
   lazy("/receipts", () => import("./screens/receipts/ReceiptsPage"), "ReceiptsPage"),
-  createRoute({ getParentRoute: () => rootRoute, path: "/vat-rates", component: VatRatesScreen }),
-  createRoute({ getParentRoute: () => rootRoute, path: "/accounts", component: AccountsScreen }),
+  lazy("/vat-rates", () => import("./screens/vat-rates/VatRatesScreen"), "VatRatesScreen"),
+  lazy("/accounts", () => import("./screens/accounts/AccountsScreen"), "AccountsScreen"),
   createRoute({
     getParentRoute: () => rootRoute,
     path: "/reports",
@@ -111,7 +105,7 @@ const routes = [
     path: "/settings",
     component: lazyRouteComponent(() => import("./screens/settings/SettingsPage"), "SettingsPage"),
   }),
-  createRoute({ getParentRoute: () => rootRoute, path: "/documents", component: DocumentsPage }),
+  lazy("/documents", () => import("./screens/documents/DocumentsPage"), "DocumentsPage"),
   lazy("/help", () => import("./screens/help/HelpPage"), "HelpPage"),
   lazy("/payments", () => import("./screens/payments/PaymentsPage"), "PaymentsPage"),
   lazy("/recurring", () => import("./screens/recurring/RecurringPage"), "RecurringPage"),
@@ -130,7 +124,7 @@ const routes = [
   lazy("/stock-transfer", () => import("./screens/stock/StockTransferPage"), "StockTransferPage"),
   lazy("/productie", () => import("./screens/productie/ProductiePage"), "ProductiePage"),
   lazy("/fiscal-receipts", () => import("./screens/receipts/FiscalReceiptsPage"), "FiscalReceiptsPage"),
-  createRoute({ getParentRoute: () => rootRoute, path: "/users", component: UsersScreen }),
+  lazy("/users", () => import("./screens/users/UsersScreen"), "UsersScreen"),
   lazy("/payment-instruments", () => import("./screens/bank/PaymentInstrumentsPage"), "PaymentInstrumentsPage"),
   lazy("/deconturi", () => import("./screens/deconturi/DeconturiPage"), "DeconturiPage"),
   lazy("/avize", () => import("./screens/stock/AvizePage"), "AvizePage"),
@@ -145,6 +139,16 @@ const routes = [
 let startRoute = "/";
 export function openOnStart(path: string) {
   startRoute = path;
+}
+
+/** Whether the next router opens on the overview. */
+export function startsOnOverview(): boolean {
+  return startRoute === "/";
+}
+
+/** Starts loading the overview's code, before the router that shows it is made. */
+export function preloadOverview(): void {
+  void loadDashboard();
 }
 
 export function makeRouter(queryClient: QueryClient) {

@@ -138,6 +138,26 @@ describe("invokeCommand", () => {
     expect(calls.map((c) => c.options)).toEqual([{ poll: true }, undefined]);
   });
 
+  it("takes a call the page sent before its code ran once, and only for the same call", async () => {
+    const expired = JSON.stringify({ kind: "SessionExpired", message: "m" });
+    const handler = vi.fn();
+    setSessionExpiredHandler(handler);
+    (globalThis as unknown as { window: Window }).window.__TOVANEL_EARLY__ = {
+      auth_status: Promise.resolve("early"),
+      list_companies: Promise.reject(expired),
+    };
+    await expect(api.contacts.list({ companyId: "c1" })).resolves.toBe("ok");
+    await expect(invokeCommand("auth_status", { x: 1 })).resolves.toBe("ok");
+    await expect(api.auth.status()).resolves.toBe("early");
+    await expect(api.auth.status()).resolves.toBe("ok");
+    // A refusal sent early is judged as any other.
+    await expect(api.companies.list()).rejects.toBe(expired);
+    expect(handler).toHaveBeenCalledOnce();
+    takeSessionExpiredFlag();
+    await expect(api.companies.list()).resolves.toBe("ok");
+    expect(calls.map((c) => c.cmd)).toEqual(["list_contacts", "auth_status", "auth_status", "list_companies"]);
+  });
+
   it("ends the session on an expiry sent as JSON text and passes the string on", async () => {
     const expired = JSON.stringify({ kind: "SessionExpired", message: "m" });
     const handler = vi.fn();

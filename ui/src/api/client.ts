@@ -9,6 +9,8 @@ interface Bridge {
 declare global {
   interface Window {
     __TOVANEL_IPC__?: Bridge;
+    /** Calls index.html sent before this code ran, by command. */
+    __TOVANEL_EARLY__?: Record<string, Promise<unknown> | undefined>;
   }
 }
 
@@ -68,22 +70,29 @@ function normalise(error: unknown): Record<string, unknown> | null {
   return null;
 }
 
+/** The answer of a call the page sent before its code ran; taken once, by a call without arguments. */
+function takeEarly(command: string, args: CommandArgs): Promise<unknown> | undefined {
+  const early = window.__TOVANEL_EARLY__;
+  const answer = early?.[command];
+  if (!answer || Object.keys(args).length > 0) return undefined;
+  delete early[command];
+  return answer;
+}
+
 export function invokeCommand<T = unknown>(command: string, args: CommandArgs = {}): Promise<T> {
   if (!isInsideShell()) return Promise.reject({ message: NATIVE_ONLY_MESSAGE });
   const options = pollDepth > 0 ? { poll: true } : undefined;
-  return bridge()
-    .invoke(command, args ?? {}, options)
-    .then(
-      (value) => value as T,
-      (error: unknown) => {
-        const value = normalise(error);
-        if (value && value.kind === "SessionExpired") {
-          sessionExpiredFlag = true;
-          onSessionExpired();
-        }
-        throw error;
-      },
-    );
+  return (takeEarly(command, args ?? {}) ?? bridge().invoke(command, args ?? {}, options)).then(
+    (value) => value as T,
+    (error: unknown) => {
+      const value = normalise(error);
+      if (value && value.kind === "SessionExpired") {
+        sessionExpiredFlag = true;
+        onSessionExpired();
+      }
+      throw error;
+    },
+  );
 }
 
 /** The shell's event channel; a no-op outside the shell. */

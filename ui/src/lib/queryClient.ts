@@ -1,4 +1,7 @@
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient, queryOptions } from "@tanstack/react-query";
+import { api } from "../api";
+import type { AuthStatus } from "../state/session";
+import type { Company } from "./types";
 
 export function makeQueryClient(): QueryClient {
   return new QueryClient({
@@ -41,3 +44,16 @@ export const keys = {
   products: (companyId: string, query = "") => (query ? ["products", companyId, query] : ["products", companyId]),
   productGroups: (companyId: string) => ["productGroups", companyId] as const,
 };
+
+/** The session check, read once at start and again after a sign-in. */
+export const sessionQuery = queryOptions({
+  queryKey: keys.auth,
+  queryFn: () => api.auth.status() as Promise<AuthStatus>,
+  staleTime: 5 * 60_000,
+  retry: false,
+});
+
+export const companiesQuery = queryOptions({
+  queryKey: keys.companies,
+  queryFn: () => api.companies.list() as Promise<Company[]>,
+});

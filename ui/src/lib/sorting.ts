@@ -6,7 +6,9 @@ export interface SortState<K extends string> {
   dir: SortDir;
 }
 
-const collator = new Intl.Collator("ro", { sensitivity: "base", numeric: true });
+// Made at the first sort: a collator is the page's first use of the browser's locale data,
+// which costs tens of milliseconds while the page starts.
+let collator: Intl.Collator | null = null;
 
 /** Rows ordered by `value` of the sorted column; empty values last whatever the direction. */
 export function sortRows<T, K extends string>(
@@ -23,6 +25,7 @@ export function sortRows<T, K extends string>(
     const ye = y === null || y === undefined || y === "";
     if (xe || ye) return xe === ye ? 0 : xe ? 1 : -1;
     if (typeof x === "number" && typeof y === "number") return sign * (x - y);
+    collator ??= new Intl.Collator("ro", { sensitivity: "base", numeric: true });
     return sign * collator.compare(String(x), String(y));
   });
 }

@@ -3,9 +3,10 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { setSessionExpiredHandler, takeSessionExpiredFlag } from "../../api/client";
-import { forgetSignedInAnswers, keys } from "../../lib/queryClient";
+import { forgetSignedInAnswers, keys, sessionQuery } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import { useSession, type AuthStatus } from "../../state/session";
+import { openSession } from "../../startup";
+import { useSession } from "../../state/session";
 import { FirstRunGate } from "../onboarding/FirstRunGate";
 
 export function AuthGate() {
@@ -21,12 +22,7 @@ export function AuthGate() {
     });
   }, [qc]);
 
-  const status = useQuery<AuthStatus>({
-    queryKey: keys.auth,
-    queryFn: () => api.auth.status(),
-    staleTime: 5 * 60_000,
-    retry: false,
-  });
+  const status = useQuery(sessionQuery);
 
   useEffect(() => {
     const s = status.data;
@@ -149,6 +145,7 @@ function LoginForm() {
     try {
       await api.auth.login(username.trim(), password);
       await qc.invalidateQueries({ queryKey: keys.auth });
+      void openSession(qc).catch(() => undefined);
     } catch (err) {
       const text = errorText(err);
       // One login error at a time: a new attempt's message replaces the last one.

@@ -5,44 +5,28 @@ import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { api } from "../../api";
 import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { MONTH_NAMES, toNumber } from "../../lib/format";
-import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
-import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
+import { companiesQuery } from "../../lib/queryClient";
 import {
-  fallbackEurRate,
-  rateFromAnswer,
-  type TaxRegimeStatus,
-  type VatRegistrationStatus,
-} from "../companies/ceilings";
-import {
-  type BalanceRow,
   isMissingCommand,
-  lastSixMonths,
-  monthOf,
+  longDate,
   previousMonth,
   runway,
   turnoverChange,
   vatPosition,
   availableCash,
 } from "./dashboard";
-import { CashBars, Buckets, Figure, type Aging, lei } from "./Figures";
-import { CeilingBanners, type Intrastat } from "./CeilingBanners";
+import { CashBars, Buckets, Figure, lei } from "./Figures";
+import { CeilingBanners } from "./CeilingBanners";
 import { MonthButton } from "./MonthButton";
-import { type Notice, Notices } from "./Notices";
-import { type InvoiceItem, RECENT_INVOICES, RecentInvoices } from "./RecentInvoices";
+import { Notices } from "./Notices";
+import { dashboardReads, eurRonOf, namedPartners } from "./queries";
+import { RecentInvoices } from "./RecentInvoices";
 import { type Pnl, Trend } from "./Trend";
 import "./dashboard.css";
-
-const FIVE_MINUTES = 5 * 60_000;
-
-const rangeOf = (month: string) => {
-  const [y, m] = month.split("-").map(Number);
-  return monthOf(new Date(y, m - 1, 1));
-};
 
 export function DashboardPage() {
   const { t } = useTranslation();
@@ -66,107 +50,36 @@ function Dashboard({ companyId }: { companyId: string }) {
   const qc = useQueryClient();
   const navigate = useNavigate();
   const [selected, setSelected] = useState(() => new Date());
-  const { month, from, to } = monthOf(selected);
-  const year = new Date().getFullYear();
-  const six = lastSixMonths(monthOf(new Date()).month);
-
-  const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
+  // In the start-up's order: a month not read yet is asked for the same way.
+  const reads = dashboardReads(companyId, selected);
+  const { month, year, six } = reads;
+  const rate = useQuery(reads.rate);
+  const invoices = useQuery(reads.invoices);
+  const receivable = useQuery(reads.receivable);
+  const intrastat = useQuery(reads.intrastat);
+  const pnl = useQuery(reads.pnl);
+  const pnlPrevious = useQuery(reads.pnlPrevious);
+  const series = useQueries({ queries: reads.series });
+  const vatReturn = useQuery(reads.vatReturn);
+  const payable = useQuery(reads.payable);
+  const lastRejected = useQuery(reads.lastRejected);
+  const vatCeiling = useQuery(reads.vatCeiling);
+  const eurRon = eurRonOf(rate.data, year);
+  const regime = useQuery({ ...reads.regime(eurRon), enabled: !rate.isPending });
+  const balance = useQuery(reads.balance);
+  const cashSeries = useQueries({ queries: reads.cashSeries });
+  const notices = useQuery(reads.notices);
+  const named = namedPartners(invoices.data?.items);
+  const contacts = useQuery({ ...reads.contacts(named), enabled: named.length > 0 });
+  const companies = useQuery(companiesQuery);
   const company = companies.data?.find((c) => c.id === companyId) ?? companies.data?.[0];
-  // Only what is shown: the latest invoices and the latest rejected one, not the year's
-  // invoices, which on a large year held up every screen opened while they arrived.
-  const invoices = useQuery<{ items: InvoiceItem[] }>({
-    queryKey: ["invoices", companyId, "dashboard"],
-    queryFn: () => api.invoices.list({ companyId, page: { offset: 0, limit: RECENT_INVOICES } }),
-  });
-  const lastRejected = useQuery<{ items: InvoiceItem[] }>({
-    queryKey: ["invoices", companyId, "dashboard", "rejected"],
-    queryFn: () => api.invoices.list({ companyId, statuses: ["REJECTED"], page: { offset: 0, limit: 1 } }),
-  });
-  const notices = useQuery<Notice[]>({ queryKey: keys.notifications, queryFn: () => api.notifications.list() });
-  // Only the partners the latest invoices name, not every contact of the company.
-  const named = [...new Set((invoices.data?.items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
-  const contacts = useQuery<{ id: string; legalName: string }[]>({
-    queryKey: ["contacts", companyId, "dashboard", named],
-    queryFn: () => api.contacts.list({ companyId, ids: named }) as Promise<{ id: string; legalName: string }[]>,
-    enabled: named.length > 0,
-  });
-  const rate = useQuery({
-    queryKey: keys.eurRate(year - 1),
-    queryFn: () => api.bnr.fetchRate("EUR", `${year - 1}-12-31`).then(rateFromAnswer, () => null),
-    staleTime: 60 * 60_000,
-  });
-  const eurRon = rate.data ?? fallbackEurRate(year);
-  const regime = useQuery<TaxRegimeStatus>({
-    queryKey: keys.ceilings(companyId, year, eurRon),
-    queryFn: () => api.companies.taxRegimeStatus(companyId, year, eurRon),
-    enabled: !rate.isPending,
-  });
-  const vatCeiling = useQuery<VatRegistrationStatus>({
-    queryKey: keys.vatCeiling(companyId, year),
-    queryFn: () => api.companies.vatRegistrationStatus(companyId, year),
-  });
-  const intrastat = useQuery<Intrastat>({
-    queryKey: ["dashboard", "intrastat", companyId],
-    queryFn: () => api.declarations.intrastatStatus(companyId, new Date().toISOString().slice(0, 10)),
-    retry: false,
-  });
-  const ledger = { staleTime: FIVE_MINUTES, retry: false } as const;
-  // The totals alone: the figures name no partner.
-  const aging = (direction: "RECEIVABLE" | "PAYABLE") => ({
-    queryKey: ["aging", companyId, direction, to, "totals"],
-    queryFn: () => api.reports.agingTotals(companyId, direction, to),
-    ...ledger,
-  });
-  const receivable = useQuery<Aging>(aging("RECEIVABLE"));
-  const payable = useQuery<Aging>(aging("PAYABLE"));
-  const balance = useQuery<{ rows: BalanceRow[] }>({
-    queryKey: ["gl", "balance", companyId, from, to],
-    queryFn: () => api.gl.trialBalance(companyId, from, to),
-    ...ledger,
-  });
-  const vatReturn = useQuery<{ rows?: { name: string; value: number }[] | null }>({
-    queryKey: ["declarations", "d300", companyId, from, to],
-    queryFn: () =>
-      api.declarations.compute(companyId, from, to) as Promise<{ rows?: { name: string; value: number }[] | null }>,
-    ...ledger,
-  });
-  const pnlOf = (m: string) => {
-    const r = rangeOf(m);
-    return {
-      queryKey: ["gl", "pnl", companyId, r.from, r.to],
-      queryFn: () => api.gl.profitAndLoss(companyId, r.from, r.to) as Promise<Pnl>,
-      ...ledger,
-    };
-  };
-  const pnl = useQuery<Pnl>(pnlOf(month));
-  const pnlPrevious = useQuery<Pnl>(pnlOf(previousMonth(month)));
-  const series = useQueries({ queries: six.map(pnlOf) });
-  const cashSeries = useQueries({
-    queries: six.map((m) => {
-      const r = rangeOf(m);
-      return {
-        queryKey: ["gl", "balance", companyId, r.from, r.to],
-        queryFn: () => api.gl.trialBalance(companyId, r.from, r.to) as Promise<{ rows: BalanceRow[] }>,
-        ...ledger,
-      };
-    }),
-  });
 
   const refresh = async () => {
     await qc.refetchQueries({ type: "active" });
     toast.success(t("dashboard.refreshed"));
   };
 
-  const locale = i18n.language === "en" ? "en-GB" : "ro-RO";
-  const longDate = new Intl.DateTimeFormat(locale, {
-    weekday: "long",
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-  }).format(selected);
-  const headLine = [longDate.charAt(0).toUpperCase() + longDate.slice(1), company?.legalName]
-    .filter(Boolean)
-    .join(" · ");
+  const headLine = [longDate(selected, i18n.language), company?.legalName].filter(Boolean).join(" · ");
   const rejected = lastRejected.data?.items[0];
   const expenses = series.map((q) => toNumber((q.data as Pnl | undefined)?.totalExpense));
   const cashNow = balance.data ? toNumber(availableCash(balance.data.rows)) : null;

@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { formatMoneyText } from "../../lib/decimal";
 import { MONTH_ABBR } from "../../lib/format";
 import { initials } from "../../lib/paging";
+import { RECENT_INVOICES } from "./queries";
 import { useCloseOutside } from "./useCloseOutside";
 
 export interface InvoiceItem {
@@ -29,9 +30,6 @@ const STATUS_TONE: Record<string, string> = {
 };
 
 const COLUMNS = ["document", "date", "due", "amount"] as const;
-
-/** How many of the latest invoices the dashboard lists. */
-export const RECENT_INVOICES = 10;
 
 export function RecentInvoices({ items, names }: { items: InvoiceItem[]; names: Map<string, string> }) {
   const { t } = useTranslation();

@@ -4,6 +4,7 @@ import {
   calendarCells,
   isMissingCommand,
   lastSixMonths,
+  longDate,
   noticeIcon,
   runway,
   turnoverChange,
@@ -104,4 +105,24 @@ describe("money at hand", () => {
     expect(availableCash(rows)).toBe("1000.25");
     expect(availableCash([row("5121", "0", "300")])).toBe("-300");
   });
+});
+
+describe("the head's date", () => {
+  // Every weekday and every month, against the browser's own Romanian long date.
+  const days = [
+    ...Array.from({ length: 7 }, (_, i) => new Date(2026, 11, 13 + i)),
+    ...Array.from({ length: 12 }, (_, m) => new Date(2027, m, 1)),
+  ];
+  const romanian = new Intl.DateTimeFormat("ro-RO", {
+    weekday: "long",
+    day: "numeric",
+    month: "long",
+    year: "numeric",
+  });
+  it.each(days)("reads %s as the Romanian format does", (day) => {
+    const text = romanian.format(day);
+    expect(longDate(day, "ro")).toBe(text.charAt(0).toUpperCase() + text.slice(1));
+  });
+  it("upper-cases the English weekday too", () =>
+    expect(longDate(new Date(2026, 11, 18), "en")).toMatch(/^Friday,? 18 December 2026$/));
 });

@@ -2,6 +2,7 @@
 // back-end answers, and the calendar of the month button.
 import { ZERO, add, parseDec, sub, toText } from "../../lib/decimal";
 import { d300Position } from "../../lib/d300Rows";
+import { MONTH_NAMES } from "../../lib/format";
 
 /** A command the back end of this version does not have yet. */
 export function isMissingCommand(error: unknown): boolean {
@@ -90,6 +91,27 @@ export function lastSixMonths(month: string): string[] {
   const out = [month];
   while (out.length < 6) out.unshift(previousMonth(out[0]));
   return out;
+}
+
+const WEEKDAYS = ["duminică", "luni", "marți", "miercuri", "joi", "vineri", "sâmbătă"];
+let englishDates: Intl.DateTimeFormat | null = null;
+
+/**
+ * The head's date in full, first letter upper-cased ("Vineri, 18 decembrie 2026"). The Romanian
+ * one is put together here: the page's first date format costs the browser a tenth of a second.
+ */
+export function longDate(date: Date, language: string): string {
+  let text = `${WEEKDAYS[date.getDay()]}, ${date.getDate()} ${MONTH_NAMES[date.getMonth()].toLowerCase()} ${date.getFullYear()}`;
+  if (language === "en") {
+    englishDates ??= new Intl.DateTimeFormat("en-GB", {
+      weekday: "long",
+      day: "numeric",
+      month: "long",
+      year: "numeric",
+    });
+    text = englishDates.format(date);
+  }
+  return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
 export interface DayCell {

@@ -9,7 +9,7 @@ import { ViewerHost } from "../../components/viewers/ViewerHost";
 import { useResolvedTheme } from "../../components/theme";
 import { toggleLanguage } from "../../lib/i18n";
 import { renderKeys } from "../../lib/platform";
-import { forgetSignedInAnswers, keys } from "../../lib/queryClient";
+import { companiesQuery, forgetSignedInAnswers, keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { applyDensity, useAppState } from "../../state/appState";
@@ -428,7 +428,7 @@ export function Layout() {
   const setCommandOpen = useAppState((s) => s.setCommandOpen);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const unread = useUnreadCount();
-  const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
+  const companies = useQuery(companiesQuery);
 
   useResolvedTheme(theme);
   useEffect(() => applyDensity(density), [density]);

@@ -20,7 +20,13 @@ interface Item {
 
 export { renderKeys };
 
+// Mounted only while open: its list of every screen and action is translated at each mount.
 export function CommandPalette() {
+  const open = useAppState((s) => s.commandOpen);
+  return open ? <PaletteDialog /> : null;
+}
+
+function PaletteDialog() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const open = useAppState((s) => s.commandOpen);

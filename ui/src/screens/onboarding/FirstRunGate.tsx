@@ -1,20 +1,26 @@
+import { lazy, Suspense } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
-import { api } from "../../api";
-import { keys } from "../../lib/queryClient";
-import type { Company } from "../../lib/types";
+import { companiesQuery } from "../../lib/queryClient";
 import { AppRouter } from "../../router";
-import { Wizard } from "./Wizard";
+
+// Shown once per file: its code stays out of what every start-up reads.
+const Wizard = lazy(() => import("./Wizard").then((m) => ({ default: m.Wizard })));
 
 export function FirstRunGate() {
   const { t } = useTranslation();
-  const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
-  if (companies.isPending)
+  const companies = useQuery(companiesQuery);
+  const loading = (
+    <div className="full-panel">
+      <span className="spinner" /> {t("onboarding.loading")}
+    </div>
+  );
+  if (companies.isPending) return loading;
+  if (!companies.data || companies.data.length === 0)
     return (
-      <div className="full-panel">
-        <span className="spinner" /> {t("onboarding.loading")}
-      </div>
+      <Suspense fallback={loading}>
+        <Wizard />
+      </Suspense>
     );
-  if (!companies.data || companies.data.length === 0) return <Wizard />;
   return <AppRouter />;
 }

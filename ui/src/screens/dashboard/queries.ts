@@ -1,0 +1,158 @@
+// The overview's reads, shared by the screen and by the start-up, which sends them while the
+// screen's code is still loading. They are sent slowest first: the browser sends only a few
+// calls at a time, and a quick read sent ahead of the receivables' ageing only makes the whole
+// screen wait longer.
+import { type QueryClient, queryOptions } from "@tanstack/react-query";
+import { api } from "../../api";
+import { keys } from "../../lib/queryClient";
+import {
+  fallbackEurRate,
+  rateFromAnswer,
+  type TaxRegimeStatus,
+  type VatRegistrationStatus,
+} from "../companies/ceilings";
+import type { Intrastat } from "./CeilingBanners";
+import { type BalanceRow, lastSixMonths, monthOf, previousMonth } from "./dashboard";
+import type { Aging } from "./Figures";
+import type { Notice } from "./Notices";
+import type { InvoiceItem } from "./RecentInvoices";
+import type { Pnl } from "./Trend";
+
+/** How many of the latest invoices the dashboard lists. */
+export const RECENT_INVOICES = 10;
+
+const FIVE_MINUTES = 5 * 60_000;
+const ledger = { staleTime: FIVE_MINUTES, retry: false } as const;
+
+const rangeOf = (month: string) => {
+  const [y, m] = month.split("-").map(Number);
+  return monthOf(new Date(y, m - 1, 1));
+};
+
+/** The distinct partners the latest invoices name. */
+export function namedPartners(items: InvoiceItem[] | undefined): string[] {
+  return [...new Set((items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
+}
+
+/** The EUR rate the ceilings are computed at: the bank's, or the year's fallback. */
+export function eurRonOf(rate: number | null | undefined, year: number): number {
+  return rate ?? fallbackEurRate(year);
+}
+
+/** The reads of the overview of a company for the month of `selected`. */
+export function dashboardReads(companyId: string, selected: Date) {
+  const { month, from, to } = monthOf(selected);
+  const year = new Date().getFullYear();
+  const six = lastSixMonths(monthOf(new Date()).month);
+  // The totals alone: the figures name no partner.
+  const aging = (direction: "RECEIVABLE" | "PAYABLE") =>
+    queryOptions({
+      queryKey: ["aging", companyId, direction, to, "totals"],
+      queryFn: () => api.reports.agingTotals(companyId, direction, to) as Promise<Aging>,
+      ...ledger,
+    });
+  const pnlOf = (m: string) => {
+    const r = rangeOf(m);
+    return queryOptions({
+      queryKey: ["gl", "pnl", companyId, r.from, r.to],
+      queryFn: () => api.gl.profitAndLoss(companyId, r.from, r.to) as Promise<Pnl>,
+      ...ledger,
+    });
+  };
+  const balanceOf = (r: { from: string; to: string }) =>
+    queryOptions({
+      queryKey: ["gl", "balance", companyId, r.from, r.to],
+      queryFn: () => api.gl.trialBalance(companyId, r.from, r.to) as Promise<{ rows: BalanceRow[] }>,
+      ...ledger,
+    });
+  return {
+    month,
+    year,
+    six,
+    receivable: aging("RECEIVABLE"),
+    intrastat: queryOptions({
+      queryKey: ["dashboard", "intrastat", companyId],
+      queryFn: () =>
+        api.declarations.intrastatStatus(companyId, new Date().toISOString().slice(0, 10)) as Promise<Intrastat>,
+      retry: false,
+    }),
+    rate: queryOptions({
+      queryKey: keys.eurRate(year - 1),
+      queryFn: () => api.bnr.fetchRate("EUR", `${year - 1}-12-31`).then(rateFromAnswer, () => null),
+      staleTime: 60 * 60_000,
+    }),
+    // Only what is shown: the latest invoices and the latest rejected one, not the year's
+    // invoices, which on a large year held up every screen opened while they arrived.
+    invoices: queryOptions({
+      queryKey: ["invoices", companyId, "dashboard"],
+      queryFn: () =>
+        api.invoices.list({ companyId, page: { offset: 0, limit: RECENT_INVOICES } }) as Promise<{
+          items: InvoiceItem[];
+        }>,
+    }),
+    pnl: pnlOf(month),
+    pnlPrevious: pnlOf(previousMonth(month)),
+    series: six.map(pnlOf),
+    vatReturn: queryOptions({
+      queryKey: ["declarations", "d300", companyId, from, to],
+      queryFn: () =>
+        api.declarations.compute(companyId, from, to) as Promise<{ rows?: { name: string; value: number }[] | null }>,
+      ...ledger,
+    }),
+    payable: aging("PAYABLE"),
+    lastRejected: queryOptions({
+      queryKey: ["invoices", companyId, "dashboard", "rejected"],
+      queryFn: () =>
+        api.invoices.list({ companyId, statuses: ["REJECTED"], page: { offset: 0, limit: 1 } }) as Promise<{
+          items: InvoiceItem[];
+        }>,
+    }),
+    vatCeiling: queryOptions({
+      queryKey: keys.vatCeiling(companyId, year),
+      queryFn: () => api.companies.vatRegistrationStatus(companyId, year) as Promise<VatRegistrationStatus>,
+    }),
+    regime: (eurRon: number) =>
+      queryOptions({
+        queryKey: keys.ceilings(companyId, year, eurRon),
+        queryFn: () => api.companies.taxRegimeStatus(companyId, year, eurRon) as Promise<TaxRegimeStatus>,
+      }),
+    balance: balanceOf({ from, to }),
+    cashSeries: six.map((m) => balanceOf(rangeOf(m))),
+    notices: queryOptions({
+      queryKey: keys.notifications,
+      queryFn: () => api.notifications.list() as Promise<Notice[]>,
+    }),
+    // Only the partners the latest invoices name, not every contact of the company.
+    contacts: (named: string[]) =>
+      queryOptions({
+        queryKey: ["contacts", companyId, "dashboard", named],
+        queryFn: () => api.contacts.list({ companyId, ids: named }) as Promise<{ id: string; legalName: string }[]>,
+      }),
+  };
+}
+
+/**
+ * Sends the overview's reads of this month: first the two quick ones whose answers two others
+ * need (the ceilings need the EUR rate, the partners the latest invoices), which go as soon as
+ * they are in, then the rest slowest first.
+ */
+export function prefetchDashboard(qc: QueryClient, companyId: string): void {
+  const r = dashboardReads(companyId, new Date());
+  const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
+  void qc.fetchQuery(r.rate).then(
+    (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate, r.year))),
+    () => undefined,
+  );
+  void qc.fetchQuery(r.invoices).then(
+    (answer) => {
+      const named = namedPartners(answer.items);
+      if (named.length > 0) return qc.prefetchQuery(r.contacts(named));
+    },
+    () => undefined,
+  );
+  send(r.receivable);
+  send(r.intrastat);
+  for (const q of [r.pnl, r.pnlPrevious, ...r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
+  for (const q of [r.balance, ...r.cashSeries]) send(q);
+  send(r.notices);
+}
