@@ -72,7 +72,8 @@ TEST(EmbeddedAssets, PolicyListsScriptAndInlineHashesInScriptSrc) {
   const AssetTable& table = embedded_assets();
   AssetResponse r = serve_asset(table, "/");
   auto hashes = table.hashes_for("/index.html");
-  ASSERT_EQ(hashes.size(), table.script_hashes.size() + 1);  // plus the theme script
+  // plus the two inline scripts: the theme, and the first calls sent while the code loads
+  ASSERT_EQ(hashes.size(), table.script_hashes.size() + 2);
   std::string expected = "script-src 'self' 'wasm-unsafe-eval'";
   for (auto h : hashes) expected += " " + std::string(h);
   expected += "; style-src";
