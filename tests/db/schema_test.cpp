@@ -67,11 +67,11 @@ class FreshSchema : public ::testing::Test {
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 920);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 150);
-  EXPECT_EQ(table_names(*db->pool).size(), 103u);
-  // The one view: a note's search row as it is written.
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 1);
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 930);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 151);
+  EXPECT_EQ(table_names(*db->pool).size(), 104u);
+  // The views: a note's search row as it is written, and an invoice's row of the ageing.
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 2);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
   // for lines inserted, which their writer counts; a note's delete trigger hands its lines to
   // theirs. The month totals follow the day totals through triggers of their own.
@@ -100,7 +100,12 @@ TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND sql LIKE "
                        "'%gl_note_search%'"),
             21);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 75);
+  // The receivables' ageing rows follow their invoices, payments and settled advances:
+  // three triggers a table.
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND sql LIKE "
+                       "'%aging_receivables%'"),
+            9);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 84);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
@@ -128,8 +133,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 73);
-  EXPECT_EQ(cascading, 65);
+  EXPECT_EQ(scoped, 74);
+  EXPECT_EQ(cascading, 66);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

@@ -233,6 +233,82 @@ TEST_F(Aging, RowsSortByNameByteByByte) {
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Zeta", "beta", "Ștefan SRL"}));
 }
 
+// Each invoice's stored settlement follows every write, and reading only the invoices open
+// on the day gives the report that working out every invoice from its payments gives, on
+// days before, between and after the payments, with amounts the sum in bani cannot take.
+TEST_F(Aging, StoredSettlementsFollowEveryWriteAndGiveTheFullReport) {
+  const std::string a = invoice("1000.00");
+  const std::string b = invoice("300.50");
+  const std::string c = invoice(InvoiceRow{.total = "200.00", .status = "STORNED"});
+  const std::string odd = invoice("100.5");  // not a plain two-decimal text
+  const std::string advance = invoice("100.00");
+  const std::string final_one = invoice(InvoiceRow{.total = "238.00", .issue_date = "2026-02-01"});
+  stored_payment(a, "400.00", "2026-01-15");
+  stored_payment(a, "600.00", "2026-03-10T12:00:00");
+  stored_payment(b, "300.50");
+  stored_payment(b, "-300.50", "2026-03-05");  // a refund reopens it
+  stored_payment(c, "200.00");
+  stored_payment(odd, "100.333", "2026-01-11");
+  stored_payment(advance, "100.00", "2026-01-05");
+  const auto report_lines = [&](const std::string& as_of) {
+    std::vector<Amounts> out;
+    const auto report = receivables(as_of);
+    for (const auto& r : report.rows) out.push_back(amounts(r));
+    out.push_back(amounts(report.totals));
+    return out;
+  };
+  const auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT * FROM aging_receivable_rows EXCEPT "
+                    "SELECT * FROM aging_receivables)"),
+              0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT * FROM aging_receivables EXCEPT "
+                    "SELECT * FROM aging_receivable_rows)"),
+              0);
+    const char* days[] = {"2026-01-09", "2026-01-20", "2026-03-05",
+                          "2026-03-09", "2026-03-10", "2026-12-31"};
+    std::vector<std::vector<Amounts>> quick;
+    for (const char* day : days) quick.push_back(report_lines(day));
+    db.exec("UPDATE aging_receivables SET settled_from = '~', paid_bani = NULL");
+    for (std::size_t i = 0; i < std::size(days); ++i) {
+      EXPECT_EQ(report_lines(days[i]), quick[i]) << days[i];
+    }
+    db.exec(
+        "DELETE FROM aging_receivables; "
+        "INSERT INTO aging_receivables SELECT * FROM aging_receivable_rows");
+  };
+  check("as written");
+  EXPECT_EQ(text("SELECT settled_from FROM aging_receivables WHERE invoice_id = '" + a + "'"),
+            "2026-03-10");
+  EXPECT_EQ(text("SELECT settled_from FROM aging_receivables WHERE invoice_id = '" + odd + "'"),
+            "~");
+
+  db.exec(
+      fmt::format("INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+                  "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+                  "('adv-1', 'co-a', '{}', '{}', '100.00', '19.00', '19')",
+                  final_one, advance));
+  stored_payment(final_one, "119.00", "2026-02-10");
+  check("an advance settled on a final invoice");
+  EXPECT_EQ(
+      text("SELECT settled_from FROM aging_receivables WHERE invoice_id = '" + final_one + "'"),
+      "2026-02-10");
+
+  db.exec("UPDATE payments SET paid_at = '2026-04-01' WHERE amount = '600.00'");
+  db.exec("UPDATE payments SET invoice_id = '" + b + "' WHERE amount = '200.00'");
+  db.exec("DELETE FROM advance_invoice_settlements");
+  check("payments moved in time, to another invoice, and an advance taken back");
+
+  db.exec("UPDATE invoices SET status = 'REJECTED' WHERE id = '" + c + "'");
+  db.exec("UPDATE invoices SET total_amount = '1200.00' WHERE id = '" + a + "'");
+  db.exec("DELETE FROM payments WHERE amount = '400.00'");
+  db.exec("DELETE FROM invoices WHERE id = '" + odd + "'");
+  check("invoices rejected, changed and deleted, a payment deleted");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM aging_receivables WHERE invoice_id IN ('" + c + "', '" +
+                  odd + "')"),
+            0);
+}
+
 TEST_F(Aging, UnreadableStoredTotalsAreErrors) {
   invoice("unsprezece");
   try {

@@ -25,29 +25,28 @@ namespace {
 using util::Decimal;
 using util::RoundingMode;
 
-// The invoices and their payments (and settled advances) come in the order of the invoice's
-// id, each from an index holding every column asked, and are merged as they are read:
-// nothing is looked up in a table and no payment is kept. What the order of issue decides
-// (which of a partner's credits are used first, the order of partners of the same name) is
-// put back from each open invoice's place in it (IssueKey). The customers are few beside
-// their invoices: each is read once (kContact) instead of joined to every invoice.
+// Only the invoices still open on the as-of day are read: the rest are settled for good by
+// then (aging_receivables keeps the day from which each one is), however long the history.
+// An invoice paid only by amounts dated on or before that day, all plain, comes with its
+// sum in bani; the others' payments and settled advances are read and summed here. What the
+// order of issue decides (which of a partner's credits are used first, the order of
+// partners of the same name) is put back from each open invoice's place in it (IssueKey).
+// The customers are few beside their invoices: each is read once (kContact) instead of
+// joined to every invoice.
 constexpr const char* kReceivables =
-    "SELECT id, total_amount, contact_id, due_date, storno_of_invoice_id, "
-    "COALESCE(currency, 'RON'), exchange_rate, full_number, issue_date, number, status "
-    "FROM invoices INDEXED BY idx_invoices_company_aging "
-    "WHERE company_id = ?1 AND status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED') "
-    "AND issue_date <= ?2 ORDER BY id";
+    "SELECT invoice_id, total_amount, contact_id, due_date, storno_of_invoice_id, "
+    "COALESCE(currency, 'RON'), exchange_rate, full_number, issue_date, number, status, "
+    "paid_bani, last_paid FROM aging_receivables "
+    "WHERE company_id = ?1 AND settled_from > ?2 AND issue_date <= ?2";
 constexpr const char* kContact =
     "SELECT COALESCE(cui, ''), COALESCE(legal_name, '') FROM contacts WHERE id = ?1";
-constexpr const char* kReceivablePayments =
-    "SELECT invoice_id, amount FROM payments INDEXED BY idx_payments_invoice_order "
-    "WHERE company_id = ?1 AND substr(paid_at, 1, 10) <= ?2 ORDER BY invoice_id";
+constexpr const char* kInvoicePayments =
+    "SELECT amount FROM payments WHERE invoice_id = ?1 AND company_id = ?2 "
+    "AND substr(paid_at, 1, 10) <= ?3";
 // A settled advance is paid already: a final invoice's customer owes what it leaves.
-constexpr const char* kReceivableSettlements =
-    "SELECT s.final_invoice_id, s.advance_base FROM advance_invoice_settlements s JOIN invoices "
-    "i ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2 UNION ALL "
-    "SELECT s.final_invoice_id, s.advance_vat FROM advance_invoice_settlements s JOIN invoices i "
-    "ON i.id = s.final_invoice_id WHERE s.company_id = ?1 AND i.issue_date <= ?2 ORDER BY 1";
+constexpr const char* kInvoiceSettlements =
+    "SELECT advance_base, advance_vat FROM advance_invoice_settlements "
+    "WHERE company_id = ?1 AND final_invoice_id = ?2";
 constexpr const char* kPayables =
     "SELECT id, issuer_cui, issuer_name, total_amount, issue_date, COALESCE(currency, 'RON'), "
     "exchange_rate, COALESCE(number, '') FROM received_invoices "
@@ -305,50 +304,39 @@ std::optional<Decimal> open_left(const Statement& st, int total_column, std::str
   return left_open(aging_cents(read_stored_money(context, total)), aging_cents(paid));
 }
 
-// Rows of (invoice id, amount) in the order of the id, summed for each invoice as the
-// invoices are asked in the same order.
-class PaidInOrder {
+// What an invoice's payments dated on or before the as-of day and its settled advances add
+// up to, read one by one where the stored sum in bani cannot be taken.
+class PaidOfInvoice {
  public:
-  PaidInOrder(Connection& conn, const char* sql, const std::string& company_id,
-              const std::string& as_of, std::string_view context)
-      : st_(conn.prepare(sql)), context_(context) {
-    st_.bind(1, company_id).bind(2, as_of);
-    next();
-  }
+  PaidOfInvoice(Connection& conn, const std::string& company_id, const std::string& as_of)
+      : payments_(conn.prepare(kInvoicePayments)),
+        settlements_(conn.prepare(kInvoiceSettlements)),
+        company_id_(company_id),
+        as_of_(as_of) {}
 
-  // Adds the rows of `invoice_id` to `paid`. Ids are asked in ascending byte order, the
-  // order of the index.
-  void add(std::string_view invoice_id, Decimal& paid) {
-    if (asked_ && invoice_id == last_) {
-      paid += sum_;
-      return;
+  Decimal of(std::string_view invoice_id) {
+    Decimal sum;
+    payments_.reset();
+    payments_.bind(1, invoice_id).bind(2, company_id_).bind(3, as_of_);
+    while (payments_.step()) sum += money(payments_, 0, "aging.receivable.payment");
+    settlements_.reset();
+    settlements_.bind(1, company_id_).bind(2, invoice_id);
+    while (settlements_.step()) {
+      sum += money(settlements_, 0, "aging.receivable.settlement");
+      sum += money(settlements_, 1, "aging.receivable.settlement");
     }
-    if (!more_) return;  // nothing left for this id or any later one
-    sum_ = Decimal();
-    for (; more_; next()) {
-      const int order = id_.compare(invoice_id);
-      if (order > 0) break;
-      if (order < 0) continue;
-      sum_ += read_stored_money(context_, st_.optional_text_view(1).value_or(std::string_view()));
-    }
-    last_.assign(invoice_id);
-    asked_ = true;
-    paid += sum_;
+    return sum;
   }
 
  private:
-  void next() {
-    more_ = st_.step();
-    if (more_) id_ = st_.optional_text_view(0).value_or(std::string_view());
+  static Decimal money(const Statement& st, int column, std::string_view context) {
+    return read_stored_money(context, st.optional_text_view(column).value_or(std::string_view()));
   }
 
-  Statement st_;
-  std::string_view context_;
-  bool more_ = false;
-  std::string_view id_;  // the current row's, valid until the next step
-  bool asked_ = false;
-  std::string last_;
-  Decimal sum_;
+  Statement payments_;
+  Statement settlements_;
+  const std::string& company_id_;
+  const std::string& as_of_;
 };
 
 // Groups and their credits in the order their invoices were issued.
@@ -365,9 +353,7 @@ void in_issue_order(std::vector<AgingGroup>& groups) {
 
 AgingReport receivables(Pool& pool, const std::string& company_id, const std::string& as_of) {
   auto conn = pool.acquire();
-  PaidInOrder payments(*conn, kReceivablePayments, company_id, as_of, "aging.receivable.payment");
-  PaidInOrder settlements(*conn, kReceivableSettlements, company_id, as_of,
-                          "aging.receivable.settlement");
+  PaidOfInvoice paid_of(*conn, company_id, as_of);
   const auto as_of_day = day_number(as_of);
   auto contact = conn->prepare(kContact);
   AgingGroups groups;  // by contact id
@@ -382,9 +368,9 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
       return st.optional_text_view(column).value_or(std::string_view());
     };
     const auto id = text(0);
-    Decimal paid;
-    payments.add(id, paid);
-    settlements.add(id, paid);
+    // The sum in bani holds every payment when none is dated after the as-of day.
+    const bool summed = !st.is_null(11) && (st.is_null(12) || text(12) <= as_of);
+    const Decimal paid = summed ? Decimal::from_scaled(st.int64(11), 2) : paid_of.of(id);
     const auto left = open_left(st, 1, "aging.receivable.total", paid);
     if (!left) continue;
     const IssueView issued(text(8), st.int64(9), text(10), id);

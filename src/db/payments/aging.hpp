@@ -20,8 +20,10 @@
 // rate; one without a usable rate is a Validation error naming it.
 //
 // Rows are sorted by partner name, byte by byte. Amounts are exact decimals written with
-// two decimals. Only reads: three queries at most, matched in memory. Database errors
-// for failing queries and unreadable stored amounts.
+// two decimals. Only reads: receivables read only the invoices still open on the as-of day
+// (aging_receivables, kept by triggers, holds the day from which each is settled), payables
+// every received invoice and its payments, matched in memory. Database errors for failing
+// queries and unreadable stored amounts.
 
 #include <optional>
 #include <string>
