@@ -106,8 +106,9 @@ test("the window answers through the page, refuses bad keys, hands over a second
     assert.deepEqual(result.none, { ok: false, value: "invalid invoke key" });
     // The style sheet applied: the page's own background, not the browser's white.
     assert.equal(result.background, "rgb(246, 247, 249)");
-    // The start page's own call and the probe's two: the refused messages never got there.
-    assert.equal(result.handedToProgram, 3);
+    // The start page's own two (the session and the companies, sent together) and the
+    // probe's two: the refused messages never got there.
+    assert.equal(result.handedToProgram, 4);
     assert.equal(result.refusedKeys, 2);
 
     spawnSync("import", ["-display", display, "-window", "root", join(artifacts, "window.png")]);

@@ -549,6 +549,9 @@ std::optional<std::string> load_company_invoice(Pool& pool, const Invoice& invoi
 
 // ---- list --------------------------------------------------------------------------------
 
+// Up to this many invoices of the statuses asked are sorted rather than met on the way.
+constexpr std::int64_t kFewByStatus = 5000;
+
 InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
   // The WHERE clause is assembled from fixed fragments for the conditions given, so the
   // company and date indexes serve the query; values are always bound parameters.
@@ -591,8 +594,13 @@ InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
     st.step();
     page.total = st.int64(0);
   }
-  auto st = conn->prepare("SELECT " INVOICE_COLUMNS " FROM invoices" + where +
-                          " ORDER BY issue_date DESC, number DESC LIMIT ?5 OFFSET ?6");
+  // A status few invoices have (the rejected ones, the drafts) is found through its own
+  // index and its rows sorted: left to itself the query walks the whole history by date
+  // looking for them. A common one is met early on that walk.
+  const bool few = !statuses.empty() && given(filter.company_id) && page.total <= kFewByStatus;
+  auto st = conn->prepare("SELECT " INVOICE_COLUMNS " FROM invoices" +
+                          std::string(few ? " INDEXED BY idx_invoices_company_status" : "") +
+                          where + " ORDER BY issue_date DESC, number DESC LIMIT ?5 OFFSET ?6");
   bind_all(st);
   st.bind(5, page.limit).bind(6, page.offset);
   // Rows are large; growing the vector step by step moves them all again at each doubling.
