@@ -130,14 +130,21 @@ class AgingGroups {
     if (added) groups_.push_back({cui, name, {}, {}, {}, {}});
     return groups_[it->second];
   }
-  AgingGroup* find(const std::string& key) {
+  AgingGroup* find(std::string_view key) {
     const auto it = index_.find(key);
     return it == index_.end() ? nullptr : &groups_[it->second];
   }
   std::vector<AgingGroup>& all() { return groups_; }
 
  private:
-  std::unordered_map<std::string, std::size_t> index_;
+  // Found by the row's text itself: no key is copied for the invoices of a known partner.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
   std::vector<AgingGroup> groups_;
 };
 
@@ -234,13 +241,13 @@ std::optional<Decimal> left_open(const Decimal& total, const Decimal& paid) {
   return std::nullopt;
 }
 
-void add_to(AgingGroup& group, const std::string& id, const std::optional<std::string>& cancels,
+void add_to(AgingGroup& group, std::string_view id, const std::optional<std::string>& cancels,
             long long days, const Decimal& left, const IssueView& issued = {}) {
   if (left.is_negative()) {
     group.credits.push_back({cancels, days, -left, issued.key()});
   } else {
     group.open.push_back({days, left});
-    group.open_ids.push_back(id);
+    group.open_ids.emplace_back(id);
   }
 }
 
@@ -383,9 +390,9 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
       }
       continue;
     }
-    key.assign(text(2));
-    AgingGroup* group = groups.find(key);
+    AgingGroup* group = groups.find(text(2));
     if (group == nullptr) {
+      key.assign(text(2));
       // Fiscal code and name by contact id; a missing contact has empty texts.
       Partner partner;
       contact.reset();
@@ -398,7 +405,7 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
     }
     const auto due_day = day_number(text(3));
     const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-    add_to(*group, std::string(id), st.optional_text(4), days, lei, issued);
+    add_to(*group, id, st.optional_text(4), days, lei, issued);
   }
   if (unrated) std::rethrow_exception(unrated->second);
   in_issue_order(groups.all());
