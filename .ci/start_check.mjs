@@ -44,7 +44,8 @@ const answer = await fetch(`${base}__tovanel/ipc`, {
 if (!answer?.ok || typeof answer.value?.version !== "string") fail(`get_app_info answered ${JSON.stringify(answer)}`);
 const exited = new Promise((resolve) => proc.on("exit", resolve));
 proc.kill("SIGTERM");
-const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r("timeout"), 15000))]);
+// The limit's timer is unref'd: once the program has stopped it must not hold node for 15 s.
+const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r("timeout"), 15000).unref())]);
 rmSync(dir, { recursive: true, force: true });
 if (code === "timeout") fail("the program did not stop within 15 s of SIGTERM");
 console.log(`start check: scripts/start served get_app_info (version ${answer.value.version}) and stopped`);
