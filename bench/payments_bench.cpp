@@ -40,8 +40,13 @@ struct Backend : tovanel::bench::BenchBackend {
     return fmt::format("{}-{:02}-{:02}", 2024 + day / 336, (day % 336) / 28 + 1, day % 28 + 1);
   }
 
-  // Two years of invoices over 500 partners; most are paid in one or two parts, some not.
   static void fill(tovanel::db::Pool& pool) {
+    fill_rows(pool);
+    pool.acquire()->exec("ANALYZE");
+  }
+
+  // Two years of invoices over 500 partners; most are paid in one or two parts, some not.
+  static void fill_rows(tovanel::db::Pool& pool) {
     auto conn = pool.acquire();
     tovanel::db::Transaction tx(*conn);
     conn->exec(
@@ -116,7 +121,6 @@ struct Backend : tovanel::bench::BenchBackend {
       }
     }
     tx.commit();
-    conn->exec("ANALYZE");
   }
 };
 
@@ -124,6 +128,12 @@ Backend& backend() {
   static Backend b;
   return b;
 }
+
+// The same rows without the planner's statistics, as the program's own files have them: the
+// writes are timed with the plans a user's file gets.
+struct WritesBackend : tovanel::bench::BenchBackend {
+  WritesBackend() : BenchBackend("payment-writes", Backend::fill_rows) {}
+};
 
 void percentiles(benchmark::State& state, std::vector<double>& millis, const char* prefix = "") {
   std::sort(millis.begin(), millis.end());
@@ -243,6 +253,44 @@ void BM_AgeingOfFile(benchmark::State& state, tovanel::db::AgingDirection direct
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// What the receivables' ageing rows cost the writes they follow: 2,000 payments written and
+// deleted again in a transaction that is rolled back, with the triggers that keep those rows
+// and, for the pairing, with the triggers dropped inside the same transaction.
+constexpr int kBenchPayments = 2000;
+
+void BM_PaymentWrites(benchmark::State& state, bool kept) {
+  static WritesBackend writes;
+  auto conn = writes.pool->acquire();
+  std::vector<double> micros;
+  for (auto _ : state) {
+    conn->exec("BEGIN");
+    if (!kept) {
+      std::vector<std::string> names;
+      auto st = conn->prepare(
+          "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'aging\\_%' "
+          "ESCAPE '\\'");
+      while (st.step()) names.push_back(st.text(0));
+      for (const auto& name : names) conn->exec("DROP TRIGGER \"" + name + "\"");
+    }
+    auto pay = conn->prepare(
+        "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at) "
+        "VALUES (?1, ?2, 'pay-co', '25.00', '2025-12-30')");
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBenchPayments; ++i) {
+      pay.reset();
+      pay.bind(1, fmt::format("bench-{}", i)).bind(2, fmt::format("inv-{:06}", i * 25)).exec();
+    }
+    conn->exec("DELETE FROM payments WHERE id LIKE 'bench-%'");
+    const auto end = std::chrono::steady_clock::now();
+
+    conn->exec("ROLLBACK");
+    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count() /
+                     kBenchPayments);
+  }
+  std::sort(micros.begin(), micros.end());
+  state.counters["us_per_payment"] = micros[micros.size() / 2];
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_AgeingOfFile, receivables, tovanel::db::AgingDirection::Receivable)
@@ -251,6 +299,12 @@ BENCHMARK_CAPTURE(BM_AgeingOfFile, receivables, tovanel::db::AgingDirection::Rec
 BENCHMARK_CAPTURE(BM_AgeingOfFile, payables, tovanel::db::AgingDirection::Payable)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+BENCHMARK_CAPTURE(BM_PaymentWrites, with_ageing_rows, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_PaymentWrites, without_them, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_ListPaymentSummaries)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_PaymentSummariesQueries)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_AgeingReceivables)->Unit(benchmark::kMillisecond)->Iterations(30);
