@@ -364,7 +364,6 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
   const auto as_of_day = day_number(as_of);
   auto contact = conn->prepare(kContact);
   AgingGroups groups;  // by contact id
-  std::string key;
   // An open foreign invoice without a usable rate stops the report; the first one issued is
   // named, as a report read in the order of issue would.
   std::optional<std::pair<IssueKey, std::exception_ptr>> unrated;
@@ -392,7 +391,7 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
     }
     AgingGroup* group = groups.find(text(2));
     if (group == nullptr) {
-      key.assign(text(2));
+      const std::string key(text(2));
       // Fiscal code and name by contact id; a missing contact has empty texts.
       Partner partner;
       contact.reset();
