@@ -158,8 +158,8 @@ TEST(Mt940, InformationTextGivesTheCounterparty) {
       {"D", "Furnizor Utilaje S.A.;\nFACT 2268 CUI:123", "Furnizor Utilaje S.A.", std::nullopt,
        "123"},
       {"C", "PLATA FACTURA 12\nALFA SRL", std::nullopt, std::nullopt, std::nullopt},
-      {"C", "Plata factura FACT-0001 Client Banca SRL", "Plata factura FACT-0001 Client Banca SRL",
-       std::nullopt, std::nullopt},
+      // A field word ("Banca") says the line is details, not a name.
+      {"C", "Plata factura FACT-0001 Client Banca SRL", std::nullopt, std::nullopt, std::nullopt},
       {"C", "Incasare OP; Platitor: ALFA DISTRIBUTIE SRL; CUI:123456", "ALFA DISTRIBUTIE SRL",
        std::nullopt, "123456"},
       {"C", "INCASARE PLATITOR  TEHNO GRUP SRL RO49AAAA1B31007593840000 FACT 12", "TEHNO GRUP SRL",
