@@ -129,6 +129,14 @@ test("settings: company, application information, autostart, activity CSV, accou
     assert.equal(await card("productGroups").count(), 0);
     await screen.locator(".page-head p", { hasText: "Nicio companie activă · versiune 0.9.0" }).waitFor();
     assert.equal(await card("appInfo").count(), 1);
+
+    // Screens that need a company say so in their own words.
+    await page.locator("[data-nav=avize]").click();
+    await page.getByTestId("avize").locator(".banner", { hasText: "Selectați o companie activă pentru a vizualiza avizele." }).waitFor();
+    const deconturi = page.locator("[data-nav=deconturi]");
+    if (!(await deconturi.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await deconturi.click();
+    await page.getByText("Selectați o companie pentru a gestiona deconturile.").waitFor();
   });
   assert.deepEqual(violations, []);
 });
