@@ -9,8 +9,8 @@
 #include "decl/export.hpp"
 #include "error/app_error.hpp"
 #include "util/export_path.hpp"
-#include "util/private_file.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 
 namespace tovanel::db::decl {
 TOVANEL_JSON_RECORD(D390Operation, tip, tara, cod_o, den_o, baza)
