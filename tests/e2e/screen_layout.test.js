@@ -65,6 +65,20 @@ test("a pressed button or link moves its icon, for the primary pointer only and 
     assert.deepEqual(await held(overview, overview.locator("[data-icon]")), [900]);
     const sync = page.locator("[data-spv-sync]");
     assert.deepEqual(await held(sync, sync.locator("[data-icon]")), [1500]);
+    // A plain secondary button and a disabled one keep their icons still; a main one moves.
+    await page.evaluate(() => {
+      const svg = '<svg class="icon" data-icon="refresh" width="16" height="16"><circle cx="8" cy="8" r="6"/></svg>';
+      const box = document.createElement("div");
+      box.id = "press-probe";
+      box.style.cssText = "position:fixed;top:200px;left:400px;z-index:9999;display:flex;gap:8px";
+      box.innerHTML = `<button class="btn" data-probe="secondary">${svg}</button><button class="btn primary" disabled data-probe="disabled">${svg}</button><button class="btn primary" data-probe="main">${svg}</button>`;
+      document.body.append(box);
+    });
+    for (const [probe, expected] of [["secondary", []], ["disabled", []], ["main", [900]]]) {
+      const button = page.locator(`[data-probe=${probe}]`);
+      assert.deepEqual(await held(button, button.locator("svg")), expected, probe);
+    }
+    await page.evaluate(() => document.getElementById("press-probe").remove());
   });
   assert.deepEqual(violations, []);
 });
