@@ -93,9 +93,6 @@ bool inside(const std::filesystem::path& file, const std::filesystem::path& fold
   return true;
 }
 
-// The whole content of one chosen file. The program's own folder (the books, their
-// logs) is never read back through an import, and a file too large to stage is refused
-// before it is loaded.
 // Why the system refused the read, in words a user reads; the message names the path.
 std::string read_failure_reason(int err) {
   switch (err) {
@@ -122,6 +119,9 @@ AppError cannot_read(const std::string& path, int err) {
       fmt::format(fmt::runtime(kImportWaveCCannotRead), path, read_failure_reason(err)));
 }
 
+// The whole content of one chosen file. The program's own folder (the books, their
+// logs) is never read back through an import, and a file too large to stage is refused
+// before it is loaded.
 std::string read_import_file(const std::string& path) {
   std::filesystem::path data_dir;
   try {
