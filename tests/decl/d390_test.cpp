@@ -316,6 +316,14 @@ TEST_F(D390, ExportWritesTheFileRecordsTheFilingAndLocksTheMonth) {
             1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE source = 'declaration:D390'"), 1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE period = '2026-05'"), 1);
+
+  // A file the system cannot create: the name with the staging suffix is too long.
+  const fs::path unwritable = out.path() / (std::string(240, 'd') + ".xml");
+  args["destPath"] = unwritable.string();
+  const std::string failed = refusal("export_d390", args);
+  EXPECT_EQ(failed.rfind("Other: write D390: ", 0), 0u) << failed;
+  EXPECT_FALSE(fs::exists(unwritable));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D390'"), 1);
 }
 
 }  // namespace
