@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/declarations/d300_data.hpp"
 #include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reconcile.hpp"
@@ -25,9 +26,10 @@ constexpr const char* kAdvanceSettlementFrom = "2025-09-01";
 constexpr const char* kAdvanceSettlementTo = "2025-09-30";
 
 // Closing balance (debit minus credit) of every account with one.
-std::map<std::string, std::string> balances(testing::LedgerDb& db) {
-  const auto tb =
-      db::gl::load_account_balances(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
+std::map<std::string, std::string> balances(testing::LedgerDb& db,
+                                            const char* from = kAdvanceSettlementFrom,
+                                            const char* to = kAdvanceSettlementTo) {
+  const auto tb = db::gl::load_account_balances(*db.pool, "c1", from, to);
   EXPECT_TRUE(tb.balanced);
   std::map<std::string, std::string> out;
   for (const auto& row : tb.rows)
@@ -116,6 +118,57 @@ TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro
         db::compute_aging_buckets(*db.pool, "c1", "2025-09-30", db::AgingDirection::Receivable)
             .rows.empty());
   }
+}
+
+// Under cash VAT the final invoice holds its whole VAT on 4428 and the settlement takes the
+// advance's part off it there: once the final invoice is paid nothing is left deferred, and
+// 4427 carries what the returns declare, month by month and for the quarter.
+TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOncePaid) {
+  testing::LedgerDb db;
+  db.exec("UPDATE companies SET cash_vat = 1 WHERE id = 'c1'");
+  db.invoice("av", "F10", "2026-11-05", "VALIDATED");
+  db.exec("UPDATE invoices SET invoice_kind = 'advance', total_amount = '6050.00' WHERE id = 'av'");
+  db.line("av", "S", "21", "5000.00", "1050.00");
+  db.payment("pav", "av", "6050.00", "2026-11-06");
+  db.invoice("fi", "F11", "2026-12-04", "VALIDATED");
+  db.exec(
+      "UPDATE invoices SET subtotal_amount = '9000.00', vat_amount = '1890.00', "
+      "total_amount = '10890.00' WHERE id = 'fi'");
+  db.line("fi", "S", "21", "9000.00", "1890.00");
+  db.exec(
+      "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+      "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('st', 'c1', 'fi', 'av', '5000.00', '1050.00', '21.00')");
+  db.payment("pf1", "fi", "2420.00", "2026-12-10");
+
+  struct Period {
+    const char *from, *to, *vat;  // 4427 moved in the period, and the return's collected VAT
+  };
+  const Period nov{"2026-11-01", "2026-11-30", "1050.00"};
+  const Period dec{"2026-12-01", "2026-12-31", "840.00"};
+  const Period quarter{"2026-10-01", "2026-12-31", "1890.00"};
+  for (const Period& p : {nov, dec}) db::gl::generate_gl_journal(*db.pool, "c1", p.from, p.to);
+  // Half the balance paid: half of what the advance left is still deferred.
+  EXPECT_EQ(balance(balances(db, quarter.from, quarter.to), "4428"), "-420.00");
+
+  db.payment("pf2", "fi", "2420.00", "2026-12-18");
+  db::gl::generate_gl_journal(*db.pool, "c1", dec.from, dec.to);
+  const auto q = balances(db, quarter.from, quarter.to);
+  EXPECT_EQ(balance(q, "4428"), "0.00");
+  EXPECT_EQ(balance(q, "4111"), "0.00");
+  EXPECT_EQ(balance(q, "419"), "0.00");
+  for (const Period& p : {nov, dec, quarter}) {
+    SCOPED_TRACE(p.from);
+    const auto r = db::gl::reconcile_gl(*db.pool, "c1", p.from, p.to);
+    EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
+    EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300);
+    const auto d300 = db::decl::compute_d300_return(*db.pool, "c1", p.from, p.to);
+    EXPECT_EQ(d300.total_vat, p.vat);
+    EXPECT_EQ(db::vat::sum_issued_received_vat(*db.pool, "c1", p.from, p.to)
+                  .vat_collected.to_string(),
+              p.vat);
+  }
+  EXPECT_EQ(balance(q, "4427"), "-1890.00");
 }
 
 // A supplier's final invoice settling our advance: the VAT deducted on the advance is taken

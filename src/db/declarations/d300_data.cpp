@@ -50,9 +50,10 @@ constexpr const char* kSalesDeferred =
 // advance was cashed: the final invoice declares only what it adds.
 constexpr const char* kD300SettledAdvances =
     "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
-    "a.exchange_rate, a.full_number, COALESCE((SELECT l.vat_category FROM invoice_line_items l "
-    "WHERE l.invoice_id = a.id AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) "
-    "ORDER BY l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices i ON "
+    "a.exchange_rate, a.full_number, COALESCE((SELECT TRIM(l.vat_category) FROM "
+    "invoice_line_items l WHERE l.invoice_id = a.id AND CAST(l.vat_rate AS REAL) = "
+    "CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT 1), 'S'), i.issue_date "
+    "FROM advance_invoice_settlements s JOIN invoices i ON "
     "i.id = s.final_invoice_id JOIN invoices a ON a.id = s.advance_invoice_id WHERE "
     "s.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN "
     "('VALIDATED','STORNED')";
@@ -343,7 +344,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
       const std::string category = st.text(6);
       // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
       // payments already leave the advance out.
-      if (window.enabled && category == "S") continue;
+      if (category == "S" && window.covers(st.text(7))) continue;
       const Decimal rate = d300_money(st, 2, label);
       const std::string currency = st.text(3);
       const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);

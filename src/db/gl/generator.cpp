@@ -84,12 +84,15 @@ constexpr const char* kGlGeneratorInvoiceLines =
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
     "ORDER BY position, id";
 // The settled amounts are in the advance's currency and go to lei at the advance's own rate,
-// so the storno takes back exactly what the advance put on 419 and 4427.
+// so the storno takes back exactly what the advance put on 419 and 4427. The category is
+// that of the advance's line at the settled rate.
 constexpr const char* kAdvanceSettlements =
     "SELECT s.id AS settlement_id, s.advance_invoice_id, s.advance_base, s.advance_vat, "
     "s.advance_vat_rate, i.issue_date AS final_date, i.contact_id, c.cui AS contact_cui, "
-    "i.full_number, COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate "
-    "FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
+    "i.full_number, COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate, "
+    "COALESCE((SELECT TRIM(l.vat_category) FROM invoice_line_items l WHERE l.invoice_id = a.id "
+    "AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT "
+    "1), 'S') FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
     "JOIN invoices a ON a.id = s.advance_invoice_id "
     "LEFT JOIN contacts c ON c.id = i.contact_id WHERE s.company_id = ?1 "
     "AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED') "
@@ -616,6 +619,7 @@ void post_advance_settlements(Run& run) {
     std::optional<std::string> cui;
     std::string final_number, currency;
     std::optional<Decimal> fx;
+    std::string category;
   };
   std::vector<Row> rows;
   {
@@ -623,7 +627,8 @@ void post_advance_settlements(Run& run) {
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
-                      opt_text(st, 7), st.text(8), st.text(9), usable_rate(st, 10)});
+                      opt_text(st, 7), st.text(8), st.text(9), usable_rate(st, 10),
+                      st.is_null(11) ? "S" : st.text(11)});
   }
   for (const auto& r : rows) {
     const std::string label = "regularizarea de avans " + r.id;
@@ -655,7 +660,11 @@ void post_advance_settlements(Run& run) {
     in_currency(l2, currency, base_fx);
     note.lines.push_back(std::move(l2));
     if (!vat.is_zero()) {
-      GlLine l3 = taxed(3, "4427", vat, 0, code, rate);
+      // A final invoice under cash VAT holds its whole VAT on 4428 until paid, and its
+      // payments move only what the advance left: the advance's part comes off 4428 here,
+      // as its VAT was due on 4427 when the advance was cashed.
+      const bool deferred = r.category == "S" && run.company_cash_vat_on(date);
+      GlLine l3 = taxed(3, deferred ? "4428" : "4427", vat, 0, code, rate);
       in_currency(l3, currency, vat_fx);
       note.lines.push_back(std::move(l3));
     }

@@ -41,8 +41,13 @@ constexpr const char* kPeriodTotalsIssued =
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3";
 // The advance VAT a final invoice of the period settles: collected on the advance, it is
 // taken back here, as the ledger's settlement note does, in lei at the advance's own rate.
+// Under cash VAT a standard-rated final invoice is counted as it is paid, and its payments
+// already leave the advance out.
 constexpr const char* kSettledAdvanceVat =
-    "SELECT s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate, a.full_number FROM "
+    "SELECT s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate, a.full_number, "
+    "COALESCE((SELECT TRIM(l.vat_category) FROM invoice_line_items l WHERE l.invoice_id = a.id "
+    "AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT "
+    "1), 'S'), i.issue_date FROM "
     "advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id JOIN invoices a "
     "ON a.id = s.advance_invoice_id WHERE s.company_id = ?1 AND i.issue_date >= ?2 AND "
     "i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED')";
@@ -317,7 +322,10 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     auto conn = pool.acquire();
     auto st = conn->prepare(kSettledAdvanceVat);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) collected -= to_lei(st, 0, 1, 2, issued_label(st.text(3)));
+    while (st.step()) {
+      if (st.text(4) == "S" && w.covers(st.text(5))) continue;
+      collected -= to_lei(st, 0, 1, 2, issued_label(st.text(3)));
+    }
   }
   if (w.enabled) {
     collected += vat_of(issued_vat_due_at_payment(pool, company_id, from, to, w));
