@@ -164,9 +164,9 @@ TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOn
     EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300);
     const auto d300 = db::decl::compute_d300_return(*db.pool, "c1", p.from, p.to);
     EXPECT_EQ(d300.total_vat, p.vat);
-    EXPECT_EQ(db::vat::sum_issued_received_vat(*db.pool, "c1", p.from, p.to)
-                  .vat_collected.to_string(),
-              p.vat);
+    EXPECT_EQ(
+        db::vat::sum_issued_received_vat(*db.pool, "c1", p.from, p.to).vat_collected.to_string(),
+        p.vat);
   }
   EXPECT_EQ(balance(q, "4427"), "-1890.00");
 }
