@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,73 @@ TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOn
         p.vat);
   }
   EXPECT_EQ(balance(q, "4427"), "-1890.00");
+}
+
+// The final invoice's payments share out what the advance left at each rate: with another
+// rate beside the advance's, or the advance at a rate the final invoice lacks, the paid
+// invoice still leaves nothing deferred.
+TEST(IssuedAdvanceSettlement, UnderCashVatPaymentsShareOutWhatTheAdvanceLeftPerRate) {
+  struct Line {
+    const char *rate, *base, *vat;
+  };
+  struct Case {
+    const char* name;
+    Line advance;
+    std::vector<Line> final_lines;
+    const char *final_total, *first, *second;
+    const char* vat;  // collected over the quarter, 4427 and the return alike
+  };
+  const Case cases[] = {
+      {"another rate beside the advance's",
+       {"21", "500.00", "105.00"},
+       {{"21", "1000.00", "210.00"}, {"11", "1000.00", "110.00"}},
+       "2320.00",
+       "1000.00",
+       "715.00",
+       "320.00"},
+      {"the advance at a rate the final invoice lacks",
+       {"19", "1000.00", "190.00"},
+       {{"21", "9000.00", "1890.00"}},
+       "10890.00",
+       "5000.00",
+       "4700.00",
+       "1890.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LedgerDb db;
+    db.exec("UPDATE companies SET cash_vat = 1 WHERE id = 'c1'");
+    db.invoice("av", "F10", "2026-11-05", "VALIDATED");
+    db.exec("UPDATE invoices SET invoice_kind = 'advance' WHERE id = 'av'");
+    db.line("av", "S", c.advance.rate, c.advance.base, c.advance.vat);
+    const Decimal advance_total = *Decimal::parse(c.advance.base) + *Decimal::parse(c.advance.vat);
+    db.exec("UPDATE invoices SET total_amount = '" + advance_total.to_string() +
+            "' WHERE id = 'av'");
+    db.payment("pav", "av", advance_total.to_string(), "2026-11-06");
+    db.invoice("fi", "F11", "2026-12-04", "VALIDATED");
+    db.exec(std::string("UPDATE invoices SET total_amount = '") + c.final_total +
+            "' WHERE id = 'fi'");
+    for (const auto& l : c.final_lines) db.line("fi", "S", l.rate, l.base, l.vat);
+    db.exec(
+        std::string("INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+                    "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+                    "('st', 'c1', 'fi', 'av', '") +
+        c.advance.base + "', '" + c.advance.vat + "', '" + c.advance.rate + "')");
+    db.payment("pf1", "fi", c.first, "2026-12-10");
+    db.payment("pf2", "fi", c.second, "2026-12-18");
+    db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
+    const auto q = balances(db, "2026-10-01", "2026-12-31");
+    EXPECT_EQ(balance(q, "4428"), "0.00");
+    EXPECT_EQ(balance(q, "4111"), "0.00");
+    EXPECT_EQ(balance(q, "4427"), "-" + std::string(c.vat));
+    EXPECT_EQ(db::decl::compute_d300_return(*db.pool, "c1", "2026-10-01", "2026-12-31").total_vat,
+              c.vat);
+    for (const auto& [from, to] :
+         {std::pair{"2026-12-01", "2026-12-31"}, std::pair{"2026-10-01", "2026-12-31"}}) {
+      const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);
+      EXPECT_TRUE(r.discrepancies.empty()) << from << ": " << r.discrepancies.front();
+    }
+  }
 }
 
 // A supplier's final invoice settling our advance: the VAT deducted on the advance is taken

@@ -1032,10 +1032,14 @@ void post_customer_payments(Run& run) {
       else
         note.lines.push_back(gl_line(++n, "765", 0, diff));
     }
+    // A negative share (a settled advance's rate the final invoice lacks) moves back what
+    // its settlement took off 4428.
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, false);
-      note.lines.push_back(taxed(++n, "4428", s.vat, 0, code, s.rate));
-      GlLine due = taxed(++n, "4427", 0, s.vat, code, s.rate);
+      auto [dd, dc] = debit_side(s.vat);
+      note.lines.push_back(taxed(++n, "4428", dd, dc, code, s.rate));
+      auto [cd, cc] = credit_side(s.vat);
+      GlLine due = taxed(++n, "4427", cd, cc, code, s.rate);
       due.tax_amount = fixed2(s.vat);
       note.lines.push_back(std::move(due));
     }

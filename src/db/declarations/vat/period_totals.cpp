@@ -119,9 +119,11 @@ Decimal to_lei_value(const Decimal& amount, const Candidate& c) {
 
 // The base and VAT that the payments of the period make due (or deductible) on the
 // candidates' standard-rated lines, shared out by the cumulative cash-VAT allocation.
+// `issued`: the candidates are issued invoices, whose settled advances come off what their
+// payments share out, as the ledger's payment notes take them off.
 CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates,
                             const char* lines_sql, const char* payments_sql, std::string_view from,
-                            std::string_view to) {
+                            std::string_view to, bool issued = false) {
   struct Cents {
     Decimal rate;
     std::int64_t base = 0, vat = 0;
@@ -166,6 +168,20 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
       d.group_rates.emplace(key, rate);
     }
   }
+  if (issued)
+    for (std::size_t k = 0; k < docs.size(); ++k) {
+      Document& d = docs[k];
+      if (d.groups.empty()) continue;
+      const gl::SettledAdvances settled = gl::settled_advances_of(*conn, candidates[k].id);
+      d.total -= settled.gross;
+      for (const auto& [key, off] : settled.by_key) {
+        auto& g = d.groups[key];
+        g.rate_key = key;
+        g.base -= off.base;
+        g.vat -= off.vat;
+        d.group_rates.emplace(key, settled.rates.at(key));
+      }
+    }
   for (auto& d : docs)
     for (const auto& [key, g] : d.groups) d.lines.push_back(g);
   std::map<std::int64_t, Cents> sums;
@@ -187,7 +203,8 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
     if (paid <= 0) continue;
     const std::string date = st.text(2).substr(0, 10);
     if (date >= from && date <= to)
-      for (const auto& share : gl::allocate_paid_share(d.total, d.lines, prior, paid)) {
+      for (const auto& share : gl::allocate_signed_share(d.total, d.lines, prior, paid)) {
+        if (share.base == 0 && share.vat == 0) continue;
         auto [it, fresh] = sums.try_emplace(share.rate_key);
         if (fresh) it->second.rate = d.group_rates[share.rate_key];
         it->second.base += share.base;
@@ -249,7 +266,7 @@ CashVatRows issued_vat_due_at_payment(Pool& pool, std::string_view company_id,
     candidates = candidates_of(st);
     for (auto& c : candidates) c.label = issued_label(c.label);
   }
-  return rows_at_payment(pool, candidates, kIssuedLines, kIssuedPayments, from, to);
+  return rows_at_payment(pool, candidates, kIssuedLines, kIssuedPayments, from, to, true);
 }
 
 CashVatRows received_vat_deductible_at_payment(Pool& pool, std::string_view company_id,
