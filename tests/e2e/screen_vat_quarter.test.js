@@ -4,8 +4,9 @@
 // VAT position — and the VAT close settles the whole quarter, leaving 4427 empty.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { join } from "node:path";
 
-import { expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 const QUARTER = "Trimestrul III 2026";
 
@@ -49,6 +50,7 @@ test("quarterly cash-VAT payer: the VAT screens and the VAT close work by the qu
     await screen.locator('[data-decl="D394"]').getByText(QUARTER, { exact: true }).waitFor();
     await card.getByRole("button", { name: "Calculează" }).click();
     await expectText(screen.getByTestId("d300-detail").getByTestId("d300-sales"), /21%\s+S\s+3\.000,00\s+630,00/);
+    await page.screenshot({ path: join(artifacts, "vat-quarter-declarations.png"), fullPage: true });
     await card.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
     const dialog = page.getByTestId("d300-export-dialog");
     await dialog.getByText("Perioada declarată: 01.07.2026 – 30.09.2026").waitFor();
