@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -273,6 +274,41 @@ TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
     EXPECT_EQ(vat.vat_deductible.to_string(), c.deductible);
     EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
                     .discrepancies.empty());
+  }
+}
+
+// The same under cash VAT on the purchase side: the settlement takes the advance's VAT off
+// 4428, where the final invoice holds its own until paid; once paid nothing is deferred and
+// 4426 carries what the returns deduct.
+TEST(ReceivedAdvanceSettlement, UnderCashVatThePaidFinalInvoiceLeavesNothingDeferred) {
+  testing::LedgerDb db;
+  db.exec("UPDATE companies SET cash_vat = 1 WHERE id = 'c1'");
+  db.received("ra", "AV", "1", "2026-11-05", "RO9000001", "RON", "NULL", "'5000'", 1);
+  db.received_line("ra", "S", "21", "5000.00", "1050.00");
+  db.received("rf", "FF", "2", "2026-12-04", "RO9000001", "RON", "NULL", "'9000'");
+  db.received_line("rf", "S", "21", "9000.00", "1890.00");
+  db.exec(
+      "INSERT INTO advance_received_settlements (id, company_id, final_received_id, "
+      "advance_received_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('rs1', 'c1', 'rf', 'ra', '5000.00', '1050.00', '21.00');"
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at, method) VALUES ('rpa', 'ra', 'c1', '6050.00', '2026-11-06', 'transfer'), "
+      "('rp1', 'rf', 'c1', '2420.00', '2026-12-10', 'transfer'), "
+      "('rp2', 'rf', 'c1', '2420.00', '2026-12-18', 'transfer')");
+  db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
+  const auto q = balances(db, "2026-10-01", "2026-12-31");
+  EXPECT_EQ(balance(q, "4428"), "0.00");
+  EXPECT_EQ(balance(q, "4091"), "0.00");
+  EXPECT_EQ(balance(q, "4426"), "1890.00");
+  for (const auto& [from, to, vat] : {std::tuple{"2026-11-01", "2026-11-30", "1050.00"},
+                                      std::tuple{"2026-12-01", "2026-12-31", "840.00"},
+                                      std::tuple{"2026-10-01", "2026-12-31", "1890.00"}}) {
+    SCOPED_TRACE(from);
+    EXPECT_EQ(db::decl::compute_d300_return(*db.pool, "c1", from, to).total_deductible_vat, vat);
+    EXPECT_EQ(db::vat::sum_issued_received_vat(*db.pool, "c1", from, to).vat_deductible.to_string(),
+              vat);
+    const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);
+    EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
   }
 }
 

@@ -62,13 +62,21 @@ constexpr const char* kD300SettledAdvances =
 // close on the final invoice and are left out.
 constexpr const char* kD300SettledReceivedAdvances =
     "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
-    "a.exchange_rate, COALESCE(a.number, a.id), COALESCE((SELECT vl.vat_category FROM "
+    "a.exchange_rate, COALESCE(a.number, a.id), COALESCE((SELECT TRIM(vl.vat_category) FROM "
     "received_invoice_vat_lines vl WHERE vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS "
-    "REAL) = CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S') FROM advance_received_settlements "
+    "REAL) = CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S'), ri.id FROM "
+    "advance_received_settlements "
     "s JOIN received_invoices ri ON ri.id = s.final_received_id JOIN received_invoices a ON a.id "
     "= s.advance_received_id WHERE s.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date "
     "<= ?3 AND ri.status != 'REJECTED' AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines "
     "vl WHERE vl.received_invoice_id = s.advance_received_id AND vl.vat_category IN ('AE','K'))";
+// Whether the final received invoice (ri) is under cash VAT, the company's (?4 to ?6) or its
+// supplier's: its payments then leave the advance out.
+constexpr const char* kFinalReceivedDeferred =
+    "( (?4 = 1 AND (?5 IS NULL OR ri.issue_date >= ?5) AND (?6 IS NULL OR ri.issue_date <= ?6)) "
+    "OR EXISTS (SELECT 1 FROM contacts c WHERE c.company_id = ri.company_id AND "
+    "REPLACE(UPPER(TRIM(c.cui)),'RO','') = REPLACE(UPPER(TRIM(ri.issuer_cui)),'RO','') AND "
+    "c.cash_vat = 1) )";
 // Posted Z reports of the period: receipt sales are taxable supplies of their date.
 constexpr const char* kD300ZReports =
     "SELECT id, nr_z, serie_casa FROM fiscal_receipts WHERE company_id = ?1 AND status = "
@@ -433,7 +441,19 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     auto conn = pool.acquire();
     auto st = conn->prepare(kD300SettledReceivedAdvances);
     st.bind(1, company_id).bind(2, from).bind(3, to);
+    auto deferred = conn->prepare(std::string("SELECT ") + kFinalReceivedDeferred +
+                                  " FROM received_invoices ri WHERE ri.id = ?1");
     while (st.step()) {
+      // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
+      // payments already leave the advance out.
+      if (st.text(6) == "S") {
+        deferred.reset();
+        deferred.bind(1, st.text(7))
+            .bind(4, window.enabled)
+            .bind(5, window.start)
+            .bind(6, window.end);
+        if (deferred.step() && deferred.int64(0) != 0) continue;
+      }
       const std::string currency = st.text(3);
       const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
       // An advance still waiting for its rate is out of the journal, and so is its storno.

@@ -23,6 +23,15 @@ constexpr const char* kSettledOn =
     "BY l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
     "s.advance_invoice_id WHERE s.company_id = (SELECT company_id FROM invoices WHERE id = ?1) "
     "AND s.final_invoice_id = ?1 ORDER BY s.id";
+constexpr const char* kSettledOnReceived =
+    "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
+    "a.exchange_rate, COALESCE((SELECT TRIM(vl.vat_category) FROM received_invoice_vat_lines vl "
+    "WHERE vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS REAL) = "
+    "CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S') FROM advance_received_settlements s JOIN "
+    "received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = (SELECT "
+    "company_id FROM received_invoices WHERE id = ?1) AND s.final_received_id = ?1 AND NOT "
+    "EXISTS (SELECT 1 FROM received_invoice_vat_lines vl WHERE vl.received_invoice_id = "
+    "s.advance_received_id AND vl.vat_category IN ('AE','K')) ORDER BY s.id";
 constexpr const char* kPriorPayments =
     "SELECT amount FROM payments WHERE invoice_id = ?1 AND (substr(paid_at,1,10) < "
     "substr(?2,1,10) OR (substr(paid_at,1,10) = substr(?2,1,10) AND id < ?3)) ORDER BY id";
@@ -96,14 +105,15 @@ std::vector<PaidShare> allocate_signed_share(std::int64_t total, const std::vect
   return out;
 }
 
-SettledAdvances settled_advances_of(Connection& conn, std::string_view invoice_id) {
+SettledAdvances settled_advances_of(Connection& conn, std::string_view invoice_id, bool received) {
   SettledAdvances out;
   const std::string label = "regularizarea de avans a facturii " + std::string(invoice_id);
-  auto st = conn.cached(kSettledOn);
+  auto st = conn.cached(received ? kSettledOnReceived : kSettledOn);
   st.bind(1, invoice_id);
   while (st.step()) {
     const std::string currency = st.text(3);
     const auto fx = usable_rate(st, 4);
+    if (received && !is_lei(currency) && !fx) continue;
     const Decimal base = lei_value(doc_money(st.text(0), label), currency, fx);
     const Decimal vat = lei_value(doc_money(st.text(1), label), currency, fx);
     out.gross += bani(base) + bani(vat);

@@ -50,15 +50,18 @@ std::vector<PaidShare> allocate_paid_share(std::int64_t total, const std::vector
 std::vector<PaidShare> allocate_signed_share(std::int64_t total, const std::vector<RateLine>& lines,
                                              std::int64_t prior, std::int64_t paid);
 
-// What the advances settled on an issued invoice take off it, in bani, in lei at each
-// advance's own rate: their whole amount off what is left to pay, and, per rate key of their
-// standard-rated lines, the base and VAT off the invoice's deferred VAT.
+// What the advances settled on an invoice (issued, or with `received` a supplier's) take off
+// it, in bani, in lei at each advance's own rate: their whole amount off what is left to
+// pay, and, per rate key of their standard-rated lines, the base and VAT off the invoice's
+// deferred VAT. A supplier's advance taxed by reverse charge, or foreign without its rate,
+// is settled by no note and takes nothing off.
 struct SettledAdvances {
   std::int64_t gross = 0;
   std::map<std::int64_t, RateLine> by_key;
   std::map<std::int64_t, Decimal> rates;  // each key's rate as settled
 };
-SettledAdvances settled_advances_of(Connection& conn, std::string_view invoice_id);
+SettledAdvances settled_advances_of(Connection& conn, std::string_view invoice_id,
+                                    bool received = false);
 
 // VAT in lei of the invoice's standard-rated lines, per rate key.
 std::map<std::int64_t, Decimal> invoice_vat_by_rate(Connection& conn, std::string_view invoice_id,
