@@ -84,12 +84,15 @@ constexpr const char* kGlGeneratorInvoiceLines =
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
     "ORDER BY position, id";
 // The settled amounts are in the advance's currency and go to lei at the advance's own rate,
-// so the storno takes back exactly what the advance put on 419 and 4427.
+// so the storno takes back exactly what the advance put on 419 and 4427. The category is
+// that of the advance's line at the settled rate.
 constexpr const char* kAdvanceSettlements =
     "SELECT s.id AS settlement_id, s.advance_invoice_id, s.advance_base, s.advance_vat, "
     "s.advance_vat_rate, i.issue_date AS final_date, i.contact_id, c.cui AS contact_cui, "
-    "i.full_number, COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate "
-    "FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
+    "i.full_number, COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate, "
+    "COALESCE((SELECT TRIM(l.vat_category) FROM invoice_line_items l WHERE l.invoice_id = a.id "
+    "AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT "
+    "1), 'S') FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
     "JOIN invoices a ON a.id = s.advance_invoice_id "
     "LEFT JOIN contacts c ON c.id = i.contact_id WHERE s.company_id = ?1 "
     "AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED') "
@@ -113,8 +116,10 @@ constexpr const char* kReceivedSettlements =
     "s.advance_vat_rate, ri.issue_date AS final_date, ri.issuer_cui, EXISTS(SELECT 1 FROM "
     "received_invoice_vat_lines vl WHERE vl.received_invoice_id = s.advance_received_id AND "
     "vl.vat_category IN ('AE','K')) AS adv_is_reverse_charge, COALESCE(NULLIF(ri.number,''), "
-    "ri.id), COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate "
-    "FROM advance_received_settlements s "
+    "ri.id), COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate, "
+    "COALESCE((SELECT TRIM(vl.vat_category) FROM received_invoice_vat_lines vl WHERE "
+    "vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS REAL) = CAST(s.advance_vat_rate AS "
+    "REAL) LIMIT 1), 'S') FROM advance_received_settlements s "
     "JOIN received_invoices ri ON ri.id = s.final_received_id "
     "JOIN received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
@@ -616,6 +621,7 @@ void post_advance_settlements(Run& run) {
     std::optional<std::string> cui;
     std::string final_number, currency;
     std::optional<Decimal> fx;
+    std::string category;
   };
   std::vector<Row> rows;
   {
@@ -623,7 +629,8 @@ void post_advance_settlements(Run& run) {
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
-                      opt_text(st, 7), st.text(8), st.text(9), usable_rate(st, 10)});
+                      opt_text(st, 7), st.text(8), st.text(9), usable_rate(st, 10),
+                      st.is_null(11) ? "S" : st.text(11)});
   }
   for (const auto& r : rows) {
     const std::string label = "regularizarea de avans " + r.id;
@@ -655,7 +662,11 @@ void post_advance_settlements(Run& run) {
     in_currency(l2, currency, base_fx);
     note.lines.push_back(std::move(l2));
     if (!vat.is_zero()) {
-      GlLine l3 = taxed(3, "4427", vat, 0, code, rate);
+      // A final invoice under cash VAT holds its whole VAT on 4428 until paid, and its
+      // payments move only what the advance left: the advance's part comes off 4428 here,
+      // as its VAT was due on 4427 when the advance was cashed.
+      const bool deferred = r.category == "S" && run.company_cash_vat_on(date);
+      GlLine l3 = taxed(3, deferred ? "4428" : "4427", vat, 0, code, rate);
       in_currency(l3, currency, vat_fx);
       note.lines.push_back(std::move(l3));
     }
@@ -836,6 +847,7 @@ void post_received_settlements(Run& run) {
     bool reverse_charge;
     std::string final_number, currency;
     std::optional<Decimal> fx;
+    std::string category;
   };
   std::vector<Row> rows;
   {
@@ -844,7 +856,7 @@ void post_received_settlements(Run& run) {
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
                       st.text(6), !st.is_null(7) && st.int64(7) != 0, st.text(8), st.text(9),
-                      usable_rate(st, 10)});
+                      usable_rate(st, 10), st.is_null(11) ? "S" : st.text(11)});
   }
   for (const auto& r : rows) {
     if (r.reverse_charge) {
@@ -882,8 +894,12 @@ void post_received_settlements(Run& run) {
     in_currency(l1, currency, as_sided(base_fx, base));
     note.lines.push_back(std::move(l1));
     if (!vat.is_zero()) {
+      // A final invoice under cash VAT holds its whole VAT on 4428 until paid: the advance's
+      // part, deducted when the advance was booked, comes off 4428 here.
+      const bool deferred = r.category == "S" &&
+                            (run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui));
       auto [vd, vc] = credit_side(vat);
-      GlLine l2 = taxed(++n, "4426", vd, vc, code, rate);
+      GlLine l2 = taxed(++n, deferred ? "4428" : "4426", vd, vc, code, rate);
       in_currency(l2, currency, as_sided(vat_fx, vat));
       note.lines.push_back(std::move(l2));
     }
@@ -1023,10 +1039,14 @@ void post_customer_payments(Run& run) {
       else
         note.lines.push_back(gl_line(++n, "765", 0, diff));
     }
+    // A negative share (a settled advance's rate the final invoice lacks) moves back what
+    // its settlement took off 4428.
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, false);
-      note.lines.push_back(taxed(++n, "4428", s.vat, 0, code, s.rate));
-      GlLine due = taxed(++n, "4427", 0, s.vat, code, s.rate);
+      auto [dd, dc] = debit_side(s.vat);
+      note.lines.push_back(taxed(++n, "4428", dd, dc, code, s.rate));
+      auto [cd, cc] = credit_side(s.vat);
+      GlLine due = taxed(++n, "4427", cd, cc, code, s.rate);
       due.tax_amount = fixed2(s.vat);
       note.lines.push_back(std::move(due));
     }
@@ -1085,6 +1105,16 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
       it->second.second.vat += bani(vat);
     }
   }
+  // What the settled advances left is what the payments share out.
+  if (!keys.empty()) {
+    const SettledAdvances settled = settled_advances_of(run.read(), invoice_id, true);
+    total -= settled.gross;
+    for (const auto& [key, off] : settled.by_key) {
+      auto it = keys.try_emplace(key, settled.rates.at(key), RateLine{key, 0, 0}).first;
+      it->second.second.base -= off.base;
+      it->second.second.vat -= off.vat;
+    }
+  }
   std::vector<RateLine> lines;
   if (!keys.empty() && total >= 1)
     for (const auto& [key, entry] : keys) lines.push_back(entry.second);
@@ -1098,7 +1128,7 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
     }
   }
   std::vector<VatShare> out;
-  for (const auto& s : allocate_paid_share(total, lines, prior, bani(paid))) {
+  for (const auto& s : allocate_signed_share(total, lines, prior, bani(paid))) {
     if (s.vat == 0) continue;
     out.push_back({keys.at(s.rate_key).first, Decimal::from_scaled(s.vat, 2)});
   }
@@ -1161,10 +1191,12 @@ void post_supplier_payments(Run& run) {
     }
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, true);
-      GlLine deductible = taxed(++n, "4426", s.vat, 0, code, s.rate);
+      auto [dd, dc] = debit_side(s.vat);
+      GlLine deductible = taxed(++n, "4426", dd, dc, code, s.rate);
       deductible.tax_amount = fixed2(s.vat);
       note.lines.push_back(std::move(deductible));
-      note.lines.push_back(taxed(++n, "4428", 0, s.vat, code, s.rate));
+      auto [cd, cc] = credit_side(s.vat);
+      note.lines.push_back(taxed(++n, "4428", cd, cc, code, s.rate));
     }
     gl_generator_post(run, std::move(note));
   };
