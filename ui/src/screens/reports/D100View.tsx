@@ -21,6 +21,10 @@ import {
   wholeLei,
 } from "./taxExport";
 
+// The dividend-tax rows the D100 carries (the non-resident tax goes with another form), and
+// the budget account each is paid into.
+const DIVIDEND_BUDGET: Record<string, string> = { "604": "5503XXXXXX", "150": "5503XXXXXX" };
+
 export function D100View({ companyId, dateFrom }: ViewProps) {
   const { t } = useTranslation();
   const company = useCompany(companyId);
@@ -73,6 +77,17 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
           // The micro-tax row carries the rate the computation used.
           cota: micro ? Number(result?.ratePct) : null,
         },
+        ...(result?.dividendObligations ?? [])
+          .filter((d) => d.codOblig in DIVIDEND_BUDGET)
+          .map((d) => ({
+            codOblig: Number(d.codOblig),
+            codBugetar: DIVIDEND_BUDGET[d.codOblig],
+            scadenta: d.deadline,
+            nrEvid: 0,
+            sumaDat: wholeLei(d.amount),
+            sumaPlata: wholeLei(d.amount),
+            cota: null,
+          })),
       ],
     };
   };
