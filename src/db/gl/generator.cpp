@@ -551,6 +551,8 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
       account = "704";
     else if (k == "reduction")
       account = "709";
+    else if (k == "fixed_asset")  // an asset sold is no turnover
+      account = "7583";
     auto [rd, rc] = credit_side(g.subtotal);
     GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
     revenue.tax_base = fixed2(g.subtotal);
