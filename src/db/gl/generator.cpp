@@ -61,7 +61,8 @@ constexpr const char* kMonthCurrent =
     "WHERE s.company_id = ?1 AND s.month IN (?2, '*') AND s.changed_at > g.source_tick)";
 
 constexpr const char* kGlGeneratorCompany =
-    "SELECT cash_vat, cash_vat_start, cash_vat_end FROM companies WHERE id = ?1 LIMIT 1";
+    "SELECT cash_vat, cash_vat_start, cash_vat_end, vat_payer FROM companies WHERE id = ?1 "
+    "LIMIT 1";
 constexpr const char* kCashVatPartners =
     "SELECT REPLACE(UPPER(TRIM(cui)),'RO','') AS ncui FROM contacts WHERE company_id = ?1 "
     "AND cash_vat = 1 AND cui IS NOT NULL ORDER BY id";
@@ -337,6 +338,8 @@ struct Run {
   Connection& read() const { return reader != nullptr ? *reader : tx; }
   bool cash_vat = false;
   std::optional<std::string> cash_vat_start, cash_vat_end;
+  // Without VAT registration nothing is deducted: what it paid as VAT is part of the cost.
+  bool vat_payer = true;
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
   std::vector<GlGeneratorKey> posted;  // sorted by the sweep
@@ -548,6 +551,8 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
       account = "704";
     else if (k == "reduction")
       account = "709";
+    else if (k == "fixed_asset")  // an asset sold is no turnover
+      account = "7583";
     auto [rd, rc] = credit_side(g.subtotal);
     GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
     revenue.tax_base = fixed2(g.subtotal);
@@ -759,7 +764,12 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     in_currency(base, currency, l.fx_base);
     note.lines.push_back(std::move(base));
     const bool deferred = !advance && cash_vat && l.category == "S";
-    vat_line(deferred ? "4428" : "4426", l.vat, 0, code, l);
+    if (!run.vat_payer) {
+      // The VAT charged, and the VAT self-assessed (still owed on 4427), cost the company.
+      if (!l.vat.is_zero()) vat_line(advance ? "4091" : expense, l.vat, 0, code, l);
+    } else {
+      vat_line(deferred ? "4428" : "4426", l.vat, 0, code, l);
+    }
     if (l.reverse_charge() && !l.vat.is_zero()) vat_line("4427", 0, l.vat, code, l);
     total_fx += l.fx_base;
     if (!l.reverse_charge() && l.fx_vat) total_fx += *l.fx_vat;
@@ -899,7 +909,9 @@ void post_received_settlements(Run& run) {
       const bool deferred = r.category == "S" &&
                             (run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui));
       auto [vd, vc] = credit_side(vat);
-      GlLine l2 = taxed(++n, deferred ? "4428" : "4426", vd, vc, code, rate);
+      // Outside VAT the advance's VAT was paid as part of the advance, never deducted.
+      const char* account = !run.vat_payer ? "4091" : (deferred ? "4428" : "4426");
+      GlLine l2 = taxed(++n, account, vd, vc, code, rate);
       in_currency(l2, currency, as_sided(vat_fx, vat));
       note.lines.push_back(std::move(l2));
     }
@@ -1155,7 +1167,7 @@ void post_supplier_payments(Run& run) {
                       });
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
-    if (!r.advance &&
+    if (!r.advance && run.vat_payer &&
         (run.company_cash_vat_on(r.issue_date) || run.partner_applies_cash_vat(r.cui))) {
       shares = received_vat_shares(run, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
                                    v.at_invoice_rate, label);
@@ -1411,6 +1423,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
       run.cash_vat = !st.is_null(0) && st.int64(0) != 0;
       run.cash_vat_start = st.optional_text(1);
       run.cash_vat_end = st.optional_text(2);
+      run.vat_payer = st.is_null(3) || st.int64(3) != 0;
     }
     auto partners = conn->prepare(kCashVatPartners);
     partners.bind(1, company_id);
