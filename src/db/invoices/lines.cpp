@@ -1,7 +1,9 @@
 #include "db/invoices/lines.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -54,6 +56,64 @@ std::string format_rate(double rate) { return fmt::format("{}", rate); }
   util::refuse_too_large(index + 1, name);
 }
 
+// The VAT of a rate is its base times the rate, rounded once: the sum of rounded line VATs
+// drifts from it by up to half a ban per line, and the authority refuses a drift past one
+// leu. Each line keeps its own rounded VAT except for the bani that close the gap, given
+// one each to the lines whose VAT was rounded furthest from its exact value, so the lines of
+// a rate still add up to the rate's VAT. Returns the invoice's VAT.
+Decimal apportion_rate_vat(const std::vector<ExactLineInput>& lines, InvoiceTotals& totals) {
+  static const Decimal hundred(100);
+  static const Decimal ban = Decimal::from_scaled(1, 2);
+  struct Share {
+    std::size_t index;
+    Decimal remainder;  // exact VAT minus the line's rounded VAT
+  };
+  struct Rate {
+    Decimal rate, base, vat;
+    std::vector<Share> shares;
+  };
+  std::map<std::string, Rate> rates;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineAmounts& amounts = totals.lines[i];
+    const Decimal subtotal = Decimal::parse(amounts.subtotal).value_or(0);
+    const Decimal vat = Decimal::parse(amounts.vat).value_or(0);
+    if (lines[i].vat_category != "S") continue;
+    Rate& r = rates[amounts.vat_rate];
+    r.rate = Decimal::parse(amounts.vat_rate).value_or(0);
+    r.base += subtotal;
+    r.vat += vat;
+    const auto product = subtotal.checked_mul(lines[i].vat_rate);
+    const auto exact = product ? product->checked_div(hundred) : std::nullopt;
+    r.shares.push_back({i, exact ? *exact - vat : Decimal()});
+  }
+  Decimal invoice_vat;
+  for (auto& [text, r] : rates) {
+    const auto product = r.base.checked_mul(r.rate);
+    const auto raw = product ? product->checked_div(hundred) : std::nullopt;
+    const Decimal due = raw ? lines_round2(*raw) : r.vat;
+    invoice_vat += due;
+    Decimal gap = due - r.vat;
+    if (gap.is_zero() || r.shares.empty()) continue;
+    const bool up = gap > Decimal();
+    // Ties go to the earlier line, so the same lines always give the same amounts.
+    std::stable_sort(r.shares.begin(), r.shares.end(), [&](const Share& a, const Share& b) {
+      return up ? a.remainder > b.remainder : a.remainder < b.remainder;
+    });
+    for (std::size_t k = 0; !gap.is_zero(); k = (k + 1) % r.shares.size()) {
+      LineAmounts& amounts = totals.lines[r.shares[k].index];
+      const Decimal step = up ? ban : -ban;
+      const Decimal vat = Decimal::parse(amounts.vat).value_or(0) + step;
+      const Decimal subtotal = Decimal::parse(amounts.subtotal).value_or(0);
+      amounts.vat = vat.to_string();
+      amounts.total = lines_round2(subtotal + vat).to_string();
+      gap -= step;
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].vat_category != "S") invoice_vat += Decimal::parse(totals.lines[i].vat).value_or(0);
+  return invoice_vat;
+}
+
 InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
   static const Decimal hundred(100);
   InvoiceTotals totals;
@@ -95,6 +155,7 @@ InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
     amounts.total = lines_round2(*total).to_string();
     totals.lines.push_back(std::move(amounts));
   }
+  sum_vat = apportion_rate_vat(lines, totals);
   totals.subtotal = lines_round2(sum_subtotal).to_string();
   totals.vat = lines_round2(sum_vat).to_string();
   totals.total = lines_round2(sum_subtotal + sum_vat).to_string();
