@@ -269,9 +269,9 @@ class ReceivedReaderReader {
 
   void take_scheme(PartyCodes& codes) {
     if (!scheme_.code) return;
-    auto& slot = !scheme_.scheme                                   ? codes.unnamed
+    auto& slot = !scheme_.scheme                               ? codes.unnamed
                  : util::ascii_upper(*scheme_.scheme) == "VAT" ? codes.vat
-                                                                   : codes.other;
+                                                               : codes.other;
     if (!slot) slot = scheme_.code;
     scheme_ = {};
   }

@@ -119,11 +119,12 @@ TEST_F(ReceivedSamples, VatIdsFileTheDocumentAndTheSupplierIsOwedPayablePlusPrep
       {"ubl-tc434-example5.xml", false, "DK16356607", "NL16356706", "2013-04-01", "2013-04-30",
        "4675.00"},
       // The total with VAT less prepaid plus rounding (729.30) is not the payable 729 stated.
-      {"oasis-UBL-Invoice-2.1-Example.xml", false, "BE54321", "DK12345", "2009-12-01",
-       "2009-12-31", "1729.00"},
+      {"oasis-UBL-Invoice-2.1-Example.xml", false, "BE54321", "DK12345", "2009-12-01", "2009-12-31",
+       "1729.00"},
   };
-  db.exec("INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('DKK', '2013-04-10', "
-          "'0.7500'), ('EUR', '2009-12-15', '4.2000')");
+  db.exec(
+      "INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('DKK', '2013-04-10', "
+      "'0.7500'), ('EUR', '2009-12-15', '4.2000')");
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -238,9 +238,9 @@ TEST_F(DocumentCommands, VatOfEachRateIsItsBaseTimesTheRate) {
   }
   EXPECT_EQ(rates, 2);
   EXPECT_EQ(document_vat, dec(text("SELECT vat_amount FROM invoices WHERE id = '" + id + "'")));
-  EXPECT_EQ(dec(text("SELECT total_amount FROM invoices WHERE id = '" + id + "'")),
-            dec(text("SELECT subtotal_amount FROM invoices WHERE id = '" + id + "'")) +
-                document_vat);
+  EXPECT_EQ(
+      dec(text("SELECT total_amount FROM invoices WHERE id = '" + id + "'")),
+      dec(text("SELECT subtotal_amount FROM invoices WHERE id = '" + id + "'")) + document_vat);
 
   const fs::path in = fs::temp_directory_path() / ("tovanel-rates-" + std::to_string(::getpid()));
   fs::remove_all(in);

@@ -833,9 +833,8 @@ void post_received_invoices(Run& run) {
     std::optional<StatedTotal> rounding;
     if (r.stated && r.payable && !util::trim(*r.stated).empty() &&
         !util::trim(*r.payable).empty()) {
-      const Decimal prepaid = r.prepaid && !util::trim(*r.prepaid).empty()
-                                  ? doc_money(*r.prepaid, label)
-                                  : Decimal();
+      const Decimal prepaid =
+          r.prepaid && !util::trim(*r.prepaid).empty() ? doc_money(*r.prepaid, label) : Decimal();
       const Decimal fx = doc_money(*r.payable, label) + prepaid - doc_money(*r.stated, label);
       if (!fx.is_zero()) rounding = StatedTotal{fx, lei_value(fx, r.currency, r.rate)};
     }

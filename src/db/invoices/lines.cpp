@@ -1,7 +1,7 @@
 #include "db/invoices/lines.hpp"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -110,7 +110,8 @@ Decimal apportion_rate_vat(const std::vector<ExactLineInput>& lines, InvoiceTota
     }
   }
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].vat_category != "S") invoice_vat += Decimal::parse(totals.lines[i].vat).value_or(0);
+    if (lines[i].vat_category != "S")
+      invoice_vat += Decimal::parse(totals.lines[i].vat).value_or(0);
   return invoice_vat;
 }
 

@@ -76,8 +76,7 @@ std::map<std::string, std::set<std::string>> findings(const fs::path& xslt, cons
   std::map<std::string, std::set<std::string>> result;
   if (std::system(command.c_str()) != 0) return {{"saxon", {"failed to run"}}};
   for (const auto& entry : fs::directory_iterator(in)) {
-    result[entry.path().filename().string()] =
-        fatal_ids(out / entry.path().filename(), fatal_only);
+    result[entry.path().filename().string()] = fatal_ids(out / entry.path().filename(), fatal_only);
   }
   return result;
 }
