@@ -64,7 +64,7 @@ constexpr const char* kNationalContexts[] = {
 
 // One row per assertion of the authority's rule file, with its id and its Romanian text.
 // The tests are its own in XPath 1.0: its code lists spelt out, its digit pattern as a
-// translate(), its date test as ro:date().
+// translate(), its sequences as unions and predicates, its date test as ro:date().
 constexpr NationalRule kNationalRules[] = {
     {0, false, "string-length(text()) = 10 and ro:date(string(.))", "BR-RO-DT001",
      "[BR-RO-DT001]-Un element de tip data (BT-2, BT-27) trebuie sa respecte formatul YYYY-MM-DD"},
@@ -350,12 +350,13 @@ constexpr NationalRule kNationalRules[] = {
      "contabilizare a TVA (BT-6) trebuie sa fie RON."},
     {10, false,
      "not((cac:AllowanceCharge/cac:TaxCategory/cbc:ID[ancestor::cac:AllowanceCharge/"
-     "cbc:ChargeIndicator = 'false' and following-sibling::cac:TaxScheme/cbc:ID = 'VAT'] = ('S', "
-     "'Z', 'E', 'AE', 'K', 'G', 'L', 'M')) or "
+     "cbc:ChargeIndicator = 'false' and following-sibling::cac:TaxScheme/cbc:ID = 'VAT'][. = 'S' "
+     "or . = 'Z' or . = 'E' or . = 'AE' or . = 'K' or . = 'G' or . = 'L' or . = 'M']) or "
      "(cac:AllowanceCharge/cac:TaxCategory/cbc:ID[ancestor::cac:AllowanceCharge/"
-     "cbc:ChargeIndicator = 'true'] = ('S', 'Z', 'E', 'AE', 'K', 'G', 'L', 'M')) or "
-     "(cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:ID = ('S', 'Z', 'E', 'AE', 'K', 'G', "
-     "'L', 'M'))) or (cac:TaxRepresentativeParty/cac:PartyTaxScheme/cbc:CompanyID, "
+     "cbc:ChargeIndicator = 'true'][. = 'S' or . = 'Z' or . = 'E' or . = 'AE' or . = 'K' or . = "
+     "'G' or . = 'L' or . = 'M']) or (cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:ID[. "
+     "= 'S' or . = 'Z' or . = 'E' or . = 'AE' or . = 'K' or . = 'G' or . = 'L' or . = 'M'])) or "
+     "(cac:TaxRepresentativeParty/cac:PartyTaxScheme/cbc:CompanyID | "
      "cac:AccountingSupplierParty/cac:Party/cac:PartyTaxScheme/"
      "cbc:CompanyID[boolean(normalize-space(.))])",
      "BR-RO-065",
@@ -428,12 +429,13 @@ constexpr NationalRule kNationalRules[] = {
      "\"RO-B\" pentru Municipiul Bucuresti, \"RO-AB\" pentru judetul Alba...)."},
     {10, false,
      "not((cac:AllowanceCharge/cac:TaxCategory/cbc:ID[ancestor::cac:AllowanceCharge/"
-     "cbc:ChargeIndicator = 'false' and following-sibling::cac:TaxScheme/cbc:ID = 'VAT'] = ('S', "
-     "'Z', 'E', 'AE', 'K', 'G', 'L', 'M')) or "
+     "cbc:ChargeIndicator = 'false' and following-sibling::cac:TaxScheme/cbc:ID = 'VAT'][. = 'S' "
+     "or . = 'Z' or . = 'E' or . = 'AE' or . = 'K' or . = 'G' or . = 'L' or . = 'M']) or "
      "(cac:AllowanceCharge/cac:TaxCategory/cbc:ID[ancestor::cac:AllowanceCharge/"
-     "cbc:ChargeIndicator = 'true'] = ('S', 'Z', 'E', 'AE', 'K', 'G', 'L', 'M')) or "
-     "(cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:ID = ('S', 'Z', 'E', 'AE', 'K', 'G', "
-     "'L', 'M'))) or (cac:AccountingCustomerParty/cac:Party/cac:PartyLegalEntity/cbc:CompanyID, "
+     "cbc:ChargeIndicator = 'true'][. = 'S' or . = 'Z' or . = 'E' or . = 'AE' or . = 'K' or . = "
+     "'G' or . = 'L' or . = 'M']) or (cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:ID[. "
+     "= 'S' or . = 'Z' or . = 'E' or . = 'AE' or . = 'K' or . = 'G' or . = 'L' or . = 'M'])) or "
+     "(cac:AccountingCustomerParty/cac:Party/cac:PartyLegalEntity/cbc:CompanyID | "
      "cac:AccountingCustomerParty/cac:Party/cac:PartyTaxScheme/"
      "cbc:CompanyID[boolean(normalize-space(.))])",
      "BR-RO-120",

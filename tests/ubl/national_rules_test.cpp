@@ -60,6 +60,9 @@ TEST(NationalRules, HandRoadFiresTheAuthoritysRulesWithItsTexts) {
   documents["no_street.xml"] =
       broken(broken(clean, "<cbc:StreetName>Main street</cbc:StreetName>", ""),
              "<cbc:CityName>Big city</cbc:CityName>", "<cbc:CityName> </cbc:CityName>");
+  // Standard-rated lines from a supplier without a VAT id.
+  documents["no_vat_id.xml"] = broken(clean, "<cbc:CompanyID>RO1111111111118</cbc:CompanyID>",
+                                      "<cbc:CompanyID> </cbc:CompanyID>");
   documents["long_note.xml"] =
       broken(clean, "<cbc:IssueDate>",
              "<cbc:Note>" + std::string(301, 'n') + "</cbc:Note><cbc:IssueDate>");
@@ -101,7 +104,7 @@ TEST(NationalRules, HandRoadFiresTheAuthoritysRulesWithItsTexts) {
   }
   // The broken samples do break their rules, so the comparison covers them.
   for (const char* id : {"BR-RO-DT003", "BR-RO-010", "BR-RO-100", "BR-RO-L302", "BR-RO-030",
-                         "BR-RO-081", "BR-RO-091"})
+                         "BR-RO-081", "BR-RO-091", "BR-RO-065"})
     EXPECT_TRUE(fired.contains(id)) << id;
 }
 
