@@ -153,6 +153,20 @@ TemplateLinesResult read_template_lines(const std::vector<util::Json>& values,
     out.lines.push_back(std::move(line));
   }
   if (out.lines.empty()) return NoValidLines{};
+  // Each rate's VAT from its base, as on invoices entered by hand.
+  std::vector<db::LineVat> shares;
+  shares.reserve(out.lines.size());
+  for (const auto& line : out.lines) {
+    shares.push_back({line.vat_category == "S", *Decimal::parse(line.vat_rate),
+                      *Decimal::parse(line.subtotal_amount), *Decimal::parse(line.vat_amount)});
+  }
+  vat_sum = db::apportion_rate_vat(shares);
+  for (std::size_t i = 0; i < out.lines.size(); ++i) {
+    TemplateLine& line = out.lines[i];
+    if (shares[i].vat == *Decimal::parse(line.vat_amount)) continue;
+    line.vat_amount = shares[i].vat.to_string();
+    line.total_amount = (shares[i].subtotal + shares[i].vat).to_string();
+  }
   out.subtotal_amount = template_lines_round2(net_sum).to_string();
   out.vat_amount = template_lines_round2(vat_sum).to_string();
   out.total_amount = template_lines_round2(net_sum + vat_sum).to_string();

@@ -5,7 +5,8 @@
 // Amounts: net = round2(quantity x unit price), VAT = round2(net x rate / 100), total =
 // net + VAT; round2 rounds halves away from zero and only shortens a value. The division
 // by 100 keeps the product's digits: 4200 / 100 = 42, 4200.00 / 100 = 42.00,
-// 750 / 100 = 7.50. The invoice totals are the rounded sums.
+// 750 / 100 = 7.50. Each rate's VAT is then its base x rate, shared among its lines as on
+// invoices entered by hand (db::apportion_rate_vat); the invoice totals are the sums.
 
 #include <optional>
 #include <string>

@@ -56,6 +56,8 @@ struct UblInvoiceData {
   db::Company company;
   // Present only for a storno: the full number of the corrected invoice.
   std::optional<std::string> billing_reference;
+  // The corrected invoice's issue date (YYYY-MM-DD), when it is known.
+  std::optional<std::string> billing_reference_date;
   // The advances a final invoice settles; each also has its deduction line among `lines`.
   std::vector<AdvanceReference> advances;
 };

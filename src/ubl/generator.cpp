@@ -315,6 +315,9 @@ std::string write_document(const UblInvoiceData& data) {
     doc.start("cac:BillingReference");
     doc.start("cac:InvoiceDocumentReference");
     doc.text("cbc:ID", *data.billing_reference);
+    // A correcting invoice names the corrected one by its number and its date.
+    if (data.billing_reference_date && !data.billing_reference_date->empty())
+      doc.text("cbc:IssueDate", *data.billing_reference_date);
     doc.end("cac:InvoiceDocumentReference");
     doc.end("cac:BillingReference");
   }

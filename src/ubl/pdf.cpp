@@ -858,6 +858,8 @@ std::string render_invoice_pdf(const UblInvoiceData& data, const InvoiceTemplate
       const auto bar = rest.find('|');
       if (bar != std::string::npos) rest.erase(bar);
       shown = "Storno factură " + rest;
+      if (data.billing_reference_date && !data.billing_reference_date->empty())
+        shown += " din " + util::iso_to_ro_dot_date(*data.billing_reference_date);
     }
     if (!shown.empty()) {
       y -= 10;

@@ -84,13 +84,15 @@ class ReceivedReaderReader {
     } else if (name == "AccountingCustomerParty") {
       ++customer_;
     } else if (name == "PartyTaxScheme" && supplier_ <= 0 && customer_ > 0) {
-      ++customer_tax_;
+      if (customer_tax_++ == 0) scheme_ = {};
     } else if (name == "PartyLegalEntity" && supplier_ <= 0 && customer_ > 0) {
       ++customer_legal_;
     } else if (name == "PartyTaxScheme" && supplier_ > 0) {
-      ++tax_scheme_;
+      if (tax_scheme_++ == 0) scheme_ = {};
     } else if (name == "PartyLegalEntity" && supplier_ > 0) {
       ++legal_entity_;
+    } else if (name == "TaxScheme" && (tax_scheme_ > 0 || customer_tax_ > 0)) {
+      ++scheme_id_depth_;
     } else if (name == "TaxTotal" && depth == 1) {
       // Only the document's own totals: a line's TaxTotal is no part of its VAT.
       ++tax_total_;
@@ -117,10 +119,14 @@ class ReceivedReaderReader {
       drop(customer_);
     } else if (name == "PartyTaxScheme" && supplier_ <= 0 && customer_ > 0) {
       drop(customer_tax_);
+      if (customer_tax_ == 0) take_scheme(customer_codes_);
     } else if (name == "PartyLegalEntity" && supplier_ <= 0 && customer_ > 0) {
       drop(customer_legal_);
     } else if (name == "PartyTaxScheme" && supplier_ > 0) {
       drop(tax_scheme_);
+      if (tax_scheme_ == 0) take_scheme(supplier_codes_);
+    } else if (name == "TaxScheme" && (tax_scheme_ > 0 || customer_tax_ > 0)) {
+      drop(scheme_id_depth_);
     } else if (name == "PartyLegalEntity" && supplier_ > 0) {
       drop(legal_entity_);
     } else if (name == "TaxTotal" && depth == 1) {
@@ -154,15 +160,15 @@ class ReceivedReaderReader {
       credit_ = credit_ || value == "381";
     } else if (el == "ID") {
       if (category_ > 0 && !sub_.category) sub_.category = value;
+      if (scheme_id_depth_ > 0 && !scheme_.scheme) scheme_.scheme = value;
     } else if (el == "Percent") {
       if (category_ > 0) {
         if (auto d = received_reader_parse_amount(value))
           sub_.rate = d->round_dp(0, RoundingMode::HalfAwayFromZero).to_string();
       }
     } else if (el == "CompanyID") {
-      if (tax_scheme_ > 0 && !tax_scheme_cui_) tax_scheme_cui_ = value;
+      if ((tax_scheme_ > 0 || customer_tax_ > 0) && !scheme_.code) scheme_.code = value;
       if (legal_entity_ > 0 && !legal_entity_cui_) legal_entity_cui_ = value;
-      if (customer_tax_ > 0 && !out_.customer_tax_cui) out_.customer_tax_cui = value;
       if (customer_legal_ > 0 && !out_.customer_legal_cui) out_.customer_legal_cui = value;
     } else if (el == "RegistrationName") {
       if (legal_entity_ > 0 && !name_) name_ = value;
@@ -236,17 +242,41 @@ class ReceivedReaderReader {
         negate(line.vat_amount);
       }
     }
-    if (tax_scheme_cui_) {
-      out_.issuer_cui = *tax_scheme_cui_;
+    // A supplier's registration under another tax scheme is no VAT id and no fiscal code.
+    if (auto code = supplier_codes_.vat_code()) {
+      out_.issuer_cui = *code;
     } else if (legal_entity_cui_) {
       out_.issuer_cui = *legal_entity_cui_;
     }
+    // The buyer has no second tax registration: a code under another scheme still names it.
+    out_.customer_tax_cui = customer_codes_.vat_code();
+    if (!out_.customer_tax_cui) out_.customer_tax_cui = customer_codes_.other;
     if (name_) out_.issuer_name = *name_;
     if (issue_date_) out_.issue_date = *issue_date_;
     out_.issue_date_given = issue_date_.has_value();
   }
 
  private:
+  // One PartyTaxScheme: its CompanyID and the ID of its TaxScheme.
+  struct SchemeEntry {
+    std::optional<std::string> code, scheme;
+  };
+  // A party's codes by scheme, the first of each kind: the VAT scheme, a scheme that names
+  // no ID (taken as VAT), and any other.
+  struct PartyCodes {
+    std::optional<std::string> vat, unnamed, other;
+    std::optional<std::string> vat_code() const { return vat ? vat : unnamed; }
+  };
+
+  void take_scheme(PartyCodes& codes) {
+    if (!scheme_.code) return;
+    auto& slot = !scheme_.scheme                               ? codes.unnamed
+                 : util::ascii_upper(*scheme_.scheme) == "VAT" ? codes.vat
+                                                               : codes.other;
+    if (!slot) slot = scheme_.code;
+    scheme_ = {};
+  }
+
   struct DocumentTaxTotal {
     std::string currency;  // currencyID of its TaxAmount, upper case
     std::optional<Decimal> amount;
@@ -298,10 +328,12 @@ class ReceivedReaderReader {
   std::string current_;
   int current_depth_ = -1;
   int customer_ = 0, customer_tax_ = 0, customer_legal_ = 0;
-  int supplier_ = 0, tax_scheme_ = 0, legal_entity_ = 0, tax_total_ = 0;
+  int supplier_ = 0, tax_scheme_ = 0, legal_entity_ = 0, tax_total_ = 0, scheme_id_depth_ = 0;
+  SchemeEntry scheme_;
+  PartyCodes supplier_codes_, customer_codes_;
   int subtotal_ = 0, category_ = 0, monetary_ = 0, tax_rate_ = 0, pricing_rate_ = 0;
   Subtotal sub_;
-  std::optional<std::string> tax_scheme_cui_, legal_entity_cui_, name_, issue_date_, document_id_;
+  std::optional<std::string> legal_entity_cui_, name_, issue_date_, document_id_;
   bool credit_ = false;
   std::vector<DocumentTaxTotal> totals_;
   std::optional<Decimal> document_total_, lei_total_;

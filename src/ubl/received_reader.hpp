@@ -35,8 +35,10 @@ struct ParsedReceivedInvoice {
   // A CreditNote root or type code 381: every amount below is read with its sign turned,
   // so that the credit lowers purchases, VAT and the supplier's balance.
   bool credit_note = false;
-  // The supplier's fiscal code: CompanyID of its PartyTaxScheme, else (a supplier that is
-  // not a VAT payer) of its PartyLegalEntity; "NECUNOSCUT" when neither is there.
+  // The supplier's fiscal code: CompanyID of its PartyTaxScheme of the VAT scheme (one whose
+  // TaxScheme names no ID counts as VAT), else (a supplier that is not a VAT payer) of its
+  // PartyLegalEntity; "NECUNOSCUT" when neither is there. A registration under another tax
+  // scheme is not taken.
   std::string issuer_cui = "NECUNOSCUT";
   std::string issuer_name = "Necunoscut";
   std::string total_amount = "0.00";
@@ -50,7 +52,8 @@ struct ParsedReceivedInvoice {
   // Dates of referenced documents (a credit note's BillingReference) are not taken.
   std::string issue_date;
   bool issue_date_given = false;  // false when the default above stands
-  // The addressee's codes: CompanyID of its PartyTaxScheme, then of its PartyLegalEntity.
+  // The addressee's codes: CompanyID of its PartyTaxScheme (the VAT scheme first, then one
+  // without a scheme ID, then any other), and of its PartyLegalEntity.
   std::optional<std::string> customer_tax_cui;
   std::optional<std::string> customer_legal_cui;
   std::string currency = "RON";

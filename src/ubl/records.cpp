@@ -35,7 +35,8 @@ std::string ro_date(const std::string& iso) {
 UblInvoiceData document_from_records(const db::Invoice& invoice,
                                      const std::vector<db::InvoiceLine>& lines,
                                      const db::Company& company, const db::Contact& customer,
-                                     const std::optional<std::string>& billing_reference) {
+                                     const std::optional<std::string>& billing_reference,
+                                     const std::optional<std::string>& billing_reference_date) {
   UblInvoiceData data;
   InvoiceDocHeader& h = data.invoice;
   h.full_number = invoice.full_number;
@@ -57,6 +58,7 @@ UblInvoiceData document_from_records(const db::Invoice& invoice,
   data.company = company;
   data.customer = customer;
   data.billing_reference = billing_reference;
+  if (billing_reference) data.billing_reference_date = billing_reference_date;
   return data;
 }
 

@@ -15,7 +15,8 @@ namespace tovanel::ubl {
 UblInvoiceData document_from_records(const db::Invoice& invoice,
                                      const std::vector<db::InvoiceLine>& lines,
                                      const db::Company& company, const db::Contact& customer,
-                                     const std::optional<std::string>& billing_reference);
+                                     const std::optional<std::string>& billing_reference,
+                                     const std::optional<std::string>& billing_reference_date = {});
 
 // Each settled advance becomes a line of quantity -1 at the advance's rate and category,
 // naming the advance invoice, and the invoice totals are lowered by it, so the document

@@ -44,8 +44,11 @@ std::string csv_quote_cell(std::string_view value) {
 }
 
 std::string csv_amount_cell(std::string_view value) {
-  if (value.empty() || (value.front() != '+' && Decimal::parse(value))) {
-    return escape_csv_field(value);
+  if (value.empty()) return {};
+  if (value.front() != '+') {
+    // Every amount a person or another program reads has two decimals: 3614.9 is 3614.90.
+    if (const auto d = Decimal::parse(value))
+      return escape_csv_field(d->to_string_fixed(2, RoundingMode::HalfAwayFromZero));
   }
   return csv_quote_cell(value);
 }

@@ -21,8 +21,9 @@ bool csv_cell_needs_guard(std::string_view value);
 // A text cell of the journals: the guard, then the quoting.
 std::string csv_quote_cell(std::string_view value);
 
-// An amount cell: a plain decimal (a negative one too) only quoted if need be; any other
-// text, a leading plus included, is guarded like a text cell.
+// An amount cell: a plain decimal (a negative one too) written with exactly two decimals,
+// only quoted if need be; any other text, a leading plus included, is guarded like a text
+// cell.
 std::string csv_amount_cell(std::string_view value);
 
 }  // namespace tovanel::util

@@ -165,7 +165,8 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
     await page.getByText(/^Factură importată: 12115118 — .+ · 250\.33 RON$/).waitFor();
     assert.equal(questions.length, 1);
     assert.match(questions[0], /^Fișierul nu trece verificarea CIUS-RO/);
-    assert.match(questions[0], /CustomizationID/);
+    // The authority's own rule and text: the file declares an older version of the rules.
+    assert.match(questions[0], /\[BR-RO-001\]-Identificatorul specificatie/);
     assert.deepEqual(asked.at(-1).filters, [{ name: "XML e-Factura", extensions: ["xml"] }]);
     await importXml();
     await page.getByText(/^Import eșuat: .+/).waitFor();

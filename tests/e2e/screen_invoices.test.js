@@ -207,7 +207,8 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
   });
 
   await withFailureShot(page, "invoices-awkward-totals", async () => {
-    // Prices past the cent, halves and a reverse-charge line: the shown totals are the stored ones.
+    // Prices past the cent, halves and a reverse-charge line: the shown totals are the stored ones,
+    // the VAT at 21 % being its base times the rate (30.20), not its lines' sum (30.19).
     await nav("facturi-emise");
     await page.getByRole("button", { name: /Factură nouă/ }).click();
     const form = page.getByTestId("invoice-form");
@@ -238,7 +239,7 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     const inv = items.find((i) => i.fullNumber === "FACT-0004");
     const money = (text) => Number(text).toFixed(2).replace(".", ",");
     assert.equal(shown, `${money(inv.totalAmount)} RON`);
-    assert.deepEqual([inv.subtotalAmount, inv.vatAmount, inv.totalAmount], ["218.76", "31.84", "250.60"]);
+    assert.deepEqual([inv.subtotalAmount, inv.vatAmount, inv.totalAmount], ["218.76", "31.85", "250.61"]);
   });
 
   await withFailureShot(page, "invoices-advance", async () => {

@@ -107,7 +107,7 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     assert.match(asked[0].options.defaultPath, /^jurnal-vanzari-\d{4}-\d{2}-01-\d{4}-\d{2}-\d{2}\.csv$/);
     const text = readFileSync(dest, "utf8");
     assert.ok(text.startsWith("\uFEFFNumar,Data,Client,CUI,Net,TVA,Total,Moneda,Status\r\n"));
-    assert.match(text, /,"'=Client, Test SRL",RO18547290,100,21,121,RON,VALIDATED\r\n/);
+    assert.match(text, /,"'=Client, Test SRL",RO18547290,100.00,21.00,121.00,RON,VALIDATED\r\n/);
     await page.unroute("**/__tovanel/ipc");
   });
 

@@ -206,7 +206,10 @@ TEST_F(UblImport, FailedNationalRulesAreWarnedBeforeTheImport) {
   EXPECT_EQ(check.value()["errors"], Json::array());
   const Json warnings = check.value()["warnings"];
   ASSERT_EQ(warnings.size(), 1u) << warnings;
-  EXPECT_NE(warnings[0].get<std::string>().find("CustomizationID"), std::string::npos);
+  // The authority's own text of the rule the file breaks (it declares an older version).
+  EXPECT_TRUE(
+      warnings[0].get<std::string>().starts_with("[BR-RO-001]-Identificatorul specificatie"))
+      << warnings;
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 0);
   // Confirmed, it is filed with the same warning; a conforming file has none.
   EXPECT_EQ(import(xml)["warnings"], warnings);

@@ -28,12 +28,20 @@ TEST_F(Drafts, LineAmountsAndTotalsAreExactDecimals) {
        "2026-01-15",
        {{"3", "19.99", "21", "59.97", "12.59", "72.56"}},
        {"59.97", "12.59", "72.56"}},
-      // 0.125 rounds half away from zero; the totals sum the rounded lines.
+      // 0.125 rounds half away from zero; the totals sum the rounded lines of each rate.
       {Json::array({line("A", 3, 19.99, 21), line("B", 1, 0.125, 9)}),
        "2026-01-15",
        {{"3", "19.99", "21", "59.97", "12.59", "72.56"},
         {"1", "0.125", "9", "0.13", "0.01", "0.14"}},
        {"60.10", "12.60", "72.70"}},
+      // A rate's VAT is its base times the rate (0.15 x 11 % = 0.02, not 3 x 0.01): the
+      // ban too many is taken from the line rounded furthest up, the first of equals.
+      {Json::array({line("A", 1, 0.05, 11), line("B", 1, 0.05, 11), line("C", 1, 0.05, 11)}),
+       "2026-01-15",
+       {{"1", "0.05", "11", "0.05", "0.00", "0.05"},
+        {"1", "0.05", "11", "0.05", "0.01", "0.06"},
+        {"1", "0.05", "11", "0.05", "0.01", "0.06"}},
+       {"0.15", "0.02", "0.17"}},
       // Decimals are those the value carries: none are added or removed.
       {Json::array({line("A", 1.5, 10, 21)}),
        "2026-01-15",

@@ -295,7 +295,7 @@ TEST_F(PayrollRecords, SecondaryOfficesAndTheEmployeeRegister) {
   EXPECT_EQ(text.str(),
             "Nume,CNP,Funcția,Cod COR,Tip contract,Durată contract,Data angajării,Data încetării,"
             "Ore normă/zi,Salariu brut (RON)\n"
-            "Avram Ana,1800101221144,,251201,CIM normă întreagă,nedeterminată,,,8,4050\n"
+            "Avram Ana,1800101221144,,251201,CIM normă întreagă,nedeterminată,,,8,4050.00\n"
             "\"Zeta, Ion\",1800101221144,'=SUM(A1),,CIM part-time P2,determinată,2026-01-05,"
             "2026-12-31,6,3000.50\n");
   for (const char* name : {"registru.xlsx", "registru.zip"}) {

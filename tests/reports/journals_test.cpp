@@ -53,8 +53,8 @@ TEST_F(Journals, SalesJournalListsValidatedAndStornedOfThePeriodWithGuardedCells
   EXPECT_EQ(
       python_csv(dest),
       (JournalsRows{{"Numar", "Data", "Client", "CUI", "Net", "TVA", "Total", "Moneda", "Status"},
-                    {"F-0003", "2026-03-05", "", "", "10", "2.1", "12.1", "EUR", "VALIDATED"},
-                    {"F-0001", "2026-03-10", "'=HYPERLINK(1)", "997", "-50.5", "-10.6", "-61.1",
+                    {"F-0003", "2026-03-05", "", "", "10.00", "2.10", "12.10", "EUR", "VALIDATED"},
+                    {"F-0001", "2026-03-10", "'=HYPERLINK(1)", "997", "-50.50", "-10.60", "-61.10",
                      "RON", "STORNED"},
                     {"F-0002", "2026-03-10", "Alfa, \"Beta\" SRL", "998", "100.00", "21.00",
                      "121.00", "RON", "VALIDATED"}}));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "invoices/support/invoice_backend.hpp"
 #include "support/command_output.hpp"
 #include "ubl/support/official.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel::testing {
 namespace {
@@ -180,12 +182,77 @@ TEST_F(DocumentCommands, InvoicesOfTheInvoicingCommandsPassTheOfficialValidators
     fs::copy_file(path, in / "in" / fs::path(path).filename());
     EXPECT_TRUE(test::schema_valid(path)) << path;
   }
-  EXPECT_NE(commands_read(in / "in" / (storno_id + ".xml")).find("<CreditNote "),
-            std::string::npos);
+  const std::string storno_xml = commands_read(in / "in" / (storno_id + ".xml"));
+  EXPECT_NE(storno_xml.find("<CreditNote "), std::string::npos);
+  // The corrected invoice by its number and its issue date.
+  EXPECT_NE(storno_xml.find("<cac:BillingReference><cac:InvoiceDocumentReference><cbc:ID>" +
+                            text("SELECT full_number FROM invoices WHERE id = '" + id + "'") +
+                            "</cbc:ID><cbc:IssueDate>" +
+                            text("SELECT issue_date FROM invoices WHERE id = '" + id + "'") +
+                            "</cbc:IssueDate></cac:InvoiceDocumentReference>"),
+            std::string::npos)
+      << storno_xml;
   for (const auto& xslt : {test::cius_ro_stylesheet(), test::en16931_stylesheet()}) {
     for (const auto& [name, ids] : test::fatal_findings(xslt, in / "in", in / "out")) {
       EXPECT_EQ(ids, std::set<std::string>{}) << name << " " << xslt;
     }
+    fs::remove_all(in / "out");
+  }
+  fs::remove_all(in);
+}
+
+// Awkward quantities and prices over many lines: each rate's VAT is its base times the rate,
+// rounded once, the stored lines of a rate add up to it, and the document passes both
+// stylesheets.
+TEST_F(DocumentCommands, VatOfEachRateIsItsBaseTimesTheRate) {
+  ASSERT_TRUE(test::validators_installed()) << "run scripts/install-deps";
+  db.exec(
+      "UPDATE companies SET iban = 'RO49AAAA1B31007593840000', country = 'RO' WHERE id = 'co-a'");
+  make_invoice();
+  const double quantities[] = {0.333, 1.005, 2.675, 0.125, 7.777, 1.5};
+  const double prices[] = {1.005, 0.335, 12.345, 3.3333, 0.995, 2.675, 0.125};
+  util::Json lines = util::Json::array();
+  for (int i = 0; i < 300; ++i)
+    lines.push_back(line("Articol", quantities[i % 6], prices[i % 7], i % 3 == 0 ? 11 : 21));
+  const std::string id = create(input(std::move(lines)))["id"].get<std::string>();
+  const std::string path = ok("generate_invoice_xml", key(id)).get<std::string>();
+  const std::string xml = commands_read(path);
+
+  using util::Decimal;
+  const auto dec = [](const std::string& t) { return Decimal::parse(t).value(); };
+  const std::regex subtotal(
+      "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"RON\">([-0-9.]+)</cbc:TaxableAmount>"
+      "<cbc:TaxAmount currencyID=\"RON\">([-0-9.]+)</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S"
+      "</cbc:ID><cbc:Percent>([0-9.]+)</cbc:Percent>");
+  Decimal document_vat;
+  int rates = 0;
+  for (std::sregex_iterator m(xml.begin(), xml.end(), subtotal), end; m != end; ++m, ++rates) {
+    const Decimal base = dec((*m)[1]), vat = dec((*m)[2]), rate = dec((*m)[3]);
+    SCOPED_TRACE((*m)[3].str());
+    EXPECT_EQ(vat, (base * rate / Decimal(100)).round_dp(2, util::RoundingMode::HalfAwayFromZero))
+        << vat.to_string() << " of " << base.to_string();
+    EXPECT_EQ(vat, dec(text("SELECT printf('%.2f', SUM(CAST(vat_amount AS REAL))) FROM "
+                            "invoice_line_items WHERE invoice_id = '" +
+                            id + "' AND CAST(vat_rate AS REAL) = " + (*m)[3].str())));
+    document_vat += vat;
+  }
+  EXPECT_EQ(rates, 2);
+  EXPECT_EQ(document_vat, dec(text("SELECT vat_amount FROM invoices WHERE id = '" + id + "'")));
+  EXPECT_EQ(
+      dec(text("SELECT total_amount FROM invoices WHERE id = '" + id + "'")),
+      dec(text("SELECT subtotal_amount FROM invoices WHERE id = '" + id + "'")) + document_vat);
+
+  const fs::path in = fs::temp_directory_path() / ("tovanel-rates-" + std::to_string(::getpid()));
+  fs::remove_all(in);
+  fs::create_directories(in / "in");
+  fs::copy_file(path, in / "in" / "rates.xml");
+  EXPECT_TRUE(test::schema_valid(path));
+  for (const auto& xslt : {test::cius_ro_stylesheet(), test::en16931_stylesheet()}) {
+    for (const auto& [name, ids] : test::fatal_findings(xslt, in / "in", in / "out"))
+      EXPECT_EQ(ids, std::set<std::string>{}) << xslt;
+    fs::remove_all(in / "out");
+    for (const auto& [name, ids] : test::findings(xslt, in / "in", in / "out", false))
+      EXPECT_FALSE(ids.contains("BR-CO-17")) << xslt;
     fs::remove_all(in / "out");
   }
   fs::remove_all(in);

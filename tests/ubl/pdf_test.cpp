@@ -201,12 +201,14 @@ TEST_F(InvoicePdf, RefusedOrBrokenLogosAreLeftOut) {
 
 TEST_F(InvoicePdf, StornoNotesAndSwitches) {
   ubl::UblInvoiceData data = test::ubl_fixtures()[4].data;  // notes: STORNO_OF:FACT-0001|...
+  data.billing_reference_date = "2026-01-10";
   ubl::InvoiceTemplateOptions options;
   options.show_words = false;
   options.show_vat_detail = false;
   const fs::path pdf = write("storno.pdf", ubl::render_invoice_pdf(data, options));
   const std::string text = run("pdftotext -enc UTF-8 " + pdf.string() + " -");
-  EXPECT_TRUE(pdf_contains(text, "Storno factură FACT-0001")) << text;
+  // A correcting invoice names the corrected one by number and date.
+  EXPECT_TRUE(pdf_contains(text, "Storno factură FACT-0001 din 10.01.2026")) << text;
   EXPECT_FALSE(pdf_contains(text, "Retur marfă")) << text;
   EXPECT_FALSE(pdf_contains(text, "lei")) << text;
   EXPECT_FALSE(pdf_contains(text, "Detaliu TVA")) << text;

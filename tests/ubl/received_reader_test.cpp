@@ -261,6 +261,50 @@ TEST(ReceivedReader, SupplierIdentity) {
   EXPECT_EQ(r.issuer_name, "Necunoscut");
 }
 
+TEST(ReceivedReader, VatIdsAreTakenByTheirTaxScheme) {
+  const auto scheme = [](const std::string& code, const std::string& id) {
+    return "<cac:PartyTaxScheme><cbc:CompanyID>" + code +
+           "</cbc:CompanyID><cac:TaxScheme><cbc:ID>" + id +
+           "</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>";
+  };
+  const auto party = [](const std::string& role, const std::string& schemes,
+                        const std::string& legal) {
+    return "<cac:Accounting" + role + "Party><cac:Party>" + schemes +
+           "<cac:PartyLegalEntity><cbc:RegistrationName>X</cbc:RegistrationName>" +
+           (legal.empty() ? "" : "<cbc:CompanyID>" + legal + "</cbc:CompanyID>") +
+           "</cac:PartyLegalEntity></cac:Party></cac:Accounting" + role + "Party>";
+  };
+  struct Case {
+    const char* what;
+    std::string supplier, customer;
+    const char* issuer_cui;
+    std::optional<std::string> customer_tax;
+  };
+  const Case cases[] = {
+      {"another scheme before the VAT one",
+       party("Supplier", scheme("Godkänd för F-skatt", "TAX") + scheme("SE556677889901", "VAT"),
+             "5566778899"),
+       party("Customer", scheme("RO999", "VAT"), ""), "SE556677889901", "RO999"},
+      {"only another scheme: the legal id",
+       party("Supplier", scheme("Godkänd för F-skatt", "TAX"), "5566778899"),
+       party("Customer", scheme("8609468", "VA"), "987654321"), "5566778899", "8609468"},
+      {"a buyer's VAT scheme wins over another one", party("Supplier", scheme("RO123", "vat"), ""),
+       party("Customer", scheme("J40/1", "LOC") + scheme("RO999", "VAT"), ""), "RO123", "RO999"},
+      {"a scheme without an ID counts as VAT",
+       party("Supplier",
+             "<cac:PartyTaxScheme><cbc:CompanyID>RO5</cbc:CompanyID><cac:TaxScheme>"
+             "</cac:TaxScheme></cac:PartyTaxScheme>",
+             ""),
+       party("Customer", "", "777"), "RO5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = received_reader_read(invoice(c.supplier + c.customer));
+    EXPECT_EQ(r.issuer_cui, c.issuer_cui);
+    EXPECT_EQ(r.customer_tax_cui, c.customer_tax);
+  }
+}
+
 TEST(ReceivedReader, CreditNoteTakesItsOwnIssueDate) {
   const auto r = received_reader_read(
       invoice("<cbc:ID>CN-1</cbc:ID><cbc:IssueDate>2024-05-02</cbc:IssueDate><cac:BillingReference>"

@@ -115,7 +115,8 @@ EfacturaPrepared efactura_prepare(App& app, const AppState& state, const std::st
   const db::Contact customer = db::fetch_contact(pool, invoice.contact_id, invoice.company_id);
   const std::optional<std::string> reversed = db::load_company_invoice(pool, invoice);
   ubl::UblInvoiceData data =
-      ubl::document_from_records(invoice, detail.lines, company, customer, reversed);
+      ubl::document_from_records(invoice, detail.lines, company, customer, reversed,
+                                 db::load_corrected_invoice_date(pool, invoice));
   ubl::add_advance_deductions(data, db::list_settled_advances(pool, company_id, invoice.id));
   std::string xml = ubl::write_ubl_invoice(data);
   const ubl::CiusRoReport rules = ubl::validate_cius_ro(data);

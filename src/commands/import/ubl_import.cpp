@@ -13,8 +13,8 @@
 #include "db/payments/received.hpp"
 #include "state/app_state.hpp"
 #include "state/archive_dir.hpp"
+#include "ubl/national_rules.hpp"
 #include "ubl/received_reader.hpp"
-#include "ubl/validator.hpp"
 #include "util/dates.hpp"
 #include "util/hash.hpp"
 #include "util/json_record.hpp"
@@ -146,7 +146,9 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   const auto company = db::fetch_company(pool, company_id);
   if (auto refusal = ubl::addressee_refusal(parsed, company.cui))
     return refused(std::move(result), std::move(*refusal));
-  result.warnings = ubl::validate_ubl_structure(xml).errors;
+  // The rules the authority applies, with its own texts: what it would refuse the file for.
+  for (auto& finding : ubl::check_national_rules(xml))
+    result.warnings.push_back(std::move(finding.text));
   if (dry_run) return result;
 
   const std::string year = parsed.issue_date.substr(0, 4);

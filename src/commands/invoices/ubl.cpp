@@ -79,7 +79,8 @@ ubl::UblInvoiceData load_document(db::Pool& pool, const db::InvoiceDetail& detai
   const db::Contact customer = db::fetch_contact(pool, invoice.contact_id, invoice.company_id);
   const std::optional<std::string> reference = db::load_company_invoice(pool, invoice);
   ubl::UblInvoiceData data =
-      ubl::document_from_records(invoice, detail.lines, company, customer, reference);
+      ubl::document_from_records(invoice, detail.lines, company, customer, reference,
+                                 db::load_corrected_invoice_date(pool, invoice));
   ubl::add_advance_deductions(data,
                               db::list_settled_advances(pool, invoice.company_id, invoice.id));
   return data;

@@ -109,7 +109,7 @@ std::string export_reges_register(const AppState& state, const PayrollRegisterRe
            util::csv_quote_cell(e.contract_end_date ? "determinată" : "nedeterminată") + ',' +
            util::csv_quote_cell(e.employment_date.value_or("")) + ',' +
            util::csv_quote_cell(e.contract_end_date.value_or("")) + ',' +
-           std::to_string(e.ore_norma) + ',' + util::escape_csv_field(e.gross_salary) + '\n';
+           std::to_string(e.ore_norma) + ',' + util::csv_amount_cell(e.gross_salary) + '\n';
   }
   util::write_private(path, out);
   return a.dest_path;

@@ -190,7 +190,7 @@ AgingAnswer aging_report(const AppState& state, const AgingArgs& a) {
 std::string aging_amounts(const db::AgingRow& r) {
   std::string out;
   for (const auto* v : {&r.total_outstanding, &r.current, &r.d130, &r.d3160, &r.d6190, &r.over90}) {
-    out += ',' + util::escape_csv_field(*v);
+    out += ',' + util::csv_amount_cell(*v);
   }
   return out;
 }

@@ -102,7 +102,8 @@ constexpr const char* kGlGeneratorReceived =
     "SELECT ri.id, ri.issuer_cui, ri.issuer_name, ri.issue_date, COALESCE(ri.series,'') AS series, "
     "COALESCE(ri.number,'') AS number, COALESCE(ri.currency,'RON') AS currency, ri.exchange_rate, "
     "COALESCE(ri.is_advance,0) AS is_advance, TRIM(ri.intra_eu_kind) = 'services', "
-    "ri.tax_inclusive_amount FROM received_invoices ri WHERE ri.company_id = ?1 "
+    "ri.tax_inclusive_amount, ri.total_amount, ri.prepaid_amount FROM received_invoices ri "
+    "WHERE ri.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
     "AND ri.net_amount IS NOT NULL ORDER BY ri.issue_date, ri.id";
 constexpr const char* kSkippedReceived =
@@ -733,11 +734,17 @@ struct StatedTotal {
   Decimal fx, lei;
 };
 
+// The rounding of the amount to pay (what is owed beyond the total with VAT, payable plus
+// prepaid less that total): an expense when it adds, an income when it takes away.
+constexpr const char* kRoundingExpense = "658";
+constexpr const char* kRoundingIncome = "7588";
+
 GlBuiltNote build_received(const Run& run, const std::string& id, const std::string& ref,
                            const std::string& date, const std::string& cui, const Decimal& total,
                            const std::vector<ReceivedLine>& lines, bool advance, bool cash_vat,
                            const std::string& expense, const NoteCurrency& currency,
-                           const std::optional<StatedTotal>& stated) {
+                           const std::optional<StatedTotal>& stated,
+                           const std::optional<StatedTotal>& rounding = std::nullopt) {
   GlBuiltNote note;
   const std::string partner = util::format_saft_partner_id(id, cui);
   note.header =
@@ -782,6 +789,15 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     owed = stated->lei;
     total_fx = stated->fx;
   }
+  if (rounding) {
+    const bool adds = rounding->lei > Decimal();
+    GlLine line = adds ? gl_line(++n, kRoundingExpense, rounding->lei, 0)
+                       : gl_line(++n, kRoundingIncome, 0, -rounding->lei);
+    in_currency(line, currency, adds ? rounding->fx : -rounding->fx);
+    note.lines.push_back(std::move(line));
+    owed += rounding->lei;
+    total_fx += rounding->fx;
+  }
   GlLine closing = gl_line(++n, "401", 0, owed);
   closing.partner_cui = cui;
   closing.supplier_id = partner;
@@ -795,7 +811,7 @@ void post_received_invoices(Run& run) {
     std::string id, cui, date, series, number, currency;
     std::optional<Decimal> rate;
     bool advance, services;
-    std::optional<std::string> stated;
+    std::optional<std::string> stated, payable, prepaid;
   };
   std::vector<Row> rows;
   {
@@ -804,7 +820,8 @@ void post_received_invoices(Run& run) {
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(3), st.text(4), st.text(5), st.text(6),
                       usable_rate(st, 7), !st.is_null(8) && st.int64(8) != 0,
-                      !st.is_null(9) && st.int64(9) != 0, st.optional_text(10)});
+                      !st.is_null(9) && st.int64(9) != 0, st.optional_text(10),
+                      st.optional_text(11), st.optional_text(12)});
     auto skipped = run.read().prepare(kSkippedReceived);
     skipped.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (skipped.step()) run.result.skipped_received_refs.push_back(skipped.text(0));
@@ -834,6 +851,14 @@ void post_received_invoices(Run& run) {
       const Decimal lei = lei_value(fx, r.currency, r.rate);
       if (lei != total) stated = StatedTotal{fx, lei};
     }
+    std::optional<StatedTotal> rounding;
+    if (r.stated && r.payable && !util::trim(*r.stated).empty() &&
+        !util::trim(*r.payable).empty()) {
+      const Decimal prepaid =
+          r.prepaid && !util::trim(*r.prepaid).empty() ? doc_money(*r.prepaid, label) : Decimal();
+      const Decimal fx = doc_money(*r.payable, label) + prepaid - doc_money(*r.stated, label);
+      if (!fx.is_zero()) rounding = StatedTotal{fx, lei_value(fx, r.currency, r.rate)};
+    }
     const bool cash_vat = run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui);
     // Services bought go to the account the company's mapping names for services.
     std::string expense = "607";
@@ -845,7 +870,7 @@ void post_received_invoices(Run& run) {
     }
     gl_generator_post(
         run, build_received(run, r.id, ref, date, r.cui, total, lines, r.advance, cash_vat, expense,
-                            note_currency(r.currency, r.rate), stated));
+                            note_currency(r.currency, r.rate), stated, rounding));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
+#include "util/text.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db {
@@ -547,6 +548,26 @@ std::optional<std::string> load_company_invoice(Pool& pool, const Invoice& invoi
   return std::string(rest.substr(0, rest.find('|')));
 }
 
+std::optional<std::string> load_corrected_invoice_date(Pool& pool, const Invoice& invoice) {
+  if (invoice.storno_of_invoice_id) {
+    try {
+      return fetch_company_invoice(pool, *invoice.storno_of_invoice_id, invoice.company_id)
+          .issue_date;
+    } catch (const AppError& e) {
+      if (e.kind() != ErrorKind::NotFound) throw;
+    }
+  }
+  const auto number = load_company_invoice(pool, invoice);
+  if (!number || number->empty()) return std::nullopt;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(
+      "SELECT issue_date FROM invoices WHERE company_id = ?1 AND full_number = ?2 AND id != ?3 "
+      "ORDER BY issue_date LIMIT 1");
+  st.bind(1, invoice.company_id).bind(2, *number).bind(3, invoice.id);
+  if (!st.step()) return std::nullopt;
+  return st.text(0);
+}
+
 // ---- list --------------------------------------------------------------------------------
 
 // Up to this many invoices of the statuses asked are sorted rather than met on the way.
@@ -913,7 +934,9 @@ Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::stri
     const Decimal p = invoices_parse_or_zero(src.unit_price);
     const Decimal r = invoices_parse_or_zero(src.vat_rate);
     const Decimal s = round_half_away(q * p, 2);
-    const Decimal v = round_half_away(s * r / hundred, 2);
+    // The storno takes back the VAT the source stated, its rate's rounding shares included.
+    const auto stated = Decimal::parse(util::trim(src.vat_amount));
+    const Decimal v = stated ? -*stated : round_half_away(s * r / hundred, 2);
     sum_subtotal += s;
     sum_vat += v;
     InvoiceLine l;

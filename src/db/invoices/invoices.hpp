@@ -41,6 +41,9 @@ InvoiceDetail fetch_invoice_detail(Pool& pool, const std::string& id);
 // The full number of the invoice a storno corrects (its link, else the "STORNO_OF:"
 // marker of its notes); nullopt for an ordinary invoice. An empty text counts as present.
 std::optional<std::string> load_company_invoice(Pool& pool, const Invoice& invoice);
+// The issue date of the invoice a storno corrects, as stored; nullopt for an ordinary
+// invoice and for a corrected invoice that is no longer found.
+std::optional<std::string> load_corrected_invoice_date(Pool& pool, const Invoice& invoice);
 
 // ---- list --------------------------------------------------------------------------------
 

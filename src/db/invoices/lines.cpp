@@ -1,7 +1,9 @@
 #include "db/invoices/lines.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -95,6 +97,20 @@ InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
     amounts.total = lines_round2(*total).to_string();
     totals.lines.push_back(std::move(amounts));
   }
+  std::vector<LineVat> shares;
+  shares.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    shares.push_back({lines[i].vat_category == "S", lines[i].vat_rate,
+                      Decimal::parse(totals.lines[i].subtotal).value_or(0),
+                      Decimal::parse(totals.lines[i].vat).value_or(0)});
+  }
+  sum_vat = apportion_rate_vat(shares);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    LineAmounts& amounts = totals.lines[i];
+    if (shares[i].vat == Decimal::parse(amounts.vat).value_or(0)) continue;  // text kept
+    amounts.vat = shares[i].vat.to_string();
+    amounts.total = lines_round2(shares[i].subtotal + shares[i].vat).to_string();
+  }
   totals.subtotal = lines_round2(sum_subtotal).to_string();
   totals.vat = lines_round2(sum_vat).to_string();
   totals.total = lines_round2(sum_subtotal + sum_vat).to_string();
@@ -102,6 +118,57 @@ InvoiceTotals compute_lines(const std::vector<ExactLineInput>& lines) {
 }
 
 }  // namespace
+
+Decimal apportion_rate_vat(std::vector<LineVat>& lines) {
+  static const Decimal hundred(100);
+  static const Decimal ban = Decimal::from_scaled(1, 2);
+  struct Share {
+    std::size_t index;
+    Decimal remainder;  // exact VAT minus the line's rounded VAT
+  };
+  struct Rate {
+    Decimal base, vat;
+    std::vector<Share> shares;
+  };
+  // Rates that read alike (21 and 21.00) are one rate, as the document groups them.
+  std::map<Decimal, Rate> rates;
+  Decimal invoice_vat;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineVat& line = lines[i];
+    if (!line.standard) {
+      invoice_vat += line.vat;
+      continue;
+    }
+    Rate& r = rates[line.rate.round_dp(2, RoundingMode::HalfAwayFromZero)];
+    r.base += line.subtotal;
+    r.vat += line.vat;
+    const auto product = line.subtotal.checked_mul(line.rate);
+    const auto exact = product ? product->checked_div(hundred) : std::nullopt;
+    r.shares.push_back({i, exact ? *exact - line.vat : Decimal()});
+  }
+  for (auto& [rate, r] : rates) {
+    const auto product = r.base.checked_mul(rate);
+    const auto raw = product ? product->checked_div(hundred) : std::nullopt;
+    const Decimal due = raw ? lines_round2(*raw) : r.vat;
+    Decimal gap = due - r.vat;
+    if (gap.is_zero() || r.shares.empty()) {
+      invoice_vat += r.vat;  // the lines' own sum, with the decimals it carries
+      continue;
+    }
+    invoice_vat += due.rescale(2, RoundingMode::HalfAwayFromZero);
+    const bool up = gap > Decimal();
+    // Ties go to the earlier line, so the same lines always give the same amounts.
+    std::stable_sort(r.shares.begin(), r.shares.end(), [&](const Share& a, const Share& b) {
+      return up ? a.remainder > b.remainder : a.remainder < b.remainder;
+    });
+    const Decimal step = up ? ban : -ban;
+    for (std::size_t k = 0; !gap.is_zero(); k = (k + 1) % r.shares.size()) {
+      lines[r.shares[k].index].vat += step;
+      gap -= step;
+    }
+  }
+  return invoice_vat;
+}
 
 Decimal decimal_of(double value) { return Decimal::from_double(value).value_or(Decimal()); }
 

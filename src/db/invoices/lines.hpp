@@ -5,6 +5,7 @@
 // draft update and the other creators of invoices:
 //   quantity q = round(d(quantity), 6), unit price p = round(d(unitPrice), 6),
 //   subtotal s = round(q x p, 2), VAT v = round(s x rate / 100, 2), total = round(s + v, 2),
+// then each rate's VAT = round(its base x rate / 100, 2), shared among its lines (below),
 // with halves away from zero, rounding only ever shortening a value, and d() the float to
 // decimal conversion that drops binary noise. The rate is 0 for categories other than S.
 // The subtotal comes from the stored quantity and price, so quantity x stored price
@@ -40,6 +41,21 @@ struct InvoiceTotals {
   std::string total;
   std::vector<LineAmounts> lines;  // one per input line, same order
 };
+
+// One line as its rate's VAT sees it.
+struct LineVat {
+  bool standard = false;  // category S: the only lines that carry VAT
+  util::Decimal rate;     // the rate the line was taxed at
+  util::Decimal subtotal;
+  util::Decimal vat;  // in: the line's own rounded VAT; out: its share of its rate's VAT
+};
+
+// The VAT of a rate is its base times the rate, rounded once: the sum of rounded line VATs
+// drifts from it by up to half a ban per line, and the authority refuses a drift past one
+// leu. Each line keeps its own rounded VAT except for the bani that close the gap, given one
+// each to the lines rounded furthest from their exact VAT, so the lines of a rate still add
+// up to the rate's VAT. Returns the invoice's VAT.
+util::Decimal apportion_rate_vat(std::vector<LineVat>& lines);
 
 // d(x): the float as a decimal without binary noise; 0 when not finite or out of range.
 util::Decimal decimal_of(double value);

@@ -13,28 +13,28 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kSaxon = "/usr/share/java/Saxon-HE.jar";
 
-void collect_fatal(xmlNode* node, std::set<std::string>& ids) {
+void collect_fatal(xmlNode* node, std::set<std::string>& ids, bool fatal_only = true) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
     const std::string name = reinterpret_cast<const char*>(node->name);
     if (name == "failed-assert" || name == "successful-report") {
       xmlChar* flag = xmlGetProp(node, BAD_CAST "flag");
       xmlChar* id = xmlGetProp(node, BAD_CAST "id");
-      if (flag && std::string(reinterpret_cast<char*>(flag)) == "fatal") {
+      if (!fatal_only || (flag && std::string(reinterpret_cast<char*>(flag)) == "fatal")) {
         ids.insert(id ? reinterpret_cast<char*>(id) : "?");
       }
       xmlFree(flag);
       xmlFree(id);
     }
-    collect_fatal(node->children, ids);
+    collect_fatal(node->children, ids, fatal_only);
   }
 }
 
-std::set<std::string> fatal_ids(const fs::path& svrl) {
+std::set<std::string> fatal_ids(const fs::path& svrl, bool fatal_only = true) {
   std::set<std::string> ids;
   xmlDocPtr doc = xmlReadFile(svrl.c_str(), nullptr, XML_PARSE_NONET);
   if (!doc) return {"unreadable SVRL"};
-  collect_fatal(xmlDocGetRootElement(doc), ids);
+  collect_fatal(xmlDocGetRootElement(doc), ids, fatal_only);
   xmlFreeDoc(doc);
   return ids;
 }
@@ -61,6 +61,11 @@ bool schema_valid(const fs::path& document) {
 std::map<std::string, std::set<std::string>> fatal_findings(const fs::path& xslt,
                                                             const fs::path& in,
                                                             const fs::path& out) {
+  return findings(xslt, in, out, true);
+}
+
+std::map<std::string, std::set<std::string>> findings(const fs::path& xslt, const fs::path& in,
+                                                      const fs::path& out, bool fatal_only) {
   fs::create_directories(out);
   // One short run: the quick compiler alone and one collector thread spend about a third
   // of the CPU that the JVM's default tiers spend compiling a stylesheet they run once.
@@ -71,7 +76,7 @@ std::map<std::string, std::set<std::string>> fatal_findings(const fs::path& xslt
   std::map<std::string, std::set<std::string>> result;
   if (std::system(command.c_str()) != 0) return {{"saxon", {"failed to run"}}};
   for (const auto& entry : fs::directory_iterator(in)) {
-    result[entry.path().filename().string()] = fatal_ids(out / entry.path().filename());
+    result[entry.path().filename().string()] = fatal_ids(out / entry.path().filename(), fatal_only);
   }
   return result;
 }

@@ -21,6 +21,12 @@ std::map<std::string, std::set<std::string>> fatal_findings(const std::filesyste
                                                             const std::filesystem::path& in,
                                                             const std::filesystem::path& out);
 
+// The same, with the findings of every flag (warnings too) unless `fatal_only`.
+std::map<std::string, std::set<std::string>> findings(const std::filesystem::path& xslt,
+                                                      const std::filesystem::path& in,
+                                                      const std::filesystem::path& out,
+                                                      bool fatal_only);
+
 std::filesystem::path cius_ro_stylesheet();
 std::filesystem::path en16931_stylesheet();
 

@@ -72,6 +72,16 @@ describe("invoice totals", () => {
     expect([toText(a.net), toText(a.vat), toText(a.total)]).toEqual([net, vat, total]);
   });
 
+  it("takes each rate's VAT from its base, not from the sum of the rounded lines", () => {
+    // 41.66 + 101.25 + 0.88 = 143.79 at 21 % is 30.20; the lines' VATs make 30.19.
+    const t = invoiceTotals([line(12.5, 3.333), line(10, 10.125), line(1.5, 10, 11), line(7, 0.125)]);
+    expect(t.groups.map((g) => [toText(g.rate), toText(g.base), toText(g.vat)])).toEqual([
+      ["21", "143.79", "30.20"],
+      ["11", "15.0", "1.65"],
+    ]);
+    expect(texts(t)).toEqual(["158.79", "31.85", "190.64"]);
+  });
+
   it("groups the breakdown by rate, highest first, each group summing its lines", () => {
     const t = invoiceTotals([line(1, 100, 9), line(2, 50, 21), line(1, 10, 0, "E"), line(1, 0.5, 21)]);
     expect(t.groups.map((g) => [toText(g.rate), toText(g.base), toText(g.vat)])).toEqual([
