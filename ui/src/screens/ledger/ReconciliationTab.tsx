@@ -12,14 +12,16 @@ interface Props {
   from: string;
   to: string;
   label: string;
+  active: boolean;
 }
 
-export function ReconciliationTab({ companyId, from, to, label }: Props) {
+export function ReconciliationTab({ companyId, from, to, label, active }: Props) {
   const { t } = useTranslation();
   const [r, setR] = useState<GlReconciliation | null>(null);
   const [busy, setBusy] = useState(false);
 
-  // Runs again whenever the company or the month changes.
+  // Runs at each opening of the tab, and again when the company or the month changes while
+  // it is shown.
   const run = useCallback(
     async (announce: boolean) => {
       setBusy(true);
@@ -42,8 +44,8 @@ export function ReconciliationTab({ companyId, from, to, label }: Props) {
   );
 
   useEffect(() => {
-    void run(false);
-  }, [run]);
+    if (active) void run(false);
+  }, [run, active]);
 
   // The totals first, then each kind of VAT by the return's rows it fills.
   const rows = r
