@@ -343,6 +343,14 @@ const FIELDS: Partial<Record<DocKey, Record<string, Field>>> = {
   },
   D394: {
     tip_D394: { label: "Tip D394", values: PERIOD_TYPES },
+    tip_intocmit: {
+      label: "Întocmit de",
+      values: { "0": "Persoana proprie / reprezentant", "1": "Consultant" },
+    },
+    tip: {
+      label: "Tip",
+      values: { "1": "Serie de început (deschidere)", "2": "Serie de sfârșit (lot facturi)" },
+    },
     sistemTVA: { label: "Sistem TVA", values: { "0": "Standard", "1": "La încasare" } },
     op_efectuate: { label: "Operațiuni efectuate", values: YES_NO },
     tip_partener: {
