@@ -326,6 +326,9 @@ int run(int argc, char** argv) {
                        },
                        [app] { run_tray_sync(*app); }};
   shell::WindowDeps deps{context, key, ipc, hub, tray, instance.get(), setup_app, &exit_loop, {}};
+  auto tray_icons = std::make_shared<shell::WindowTray>();
+  app->set_tray(tray_icons);
+  deps.tray_icons = tray_icons.get();
   int code = shell::run_window(deps);
   supervisor.stop();
   stop_preview_writers();

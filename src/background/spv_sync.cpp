@@ -25,6 +25,7 @@ constexpr const char* kCountUnreadStale =
 constexpr const char* kInsertAudit =
     "INSERT INTO audit_log (id, action, entity_type, entity_id, metadata, created_at) VALUES "
     "(?1, ?2, ?3, ?4, ?5, unixepoch())";
+constexpr const char* kCountSubmitted = "SELECT COUNT(*) FROM invoices WHERE status = 'SUBMITTED'";
 constexpr const char* kUpsertLastSync =
     "INSERT INTO settings(key,value) VALUES('last_sync_at',?1) ON CONFLICT(key) DO UPDATE SET "
     "value=excluded.value";
@@ -44,6 +45,23 @@ std::optional<std::int64_t> plain_integer(const std::string& text) {
   const auto [end, ec] = std::from_chars(signed_digits.data(), last, value);
   if (ec != std::errc() || end != last) return std::nullopt;
   return value;
+}
+
+// The tray tells how many uploads, of every company, still wait for the authority's verdict.
+void refresh_tray_pending(App& app, db::Pool& pool) {
+  if (!app.tray().has("main")) return;
+  std::int64_t pending = 0;
+  try {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kCountSubmitted);
+    if (st.step()) pending = st.int64(0);
+  } catch (const AppError&) {
+    pending = 0;
+  }
+  try {
+    app.tray().set_tooltip("main", fmt::format("Tovanel — {} în așteptare", pending));
+  } catch (const std::exception&) {
+  }
 }
 
 std::int64_t spv_sync_unix_now(App& app) {
@@ -164,6 +182,7 @@ void run_spv_sync(App& app) {
     conn->prepare(kUpsertLastSync).bind(1, std::to_string(spv_sync_unix_now(app))).exec();
   } catch (const AppError&) {
   }
+  refresh_tray_pending(app, pool);
 }
 
 }  // namespace tovanel::background

@@ -21,7 +21,8 @@ inline constexpr std::int64_t kSpvStaleSeconds = 3'888'000;  // 45 days
 // unread notice exists. An absent or unreadable last_sync_at warns of nothing.
 void check_spv_staleness(db::Pool& pool, std::int64_t now);
 
-// One run of sync_spv_messages.
+// One run of sync_spv_messages. A successful one also rewrites the tray's tooltip with
+// the number of invoices waiting for the authority's verdict.
 void run_spv_sync(App& app);
 
 }  // namespace tovanel::background

@@ -539,6 +539,22 @@ struct Information {
   std::optional<std::string> reference, name, iban, cui;
 };
 
+// A text of one plain line ("ALFA SRL") is the party itself: it holds no subfields, no
+// codeword, no field word and no account that would say it is something else.
+std::optional<std::string> free_text_name(std::string_view raw) {
+  const std::string line = util::trim(raw);
+  if (line.empty() || line.front() == '/' || line.find_first_of("\r\n") != std::string::npos)
+    return std::nullopt;
+  if (read_subfields(line)) return std::nullopt;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (!word_starts(line, at)) continue;
+    if (field_word_at(line, at) || opens_romanian_iban(line, at)) return std::nullopt;
+  }
+  static constexpr std::string_view kParties[] = {"ORDONATOR"};
+  if (find_word(line, kParties).at != std::string::npos) return std::nullopt;
+  return clean_name(line);
+}
+
 // The counterparty is named, by what each bank uses: in the subfields, after a party
 // codeword, after "Platitor"/"Beneficiar", on a first line of its own ending in a legal form,
 // or on the statement line's own details. A text that names nobody in these places leaves
@@ -568,6 +584,7 @@ Information read_information(const std::optional<std::string>& raw, std::string_
   if (!out.name && !supplementary.starts_with("/")) {
     out.name = clean_name(joined_lines(supplementary));
   }
+  if (!out.name && raw) out.name = free_text_name(*raw);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "core/platform.hpp"
 
+#include <algorithm>
+
 #include "error/app_error.hpp"
 
 namespace tovanel {
@@ -79,6 +81,27 @@ std::vector<RecordingOsNotifier::Shown> RecordingOsNotifier::shown() const {
 }
 
 void RecordingOsNotifier::fail_with(std::string text) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(text);
+}
+
+bool RecordingTrayIcons::has(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
+}
+
+void RecordingTrayIcons::set_tooltip(std::string_view id, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (!failure_.empty()) throw AppError::other(failure_);
+  tooltips_.push_back({std::string(id), std::string(text)});
+}
+
+std::vector<RecordingTrayIcons::Tooltip> RecordingTrayIcons::tooltips() const {
+  std::lock_guard lock(mutex_);
+  return tooltips_;
+}
+
+void RecordingTrayIcons::fail_with(std::string text) {
   std::lock_guard lock(mutex_);
   failure_ = std::move(text);
 }

@@ -65,6 +65,44 @@ class OsNotifier {
   virtual void show(std::string_view title, std::string_view body) = 0;
 };
 
+// The desktop tray's icons, addressed by id. A program without a tray (headless) has none.
+class TrayIcons {
+ public:
+  virtual ~TrayIcons() = default;
+  // Whether an icon with this id is shown.
+  virtual bool has(std::string_view id) = 0;
+  // The icon's tooltip, or its title where the tray shows no tooltip.
+  virtual void set_tooltip(std::string_view id, std::string_view text) = 0;
+};
+
+// No tray at all: headless runs.
+class NoTrayIcons : public TrayIcons {
+ public:
+  bool has(std::string_view) override { return false; }
+  void set_tooltip(std::string_view, std::string_view) override {}
+};
+
+// Icons that exist only in memory, keeping every tooltip set; for tests. `fail_with` makes
+// set_tooltip fail with that text.
+class RecordingTrayIcons : public TrayIcons {
+ public:
+  struct Tooltip {
+    std::string id;
+    std::string text;
+  };
+  explicit RecordingTrayIcons(std::vector<std::string> ids) : ids_(std::move(ids)) {}
+  bool has(std::string_view id) override;
+  void set_tooltip(std::string_view id, std::string_view text) override;
+  std::vector<Tooltip> tooltips() const;
+  void fail_with(std::string text);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> ids_;
+  std::vector<Tooltip> tooltips_;
+  std::string failure_;
+};
+
 // Keeps every event; for tests.
 class MemoryEventSink : public EventSink {
  public:

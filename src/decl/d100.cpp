@@ -1,6 +1,8 @@
 #include "decl/d100.hpp"
 
 #include <array>
+#include <charconv>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -72,6 +74,22 @@ std::string quarter_due_date(std::uint32_t quarter, std::int32_t year) {
     default:
       return fmt::format("25.01.{}", std::int64_t{year} + 1);
   }
+}
+
+// The month a dividend's tax is declared for: the month it was paid (or December of its year,
+// when unpaid by then), the one before the month of its deadline on the 25th. Empty when the
+// deadline is no date.
+std::string declared_dividend_month(std::string_view deadline) {
+  int year = 0, month = 0;
+  if (deadline.size() < 7 || deadline[4] != '-') return {};
+  const auto y = std::from_chars(deadline.data(), deadline.data() + 4, year);
+  const auto m = std::from_chars(deadline.data() + 5, deadline.data() + 7, month);
+  if (y.ec != std::errc() || m.ec != std::errc() || month < 1 || month > 12) return {};
+  if (--month == 0) {
+    month = 12;
+    --year;
+  }
+  return fmt::format("{:04}-{:02}", year, month);
 }
 
 }  // namespace
@@ -211,16 +229,17 @@ std::vector<D100DividendObligation> d100_dividend_rows(std::uint32_t quarter, st
       util::Decimal sum;
       std::uint32_t count = 0;
       for (const auto& d : dividends) {
-        if (!cat.belongs(d) || d.tax_deadline.rfind(month, 0) != 0) continue;
+        if (!cat.belongs(d) || declared_dividend_month(d.tax_deadline) != month) continue;
         const auto tax = util::Decimal::parse(util::trim(d.tax_amount));
         if (!tax) throw AppError::validation(fmt::format(kBadDividendTax, d.id, d.tax_amount));
         sum += *tax;
         ++count;
       }
       if (count == 0) continue;
+      const std::int64_t due_year = m == 12 ? std::int64_t{year} + 1 : year;
       rows.push_back({std::to_string(cat.code), std::string(d100_code(cat.code).label),
                       sum.round_dp(2, kDeclD100HalfUp).to_string(),
-                      fmt::format("25.{}.{}", month.substr(5), month.substr(0, 4)), count});
+                      fmt::format("25.{:02}.{}", m % 12 + 1, due_year), count});
     }
   }
   return rows;

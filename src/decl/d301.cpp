@@ -88,8 +88,9 @@ std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>&
     s.second += r.tva;
     transport = transport || r.tip_operatie == 2;
   }
+  // What the company pays is the VAT it owes; the bases are no tax.
   Decimal total;
-  for (const auto& [b, v] : sums) total += b + v;
+  for (const auto& [b, v] : sums) total += v;
   const std::string nr_evid = d301_nr_evid(h.luna, h.an, transport);
   const std::string banca = decl_d301_clean(h.banca, 50);
   const std::string cont = decl_d301_clean(h.cont, 50);

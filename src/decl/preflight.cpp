@@ -1,5 +1,8 @@
 #include "decl/preflight.hpp"
 
+#include <array>
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "db/declarations/preflight.hpp"
@@ -26,6 +29,23 @@ constexpr std::string_view kNoContactHint = "Completați persoana de contact în
 constexpr std::string_view kNotVatPayer = "Firma nu este marcată ca plătitoare de TVA.";
 constexpr std::string_view kNotVatPayerHint =
     "D300/D394 se depun de plătitorii de TVA. Verificați setarea în Companii.";
+constexpr std::string_view kNoD300 =
+    "Firma nu este înregistrată în scopuri de TVA (art. 316 Cod fiscal), deci nu depune decontul "
+    "D300. Pentru achizițiile intracomunitare și serviciile cu taxare inversă depune decontul "
+    "special D301 (art. 324 Cod fiscal).";
+constexpr std::string_view kNoD300Hint =
+    "Întocmiți D301 din Rapoarte. Dacă firma este înregistrată în scopuri de TVA, corectați "
+    "setarea în Companii.";
+constexpr std::string_view kMonthlyFromAcquisition =
+    "Firma depune decontul trimestrial, dar în {} {} a făcut o achiziție intracomunitară de "
+    "bunuri taxabilă: din acea lună perioada fiscală devine luna calendaristică (art. 322 Cod "
+    "fiscal).";
+constexpr std::string_view kMonthlyFromAcquisitionHint =
+    "Depuneți decontul D300 lunar începând cu acea lună și treceți perioada de TVA a firmei pe "
+    "«lunar» în Companii.";
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    "ianuarie", "februarie", "martie",     "aprilie",   "mai",       "iunie",
+    "iulie",    "august",    "septembrie", "octombrie", "noiembrie", "decembrie"};
 constexpr std::string_view kCustomers =
     "{} client(i) români din perioada selectată au CUI invalid.";
 constexpr std::string_view kCustomersHint = "Corectați CUI-ul clienților în Contacte.";
@@ -106,9 +126,28 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
       out.push_back(issue("error", "TELEFON_FIRMA", std::string(kNoPhone), kNoPhoneHint));
     if (set == CheckSet::Saft && util::trim(company->contact_person).empty())
       out.push_back(issue("error", "PERSOANA_CONTACT", std::string(kNoContact), kNoContactHint));
-    if (vat_sets && !company->vat_payer)
+    // A D300 of a company outside VAT is no return at all; for the other sets a reminder.
+    if (vat_sets && !company->vat_payer && util::to_upper(kind) == "D300")
+      out.push_back(issue("error", "NEPLATITOR_TVA", std::string(kNoD300), kNoD300Hint));
+    else if (vat_sets && !company->vat_payer)
       out.push_back(
           issue("warning", "NEPLATITOR_TVA", std::string(kNotVatPayer), kNotVatPayerHint));
+    // The monthly period runs from the month of the acquisition to the year's end, so the
+    // whole year up to the period's end is looked at.
+    if (set == CheckSet::D300 && company->vat_payer && company->vat_period == "quarterly" &&
+        to.size() >= 4) {
+      const std::string year_start = std::string(to.substr(0, 4)) + "-01-01";
+      if (const auto month =
+              db::decl::first_eu_goods_acquisition_month(pool, company_id, year_start, to);
+          month && month->size() == 7) {
+        const int m = std::atoi(month->substr(5).c_str());
+        if (m >= 1 && m <= 12)
+          out.push_back(
+              issue("warning", "D300_LUNAR_AIC",
+                    fmt::format(kMonthlyFromAcquisition, kMonthNames[m - 1], month->substr(0, 4)),
+                    kMonthlyFromAcquisitionHint));
+      }
+    }
     std::int64_t bad_customers = 0;
     for (const auto& cui : db::decl::period_customer_cuis(pool, company_id, from, to))
       if (!validate_cui(cui)) ++bad_customers;

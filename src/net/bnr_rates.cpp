@@ -135,12 +135,11 @@ std::mutex g_bnr_rates_settings_mutex;
 BnrSettings g_bnr_rates_settings;
 
 constexpr const char* kNetworkError = "Eroare rețea BNR ({}): {}";
-constexpr const char* kHttpStatus = "BNR a returnat HTTP {} pentru {}";
-constexpr const char* kBnrRatesTooLarge =
-    "Răspuns BNR prea mare (peste 25 MiB) — descărcare respinsă.";
-constexpr const char* kReadError = "Eroare citire răspuns BNR: {}";
+constexpr const char* kHttpStatus = "BNR HTTP {} pentru {}";
+constexpr const char* kBnrRatesTooLarge = "Răspuns BNR prea mare (>25 MiB)";
+constexpr const char* kReadError = "Eroare citire BNR: {}";
 constexpr const char* kBnrRatesNotUtf8 = "Răspuns BNR non-UTF-8: {}";
-constexpr const char* kClientError = "Eroare creare client HTTP BNR: {}";
+constexpr const char* kClientError = "Eroare client HTTP BNR: {}";
 constexpr const char* kRedirectRefused =
     "BNR a redirecționat {} către {} — sunt acceptate doar adrese HTTPS pe aceeași gazdă.";
 constexpr const char* kBnrRatesAddressRefused = "Adresa serviciului BNR nu este permisă: {}";

@@ -3,8 +3,12 @@
 // come from the program above the shell.
 
 #include <functional>
+#include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "core/platform.hpp"
 
 namespace tovanel::shell {
 
@@ -31,6 +35,22 @@ struct TrayMenu {
   std::function<void(TrayActions&, std::string_view id)> on_select;
   // The synchronisation `start_sync` runs on a thread of its own.
   std::function<void()> sync;
+};
+
+// The window's tray icon as the program reaches it from any thread: the window attaches
+// the icon's text setter once the icon exists and detaches it before the loop ends; until
+// then, and after, there is no icon.
+class WindowTray : public TrayIcons {
+ public:
+  bool has(std::string_view id) override;
+  void set_tooltip(std::string_view id, std::string_view text) override;
+  void attach(std::string id, std::function<void(const std::string&)> set_text);
+  void detach();
+
+ private:
+  std::mutex mutex_;
+  std::string id_;
+  std::function<void(const std::string&)> set_text_;
 };
 
 }  // namespace tovanel::shell

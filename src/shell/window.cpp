@@ -473,10 +473,18 @@ int run_window(WindowDeps& deps) {
     std::fputs("Failed to setup app: cannot create the tray icon\n", stderr);
     return 101;
   }
+  // The indicator shows no tooltip: its title carries the text instead.
+  if (deps.tray_icons)
+    deps.tray_icons->attach("main", [&w](const std::string& text) {
+      on_loop([&w, text] {
+        if (w.indicator) app_indicator_set_title(w.indicator, text.c_str());
+      });
+    });
   webkit_web_view_load_uri(w.view, "tovanel://localhost/index.html");
   start_probe(&w);
   gtk_main();
 
+  if (deps.tray_icons) deps.tray_icons->detach();
   deps.events.unsubscribe(w.hub_id);
   if (deps.exit_loop) *deps.exit_loop = nullptr;
   return w.exit_code;

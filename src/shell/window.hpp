@@ -33,6 +33,8 @@ struct WindowDeps {
   std::function<void(int)>* exit_loop = nullptr;
   // Set by the window: the GTK dialogs for the plugin host.
   std::function<void()> on_ready;
+  // Given the tray icon's text setter while the icon exists; none: the program is not told.
+  WindowTray* tray_icons = nullptr;
 };
 
 // Runs until the window is closed or the program quits; answers the exit code.

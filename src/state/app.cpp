@@ -51,6 +51,7 @@ App::App()
       autostart_(std::make_shared<MemoryAutostart>()),
       opener_(std::make_shared<RecordingOpener>()),
       notifier_(std::make_shared<RecordingOsNotifier>()),
+      tray_(std::make_shared<NoTrayIcons>()),
       time_(std::make_shared<SystemTimekeeper>()),
       credentials_(std::make_shared<MemoryCredentialStore>()),
       sync_(SyncServices::defaults()),

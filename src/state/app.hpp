@@ -75,7 +75,7 @@ struct StartupServices {
 
 class App {
  public:
-  // No state; in-memory platform doubles; the system clock; default sync services.
+  // No state; in-memory platform doubles, no tray; the system clock; default sync services.
   App();
   ~App();
   App(const App&) = delete;
@@ -91,6 +91,8 @@ class App {
   Autostart& autostart() const { return *autostart_; }
   Opener& opener() const { return *opener_; }
   OsNotifier& notifier() const { return *notifier_; }
+  // The window's tray; none unless the window installs its own.
+  TrayIcons& tray() const { return *tray_; }
   // The clock of the background tasks and of the notification rule.
   Timekeeper& time() const { return *time_; }
   CredentialStore& credentials() const { return *credentials_; }
@@ -103,6 +105,7 @@ class App {
   void set_autostart(std::shared_ptr<Autostart> autostart) { autostart_ = std::move(autostart); }
   void set_opener(std::shared_ptr<Opener> opener) { opener_ = std::move(opener); }
   void set_notifier(std::shared_ptr<OsNotifier> notifier) { notifier_ = std::move(notifier); }
+  void set_tray(std::shared_ptr<TrayIcons> tray) { tray_ = std::move(tray); }
   void set_time(std::shared_ptr<Timekeeper> time) { time_ = std::move(time); }
   void set_credentials(std::shared_ptr<CredentialStore> store) { credentials_ = std::move(store); }
   SyncServices& sync_services() { return sync_; }
@@ -116,6 +119,7 @@ class App {
   std::shared_ptr<Autostart> autostart_;
   std::shared_ptr<Opener> opener_;
   std::shared_ptr<OsNotifier> notifier_;
+  std::shared_ptr<TrayIcons> tray_;
   std::shared_ptr<Timekeeper> time_;
   std::shared_ptr<CredentialStore> credentials_;
   SyncServices sync_;

@@ -177,6 +177,7 @@ class ReceivedReaderReader {
         out_.total_amount = two(*d);
       } else {
         out_.total_amount_valid = false;
+        if (!out_.bad_payable_amount) out_.bad_payable_amount = value;
       }
     } else if (el == "TaxExclusiveAmount") {
       if (monetary_ > 0 && !out_.net_amount) {

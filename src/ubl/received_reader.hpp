@@ -40,8 +40,10 @@ struct ParsedReceivedInvoice {
   std::string issuer_cui = "NECUNOSCUT";
   std::string issuer_name = "Necunoscut";
   std::string total_amount = "0.00";
-  // False when a PayableAmount text did not parse; total_amount then keeps its value.
+  // False when a PayableAmount text did not parse; total_amount then keeps its value and
+  // bad_payable_amount holds the first such text as written.
   bool total_amount_valid = true;
+  std::optional<std::string> bad_payable_amount;
   // Why the document is no readable invoice (Romanian, for the user); none when it is.
   std::optional<std::string> unreadable;
   // The document's own IssueDate (a child of the root), as written; today when absent.

@@ -102,6 +102,44 @@ TEST_F(DailySync, FailedPassesNeitherMoveTheLastSyncNorSilenceTheStalenessNotice
   EXPECT_EQ(stale_notices(), 3);
 }
 
+// After a successful pass the tray tells how many uploads of every company, the inactive
+// ones too, still wait for a verdict; a failed pass and a program without the tray icon
+// leave it alone.
+TEST_F(DailySync, TheTrayCountsTheInvoicesWaitingForTheirVerdict) {
+  const auto submitted = [this](const char* company, const char* contact) {
+    const std::string id = create(input(util::Json::array({line("Servicii", 1, 100, 21)}),
+                                        "2026-01-15", company, contact))["id"];
+    set_status(id, "SUBMITTED");
+  };
+  submitted(kA, kCustomerA);
+  submitted(kA, kCustomerA);
+  submitted(kB, kCustomerB);
+  create_simple();  // a draft waits for nothing
+  db.exec("UPDATE companies SET is_active = 0 WHERE id = 'co-b'");
+
+  auto tray = std::make_shared<RecordingTrayIcons>(std::vector<std::string>{"main"});
+  backend.app().set_tray(tray);
+  failing = true;
+  run_spv_sync(backend.app());
+  EXPECT_TRUE(tray->tooltips().empty());
+
+  failing = false;
+  run_spv_sync(backend.app());
+  ASSERT_EQ(tray->tooltips().size(), 1u);
+  EXPECT_EQ(tray->tooltips()[0].id, "main");
+  EXPECT_EQ(tray->tooltips()[0].text, "Tovanel — 3 în așteptare");
+
+  // A tooltip the tray refuses does not undo the run.
+  tray->fail_with("tray gone");
+  run_spv_sync(backend.app());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log WHERE entity_id = 'sync_spv_messages'"), 2);
+
+  auto other = std::make_shared<RecordingTrayIcons>(std::vector<std::string>{"secondary"});
+  backend.app().set_tray(other);
+  run_spv_sync(backend.app());
+  EXPECT_TRUE(other->tooltips().empty());
+}
+
 TEST_F(DailySync, StalenessStartsAtFortyFiveDaysAndIgnoresUnreadableTimes) {
   const std::pair<std::string, int> cases[] = {
       {std::to_string(kNow - 45 * kDay), 1},

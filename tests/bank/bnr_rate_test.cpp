@@ -180,9 +180,8 @@ TEST_F(BnrRate, DailyFileThenYearlyArchive) {
   // The daily file's failure ends the call; the archive is not tried.
   fake.on("/nbrfxrates.xml", {503, ""});
   const auto before = fake.paths().size();
-  EXPECT_EQ(refused("EUR", "2024-01-04"),
-            "Other: BNR a returnat HTTP 503 Service Unavailable pentru " + fake.base_url() +
-                "/nbrfxrates.xml");
+  EXPECT_EQ(refused("EUR", "2024-01-04"), "Other: BNR HTTP 503 Service Unavailable pentru " +
+                                              fake.base_url() + "/nbrfxrates.xml");
   EXPECT_EQ(fake.paths().size(), before + 1);
 }
 
@@ -197,7 +196,7 @@ TEST_F(BnrRate, LeuAndDateChecksNeedNoDownload) {
             "Validation: Date invalide: Data '202\xC8\x9B' nu este în format YYYY-MM-DD");
   EXPECT_TRUE(fake.paths().empty());
   // " RON" is not the leu: it goes to the bank.
-  EXPECT_EQ(refused(" RON", "2024-01-01").rfind("Other: BNR a returnat HTTP 404 Not Found", 0), 0u);
+  EXPECT_EQ(refused(" RON", "2024-01-01").rfind("Other: BNR HTTP 404 Not Found", 0), 0u);
 }
 
 TEST_F(BnrRate, TimeoutAndSizeCap) {
@@ -211,8 +210,7 @@ TEST_F(BnrRate, TimeoutAndSizeCap) {
   auto roomy = net::bnr_settings();
   roomy.timeout = std::chrono::seconds(60);
   net::set_bnr_settings(roomy);
-  const std::string too_large =
-      "Other: Răspuns BNR prea mare (peste 25 MiB) — descărcare respinsă.";
+  const std::string too_large = "Other: Răspuns BNR prea mare (>25 MiB)";
   // The cap is inclusive, with or without a declared length.
   std::string at_cap = kDaily;
   at_cap.resize(net::kBnrMaxBodyBytes, ' ');

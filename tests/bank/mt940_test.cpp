@@ -129,7 +129,8 @@ TEST(Mt940, UnreadableLinesWarnAndKeepThePendingOne) {
 }
 
 // The name comes from a party codeword, or from "Platitor" on money in and "Beneficiar" on
-// money out; free text names nobody, so no word fragment is taken for a name.
+// money out; free text names nobody unless it is one plain line, which is the name whole, so
+// no word fragment is taken for a name.
 TEST(Mt940, InformationTextGivesTheCounterparty) {
   struct Case {
     const char* mark;
@@ -144,13 +145,20 @@ TEST(Mt940, InformationTextGivesTheCounterparty) {
       {"C", "/ORDP/ACME SRL/\n/REMI/FACT 12/", "ACME SRL", std::nullopt, std::nullopt},
       {"D", "/ORDP/NOI SRL/\n/BENM/FURNIZOR SA/", "FURNIZOR SA", std::nullopt, std::nullopt},
       {"C", "/ORDP", std::nullopt, std::nullopt, std::nullopt},
-      {"C", "PLATA FACTURA 12", std::nullopt, std::nullopt, std::nullopt},
+      {"C", "PLATA FACTURA 12", "PLATA FACTURA 12", std::nullopt, std::nullopt},
+      {"C", "  ALFA SRL  ", "ALFA SRL", std::nullopt, std::nullopt},
+      {"C", "ALFA SRL CUI:123456", std::nullopt, std::nullopt, "123456"},
+      {"C", "ALFA SRL RO49AAAA1B31007593840000", std::nullopt, "RO49AAAA1B31007593840000",
+       std::nullopt},
+      {"C", "?20FACT 12?21ALFA", std::nullopt, std::nullopt, std::nullopt},
+      {"C", "12345", std::nullopt, std::nullopt, std::nullopt},
       // A name on a first line of its own, above the details.
       {"C", "CLIENT BANCA SRL\r\nPlata factura FACT-0001", "CLIENT BANCA SRL", std::nullopt,
        std::nullopt},
       {"D", "Furnizor Utilaje S.A.;\nFACT 2268 CUI:123", "Furnizor Utilaje S.A.", std::nullopt,
        "123"},
       {"C", "PLATA FACTURA 12\nALFA SRL", std::nullopt, std::nullopt, std::nullopt},
+      // A field word ("Banca") says the line is details, not a name.
       {"C", "Plata factura FACT-0001 Client Banca SRL", std::nullopt, std::nullopt, std::nullopt},
       {"C", "Incasare OP; Platitor: ALFA DISTRIBUTIE SRL; CUI:123456", "ALFA DISTRIBUTIE SRL",
        std::nullopt, "123456"},

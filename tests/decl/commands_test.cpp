@@ -235,6 +235,54 @@ TEST_F(DeclarationCommands, ValidationCommandAndPreflight) {
             "CUI_FIRMA TELEFON_FIRMA PERSOANA_CONTACT CUI_CLIENTI CUI_FURNIZORI ");
 }
 
+// Returns the company should not file are named with the law's article; nothing is refused.
+TEST_F(DeclarationCommands, PreflightNamesTheReturnsTheCompanyFilesInstead) {
+  const auto issues = [&](const std::string& kind, const std::string& from, const std::string& to) {
+    std::string out;
+    for (const auto& i :
+         call("preflight_declaration",
+              {{"companyId", "c1"}, {"kind", kind}, {"periodFrom", from}, {"periodTo", to}}))
+      if (i["code"] != "CUI_CLIENTI" && i["code"] != "FARA_OPERATIUNI")
+        out += i["severity"].get<std::string>() + " " + i["code"].get<std::string>() + ": " +
+               i["message"].get<std::string>() + "\n";
+    return out;
+  };
+  const auto acquisition = [&](const std::string& id, const std::string& date,
+                               const std::string& kind) {
+    db.exec(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, number, total_amount, net_amount, currency, issue_date, xml_path, "
+        "status, intra_eu_kind) VALUES ('" +
+        id + "', 'c1', '" + id + "', 'DE123456789', 'F', '" + id + "', '100', '100', 'RON', '" +
+        date + "', '/x', 'NEW', '" + kind +
+        "');"
+        "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+        "vat_category, base_amount, vat_amount) VALUES ('v" +
+        id + "', '" + id + "', '0', 'K', '100', '0')");
+  };
+  // Services do not change the period; goods do, from their month to the year's end.
+  db.exec("UPDATE companies SET vat_period = 'quarterly' WHERE id = 'c1'");
+  acquisition("s1", "2026-01-10", "services");
+  EXPECT_EQ(issues("D300", "2026-01-01", "2026-03-31"), "");
+  acquisition("g1", "2026-02-10", "goods");
+  const std::string monthly =
+      "warning D300_LUNAR_AIC: Firma depune decontul trimestrial, dar în februarie 2026 a făcut "
+      "o achiziție intracomunitară de bunuri taxabilă: din acea lună perioada fiscală devine luna "
+      "calendaristică (art. 322 Cod fiscal).\n";
+  EXPECT_EQ(issues("D300", "2026-01-01", "2026-03-31"), monthly);
+  EXPECT_EQ(issues("D300", "2026-04-01", "2026-06-30"), monthly);
+  db.exec("UPDATE companies SET vat_period = 'monthly' WHERE id = 'c1'");
+  EXPECT_EQ(issues("D300", "2026-02-01", "2026-02-28"), "");
+
+  db.exec("UPDATE companies SET vat_payer = 0 WHERE id = 'c1'");
+  EXPECT_EQ(issues("D300", "2026-02-01", "2026-02-28"),
+            "error NEPLATITOR_TVA: Firma nu este înregistrată în scopuri de TVA (art. 316 Cod "
+            "fiscal), deci nu depune decontul D300. Pentru achizițiile intracomunitare și "
+            "serviciile cu taxare inversă depune decontul special D301 (art. 324 Cod fiscal).\n");
+  EXPECT_EQ(issues("D394", "2026-02-01", "2026-02-28"),
+            "warning NEPLATITOR_TVA: Firma nu este marcată ca plătitoare de TVA.\n");
+}
+
 TEST_F(DeclarationCommands, SummaryExtractWithATypedDeductibleVat) {
   const fs::path file = out.path() / "extras.xml";
   util::Json args = {{"companyId", "c1"},

@@ -74,6 +74,9 @@ class D301 : public CommandFixture {
   }
 };
 
+// The section is the operation's: services bought from another state are type 4 whether the
+// supplier coded them K or AE; goods are type 1 under K and type 5 under AE. A line without
+// VAT of its own gets the VAT the buyer owes on it (the line's rate here, 19).
 TEST_F(D301, ProposesEachOperationOnceInLei) {
   received("r1", "2025-03-02", "", "K", "10", "1.90");
   received("r2", "2025-03-03", "services", "K", "20", "3.80");
@@ -82,15 +85,81 @@ TEST_F(D301, ProposesEachOperationOnceInLei) {
   received("r5", "2025-03-06", "", "AE", "50", "9.50", "ron", "0");
   received("r6", "2025-03-07", "", "S", "70", "13.30");
   received("r7", "2025-03-08", "", "K", "70", "13.30", "RON", "NULL", "REJECTED");
+  received("r9", "2025-03-09", "services", "AE", "30", "0");
   EXPECT_EQ(rows(3, 2025),
             "1 r1 02.03.2025 11.90 RON 1 10 1.90\n"
             "4 r2 03.03.2025 23.80 RON 1 20 3.80\n"
-            "1 r3 04.03.2025 12.5 RON 1 12.5 0\n"
+            "1 r3 04.03.2025 12.5 RON 1 12.5 2.38\n"
             "1 r4 05.03.2025 119.00 EUR 4.75 475.00 90.25\n"
-            "5 r5 06.03.2025 59.50 ron 1 50 9.50\n");  // once, never also as type 4
+            "5 r5 06.03.2025 59.50 ron 1 50 9.50\n"  // once, never also as type 4
+            "4 r9 09.03.2025 30 RON 1 30 5.7\n");
 
   received("r8", "2024-02-29", "", "K", "1", "0");
-  EXPECT_EQ(rows(2, 2024), "1 r8 29.02.2024 1 RON 1 1 0\n");
+  EXPECT_EQ(rows(2, 2024), "1 r8 29.02.2024 1 RON 1 1 0.19\n");
+}
+
+// A company registered only for its intra-community purchases, worked by hand at 21 %:
+// November: services from AT 2,000 EUR at 5.085 (K) = 10,170.00, VAT 2,135.70; goods from DE
+// 3,000 EUR at 5.09 (K) = 15,270.00, VAT 3,206.70; goods from a Romanian supplier 1,000.00
+// + 210.00 VAT. December: services from FR 500 EUR at 5.09 (AE) = 2,545.00, VAT 534.45.
+// It deducts nothing: every VAT is cost; the self-assessed 5,342.40 stays owed on 4427.
+TEST_F(D301, ACompanyOutsideVatOwesTheSelfAssessedVatAndDeductsNone) {
+  const auto invoice = [&](const std::string& id, const std::string& date, const std::string& cui,
+                           const std::string& kind, const std::string& category,
+                           const std::string& rate, const std::string& base, const std::string& vat,
+                           const std::string& currency, const std::string& fx) {
+    db.exec(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, number, total_amount, net_amount, currency, issue_date, xml_path, "
+        "status, intra_eu_kind, exchange_rate) VALUES ('" +
+        id + "', 'c1', '" + id + "', '" + cui + "', 'F', '" + id + "', '0', '" + base + "', '" +
+        currency + "', '" + date + "', '/x', 'NEW', '" + kind + "', " + fx +
+        ");"
+        "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+        "vat_category, base_amount, vat_amount) VALUES ('v" +
+        id + "', '" + id + "', '" + rate + "', '" + category + "', '" + base + "', '" + vat + "')");
+  };
+  invoice("at1", "2026-11-05", "ATU12345678", "services", "K", "0", "2000.00", "0.00", "EUR",
+          "5.085");
+  invoice("de1", "2026-11-12", "DE123456789", "goods", "K", "0", "3000.00", "0.00", "EUR", "5.09");
+  invoice("ro1", "2026-11-20", "RO14399840", "goods", "S", "21", "1000.00", "210.00", "RON",
+          "NULL");
+  invoice("fr1", "2026-12-03", "FR12345678901", "services", "AE", "0", "500.00", "0.00", "EUR",
+          "5.09");
+
+  EXPECT_EQ(rows(11, 2026),
+            "4 at1 05.11.2026 2000.00 EUR 5.085 10170.00 2135.70\n"
+            "1 de1 12.11.2026 3000.00 EUR 5.09 15270.00 3206.70\n");
+  EXPECT_EQ(rows(12, 2026), "4 fr1 03.12.2026 500.00 EUR 5.09 2545.00 534.45\n");
+
+  util::Json proposed =
+      call("aggregate_d301_rows", {{"companyId", "c1"}, {"luna", 11}, {"an", 2026}});
+  util::Json args = preview_args(proposed);
+  args["luna"] = 11;
+  args["an"] = 2026;
+  const std::string xml = call("preview_d301_xml", args).get<std::string>();
+  EXPECT_EQ(test::declaration_schema_errors("d301_20200130.xsd", xml), "");
+  EXPECT_NE(xml.find("baza1=\"15270.00\" tva1=\"3206.70\" baza2=\"0.00\" tva2=\"0.00\" "
+                     "baza3=\"0.00\" tva3=\"0.00\" baza4=\"10170.00\" tva4=\"2135.70\" "
+                     "baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"5342\""),
+            std::string::npos)
+      << xml;
+
+  call("generate_gl_entries",
+       {{"companyId", "c1"}, {"periodFrom", "2026-11-01"}, {"periodTo", "2026-11-30"}});
+  const util::Json tb =
+      call("trial_balance",
+           {{"companyId", "c1"}, {"periodFrom", "2026-11-01"}, {"periodTo", "2026-11-30"}});
+  std::string balances;
+  for (const auto& r : tb["rows"])
+    balances += r["accountCode"].get<std::string>() + " " + r["closingDebit"].get<std::string>() +
+                " " + r["closingCredit"].get<std::string>() + "\n";
+  EXPECT_EQ(balances,
+            "401 0.00 26650.00\n"    // 10,170 + 15,270 + 1,210
+            "4427 0.00 5342.40\n"    // 2,135.70 + 3,206.70, owed to the state
+            "607 19686.70 0.00\n"    // 15,270 + 3,206.70 + 1,000 + 210
+            "628 12305.70 0.00\n");  // 10,170 + 2,135.70; no 4426 at all
+  EXPECT_TRUE(tb["balanced"].get<bool>());
 }
 
 TEST_F(D301, RefusesWhatCannotBeDeclared) {
@@ -168,7 +237,7 @@ TEST_F(D301, TheReturnPassesTheSchemaWithExactFigures) {
         "adresa=\"Str. A 1, , CJ\" banca=\"BT\"",
         "pers_inreg=\"1\" nr_evid=\"10301010325250425100035\"",
         "baza1=\"0.50\" tva1=\"0.00\" baza2=\"10.01\" tva2=\"0.00\" baza3=\"0.00\" tva3=\"0.00\" "
-        "baza4=\"100.00\" tva4=\"19.00\" baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"130\"",
+        "baza4=\"100.00\" tva4=\"19.00\" baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"19\"",
         "nume_declarant=\"Alfa SRL\" prenume_declarant=\"-\" functia_declarant=\"Administrator\"",
         "<sectiune tip_operatie=\"1\" nr_doc=\"A1\" data_doc=\"05.03.2025\" val_valuta=\"10.00\" "
         "tip_valuta=\"EUR\" curs_valutar=\"4.9735\" baza=\"0.50\" tva=\"0.00\"/>"})

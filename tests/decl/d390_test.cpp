@@ -214,7 +214,17 @@ TEST_F(D390, RefusesPeriodsThatAreNoMonthOfTheForm) {
     EXPECT_EQ(refusal("compute_d390", period(c.from, c.to)),
               std::string("Validation: Date invalide: ") + c.expected);
   }
-  EXPECT_EQ(call("compute_d390", period("2025-05-15", "2025-05-31"))["luna"], 5);
+  // The statement is monthly: a quarter, or part of a month, is refused.
+  for (const auto& [from, to] :
+       {std::pair{"2025-10-01", "2025-12-31"}, std::pair{"2025-05-15", "2025-05-31"},
+        std::pair{"2025-05-01", "2025-05-30"}})
+    EXPECT_EQ(refusal("compute_d390", period(from, to)),
+              std::string("Validation: Date invalide: D390 este o declarație lunară (art. 325 "
+                          "Cod fiscal): perioada ") +
+                  from + " – " + to +
+                  " nu este o lună calendaristică. Alegeți prima și ultima zi a aceleiași luni.")
+        << from;
+  EXPECT_EQ(call("compute_d390", period("2024-02-01", "2024-02-29"))["luna"], 2);
 }
 
 TEST_F(D390, TheStatementFollowsTheSchemaWithTheCallOffStockTheUserGives) {
@@ -316,6 +326,14 @@ TEST_F(D390, ExportWritesTheFileRecordsTheFilingAndLocksTheMonth) {
             1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE source = 'declaration:D390'"), 1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE period = '2026-05'"), 1);
+
+  // A file the system cannot create: the name with the staging suffix is too long.
+  const fs::path unwritable = out.path() / (std::string(240, 'd') + ".xml");
+  args["destPath"] = unwritable.string();
+  const std::string failed = refusal("export_d390", args);
+  EXPECT_EQ(failed.rfind("Other: write D390: ", 0), 0u) << failed;
+  EXPECT_FALSE(fs::exists(unwritable));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D390'"), 1);
 }
 
 }  // namespace

@@ -245,22 +245,31 @@ TEST(D100Main, WholeLeiAndTheQuarterFour) {
   EXPECT_EQ(parse_prior_payments("  "), Decimal());
 }
 
-TEST(D100Dividends, RowsByMonthAndCategory) {
+// A dividend's tax is declared for the month it was paid, due the 25th of the next month: the
+// deadline given here is that 25th.
+TEST(D100Dividends, RowsByPaymentMonthAndCategory) {
   const std::vector<D100Dividend> d = {
-      {"a", "80.00", true, false, "PF", "2025-05-25"},
+      {"a", "80.00", true, false, "PF", "2025-05-25"},  // paid in April
       {"b", "40.00", true, false, "PF", "2025-05-25"},
-      {"c", "100", true, false, "PJ", "2025-04-25"},
-      {"d", "100", true, true, "PJ", "2025-04-25"},      // exempt: no row
+      {"c", "100", true, false, "PJ", "2025-04-25"},     // paid in March: the first quarter's
+      {"d", "100", true, true, "PJ", "2025-05-25"},      // exempt: no row
       {"e", "16.005", false, true, "PF", "2025-06-25"},  // non-resident, exemption not looked at
-      {"f", "1", true, false, "PF", "2025-07-25"},       // next quarter
+      {"f", "1", true, false, "PF", "2025-07-25"},       // paid in June
+      {"g", "5", true, false, "PF", "2026-01-25"},       // unpaid at the year's end: December
   };
-  const auto rows = d100_dividend_rows(2, 2025, d);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].cod_oblig + rows[0].amount + rows[0].deadline, "15010025.04.2025");
-  EXPECT_EQ(rows[1].cod_oblig + rows[1].amount + rows[1].deadline, "604120.0025.05.2025");
-  EXPECT_EQ(rows[1].count, 2u);
-  EXPECT_EQ(rows[2].cod_oblig + rows[2].amount, "63116.01");
-  EXPECT_EQ(d100_dividend_rows(0, 2025, d).size(), 0u);
+  const auto shown = [](const std::vector<D100DividendObligation>& rows) {
+    std::string out;
+    for (const auto& r : rows)
+      out += r.cod_oblig + " " + r.amount + " " + r.deadline + " " + std::to_string(r.count) + "\n";
+    return out;
+  };
+  EXPECT_EQ(shown(d100_dividend_rows(2, 2025, d)),
+            "604 120.00 25.05.2025 2\n"
+            "631 16.01 25.06.2025 1\n"
+            "604 1 25.07.2025 1\n");
+  EXPECT_EQ(shown(d100_dividend_rows(1, 2025, d)), "150 100 25.04.2025 1\n");
+  EXPECT_EQ(shown(d100_dividend_rows(0, 2025, d)), shown(d100_dividend_rows(1, 2025, d)));
+  EXPECT_EQ(shown(d100_dividend_rows(4, 2025, d)), "604 5 25.01.2026 1\n");
   EXPECT_EQ(validation_of([] {
               d100_dividend_rows(2, 2025, {{"Ion Pop", "x", true, false, "PF", "2025-05-25"}});
             }),

@@ -71,6 +71,7 @@ test("capital goods, accruals and provisions", async () => {
   await withFailureShot(page, "provisions", async () => {
     await nav("Provizioane");
     const screen = page.getByTestId("provisions");
+    await screen.getByText("Constituiți un provizion când cele 3 condiții (OMFP 1802 pct. 374) sunt îndeplinite cumulativ.").waitFor();
     await screen.getByRole("button", { name: "Constituie" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.getByLabel("Sumă (lei)").fill("5000");

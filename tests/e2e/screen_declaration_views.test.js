@@ -144,9 +144,10 @@ test("D301 view: the reverse-charge purchase aggregated once, confirmed, exporte
     const view = reports.getByTestId("view-d301");
     await view.getByRole("button", { name: "Auto-agregare din facturi" }).click();
     await page.getByText("1 rând auto-agregat.").waitFor();
-    // One row of type 5 for the reverse-charge group, never a second one of type 4.
+    // One row of type 5 for the reverse-charge purchase of goods, never a second one of type 4,
+    // with the VAT the buyer owes on it: 21 % of 696.12.
     const rows = view.getByTestId("d301-rows");
-    await expectText(rows.locator("tbody"), /6422451356\s*10\.03\.2026\s*RON\s*696,12\s*0,00/);
+    await expectText(rows.locator("tbody"), /6422451356\s*10\.03\.2026\s*RON\s*696,12\s*146,19/);
     assert.equal(await rows.locator("tbody tr").count(), 1);
     assert.equal(await rows.getByLabel("Tip operație (editabil)").inputValue(), "5");
 
@@ -158,7 +159,8 @@ test("D301 view: the reverse-charge purchase aggregated once, confirmed, exporte
     assert.equal(asked[0].options.defaultPath, "d301-2026-03-01.xml");
     const xml = readFileSync(dest, "utf8");
     assert.match(xml, /<declaratie301[^>]* luna="3"[^>]* an="2026"/);
-    assert.match(xml, /<sectiune tip_operatie="5" nr_doc="6422451356"[^>]* baza="696\.12" tva="0\.00"/);
+    assert.match(xml, /<sectiune tip_operatie="5" nr_doc="6422451356"[^>]* baza="696\.12" tva="146\.19"/);
+    assert.match(xml, / tva5="146\.19" totalPlata_A="146"/);
     await page.screenshot({ path: join(artifacts, "declaration-views-d301.png"), fullPage: true });
   });
 

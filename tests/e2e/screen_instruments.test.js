@@ -17,13 +17,17 @@ test("instruments: a promissory note registered, deposited, then collected", asy
 
     await screen.getByRole("button", { name: "Instrument nou" }).click();
     const dialog = page.getByRole("dialog", { name: "Instrument de plată nou" });
+    // Each instrument names its own law: the cheque 59/1934, the promissory note 58/1934.
+    await dialog
+      .getByText("CEC (Legea 59/1934) sau Bilet la ordin (Legea 58/1934) — generează înregistrare contabilă.")
+      .waitFor();
     await dialog.locator("select[name=kind]").selectOption("BO");
     await dialog.locator("input[name=number]").fill("BO-0042");
     await dialog.locator("input[name=partnerCui]").fill("RO18547290");
     // A note without maturity is refused under its field, nothing is sent.
     await dialog.locator("input[name=amount]").fill("2500.00");
     await dialog.getByRole("button", { name: "Înregistrează instrument" }).click();
-    await dialog.getByText("Biletul la ordin necesită scadentă (Legea 59/1934).").waitFor();
+    await dialog.getByText("Biletul la ordin necesită scadentă (Legea 58/1934).").waitFor();
     await dialog.locator("input[name=scadenta]").fill("2027-03-31");
     await dialog.getByRole("button", { name: "Înregistrează instrument" }).click();
     await page.getByText("Instrument înregistrat cu succes").waitFor();

@@ -112,10 +112,13 @@ test("invoices: create through the pickers, edit, duplicate, storno, recurring t
     await line2.getByLabel("Cant.").fill("3");
     await line2.getByLabel("TVA %").selectOption("11");
     assert.equal(await form.getByTestId("grand-total").textContent(), "514,52 RON");
+    // A line can be the sale of a fixed asset, booked outside the turnover.
+    await line2.getByLabel("Vânzare de mijloc fix (venit în 7583)").check();
     await form.getByRole("button", { name: "Salvează modificările" }).click();
     await detail.getByTestId("invoice-number").waitFor();
     const saved = await stored(firstId);
     assert.deepEqual([saved.invoice.fullNumber, saved.invoice.subtotalAmount, saved.invoice.vatAmount, saved.invoice.totalAmount], ["FACT-0001", "436.5", "78.02", "514.52"]);
+    assert.deepEqual(saved.lines.map((l) => l.revenueKind), ["service", "fixed_asset"]);
     await expectText(detail.getByTestId("detail-totals"), /Total 514,52 RON/, "textContent");
   });
 

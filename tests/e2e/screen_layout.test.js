@@ -36,6 +36,53 @@ test("a dark theme, stored or followed from the system, paints dark before any s
   assert.deepEqual(violations, []);
 });
 
+test("a pressed button or link moves its icon, for the primary pointer only and never under reduced motion", async () => {
+  const { page, violations } = await startWithCompany();
+  await withFailureShot(page, "icon-press", async () => {
+    // The durations of the icon's running animations while the pointer is held on `target`.
+    const held = async (target, icon, button = "left") => {
+      const box = await target.boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down({ button });
+      const running = await icon.evaluate((el) => el.getAnimations().map((a) => a.effect.getTiming().duration));
+      await page.mouse.up({ button });
+      await page.waitForFunction((el) => el.getAnimations().length === 0, await icon.elementHandle());
+      return running;
+    };
+    const bell = page.getByTestId("bell");
+    const bellIcon = bell.locator("svg[data-icon=bell]");
+    assert.deepEqual(await held(bell, bellIcon, "right"), []);
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    assert.deepEqual(await held(bell, bellIcon), []);
+    await page.keyboard.press("Escape");
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    assert.deepEqual(await held(bell, bellIcon), [850]);
+    await page.keyboard.press("Escape");
+    // In the sidebar a bell-like icon swings longer, the rest for 900 ms.
+    const spv = page.locator("[data-nav=mesaje-spv]");
+    assert.deepEqual(await held(spv, spv.locator("[data-icon]")), [1300]);
+    const overview = page.locator("[data-nav=privire]");
+    assert.deepEqual(await held(overview, overview.locator("[data-icon]")), [900]);
+    const sync = page.locator("[data-spv-sync]");
+    assert.deepEqual(await held(sync, sync.locator("[data-icon]")), [1500]);
+    // A plain secondary button and a disabled one keep their icons still; a main one moves.
+    await page.evaluate(() => {
+      const svg = '<svg class="icon" data-icon="refresh" width="16" height="16"><circle cx="8" cy="8" r="6"/></svg>';
+      const box = document.createElement("div");
+      box.id = "press-probe";
+      box.style.cssText = "position:fixed;top:200px;left:400px;z-index:9999;display:flex;gap:8px";
+      box.innerHTML = `<button class="btn" data-probe="secondary">${svg}</button><button class="btn primary" disabled data-probe="disabled">${svg}</button><button class="btn primary" data-probe="main">${svg}</button>`;
+      document.body.append(box);
+    });
+    for (const [probe, expected] of [["secondary", []], ["disabled", []], ["main", [900]]]) {
+      const button = page.locator(`[data-probe=${probe}]`);
+      assert.deepEqual(await held(button, button.locator("svg")), expected, probe);
+    }
+    await page.evaluate(() => document.getElementById("press-probe").remove());
+  });
+  assert.deepEqual(violations, []);
+});
+
 test("layout: shortcuts, palette search, long names, sorting, unsaved changes, deleting the active company, users", async () => {
   const { page, companyId, violations } = await startWithCompany();
   // Questions are answered by the headless shell's yes unless an answer is queued here.

@@ -140,6 +140,11 @@ test("quotes, orders, contracts and cash receipts", async () => {
     await row.getByText("Ștefan Țăranu").waitFor();
     await row.getByRole("button", { name: "Generează PDF" }).click();
     await page.getByText("PDF generat.").waitFor();
+    // Shown in the program's own viewer, named by series and number.
+    const viewer = page.getByTestId("pdf-viewer");
+    await viewer.waitFor();
+    assert.equal(await viewer.getAttribute("aria-label"), "CH-1.pdf");
+    await viewer.getByTestId("pdf-page").filter({ hasText: "Pagina 1 din 1" }).waitFor({ timeout: 90000 });
     const [receipt] = await invoke(page, "list_receipts", { companyId });
     assert.ok(receipt.pdfPath && existsSync(receipt.pdfPath), receipt.pdfPath);
     const text = execFileSync("pdftotext", ["-enc", "UTF-8", receipt.pdfPath, "-"], { encoding: "utf8" });

@@ -4,7 +4,7 @@
 // the product dialog to deletion.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -129,6 +129,65 @@ test("settings: company, application information, autostart, activity CSV, accou
     assert.equal(await card("productGroups").count(), 0);
     await screen.locator(".page-head p", { hasText: "Nicio companie activă · versiune 0.9.0" }).waitFor();
     assert.equal(await card("appInfo").count(), 1);
+
+    // Screens that need a company say so in their own words.
+    await page.locator("[data-nav=avize]").click();
+    await page.getByTestId("avize").locator(".banner", { hasText: "Selectați o companie activă pentru a vizualiza avizele." }).waitFor();
+    const deconturi = page.locator("[data-nav=deconturi]");
+    if (!(await deconturi.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await deconturi.click();
+    await page.getByText("Selectați o companie pentru a gestiona deconturile.").waitFor();
+  });
+  assert.deepEqual(violations, []);
+});
+
+// XDG data folders in which the default mail program appends its argument to a log.
+function mailRecorder() {
+  const dir = mkdtempSync(join(tmpdir(), "mail-recorder-"));
+  const share = join(dir, "share");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  const log = join(dir, "mail.log");
+  const script = join(dir, "record.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(
+    join(share, "applications", "test-mail.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Mail\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
+  return { log, env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` } };
+}
+
+async function mailedLink(log) {
+  for (let i = 0; i < 200; i++) {
+    if (existsSync(log)) {
+      const lines = readFileSync(log, "utf8").split("\n").filter(Boolean);
+      if (lines.length > 0) return lines[0];
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("the mail program was not started");
+}
+
+test("settings: the feedback card mails the typed message with the diagnostic report", async () => {
+  const mail = mailRecorder();
+  const { page, violations } = await startWithCompany(mail.env);
+  await withFailureShot(page, "settings-feedback", async () => {
+    await openProfileItem(page, "Setări");
+    const feedback = page.locator("[data-card=feedback]");
+    await feedback.getByRole("heading", { name: "Suport și feedback" }).waitFor();
+    await expectText(
+      feedback.getByTestId("feedback-attached"),
+      /^Atașăm automat: versiunea aplicației \(0\.9\.0\), sistemul de operare/,
+      "textContent",
+    );
+    await feedback.locator("textarea[name=feedbackMessage]").fill("Factura nu se trimite în SPV.");
+    await feedback.getByRole("button", { name: "Trimite feedback" }).click();
+    await page.getByText("Email pregătit în clientul dvs. de email").waitFor();
+    const link = await mailedLink(mail.log);
+    assert.match(link, /^mailto:[^@?\s]+@[^?\s]+\?subject=/);
+    const body = new URL(link).searchParams.get("body");
+    assert.match(body, /^Factura nu se trimite în SPV\.\n\n---\nDiagnostic:\nApp: Tovanel 0\.9\.0\n/);
   });
   assert.deepEqual(violations, []);
 });

@@ -6,12 +6,15 @@
 // revaluation of an open EUR invoice keeps (the bank's files served by a loopback fake).
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { ratesFake } from "./bnr_fake.js";
 import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+
+const d100Schema = new URL("../../../shared/validation/declarations/d100_24022022.xsd", import.meta.url).pathname;
 
 async function openReportsOfMarch(page, tab) {
   const link = page.locator("[data-nav=rapoarte]");
@@ -60,6 +63,10 @@ test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700
   });
   await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
   await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
+  // Paid in March: its tax is declared in March's return, due on 25 April.
+  await invoke(page, "create_dividend", {
+    input: { companyId, distributionDate: "2026-03-05", paymentDate: "2026-03-20", grossAmount: "1000", shareholder: "Pop Ana" },
+  });
   const out = mkdtempSync(join(tmpdir(), "tax-forms-"));
   const d100Path = join(out, "d100_2026_1.xml");
   const d710Path = join(out, "d710-2026-03-01.xml");
@@ -81,6 +88,11 @@ test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700
     const xml = await waitForFile(d100Path);
     assert.match(xml, /<obligatie cod_oblig="121" cod_bugetar="20470101" scadenta="25\.04\.2026" nr_evid="\d{23}" suma_dat="10" suma_plata="10" cota="1"\/>/);
     assert.match(xml, /luna="3" an="2026" d_anulare="0" cui="18547290" den="Firma Test SRL"/);
+    await expectText(view.getByTestId("d100-dividends"), /604\s+Impozit pe veniturile din dividende.*\s+160,00\s+25\.04\.2026/);
+    assert.match(xml, /<obligatie cod_oblig="604" cod_bugetar="5503XXXXXX" scadenta="25\.04\.2026" nr_evid="\d{23}" suma_dat="160" suma_plata="160"\/>/);
+    const copy = join(out, "d100-check.xml");
+    writeFileSync(copy, xml);
+    execFileSync("xmllint", ["--noout", "--nonet", "--schema", d100Schema, copy], { stdio: "pipe" });
     const filings = await invoke(page, "list_declaration_filings", { companyId });
     assert.deepEqual(filings.map((f) => [f.kind, f.period]), [["D100", "2026-03"]]);
     await page.screenshot({ path: join(artifacts, "tax-forms-d100.png"), fullPage: true });

@@ -440,6 +440,19 @@ TEST_F(StagedImport, RefusedFiles) {
   const Answer inside = stage({(own / ".." / "com.vardoni.zelvoran" / "CLI.xml").string()});
   EXPECT_FALSE(inside.ok);
   EXPECT_EQ(inside.value()["kind"], "Validation");
+  // A file that cannot be read is named with the reason, and nothing is staged.
+  const std::string missing = (files.path() / "lipsa.xml").string();
+  const std::string folder = files.path().string();
+  const struct {
+    std::string path;
+    std::string message;
+  } unreadable[] = {
+      {missing, "Fișierul " + missing + " nu poate fi citit: fișierul nu există."},
+      {folder, "Fișierul " + folder + " nu poate fi citit: calea este un dosar, nu un fișier."},
+  };
+  for (const auto& u : unreadable) {
+    EXPECT_EQ(stage({partners, u.path}).value(), (Json{{"kind", "Other"}, {"message", u.message}}));
+  }
   EXPECT_EQ(
       backend
           .call("import_wave_c_stage",

@@ -101,6 +101,15 @@ TEST_F(UblImport, RefusedDocuments) {
                            "fost importată."}))
         << date;
   }
+  // An amount payable that is no number is named, with the header values read.
+  const std::string payable = std::regex_replace(
+      xml, std::regex("(<cbc:PayableAmount[^>]*>)[^<]*(</cbc:PayableAmount>)"), "$011.190,50$02");
+  const Json no_amount = import(payable);
+  EXPECT_EQ(no_amount["errors"],
+            Json::array({"Suma de plată '1.190,50' din XML nu este un număr valid — factura nu a "
+                         "fost importată."}));
+  EXPECT_TRUE(no_amount["totalAmount"].is_null());
+  EXPECT_FALSE(no_amount["invoiceNumber"].is_null());
   EXPECT_EQ(import("<Invoice><cbc:ID xmlns:cbc=\"x\"></cbc:ID></Invoice>")["imported"], false);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices"), 0);
   EXPECT_FALSE(backend

@@ -4,9 +4,13 @@
 
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "db/declarations/d300_data.hpp"
 #include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reconcile.hpp"
@@ -25,9 +29,10 @@ constexpr const char* kAdvanceSettlementFrom = "2025-09-01";
 constexpr const char* kAdvanceSettlementTo = "2025-09-30";
 
 // Closing balance (debit minus credit) of every account with one.
-std::map<std::string, std::string> balances(testing::LedgerDb& db) {
-  const auto tb =
-      db::gl::load_account_balances(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
+std::map<std::string, std::string> balances(testing::LedgerDb& db,
+                                            const char* from = kAdvanceSettlementFrom,
+                                            const char* to = kAdvanceSettlementTo) {
+  const auto tb = db::gl::load_account_balances(*db.pool, "c1", from, to);
   EXPECT_TRUE(tb.balanced);
   std::map<std::string, std::string> out;
   for (const auto& row : tb.rows)
@@ -118,6 +123,124 @@ TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro
   }
 }
 
+// Under cash VAT the final invoice holds its whole VAT on 4428 and the settlement takes the
+// advance's part off it there: once the final invoice is paid nothing is left deferred, and
+// 4427 carries what the returns declare, month by month and for the quarter.
+TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOncePaid) {
+  testing::LedgerDb db;
+  db.exec("UPDATE companies SET cash_vat = 1 WHERE id = 'c1'");
+  db.invoice("av", "F10", "2026-11-05", "VALIDATED");
+  db.exec("UPDATE invoices SET invoice_kind = 'advance', total_amount = '6050.00' WHERE id = 'av'");
+  db.line("av", "S", "21", "5000.00", "1050.00");
+  db.payment("pav", "av", "6050.00", "2026-11-06");
+  db.invoice("fi", "F11", "2026-12-04", "VALIDATED");
+  db.exec(
+      "UPDATE invoices SET subtotal_amount = '9000.00', vat_amount = '1890.00', "
+      "total_amount = '10890.00' WHERE id = 'fi'");
+  db.line("fi", "S", "21", "9000.00", "1890.00");
+  db.exec(
+      "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+      "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('st', 'c1', 'fi', 'av', '5000.00', '1050.00', '21.00')");
+  db.payment("pf1", "fi", "2420.00", "2026-12-10");
+
+  struct Period {
+    const char *from, *to, *vat;  // 4427 moved in the period, and the return's collected VAT
+  };
+  const Period nov{"2026-11-01", "2026-11-30", "1050.00"};
+  const Period dec{"2026-12-01", "2026-12-31", "840.00"};
+  const Period quarter{"2026-10-01", "2026-12-31", "1890.00"};
+  for (const Period& p : {nov, dec}) db::gl::generate_gl_journal(*db.pool, "c1", p.from, p.to);
+  // Half the balance paid: half of what the advance left is still deferred.
+  EXPECT_EQ(balance(balances(db, quarter.from, quarter.to), "4428"), "-420.00");
+
+  db.payment("pf2", "fi", "2420.00", "2026-12-18");
+  db::gl::generate_gl_journal(*db.pool, "c1", dec.from, dec.to);
+  const auto q = balances(db, quarter.from, quarter.to);
+  EXPECT_EQ(balance(q, "4428"), "0.00");
+  EXPECT_EQ(balance(q, "4111"), "0.00");
+  EXPECT_EQ(balance(q, "419"), "0.00");
+  for (const Period& p : {nov, dec, quarter}) {
+    SCOPED_TRACE(p.from);
+    const auto r = db::gl::reconcile_gl(*db.pool, "c1", p.from, p.to);
+    EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
+    EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300);
+    const auto d300 = db::decl::compute_d300_return(*db.pool, "c1", p.from, p.to);
+    EXPECT_EQ(d300.total_vat, p.vat);
+    EXPECT_EQ(
+        db::vat::sum_issued_received_vat(*db.pool, "c1", p.from, p.to).vat_collected.to_string(),
+        p.vat);
+  }
+  EXPECT_EQ(balance(q, "4427"), "-1890.00");
+}
+
+// The final invoice's payments share out what the advance left at each rate: with another
+// rate beside the advance's, or the advance at a rate the final invoice lacks, the paid
+// invoice still leaves nothing deferred.
+TEST(IssuedAdvanceSettlement, UnderCashVatPaymentsShareOutWhatTheAdvanceLeftPerRate) {
+  struct Line {
+    const char *rate, *base, *vat;
+  };
+  struct Case {
+    const char* name;
+    Line advance;
+    std::vector<Line> final_lines;
+    const char *final_total, *first, *second;
+    const char* vat;  // collected over the quarter, 4427 and the return alike
+  };
+  const Case cases[] = {
+      {"another rate beside the advance's",
+       {"21", "500.00", "105.00"},
+       {{"21", "1000.00", "210.00"}, {"11", "1000.00", "110.00"}},
+       "2320.00",
+       "1000.00",
+       "715.00",
+       "320.00"},
+      {"the advance at a rate the final invoice lacks",
+       {"19", "1000.00", "190.00"},
+       {{"21", "9000.00", "1890.00"}},
+       "10890.00",
+       "5000.00",
+       "4700.00",
+       "1890.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LedgerDb db;
+    db.exec("UPDATE companies SET cash_vat = 1 WHERE id = 'c1'");
+    db.invoice("av", "F10", "2026-11-05", "VALIDATED");
+    db.exec("UPDATE invoices SET invoice_kind = 'advance' WHERE id = 'av'");
+    db.line("av", "S", c.advance.rate, c.advance.base, c.advance.vat);
+    const Decimal advance_total = *Decimal::parse(c.advance.base) + *Decimal::parse(c.advance.vat);
+    db.exec("UPDATE invoices SET total_amount = '" + advance_total.to_string() +
+            "' WHERE id = 'av'");
+    db.payment("pav", "av", advance_total.to_string(), "2026-11-06");
+    db.invoice("fi", "F11", "2026-12-04", "VALIDATED");
+    db.exec(std::string("UPDATE invoices SET total_amount = '") + c.final_total +
+            "' WHERE id = 'fi'");
+    for (const auto& l : c.final_lines) db.line("fi", "S", l.rate, l.base, l.vat);
+    db.exec(
+        std::string("INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+                    "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+                    "('st', 'c1', 'fi', 'av', '") +
+        c.advance.base + "', '" + c.advance.vat + "', '" + c.advance.rate + "')");
+    db.payment("pf1", "fi", c.first, "2026-12-10");
+    db.payment("pf2", "fi", c.second, "2026-12-18");
+    db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
+    const auto q = balances(db, "2026-10-01", "2026-12-31");
+    EXPECT_EQ(balance(q, "4428"), "0.00");
+    EXPECT_EQ(balance(q, "4111"), "0.00");
+    EXPECT_EQ(balance(q, "4427"), "-" + std::string(c.vat));
+    EXPECT_EQ(db::decl::compute_d300_return(*db.pool, "c1", "2026-10-01", "2026-12-31").total_vat,
+              c.vat);
+    for (const auto& [from, to] :
+         {std::pair{"2026-12-01", "2026-12-31"}, std::pair{"2026-10-01", "2026-12-31"}}) {
+      const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);
+      EXPECT_TRUE(r.discrepancies.empty()) << from << ": " << r.discrepancies.front();
+    }
+  }
+}
+
 // A supplier's final invoice settling our advance: the VAT deducted on the advance is taken
 // back in the period totals as in the ledger, at the advance's own rate.
 TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
@@ -151,6 +274,41 @@ TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
     EXPECT_EQ(vat.vat_deductible.to_string(), c.deductible);
     EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
                     .discrepancies.empty());
+  }
+}
+
+// The same under cash VAT on the purchase side: the settlement takes the advance's VAT off
+// 4428, where the final invoice holds its own until paid; once paid nothing is deferred and
+// 4426 carries what the returns deduct.
+TEST(ReceivedAdvanceSettlement, UnderCashVatThePaidFinalInvoiceLeavesNothingDeferred) {
+  testing::LedgerDb db;
+  db.exec("UPDATE companies SET cash_vat = 1 WHERE id = 'c1'");
+  db.received("ra", "AV", "1", "2026-11-05", "RO9000001", "RON", "NULL", "'5000'", 1);
+  db.received_line("ra", "S", "21", "5000.00", "1050.00");
+  db.received("rf", "FF", "2", "2026-12-04", "RO9000001", "RON", "NULL", "'9000'");
+  db.received_line("rf", "S", "21", "9000.00", "1890.00");
+  db.exec(
+      "INSERT INTO advance_received_settlements (id, company_id, final_received_id, "
+      "advance_received_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('rs1', 'c1', 'rf', 'ra', '5000.00', '1050.00', '21.00');"
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at, method) VALUES ('rpa', 'ra', 'c1', '6050.00', '2026-11-06', 'transfer'), "
+      "('rp1', 'rf', 'c1', '2420.00', '2026-12-10', 'transfer'), "
+      "('rp2', 'rf', 'c1', '2420.00', '2026-12-18', 'transfer')");
+  db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
+  const auto q = balances(db, "2026-10-01", "2026-12-31");
+  EXPECT_EQ(balance(q, "4428"), "0.00");
+  EXPECT_EQ(balance(q, "4091"), "0.00");
+  EXPECT_EQ(balance(q, "4426"), "1890.00");
+  for (const auto& [from, to, vat] : {std::tuple{"2026-11-01", "2026-11-30", "1050.00"},
+                                      std::tuple{"2026-12-01", "2026-12-31", "840.00"},
+                                      std::tuple{"2026-10-01", "2026-12-31", "1890.00"}}) {
+    SCOPED_TRACE(from);
+    EXPECT_EQ(db::decl::compute_d300_return(*db.pool, "c1", from, to).total_deductible_vat, vat);
+    EXPECT_EQ(db::vat::sum_issued_received_vat(*db.pool, "c1", from, to).vat_deductible.to_string(),
+              vat);
+    const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);
+    EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/cash_vat.hpp"
+#include "db/gl/closing.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
@@ -476,6 +477,50 @@ TEST(ReceivedSelfAssessment, VatOfTheDateOnBothSides) {
   EXPECT_EQ(refusal([&] { generate_gl_journal(*db.pool, "c1", "2015-01-01", "2015-12-31"); }),
             "Validation: Cota standard de TVA pentru data 2015-12-31 nu este cunoscută — "
             "autolichidarea TVA pentru factura primită FK1 nu poate fi calculată.");
+}
+
+// Without VAT registration nothing is deducted: an advance paid carries its VAT on 4091, and
+// its settlement takes it back from there.
+TEST(ReceivedOutsideVat, TheAdvanceCarriesItsVat) {
+  tovanel::testing::LedgerDb db;
+  db.exec("UPDATE companies SET vat_payer = 0 WHERE id = 'c1'");
+  db.received("ra", "AV", "1", "2025-09-01", "RO9000001", "RON", "NULL", "'0'", 1);
+  db.received_line("ra", "S", "21", "100.00", "21.00");
+  db.received("rf", "FF", "2", "2025-09-20");
+  db.received_line("rf", "S", "21", "300.00", "63.00");
+  db.exec(
+      "INSERT INTO advance_received_settlements (id, company_id, advance_received_id, "
+      "final_received_id, advance_base, advance_vat, advance_vat_rate) VALUES ('s1', 'c1', "
+      "'ra', 'rf', '100.00', '21.00', '21')");
+  generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  EXPECT_EQ(db.journal(),
+            "ADVANCE_RECV_STORNO s1 2025-09-20 CUMPARARI #1 4091 0.00 100.00\n"
+            "ADVANCE_RECV_STORNO s1 2025-09-20 CUMPARARI #2 4091 0.00 21.00\n"
+            "ADVANCE_RECV_STORNO s1 2025-09-20 CUMPARARI #3 401 121.00 0.00\n"
+            "RECEIVED_INVOICE ra 2025-09-01 CUMPARARI #1 4091 100.00 0.00\n"
+            "RECEIVED_INVOICE ra 2025-09-01 CUMPARARI #2 4091 21.00 0.00\n"
+            "RECEIVED_INVOICE ra 2025-09-01 CUMPARARI #3 401 0.00 121.00\n"
+            "RECEIVED_INVOICE rf 2025-09-20 CUMPARARI #1 607 300.00 0.00\n"
+            "RECEIVED_INVOICE rf 2025-09-20 CUMPARARI #2 607 63.00 0.00\n"
+            "RECEIVED_INVOICE rf 2025-09-20 CUMPARARI #3 401 0.00 363.00\n");
+}
+
+// An asset sold is revenue of 7583, outside the turnover the closing and the D101 count.
+TEST(IssuedFixedAssetSale, PostsToItsOwnRevenueOutsideTheTurnover) {
+  tovanel::testing::LedgerDb db;
+  db.invoice("inv1", "F1", "2025-06-15", "VALIDATED");
+  db.line("inv1", "S", "19", "1000.00", "190.00");
+  db.line("inv1", "S", "19", "5000.00", "950.00", "fixed_asset");
+  generate_gl_journal(*db.pool, "c1", "2025-06-01", "2025-06-30");
+  EXPECT_EQ(db.journal(),
+            "INVOICE inv1 2025-06-15 VANZARI #1 4111 7140.00 0.00\n"
+            "INVOICE inv1 2025-06-15 VANZARI #2 7583 0.00 5000.00\n"
+            "INVOICE inv1 2025-06-15 VANZARI #3 4427 0.00 950.00\n"
+            "INVOICE inv1 2025-06-15 VANZARI #4 707 0.00 1000.00\n"
+            "INVOICE inv1 2025-06-15 VANZARI #5 4427 0.00 190.00\n");
+  const auto p = db::gl::compute_income_tax(*db.pool, "c1", "profit", "2025-06-01", "2025-06-30");
+  EXPECT_EQ(p.cifra_afaceri, "1000.00");
+  EXPECT_EQ(p.operating_revenue, "6000.00");
 }
 
 // A foreign invoice without a rate is never posted as lei: it is listed as needing one,

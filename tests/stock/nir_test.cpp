@@ -203,6 +203,17 @@ TEST_F(Nir, AProposalFromAReceivedInvoiceHasOneLinePerRate) {
   EXPECT_EQ(in.nir_date, "2025-03-02");
   EXPECT_EQ(in.supplier_name, "Furnizor SRL");
   EXPECT_THROW(db::nir_from_received_invoice(pool, kB, "ri"), AppError);
+
+  // A company outside VAT deducts none: the goods cost it their VAT, charged or self-assessed
+  // (19 %, the rate of 2025-03-02, on the base of a K line without VAT).
+  db.exec(
+      "UPDATE companies SET vat_payer = 0 WHERE id = 'co-a';"
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
+      "base_amount, vat_amount) VALUES ('v4', 'ri', '0', 'K', '200.00', '0.00')");
+  std::string costs;
+  for (const auto& l : db::nir_from_received_invoice(pool, kA, "ri").lines)
+    costs += l.unit_cost + " ";
+  EXPECT_EQ(costs, "238.00 7.77 60.50 109.00 ");
 }
 
 }  // namespace

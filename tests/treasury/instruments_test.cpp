@@ -90,7 +90,7 @@ TEST_F(Instruments, RegistrationStoresTheRowAndPostsItsNote) {
 TEST_F(Instruments, RegistrationRefusals) {
   const std::string cheque =
       "CEC-ul este plătibil la vedere (Legea 59/1934 art.29) — nu poate avea scadentă.";
-  const std::string note = "Biletul la ordin trebuie să aibă scadentă (Legea 59/1934).";
+  const std::string note = "Biletul la ordin trebuie să aibă scadentă (Legea 58/1934).";
   const std::string positive = "Suma trebuie să fie pozitivă.";
   const Json cec{{"kind", "CEC"}, {"direction", "received"}};
   const Json bo{{"kind", "BO"}, {"direction", "received"}};

@@ -10,6 +10,7 @@
 #include "error/app_error.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/private_file.hpp"
 
 namespace tovanel::db::decl {
 TOVANEL_JSON_RECORD(D390Operation, tip, tara, cod_o, den_o, baza)
@@ -26,6 +27,8 @@ namespace tovanel {
 namespace {
 
 constexpr std::string_view kDeclarationsD390Target = "zelvoran_desktop_lib::commands::d390";
+// A failed write says which statement it was, before the system's own words.
+constexpr std::string_view kWriteFailed = "write D390: ";
 constexpr std::string_view kNothing =
     "Nu există operațiuni intra-UE de raportat în perioada selectată.";
 
@@ -140,9 +143,16 @@ std::string export_d390(const AppState& state, const ExportD390Args& a) {
   request.is_rectificative = submission.d_rec;
   request.dest_path = a.dest_path;
   request.months = {request.period};
-  const decl::ExportResult r =
-      decl::export_declaration(state.pool(), decl::installed_duk_kit(), request, [&](auto&) {
-        return build_d390(state, a.company_id, a.period_from, a.period_to, submission);
+  const decl::ExportResult r = decl::export_declaration_file(
+      state.pool(), decl::installed_duk_kit(), request,
+      [&](const std::filesystem::path& staged, auto&) {
+        const std::string xml =
+            build_d390(state, a.company_id, a.period_from, a.period_to, submission);
+        try {
+          util::write_new_file(staged, xml);
+        } catch (const AppError& e) {
+          throw AppError::other(std::string(kWriteFailed) + e.text());
+        }
       });
   for (const auto& issue : r.issues)
     if (issue.severity == "error")

@@ -38,7 +38,7 @@ constexpr const char* kUblImportBadDate =
     "Data emiterii (IssueDate) '{}' nu este o dată calendaristică validă (AAAA-LL-ZZ) — factura "
     "nu a fost importată.";
 constexpr const char* kUblImportBadPayable =
-    "Suma de plată din XML nu este un număr valid — factura nu a fost importată.";
+    "Suma de plată '{}' din XML nu este un număr valid — factura nu a fost importată.";
 constexpr const char* kSameFile = "Factura {} a fost deja importată (același fișier XML).";
 constexpr const char* kKnownInvoice =
     "Factura {} a furnizorului {} din {} există deja în registrul facturilor primite.";
@@ -120,7 +120,9 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   }
   if (!parsed.total_amount_valid) {
     result.total_amount.reset();
-    return refused(std::move(result), kUblImportBadPayable);
+    return refused(std::move(result),
+                   fmt::format(fmt::runtime(kUblImportBadPayable),
+                               util::lossy_utf8(parsed.bad_payable_amount.value_or(""))));
   }
   const std::string digest = util::to_hex(util::sha256(xml));
   const std::string download_id = "manual-" + digest.substr(0, 32);

@@ -204,7 +204,7 @@ util::Decimal parse_stored_amount(std::string_view text) {
 
 void check_instrument_scadenta(std::string_view kind, const std::optional<std::string>& scadenta) {
   if (kind == "BO" && (!scadenta || util::trim(*scadenta).empty())) {
-    throw AppError::validation("Biletul la ordin trebuie să aibă scadentă (Legea 59/1934).");
+    throw AppError::validation("Biletul la ordin trebuie să aibă scadentă (Legea 58/1934).");
   }
   if (kind == "CEC" && scadenta && !scadenta->empty()) {
     throw AppError::validation(

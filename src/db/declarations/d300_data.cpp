@@ -50,9 +50,10 @@ constexpr const char* kSalesDeferred =
 // advance was cashed: the final invoice declares only what it adds.
 constexpr const char* kD300SettledAdvances =
     "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
-    "a.exchange_rate, a.full_number, COALESCE((SELECT l.vat_category FROM invoice_line_items l "
-    "WHERE l.invoice_id = a.id AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) "
-    "ORDER BY l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices i ON "
+    "a.exchange_rate, a.full_number, COALESCE((SELECT TRIM(l.vat_category) FROM "
+    "invoice_line_items l WHERE l.invoice_id = a.id AND CAST(l.vat_rate AS REAL) = "
+    "CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT 1), 'S'), i.issue_date "
+    "FROM advance_invoice_settlements s JOIN invoices i ON "
     "i.id = s.final_invoice_id JOIN invoices a ON a.id = s.advance_invoice_id WHERE "
     "s.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN "
     "('VALIDATED','STORNED')";
@@ -61,13 +62,21 @@ constexpr const char* kD300SettledAdvances =
 // close on the final invoice and are left out.
 constexpr const char* kD300SettledReceivedAdvances =
     "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
-    "a.exchange_rate, COALESCE(a.number, a.id), COALESCE((SELECT vl.vat_category FROM "
+    "a.exchange_rate, COALESCE(a.number, a.id), COALESCE((SELECT TRIM(vl.vat_category) FROM "
     "received_invoice_vat_lines vl WHERE vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS "
-    "REAL) = CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S') FROM advance_received_settlements "
+    "REAL) = CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S'), ri.id FROM "
+    "advance_received_settlements "
     "s JOIN received_invoices ri ON ri.id = s.final_received_id JOIN received_invoices a ON a.id "
     "= s.advance_received_id WHERE s.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date "
     "<= ?3 AND ri.status != 'REJECTED' AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines "
     "vl WHERE vl.received_invoice_id = s.advance_received_id AND vl.vat_category IN ('AE','K'))";
+// Whether the final received invoice (ri) is under cash VAT, the company's (?4 to ?6) or its
+// supplier's: its payments then leave the advance out.
+constexpr const char* kFinalReceivedDeferred =
+    "( (?4 = 1 AND (?5 IS NULL OR ri.issue_date >= ?5) AND (?6 IS NULL OR ri.issue_date <= ?6)) "
+    "OR EXISTS (SELECT 1 FROM contacts c WHERE c.company_id = ri.company_id AND "
+    "REPLACE(UPPER(TRIM(c.cui)),'RO','') = REPLACE(UPPER(TRIM(ri.issuer_cui)),'RO','') AND "
+    "c.cash_vat = 1) )";
 // Posted Z reports of the period: receipt sales are taxable supplies of their date.
 constexpr const char* kD300ZReports =
     "SELECT id, nr_z, serie_casa FROM fiscal_receipts WHERE company_id = ?1 AND status = "
@@ -343,7 +352,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
       const std::string category = st.text(6);
       // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
       // payments already leave the advance out.
-      if (window.enabled && category == "S") continue;
+      if (category == "S" && window.covers(st.text(7))) continue;
       const Decimal rate = d300_money(st, 2, label);
       const std::string currency = st.text(3);
       const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
@@ -432,7 +441,19 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     auto conn = pool.acquire();
     auto st = conn->prepare(kD300SettledReceivedAdvances);
     st.bind(1, company_id).bind(2, from).bind(3, to);
+    auto deferred = conn->prepare(std::string("SELECT ") + kFinalReceivedDeferred +
+                                  " FROM received_invoices ri WHERE ri.id = ?1");
     while (st.step()) {
+      // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
+      // payments already leave the advance out.
+      if (st.text(6) == "S") {
+        deferred.reset();
+        deferred.bind(1, st.text(7))
+            .bind(4, window.enabled)
+            .bind(5, window.start)
+            .bind(6, window.end);
+        if (deferred.step() && deferred.int64(0) != 0) continue;
+      }
       const std::string currency = st.text(3);
       const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
       // An advance still waiting for its rate is out of the journal, and so is its storno.

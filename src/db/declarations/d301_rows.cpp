@@ -1,6 +1,7 @@
 #include "db/declarations/d301_rows.hpp"
 
 #include "db/declarations/vat/declared_amounts.hpp"
+#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
@@ -14,7 +15,8 @@ constexpr const char* kRows =
     "SELECT ri.number AS nr_doc, ri.issue_date AS data_doc_iso, vl.base_amount, vl.vat_amount, "
     "COALESCE(ri.currency, 'RON') AS currency, ri.exchange_rate, vl.vat_category, "
     "COALESCE(ri.intra_eu_kind, 'goods') AS intra_eu_kind, COALESCE(ri.series || ' ', '') || "
-    "COALESCE(ri.number, ri.id) FROM received_invoice_vat_lines vl JOIN received_invoices ri ON "
+    "COALESCE(ri.number, ri.id), vl.vat_rate FROM received_invoice_vat_lines vl JOIN "
+    "received_invoices ri ON "
     "ri.id = vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED' AND vl.vat_category IN ('K', 'AE') ORDER "
     "BY ri.issue_date, ri.number";
@@ -29,14 +31,15 @@ std::vector<D301Row> propose_d301_rows(Pool& pool, std::string_view company_id,
   st.bind(1, company_id).bind(2, first).bind(3, last);
   while (st.step()) {
     const std::string category = st.text(6);
-    // A reverse-charge purchase is one operation of type 5, never also one of type 4.
+    if (category != "K" && category != "AE") continue;
+    // The section follows the operation, not the supplier's code: services bought from
+    // abroad are one operation whether coded K or AE; goods are an intra-community
+    // acquisition under K and another reverse-charge purchase under AE.
     std::uint8_t tip = 0;
-    if (category == "AE")
-      tip = 5;
-    else if (category == "K")
-      tip = st.text(7) == "services" ? 4 : 1;
+    if (st.text(7) == "services")
+      tip = 4;
     else
-      continue;
+      tip = category == "K" ? 1 : 5;
     const std::string label = vat::received_label(st.text(8));
     const Decimal base = vat::declared_money(st.text(2), label);
     const Decimal tva = vat::declared_money(st.text(3), label);
@@ -51,6 +54,12 @@ std::vector<D301Row> propose_d301_rows(Pool& pool, std::string_view company_id,
     row.curs_valutar = gl::is_lei(currency) || !rate ? Decimal(1) : *rate;
     row.baza = vat::declared_lei(base, currency, rate, label);
     row.tva = vat::declared_lei(tva, currency, rate, label);
+    // The supplier charges no VAT on these operations: the buyer owes it on the base in lei,
+    // as the ledger books it.
+    const Decimal line_rate = Decimal::parse(util::trim(st.text(9))).value_or(Decimal());
+    if (const auto own =
+            vat::self_assess_vat(category, line_rate, row.baza, row.tva, st.text(1), label))
+      row.tva = own->vat;
     out.push_back(std::move(row));
   }
   return out;

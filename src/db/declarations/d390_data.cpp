@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -31,6 +32,9 @@ constexpr std::string_view kD390DataTarget = "zelvoran_desktop_lib::anaf_decl::d
 constexpr std::string_view kD390DataBadPeriod = "Perioadă D390 invalidă: '{}' (aștept YYYY-MM-DD)";
 constexpr std::string_view kToBeforeFrom =
     "Perioadă D390 invalidă: sfârșitul '{}' este înaintea începutului '{}'.";
+constexpr std::string_view kNotOneMonth =
+    "D390 este o declarație lunară (art. 325 Cod fiscal): perioada {} – {} nu este o lună "
+    "calendaristică. Alegeți prima și ultima zi a aceleiași luni.";
 constexpr std::string_view kD390DataNegative =
     "D390: bază netă negativă (stornare peste altă perioadă) — exclusă din decontul curent; "
     "depuneți o D390 rectificativă (d_rec) pentru perioada facturii inițiale";
@@ -127,6 +131,10 @@ std::pair<std::int32_t, std::uint32_t> d390_period(std::string_view from, std::s
   if (to.size() != 10 || !util::parse_iso_date(to))
     throw AppError::validation(fmt::format(kD390DataBadPeriod, to));
   if (to < from) throw AppError::validation(fmt::format(kToBeforeFrom, to, from));
+  // A quarter's operations answered as one month's return would be filed under its first.
+  const std::chrono::year_month_day last{first->year() / first->month() / std::chrono::last};
+  if (first->day() != std::chrono::day{1} || util::parse_iso_date(to) != last)
+    throw AppError::validation(fmt::format(kNotOneMonth, from, to));
   return {static_cast<int>(first->year()), static_cast<unsigned>(first->month())};
 }
 

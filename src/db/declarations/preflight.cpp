@@ -1,5 +1,6 @@
 #include "db/declarations/preflight.hpp"
 
+#include "db/declarations/vat/self_assessment.hpp"
 #include "error/app_error.hpp"
 
 namespace tovanel::db::decl {
@@ -7,7 +8,7 @@ namespace {
 
 constexpr const char* kDbPreflightCompany =
     "SELECT cui, legal_name, address, vat_payer, COALESCE(phone, ''), "
-    "COALESCE(contact_person, '') FROM companies "
+    "COALESCE(contact_person, ''), COALESCE(vat_period, 'monthly') FROM companies "
     "WHERE id = ?1 LIMIT 1";
 constexpr const char* kCustomerCuis =
     "SELECT DISTINCT c.cui FROM contacts c JOIN invoices i ON i.contact_id = c.id WHERE "
@@ -36,6 +37,14 @@ constexpr const char* kDbPreflightIssued =
 constexpr const char* kDbPreflightReceived =
     "SELECT COUNT(*) FROM received_invoices WHERE company_id = ?1 AND status != 'REJECTED' AND "
     "issue_date >= ?2 AND issue_date <= ?3";
+// Lines that may be an intra-community acquisition, in date order; which ones are is the
+// self-assessment's rule.
+constexpr const char* kEuAcquisitionLines =
+    "SELECT substr(ri.issue_date, 1, 7), vl.vat_category, COALESCE(ri.issuer_cui, ''), "
+    "COALESCE(ri.intra_eu_kind, 'goods') FROM received_invoice_vat_lines vl JOIN "
+    "received_invoices ri ON ri.id = vl.received_invoice_id WHERE ri.company_id = ?1 AND "
+    "ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' AND "
+    "vl.vat_category IN ('K', 'AE') AND CAST(vl.base_amount AS REAL) > 0 ORDER BY ri.issue_date";
 constexpr const char* kDbPreflightStornoDraft =
     "SELECT COUNT(*) FROM invoices i WHERE i.company_id = ?1 AND i.status = 'STORNED' AND "
     "i.issue_date >= ?2 AND i.issue_date <= ?3 AND EXISTS ( SELECT 1 FROM invoices cn WHERE "
@@ -78,7 +87,23 @@ std::optional<PreflightCompany> preflight_company(Pool& pool, std::string_view c
   st.bind(1, company_id);
   if (!st.step()) return std::nullopt;
   return PreflightCompany{st.text(0), st.text(1), st.text(2), st.is_null(3) || st.int64(3) != 0,
-                          st.text(4), st.text(5)};
+                          st.text(4), st.text(5), st.text(6)};
+}
+
+std::optional<std::string> first_eu_goods_acquisition_month(Pool& pool, std::string_view company_id,
+                                                            std::string_view from,
+                                                            std::string_view to) {
+  try {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kEuAcquisitionLines);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step())
+      if (vat::self_assessed_kind(st.text(1), st.text(2), st.text(3)) ==
+          vat::SelfAssessedKind::EuGoods)
+        return st.text(0);
+  } catch (const AppError&) {
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> period_customer_cuis(Pool& pool, std::string_view company_id,

@@ -17,6 +17,7 @@ struct PreflightCompany {
   std::string cui, legal_name, address;
   bool vat_payer = true;
   std::string phone, contact_person;
+  std::string vat_period = "monthly";  // "monthly" or "quarterly"
 };
 
 std::optional<PreflightCompany> preflight_company(Pool& pool, std::string_view company_id);
@@ -38,6 +39,12 @@ std::int64_t count_period_issued(Pool& pool, std::string_view company_id, std::s
                                  std::string_view to);
 std::int64_t count_period_received(Pool& pool, std::string_view company_id, std::string_view from,
                                    std::string_view to);
+
+// The month (YYYY-MM) of the first taxable intra-community acquisition of goods between the
+// two days; nothing when there is none or the statement fails (the preflight only advises).
+std::optional<std::string> first_eu_goods_acquisition_month(Pool& pool, std::string_view company_id,
+                                                            std::string_view from,
+                                                            std::string_view to);
 
 // Stornoed invoices of the period whose credit note is still a DRAFT and none counts.
 std::int64_t count_storno_draft(Pool& pool, std::string_view company_id, std::string_view from,

@@ -15,6 +15,23 @@ constexpr const char* kVatByRate =
 constexpr const char* kCashVatVatLines =
     "SELECT vat_category, vat_rate, subtotal_amount, vat_amount FROM invoice_line_items "
     "WHERE invoice_id = ?1 ORDER BY position, id";
+// The category is that of the advance's line at the settled rate.
+constexpr const char* kSettledOn =
+    "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
+    "a.exchange_rate, COALESCE((SELECT TRIM(l.vat_category) FROM invoice_line_items l WHERE "
+    "l.invoice_id = a.id AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER "
+    "BY l.position LIMIT 1), 'S') FROM advance_invoice_settlements s JOIN invoices a ON a.id = "
+    "s.advance_invoice_id WHERE s.company_id = (SELECT company_id FROM invoices WHERE id = ?1) "
+    "AND s.final_invoice_id = ?1 ORDER BY s.id";
+constexpr const char* kSettledOnReceived =
+    "SELECT s.advance_base, s.advance_vat, s.advance_vat_rate, COALESCE(a.currency,'RON'), "
+    "a.exchange_rate, COALESCE((SELECT TRIM(vl.vat_category) FROM received_invoice_vat_lines vl "
+    "WHERE vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS REAL) = "
+    "CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S') FROM advance_received_settlements s JOIN "
+    "received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = (SELECT "
+    "company_id FROM received_invoices WHERE id = ?1) AND s.final_received_id = ?1 AND NOT "
+    "EXISTS (SELECT 1 FROM received_invoice_vat_lines vl WHERE vl.received_invoice_id = "
+    "s.advance_received_id AND vl.vat_category IN ('AE','K')) ORDER BY s.id";
 constexpr const char* kPriorPayments =
     "SELECT amount FROM payments WHERE invoice_id = ?1 AND (substr(paid_at,1,10) < "
     "substr(?2,1,10) OR (substr(paid_at,1,10) = substr(?2,1,10) AND id < ?3)) ORDER BY id";
@@ -73,6 +90,45 @@ std::vector<PaidShare> allocate_paid_share(std::int64_t total, const std::vector
   return out;
 }
 
+std::vector<PaidShare> allocate_signed_share(std::int64_t total, const std::vector<RateLine>& lines,
+                                             std::int64_t prior, std::int64_t paid) {
+  std::vector<RateLine> whole = lines;
+  for (auto& l : whole) {
+    l.base = l.base < 0 ? -l.base : l.base;
+    l.vat = l.vat < 0 ? -l.vat : l.vat;
+  }
+  std::vector<PaidShare> out = allocate_paid_share(total, whole, prior, paid);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (lines[i].base < 0) out[i].base = -out[i].base;
+    if (lines[i].vat < 0) out[i].vat = -out[i].vat;
+  }
+  return out;
+}
+
+SettledAdvances settled_advances_of(Connection& conn, std::string_view invoice_id, bool received) {
+  SettledAdvances out;
+  const std::string label = "regularizarea de avans a facturii " + std::string(invoice_id);
+  auto st = conn.cached(received ? kSettledOnReceived : kSettledOn);
+  st.bind(1, invoice_id);
+  while (st.step()) {
+    const std::string currency = st.text(3);
+    const auto fx = usable_rate(st, 4);
+    if (received && !is_lei(currency) && !fx) continue;
+    const Decimal base = lei_value(doc_money(st.text(0), label), currency, fx);
+    const Decimal vat = lei_value(doc_money(st.text(1), label), currency, fx);
+    out.gross += bani(base) + bani(vat);
+    if ((st.is_null(5) ? "S" : st.text(5)) != "S") continue;
+    const Decimal rate = doc_rate(st.text(2), label);
+    const std::int64_t key = rate_key(rate);
+    RateLine& line = out.by_key[key];
+    line.rate_key = key;
+    line.base += bani(base);
+    line.vat += bani(vat);
+    out.rates.emplace(key, rate);
+  }
+  return out;
+}
+
 std::map<std::int64_t, Decimal> invoice_vat_by_rate(Connection& conn, std::string_view invoice_id,
                                                     std::string_view currency,
                                                     const std::optional<Decimal>& rate) {
@@ -112,7 +168,15 @@ std::vector<VatShare> invoice_vat_lines(Connection& conn, std::string_view invoi
       it->second.second.vat += bani(vat);
     }
   }
-  if (keys.empty() || total < 1) return {};
+  if (keys.empty()) return {};
+  const SettledAdvances settled = settled_advances_of(conn, invoice_id);
+  total -= settled.gross;
+  for (const auto& [key, off] : settled.by_key) {
+    auto it = keys.try_emplace(key, settled.rates.at(key), RateLine{key, 0, 0}).first;
+    it->second.second.base -= off.base;
+    it->second.second.vat -= off.vat;
+  }
+  if (total < 1) return {};
   std::vector<RateLine> lines;
   for (const auto& [key, entry] : keys) lines.push_back(entry.second);
   std::int64_t prior = 0;
@@ -125,7 +189,7 @@ std::vector<VatShare> invoice_vat_lines(Connection& conn, std::string_view invoi
     }
   }
   std::vector<VatShare> out;
-  for (const auto& s : allocate_paid_share(total, lines, prior, bani(paid_lei))) {
+  for (const auto& s : allocate_signed_share(total, lines, prior, bani(paid_lei))) {
     if (s.vat == 0) continue;
     out.push_back({keys.at(s.rate_key).first, Decimal::from_scaled(s.vat, 2)});
   }
@@ -152,7 +216,10 @@ std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
     count.step();
     if (count.int64(0) == 0) return {};
   }
-  const auto due_by_rate = invoice_vat_by_rate(conn, storned_id, currency, rate);
+  // What the settled advances took off the deferred VAT is no longer there to reverse.
+  auto due_by_rate = invoice_vat_by_rate(conn, storned_id, currency, rate);
+  for (const auto& [key, off] : settled_advances_of(conn, storned_id).by_key)
+    due_by_rate[key] -= Decimal::from_scaled(off.vat, 2);
   struct Payment {
     std::string id, paid_at, amount;
   };

@@ -45,6 +45,24 @@ struct CashVatSplit {
 std::vector<PaidShare> allocate_paid_share(std::int64_t total, const std::vector<RateLine>& lines,
                                            std::int64_t prior, std::int64_t paid);
 
+// The shares of one payment over lines that may be negative (a settled advance at a rate the
+// invoice itself lacks): a negative line's share is that of its absolute value, negated.
+std::vector<PaidShare> allocate_signed_share(std::int64_t total, const std::vector<RateLine>& lines,
+                                             std::int64_t prior, std::int64_t paid);
+
+// What the advances settled on an invoice (issued, or with `received` a supplier's) take off
+// it, in bani, in lei at each advance's own rate: their whole amount off what is left to
+// pay, and, per rate key of their standard-rated lines, the base and VAT off the invoice's
+// deferred VAT. A supplier's advance taxed by reverse charge, or foreign without its rate,
+// is settled by no note and takes nothing off.
+struct SettledAdvances {
+  std::int64_t gross = 0;
+  std::map<std::int64_t, RateLine> by_key;
+  std::map<std::int64_t, Decimal> rates;  // each key's rate as settled
+};
+SettledAdvances settled_advances_of(Connection& conn, std::string_view invoice_id,
+                                    bool received = false);
+
 // VAT in lei of the invoice's standard-rated lines, per rate key.
 std::map<std::int64_t, Decimal> invoice_vat_by_rate(Connection& conn, std::string_view invoice_id,
                                                     std::string_view currency,
@@ -52,7 +70,9 @@ std::map<std::int64_t, Decimal> invoice_vat_by_rate(Connection& conn, std::strin
 
 // The VAT that one payment (its amount already in lei) of an issued invoice makes due,
 // per rate in ascending key order, zero shares left out. Earlier payments are those of
-// an earlier day, or of the same day with a smaller id.
+// an earlier day, or of the same day with a smaller id. A final invoice's payments share
+// out what its settled advances left: paid in full, they have made all of that due, and a
+// settled rate the invoice lacks gets negative shares.
 std::vector<VatShare> invoice_vat_lines(Connection& conn, std::string_view invoice_id,
                                         std::string_view payment_id, std::string_view paid_at,
                                         std::string_view currency,

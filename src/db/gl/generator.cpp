@@ -61,7 +61,8 @@ constexpr const char* kMonthCurrent =
     "WHERE s.company_id = ?1 AND s.month IN (?2, '*') AND s.changed_at > g.source_tick)";
 
 constexpr const char* kGlGeneratorCompany =
-    "SELECT cash_vat, cash_vat_start, cash_vat_end FROM companies WHERE id = ?1 LIMIT 1";
+    "SELECT cash_vat, cash_vat_start, cash_vat_end, vat_payer FROM companies WHERE id = ?1 "
+    "LIMIT 1";
 constexpr const char* kCashVatPartners =
     "SELECT REPLACE(UPPER(TRIM(cui)),'RO','') AS ncui FROM contacts WHERE company_id = ?1 "
     "AND cash_vat = 1 AND cui IS NOT NULL ORDER BY id";
@@ -84,12 +85,15 @@ constexpr const char* kGlGeneratorInvoiceLines =
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
     "ORDER BY position, id";
 // The settled amounts are in the advance's currency and go to lei at the advance's own rate,
-// so the storno takes back exactly what the advance put on 419 and 4427.
+// so the storno takes back exactly what the advance put on 419 and 4427. The category is
+// that of the advance's line at the settled rate.
 constexpr const char* kAdvanceSettlements =
     "SELECT s.id AS settlement_id, s.advance_invoice_id, s.advance_base, s.advance_vat, "
     "s.advance_vat_rate, i.issue_date AS final_date, i.contact_id, c.cui AS contact_cui, "
-    "i.full_number, COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate "
-    "FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
+    "i.full_number, COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate, "
+    "COALESCE((SELECT TRIM(l.vat_category) FROM invoice_line_items l WHERE l.invoice_id = a.id "
+    "AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT "
+    "1), 'S') FROM advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id "
     "JOIN invoices a ON a.id = s.advance_invoice_id "
     "LEFT JOIN contacts c ON c.id = i.contact_id WHERE s.company_id = ?1 "
     "AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED') "
@@ -113,8 +117,10 @@ constexpr const char* kReceivedSettlements =
     "s.advance_vat_rate, ri.issue_date AS final_date, ri.issuer_cui, EXISTS(SELECT 1 FROM "
     "received_invoice_vat_lines vl WHERE vl.received_invoice_id = s.advance_received_id AND "
     "vl.vat_category IN ('AE','K')) AS adv_is_reverse_charge, COALESCE(NULLIF(ri.number,''), "
-    "ri.id), COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate "
-    "FROM advance_received_settlements s "
+    "ri.id), COALESCE(a.currency,'RON') AS adv_currency, a.exchange_rate, "
+    "COALESCE((SELECT TRIM(vl.vat_category) FROM received_invoice_vat_lines vl WHERE "
+    "vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS REAL) = CAST(s.advance_vat_rate AS "
+    "REAL) LIMIT 1), 'S') FROM advance_received_settlements s "
     "JOIN received_invoices ri ON ri.id = s.final_received_id "
     "JOIN received_invoices a ON a.id = s.advance_received_id WHERE s.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' "
@@ -332,6 +338,8 @@ struct Run {
   Connection& read() const { return reader != nullptr ? *reader : tx; }
   bool cash_vat = false;
   std::optional<std::string> cash_vat_start, cash_vat_end;
+  // Without VAT registration nothing is deducted: what it paid as VAT is part of the cost.
+  bool vat_payer = true;
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
   std::vector<GlGeneratorKey> posted;  // sorted by the sweep
@@ -543,6 +551,8 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
       account = "704";
     else if (k == "reduction")
       account = "709";
+    else if (k == "fixed_asset")  // an asset sold is no turnover
+      account = "7583";
     auto [rd, rc] = credit_side(g.subtotal);
     GlLine revenue = taxed(++n, account, rd, rc, code, g.rate);
     revenue.tax_base = fixed2(g.subtotal);
@@ -616,6 +626,7 @@ void post_advance_settlements(Run& run) {
     std::optional<std::string> cui;
     std::string final_number, currency;
     std::optional<Decimal> fx;
+    std::string category;
   };
   std::vector<Row> rows;
   {
@@ -623,7 +634,8 @@ void post_advance_settlements(Run& run) {
     st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
     while (st.step())
       rows.push_back({st.text(0), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
-                      opt_text(st, 7), st.text(8), st.text(9), usable_rate(st, 10)});
+                      opt_text(st, 7), st.text(8), st.text(9), usable_rate(st, 10),
+                      st.is_null(11) ? "S" : st.text(11)});
   }
   for (const auto& r : rows) {
     const std::string label = "regularizarea de avans " + r.id;
@@ -655,7 +667,11 @@ void post_advance_settlements(Run& run) {
     in_currency(l2, currency, base_fx);
     note.lines.push_back(std::move(l2));
     if (!vat.is_zero()) {
-      GlLine l3 = taxed(3, "4427", vat, 0, code, rate);
+      // A final invoice under cash VAT holds its whole VAT on 4428 until paid, and its
+      // payments move only what the advance left: the advance's part comes off 4428 here,
+      // as its VAT was due on 4427 when the advance was cashed.
+      const bool deferred = r.category == "S" && run.company_cash_vat_on(date);
+      GlLine l3 = taxed(3, deferred ? "4428" : "4427", vat, 0, code, rate);
       in_currency(l3, currency, vat_fx);
       note.lines.push_back(std::move(l3));
     }
@@ -748,7 +764,12 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     in_currency(base, currency, l.fx_base);
     note.lines.push_back(std::move(base));
     const bool deferred = !advance && cash_vat && l.category == "S";
-    vat_line(deferred ? "4428" : "4426", l.vat, 0, code, l);
+    if (!run.vat_payer) {
+      // The VAT charged, and the VAT self-assessed (still owed on 4427), cost the company.
+      if (!l.vat.is_zero()) vat_line(advance ? "4091" : expense, l.vat, 0, code, l);
+    } else {
+      vat_line(deferred ? "4428" : "4426", l.vat, 0, code, l);
+    }
     if (l.reverse_charge() && !l.vat.is_zero()) vat_line("4427", 0, l.vat, code, l);
     total_fx += l.fx_base;
     if (!l.reverse_charge() && l.fx_vat) total_fx += *l.fx_vat;
@@ -836,6 +857,7 @@ void post_received_settlements(Run& run) {
     bool reverse_charge;
     std::string final_number, currency;
     std::optional<Decimal> fx;
+    std::string category;
   };
   std::vector<Row> rows;
   {
@@ -844,7 +866,7 @@ void post_received_settlements(Run& run) {
     while (st.step())
       rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
                       st.text(6), !st.is_null(7) && st.int64(7) != 0, st.text(8), st.text(9),
-                      usable_rate(st, 10)});
+                      usable_rate(st, 10), st.is_null(11) ? "S" : st.text(11)});
   }
   for (const auto& r : rows) {
     if (r.reverse_charge) {
@@ -882,8 +904,14 @@ void post_received_settlements(Run& run) {
     in_currency(l1, currency, as_sided(base_fx, base));
     note.lines.push_back(std::move(l1));
     if (!vat.is_zero()) {
+      // A final invoice under cash VAT holds its whole VAT on 4428 until paid: the advance's
+      // part, deducted when the advance was booked, comes off 4428 here.
+      const bool deferred = r.category == "S" &&
+                            (run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui));
       auto [vd, vc] = credit_side(vat);
-      GlLine l2 = taxed(++n, "4426", vd, vc, code, rate);
+      // Outside VAT the advance's VAT was paid as part of the advance, never deducted.
+      const char* account = !run.vat_payer ? "4091" : (deferred ? "4428" : "4426");
+      GlLine l2 = taxed(++n, account, vd, vc, code, rate);
       in_currency(l2, currency, as_sided(vat_fx, vat));
       note.lines.push_back(std::move(l2));
     }
@@ -1023,10 +1051,14 @@ void post_customer_payments(Run& run) {
       else
         note.lines.push_back(gl_line(++n, "765", 0, diff));
     }
+    // A negative share (a settled advance's rate the final invoice lacks) moves back what
+    // its settlement took off 4428.
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, false);
-      note.lines.push_back(taxed(++n, "4428", s.vat, 0, code, s.rate));
-      GlLine due = taxed(++n, "4427", 0, s.vat, code, s.rate);
+      auto [dd, dc] = debit_side(s.vat);
+      note.lines.push_back(taxed(++n, "4428", dd, dc, code, s.rate));
+      auto [cd, cc] = credit_side(s.vat);
+      GlLine due = taxed(++n, "4427", cd, cc, code, s.rate);
       due.tax_amount = fixed2(s.vat);
       note.lines.push_back(std::move(due));
     }
@@ -1085,6 +1117,16 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
       it->second.second.vat += bani(vat);
     }
   }
+  // What the settled advances left is what the payments share out.
+  if (!keys.empty()) {
+    const SettledAdvances settled = settled_advances_of(run.read(), invoice_id, true);
+    total -= settled.gross;
+    for (const auto& [key, off] : settled.by_key) {
+      auto it = keys.try_emplace(key, settled.rates.at(key), RateLine{key, 0, 0}).first;
+      it->second.second.base -= off.base;
+      it->second.second.vat -= off.vat;
+    }
+  }
   std::vector<RateLine> lines;
   if (!keys.empty() && total >= 1)
     for (const auto& [key, entry] : keys) lines.push_back(entry.second);
@@ -1098,7 +1140,7 @@ std::vector<VatShare> received_vat_shares(Run& run, const std::string& invoice_i
     }
   }
   std::vector<VatShare> out;
-  for (const auto& s : allocate_paid_share(total, lines, prior, bani(paid))) {
+  for (const auto& s : allocate_signed_share(total, lines, prior, bani(paid))) {
     if (s.vat == 0) continue;
     out.push_back({keys.at(s.rate_key).first, Decimal::from_scaled(s.vat, 2)});
   }
@@ -1125,7 +1167,7 @@ void post_supplier_payments(Run& run) {
                       });
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
-    if (!r.advance &&
+    if (!r.advance && run.vat_payer &&
         (run.company_cash_vat_on(r.issue_date) || run.partner_applies_cash_vat(r.cui))) {
       shares = received_vat_shares(run, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
                                    v.at_invoice_rate, label);
@@ -1161,10 +1203,12 @@ void post_supplier_payments(Run& run) {
     }
     for (const auto& s : shares) {
       const std::string code = util::map_saft_tax_code("S", s.rate, true);
-      GlLine deductible = taxed(++n, "4426", s.vat, 0, code, s.rate);
+      auto [dd, dc] = debit_side(s.vat);
+      GlLine deductible = taxed(++n, "4426", dd, dc, code, s.rate);
       deductible.tax_amount = fixed2(s.vat);
       note.lines.push_back(std::move(deductible));
-      note.lines.push_back(taxed(++n, "4428", 0, s.vat, code, s.rate));
+      auto [cd, cc] = credit_side(s.vat);
+      note.lines.push_back(taxed(++n, "4428", cd, cc, code, s.rate));
     }
     gl_generator_post(run, std::move(note));
   };
@@ -1379,6 +1423,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
       run.cash_vat = !st.is_null(0) && st.int64(0) != 0;
       run.cash_vat_start = st.optional_text(1);
       run.cash_vat_end = st.optional_text(2);
+      run.vat_payer = st.is_null(3) || st.int64(3) != 0;
     }
     auto partners = conn->prepare(kCashVatPartners);
     partners.bind(1, company_id);

@@ -76,7 +76,7 @@ struct InvoiceLine {
   std::string total_amount;
   std::optional<std::string> cpv_code;
   std::optional<std::string> art331_code;
-  std::string revenue_kind;  // product, service, goods, reduction
+  std::string revenue_kind;  // product, service, goods, reduction, fixed_asset
 };
 
 // One `invoice_events` row.

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
@@ -73,11 +74,29 @@ constexpr const char* kLink =
     "UPDATE nir_documents SET received_invoice_id = ?3 "
     "WHERE id = ?1 AND company_id = ?2 AND received_invoice_id IS NULL";
 constexpr const char* kDbNirReceived =
-    "SELECT id, issuer_name, issuer_cui, issue_date FROM received_invoices "
-    "WHERE id = ?1 AND company_id = ?2";
+    "SELECT ri.id, ri.issuer_name, ri.issuer_cui, ri.issue_date, COALESCE(c.vat_payer, 1) FROM "
+    "received_invoices ri LEFT JOIN companies c ON c.id = ri.company_id WHERE ri.id = ?1 AND "
+    "ri.company_id = ?2";
 constexpr const char* kReceivedVat =
-    "SELECT vat_rate, base_amount FROM received_invoice_vat_lines WHERE received_invoice_id = ?1 "
-    "ORDER BY vat_rate";
+    "SELECT vat_rate, base_amount, COALESCE(vat_category, 'S'), vat_amount FROM "
+    "received_invoice_vat_lines WHERE received_invoice_id = ?1 ORDER BY vat_rate";
+
+// A company outside VAT deducts none: the goods cost it their VAT too, charged or self-
+// assessed, as its purchase note books them. Texts that are no number stay as they are, for
+// the receipt's own check to name.
+std::string nir_cost_with_vat(const std::string& category, const std::string& rate,
+                              const std::string& base, const std::string& vat,
+                              const std::string& date) {
+  const auto b = Decimal::parse(util::trim(base));
+  const auto v = Decimal::parse(util::trim(vat)).value_or(Decimal());
+  if (!b) return base;
+  Decimal added = v;
+  if (const auto own = vat::self_assess_vat(util::trim(category),
+                                            Decimal::parse(util::trim(rate)).value_or(Decimal()),
+                                            *b, v, date, "factura primită"))
+    added = own->vat;
+  return (*b + added).to_string();
+}
 
 Decimal parse_decimal_field(std::string_view text, const std::string& label) {
   const auto d = Decimal::parse_with_exponent(util::trim(text));
@@ -426,13 +445,17 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
   in.supplier_cui = st.optional_text(2);
   in.nir_date = st.optional_text(3).value_or(util::today_local_iso());
   in.retail_mode = false;
+  const bool vat_payer = st.int64(4) != 0;
+  const std::string date = st.text(3);
   auto vat = conn->prepare(kReceivedVat);
   vat.bind(1, received_invoice_id);
   std::int64_t i = 0;
   while (vat.step()) {
     const std::string rate = vat.text(0);
+    std::string cost = vat.text(1);
+    if (!vat_payer) cost = nir_cost_with_vat(vat.text(2), rate, cost, vat.text(3), date);
     in.lines.push_back({std::nullopt, fmt::format("Marfă recepție (TVA {}%)", rate), "buc",
-                        "1.000000", vat.text(1), rate, std::nullopt, ++i});
+                        "1.000000", cost, rate, std::nullopt, ++i});
   }
   if (in.lines.empty()) throw AppError::validation(std::string(kDbNirNoVatLines));
   return in;

@@ -27,6 +27,7 @@ std::string source_docs_revenue_account(std::string_view kind) {
   if (k == "product") return "701";
   if (k == "service") return "704";
   if (k == "reduction") return "709";
+  if (k == "fixed_asset") return "7583";
   return "707";
 }
 

@@ -34,6 +34,7 @@ export function LineItemsEditor({
   issueDate,
   textLimits = false,
   keepProduct = false,
+  assetSales = false,
 }: {
   lines: EditorLine[];
   onChange: (lines: EditorLine[]) => void;
@@ -47,6 +48,8 @@ export function LineItemsEditor({
   textLimits?: boolean;
   /** Keeps the picked product's id on the line, for documents that move stock. */
   keepProduct?: boolean;
+  /** Lets a line be marked as the sale of a fixed asset, booked outside the turnover. */
+  assetSales?: boolean;
 }) {
   const { t } = useTranslation();
   const [picking, setPicking] = useState<string | null>(null);
@@ -164,6 +167,17 @@ export function LineItemsEditor({
                   </div>
                 )}
                 {textLimits && picking !== l.key ? <LengthHint text={l.name} limit={TEXT_LIMITS.lineName} /> : null}
+                {assetSales && picking !== l.key ? (
+                  <label className="muted small">
+                    <input
+                      type="checkbox"
+                      name="lineAssetSale"
+                      checked={l.revenueKind === "fixed_asset"}
+                      onChange={(e) => set(i, "revenueKind", e.target.checked ? "fixed_asset" : undefined)}
+                    />{" "}
+                    {t("shared.lineItems.assetSale")}
+                  </label>
+                ) : null}
               </td>
               <td>
                 <NumberInput

@@ -1,5 +1,6 @@
 #include "commands/import/import_wave_c/import_wave_c.hpp"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -13,7 +14,6 @@
 #include "db/companies/companies.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
-#include "util/private_file.hpp"
 #include "util/text.hpp"
 
 namespace tovanel {
@@ -35,7 +35,7 @@ namespace {
 
 constexpr const char* kUnknownSource = "Unknown import source: {}";
 constexpr const char* kNoPath = "At least one file path is required";
-constexpr const char* kImportWaveCCannotRead = "Fișierul nu poate fi citit: {}";
+constexpr const char* kImportWaveCCannotRead = "Fișierul {} nu poate fi citit: {}";
 constexpr const char* kImportWaveCTooLarge =
     "Fișierul {} depășește 256 MiB — nu poate fi importat. Exportați datele pe perioade mai "
     "scurte.";
@@ -93,6 +93,32 @@ bool inside(const std::filesystem::path& file, const std::filesystem::path& fold
   return true;
 }
 
+// Why the system refused the read, in words a user reads; the message names the path.
+std::string read_failure_reason(int err) {
+  switch (err) {
+    case ENOENT:
+      return "fișierul nu există.";
+    case ENOTDIR:
+      return "o componentă a căii nu este un dosar.";
+    case EACCES:
+    case EPERM:
+      return "accesul nu este permis.";
+    case EISDIR:
+      return "calea este un dosar, nu un fișier.";
+    case ENAMETOOLONG:
+      return "calea este prea lungă.";
+    case ELOOP:
+      return "calea trece prin prea multe legături simbolice.";
+    default:
+      return fmt::format("eroare de sistem {}.", err);
+  }
+}
+
+AppError cannot_read(const std::string& path, int err) {
+  return AppError::other(
+      fmt::format(fmt::runtime(kImportWaveCCannotRead), path, read_failure_reason(err)));
+}
+
 // The whole content of one chosen file. The program's own folder (the books, their
 // logs) is never read back through an import, and a file too large to stage is refused
 // before it is loaded.
@@ -107,16 +133,13 @@ std::string read_import_file(const std::string& path) {
   }
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec)
-    throw AppError::other(
-        fmt::format(fmt::runtime(kImportWaveCCannotRead), util::file_error_text(path, ec.value())));
+  if (ec) throw cannot_read(path, ec.value());
   if (size > kMaxImportFile) {
     throw AppError::validation(fmt::format(fmt::runtime(kImportWaveCTooLarge), path));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw AppError::other(
-        fmt::format(fmt::runtime(kImportWaveCCannotRead), util::file_error_text(path, errno)));
+    throw cannot_read(path, errno);
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -41,17 +41,30 @@ constexpr const char* kPeriodTotalsIssued =
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3";
 // The advance VAT a final invoice of the period settles: collected on the advance, it is
 // taken back here, as the ledger's settlement note does, in lei at the advance's own rate.
+// Under cash VAT a standard-rated final invoice is counted as it is paid, and its payments
+// already leave the advance out.
 constexpr const char* kSettledAdvanceVat =
-    "SELECT s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate, a.full_number FROM "
+    "SELECT s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate, a.full_number, "
+    "COALESCE((SELECT TRIM(l.vat_category) FROM invoice_line_items l WHERE l.invoice_id = a.id "
+    "AND CAST(l.vat_rate AS REAL) = CAST(s.advance_vat_rate AS REAL) ORDER BY l.position LIMIT "
+    "1), 'S'), i.issue_date FROM "
     "advance_invoice_settlements s JOIN invoices i ON i.id = s.final_invoice_id JOIN invoices a "
     "ON a.id = s.advance_invoice_id WHERE s.company_id = ?1 AND i.issue_date >= ?2 AND "
     "i.issue_date <= ?3 AND i.status IN ('VALIDATED','STORNED')";
 // The same on the purchase side: a supplier's final invoice of the period settling our
 // advance takes back the VAT deducted on the advance. Advances taxed by reverse charge close
 // on the final invoice and are left out, as the ledger leaves them.
+// Under cash VAT (the company's or the supplier's) a standard-rated final invoice is counted
+// as it is paid, and its payments already leave the advance out.
 constexpr const char* kSettledReceivedAdvanceVat =
     "SELECT s.advance_vat, COALESCE(a.currency,'RON'), a.exchange_rate, "
-    "COALESCE(a.number, a.id) FROM advance_received_settlements s JOIN received_invoices ri ON "
+    "COALESCE(a.number, a.id), COALESCE((SELECT TRIM(vl.vat_category) FROM "
+    "received_invoice_vat_lines vl WHERE vl.received_invoice_id = a.id AND CAST(vl.vat_rate AS "
+    "REAL) = CAST(s.advance_vat_rate AS REAL) LIMIT 1), 'S') = 'S' AND ( (?4 = 1 AND (?5 IS NULL "
+    "OR ri.issue_date >= ?5) AND (?6 IS NULL OR ri.issue_date <= ?6)) OR EXISTS (SELECT 1 FROM "
+    "contacts c WHERE c.company_id = ri.company_id AND REPLACE(UPPER(TRIM(c.cui)),'RO','') = "
+    "REPLACE(UPPER(TRIM(ri.issuer_cui)),'RO','') AND c.cash_vat = 1) ) "
+    "FROM advance_received_settlements s JOIN received_invoices ri ON "
     "ri.id = s.final_received_id JOIN received_invoices a ON a.id = s.advance_received_id WHERE "
     "s.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != "
     "'REJECTED' AND NOT EXISTS (SELECT 1 FROM received_invoice_vat_lines vl WHERE "
@@ -114,9 +127,11 @@ Decimal to_lei_value(const Decimal& amount, const Candidate& c) {
 
 // The base and VAT that the payments of the period make due (or deductible) on the
 // candidates' standard-rated lines, shared out by the cumulative cash-VAT allocation.
+// A final invoice's settled advances come off what its payments share out, as the ledger's
+// payment notes take them off; `received`: the candidates are the suppliers' invoices.
 CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates,
                             const char* lines_sql, const char* payments_sql, std::string_view from,
-                            std::string_view to) {
+                            std::string_view to, bool received) {
   struct Cents {
     Decimal rate;
     std::int64_t base = 0, vat = 0;
@@ -161,6 +176,19 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
       d.group_rates.emplace(key, rate);
     }
   }
+  for (std::size_t k = 0; k < docs.size(); ++k) {
+    Document& d = docs[k];
+    if (d.groups.empty()) continue;
+    const gl::SettledAdvances settled = gl::settled_advances_of(*conn, candidates[k].id, received);
+    d.total -= settled.gross;
+    for (const auto& [key, off] : settled.by_key) {
+      auto& g = d.groups[key];
+      g.rate_key = key;
+      g.base -= off.base;
+      g.vat -= off.vat;
+      d.group_rates.emplace(key, settled.rates.at(key));
+    }
+  }
   for (auto& d : docs)
     for (const auto& [key, g] : d.groups) d.lines.push_back(g);
   std::map<std::int64_t, Cents> sums;
@@ -182,7 +210,8 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
     if (paid <= 0) continue;
     const std::string date = st.text(2).substr(0, 10);
     if (date >= from && date <= to)
-      for (const auto& share : gl::allocate_paid_share(d.total, d.lines, prior, paid)) {
+      for (const auto& share : gl::allocate_signed_share(d.total, d.lines, prior, paid)) {
+        if (share.base == 0 && share.vat == 0) continue;
         auto [it, fresh] = sums.try_emplace(share.rate_key);
         if (fresh) it->second.rate = d.group_rates[share.rate_key];
         it->second.base += share.base;
@@ -244,7 +273,7 @@ CashVatRows issued_vat_due_at_payment(Pool& pool, std::string_view company_id,
     candidates = candidates_of(st);
     for (auto& c : candidates) c.label = issued_label(c.label);
   }
-  return rows_at_payment(pool, candidates, kIssuedLines, kIssuedPayments, from, to);
+  return rows_at_payment(pool, candidates, kIssuedLines, kIssuedPayments, from, to, false);
 }
 
 CashVatRows received_vat_deductible_at_payment(Pool& pool, std::string_view company_id,
@@ -263,7 +292,8 @@ CashVatRows received_vat_deductible_at_payment(Pool& pool, std::string_view comp
     candidates = candidates_of(st);
     for (auto& c : candidates) c.label = received_label(c.label);
   }
-  return rows_at_payment(pool, candidates, kReceivedLines, kPeriodTotalsReceivedPayments, from, to);
+  return rows_at_payment(pool, candidates, kReceivedLines, kPeriodTotalsReceivedPayments, from, to,
+                         true);
 }
 
 std::map<std::int64_t, Decimal> storno_cash_vat_corrections(Pool& pool, std::string_view company_id,
@@ -317,7 +347,10 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     auto conn = pool.acquire();
     auto st = conn->prepare(kSettledAdvanceVat);
     st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) collected -= to_lei(st, 0, 1, 2, issued_label(st.text(3)));
+    while (st.step()) {
+      if (st.text(4) == "S" && w.covers(st.text(5))) continue;
+      collected -= to_lei(st, 0, 1, 2, issued_label(st.text(3)));
+    }
   }
   if (w.enabled) {
     collected += vat_of(issued_vat_due_at_payment(pool, company_id, from, to, w));
@@ -353,8 +386,14 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(kSettledReceivedAdvanceVat);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
+    st.bind(1, company_id)
+        .bind(2, from)
+        .bind(3, to)
+        .bind(4, w.enabled)
+        .bind(5, w.start)
+        .bind(6, w.end);
     while (st.step()) {
+      if (st.int64(4) != 0) continue;
       // An advance still waiting for its rate is out of the journal, and so is its storno.
       if (!gl::is_lei(st.text(1)) && !gl::usable_rate(st, 2)) continue;
       deductible -= to_lei(st, 0, 1, 2, received_label(st.text(3)));

@@ -32,6 +32,10 @@ struct CashVatWindow {
   bool enabled = false;
   std::optional<std::string> start;
   std::optional<std::string> end;
+  // Whether an issued document of this date is under the regime.
+  bool covers(std::string_view date) const {
+    return enabled && (!start || date >= *start) && (!end || date <= *end);
+  }
 };
 
 // Base and VAT in lei that payments of the period made due (or deductible) at one rate.

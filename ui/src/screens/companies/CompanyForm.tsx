@@ -172,7 +172,7 @@ export function CompanyEdit() {
       await qc.invalidateQueries({ queryKey: keys.companies });
       release();
       void navigate({ to: "/companies" });
-      toast.success(t("companies.edit.saved", { name: values.legalName.trim() }));
+      toast.success(t("companies.edit.saved"));
     } catch (err) {
       toast.fail(err, t("companies.edit.failed"));
     } finally {

@@ -10,6 +10,7 @@ import { MONTH_NAMES, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { companiesQuery } from "../../lib/queryClient";
+import { vatPeriodOf } from "../../lib/vatPeriod";
 import {
   isMissingCommand,
   longDate,
@@ -51,7 +52,9 @@ function Dashboard({ companyId }: { companyId: string }) {
   const navigate = useNavigate();
   const [selected, setSelected] = useState(() => new Date());
   // In the start-up's order: a month not read yet is asked for the same way.
-  const reads = dashboardReads(companyId, selected);
+  const companies = useQuery(companiesQuery);
+  const company = companies.data?.find((c) => c.id === companyId) ?? companies.data?.[0];
+  const reads = dashboardReads(companyId, selected, vatPeriodOf(company));
   const { month, year, six } = reads;
   const rate = useQuery(reads.rate);
   const invoices = useQuery(reads.invoices);
@@ -71,8 +74,6 @@ function Dashboard({ companyId }: { companyId: string }) {
   const notices = useQuery(reads.notices);
   const named = namedPartners(invoices.data?.items);
   const contacts = useQuery({ ...reads.contacts(named), enabled: named.length > 0 });
-  const companies = useQuery(companiesQuery);
-  const company = companies.data?.find((c) => c.id === companyId) ?? companies.data?.[0];
 
   const refresh = async () => {
     await qc.refetchQueries({ type: "active" });

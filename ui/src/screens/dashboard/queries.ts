@@ -5,6 +5,8 @@
 import { type QueryClient, queryOptions } from "@tanstack/react-query";
 import { api } from "../../api";
 import { keys } from "../../lib/queryClient";
+import type { Company } from "../../lib/types";
+import { type VatPeriod, vatPeriodOf, vatRange } from "../../lib/vatPeriod";
 import {
   fallbackEurRate,
   rateFromAnswer,
@@ -39,9 +41,13 @@ export function eurRonOf(rate: number | null | undefined, year: number): number 
   return rate ?? fallbackEurRate(year);
 }
 
-/** The reads of the overview of a company for the month of `selected`. */
-export function dashboardReads(companyId: string, selected: Date) {
+/**
+ * The reads of the overview of a company for the month of `selected`; its VAT position is
+ * that of the company's VAT period holding the month.
+ */
+export function dashboardReads(companyId: string, selected: Date, vatPeriod: VatPeriod = "monthly") {
   const { month, from, to } = monthOf(selected);
+  const vat = vatRange(vatPeriod, selected.getFullYear(), selected.getMonth() + 1);
   const year = new Date().getFullYear();
   const six = lastSixMonths(monthOf(new Date()).month);
   // The totals alone: the figures name no partner.
@@ -94,9 +100,11 @@ export function dashboardReads(companyId: string, selected: Date) {
     pnlPrevious: pnlOf(previousMonth(month)),
     series: six.map(pnlOf),
     vatReturn: queryOptions({
-      queryKey: ["declarations", "d300", companyId, from, to],
+      queryKey: ["declarations", "d300", companyId, vat.from, vat.to],
       queryFn: () =>
-        api.declarations.compute(companyId, from, to) as Promise<{ rows?: { name: string; value: number }[] | null }>,
+        api.declarations.compute(companyId, vat.from, vat.to) as Promise<{
+          rows?: { name: string; value: number }[] | null;
+        }>,
       ...ledger,
     }),
     payable: aging("PAYABLE"),
@@ -137,7 +145,8 @@ export function dashboardReads(companyId: string, selected: Date) {
  * they are in, then the rest slowest first.
  */
 export function prefetchDashboard(qc: QueryClient, companyId: string): void {
-  const r = dashboardReads(companyId, new Date());
+  const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
+  const r = dashboardReads(companyId, new Date(), vatPeriodOf(company));
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
   void qc.fetchQuery(r.rate).then(
     (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate, r.year))),

@@ -14,6 +14,7 @@ import { localToday, MONTH_NAMES } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import { toast } from "../../lib/toast";
+import { vatPeriodOf, vatRange, vatRangeLabel } from "../../lib/vatPeriod";
 import { useAppState } from "../../state/appState";
 import { D300Card } from "./D300Card";
 import { D300Detail } from "./D300Detail";
@@ -34,7 +35,6 @@ import {
   type Filing,
   type IntrastatStatus,
   monthlyDue,
-  monthRange,
   officialFileName,
   type Overrides,
   submissionOf,
@@ -77,11 +77,16 @@ function Desk({ companyId }: { companyId: string }) {
   const [dialogOpen, setDialogOpen] = useState(false);
   const [busy, setBusy] = useState<"compute" | "all" | "extract" | "official" | "preview" | null>(null);
 
-  const { from, to } = monthRange(year, month);
   const label = `${MONTH_NAMES[month - 1]} ${year}`;
   const thisYear = today.getFullYear();
 
   const company = useQuery<Company>({ queryKey: keys.company(companyId), queryFn: () => api.companies.get(companyId) });
+  // The VAT return, its statements and its due dates follow the company's VAT period: a
+  // quarterly payer sees the quarter that holds the month picked.
+  const vat = vatRange(vatPeriodOf(company.data), year, month);
+  const { from, to } = vat;
+  const vatLabel = vatRangeLabel(t, vat, year);
+  const vatDue = monthlyDue(year, vat.lastMonth);
   const preflight = useQuery<ValidationIssue[]>({
     queryKey: ["declarations", "preflight", companyId, from, to],
     queryFn: () => api.declarations.preflight(companyId, "D300", from, to),
@@ -250,8 +255,8 @@ function Desk({ companyId }: { companyId: string }) {
 
       <div className="decl-cards">
         <D300Card
-          label={label}
-          due={monthlyDue(year, month)}
+          label={vatLabel}
+          due={vatDue}
           result={result}
           overrides={overrides}
           refused={issues.length > 0}
@@ -282,8 +287,8 @@ function Desk({ companyId }: { companyId: string }) {
         <LinkCard
           code="D394"
           title={t("declarations.cards.d394")}
-          period={label}
-          due={monthlyDue(year, month)}
+          period={vatLabel}
+          due={vatDue}
           chip={<Chip tone="warn">{t("declarations.card.toFile")}</Chip>}
           third={<ReportsLine text={t("declarations.card.computeExport")} view="D394" />}
         >
@@ -297,8 +302,8 @@ function Desk({ companyId }: { companyId: string }) {
         <LinkCard
           code="D406"
           title={t("declarations.cards.d406")}
-          period={label}
-          due={monthlyDue(year, month, true)}
+          period={vatLabel}
+          due={monthlyDue(year, vat.lastMonth, true)}
           chip={<Chip tone="warn">{t("declarations.card.toFile")}</Chip>}
           third={<ReportsLine text={t("declarations.card.generateValidate")} view="D406 SAF-T" />}
         >
@@ -355,8 +360,8 @@ function Desk({ companyId }: { companyId: string }) {
         <LinkCard
           code="e-TVA"
           title={t("declarations.cards.etva")}
-          period={label}
-          due={monthlyDue(year, month)}
+          period={vatLabel}
+          due={vatDue}
           chip={<Chip tone="warn">{t("declarations.card.toReconcile")}</Chip>}
           third={
             <>
@@ -429,7 +434,7 @@ function Desk({ companyId }: { companyId: string }) {
 
       {busy === "compute" || busy === "all" || result ? (
         <D300Detail
-          label={label}
+          label={vatLabel}
           result={result}
           computing={busy === "compute" || busy === "all"}
           manual={manual}

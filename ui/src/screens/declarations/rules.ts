@@ -160,7 +160,9 @@ export interface D300Header {
   proRata: string;
 }
 
-export function defaultHeader(company: { bankName?: string | null; iban?: string | null } | undefined): D300Header {
+export function defaultHeader(
+  company: { bankName?: string | null; iban?: string | null; vatPeriod?: string } | undefined,
+): D300Header {
   return {
     numeDeclar: "",
     prenumeDeclar: "",
@@ -168,7 +170,7 @@ export function defaultHeader(company: { bankName?: string | null; iban?: string
     caen: "6201",
     banca: company?.bankName ?? "",
     cont: company?.iban ?? "",
-    tipDecont: "L",
+    tipDecont: company?.vatPeriod === "quarterly" ? "T" : "L",
     temei: 0,
     depusReprezentant: false,
     bifaInterne: false,

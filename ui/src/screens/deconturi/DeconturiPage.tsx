@@ -50,7 +50,7 @@ export function DeconturiPage() {
   const [granting, setGranting] = useState(false);
   const qc = useQueryClient();
   const can = useCan();
-  if (!companyId) return <NeedsCompany title={t("deconturi.title")} />;
+  if (!companyId) return <NeedsCompany title={t("deconturi.title")} message={t("deconturi.noCompany")} />;
   const company = companies.data?.find((c) => c.id === companyId);
   const people = employees.data ?? [];
   const nameOf = (id: string | null) => (id ? (people.find((e) => e.id === id)?.fullName ?? id) : "—");

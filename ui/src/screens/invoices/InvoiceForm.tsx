@@ -396,6 +396,7 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
               currency={f.currency}
               issueDate={f.issueDate}
               textLimits
+              assetSales
             />
             <StockNote companyId={companyId} invoiceId={inv?.id} lineNames={f.lines.map((l) => l.name)} />
             {rate !== null ? (

@@ -129,8 +129,10 @@ describe("list filters and footer", () => {
 
 describe("dates", () => {
   it.each([
-    ["2026-04-10", "2026-04-20"], // Good Friday, then the weekend and Easter Monday
-    ["2026-12-28", "2027-01-04"], // 1 January of the next year counts
+    ["2026-10-05", "2026-10-10"], // calendar days: a Saturday is the deadline too
+    ["2026-12-18", "2026-12-23"],
+    ["2026-12-28", "2027-01-02"], // into the next year, holidays counted
+    ["2028-02-26", "2028-03-02"], // across a leap day
     ["x", null],
   ])("the submission deadline of %s is %s", (d, deadline) => {
     expect(submissionDeadline(d)).toBe(deadline);

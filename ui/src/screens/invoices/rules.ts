@@ -290,58 +290,15 @@ export function menuPlace(
 
 // ---- the detail ----
 
-function easter(year: number): Date {
-  const a = year % 4;
-  const b = year % 7;
-  const d = (19 * (year % 19) + 15) % 30;
-  const e = (2 * a + 4 * b - d + 34) % 7;
-  const month = Math.floor((d + e + 114) / 31);
-  const day = ((d + e + 114) % 31) + 1;
-  // Julian date to the civil calendar: 13 days on.
-  return new Date(Date.UTC(year, month - 1, day + 13));
-}
-
-function iso(d: Date): string {
-  return d.toISOString().slice(0, 10);
-}
-
-export function holidays(year: number): Set<string> {
-  const fixed = [
-    "01-01",
-    "01-02",
-    "01-06",
-    "01-07",
-    "01-24",
-    "05-01",
-    "06-01",
-    "08-15",
-    "11-30",
-    "12-01",
-    "12-25",
-    "12-26",
-  ];
-  const out = new Set(fixed.map((md) => `${year}-${md}`));
-  const e = easter(year);
-  for (const off of [-2, 0, 1, 49, 50]) out.add(iso(new Date(e.getTime() + off * 86_400_000)));
-  return out;
-}
-
-/** The fifth working day counted from the issue date; null for a malformed date. */
+/**
+ * The day an issued invoice must reach the authority by: five calendar days counted from the
+ * day after issue (issued on the 5th, due on the 10th); null for a malformed date.
+ */
 export function submissionDeadline(issueDate: string): string | null {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(issueDate.trim());
   if (!m) return null;
-  const year = Number(m[1]);
-  const off = new Set([...holidays(year), ...holidays(year + 1)]);
-  let d = new Date(Date.UTC(year, Number(m[2]) - 1, Number(m[3])));
-  let count = 0;
-  for (;;) {
-    const day = d.getUTCDay();
-    if (day !== 0 && day !== 6 && !off.has(iso(d))) {
-      count++;
-      if (count === 5) return iso(d);
-    }
-    d = new Date(d.getTime() + 86_400_000);
-  }
+  const due = new Date(Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]) + 5));
+  return due.toISOString().slice(0, 10);
 }
 
 export function daysBetween(from: string, to: string): number {

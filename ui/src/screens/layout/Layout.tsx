@@ -8,6 +8,7 @@ import { useCan } from "../../components/useCan";
 import { ViewerHost } from "../../components/viewers/ViewerHost";
 import { useResolvedTheme } from "../../components/theme";
 import { toggleLanguage } from "../../lib/i18n";
+import { installIconPress } from "../../lib/iconPress";
 import { renderKeys } from "../../lib/platform";
 import { companiesQuery, forgetSignedInAnswers, keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -196,7 +197,7 @@ function Sidebar({ path, unread }: { path: string; unread: number }) {
         const open = toggled[group.key] ?? extra.some((e) => isActive(e, path));
         const item = (e: (typeof group.entries)[number]) => (
           <Link key={e.key} to={e.path} className={isActive(e, path) ? "nav-item active" : "nav-item"} data-nav={e.key}>
-            <span className={`icon icon-${e.icon}`} aria-hidden />
+            <span className={`icon icon-${e.icon}`} data-icon={e.icon} aria-hidden />
             <span>{t(e.label)}</span>
             {e.key === "mesaje-spv" && unread > 0 ? <span className="badge">{unread}</span> : null}
           </Link>
@@ -346,8 +347,11 @@ function SpvPill() {
           title={t("shell.topbar.syncSpv")}
           aria-label={t("shell.topbar.syncSpv")}
           onClick={sync}
+          data-spv-sync
         >
-          ⟳
+          <span className="icon" data-icon="sync" aria-hidden>
+            ⟳
+          </span>
         </button>
       ) : null}
     </div>
@@ -432,6 +436,7 @@ export function Layout() {
 
   useResolvedTheme(theme);
   useEffect(() => applyDensity(density), [density]);
+  useEffect(() => installIconPress(), []);
   useEvents();
   useShortcuts(() => setShortcutsOpen(true));
 

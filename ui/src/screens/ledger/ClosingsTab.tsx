@@ -10,6 +10,7 @@ import { QueryErrorBanner } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateShort, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
+import { useVatPeriod, vatRangeLabel, vatRangeOfDay } from "../../lib/vatPeriod";
 import {
   vatDueDate,
   type AnnualCloseResult,
@@ -62,8 +63,14 @@ export function ClosingsTab({ companyId, from, to, label, active }: TabProps) {
   );
 }
 
-function VatCloseCard({ companyId, from, to, label }: Props) {
+// The VAT settlement closes the company's VAT period that holds the month: a quarterly
+// payer's whole quarter, so that no month of it stays open on 4426 and 4427.
+function VatCloseCard({ companyId, from: monthFrom, label: monthLabel }: Props) {
   const { t } = useTranslation();
+  const { period } = useVatPeriod(companyId);
+  const vat = vatRangeOfDay(period, monthFrom);
+  const { from, to } = vat;
+  const label = vat.quarter ? vatRangeLabel(t, vat, Number(from.slice(0, 4))) : monthLabel;
   const can = useCan();
   const qc = useQueryClient();
   const [busy, setBusy] = useState(false);

@@ -1,10 +1,11 @@
-// The ledger of the chosen month against the VAT return: 4427 and 4426 beside the VAT the
+// The ledger of the chosen month's VAT period against the VAT return: 4427 and 4426 beside the VAT the
 // return computes from the documents, and whether all debits equal all credits.
 import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { formatAmount, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
+import { useVatPeriod, vatRangeLabel, vatRangeOfDay } from "../../lib/vatPeriod";
 import type { GlReconciliation } from "./closing";
 
 interface Props {
@@ -15,8 +16,13 @@ interface Props {
   active: boolean;
 }
 
-export function ReconciliationTab({ companyId, from, to, label, active }: Props) {
+export function ReconciliationTab({ companyId, from: monthFrom, label: monthLabel, active }: Props) {
   const { t } = useTranslation();
+  // Set against the return of the company's VAT period: a quarterly payer's quarter.
+  const { period, known } = useVatPeriod(companyId);
+  const vat = vatRangeOfDay(period, monthFrom);
+  const { from, to } = vat;
+  const label = vat.quarter ? vatRangeLabel(t, vat, Number(from.slice(0, 4))) : monthLabel;
   const [r, setR] = useState<GlReconciliation | null>(null);
   const [busy, setBusy] = useState(false);
 
@@ -44,8 +50,8 @@ export function ReconciliationTab({ companyId, from, to, label, active }: Props)
   );
 
   useEffect(() => {
-    if (active) void run(false);
-  }, [run, active]);
+    if (active && known) void run(false);
+  }, [run, active, known]);
 
   // The totals first, then each kind of VAT by the return's rows it fills.
   const rows = r

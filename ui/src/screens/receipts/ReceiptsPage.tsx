@@ -1,5 +1,5 @@
 // Cash receipts: numbered per series, issued from a dialog, printed as a one-page PDF that
-// the shell's opener shows.
+// the program's PDF viewer shows.
 import { useCan } from "../../components/useCan";
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
@@ -7,6 +7,7 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { DateInput } from "../../components/DateInput";
 import { ContactCombobox, type PickedContact } from "../../components/pickers";
+import { openPdfViewer } from "../../components/viewers/store";
 import { CompanyScreen, ListNotices } from "../../components/register";
 import { FormFoot, Modal, PageHead } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
@@ -39,6 +40,11 @@ interface InvoiceRow {
 
 const PAGE = 25;
 const receiptKey = (companyId: string) => ["receipts", companyId] as const;
+
+/** The viewer's name of a receipt's PDF: its series and number, else a plain one. */
+export function receiptPdfName(r: Pick<Receipt, "series" | "number">): string {
+  return r.series && r.number ? `${r.series}-${r.number}.pdf` : "chitanta.pdf";
+}
 
 /** The calendar day in UTC, as the receipt form proposes it. */
 export function utcToday(now: Date = new Date()): string {
@@ -79,7 +85,7 @@ function ReceiptList({ companyId }: { companyId: string }) {
       toast.success(t("receipts.pdfDone"));
       await invalidate();
       try {
-        await window.__TOVANEL_IPC__?.invoke("plugin:opener|open_path", { path });
+        await openPdfViewer(path, receiptPdfName(r));
       } catch {
         // A viewer that cannot open leaves the file where it is.
       }

@@ -21,6 +21,10 @@ import {
   wholeLei,
 } from "./taxExport";
 
+// The dividend-tax rows the D100 carries (the non-resident tax goes with another form), and
+// the budget account each is paid into.
+const DIVIDEND_BUDGET: Record<string, string> = { "604": "5503XXXXXX", "150": "5503XXXXXX" };
+
 export function D100View({ companyId, dateFrom }: ViewProps) {
   const { t } = useTranslation();
   const company = useCompany(companyId);
@@ -49,9 +53,22 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
       setComputing(false);
     }
   };
+  // The dividend tax is declared whether or not the quarter's main obligation is.
+  const dividendRows = (result?.dividendObligations ?? []).filter((d) => d.codOblig in DIVIDEND_BUDGET);
+  const declarable = result !== null && (result.applicable || dividendRows.length > 0);
   const header = () => {
     const c = company.data as Company;
     const micro = result?.codOblig === "121";
+    const main = {
+      codOblig: Number(result?.codOblig),
+      codBugetar: micro ? "20470101" : "20030101",
+      scadenta: result?.scadenta,
+      nrEvid: 0,
+      sumaDat: wholeLei(result?.sumaDatorata),
+      sumaPlata: wholeLei(result?.sumaDePlata),
+      // The micro-tax row carries the rate the computation used.
+      cota: micro ? Number(result?.ratePct) : null,
+    };
     return {
       luna: qr.q * 3,
       an: qr.year,
@@ -63,21 +80,21 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
       prenumeDeclar: "",
       functieDeclar: "Administrator",
       obligatii: [
-        {
-          codOblig: Number(result?.codOblig),
-          codBugetar: micro ? "20470101" : "20030101",
-          scadenta: result?.scadenta,
+        ...(result?.applicable ? [main] : []),
+        ...dividendRows.map((d) => ({
+          codOblig: Number(d.codOblig),
+          codBugetar: DIVIDEND_BUDGET[d.codOblig],
+          scadenta: d.deadline,
           nrEvid: 0,
-          sumaDat: wholeLei(result?.sumaDatorata),
-          sumaPlata: wholeLei(result?.sumaDePlata),
-          // The micro-tax row carries the rate the computation used.
-          cota: micro ? Number(result?.ratePct) : null,
-        },
+          sumaDat: wholeLei(d.amount),
+          sumaPlata: wholeLei(d.amount),
+          cota: null,
+        })),
       ],
     };
   };
   const ready = () => {
-    if (!result?.applicable || !company.data) {
+    if (!declarable || !company.data) {
       toast.warn(t("reports.d100.computeFirst"));
       return false;
     }
@@ -142,37 +159,32 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
       ) : null}
       {result?.note ? <div className={result.applicable ? "banner" : "banner warn"}>{result.note}</div> : null}
       {result?.applicable ? (
-        <>
-          <table className="table" data-testid="d100-main">
-            <thead>
-              <tr>
-                <th>{t("reports.d100.code")}</th>
-                <th>{t("reports.d100.name")}</th>
-                <th className="num">{t("reports.d100.base")}</th>
-                <th className="num">{t("reports.d100.rate")}</th>
-                <th className="num">{t("reports.d100.due")}</th>
-                <th className="num">{t("reports.d100.toPay")}</th>
-                <th>{t("reports.d100.deadline")}</th>
-              </tr>
-            </thead>
-            <tbody>
-              <tr>
-                <td>{result.codOblig}</td>
-                <td>{result.label}</td>
-                <td className="num">{result.base}</td>
-                <td className="num">{result.ratePct}%</td>
-                <td className="num">{result.sumaDatorata}</td>
-                <td className="num">
-                  <b>{result.sumaDePlata}</b>
-                </td>
-                <td>{result.scadenta}</td>
-              </tr>
-            </tbody>
-          </table>
-          <ConfirmCheck checked={confirmed} onChange={setConfirmed}>
-            {t("reports.d100.confirm")}
-          </ConfirmCheck>
-        </>
+        <table className="table" data-testid="d100-main">
+          <thead>
+            <tr>
+              <th>{t("reports.d100.code")}</th>
+              <th>{t("reports.d100.name")}</th>
+              <th className="num">{t("reports.d100.base")}</th>
+              <th className="num">{t("reports.d100.rate")}</th>
+              <th className="num">{t("reports.d100.due")}</th>
+              <th className="num">{t("reports.d100.toPay")}</th>
+              <th>{t("reports.d100.deadline")}</th>
+            </tr>
+          </thead>
+          <tbody>
+            <tr>
+              <td>{result.codOblig}</td>
+              <td>{result.label}</td>
+              <td className="num">{result.base}</td>
+              <td className="num">{result.ratePct}%</td>
+              <td className="num">{result.sumaDatorata}</td>
+              <td className="num">
+                <b>{result.sumaDePlata}</b>
+              </td>
+              <td>{result.scadenta}</td>
+            </tr>
+          </tbody>
+        </table>
       ) : null}
       {result && result.dividendObligations.length > 0 ? (
         <>
@@ -204,13 +216,18 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
           </table>
         </>
       ) : null}
+      {declarable ? (
+        <ConfirmCheck checked={confirmed} onChange={setConfirmed}>
+          {t("reports.d100.confirm")}
+        </ConfirmCheck>
+      ) : null}
       <div className="row">
-        <button className="btn" disabled={!result?.applicable} onClick={() => void preview()}>
+        <button className="btn" disabled={!declarable} onClick={() => void preview()}>
           {t("reports.d100.preview")}
         </button>
         <button
           className="btn primary"
-          disabled={!result?.applicable || !confirmed || exp.busy}
+          disabled={!declarable || !confirmed || exp.busy}
           title={confirmed ? undefined : t("reports.d100.confirmFirst")}
           onClick={() => exportXml(false)}
         >

@@ -8,6 +8,7 @@ import { api } from "../../api";
 import { Modal } from "../../components/ui";
 import { formatAmount, formatDateShort } from "../../lib/format";
 import type { Company } from "../../lib/types";
+import { vatPeriodOf } from "../../lib/vatPeriod";
 import { caenValid, declaredRange, type TipDecont } from "../declarations/rules";
 import {
   CASH_FIELDS,
@@ -57,7 +58,8 @@ export interface D394Header {
 function defaultHeader(c: Company, register?: CashRegister): D394Header {
   const withZ = (register?.zReports ?? 0) > 0;
   return {
-    tipD394: "L",
+    // A quarterly VAT payer files the statement for the quarter.
+    tipD394: vatPeriodOf(c) === "quarterly" ? "T" : "L",
     caen: "6201",
     telefon: (c.phone ?? "").slice(0, 15) || "0000000",
     denR: c.legalName,
@@ -67,7 +69,7 @@ function defaultHeader(c: Company, register?: CashRegister): D394Header {
     tipIntocmit: 0,
     cifIntocmit: "0",
     denIntocmit: c.legalName,
-    sistemTva: false,
+    sistemTva: c.cashVat === true,
     opEfectuate: false,
     optiune: false,
     prsAfiliat: false,

@@ -38,7 +38,8 @@ export function EtvaView({ companyId, dateFrom, dateTo }: ViewProps) {
   const [busy, setBusy] = useState<"fetch" | "recon" | null>(null);
 
   const fetchFiles = async () => {
-    const { an, luna } = monthOf(dateFrom);
+    // A quarterly payer's return is named by the quarter's last month.
+    const { an, luna } = monthOf(dateTo);
     setBusy("fetch");
     try {
       const list = (await api.declarations.fetchEtvaPrecompletat(companyId, an, luna)) as EtvaFile[];

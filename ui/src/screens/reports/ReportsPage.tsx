@@ -8,6 +8,7 @@ import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { PageHead } from "../../components/ui";
 import { MONTH_NAMES } from "../../lib/format";
+import { useVatPeriod, vatRange, vatRangeLabel } from "../../lib/vatPeriod";
 import { useAppState } from "../../state/appState";
 import { MonthPicker } from "../../components/MonthPicker";
 import { monthRange } from "../declarations/rules";
@@ -59,9 +60,13 @@ export function ReportsPage() {
   const [open, setOpen] = useState(false);
   const { from, to } = monthRange(year, month);
   const enabled = !!companyId;
+  // The VAT views (the summary, e-TVA, D394) cover the company's VAT period that holds the
+  // month: a quarterly payer's quarter.
+  const vatPeriod = useVatPeriod(companyId);
+  const vatR = vatRange(vatPeriod.period, year, month);
   const vat = useQuery<VatReportData>({
-    queryKey: ["reports", "vat", companyId, year, month],
-    queryFn: () => api.reports.generateVatReport(from, to, companyId) as Promise<VatReportData>,
+    queryKey: ["reports", "vat", companyId, vatR.from, vatR.to],
+    queryFn: () => api.reports.generateVatReport(vatR.from, vatR.to, companyId) as Promise<VatReportData>,
     staleTime: 60_000,
     enabled,
   });
@@ -121,6 +126,14 @@ export function ReportsPage() {
     receivedError: received.error,
     refetchReceived: () => void received.refetch(),
   };
+  const vatFrame: FrameData = {
+    ...frame,
+    dateFrom: vatR.from,
+    dateTo: vatR.to,
+    periodName: vatRangeLabel(t, vatR, year),
+    monthInvoices: items.filter((i) => vatR.from <= i.issueDate && i.issueDate <= vatR.to),
+  };
+  const vatProps = { companyId, dateFrom: vatR.from, dateTo: vatR.to };
   const monthName = MONTH_NAMES[month - 1];
   const shownTotal = invoices.data?.total ?? 0;
   return (
@@ -167,7 +180,7 @@ export function ReportsPage() {
         ))}
       </div>
       {view === "tva" ? (
-        <TvaSummaryView frame={frame} />
+        <TvaSummaryView frame={vatFrame} />
       ) : view === "sales-journal" ? (
         <SalesJournalView frame={frame} />
       ) : view === "purchase-journal" ? (
@@ -175,11 +188,11 @@ export function ReportsPage() {
       ) : view === "aging" ? (
         <AgingView frame={frame} />
       ) : view === "etva" ? (
-        <EtvaView key={from} {...props} />
+        <EtvaView key={vatR.from} {...vatProps} />
       ) : view === "d390" ? (
         <D390View {...props} />
       ) : view === "d394" ? (
-        <D394View key={from} {...props} />
+        <D394View key={vatR.from} {...vatProps} />
       ) : view === "D301" ? (
         <D301View key={from} {...props} />
       ) : view === "d100" ? (

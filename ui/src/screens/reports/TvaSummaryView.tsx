@@ -1,5 +1,6 @@
-// The month's VAT summary: links to the journals and exports, the month's figures, the VAT
-// by rate and the month's invoices.
+// The VAT period's summary (the month, or a quarterly payer's quarter): links to the journals
+// and exports, the period's figures, the VAT by rate and the period's invoices; the archive's
+// export and its integrity.
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
@@ -28,7 +29,12 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
   const navigate = useNavigate();
   const { busy, run } = useExport();
   const accounting = useAccountingExports(frame);
-  const monthName = MONTH_NAMES[frame.month - 1];
+  const period = frame.periodName ?? `${MONTH_NAMES[frame.month - 1]} ${frame.year}`;
+  // A quarter's file is named after it: raport-tva-2026-T4.csv.
+  const quarter = frame.dateFrom.slice(0, 7) !== frame.dateTo.slice(0, 7);
+  const fileStem = quarter
+    ? `${frame.year}-T${Math.floor((Number(frame.dateTo.slice(5, 7)) - 1) / 3) + 1}`
+    : `${frame.year}-${String(frame.month).padStart(2, "0")}`;
   const journal = journalInvoices(frame.monthInvoices);
   const vat = frame.vat.data;
   const groups = vat?.vatGroups ?? [];
@@ -63,7 +69,7 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
       }
       await runExport({
         title: t("reports.exports.vatTitle"),
-        name: `raport-tva-${frame.year}-${String(frame.month).padStart(2, "0")}.csv`,
+        name: `raport-tva-${fileStem}.csv`,
         filters: CSV_FILTER,
         run: (path) =>
           api.reports.exportReport(
@@ -167,7 +173,7 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
 
       <section className="card" data-testid="tva-rates">
         <div className="card-head">
-          <h2>{t("reports.tva.ratesTitle", { month: monthName, year: frame.year })}</h2>
+          <h2>{t("reports.tva.ratesTitle", { period })}</h2>
           <button className="btn" disabled={busy === "vat"} onClick={exportVat}>
             {busy === "vat" ? t("reports.exporting") : t("reports.tva.exportCsv")}
           </button>
@@ -233,7 +239,7 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
 
       {frame.monthInvoices.length > 0 ? (
         <section className="card" data-testid="tva-invoices">
-          <h2>{t("reports.tva.invoicesTitle", { month: monthName, year: frame.year })}</h2>
+          <h2>{t("reports.tva.invoicesTitle", { period })}</h2>
           <InvoicesTable
             rows={frame.monthInvoices}
             frame={frame}

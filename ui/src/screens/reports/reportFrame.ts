@@ -59,6 +59,8 @@ export interface FrameData {
   month: number;
   dateFrom: string;
   dateTo: string;
+  /** The period the dates cover, when it is not the month: "Trimestrul IV 2026". */
+  periodName?: string;
   vat: { data?: VatReportData; error: unknown; refetch: () => void };
   monthInvoices: ReportInvoice[];
   invoicesError: unknown;

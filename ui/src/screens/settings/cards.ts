@@ -7,6 +7,7 @@ import { AnafCard } from "./AnafCard";
 import { BackupCard, GdprCard } from "./BackupCards";
 import { CompanyCard } from "./CompanyCard";
 import { DividendRatesCard } from "./DividendRatesCard";
+import { FeedbackCard } from "./FeedbackCard";
 import { PayrollConfigCard } from "./PayrollConfigCard";
 import { PayrollRatesCard } from "./PayrollRatesCard";
 import { PeriodLocksCard } from "./PeriodLocksCard";
@@ -42,6 +43,7 @@ export const RIGHT_CARDS: CardSpec[] = [
   { id: "smartbill", component: SmartbillCard },
   { id: "appearance", component: AppearanceCard },
   { id: "notifications", component: NotificationsCard },
+  { id: "feedback", component: FeedbackCard },
   { id: "appInfo", component: AppInfoCard },
   { id: "system", component: SystemCard },
 ];

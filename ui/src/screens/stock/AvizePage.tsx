@@ -21,7 +21,7 @@ import { AvizDetail } from "./AvizDetail";
 export function AvizePage() {
   const { t } = useTranslation();
   return (
-    <CompanyScreen testId="avize" title={t("stock.avize.title")} notice={t("stock.transfer.noCompany")}>
+    <CompanyScreen testId="avize" title={t("stock.avize.title")} notice={t("stock.avize.noCompany")} banner>
       {(companyId) => <AvizeScreen companyId={companyId} />}
     </CompanyScreen>
   );
