@@ -11,8 +11,29 @@ test("capital goods, accruals and provisions", async () => {
   const month = new Date().toISOString().slice(0, 7);
 
   await withFailureShot(page, "capital-goods", async () => {
+    // The register first read slowly and refused, then read again empty.
+    const refuse = async (route) => {
+      const { cmd } = JSON.parse(route.request().postData() ?? "{}");
+      if (cmd !== "list_capital_goods") return route.fallback();
+      await new Promise((r) => setTimeout(r, 1000));
+      return route.fulfill({
+        contentType: "application/json",
+        body: JSON.stringify({ ok: false, value: { kind: "Database", message: "disk I/O error" } }),
+      });
+    };
+    await page.route("**/__tovanel/ipc", refuse);
     await nav("Bunuri de capital");
     const screen = page.getByTestId("capital-goods");
+    await screen.getByText("Se încarcă…", { exact: true }).waitFor();
+    await screen.getByRole("alert").getByText(/^Nu s-au putut încărca bunurile de capital\. /).waitFor();
+    await page.unroute("**/__tovanel/ipc", refuse);
+    await nav("Privire generală");
+    await nav("Bunuri de capital");
+    await screen.getByRole("heading", { name: "Registrul bunurilor de capital" }).waitFor();
+    await screen.getByText("0 bunuri · ajustare TVA art. 305 (5 ani mobil / 20 ani imobil)").waitFor();
+    await screen
+      .getByText("Niciun bun de capital. Înregistrați imobilizările cu TVA dedusă supusă ajustării (art. 305).")
+      .waitFor();
     await screen.getByRole("button", { name: "Adaugă bun" }).click();
     let dialog = page.getByRole("dialog");
     await dialog.getByLabel("Descriere *").fill("Hală producție");

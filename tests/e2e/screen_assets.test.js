@@ -40,7 +40,16 @@ test("fixed assets: create, depreciate two months, edit, search, revalue, dispos
     await dialog.getByLabel("Data punerii în funcțiune (PIF)").fill(`15.01.${Y}`);
     await dialog.getByLabel("Cost (lei)").fill("36000");
     await dialog.getByLabel("Durată (luni)").fill("36");
+    // Each method but the straight line says what it does.
+    const methods = await dialog.locator("fieldset .method-choice").allTextContents();
+    assert.deepEqual(methods.map((m) => m.replace(/\s+/g, " ").trim()), [
+      "Liniară",
+      "Degresivă — cotă degresivă cu switch la liniară; DNU ≥ 2 ani",
+      "Accelerată — 50% în Y1, restul liniar (art. 28 Cod Fiscal)",
+      "Super-accelerată 2026 (OUG 8/2026) — 65% în Y1; numai active noi, subgrupa 2.1, PIF 2026",
+    ]);
     await dialog.getByLabel("Degresivă").check();
+    await page.screenshot({ path: join(artifacts, "assets-dialog.png") });
     // Two quick clicks register the asset once.
     let creates = 0;
     page.on("request", (r) => {
@@ -88,6 +97,9 @@ test("fixed assets: create, depreciate two months, edit, search, revalue, dispos
     }
     const run = screen.getByTestId("assets-run");
     await run.getByText(`Rulare amortizare — stare per activ (martie ${Y})`).waitFor();
+    assert.equal(await run.getByTestId("assets-run-chip").innerText(), "notă 6811 = 281x · liniară");
+    await run.getByRole("button", { name: "Export" }).click();
+    await page.getByText("În curând.").first().waitFor();
     assert.match(await run.locator("tbody tr").first().innerText(), /MF-001.*1\.500,00.*3\.000,00.*33\.000,00.*6811 = 2813/s);
     assert.match(await run.locator("tbody tr").last().innerText(), new RegExp(`Total amortizare martie ${Y}\\s+1\\.500,00\\s+3\\.000,00\\s+33\\.000,00\\s+Postată`));
 

@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 // A validator kit that notes the form it was asked to check and finds a checksum error while
 // it holds a "refuse" file, none otherwise. It starts with the D205 validator only.
@@ -127,7 +127,22 @@ test("dividends: a distribution, a corrected beneficiary, the D205 preview, both
     const viewer = page.getByTestId("xml-viewer");
     await viewer.waitFor();
     await viewer.getByText("d205-2026.xml").first().waitFor();
-    await viewer.getByText(/2850203400122/).first().waitFor();
+    // The statement read as the form reads: its sections, the beneficiary's row named, its
+    // codes written out and its amounts as whole lei.
+    const view = viewer.getByTestId("declaration-view");
+    await view
+      .getByRole("heading", { name: "Declarația 205 — informativă privind impozitul reținut la sursă (dividende)" })
+      .waitFor();
+    await expectText(view.locator("[data-section='Declarant']"), /Lună\s+Decembrie[\s\S]*An\s+2026[\s\S]*Tip declarație\s+Inițială/);
+    await expectText(view.locator("[data-section='Recapitulație (dividende)']"), /Tip venit\s+Dividende[\s\S]*Număr beneficiari\s+1[\s\S]*Total impozit reținut\s+160 lei/);
+    const beneficiaries = view.locator("[data-section='Beneficiari']");
+    assert.deepEqual(await beneficiaries.locator("th").allInnerTexts(), [
+      "Nr. crt.", "CNP / CIF beneficiar", "Beneficiar", "Rezidență", "Tip plată", "Bază de calcul", "Impozit reținut",
+      "Dividende distribuite", "Dividende plătite",
+    ]);
+    assert.deepEqual(await beneficiaries.locator("tbody td").allInnerTexts(), [
+      "1", "2850203400122", "Ionescu Maria", "Rezident", "Finală", "1.000 lei", "160 lei", "1.000 lei", "840 lei",
+    ]);
     await page.screenshot({ path: join(artifacts, "dividends-d205-preview.png"), fullPage: true });
     await viewer.getByRole("button", { name: "Închide" }).click();
     await viewer.waitFor({ state: "detached" });

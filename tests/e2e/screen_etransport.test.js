@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 
 import { browserFolders, freePort, startAnafFake } from "./anaf_fake.js";
-import { artifacts, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 function localDay(offsetDays = 0) {
   const d = new Date(Date.now() + offsetDays * 86_400_000);
@@ -74,6 +74,24 @@ test("e-Transport: a declaration validated, sent for its UIT and listed in the r
     await form.getByRole("button", { name: "Validează" }).click();
     await page.getByText("Declarație validă.").waitFor();
     await issues.waitFor({ state: "detached" });
+  });
+
+  await withFailureShot(page, "etransport-preview", async () => {
+    // The declaration read back as the form reads, found by its root alone.
+    await form.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
+    const viewer = page.getByTestId("xml-viewer");
+    const view = viewer.getByTestId("declaration-view");
+    await view.getByRole("heading", { name: "Declarație RO e-Transport (UIT)" }).waitFor();
+    await expectText(view.locator("[data-section='Declarant']"), /Cod fiscal declarant\s+12345674/);
+    const goods = view.locator("[data-section='Bunuri transportate']");
+    assert.deepEqual((await goods.locator("th").allInnerTexts()).slice(0, 3), ["Scop operațiune", "Cod tarifar", "Denumire marfă"]);
+    await expectText(goods.locator("tbody"), /08081080\s+Mere Golden\s+1200/);
+    await expectText(view.locator("[data-section='Date transport']"), new RegExp(`Nr\\. vehicul\\s+CJ01ABC[\\s\\S]*Data transportului\\s+\\d+ \\p{L}+ \\d{4}`, "u"));
+    await expectText(view.locator("[data-section^='Locații traseu (start / final)']"), /Cluj-Napoca|Str\. Fabricii 1/);
+    await view.locator("[data-section='Documente de transport']").getByText("FACT-0001").waitFor();
+    await page.screenshot({ path: join(artifacts, "etransport-preview.png"), fullPage: true });
+    await viewer.getByRole("button", { name: "Închide" }).first().click();
+    await viewer.waitFor({ state: "detached" });
   });
 
   await withFailureShot(page, "etransport-submit", async () => {

@@ -9,6 +9,7 @@ import { join } from "node:path";
 
 import {
   artifacts,
+  expectText,
   expectValue,
   invoke,
   pickMonth,
@@ -307,7 +308,13 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     const viewer = page.getByTestId("xml-viewer");
     await viewer.waitFor();
     await viewer.getByText("d112-2026-07.xml").first().waitFor();
-    await viewer.getByText(/declaratieUnica/).first().waitFor();
+    const d112 = viewer.getByTestId("declaration-view");
+    await d112.getByRole("heading", { name: "Declarația 112 — contribuții sociale și impozit pe venit" }).waitFor();
+    await expectText(d112.locator("[data-section='Declarant']"), /Luna raportării\s+Iulie[\s\S]*Nume declarant\s+Popescu/);
+    await expectText(d112.locator("[data-section='Angajator']"), /Cod CAEN\s+6201/);
+    await expectText(d112.locator("[data-section^='Obligații de plată']"), /Impozit pe salarii[\s\S]*CAS \(pensii\)[\s\S]*CASS \(sănătate\)[\s\S]*CAM/);
+    for (const section of ["Total asigurați", "Contribuție asigurătorie de muncă (CAM)", "Asigurați (2)", "Impozit pe venit (pe asigurat) (2)"])
+      await d112.locator(`[data-section='${section}']`).waitFor();
     await page.screenshot({ path: join(artifacts, "payroll-d112-preview.png"), fullPage: true });
     await viewer.getByRole("button", { name: "Închide" }).click();
     await dialog.getByRole("button", { name: "Exportă", exact: true }).click();

@@ -3,9 +3,10 @@
 // amounts, and the support mail link handed to the system's mail program.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 
 import { expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
@@ -68,8 +69,11 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
   const now = new Date();
   const month = `${now.getUTCFullYear()}-${String(now.getUTCMonth() + 1).padStart(2, "0")}`;
   const first = `${month}-01`;
-  await validatedInvoice(page, companyId, client.id, first, first, { unitPrice: 100, vatRate: 21, vatCategory: "S" });
-  await validatedInvoice(page, companyId, client.id, first, "2099-12-31", { unitPrice: 200, vatRate: 11, vatCategory: "S" });
+  const archived = [
+    await validatedInvoice(page, companyId, client.id, first, first, { unitPrice: 100, vatRate: 21, vatCategory: "S" }),
+    await validatedInvoice(page, companyId, client.id, first, "2099-12-31", { unitPrice: 200, vatRate: 11, vatCategory: "S" }),
+  ];
+  for (const { id } of archived) await invoke(page, "generate_invoice_xml", { invoiceId: id, companyId });
   // A draft in euro: listed, named in its currency, and marked as left out of the totals.
   const draft = await invoke(page, "create_invoice_draft", {
     input: {
@@ -92,6 +96,51 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await expectText(draftRow, new RegExp(`${draft.fullNumber}.*nu intră în total.*50,00 EUR.*10,50 EUR.*60,50 EUR`, "s"));
     assert.equal(await reports.getByTestId("tva-invoices").locator("tr[data-counted=true]").count(), 2);
     await expectText(reports.getByTestId("tva-invoices").locator("tfoot"), /300,00.*43,00.*343,00/s);
+  });
+
+  await withFailureShot(page, "reports-archive", async () => {
+    const reports = page.getByTestId("reports");
+    const opened = [];
+    const opener = async (route) => {
+      const { cmd, payload } = JSON.parse(route.request().postData() ?? "{}");
+      if (cmd !== "plugin:opener|open_path") return route.fallback();
+      opened.push(payload.path);
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: null }) });
+    };
+    await page.route("**/__tovanel/ipc", opener);
+    const card = reports.getByTestId("zip-card");
+    await card.getByText("Arhivă facturi XML + PDF").waitFor();
+    await expectText(card, /Descarcă arhiva → · \d+(\.\d)? (B|KB|MB)$/);
+    await card.click();
+    const toast = page.getByText(/^Arhivă exportată: /);
+    await toast.waitFor();
+    const zip = (await toast.innerText()).replace(/^Arhivă exportată: /, "").trim();
+    assert.match(execFileSync("unzip", ["-Z1", zip], { encoding: "utf8" }), new RegExp(archived[0].fullNumber));
+    assert.deepEqual(opened, [zip]);
+
+    const integrity = reports.getByTestId("archive-integrity");
+    await integrity.getByRole("heading", { name: /^Verificare integritate arhivă/ }).getByText("Arhivă integră").waitFor();
+    const row = (check) => integrity.locator(`tr[data-check=${check}]`);
+    await expectText(row("archived"), /^Documente arhivate\s+XML e-Factura \+ PDF \+ recipise semnate ANAF\s+2 \/ 2\s+Complet$/);
+    await expectText(row("retention"), /^Lipsă sub termenul de păstrare\s+—\s+0\s+Conform$/);
+    await expectText(row("legal"), /^Termen legal de păstrare\s+—\s+10 ani\s+Conform$/);
+    assert.equal(await row("missing").count(), 0);
+
+    // One invoice's XML gone: named, counted within the retention period, and the way back offered.
+    const gone = await invoke(page, "get_invoice", { id: archived[1].id, companyId });
+    const path = (gone.invoice ?? gone).xmlPath;
+    unlinkSync(path);
+    await integrity.getByRole("button", { name: "Rerulează verificarea" }).click();
+    await integrity.getByRole("heading").getByText("1 fișier lipsă").waitFor();
+    await expectText(row("archived"), /ANAF\s+1 \/ 2\s+1 lipsă$/);
+    await expectText(
+      row("missing"),
+      new RegExp(`^Fișiere lipsă\\s+${basename(path).replace(/\./g, "\\.")}\\s+pot fi redescărcate din SPV \\(dacă au sub 60 de zile\\) sau restaurate din backup\\s+Redescarcă din SPV$`),
+    );
+    await expectText(row("retention"), /^Lipsă sub termenul de păstrare\s+—\s+1\s+Acțiune necesară$/);
+    await row("missing").getByRole("button", { name: "Redescarcă din SPV" }).click();
+    await page.getByText("În curând.").waitFor();
+    await page.unroute("**/__tovanel/ipc", opener);
   });
 
   await withFailureShot(page, "reports-sales", async () => {

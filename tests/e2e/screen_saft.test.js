@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 test("SAF-T: the quarter of August previewed as T3, exported without a validator, filing listed", async () => {
   const noKit = mkdtempSync(join(tmpdir(), "no-duk-"));
@@ -53,8 +53,44 @@ test("SAF-T: the quarter of August previewed as T3, exported without a validator
     await view.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
     const viewer = page.getByTestId("xml-viewer");
     await viewer.getByText(`d406-${year}-T3.xml`).first().waitFor();
+    // The file read back as the checks before filing.
+    const summary = viewer.getByTestId("saft-summary");
+    await summary.getByRole("heading", { name: "Rezumat pre-depunere SAF-T (D406)" }).waitFor();
+    await summary.getByText("D406 lunar/trimestrial", { exact: true }).waitFor();
+    await expectText(summary.locator(".xml-party").first(), /^FIRMĂ\s+Firma Test SRL\s+CUI: 12345674\s+Cod TVA: 12345674\s+Str\. A 1, București, RO-B$/);
+    await expectText(summary.locator(".xml-party").nth(1), new RegExp(`^PERIOADĂ\\s+1 iulie ${year} – 30 septembrie ${year}$`));
+    for (const label of ["Versiune schemă", "Țară", "Monedă", "Bază contabilă", "Generat la", "Software"])
+      await summary.locator("th", { hasText: label }).first().waitFor();
+    await summary.getByRole("heading", { name: "Balansare registru jurnal (GL)" }).waitFor();
+    await expectText(summary.locator("tr", { hasText: "Nr. linii GL" }), /Nr\. linii GL\s+3/);
+    await expectText(summary.locator("tr", { hasText: "Diferență" }), /Echilibrat ✓/);
+    await summary.getByRole("heading", { name: "Totaluri de control pe secțiuni" }).waitFor();
+    await expectText(summary.locator("[data-section='Facturi vânzări']"), /Total credit\s+1\.000,00 RON/);
+    await summary.getByRole("heading", { name: "Nomenclatoare" }).waitFor();
+    await expectText(summary.locator("tr", { hasText: "Clienți" }), /Clienți\s+1/);
+    assert.equal(await summary.getByTestId("saft-verdict").innerText(), "Gata de depunere");
+    await page.screenshot({ path: join(artifacts, "saft-summary.png"), fullPage: true });
     await viewer.getByRole("button", { name: "Închide" }).first().click();
     await viewer.waitFor({ state: "detached" });
+
+    // The same file in euro, and without a balanced ledger, blocks the filing.
+    const inEuro = async (route) => {
+      const { cmd } = JSON.parse(route.request().postData() ?? "{}");
+      if (cmd !== "preview_saft_official_file") return route.fallback();
+      const answer = await (await route.fetch()).json();
+      answer.value.text = answer.value.text
+        .replace("<DefaultCurrencyCode>RON<", "<DefaultCurrencyCode>EUR<")
+        .replace(/(<GeneralLedgerEntries>[\s\S]*?<TotalDebit>)[^<]*/, "$1abc");
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify(answer) });
+    };
+    await page.route("**/__tovanel/ipc", inEuro);
+    await view.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
+    assert.equal(await summary.getByTestId("saft-verdict").innerText(), "Blocant — verificați câmpurile marcate");
+    await expectText(summary.locator("tr[data-flag]", { hasText: "Monedă" }), /EUR ⚠/);
+    await expectText(summary.locator("tr", { hasText: "Diferență" }), /Nevalidă ✗/);
+    await viewer.getByRole("button", { name: "Închide" }).first().click();
+    await viewer.waitFor({ state: "detached" });
+    await page.unroute("**/__tovanel/ipc", inEuro);
   });
 
   await withFailureShot(page, "saft-export", async () => {

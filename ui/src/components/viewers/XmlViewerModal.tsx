@@ -19,6 +19,9 @@ import {
   parseXml,
   PRINT_STYLE,
   printablePage,
+  type SaftRow,
+  type SaftSummary,
+  saftSummary,
   type TreeBlock,
   treeOf,
 } from "./xmlDocument";
@@ -44,10 +47,13 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
   const view = useMemo(() => {
     const doc = parseXml(payload.xml);
     if (!doc) return null;
+    // Each described kind falls back to the generic tree when its own view cannot be built.
     const key = descriptionFor(doc, payload.docKey, payload.declKind);
     const summary = key === "INVOICE" ? invoiceSummary(doc) : null;
     if (summary) return { summary };
-    const declaration = declarationView(doc, payload.docKey ?? payload.declKind);
+    const saft = key === "D406" ? saftSummary(doc) : null;
+    if (saft) return { saft };
+    const declaration = key && key !== "INVOICE" && key !== "D406" ? declarationView(doc, key) : null;
     return declaration ? { declaration } : { tree: treeOf(doc.documentElement) };
   }, [payload]);
 
@@ -156,6 +162,8 @@ export default function XmlViewerModal({ payload, onClose }: { payload: XmlPaylo
           <p className="viewer-note error">{t("viewers.xml.unreadable")}</p>
         ) : view.summary ? (
           <Summary s={view.summary} />
+        ) : view.saft ? (
+          <Saft s={view.saft} />
         ) : view.declaration ? (
           <Declaration d={view.declaration} />
         ) : (
@@ -303,7 +311,7 @@ function Summary({ s }: { s: InvoiceSummary }) {
 
 function Declaration({ d }: { d: DeclarationView }) {
   return (
-    <article className="xml-declaration" data-testid="declaration-view">
+    <article className="xml-declaration" data-testid="declaration-view" data-doc-view>
       <h2>{d.title}</h2>
       {d.sections.map((s, i) => (
         <section key={i} className="xml-group" data-section={s.title}>
@@ -314,7 +322,7 @@ function Declaration({ d }: { d: DeclarationView }) {
                 {s.rows.map(([k, v], j) => (
                   <tr key={j}>
                     <th>{k}</th>
-                    <td>{v}</td>
+                    <td className={s.money[j] ? "num" : undefined}>{v}</td>
                   </tr>
                 ))}
               </tbody>
@@ -324,7 +332,9 @@ function Declaration({ d }: { d: DeclarationView }) {
               <thead>
                 <tr>
                   {s.columns.map((c, j) => (
-                    <th key={j}>{c}</th>
+                    <th key={j} className={s.money[j] ? "num" : undefined}>
+                      {c}
+                    </th>
                   ))}
                 </tr>
               </thead>
@@ -332,7 +342,9 @@ function Declaration({ d }: { d: DeclarationView }) {
                 {s.rows.map((r, j) => (
                   <tr key={j}>
                     {r.map((v, n) => (
-                      <td key={n}>{v}</td>
+                      <td key={n} className={s.money[n] ? "num" : undefined}>
+                        {v}
+                      </td>
                     ))}
                   </tr>
                 ))}
@@ -341,6 +353,74 @@ function Declaration({ d }: { d: DeclarationView }) {
           )}
         </section>
       ))}
+    </article>
+  );
+}
+
+function SaftRows({ rows }: { rows: SaftRow[] }) {
+  return (
+    <table className="xml-kv">
+      <tbody>
+        {rows.map((r) => (
+          <tr key={r.label} data-flag={r.flag ? "" : undefined}>
+            <th>{r.label}</th>
+            <td className={r.flag ? "xml-flag" : undefined}>
+              {r.value || "—"}
+              {r.flag ? " ⚠" : null}
+            </td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+function Saft({ s }: { s: SaftSummary }) {
+  return (
+    <article className="xml-saft" data-testid="saft-summary" data-doc-view>
+      <h2>{s.title}</h2>
+      <p className="muted">{s.kind}</p>
+      <p className={`viewer-note ${s.verdict.tone}`} data-testid="saft-verdict" data-tone={s.verdict.tone}>
+        <b>{s.verdict.text}</b>
+      </p>
+      <div className="xml-parties">
+        <section className="xml-party">
+          <h3>FIRMĂ</h3>
+          <b>{s.company.name}</b>
+          <div className={s.company.cuiMissing ? "xml-flag" : undefined}>
+            CUI: {s.company.cuiMissing ? "— ⚠" : s.company.cui}
+          </div>
+          <div>Cod TVA: {s.company.vat}</div>
+          {s.company.address ? <div>{s.company.address}</div> : null}
+        </section>
+        <section className="xml-party">
+          <h3>PERIOADĂ</h3>
+          <div className={s.periodBad ? "xml-flag" : undefined}>
+            {s.period}
+            {s.periodBad ? " ⚠" : null}
+          </div>
+        </section>
+      </div>
+      <SaftRows rows={s.rows} />
+      <h3>Balansare registru jurnal (GL)</h3>
+      {typeof s.ledger === "string" ? <p className="muted">{s.ledger}</p> : <SaftRows rows={s.ledger} />}
+      {s.sections.length > 0 ? (
+        <>
+          <h3>Totaluri de control pe secțiuni</h3>
+          {s.sections.map((sec) => (
+            <section key={sec.title} className="xml-group" data-section={sec.title}>
+              <h4>{sec.title}</h4>
+              <SaftRows rows={sec.rows} />
+            </section>
+          ))}
+        </>
+      ) : null}
+      {s.masterFiles.length > 0 ? (
+        <>
+          <h3>Nomenclatoare</h3>
+          <SaftRows rows={s.masterFiles} />
+        </>
+      ) : null}
     </article>
   );
 }

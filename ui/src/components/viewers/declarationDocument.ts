@@ -3,6 +3,7 @@
 import { rowField, rowFieldLabel } from "../../lib/d300Rows";
 import { MONTH_NAMES } from "../../lib/format";
 import type { DocKey } from "./store";
+import { longDate, money } from "./viewerRules";
 
 type Section =
   | { kind: "kv"; element: string; title: string; attrs?: string[] }
@@ -48,6 +49,54 @@ const D300_DEDUCTIBLE = (
 ).split(" ");
 
 const DESCRIPTIONS: Partial<Record<DocKey, Description>> = {
+  D205: {
+    title: "Declarația 205 — informativă privind impozitul reținut la sursă (dividende)",
+    root: "declaratie205",
+    sections: [
+      { kind: "kv", element: "declaratie205", title: "Declarant" },
+      { kind: "kv", element: "sect_II", title: "Recapitulație (dividende)" },
+      {
+        kind: "table",
+        element: "benef",
+        title: "Beneficiari",
+        columns: ["id_inreg", "cifR", "den1", "Rezid", "tip_plata", "baza1", "imp1", "divid_D", "divid_P"],
+      },
+    ],
+  },
+  D112: {
+    title: "Declarația 112 — contribuții sociale și impozit pe venit",
+    root: "declaratieUnica",
+    sections: [
+      { kind: "kv", element: "declaratieUnica", title: "Declarant" },
+      { kind: "kv", element: "angajator", title: "Angajator" },
+      {
+        kind: "table",
+        element: "angajatorA",
+        title: "Obligații de plată",
+        columns: ["A_codOblig", "A_datorat", "A_deductibil", "A_scutit", "A_plata"],
+      },
+      { kind: "kv", element: "angajatorB", title: "Total asigurați" },
+      { kind: "kv", element: "angajatorC4", title: "Contribuție asigurătorie de muncă (CAM)" },
+      {
+        kind: "table",
+        element: "asigurat",
+        title: "Asigurați",
+        columns: ["idAsig", "cnpAsig", "numeAsig", "prenAsig", "dataAng", "Timp_E3"],
+      },
+      {
+        kind: "table",
+        element: "asiguratA",
+        title: "Contribuții (pe asigurat)",
+        columns: ["A_1", "A_sal2", "A_8", "A_13", "A_14", "A_11", "A_12", "A_5"],
+      },
+      {
+        kind: "table",
+        element: "asiguratE3",
+        title: "Impozit pe venit (pe asigurat)",
+        columns: ["E3_8", "E3_9", "E3_12", "E3_14", "E3_15", "E3_16"],
+      },
+    ],
+  },
   D300: {
     title: "Decont de taxă pe valoarea adăugată (D300)",
     root: "declaratie300",
@@ -92,16 +141,60 @@ const DESCRIPTIONS: Partial<Record<DocKey, Description>> = {
       { kind: "table", element: "op11", title: "Detalii operațiuni art. 331" },
     ],
   },
+  ETRANSPORT: {
+    title: "Declarație RO e-Transport (UIT)",
+    root: "eTransport",
+    sections: [
+      { kind: "kv", element: "eTransport", title: "Declarant" },
+      { kind: "kv", element: "notificare", title: "Notificare" },
+      {
+        kind: "table",
+        element: "bunuriTransportate",
+        title: "Bunuri transportate",
+        columns: [
+          "codScopOperatiune",
+          "codTarifar",
+          "denumireMarfa",
+          "cantitate",
+          "codUnitateMasura",
+          "greutateNeta",
+          "greutateBruta",
+          "valoareLeiFaraTva",
+        ],
+      },
+      { kind: "kv", element: "partenerComercial", title: "Partener comercial" },
+      { kind: "kv", element: "dateTransport", title: "Date transport" },
+      {
+        kind: "table",
+        element: "locatie",
+        title: "Locații traseu (start / final)",
+        columns: ["codJudet", "denumireStrada", "numar", "codPostal", "alteInfo", "codPtf", "codBirouVamal"],
+      },
+      {
+        kind: "table",
+        element: "documenteTransport",
+        title: "Documente de transport",
+        columns: ["tipDocument", "numarDocument", "dataDocument"],
+      },
+    ],
+  },
 };
 
 const YES_NO: Record<string, string> = { "0": "Nu", "1": "Da" };
 const DA_NU: Record<string, string> = { D: "Da", N: "Nu" };
 const PERIOD_TYPES: Record<string, string> = { L: "Lunar", T: "Trimestrial", S: "Semestrial", A: "Anual" };
 
+/** How a field's value is written: as stored (text, cnp), as whole lei, with two decimals,
+ * as a long date, as a month's name, or through its value map (enum). */
+type Format = "text" | "cnp" | "money_lei" | "money2" | "date" | "month" | "enum";
+
 interface Field {
   label: string;
+  format?: Format;
   values?: Record<string, string>;
 }
+
+const lei = (label: string): Field => ({ label, format: "money_lei" });
 
 const COMMON: Record<string, Field> = {
   cui: { label: "Cod fiscal (CUI)" },
@@ -109,7 +202,7 @@ const COMMON: Record<string, Field> = {
   den: { label: "Denumire" },
   adresa: { label: "Adresă" },
   an: { label: "An" },
-  luna: { label: "Lună" },
+  luna: { label: "Lună", format: "month" },
   d_rec: { label: "Tip declarație", values: { "0": "Inițială", "1": "Rectificativă" } },
   nume_declar: { label: "Nume declarant" },
   prenume_declar: { label: "Prenume declarant" },
@@ -117,6 +210,88 @@ const COMMON: Record<string, Field> = {
 };
 
 const FIELDS: Partial<Record<DocKey, Record<string, Field>>> = {
+  D205: {
+    an: { label: "An" },
+    totalPlata_A: lei("Suma de control"),
+    tip_venit: { label: "Tip venit", format: "enum", values: { "08": "Dividende" } },
+    nrben: { label: "Număr beneficiari" },
+    Tcastig: lei("Total câștig"),
+    Tpierd: lei("Total pierdere"),
+    T_VB: lei("Total venit brut"),
+    T_GAR: lei("Total garanții"),
+    Tbaza: lei("Total bază de calcul"),
+    Timp: lei("Total impozit reținut"),
+    id_inreg: { label: "Nr. crt." },
+    tip_venit1: { label: "Tip venit", format: "enum", values: { "08": "Dividende" } },
+    tip_plata: { label: "Tip plată", format: "enum", values: { "2": "Finală" } },
+    Rezid: { label: "Rezidență", format: "enum", values: { "1": "Rezident", "2": "Nerezident" } },
+    cifR: { label: "CNP / CIF beneficiar", format: "cnp" },
+    den1: { label: "Beneficiar" },
+    baza1: lei("Bază de calcul"),
+    imp1: lei("Impozit reținut"),
+    divid_D: lei("Dividende distribuite"),
+    divid_P: lei("Dividende plătite"),
+  },
+  D112: {
+    luna_r: { label: "Luna raportării", format: "month" },
+    an_r: { label: "Anul raportării" },
+    d_rec: { label: "Tip declarație", format: "enum", values: { "0": "Inițială", "1": "Rectificativă" } },
+    nume_declar: { label: "Nume declarant" },
+    prenume_declar: { label: "Prenume declarant" },
+    functie_declar: { label: "Funcție declarant" },
+    cif: { label: "Cod fiscal (CIF)" },
+    caen: { label: "Cod CAEN" },
+    den: { label: "Denumire" },
+    casaAng: { label: "Casa de sănătate a angajatorului" },
+    datCAM: { label: "Datorează CAM", format: "enum", values: YES_NO },
+    totalPlata_A: lei("Suma de control"),
+    A_codOblig: {
+      label: "Obligație",
+      format: "enum",
+      values: { "412": "CAS (pensii)", "432": "CASS (sănătate)", "480": "CAM", "602": "Impozit pe salarii" },
+    },
+    A_codBugetar: { label: "Cod bugetar" },
+    A_datorat: lei("Datorat"),
+    A_deductibil: lei("Deductibil"),
+    A_scutit: lei("Scutit"),
+    A_plata: lei("De plată"),
+    B_cnp: { label: "Asigurați (CNP)" },
+    B_sanatate: { label: "Asigurați la sănătate" },
+    B_pensie: { label: "Asigurați la pensie" },
+    B_sal: { label: "Salariați" },
+    B_brutSalarii: lei("Total venituri brute din salarii"),
+    C1_11: { label: "C1.11 — asigurați (concedii și indemnizații)" },
+    C1_12: lei("C1.12 — bază de calcul (concedii și indemnizații)"),
+    C4_baza: lei("Bază de calcul CAM"),
+    C4_ct: lei("CAM datorată"),
+    idAsig: { label: "Nr. crt." },
+    cnpAsig: { label: "CNP", format: "cnp" },
+    numeAsig: { label: "Nume" },
+    prenAsig: { label: "Prenume" },
+    dataAng: { label: "Data angajării", format: "date" },
+    casaSn: { label: "Casa de sănătate" },
+    Timp_E3: lei("Impozit reținut"),
+    A_1: { label: "Tip asigurat" },
+    A_sal1: lei("Salariu de bază"),
+    A_sal2: lei("Venit brut"),
+    A_2: { label: "Pensionar", format: "enum", values: YES_NO },
+    A_3: { label: "Tip contract" },
+    A_4: { label: "Ore normă zilnică" },
+    A_5: lei("Bază CAM"),
+    A_6: { label: "Ore lucrate" },
+    A_8: { label: "Zile lucrate" },
+    A_9: lei("Bază CAS"),
+    A_11: lei("Bază CASS"),
+    A_12: lei("CASS"),
+    A_13: lei("Bază CAS (contribuție)"),
+    A_14: lei("CAS"),
+    E3_8: lei("Venit brut"),
+    E3_9: lei("Contribuții sociale"),
+    E3_12: lei("Deduceri personale"),
+    E3_14: lei("Bază impozabilă"),
+    E3_15: lei("Impozit"),
+    E3_16: lei("Venit net"),
+  },
   D300: {
     depusReprezentant: {
       label: "Depusă de",
@@ -168,6 +343,14 @@ const FIELDS: Partial<Record<DocKey, Record<string, Field>>> = {
   },
   D394: {
     tip_D394: { label: "Tip D394", values: PERIOD_TYPES },
+    tip_intocmit: {
+      label: "Întocmit de",
+      values: { "0": "Persoana proprie / reprezentant", "1": "Consultant" },
+    },
+    tip: {
+      label: "Tip",
+      values: { "1": "Serie de început (deschidere)", "2": "Serie de sfârșit (lot facturi)" },
+    },
     sistemTVA: { label: "Sistem TVA", values: { "0": "Standard", "1": "La încasare" } },
     op_efectuate: { label: "Operațiuni efectuate", values: YES_NO },
     tip_partener: {
@@ -193,6 +376,40 @@ const FIELDS: Partial<Record<DocKey, Record<string, Field>>> = {
     incasari_i1: { label: "Încasări prin casa de marcat (I1)" },
     incasari_i2: { label: "Alte încasări (I2)" },
   },
+  ETRANSPORT: {
+    codDeclarant: { label: "Cod fiscal declarant" },
+    refDeclarant: { label: "Referință declarant" },
+    codTipOperatiune: { label: "Tip operațiune" },
+    codScopOperatiune: { label: "Scop operațiune" },
+    codTarifar: { label: "Cod tarifar" },
+    denumireMarfa: { label: "Denumire marfă" },
+    cantitate: { label: "Cantitate" },
+    codUnitateMasura: { label: "UM" },
+    greutateNeta: { label: "Greutate netă (kg)" },
+    greutateBruta: { label: "Greutate brută (kg)" },
+    valoareLeiFaraTva: { label: "Valoare fără TVA (lei)", format: "money2" },
+    codTara: { label: "Țara" },
+    cod: { label: "Cod fiscal partener" },
+    denumire: { label: "Denumire partener" },
+    nrVehicul: { label: "Nr. vehicul" },
+    nrRemorca1: { label: "Nr. remorcă 1" },
+    nrRemorca2: { label: "Nr. remorcă 2" },
+    codTaraOrgTransport: { label: "Țara transportatorului" },
+    codOrgTransport: { label: "Cod fiscal transportator" },
+    denumireOrgTransport: { label: "Transportator" },
+    dataTransport: { label: "Data transportului", format: "date" },
+    codPtf: { label: "Punct de trecere a frontierei" },
+    codBirouVamal: { label: "Birou vamal" },
+    codJudet: { label: "Județ" },
+    denumireLocalitate: { label: "Localitate" },
+    denumireStrada: { label: "Stradă" },
+    numar: { label: "Număr" },
+    codPostal: { label: "Cod poștal" },
+    alteInfo: { label: "Alte informații" },
+    tipDocument: { label: "Tip document" },
+    numarDocument: { label: "Număr document" },
+    dataDocument: { label: "Data documentului", format: "date" },
+  },
 };
 
 function field(key: DocKey, name: string): Field {
@@ -202,18 +419,41 @@ function field(key: DocKey, name: string): Field {
   return { label: name };
 }
 
-function shown(key: DocKey, name: string, value: string): string {
-  const f = field(key, name);
-  if (name === "luna") {
-    const m = Number.parseInt(value, 10);
-    if (m >= 1 && m <= 12) return MONTH_NAMES[m - 1];
-  }
-  return f.values?.[value] ?? value;
+/** A whole amount of lei with Romanian grouping ("12.500 lei"); text that is not one stays. */
+export function wholeLei(value: string): string {
+  const m = value.trim().match(/^(-?)(\d+)$/);
+  if (!m) return value;
+  const grouped = m[2].replace(/^0+(?=\d)/, "").replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+  return `${m[1]}${grouped} lei`;
 }
 
+function shown(key: DocKey, name: string, value: string): string {
+  const f = field(key, name);
+  switch (f.format) {
+    case "money_lei":
+      return wholeLei(value);
+    case "money2":
+      return money(value, "");
+    case "date":
+      return longDate(value);
+    case "month": {
+      const m = /^\d{1,2}$/.test(value.trim()) ? Number(value) : 0;
+      return m >= 1 && m <= 12 ? MONTH_NAMES[m - 1] : value;
+    }
+    default:
+      return f.values?.[value] ?? value;
+  }
+}
+
+function isMoney(key: DocKey, name: string): boolean {
+  const format = field(key, name).format;
+  return format === "money_lei" || format === "money2";
+}
+
+// `money` marks the rows (kv) or the columns (table) that hold amounts, drawn right-aligned.
 export type DeclSection =
-  | { kind: "kv"; title: string; rows: [string, string][] }
-  | { kind: "table"; title: string; columns: string[]; rows: string[][] };
+  | { kind: "kv"; title: string; rows: [string, string][]; money: boolean[] }
+  | { kind: "table"; title: string; columns: string[]; rows: string[][]; money: boolean[] };
 
 export interface DeclarationView {
   title: string;
@@ -224,6 +464,17 @@ const attrNames = (el: Element) =>
   Array.from(el.attributes)
     .map((a) => a.name)
     .filter((n) => n !== "xmlns" && !n.startsWith("xmlns:"));
+
+/** The root element of each declaration the viewer describes. */
+export function declarationRoots(): { key: DocKey; root: string }[] {
+  return Object.entries(DESCRIPTIONS).map(([key, d]) => ({ key: key as DocKey, root: d!.root }));
+}
+
+/** The title of the first section drawn from `element` (a tag, with or without its prefix). */
+export function sectionTitle(key: DocKey, element: string): string | null {
+  const local = element.includes(":") ? element.slice(element.indexOf(":") + 1) : element;
+  return DESCRIPTIONS[key]?.sections.find((s) => s.element === local)?.title ?? null;
+}
 
 /** The titled view of a declaration the viewer knows; null for any other document. */
 export function declarationView(doc: Document, key: DocKey | string | null | undefined): DeclarationView | null {
@@ -246,6 +497,7 @@ export function declarationView(doc: Document, key: DocKey | string | null | und
         kind: "kv",
         title: s.title,
         rows: names.map((n) => [field(k, n).label, shown(k, n, el.getAttribute(n) ?? "")]),
+        money: names.map((n) => isMoney(k, n)),
       });
     } else {
       const columns = s.columns ?? [...new Set(els.flatMap(attrNames))];
@@ -254,6 +506,7 @@ export function declarationView(doc: Document, key: DocKey | string | null | und
         title: els.length > 1 ? `${s.title} (${els.length})` : s.title,
         columns: columns.map((c) => field(k, c).label),
         rows: els.map((e) => columns.map((c) => (e.hasAttribute(c) ? shown(k, c, e.getAttribute(c) ?? "") : ""))),
+        money: columns.map((c) => isMoney(k, c)),
       });
     }
   }
@@ -271,6 +524,7 @@ export function declarationView(doc: Document, key: DocKey | string | null | und
         kind: "kv",
         title: "Alte câmpuri",
         rows: rest.map((n) => [field(k, n).label, shown(k, n, el.getAttribute(n) ?? "")]),
+        money: rest.map((n) => isMoney(k, n)),
       });
   }
   // Any other element type with attributes, in order of first appearance.
@@ -285,6 +539,7 @@ export function declarationView(doc: Document, key: DocKey | string | null | und
       title: name,
       columns: columns.map((c) => field(k, c).label),
       rows: els.map((e) => columns.map((c) => shown(k, c, e.getAttribute(c) ?? ""))),
+      money: columns.map((c) => isMoney(k, c)),
     });
   }
   return { title: d.title, sections };

@@ -1,6 +1,7 @@
 // Reading an XML text for the viewer: the invoice summary of a UBL document and the
 // generic tree of anything else. Elements are matched by local name.
 import { categoryText, longDate, money, quantity, typeText, unitText } from "./viewerRules";
+import { declarationRoots, sectionTitle } from "./declarationDocument";
 import type { DocKey } from "./store";
 
 export const INVOICE_TITLE = "Factură electronică (RO e-Factura)";
@@ -131,8 +132,195 @@ export function invoiceSummary(doc: Document): InvoiceSummary | null {
   };
 }
 
+export const SAFT_TITLE = "Rezumat pre-depunere SAF-T (D406)";
+
+/** A row of the SAF-T summary; `flag` marks a value that blocks the filing. */
+export interface SaftRow {
+  label: string;
+  value: string;
+  flag?: boolean;
+}
+
+export interface SaftSummary {
+  title: string;
+  kind: string;
+  company: { name: string; cui: string; vat: string; address: string; cuiMissing: boolean };
+  period: string;
+  periodBad: boolean;
+  rows: SaftRow[];
+  /** The ledger's balance, or the note that an annual file has none. */
+  ledger: SaftRow[] | string;
+  sections: { title: string; rows: SaftRow[] }[];
+  masterFiles: SaftRow[];
+  verdict: { tone: "danger" | "warn" | "ok"; text: string };
+}
+
+function descendants(el: Element | null | undefined, name: string): Element[] {
+  if (!el) return [];
+  return Array.from(el.getElementsByTagName("*")).filter((e) => e.localName === name);
+}
+
+function decimalOf(text: string): number | null {
+  return /^-?\d+(\.\d+)?$/.test(text.trim()) ? Number(text) : null;
+}
+
+const SAFT_KINDS: Record<string, string> = {
+  L: "D406 lunar/trimestrial",
+  T: "D406 lunar/trimestrial",
+  A: "D406 Active (anual)",
+};
+
+/** The checks of a SAF-T file before it is filed; null for any other root. */
+export function saftSummary(doc: Document): SaftSummary | null {
+  const root = doc.documentElement;
+  if (root.localName !== "AuditFile") return null;
+  const header = kid(root, "Header");
+  if (!header) return null;
+  const comment = text(header, "HeaderComment");
+  const kind = SAFT_KINDS[comment] ?? "SAF-T";
+  const periodic = comment === "L" || comment === "T";
+  const company = kid(header, "Company");
+  const address = kid(company, "Address");
+  const cui = text(company, "RegistrationNumber");
+  const vatNumber = text(company, "TaxRegistration", "TaxRegistrationNumber");
+  const start = text(header, "SelectionCriteria", "SelectionStartDate");
+  const end = text(header, "SelectionCriteria", "SelectionEndDate");
+  const country = text(header, "AuditFileCountry");
+  const currency = text(header, "DefaultCurrencyCode");
+  const dated = /^\d{4}-\d{2}-\d{2}$/;
+  const periodBad = !dated.test(start) || !dated.test(end) || start > end;
+  const rows: SaftRow[] = [
+    { label: "Versiune schemă", value: text(header, "AuditFileVersion") },
+    { label: "Țară", value: country, flag: country !== "RO" },
+    { label: "Monedă", value: currency, flag: currency !== "RON" },
+    { label: "Bază contabilă", value: text(header, "TaxAccountingBasis") },
+    { label: "Generat la", value: longDate(text(header, "AuditFileDateCreated")) },
+    {
+      label: "Software",
+      value: [text(header, "SoftwareCompanyName"), text(header, "SoftwareID"), text(header, "SoftwareVersion")]
+        .filter(Boolean)
+        .join(" "),
+    },
+  ];
+
+  // The ledger's lines balance when their debits and credits differ by less than a ban.
+  const gl = kid(root, "GeneralLedgerEntries");
+  const glLines = descendants(gl, "TransactionLine").length;
+  const hasLedger = !!gl && gl.children.length > 0;
+  let unbalanced = false;
+  let ledger: SaftRow[] | string = "Nu se aplică (declarație anuală — fără jurnal GL).";
+  if (hasLedger) {
+    const debit = text(gl, "TotalDebit");
+    const credit = text(gl, "TotalCredit");
+    const d = decimalOf(debit);
+    const c = decimalOf(credit);
+    const diff = d === null || c === null ? null : Math.abs(d - c);
+    unbalanced = diff === null || diff >= 0.01;
+    ledger = [
+      { label: "Nr. linii GL", value: String(glLines) },
+      { label: "Total debit", value: money(debit, "RON") },
+      { label: "Total credit", value: money(credit, "RON") },
+      {
+        label: "Diferență",
+        value:
+          diff === null ? "Nevalidă ✗" : diff < 0.01 ? "Echilibrat ✓" : `${money(String(diff.toFixed(2)), "RON")} ✗`,
+        flag: unbalanced,
+      },
+    ];
+  }
+
+  const source = kid(root, "SourceDocuments");
+  const present = (el: Element | null) => !!el && el.children.length > 0;
+  const sections: { title: string; rows: SaftRow[] }[] = [];
+  const sums = (title: string, el: Element | null) => {
+    if (!present(el)) return;
+    sections.push({
+      title,
+      rows: [
+        { label: "Nr. înregistrări", value: text(el, "NumberOfEntries") },
+        { label: "Total debit", value: money(text(el, "TotalDebit"), "RON") },
+        { label: "Total credit", value: money(text(el, "TotalCredit"), "RON") },
+      ],
+    });
+  };
+  const sales = kid(source, "SalesInvoices");
+  sums("Facturi vânzări", sales);
+  sums("Facturi cumpărări", kid(source, "PurchaseInvoices"));
+  sums("Plăți / încasări", kid(source, "Payments"));
+  const goods = kid(source, "MovementOfGoods");
+  if (present(goods))
+    sections.push({
+      title: "Mișcări de stoc",
+      rows: [
+        { label: "Nr. linii", value: text(goods, "NumberOfMovementLines") },
+        { label: "Cantitate intrată", value: quantity(text(goods, "TotalQuantityReceived")) },
+        { label: "Cantitate ieșită", value: quantity(text(goods, "TotalQuantityIssued")) },
+      ],
+    });
+  const assets = kid(source, "AssetTransactions");
+  if (present(assets))
+    sections.push({
+      title: "Tranzacții mijloace fixe",
+      rows: [
+        {
+          label: "Nr. tranzacții",
+          value: text(assets, "NumberOfAssetTransactions") || String(descendants(assets, "AssetTransaction").length),
+        },
+      ],
+    });
+
+  const master = kid(root, "MasterFiles");
+  const vatCodes = descendants(kid(master, "TaxTable"), "TaxCodeDetails").length;
+  const masterFiles: SaftRow[] = [
+    { label: "Conturi", value: String(descendants(kid(master, "GeneralLedgerAccounts"), "Account").length) },
+    { label: "Clienți", value: String(descendants(kid(master, "Customers"), "Customer").length) },
+    { label: "Furnizori", value: String(descendants(kid(master, "Suppliers"), "Supplier").length) },
+    { label: "Coduri TVA", value: String(vatCodes) },
+    { label: "Unități de măsură", value: String(descendants(kid(master, "UOMTable"), "UOMTableEntry").length) },
+    { label: "Produse", value: String(descendants(kid(master, "Products"), "Product").length) },
+    { label: "Mijloace fixe", value: String(descendants(kid(master, "Assets"), "Asset").length) },
+  ].filter((r) => r.value !== "0");
+
+  const salesCount = decimalOf(text(sales, "NumberOfEntries")) ?? descendants(sales, "Invoice").length;
+  const blocking = !cui || country !== "RO" || currency !== "RON" || periodBad || (hasLedger && unbalanced);
+  const doubtful = (periodic && glLines === 0) || (salesCount > 0 && vatCodes === 0);
+  return {
+    title: SAFT_TITLE,
+    kind,
+    company: {
+      name: text(company, "Name"),
+      cui,
+      vat: vatNumber || "Neplătitor de TVA",
+      cuiMissing: !cui,
+      address: [
+        text(address, "StreetName"),
+        text(address, "City"),
+        text(address, "PostalCode"),
+        text(address, "Region"),
+      ]
+        .filter(Boolean)
+        .join(", "),
+    },
+    period: start || end ? `${longDate(start)} – ${longDate(end)}` : "—",
+    periodBad,
+    rows,
+    ledger,
+    sections,
+    masterFiles,
+    verdict: blocking
+      ? { tone: "danger", text: "Blocant — verificați câmpurile marcate" }
+      : doubtful
+        ? { tone: "warn", text: "De verificat — vezi avertismentele" }
+        : { tone: "ok", text: "Gata de depunere" },
+  };
+}
+
 /** The document kinds with a description, by key and by root element. */
-const DESCRIPTIONS: { key: DocKey; roots: string[] }[] = [{ key: "INVOICE", roots: ["Invoice", "CreditNote"] }];
+const DESCRIPTIONS: { key: DocKey; roots: string[] }[] = [
+  { key: "INVOICE", roots: ["Invoice", "CreditNote"] },
+  { key: "D406", roots: ["AuditFile"] },
+  ...declarationRoots().map(({ key, root }) => ({ key, roots: [root] })),
+];
 
 /** The description the payload asks for, else the one of its root element. */
 export function descriptionFor(doc: Document, docKey?: string, declKind?: string): DocKey | null {
@@ -245,15 +433,16 @@ export function invoiceTables(s: InvoiceSummary): ExportTable[] {
   ];
 }
 
-export function treeTables(block: TreeBlock): ExportTable[] {
+/** `titleOf` names an element's table (a declaration's section title), else its tag does. */
+export function treeTables(block: TreeBlock, titleOf: (tag: string) => string = (tag) => tag): ExportTable[] {
   const out: ExportTable[] = [];
   const walk = (b: TreeBlock) => {
     if (b.attrs.length > 0)
-      out.push({ title: b.title, columns: FIELD_VALUE, rows: b.attrs.map((a) => [a.name, a.value]) });
+      out.push({ title: titleOf(b.title), columns: FIELD_VALUE, rows: b.attrs.map((a) => [a.name, a.value]) });
     for (const g of b.groups) {
       if (g.kind === "table") {
         const m = /^(.*) ×(\d+)$/.exec(g.title);
-        out.push({ title: m ? `${m[1]} (×${m[2]})` : g.title, columns: g.columns, rows: g.rows });
+        out.push({ title: m ? `${titleOf(m[1])} (×${m[2]})` : titleOf(g.title), columns: g.columns, rows: g.rows });
       } else g.blocks.forEach(walk);
     }
   };
@@ -265,8 +454,10 @@ export function treeTables(block: TreeBlock): ExportTable[] {
 export function exportTables(xml: string, docKey?: string, declKind?: string): ExportTable[] {
   const doc = parseXml(xml);
   if (!doc) return [];
-  const summary = descriptionFor(doc, docKey, declKind) === "INVOICE" ? invoiceSummary(doc) : null;
-  return summary ? invoiceTables(summary) : treeTables(treeOf(doc.documentElement));
+  const key = descriptionFor(doc, docKey, declKind);
+  const summary = key === "INVOICE" ? invoiceSummary(doc) : null;
+  if (summary) return invoiceTables(summary);
+  return treeTables(treeOf(doc.documentElement), (tag) => (key ? sectionTitle(key, tag) : null) ?? tag);
 }
 
 function escapeHtml(text: string): string {

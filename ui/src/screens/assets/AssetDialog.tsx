@@ -113,18 +113,22 @@ export function AssetDialog({
           {t("assets.form.life")}
           <input value={v.lifeMonths} onChange={set("lifeMonths")} />
         </label>
-        <fieldset>
+        <fieldset className="method-choices">
           <legend>{t("assets.form.method")}</legend>
           {METHODS.map((m) => (
-            <label key={m}>
-              <input
-                type="radio"
-                name="method"
-                checked={v.depreciationMethod === m}
-                onChange={() => setV({ ...v, depreciationMethod: m })}
-              />{" "}
-              {t(`assets.methods.${m}`)}
-            </label>
+            // The hint stays beside the label, so each choice is named by its method alone.
+            <div key={m} className="method-choice">
+              <label>
+                <input
+                  type="radio"
+                  name="method"
+                  checked={v.depreciationMethod === m}
+                  onChange={() => setV({ ...v, depreciationMethod: m })}
+                />{" "}
+                {t(`assets.methods.${m}`)}
+              </label>
+              {m === "liniara" ? null : <span className="muted"> {t(`assets.methodHints.${m}`)}</span>}
+            </div>
           ))}
         </fieldset>
         {v.depreciationMethod === "super_accelerata" ? (

@@ -284,7 +284,17 @@ function Assets({ companyId }: { companyId: string }) {
         </div>
       ) : null}
       <section className="card" data-testid="assets-run">
-        <h2>{t("assets.run.stateTitle", { period: runPeriod })}</h2>
+        <div className="row between">
+          <h2>
+            {t("assets.run.stateTitle", { period: runPeriod })}{" "}
+            <span className="chip" data-testid="assets-run-chip">
+              {t("assets.run.stateChip")}
+            </span>
+          </h2>
+          <button className="btn" onClick={() => toast.info(t("assets.comingSoon"))}>
+            {t("assets.run.export")}
+          </button>
+        </div>
         {!run ? (
           <p className="muted">{t("assets.run.before")}</p>
         ) : run.result.states.length === 0 ? (

@@ -95,8 +95,10 @@ function Goods({ companyId }: { companyId: string }) {
       testId="capital-goods"
       listTestId="capital-goods-list"
       companyId={companyId}
+      heading={t("capitalGoods.listTitle")}
       query={q}
-      withEmpty={false}
+      loadingText={t("capitalGoods.loading")}
+      errorLabel={t("capitalGoods.errorLabel")}
       columns={columns}
       dialog={CreateDialog}
       onSaved={refresh}

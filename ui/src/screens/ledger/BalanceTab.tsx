@@ -6,13 +6,14 @@ import { QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateShort, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import type { TrialBalance } from "./ledger";
-import { Amount, type RangeProps } from "./ledgerParts";
+import { Amount, type TabProps } from "./ledgerParts";
 
-export function BalanceTab({ companyId, from, to }: RangeProps) {
+export function BalanceTab({ companyId, from, to, active }: TabProps) {
   const { t } = useTranslation();
   const q = useQuery<TrialBalance>({
     queryKey: ["gl", "balance", companyId, from, to],
     queryFn: () => api.gl.trialBalance(companyId, from, to),
+    enabled: active,
   });
   if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.balance.failed")} />;
   if (!q.data) return <p className="muted">{t("gl.loading")}</p>;

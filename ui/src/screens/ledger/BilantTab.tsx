@@ -17,6 +17,7 @@ interface Props {
   companyId: string;
   from: string;
   to: string;
+  active: boolean;
 }
 
 const XML_FILTER = [{ name: "XML", extensions: ["xml"] }];
@@ -26,13 +27,14 @@ const FORMS = [
   { code: "S1002", key: "full" },
 ];
 
-export function BilantTab({ companyId, from, to }: Props) {
+export function BilantTab({ companyId, from, to, active }: Props) {
   const { t } = useTranslation();
   const [dialog, setDialog] = useState(false);
   const year = Number(from.slice(0, 4));
   const q = useQuery<BalanceSheetSummary>({
     queryKey: ["gl", "bilant", companyId, from, to],
     queryFn: () => api.gl.bilant(companyId, from, to) as Promise<BalanceSheetSummary>,
+    enabled: active,
   });
   const s = q.data;
   const empty = s !== undefined && toNumber(s.totalAssets) === 0 && toNumber(s.totalEquityLiabilities) === 0;

@@ -20,6 +20,7 @@ import {
   type VatCloseResult,
 } from "./closing";
 import { FxRevaluationCard } from "./FxRevaluationCard";
+import { pnlQuery } from "./PnlTab";
 
 interface Props {
   companyId: string;
@@ -27,6 +28,8 @@ interface Props {
   to: string;
   label: string;
 }
+
+type TabProps = Props & { active: boolean };
 
 function Row({ label, account, note, amount }: { label: string; account: string; note?: string; amount: string }) {
   return (
@@ -39,7 +42,7 @@ function Row({ label, account, note, amount }: { label: string; account: string;
   );
 }
 
-export function ClosingsTab({ companyId, from, to, label }: Props) {
+export function ClosingsTab({ companyId, from, to, label, active }: TabProps) {
   const { t } = useTranslation();
   return (
     <div data-testid="gl-closings">
@@ -54,7 +57,7 @@ export function ClosingsTab({ companyId, from, to, label }: Props) {
         <div className="banner warn">{t("ledger_close.checklist.warning")}</div>
       </section>
       <VatCloseCard companyId={companyId} from={from} to={to} label={label} />
-      <ResultAndTaxCards companyId={companyId} from={from} to={to} label={label} />
+      <ResultAndTaxCards companyId={companyId} from={from} to={to} label={label} active={active} />
       <FxRevaluationCard companyId={companyId} period={from.slice(0, 7)} />
     </div>
   );
@@ -146,15 +149,12 @@ function VatCloseCard({ companyId, from: monthFrom, label: monthLabel }: Props) 
   );
 }
 
-function ResultAndTaxCards({ companyId, from, to, label }: Props) {
+function ResultAndTaxCards({ companyId, from, to, label, active }: TabProps) {
   const { t } = useTranslation();
   const can = useCan();
   const qc = useQueryClient();
   const [busy, setBusy] = useState(false);
-  const q = useQuery<ProfitAndLoss>({
-    queryKey: ["gl", "pnl", companyId, from, to],
-    queryFn: () => api.gl.profitAndLoss(companyId, from, to),
-  });
+  const q = useQuery<ProfitAndLoss>({ ...pnlQuery(companyId, from, to), enabled: active });
   const pnl = q.data;
   const year = Number(to.slice(0, 4));
 

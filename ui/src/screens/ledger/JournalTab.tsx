@@ -8,11 +8,11 @@ import { pageCount, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import type { JournalRegisterPage } from "./ledger";
 import { debounce, SEARCH_PAUSE_MS } from "./journalSearch";
-import { Amount, type RangeProps } from "./ledgerParts";
+import { Amount, type TabProps } from "./ledgerParts";
 import { journalPageQuery } from "./journalPage";
 import { JOURNAL_PAGE } from "./manualNotes";
 
-export function JournalTab({ companyId, from, to, label }: RangeProps & { label: string }) {
+export function JournalTab({ companyId, from, to, label, active }: TabProps & { label: string }) {
   const { t } = useTranslation();
   // The box's text, and the term searched for: the text once typing pauses, at once when
   // the box is cleared. Each term's answer is kept under its own key, so an answer to an
@@ -39,6 +39,7 @@ export function JournalTab({ companyId, from, to, label }: RangeProps & { label:
   // next page of the same period comes, the page before stays shown.
   const q = useQuery<JournalRegisterPage>({
     ...journalPageQuery(companyId, from, to, search, page),
+    enabled: active,
     placeholderData: (previous, query) =>
       query && query.queryKey[2] === companyId && query.queryKey[3] === from ? keepPreviousData(previous) : undefined,
   });
@@ -81,7 +82,7 @@ export function JournalTab({ companyId, from, to, label }: RangeProps & { label:
         </span>
       </div>
       {reg.totalRows === 0 ? (
-        <p className="muted">{t("gl.journal.empty")}</p>
+        <p className="muted">{t("gl.journal.empty", { month: monthName.toLowerCase() })}</p>
       ) : reg.matchingRows === 0 ? (
         <p className="muted">{t("ledger_more.journal.noMatch")}</p>
       ) : (

@@ -16,12 +16,24 @@ import { JournalTab } from "./JournalTab";
 import { LedgerTab } from "./LedgerTab";
 import { ManualNotesTab } from "./ManualNotesTab";
 import { PartnerTab } from "./PartnerTab";
+import { PnlTab } from "./PnlTab";
 import { ReconciliationTab } from "./ReconciliationTab";
 import { monthRange, type GenerationResult } from "./ledger";
+import "./pnl.css";
 import { MonthInput } from "../../components/MonthInput";
 
-type Tab = "journal" | "balance" | "ledger" | "partner" | "manual" | "closings" | "reconciliation" | "bilant";
-const TABS: Tab[] = ["journal", "balance", "ledger", "partner", "manual", "closings", "reconciliation", "bilant"];
+type Tab = "journal" | "balance" | "closings" | "reconciliation" | "bilant" | "ledger" | "pnl" | "partner" | "manual";
+const TABS: Tab[] = [
+  "journal",
+  "balance",
+  "closings",
+  "reconciliation",
+  "bilant",
+  "ledger",
+  "pnl",
+  "partner",
+  "manual",
+];
 
 export function LedgerScreen() {
   const { t } = useTranslation();
@@ -42,6 +54,13 @@ function Ledger({ companyId }: { companyId: string }) {
   const qc = useQueryClient();
   const [month, setMonth] = useState(() => localMonth());
   const [tab, setTab] = useState<Tab>("journal");
+  // A tab is drawn from its first opening on and then only hidden, so its search, its chosen
+  // partner or an open form outlive a look at another tab; a hidden tab asks for nothing.
+  const [opened, setOpened] = useState<ReadonlySet<Tab>>(() => new Set<Tab>(["journal"]));
+  const choose = (k: Tab) => {
+    setTab(k);
+    setOpened((o) => (o.has(k) ? o : new Set(o).add(k)));
+  };
   const [busy, setBusy] = useState(false);
   const [result, setResult] = useState<GenerationResult | null>(null);
   const { from, to } = monthRange(month);
@@ -79,6 +98,30 @@ function Ledger({ companyId }: { companyId: string }) {
     }
   };
 
+  const range = { companyId, from, to };
+  const panel = (k: Tab, active: boolean) => {
+    switch (k) {
+      case "journal":
+        return <JournalTab {...range} label={label} active={active} />;
+      case "balance":
+        return <BalanceTab {...range} active={active} />;
+      case "closings":
+        return <ClosingsTab {...range} label={label} active={active} />;
+      case "reconciliation":
+        return <ReconciliationTab {...range} label={label} active={active} />;
+      case "bilant":
+        return <BilantTab {...range} active={active} />;
+      case "ledger":
+        return <LedgerTab {...range} active={active} />;
+      case "pnl":
+        return <PnlTab {...range} label={label} active={active} />;
+      case "partner":
+        return <PartnerTab {...range} active={active} />;
+      case "manual":
+        return <ManualNotesTab {...range} label={label} active={active} />;
+    }
+  };
+
   return (
     <div className="page" data-testid="ledger">
       <PageHead
@@ -102,25 +145,39 @@ function Ledger({ companyId }: { companyId: string }) {
             role="tab"
             aria-selected={tab === k}
             className={tab === k ? "tab active" : "tab"}
-            onClick={() => setTab(k)}
+            onClick={() => choose(k)}
           >
             {t([`gl.tabs.${k}`, `ledger_more.tabs.${k}`, `ledger_close.tabs.${k}`])}
           </button>
         ))}
       </div>
-      {result && tab === "journal" ? (
-        <div className={result.skippedReceived > 0 ? "banner warn" : "banner ok"} data-testid="gl-banner">
-          {t("gl.banner", { month: lower, journals: result.journalsInserted, entries: result.entriesInserted })}
+      {TABS.filter((k) => opened.has(k)).map((k) => (
+        <div key={k} role="tabpanel" hidden={tab !== k} data-panel={k}>
+          {k === "journal" && result ? <GenerationBanner result={result} month={lower} /> : null}
+          {panel(k, tab === k)}
         </div>
+      ))}
+    </div>
+  );
+}
+
+/** What the last generation did, above the journal: amber when received invoices were left out. */
+function GenerationBanner({ result, month }: { result: GenerationResult; month: string }) {
+  const { t } = useTranslation();
+  const skipped = result.skippedReceived;
+  const refs = result.skippedReceivedRefs;
+  return (
+    <div className={skipped > 0 ? "banner warn" : "banner ok"} data-testid="gl-banner">
+      {t("gl.banner", { month, journals: result.journalsInserted, entries: result.entriesInserted })}
+      {result.journalsReplaced > 0 ? t("gl.bannerReplaced", { n: result.journalsReplaced }) : null}
+      {skipped > 0 ? (
+        <>
+          {" · "}
+          <b className="gl-banner-skipped">{t("gl.bannerSkipped", { count: skipped })}</b> {t("gl.bannerNoBreakdown")}{" "}
+          {refs.slice(0, 5).join(", ")}
+          {refs.length > 5 ? " …" : ""} {t("gl.bannerAdvice")}
+        </>
       ) : null}
-      {tab === "journal" ? <JournalTab companyId={companyId} from={from} to={to} label={label} /> : null}
-      {tab === "balance" ? <BalanceTab companyId={companyId} from={from} to={to} /> : null}
-      {tab === "ledger" ? <LedgerTab companyId={companyId} from={from} to={to} /> : null}
-      {tab === "partner" ? <PartnerTab companyId={companyId} from={from} to={to} /> : null}
-      {tab === "manual" ? <ManualNotesTab companyId={companyId} from={from} to={to} label={label} /> : null}
-      {tab === "closings" ? <ClosingsTab companyId={companyId} from={from} to={to} label={label} /> : null}
-      {tab === "reconciliation" ? <ReconciliationTab companyId={companyId} from={from} to={to} label={label} /> : null}
-      {tab === "bilant" ? <BilantTab companyId={companyId} from={from} to={to} /> : null}
     </div>
   );
 }

@@ -5,14 +5,15 @@ import { api } from "../../api";
 import { QueryErrorBanner } from "../../components/ui";
 import { Cards } from "./AccountCards";
 import { type AccountCard, CARD_PAGE } from "./ledger";
-import type { RangeProps } from "./ledgerParts";
+import type { TabProps } from "./ledgerParts";
 
-export function LedgerTab({ companyId, from, to }: RangeProps) {
+export function LedgerTab({ companyId, from, to, active }: TabProps) {
   const { t } = useTranslation();
   // Each card comes with its first entries and its totals; the rest a page at a time.
   const q = useQuery<AccountCard[]>({
     queryKey: ["gl", "ledger", companyId, from, to],
     queryFn: () => api.gl.generalLedgerPage(companyId, from, to, undefined, 0, CARD_PAGE),
+    enabled: active,
   });
   if (q.error) return <QueryErrorBanner error={q.error} label={t("gl.card.failed")} />;
   if (!q.data) return <p className="muted">{t("gl.loading")}</p>;

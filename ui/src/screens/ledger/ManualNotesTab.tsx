@@ -23,9 +23,10 @@ interface Props {
   from: string;
   to: string;
   label: string;
+  active: boolean;
 }
 
-export function ManualNotesTab({ companyId, from, to, label }: Props) {
+export function ManualNotesTab({ companyId, from, to, label, active }: Props) {
   const { t } = useTranslation();
   const can = useCan();
   const qc = useQueryClient();
@@ -33,10 +34,12 @@ export function ManualNotesTab({ companyId, from, to, label }: Props) {
   const notes = useQuery<ManualJournal[]>({
     queryKey: ["gl", "manual", companyId, from, to],
     queryFn: () => api.gl.listManualJournals(companyId, from, to),
+    enabled: active,
   });
   const accounts = useQuery<Account[]>({
     queryKey: ["gl", "accounts", companyId],
     queryFn: () => api.accounts.list(companyId),
+    enabled: active,
   });
 
   const remove = async (note: ManualJournal) => {

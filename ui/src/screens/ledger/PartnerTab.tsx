@@ -6,7 +6,7 @@ import { api } from "../../api";
 import { QueryErrorBanner } from "../../components/ui";
 import { Cards } from "./AccountCards";
 import type { AccountCard } from "./ledger";
-import type { RangeProps } from "./ledgerParts";
+import type { TabProps } from "./ledgerParts";
 
 interface Contact {
   id: string;
@@ -14,7 +14,7 @@ interface Contact {
   cui: string | null;
 }
 
-export function PartnerTab({ companyId, from, to }: RangeProps) {
+export function PartnerTab({ companyId, from, to, active }: TabProps) {
   const { t } = useTranslation();
   const [cui, setCui] = useState("");
   const contacts = useQuery<Contact[]>({
@@ -23,11 +23,12 @@ export function PartnerTab({ companyId, from, to }: RangeProps) {
       const r = await api.contacts.list({ companyId });
       return (Array.isArray(r) ? r : (r?.items ?? [])) as Contact[];
     },
+    enabled: active,
   });
   const card = useQuery<AccountCard[]>({
     queryKey: ["gl", "partner", companyId, cui, from, to],
     queryFn: () => api.gl.partnerLedger(companyId, cui, from, to),
-    enabled: cui !== "",
+    enabled: active && cui !== "",
   });
   return (
     <div data-testid="gl-partner">

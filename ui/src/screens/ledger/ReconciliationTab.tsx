@@ -13,9 +13,10 @@ interface Props {
   from: string;
   to: string;
   label: string;
+  active: boolean;
 }
 
-export function ReconciliationTab({ companyId, from: monthFrom, label: monthLabel }: Props) {
+export function ReconciliationTab({ companyId, from: monthFrom, label: monthLabel, active }: Props) {
   const { t } = useTranslation();
   // Set against the return of the company's VAT period: a quarterly payer's quarter.
   const { period, known } = useVatPeriod(companyId);
@@ -25,7 +26,8 @@ export function ReconciliationTab({ companyId, from: monthFrom, label: monthLabe
   const [r, setR] = useState<GlReconciliation | null>(null);
   const [busy, setBusy] = useState(false);
 
-  // Runs again whenever the company or the month changes.
+  // Runs at each opening of the tab, and again when the company or the month changes while
+  // it is shown.
   const run = useCallback(
     async (announce: boolean) => {
       setBusy(true);
@@ -48,8 +50,8 @@ export function ReconciliationTab({ companyId, from: monthFrom, label: monthLabe
   );
 
   useEffect(() => {
-    if (known) void run(false);
-  }, [run, known]);
+    if (active && known) void run(false);
+  }, [run, active, known]);
 
   // The totals first, then each kind of VAT by the return's rows it fills.
   const rows = r

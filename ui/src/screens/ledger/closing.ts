@@ -10,6 +10,12 @@ export interface VatCloseResult {
   posted: boolean;
 }
 
+export interface PnlLine {
+  code: string;
+  name: string;
+  amount: string;
+}
+
 export interface ProfitAndLoss {
   taxRegime: string;
   totalRevenue: string;
@@ -18,6 +24,9 @@ export interface ProfitAndLoss {
   incomeTax: string;
   incomeTaxEstimated: boolean;
   netResult: string;
+  revenueLines: PnlLine[];
+  expenseLines: PnlLine[];
+  closingEntries: unknown[];
 }
 
 export interface PeriodCloseResult {

@@ -10,3 +10,8 @@ export interface RangeProps {
   from: string;
   to: string;
 }
+
+/** A tab of the screen: drawn once opened, and asking for its report only while shown. */
+export interface TabProps extends RangeProps {
+  active: boolean;
+}

@@ -1,12 +1,16 @@
 // The VAT period's summary (the month, or a quarterly payer's quarter): links to the journals
-// and exports, the period's figures, the VAT by rate and the period's invoices.
+// and exports, the period's figures, the VAT by rate and the period's invoices; the archive's
+// export and its integrity.
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { QueryErrorBanner } from "../../components/ui";
+import { Chip, QueryErrorBanner } from "../../components/ui";
+import { openPath } from "../../components/viewers/files";
 import { add, formatDec } from "../../lib/decimal";
 import { MONTH_NAMES } from "../../lib/format";
 import { toast } from "../../lib/toast";
+import { archiveSizeText, missingFilesText } from "./rules";
 import { useAccountingExports } from "./AccountingExportView";
 import { InvoicesTable } from "./InvoicesTable";
 import {
@@ -39,6 +43,23 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
   ).length;
   const maxVat = groups.reduce((m, g) => Math.max(m, Math.abs(Number(g.vatAmount) || 0)), 0);
   const open = (view: string) => void navigate({ to: "/reports", search: { view } });
+  const size = useQuery<number>({
+    queryKey: ["archive", "size"],
+    queryFn: () => api.archive.getSize(),
+    staleTime: 60_000,
+  });
+
+  // The back end chooses the file: no dialog, the written ZIP is opened.
+  const exportZip = () =>
+    run("zip", async () => {
+      try {
+        const path = String(await api.archive.exportZip(frame.companyId));
+        toast.success(t("reports.exports.zipSaved", { path }));
+        void openPath(path).catch(() => {});
+      } catch (err) {
+        toast.fail(err, t("reports.exports.zipFailed"));
+      }
+    });
 
   const exportVat = () =>
     run("vat", async () => {
@@ -120,6 +141,13 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
           <strong>{t("reports.tva.xlsxCard")}</strong>
           <span className="muted">
             {busy === "xlsx" ? t("reports.exporting") : `${t("reports.tva.download")} · XLSX`}
+          </span>
+        </button>
+        <button className="card link-card" data-testid="zip-card" disabled={busy === "zip"} onClick={exportZip}>
+          <strong>{t("reports.tva.zipCard")}</strong>
+          <span className="muted">
+            {busy === "zip" ? t("reports.exporting") : t("reports.tva.zipDownload")} ·{" "}
+            <span data-testid="archive-size">{archiveSizeText(size.data)}</span>
           </span>
         </button>
       </div>
@@ -219,6 +247,111 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
           />
         </section>
       ) : null}
+
+      <ArchiveIntegrity companyId={frame.companyId} />
     </div>
+  );
+}
+
+interface IntegrityReport {
+  checked: number;
+  missing: string[];
+  ok: boolean;
+  missingUnderRetention: number;
+}
+
+/** Whether every archived file of the company is still where its record says. */
+function ArchiveIntegrity({ companyId }: { companyId: string }) {
+  const { t } = useTranslation();
+  const q = useQuery<IntegrityReport>({
+    queryKey: ["archive", "integrity", companyId],
+    queryFn: () => api.archive.verifyIntegrity(companyId),
+    staleTime: 60_000,
+  });
+  const r = q.data;
+  const missing = r?.missing.length ?? 0;
+  return (
+    <section className="card" data-testid="archive-integrity">
+      <div className="card-head">
+        <h2>
+          {t("reports.integrity.title")}{" "}
+          {r ? (
+            r.ok ? (
+              <Chip tone="ok">{t("reports.integrity.ok")}</Chip>
+            ) : (
+              <Chip tone="danger">{t("reports.integrity.missing", { count: missing })}</Chip>
+            )
+          ) : null}
+        </h2>
+        <button className="btn" disabled={q.isFetching} onClick={() => void q.refetch()}>
+          {q.isFetching ? t("reports.integrity.running") : t("reports.integrity.rerun")}
+        </button>
+      </div>
+      {q.error ? (
+        <QueryErrorBanner error={q.error} label={t("reports.labels.integrity")} onRetry={() => void q.refetch()} />
+      ) : !r ? (
+        <p className="muted">{t("reports.integrity.loading")}</p>
+      ) : (
+        <table className="table">
+          <thead>
+            <tr>
+              {["check", "detail", "result", "status"].map((c) => (
+                <th key={c}>{t(`reports.integrity.cols.${c}`)}</th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            <tr data-check="archived">
+              <td>{t("reports.integrity.archived")}</td>
+              <td className="muted">{t("reports.integrity.archivedDetail")}</td>
+              <td>
+                {r.checked - missing} / {r.checked}
+              </td>
+              <td>
+                {missing === 0 ? (
+                  <Chip tone="ok">{t("reports.integrity.complete")}</Chip>
+                ) : (
+                  <Chip tone="danger">{t("reports.integrity.missingChip", { n: missing })}</Chip>
+                )}
+              </td>
+            </tr>
+            {missing > 0 ? (
+              <tr data-check="missing">
+                <td>{t("reports.integrity.missingFiles")}</td>
+                <td colSpan={2}>
+                  <span className="mono">{missingFilesText(r.missing)}</span>
+                  <div className="muted">{t("reports.integrity.missingHint")}</div>
+                </td>
+                <td>
+                  <button className="btn small" onClick={() => toast.info(t("reports.integrity.soon"))}>
+                    {t("reports.integrity.redownload")}
+                  </button>
+                </td>
+              </tr>
+            ) : null}
+            <tr data-check="retention">
+              <td>{t("reports.integrity.underRetention")}</td>
+              <td className="muted">—</td>
+              <td className={r.missingUnderRetention > 0 ? "danger-text" : undefined}>{r.missingUnderRetention}</td>
+              <td>
+                {r.missingUnderRetention > 0 ? (
+                  <Chip tone="danger">{t("reports.integrity.actionNeeded")}</Chip>
+                ) : (
+                  <Chip tone="ok">{t("reports.integrity.compliant")}</Chip>
+                )}
+              </td>
+            </tr>
+            <tr data-check="legal">
+              <td>{t("reports.integrity.legal")}</td>
+              <td className="muted">—</td>
+              <td>{t("reports.integrity.legalYears")}</td>
+              <td>
+                <Chip tone="ok">{t("reports.integrity.compliant")}</Chip>
+              </td>
+            </tr>
+          </tbody>
+        </table>
+      )}
+    </section>
   );
 }

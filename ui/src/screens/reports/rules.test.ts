@@ -10,6 +10,8 @@ import {
   partnerChecks,
   saftPeriod,
   sumOf,
+  archiveSizeText,
+  missingFilesText,
 } from "./rules";
 
 const op = (tara: string, codO: string, denO = "Partner GmbH") => ({ tip: "L", tara, codO, denO, baza: 100 });
@@ -83,5 +85,22 @@ describe("SAF-T period of a cadence", () => {
   ] as const)("%s %i-%i", (cadence, year, month, from, to, suffix) => {
     const p = saftPeriod(cadence, year, month);
     expect([p.from, p.to, p.suffix]).toEqual([from, to, suffix]);
+  });
+});
+
+describe("the archive's size and its missing files", () => {
+  it.each([
+    [undefined, "—"],
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1536, "1.5 KB"],
+    [1024 * 1024 - 1, "1024.0 KB"],
+    [5 * 1024 * 1024 + 104858, "5.1 MB"],
+  ])("%s bytes read %s", (bytes, text) => expect(archiveSizeText(bytes)).toBe(text));
+
+  it("names four files and counts the others", () => {
+    const paths = Array.from({ length: 11 }, (_, i) => `/arhiva/2026/f${i + 1}.xml`);
+    expect(missingFilesText(paths)).toBe("f1.xml · f2.xml · f3.xml · f4.xml … (+7)");
+    expect(missingFilesText(paths.slice(0, 4))).toBe("f1.xml · f2.xml · f3.xml · f4.xml");
   });
 });

@@ -49,6 +49,7 @@ export function ScheduleFrame<T extends { id: string }>({
   testId,
   listTestId,
   companyId,
+  heading,
   actions,
   query,
   errorLabel,
@@ -63,6 +64,8 @@ export function ScheduleFrame<T extends { id: string }>({
   testId: string;
   listTestId: string;
   companyId: string;
+  /** The list's title in the head, when it is not the screen's own title. */
+  heading?: string;
   /** The head's controls before the "add" button. */
   actions?: ReactNode;
   query: { data?: T[]; error: unknown; isLoading: boolean };
@@ -78,7 +81,7 @@ export function ScheduleFrame<T extends { id: string }>({
   const { t } = useTranslation();
   const rows = query.data ?? [];
   const loading = query.isLoading;
-  const title = t(`${area}.title`);
+  const title = heading ?? t(`${area}.title`);
   const line = t(`${area}.subtitle`, { count: rows.length });
   const empty = withEmpty ? `${t(`${area}.empty`)} ${t(`${area}.emptyHint`)}` : null;
   const [creating, setCreating] = useState(false);
