@@ -32,10 +32,10 @@ test("chart of accounts and VAT rates", async () => {
 
     // The empty chart gets the standard one from the button of the empty state.
     await screen.locator(".empty-state").getByRole("button", { name: "Populează planul standard (PCG)" }).click();
-    await page.getByText("231 de conturi standard încărcate.").waitFor();
+    await page.getByText("232 de conturi standard încărcate.").waitFor();
     const pager = screen.getByTestId("pager");
-    await expectText(pager, /Afișezi 1–50 din 231 conturi/, "textContent");
-    await expectText(screen.locator(".page-head"), /· 231 de conturi ·/, "textContent");
+    await expectText(pager, /Afișezi 1–50 din 232 conturi/, "textContent");
+    await expectText(screen.locator(".page-head"), /· 232 de conturi ·/, "textContent");
     assert.deepEqual(await screen.locator(".group-row").allTextContents(), [
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări",
     ]);
@@ -53,7 +53,7 @@ test("chart of accounts and VAT rates", async () => {
     await pager.getByText("Afișezi 1–5 din 5 conturi").waitFor();
     assert.deepEqual(await codes(), ["4423", "4424", "4426", "4427", "4428"]);
     await screen.getByPlaceholder("Cod sau denumire…").fill("");
-    await pager.getByText("din 231 conturi", { exact: false }).waitFor();
+    await pager.getByText("din 232 conturi", { exact: false }).waitFor();
 
     // A new account: the required fields first, then the back end's refusal of a taken code.
     await screen.getByRole("button", { name: "Cont nou" }).click();
@@ -102,7 +102,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("switch", { name: "Activează contul", exact: true }).waitFor();
     assert.equal(await row.getByRole("switch").getAttribute("aria-checked"), "false");
     assert.equal(updates.n - before, 1);
-    await screen.getByRole("tab", { name: /Active/ }).getByText("231").waitFor();
+    await screen.getByRole("tab", { name: /Active/ }).getByText("232").waitFor();
 
     // Delete through the confirmation.
     page.once("dialog", (d) => {
@@ -112,7 +112,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("button", { name: "Șterge" }).click();
     await page.getByText("Cont șters.").waitFor();
     await screen.getByText("Niciun rezultat pentru filtrele aplicate.").waitFor();
-    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 231);
+    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 232);
   });
 
   await withFailureShot(page, "vat-rates", async () => {
