@@ -189,6 +189,23 @@ export async function expectText(locator, pattern, read = "innerText") {
   assert.match(text, pattern);
 }
 
+/** XDG data folders in which the default mail program appends its argument to `log`. */
+export function mailRecorder() {
+  const dir = mkdtempSync(join(tmpdir(), "mail-recorder-"));
+  const share = join(dir, "share");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  const log = join(dir, "mail.log");
+  const script = join(dir, "record.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(
+    join(share, "applications", "test-mail.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Mail\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
+  return { dir, log, env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` } };
+}
+
 /** XDG data folders in which the default program for HTML files appends its argument to `log`. */
 export function htmlRecorder(dir) {
   const share = join(dir, "share");

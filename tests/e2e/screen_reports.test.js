@@ -4,28 +4,11 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, unlinkSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 
-import { expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
-
-// XDG data folders in which the default mail program appends its argument to a log.
-function mailRecorder() {
-  const dir = mkdtempSync(join(tmpdir(), "mail-recorder-"));
-  const share = join(dir, "share");
-  mkdirSync(join(share, "applications"), { recursive: true });
-  const log = join(dir, "mail.log");
-  const script = join(dir, "record.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(script, 0o755);
-  writeFileSync(
-    join(share, "applications", "test-mail.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Mail\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
-  );
-  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
-  return { dir, log, env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` } };
-}
+import { expectText, invoke, mailRecorder, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 async function linesOf(log) {
   for (let i = 0; i < 200; i++) {

@@ -4,11 +4,11 @@
 // the product dialog to deletion.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, expectValue, invoke, openProfileItem, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, mailRecorder, openProfileItem, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 test("settings: company, application information, autostart, activity CSV, account mapping, product groups", async () => {
   const { page, companyId, violations } = await startWithCompany();
@@ -140,23 +140,6 @@ test("settings: company, application information, autostart, activity CSV, accou
   });
   assert.deepEqual(violations, []);
 });
-
-// XDG data folders in which the default mail program appends its argument to a log.
-function mailRecorder() {
-  const dir = mkdtempSync(join(tmpdir(), "mail-recorder-"));
-  const share = join(dir, "share");
-  mkdirSync(join(share, "applications"), { recursive: true });
-  const log = join(dir, "mail.log");
-  const script = join(dir, "record.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(script, 0o755);
-  writeFileSync(
-    join(share, "applications", "test-mail.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Mail\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
-  );
-  writeFileSync(join(share, "applications", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
-  return { log, env: { XDG_DATA_DIRS: `${share}:/usr/local/share:/usr/share` } };
-}
 
 async function mailedLink(log) {
   for (let i = 0; i < 200; i++) {
