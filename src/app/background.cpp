@@ -2,6 +2,7 @@
 
 #include "background/reconcile.hpp"
 #include "background/tasks.hpp"
+#include "commands/payments/received_reread.hpp"
 #include "core/log.hpp"
 #include "state/uploads.hpp"
 
@@ -19,6 +20,10 @@ void install_background(App& app, background::Supervisor& supervisor) {
     supervisor.spawn_once("recover_ambiguous_uploads", [](App& app, std::stop_token stop) {
       auto hold = app.maintenance().hold();
       background::recover_ambiguous_uploads(app, true, stop);
+    });
+    // Never before the window answers: a large or unreadable file list only delays itself.
+    supervisor.spawn_once("reread_received_invoices", [](App& app, std::stop_token stop) {
+      reread_received_in_background(app, stop);
     });
   };
   // Each status pass first settles the uploads left uncertain since the last one.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands/declarations/preview_pages.hpp"
-#include "commands/payments/received.hpp"
 #include "commands/reports/backup/files.hpp"
 #include "core/folder_lock.hpp"
 #include "core/log.hpp"
@@ -98,20 +97,6 @@ void recover_stock_transfers(App& app, const AppState& state) {
   }
 }
 
-// Received invoices filed before their figures were kept in both currencies, read again
-// from their XML once (the upgrade lists them; SQL cannot read XML).
-void reread_received_once(const AppState& state) {
-  const auto& pool = state.pool_handle();
-  if (!pool) return;
-  try {
-    if (const std::size_t n = reread_pending_received(*pool); n > 0)
-      log::info(log::kTargetLib, "Received invoices read again from their XML",
-                {{"count", std::to_string(n)}});
-  } catch (const std::exception& e) {
-    log::warn(log::kTargetLib, "Received invoices not read again", {{"err", e.what()}});
-  }
-}
-
 }  // namespace
 
 void run_startup_tasks(const std::shared_ptr<App>& app) {
@@ -126,7 +111,6 @@ void run_startup_tasks(const std::shared_ptr<App>& app) {
     const auto hold = app->maintenance().hold();
     recover_interrupted_work(*state);
     recover_stock_transfers(*app, *state);
-    reread_received_once(*state);
   }
   for (auto task : kBackgroundTasks) services.spawn_supervised(task, app);
   services.spawn_startup_recovery(app);

@@ -2,7 +2,9 @@
 // The steps that finish start-up once the application state is managed, the first two under
 // the maintenance share: recover what interrupted work left (below), repair the stock transfers a
 // previous run left half done (company by company, before the window is usable), start
-// the supervised background tasks, start the upload reconciliation.
+// the supervised background tasks, start the upload reconciliation and the re-read of the
+// received invoices an upgrade listed (commands/payments/received_reread.hpp), which run
+// after the window answers.
 
 #include <array>
 #include <memory>

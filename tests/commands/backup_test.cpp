@@ -27,6 +27,7 @@
 #include "app/startup.hpp"
 #include "commands/reports/backup/files.hpp"
 #include "core/folder_lock.hpp"
+#include "core/kept_file.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "db/pool/swap_journal.hpp"
@@ -91,6 +92,8 @@ int current_year() {
   ::gmtime_r(&now, &tm);
   return tm.tm_year + 1900;
 }
+
+constexpr const char* kDamaged = "Other: Fișierul nu poate fi restaurat: copia este deteriorată.";
 
 class BackupTest : public testing::CommandFixture {
  protected:
@@ -161,8 +164,8 @@ class BackupTest : public testing::CommandFixture {
         "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status, xml_path, "
         "pdf_path) VALUES ('i1', 'c1', 'k1', 'F', 1, 'F-0001', '2025-03-01', '2025-03-31', "
         "'100.00', '19.00', '119.00', 'VALIDATED', '" +
-        sent.string() + "', '" + pdf.string() +
-        "');"
+        sent.string() +
+        "', 'invoices/2025/F-0001.pdf');"
         "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
         "issuer_name, series, number, total_amount, currency, issue_date, xml_path, status) "
         "VALUES ('r1', 'c1', 'dl-1', 'RO1', 'Furnizor', 'A', 'A1', '50.00', 'RON', '2025-02-02', "
@@ -223,7 +226,7 @@ TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
   auto paths = conn->prepare(
       "SELECT xml_path FROM invoices UNION ALL SELECT pdf_path FROM invoices "
       "UNION ALL SELECT xml_path FROM received_invoices");
-  while (paths.step()) EXPECT_TRUE(fs::exists(paths.text(0))) << paths.text(0);
+  while (paths.step()) EXPECT_TRUE(fs::exists(resolve_kept_path(paths.text(0)))) << paths.text(0);
   EXPECT_TRUE(fs::exists(db.dir.path() / "data.db.bak"));
   // What the restore replaced goes after the answer.
   backup::wait_for_removals();
@@ -272,7 +275,7 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
       {"no data.db", Json::array({{"DATA.DB", with_db, "copy"}}),
        "Other: ZIP invalid: lipsește data.db"},
       {"corrupt", Json::array({{"data.db", (db.dir.path() / "corrupt.db").string(), "copy"}}),
-       "Other: Backup corupt"},
+       kDamaged},
       // Sound pages, but one table's index lacks a row: two indexes swapped their roots.
       {"index contents",
        Json::array({{"data.db",
@@ -285,7 +288,7 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
                              "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM r "
                              "WHERE r.name <> sqlite_master.name) WHERE name IN ('zz1a', 'zz2a')"),
                      "copy"}}),
-       "Other: Backup corupt: PRAGMA integrity_check a returnat: "},
+       kDamaged},
       {"foreign", Json::array({{"data.db", (db.dir.path() / "foreign.db").string(), "copy"}}),
        "Other: Backup invalid: tabelul 'companies' lipsește"},
       {"no table",
@@ -304,7 +307,8 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
                              "INSERT INTO tovanel_migrations (version, description, success, "
                              "checksum, execution_time) VALUES (999999, 'x', 1, x'00', 0)"),
                      "copy"}}),
-       "Other: Backup invalid: baza de date a fost făcută de o versiune mai nouă"},
+       "Other: Fișierul nu poate fi restaurat: copia a fost făcută de o versiune mai nouă a "
+       "programului."},
       // A schema the program did not make would run on the next write.
       {"trigger",
        Json::array({{"data.db",
@@ -503,8 +507,7 @@ TEST_F(BackupTest, RestoreRefusesIndexContentsThatDoNotMatchTheirRows) {
     const fs::path zip = file.string() + ".zip";
     python_zip(zip, Json::array({{"data.db", file.string(), "copy"}}));
     const std::string answer = refusal("import_backup", {{"path", zip.string()}});
-    EXPECT_EQ(answer.rfind("Other: Backup corupt: PRAGMA integrity_check a returnat: ", 0), 0u)
-        << c.label << ": " << answer;
+    EXPECT_EQ(answer, kDamaged) << c.label;
   }
   EXPECT_EQ(tables(), rows);
   // Sound throughout, but its table is none of the program's.
