@@ -116,14 +116,16 @@ std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
   if (::stat(path.c_str(), &st) != 0) {
     throw AppError::validation(util::file_error_text(path, errno));
   }
-  if (!S_ISREG(st.st_mode)) throw AppError::validation(fmt::format(fmt::runtime(kNotRegular), name));
+  if (!S_ISREG(st.st_mode))
+    throw AppError::validation(fmt::format(fmt::runtime(kNotRegular), name));
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
   }
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (file.fd < 0) throw AppError::validation(util::file_error_text(path, errno));
   if (::fstat(file.fd, &st) != 0) throw AppError::validation(util::file_error_text(path, errno));
-  if (!S_ISREG(st.st_mode)) throw AppError::validation(fmt::format(fmt::runtime(kNotRegular), name));
+  if (!S_ISREG(st.st_mode))
+    throw AppError::validation(fmt::format(fmt::runtime(kNotRegular), name));
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
   }
@@ -155,7 +157,8 @@ std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got > max_bytes) throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
+  if (got > max_bytes)
+    throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
   bytes.resize(got);
   return bytes;
 }

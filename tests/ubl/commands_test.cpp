@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/kept_file.hpp"
 #include "invoices/support/invoice_backend.hpp"
 #include "support/command_output.hpp"
 #include "ubl/support/official.hpp"
@@ -58,7 +59,8 @@ TEST_F(DocumentCommands, XmlFileIsWrittenFingerprintedAndVerified) {
   std::string changed = bytes;
   changed[changed.size() - 3] ^= 1;  // one byte, same size
   std::ofstream(path, std::ios::binary) << changed;
-  const std::string pdf = text("SELECT pdf_path FROM invoices WHERE id = '" + id + "'");
+  const fs::path pdf =
+      resolve_kept_path(text("SELECT pdf_path FROM invoices WHERE id = '" + id + "'"));
   fs::remove(pdf);
   EXPECT_EQ(ok("verify_invoice_files", id_key(id)),
             (util::Json{{"xml", "corrupted"}, {"pdf", "missing"}}));
