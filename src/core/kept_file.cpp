@@ -107,27 +107,25 @@ bool kept_path_within(std::string_view stored, const std::vector<fs::path>& root
 
 std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
                            const std::vector<fs::path>& roots) {
-  if (stored.empty()) throw AppError::validation(kEmptyPath);
+  if (stored.empty()) throw AppError::other(kEmptyPath);
   const fs::path path = resolve_kept_path(stored);
   const std::string name = path.string();
   // Looked at before opening, so that no device is ever opened; the descriptor is
   // checked again below, as the path may change in between.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    throw AppError::validation(util::file_error_text(path, errno));
+    throw AppError::other(util::file_error_text(path, errno));
   }
-  if (!S_ISREG(st.st_mode))
-    throw AppError::validation(fmt::format(fmt::runtime(kNotRegular), name));
+  if (!S_ISREG(st.st_mode)) throw AppError::other(fmt::format(fmt::runtime(kNotRegular), name));
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
-    throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
+    throw AppError::other(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
   }
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-  if (file.fd < 0) throw AppError::validation(util::file_error_text(path, errno));
-  if (::fstat(file.fd, &st) != 0) throw AppError::validation(util::file_error_text(path, errno));
-  if (!S_ISREG(st.st_mode))
-    throw AppError::validation(fmt::format(fmt::runtime(kNotRegular), name));
+  if (file.fd < 0) throw AppError::other(util::file_error_text(path, errno));
+  if (::fstat(file.fd, &st) != 0) throw AppError::other(util::file_error_text(path, errno));
+  if (!S_ISREG(st.st_mode)) throw AppError::other(fmt::format(fmt::runtime(kNotRegular), name));
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
-    throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
+    throw AppError::other(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
   }
   if (!roots.empty()) {
     const auto real = opened_path(file.fd);
@@ -137,7 +135,7 @@ std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
       const fs::path canonical = fs::weakly_canonical(root, ec);
       if (!ec && real && starts_with_dir(*real, canonical)) inside = true;
     }
-    if (!inside) throw AppError::validation(fmt::format(fmt::runtime(kOutside), name));
+    if (!inside) throw AppError::other(fmt::format(fmt::runtime(kOutside), name));
   }
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(st.st_size));
@@ -152,13 +150,13 @@ std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
     const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw AppError::validation(util::file_error_text(path, errno));
+      throw AppError::other(util::file_error_text(path, errno));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   if (got > max_bytes)
-    throw AppError::validation(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
+    throw AppError::other(fmt::format(fmt::runtime(kTooLarge), name, max_bytes >> 20));
   bytes.resize(got);
   return bytes;
 }

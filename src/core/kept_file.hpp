@@ -40,9 +40,9 @@ std::optional<std::string> resolved_kept_text(const std::optional<std::string>& 
 bool kept_path_within(std::string_view stored, const std::vector<std::filesystem::path>& roots);
 
 // The whole content of the file `stored` names, at most `max_bytes`. With `roots`
-// given, the file itself (all links followed) must lie inside one of them. Throws a
-// Validation AppError with a Romanian sentence naming the path: missing, not a regular
-// file (a folder, a FIFO, a device), over the cap, outside the folders, unreadable.
+// given, the file itself (all links followed) must lie inside one of them. Throws an Other
+// AppError (shown as it is) with a Romanian sentence naming the path: missing, not a
+// regular file (a folder, a FIFO, a device), over the cap, outside the folders, unreadable.
 std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
                            const std::vector<std::filesystem::path>& roots = {});
 

@@ -137,8 +137,8 @@ TEST(KeptFiles, AMovedDataFolderKeepsEveryDocument) {
     const Json invoice = call("get_invoice", {{"id", "i1"}, {"companyId", "c1"}});
     const Json received = call("get_received_invoice", {{"id", "r1"}, {"companyId", "c1"}});
     const Json receipt = call("get_receipt", {{"id", "ch1"}, {"companyId", "c1"}});
-    for (const Json& path : {invoice["invoice"]["xmlPath"], invoice["invoice"]["pdfPath"], received["xmlPath"],
-                             received["pdfPath"], receipt["pdfPath"]}) {
+    for (const Json& path : {invoice["invoice"]["xmlPath"], invoice["invoice"]["pdfPath"],
+                             received["xmlPath"], received["pdfPath"], receipt["pdfPath"]}) {
       ASSERT_TRUE(path.is_string()) << path.dump();
       const std::string text = path.get<std::string>();
       EXPECT_EQ(text.rfind(after.string(), 0), 0u) << text;
