@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -50,6 +51,9 @@ bool starts_with_dir(const fs::path& inner, const fs::path& outer) {
 
 struct Fd {
   int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Fd& operator=(Fd&&) = delete;
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
@@ -105,14 +109,17 @@ bool kept_path_within(std::string_view stored, const std::vector<fs::path>& root
   return false;
 }
 
-std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
-                           const std::vector<fs::path>& roots) {
+namespace {
+
+// The file `stored` names, opened for reading after every check of read_kept_file; `st`
+// its status.
+Fd open_kept_file(std::string_view stored, std::uint64_t max_bytes,
+                  const std::vector<fs::path>& roots, struct stat& st) {
   if (stored.empty()) throw AppError::other(kEmptyPath);
   const fs::path path = resolve_kept_path(stored);
   const std::string name = path.string();
   // Looked at before opening, so that no device is ever opened; the descriptor is
   // checked again below, as the path may change in between.
-  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     throw AppError::other(util::file_error_text(path, errno));
   }
@@ -137,6 +144,23 @@ std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
     }
     if (!inside) throw AppError::other(fmt::format(fmt::runtime(kOutside), name));
   }
+  return file;
+}
+
+}  // namespace
+
+void check_kept_file(std::string_view stored, std::uint64_t max_bytes,
+                     const std::vector<fs::path>& roots) {
+  struct stat st {};
+  (void)open_kept_file(stored, max_bytes, roots, st);
+}
+
+std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
+                           const std::vector<fs::path>& roots) {
+  struct stat st {};
+  Fd file = open_kept_file(stored, max_bytes, roots, st);
+  const fs::path path = resolve_kept_path(stored);
+  const std::string name = path.string();
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;

@@ -46,4 +46,9 @@ bool kept_path_within(std::string_view stored, const std::vector<std::filesystem
 std::string read_kept_file(std::string_view stored, std::uint64_t max_bytes,
                            const std::vector<std::filesystem::path>& roots = {});
 
+// The same checks without reading, for a caller that hands the file on by name (a ZIP
+// writer): throws what read_kept_file would.
+void check_kept_file(std::string_view stored, std::uint64_t max_bytes,
+                     const std::vector<std::filesystem::path>& roots = {});
+
 }  // namespace tovanel

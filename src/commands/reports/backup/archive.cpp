@@ -276,12 +276,16 @@ std::string export_invoices_zip(const AppState& state, const BackupArchiveCompan
     }
     return name;
   };
+  const auto roots = kept_file_roots(state);
   for (const auto& row : rows) {
     const std::string base = zip_entry_base(row.number);
     for (const auto& [path, ext] : {std::pair{row.xml, ".xml"}, std::pair{row.pdf, ".pdf"}}) {
       if (!path) continue;
-      std::error_code ec;
-      if (!fs::is_regular_file(*path, ec)) continue;  // a missing file is left out
+      try {
+        check_kept_file(*path, kKeptFileMaxBytes, roots);
+      } catch (const AppError&) {
+        continue;  // a missing file, or one that is no kept file, is left out
+      }
       zip.add_file(unique_name(base, ext), *path);
     }
   }
