@@ -1,5 +1,6 @@
 #include "app/background.hpp"
 
+#include "app/startup.hpp"
 #include "background/reconcile.hpp"
 #include "background/tasks.hpp"
 #include "commands/payments/received_reread.hpp"
@@ -21,8 +22,10 @@ void install_background(App& app, background::Supervisor& supervisor) {
       auto hold = app.maintenance().hold();
       background::recover_ambiguous_uploads(app, true, stop);
     });
-    // Never before the window answers: a large or unreadable file list only delays itself.
-    supervisor.spawn_once("reread_received_invoices", [](App& app, std::stop_token stop) {
+    // The kept documents' upkeep after an upgrade, never before the window answers: a large
+    // or unreadable file list only delays itself.
+    supervisor.spawn_once("kept_documents_upkeep", [](App& app, std::stop_token stop) {
+      relativize_kept_paths_in_background(app, stop);
       reread_received_in_background(app, stop);
     });
   };

@@ -11,6 +11,7 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/declarations/filings.hpp"
+#include "db/pool/kept_paths.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
@@ -64,6 +65,28 @@ void recover_interrupted_work(const AppState& state) {
     }
   } catch (const std::exception& e) {
     log::warn(log::kTargetLib, "Stale previews not removed", {{"err", e.what()}});
+  }
+}
+
+void relativize_kept_paths_in_background(App& app, std::stop_token stop) {
+  db::KeptPathCursor cursor;
+  std::size_t changed = 0;
+  try {
+    const std::filesystem::path data_dir = app_data_dir();
+    for (bool more = true; more && !stop.stop_requested();) {
+      const auto hold = app.maintenance().hold();
+      const AppState* state = app.state();
+      if (state == nullptr) break;
+      more = db::relativize_kept_paths_batch(state->pool(), data_dir, cursor, changed);
+    }
+  } catch (const std::exception& e) {
+    log::warn(log::kTargetLib, "Document paths not made relative; the next start goes on",
+              {{"err", e.what()}, {"rows", std::to_string(changed)}});
+    return;
+  }
+  if (changed > 0) {
+    log::info(log::kTargetLib, "Document paths stored relative to the data folder",
+              {{"rows", std::to_string(changed)}});
   }
 }
 

@@ -1,6 +1,6 @@
 // A data folder moved whole (to another disk, another machine) keeps every document its
-// books name: the paths inside it are stored relative to it, by the upgrade too, whether the
-// folder was moved before the upgrade or after it.
+// books name: the paths inside it are stored relative to it, those of earlier builds too,
+// whether the folder was moved before their rows were rewritten or after.
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "app/catalogue.hpp"
 #include "core/kept_file.hpp"
 #include "core/paths.hpp"
+#include "db/pool/kept_paths.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "ipc/invoke.hpp"
@@ -38,13 +39,6 @@ void kept_write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::vector<db::Migration> kept_up_to(std::int64_t version) {
-  std::vector<db::Migration> out;
-  for (auto& m : db::embedded_migrations())
-    if (m.version <= version) out.push_back(m);
-  return out;
-}
-
 // The books of a build that stored absolute paths: an issued invoice's XML and PDF with
 // their fingerprints, a received invoice's XML and PDF, a receipt's PDF.
 void write_old_books(const fs::path& folder) {
@@ -61,7 +55,7 @@ void write_old_books(const fs::path& folder) {
   kept_write(received_pdf, pdf);
   kept_write(receipt, "%PDF chitanta");
   auto pool = db::Pool::open(folder / "data.db");
-  db::run_migrations(*pool, kept_up_to(989));
+  db::run_migrations(*pool, db::embedded_migrations());
   auto conn = pool->acquire();
   conn->exec(
       "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
@@ -92,33 +86,63 @@ void write_old_books(const fs::path& folder) {
       .bind(2, received_pdf.string())
       .exec();
   conn->prepare("UPDATE receipts SET pdf_path = ?1").bind(1, receipt.string()).exec();
+  // An archive folder the user chose elsewhere keeps its absolute paths.
+  conn->exec(
+      "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+      "issuer_name, total_amount, currency, issue_date, xml_path, status) VALUES ('r2', 'c1', "
+      "'dl-2', 'RO1', 'Furnizor', '5.00', 'RON', '2025-02-01', "
+      "'/srv/arhiva/received/RO1/r2.xml', 'NEW')");
+  // A generation since: the ledger's clock moved on, so a write now would stamp its months.
+  conn->exec("UPDATE gl_source_changes SET tick = tick + 5 WHERE id = 1");
+}
+
+std::string kept_stamps(db::Pool& pool) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(
+      "SELECT group_concat(company_id || month || changed_at, ',') FROM gl_source_months");
+  return st.step() ? st.optional_text(0).value_or("") : "";
 }
 
 TEST(KeptFiles, AMovedDataFolderKeepsEveryDocument) {
-  for (const bool upgrade_first : {true, false}) {
-    SCOPED_TRACE(upgrade_first ? "upgraded, then moved" : "moved, then upgraded");
+  for (const bool rewritten_first : {true, false}) {
+    SCOPED_TRACE(rewritten_first ? "rewritten, then moved" : "moved, then rewritten");
     const testing::TempDir root;
     const fs::path before = root.path() / "disc-vechi";
     const fs::path after = root.path() / "disc-nou";
     {
       const testing::ScopedEnv home("XDG_DATA_HOME", before.string());
       write_old_books(app_data_dir());
-      if (upgrade_first) {
+      if (rewritten_first) {
         auto pool = db::Pool::open(app_data_dir() / "data.db");
-        db::run_migrations(*pool, db::embedded_migrations());
+        EXPECT_EQ(db::relativize_kept_paths(*pool, app_data_dir()), 3u);
       }
     }
     fs::rename(before, after);
     const testing::ScopedEnv home("XDG_DATA_HOME", after.string());
     auto pool = db::Pool::open(app_data_dir() / "data.db");
-    db::run_migrations(*pool, db::embedded_migrations());
+    // A row a batch, as a pass stopped anywhere goes on: the ledger's stamps stay.
+    const std::string stamps = kept_stamps(*pool);
+    EXPECT_NE(stamps, "");
+    db::KeptPathCursor cursor;
+    std::size_t changed = 0;
+    while (db::relativize_kept_paths_batch(*pool, app_data_dir(), cursor, changed, 1)) {
+    }
+    EXPECT_EQ(changed, rewritten_first ? 0u : 3u);
+    EXPECT_EQ(kept_stamps(*pool), stamps);
     {
       auto conn = pool->acquire();
       auto st = conn->prepare(
           "SELECT xml_path FROM invoices UNION ALL SELECT pdf_path FROM invoices UNION ALL "
-          "SELECT xml_path FROM received_invoices UNION ALL SELECT pdf_path FROM "
-          "received_invoices UNION ALL SELECT pdf_path FROM receipts");
+          "SELECT xml_path FROM received_invoices WHERE id = 'r1' UNION ALL SELECT pdf_path FROM "
+          "received_invoices WHERE id = 'r1' UNION ALL SELECT pdf_path FROM receipts");
       while (st.step()) EXPECT_NE(st.text(0).front(), '/') << st.text(0);
+    }
+
+    {
+      auto conn = pool->acquire();
+      auto st = conn->prepare("SELECT xml_path FROM received_invoices WHERE id = 'r2'");
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(st.text(0), "/srv/arhiva/received/RO1/r2.xml");
     }
 
     Invoker invoker(nullptr, command_catalogue());
