@@ -42,19 +42,25 @@ const KeptTable kTables[] = {
     {"received_invoices", {"xml_path", "pdf_path"}, &KeptPathCursor::received},
     {"receipts", {"pdf_path"}, &KeptPathCursor::receipts}};
 
+// A row of the batch ?2 < rowid <= ?3 with a column to rewrite (?1 the data folder).
+std::string any_match(const KeptTable& table) {
+  std::string any;
+  for (const char* column : table.columns) {
+    if (!any.empty()) any += " OR ";
+    any += fmt::format(fmt::runtime(kMatches), column);
+  }
+  return "rowid > ?2 AND rowid <= ?3 AND (" + any + ")";
+}
+
 // One UPDATE for all the table's columns: the ledger's triggers run once a row.
 std::string update_sql(const KeptTable& table) {
   std::string sets;
-  std::string any;
   for (const char* column : table.columns) {
-    const std::string matches = fmt::format(fmt::runtime(kMatches), column);
     if (!sets.empty()) sets += ", ";
-    sets += fmt::format(fmt::runtime(kRelative), column, matches);
-    if (!any.empty()) any += " OR ";
-    any += matches;
+    sets +=
+        fmt::format(fmt::runtime(kRelative), column, fmt::format(fmt::runtime(kMatches), column));
   }
-  return fmt::format("UPDATE \"{}\" SET {} WHERE rowid > ?2 AND rowid <= ?3 AND ({})", table.name,
-                     sets, any);
+  return fmt::format("UPDATE \"{}\" SET {} WHERE {}", table.name, sets, any_match(table));
 }
 
 }  // namespace
@@ -77,6 +83,18 @@ bool relativize_kept_paths_batch(Pool& pool, const std::filesystem::path& data_d
     if (upto < 0) {
       from = -1;  // this table is done
       continue;
+    }
+    // Most starts find nothing left: they only read.
+    bool any = false;
+    {
+      auto st = conn->prepare(fmt::format("SELECT EXISTS (SELECT 1 FROM \"{}\" WHERE {})",
+                                          table.name, any_match(table)));
+      st.bind(1, dir).bind(2, from).bind(3, upto);
+      any = st.step() && st.int64(0) != 0;
+    }
+    if (!any) {
+      from = upto;
+      return true;
     }
     Transaction tx(*conn);
     conn->exec(kKeepStamps);
