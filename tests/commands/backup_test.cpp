@@ -29,6 +29,7 @@
 #include "commands/reports/backup/files.hpp"
 #include "core/folder_lock.hpp"
 #include "core/kept_file.hpp"
+#include "core/log.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "db/pool/swap_journal.hpp"
@@ -465,11 +466,21 @@ TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
   const auto rows = tables();
   const auto archive = tree(custom_archive());
   const auto folder = tree(data_dir());
+  // What the reader said is kept for the log.
+  const auto sink = std::make_shared<log::MemorySink>();
+  log::install(log::Filter::default_filter(), {sink});
   for (const auto& c : cases) {
     const fs::path file = c.file == std::string("crafted") ? dir : dir / c.file;
+    sink->clear();
     EXPECT_EQ(refusal("import_backup", {{"path", file.string()}}), c.answer) << c.file;
     EXPECT_TRUE(state().authenticated()) << c.file;
+    std::string detail;
+    for (const auto& r : sink->records())
+      for (const auto& [name, value] : r.fields)
+        if (r.message == "import_backup: backup refused" && name == "detail") detail = value;
+    EXPECT_FALSE(detail.empty()) << c.file;
   }
+  log::install(log::Filter::default_filter(), {});
   EXPECT_EQ(tables(), rows);
   EXPECT_EQ(tree(custom_archive()), archive);
   EXPECT_EQ(tree(data_dir()), folder);
