@@ -430,7 +430,8 @@ TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
   std::string flipped = whole;
   for (std::size_t i = 2000; i < 2400; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
   backup_write_file(dir / "flipped.zip", flipped);
-  // A listing that claims 6 GiB for a few bytes, and a real entry of zeros (64 MiB in 64 KiB).
+  // A listing that claims 6 GiB for a few bytes, a real entry of zeros (64 MiB in 64 KiB),
+  // and eight smaller ones (96 MiB in all).
   backup_python(dir,
                 "import sys,zipfile\n"
                 "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
@@ -441,8 +442,13 @@ TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
                 "z=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
                 "z.write(sys.argv[3],'data.db')\n"
                 "z.writestr('invoices/zeros.pdf',bytes(64<<20))\n"
+                "z.close()\n"
+                "z=zipfile.ZipFile(sys.argv[4],'w',zipfile.ZIP_DEFLATED)\n"
+                "z.write(sys.argv[3],'data.db')\n"
+                "for i in range(8): z.writestr('receipts/%d.pdf'%i,bytes(12<<20))\n"
                 "z.close()\n",
-                {(dir / "listed.zip").string(), (dir / "zeros.zip").string(), good_db.string()});
+                {(dir / "listed.zip").string(), (dir / "zeros.zip").string(), good_db.string(),
+                 (dir / "many.zip").string()});
   const std::string not_backup =
       "Other: Fișierul nu poate fi restaurat: nu este o copie de siguranță Tovanel.";
   const struct {
@@ -462,6 +468,10 @@ TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
       {"zeros.zip",
        "Other: Backup invalid: intrarea 'invoices/zeros.pdf' s-ar despacheta de peste 200 de ori "
        "mai mare decât ocupă în copie; niciun document al programului nu se comprimă astfel."},
+      // Each entry below the size where one is judged alone, but not the backup as a whole.
+      {"many.zip",
+       "Other: Backup invalid: fișierele copiei s-ar despacheta de peste 200 de ori mai mari "
+       "decât ocupă în copie; documentele programului nu se comprimă astfel."},
   };
   const auto rows = tables();
   const auto archive = tree(custom_archive());

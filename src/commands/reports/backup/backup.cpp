@@ -108,6 +108,9 @@ constexpr const char* kEntryCorrupt =
 constexpr const char* kEntryRatio =
     "Backup invalid: intrarea '{}' s-ar despacheta de peste {} de ori mai mare decât ocupă în "
     "copie; niciun document al programului nu se comprimă astfel.";
+constexpr const char* kBackupRatio =
+    "Backup invalid: fișierele copiei s-ar despacheta de peste {} de ori mai mari decât ocupă "
+    "în copie; documentele programului nu se comprimă astfel.";
 constexpr const char* kNoSpace =
     "Spațiu insuficient pe disc pentru restaurare: sunt necesari {} octeți, disponibili {}.";
 constexpr const char* kMaintenanceRunning =
@@ -126,9 +129,9 @@ constexpr std::uint64_t kMaxEntryBytes = 64ull << 30;
 constexpr std::uint64_t kMaxDocumentBytes = 1ull << 30;
 // Unpacked to packed: the documents and the database of a backup compress far less than
 // this; a file that claims more is made to fill the disk. Small entries may (a page of
-// repeated text).
+// repeated text), but not the backup as a whole.
 constexpr std::uint64_t kMaxRatio = 200;
-constexpr std::uint64_t kRatioFloor = 1ull << 20;
+constexpr std::uint64_t kRatioFloor = 16ull << 20;
 // Unpacked data handed to the disk in steps of this size.
 constexpr std::uint64_t kWritebackBytes = 8 << 20;
 
@@ -341,6 +344,8 @@ void check_listing(const fs::path& zip_path) {
   }
   std::error_code ec;
   const std::uint64_t file_size = fs::file_size(zip_path, ec);
+  std::uint64_t packed = 0;
+  std::uint64_t unpacked = 0;
   for (const auto& entry : listing) {
     const Planned plan = plan_entry(entry.name);
     if (plan.place == Place::Ignored || entry.name.ends_with('/')) continue;
@@ -357,6 +362,12 @@ void check_listing(const fs::path& zip_path) {
       refuse(fmt::format(fmt::runtime(kEntryRatio), entry.name, kMaxRatio),
              fmt::format("listed {} unpacked from {} packed", entry.unpacked, entry.packed));
     }
+    packed += entry.packed;
+    unpacked += entry.unpacked;
+  }
+  if (unpacked > kRatioFloor && unpacked / std::max<std::uint64_t>(packed, 1) > kMaxRatio) {
+    refuse(fmt::format(fmt::runtime(kBackupRatio), kMaxRatio),
+           fmt::format("listed {} unpacked from {} packed", unpacked, packed));
   }
 }
 
