@@ -1,7 +1,9 @@
 #include "app/background.hpp"
 
+#include "app/startup.hpp"
 #include "background/reconcile.hpp"
 #include "background/tasks.hpp"
+#include "commands/payments/received_reread.hpp"
 #include "core/log.hpp"
 #include "state/uploads.hpp"
 
@@ -19,6 +21,12 @@ void install_background(App& app, background::Supervisor& supervisor) {
     supervisor.spawn_once("recover_ambiguous_uploads", [](App& app, std::stop_token stop) {
       auto hold = app.maintenance().hold();
       background::recover_ambiguous_uploads(app, true, stop);
+    });
+    // The kept documents' upkeep after an upgrade, never before the window answers: a large
+    // or unreadable file list only delays itself.
+    supervisor.spawn_once("kept_documents_upkeep", [](App& app, std::stop_token stop) {
+      relativize_kept_paths_in_background(app, stop);
+      reread_received_in_background(app, stop);
     });
   };
   // Each status pass first settles the uploads left uncertain since the last one.

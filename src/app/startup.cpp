@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "commands/declarations/preview_pages.hpp"
-#include "commands/payments/received.hpp"
 #include "commands/reports/backup/files.hpp"
 #include "core/folder_lock.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/declarations/filings.hpp"
+#include "db/pool/kept_paths.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
@@ -68,6 +68,28 @@ void recover_interrupted_work(const AppState& state) {
   }
 }
 
+void relativize_kept_paths_in_background(App& app, std::stop_token stop) {
+  db::KeptPathCursor cursor;
+  std::size_t changed = 0;
+  try {
+    const std::filesystem::path data_dir = app_data_dir();
+    for (bool more = true; more && !stop.stop_requested();) {
+      const auto hold = app.maintenance().hold();
+      const AppState* state = app.state();
+      if (state == nullptr) break;
+      more = db::relativize_kept_paths_batch(state->pool(), data_dir, cursor, changed);
+    }
+  } catch (const std::exception& e) {
+    log::warn(log::kTargetLib, "Document paths not made relative; the next start goes on",
+              {{"err", e.what()}, {"rows", std::to_string(changed)}});
+    return;
+  }
+  if (changed > 0) {
+    log::info(log::kTargetLib, "Document paths stored relative to the data folder",
+              {{"rows", std::to_string(changed)}});
+  }
+}
+
 namespace {
 
 void recover_stock_transfers(App& app, const AppState& state) {
@@ -98,20 +120,6 @@ void recover_stock_transfers(App& app, const AppState& state) {
   }
 }
 
-// Received invoices filed before their figures were kept in both currencies, read again
-// from their XML once (the upgrade lists them; SQL cannot read XML).
-void reread_received_once(const AppState& state) {
-  const auto& pool = state.pool_handle();
-  if (!pool) return;
-  try {
-    if (const std::size_t n = reread_pending_received(*pool); n > 0)
-      log::info(log::kTargetLib, "Received invoices read again from their XML",
-                {{"count", std::to_string(n)}});
-  } catch (const std::exception& e) {
-    log::warn(log::kTargetLib, "Received invoices not read again", {{"err", e.what()}});
-  }
-}
-
 }  // namespace
 
 void run_startup_tasks(const std::shared_ptr<App>& app) {
@@ -126,7 +134,6 @@ void run_startup_tasks(const std::shared_ptr<App>& app) {
     const auto hold = app->maintenance().hold();
     recover_interrupted_work(*state);
     recover_stock_transfers(*app, *state);
-    reread_received_once(*state);
   }
   for (auto task : kBackgroundTasks) services.spawn_supervised(task, app);
   services.spawn_startup_recovery(app);

@@ -2,10 +2,13 @@
 // The steps that finish start-up once the application state is managed, the first two under
 // the maintenance share: recover what interrupted work left (below), repair the stock transfers a
 // previous run left half done (company by company, before the window is usable), start
-// the supervised background tasks, start the upload reconciliation.
+// the supervised background tasks, start the upload reconciliation and the kept documents'
+// upkeep after an upgrade (paths made relative, below; the re-read of the received invoices
+// it listed, commands/payments/received_reread.hpp), which run after the window answers.
 
 #include <array>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 #include "state/app.hpp"
@@ -26,6 +29,11 @@ inline constexpr std::array<std::string_view, 8> kBackgroundTasks = {
 // (core/folder_lock.hpp): another process's work in progress is left alone. Failures are
 // logged at WARN.
 void recover_interrupted_work(const AppState& state);
+
+// Rewrites the kept documents' paths that builds before this one stored absolute, batch by
+// batch under a share of the maintenance lock (db/pool/kept_paths.hpp), until done or a
+// stop is asked; a failure is logged at WARN and the next start goes on.
+void relativize_kept_paths_in_background(App& app, std::stop_token stop);
 
 // Runs the three steps with the app's sync (company list) and start-up services. Does
 // nothing when no state is managed. A failing company list skips the repair silently; a

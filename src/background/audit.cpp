@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_file.hpp"
 #include "core/log.hpp"
 #include "db/pool/pool.hpp"
 #include "error/app_error.hpp"
@@ -70,7 +71,7 @@ std::int64_t count_missing_invoice_files(db::Pool& pool) {
   {
     auto conn = pool.acquire();
     auto st = conn->prepare(kSelectXmlPaths);
-    while (st.step()) paths.push_back(st.text(0));
+    while (st.step()) paths.push_back(resolved_kept_text(st.text(0)));
   }
   std::int64_t missing = 0;
   for (const auto& path : paths) {

@@ -75,8 +75,8 @@ void supervise(App& app, const std::string& name, const TaskInstance& instance,
 class Supervisor {
  public:
   // `workers` bounds the tasks that run at once; a task spawned beyond it waits for a
-  // worker. The program's nine (eight tasks and the start-up reconciliation) fit the
-  // default.
+  // worker. The program's ten (eight tasks, the start-up reconciliation and the kept
+  // documents' upkeep) fit the default.
   explicit Supervisor(std::shared_ptr<App> app, std::size_t workers = 10);
   ~Supervisor();
   Supervisor(const Supervisor&) = delete;

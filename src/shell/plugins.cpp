@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "core/kept_file.hpp"
 #include "core/paths.hpp"
 #include "error/app_error.hpp"
 #include "shell/grant.hpp"
@@ -34,12 +35,11 @@ DialogRequest dialog_request(const json& payload, DialogRequest::Kind kind) {
   return r;
 }
 
+// The page reads the documents the books name and the files a user picked: regular files
+// only, opened without blocking, to the cap of the kept files (core/kept_file.hpp).
 std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw AppError::io("cannot read " + path.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  if (!path.is_absolute()) throw AppError::validation("Calea fișierului trebuie să fie absolută.");
+  return read_kept_file(path.string(), kKeptFileMaxBytes);
 }
 
 void plugins_write_bytes(const fs::path& path, const std::string& data) {

@@ -26,4 +26,16 @@ std::filesystem::path resolve_archive_dir(const AppState& state) {
   return resolve_archive_dir(state.pool());
 }
 
+std::vector<std::filesystem::path> kept_file_roots(db::Pool& pool) {
+  try {
+    return {app_data_dir(), resolve_archive_dir(pool)};
+  } catch (const AppError&) {
+    return {};
+  }
+}
+
+std::vector<std::filesystem::path> kept_file_roots(const AppState& state) {
+  return kept_file_roots(state.pool());
+}
+
 }  // namespace tovanel

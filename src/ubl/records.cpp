@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_file.hpp"
 #include "core/paths.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
@@ -96,15 +97,14 @@ void add_advance_deductions(UblInvoiceData& data, const std::vector<db::SettledA
   data.invoice.total_amount = money_text(total);
 }
 
-std::optional<Fingerprint> fingerprint_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  const std::string bytes = buffer.str();
+std::optional<Fingerprint> fingerprint_file(const std::filesystem::path& path,
+                                            const std::vector<std::filesystem::path>& roots) {
+  std::string bytes;
+  try {
+    bytes = read_kept_file(path.string(), kKeptFileMaxBytes, roots);
+  } catch (const AppError&) {
+    return std::nullopt;
+  }
   return Fingerprint{util::to_hex(util::sha256(bytes)), static_cast<std::int64_t>(bytes.size())};
 }
 

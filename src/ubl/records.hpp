@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/records.hpp"
@@ -28,8 +29,9 @@ struct Fingerprint {
   std::int64_t size = 0;
 };
 
-// Nothing when the file cannot be read whole.
-std::optional<Fingerprint> fingerprint_file(const std::filesystem::path& path);
+// Nothing when the file cannot be read whole or is refused (core/kept_file.hpp: `roots`).
+std::optional<Fingerprint> fingerprint_file(const std::filesystem::path& path,
+                                            const std::vector<std::filesystem::path>& roots = {});
 
 // The company's folder for invoice files under the data folder; not created. A data
 // folder that cannot be resolved is an error (Shell), never a relative path.

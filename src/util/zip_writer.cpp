@@ -724,6 +724,46 @@ struct ZipDecompressorFree {
 
 }  // namespace
 
+std::vector<ZipListed> zip_listing(const std::filesystem::path& zip) {
+  ZipSourceFile src;
+  src.path = zip.string();
+  src.fd = ::open(zip.c_str(), O_RDONLY | O_CLOEXEC);
+  if (src.fd < 0) throw zip_io_error(src.path, errno);
+  struct stat st {};
+  if (::fstat(src.fd, &st) != 0) throw zip_io_error(src.path, errno);
+  if (!S_ISREG(st.st_mode)) throw AppError::archive("not a regular file");
+  const std::string cd = zip_central_directory(src, static_cast<std::uint64_t>(st.st_size));
+  const auto* p = reinterpret_cast<const unsigned char*>(cd.data());
+  std::vector<ZipListed> out;
+  for (std::size_t at = 0; at + 46 <= cd.size();) {
+    if (zip_get32(p + at) != 0x02014b50) throw AppError::archive("ZIP central record invalid");
+    const std::size_t name_len = zip_get16(p + at + 28);
+    const std::size_t extra_len = zip_get16(p + at + 30);
+    const std::size_t comment_len = zip_get16(p + at + 32);
+    const std::size_t next = at + 46 + name_len + extra_len + comment_len;
+    if (next > cd.size()) throw AppError::archive("ZIP central record invalid");
+    ZipListed entry;
+    entry.name.assign(cd.data() + at + 46, name_len);
+    entry.packed = zip_get32(p + at + 20);
+    entry.unpacked = zip_get32(p + at + 24);
+    for (std::size_t x = at + 46 + name_len; x + 4 <= at + 46 + name_len + extra_len;) {
+      const std::uint16_t id = zip_get16(p + x);
+      const std::size_t len = zip_get16(p + x + 2);
+      if (x + 4 + len > at + 46 + name_len + extra_len) break;
+      if (id == 0x0001) {
+        const unsigned char* d = p + x + 4;
+        std::size_t k = 0;
+        if (entry.unpacked == kZip32Max && k + 8 <= len) entry.unpacked = zip_get64(d + k), k += 8;
+        if (entry.packed == kZip32Max && k + 8 <= len) entry.packed = zip_get64(d + k), k += 8;
+      }
+      x += 4 + len;
+    }
+    out.push_back(std::move(entry));
+    at = next;
+  }
+  return out;
+}
+
 bool unzip_in_blocks(const std::filesystem::path& zip, std::string_view name,
                      const std::filesystem::path& dest, std::uint64_t max_size) {
   ZipSourceFile src;

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -49,5 +51,16 @@ class ZipWriter {
 // larger than `max_size`; Io when a file cannot be read or written.
 bool unzip_in_blocks(const std::filesystem::path& zip, std::string_view name,
                      const std::filesystem::path& dest, std::uint64_t max_size);
+
+// One entry of a ZIP's central directory: what the archive's own listing says of it.
+struct ZipListed {
+  std::string name;
+  std::uint64_t packed = 0;    // compressed size
+  std::uint64_t unpacked = 0;  // size once inflated
+};
+
+// The central directory of `zip`, ZIP64 sizes included, without reading any entry's data.
+// Archive error when the file has no readable central directory; Io when it cannot be read.
+std::vector<ZipListed> zip_listing(const std::filesystem::path& zip);
 
 }  // namespace tovanel::util

@@ -23,6 +23,7 @@
 #include "background/reconcile.hpp"
 #include "commands/anaf/efactura.hpp"
 #include "core/clock.hpp"
+#include "core/kept_file.hpp"
 #include "invoices/support/invoice_backend.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "state/uploads.hpp"
@@ -147,7 +148,7 @@ TEST_F(Submission, AcceptedUploadSettlesTheInvoice) {
   EXPECT_EQ(seen[0].authorization(), "Bearer tok-1");
   EXPECT_EQ(seen[0].file_name, "factura.xml");
   EXPECT_EQ(seen[0].file_content_type, "text/xml");
-  const fs::path xml = column("xml_path");
+  const fs::path xml = resolve_kept_path(column("xml_path"));
   EXPECT_EQ(xml.filename(), "invoice.xml");
   EXPECT_NE(xml.string().find("/archive/sent/RO11223342/2026/"), std::string::npos) << xml;
   EXPECT_EQ(submission_read(xml), seen[0].file_content);
@@ -441,7 +442,8 @@ TEST_F(Submission, StatusCheckAppliesTheVerdict) {
     EXPECT_EQ(answer.value(), c.state);
     EXPECT_EQ(column("status"), c.status_after);
     EXPECT_EQ(fake.requests_to(kSubmissionStatus).back().param("id_incarcare"), index);
-    const fs::path signed_zip = fs::path(column("xml_path")).parent_path() / "invoice_semnat.zip";
+    const fs::path signed_zip =
+        resolve_kept_path(column("xml_path")).parent_path() / "invoice_semnat.zip";
     if (std::string(c.status_after) == "VALIDATED") {
       validated = id;
       EXPECT_EQ(column("anaf_index"), index + "9");

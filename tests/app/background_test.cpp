@@ -26,7 +26,10 @@ TEST(Background, StartupStartsEveryTaskOfTheTableAndStopEndsThem) {
   background::Supervisor supervisor(app);
   install_background(*app, supervisor);
   run_startup_tasks(app);
-  EXPECT_EQ(supervisor.running(), 9u);
+  // The eight tasks and the upload reconciliation; the re-read of received invoices, with
+  // nothing to read, may have ended already.
+  EXPECT_GE(supervisor.running(), 9u);
+  EXPECT_LE(supervisor.running(), 10u);
 
   const auto before = std::chrono::steady_clock::now();
   supervisor.stop();

@@ -79,7 +79,7 @@ TEST_F(ArchiveTest, IntegrityCountsMissingFilesStillUnderRetention) {
 }
 
 TEST_F(ArchiveTest, InvoiceZipTakesAllTheCompanysFilesUnderUniqueNames) {
-  const fs::path dir = db.dir.path() / "files";
+  const fs::path dir = data_dir() / "invoices" / "c1";
   for (int i = 0; i < 3; ++i) archive_write_file(dir / (std::to_string(i) + ".xml"), "<x/>");
   archive_write_file(dir / "p.pdf", "%PDF");
   invoice("i1", "c1", "A/1-0001", "2025-01-01", (dir / "0.xml").string(), (dir / "p.pdf").string());

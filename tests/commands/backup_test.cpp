@@ -25,8 +25,11 @@
 #include <sys/wait.h>
 
 #include "app/startup.hpp"
+#include "commands/payments/received_reread.hpp"
 #include "commands/reports/backup/files.hpp"
 #include "core/folder_lock.hpp"
+#include "core/kept_file.hpp"
+#include "core/log.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "db/pool/swap_journal.hpp"
@@ -91,6 +94,8 @@ int current_year() {
   ::gmtime_r(&now, &tm);
   return tm.tm_year + 1900;
 }
+
+constexpr const char* kDamaged = "Other: Fișierul nu poate fi restaurat: copia este deteriorată.";
 
 class BackupTest : public testing::CommandFixture {
  protected:
@@ -161,8 +166,8 @@ class BackupTest : public testing::CommandFixture {
         "issue_date, due_date, subtotal_amount, vat_amount, total_amount, status, xml_path, "
         "pdf_path) VALUES ('i1', 'c1', 'k1', 'F', 1, 'F-0001', '2025-03-01', '2025-03-31', "
         "'100.00', '19.00', '119.00', 'VALIDATED', '" +
-        sent.string() + "', '" + pdf.string() +
-        "');"
+        sent.string() +
+        "', 'invoices/2025/F-0001.pdf');"
         "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
         "issuer_name, series, number, total_amount, currency, issue_date, xml_path, status) "
         "VALUES ('r1', 'c1', 'dl-1', 'RO1', 'Furnizor', 'A', 'A1', '50.00', 'RON', '2025-02-02', "
@@ -223,7 +228,7 @@ TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
   auto paths = conn->prepare(
       "SELECT xml_path FROM invoices UNION ALL SELECT pdf_path FROM invoices "
       "UNION ALL SELECT xml_path FROM received_invoices");
-  while (paths.step()) EXPECT_TRUE(fs::exists(paths.text(0))) << paths.text(0);
+  while (paths.step()) EXPECT_TRUE(fs::exists(resolve_kept_path(paths.text(0)))) << paths.text(0);
   EXPECT_TRUE(fs::exists(db.dir.path() / "data.db.bak"));
   // What the restore replaced goes after the answer.
   backup::wait_for_removals();
@@ -272,7 +277,7 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
       {"no data.db", Json::array({{"DATA.DB", with_db, "copy"}}),
        "Other: ZIP invalid: lipsește data.db"},
       {"corrupt", Json::array({{"data.db", (db.dir.path() / "corrupt.db").string(), "copy"}}),
-       "Other: Backup corupt"},
+       kDamaged},
       // Sound pages, but one table's index lacks a row: two indexes swapped their roots.
       {"index contents",
        Json::array({{"data.db",
@@ -285,7 +290,7 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
                              "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM r "
                              "WHERE r.name <> sqlite_master.name) WHERE name IN ('zz1a', 'zz2a')"),
                      "copy"}}),
-       "Other: Backup corupt: PRAGMA integrity_check a returnat: "},
+       kDamaged},
       {"foreign", Json::array({{"data.db", (db.dir.path() / "foreign.db").string(), "copy"}}),
        "Other: Backup invalid: tabelul 'companies' lipsește"},
       {"no table",
@@ -304,7 +309,8 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
                              "INSERT INTO tovanel_migrations (version, description, success, "
                              "checksum, execution_time) VALUES (999999, 'x', 1, x'00', 0)"),
                      "copy"}}),
-       "Other: Backup invalid: baza de date a fost făcută de o versiune mai nouă"},
+       "Other: Fișierul nu poate fi restaurat: copia a fost făcută de o versiune mai nouă a "
+       "programului."},
       // A schema the program did not make would run on the next write.
       {"trigger",
        Json::array({{"data.db",
@@ -390,6 +396,159 @@ TEST_F(BackupTest, RestoreRefusalsChangeNothing) {
     }
   }
   fs::remove_all(other);
+}
+
+// Runs a Python script with the arguments, for ZIP files no writer of ours would make.
+void backup_python(const fs::path& dir, const std::string& script,
+                   const std::vector<std::string>& args) {
+  const fs::path py = dir / "craft.py";
+  backup_write_file(py, script);
+  std::string cmd = "python3 '" + py.string() + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << script;
+}
+
+// What a user is told of a file that is no backup, a damaged one, or one that would unpack
+// to far more than any backup of the program holds: each refusal in Romanian, before
+// anything is written.
+TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
+  seed();
+  const fs::path good = db.dir.path() / "good.zip";
+  call("export_backup", {{"destPath", good.string()}});
+  const fs::path good_db = db.dir.path() / "good.db";
+  {
+    auto conn = state().pool().acquire();
+    conn->prepare("VACUUM INTO ?1").bind(1, good_db.string()).exec();
+  }
+  const std::string whole = backup_read_file(good);
+  const fs::path dir = db.dir.path() / "crafted";
+  fs::create_directories(dir);
+  backup_write_file(dir / "text.zip", "Acesta nu este o arhivă.\n");
+  backup_write_file(dir / "empty.zip", "");
+  backup_write_file(dir / "half.zip", whole.substr(0, whole.size() / 2));
+  // The database entry's deflated data, changed in its middle: the listing is sound.
+  std::string flipped = whole;
+  for (std::size_t i = 2000; i < 2400; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+  backup_write_file(dir / "flipped.zip", flipped);
+  // A listing that claims 6 GiB for a few bytes, a real entry of zeros (64 MiB in 64 KiB),
+  // and eight smaller ones (96 MiB in all).
+  backup_python(dir,
+                "import sys,zipfile\n"
+                "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                "z.write(sys.argv[3],'data.db')\n"
+                "z.writestr('archive/received/bomb.xml',b'<a/>'*1024)\n"
+                "z.filelist[-1].file_size=6<<30\n"
+                "z.close()\n"
+                "z=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+                "z.write(sys.argv[3],'data.db')\n"
+                "z.writestr('invoices/zeros.pdf',bytes(64<<20))\n"
+                "z.close()\n"
+                "z=zipfile.ZipFile(sys.argv[4],'w',zipfile.ZIP_DEFLATED)\n"
+                "z.write(sys.argv[3],'data.db')\n"
+                "for i in range(8): z.writestr('receipts/%d.pdf'%i,bytes(12<<20))\n"
+                "z.close()\n",
+                {(dir / "listed.zip").string(), (dir / "zeros.zip").string(), good_db.string(),
+                 (dir / "many.zip").string()});
+  const std::string not_backup =
+      "Other: Fișierul nu poate fi restaurat: nu este o copie de siguranță Tovanel.";
+  const struct {
+    const char* file;
+    std::string answer;
+  } cases[] = {
+      {"text.zip", not_backup},
+      {"empty.zip", not_backup},
+      {"crafted", not_backup},  // a folder
+      {"half.zip", kDamaged},
+      {"flipped.zip",
+       "Other: Fișierul nu poate fi restaurat: copia este deteriorată (intrarea 'data.db' nu "
+       "poate fi citită)."},
+      {"listed.zip",
+       "Other: Backup invalid: intrarea 'archive/received/bomb.xml' depășește dimensiunea "
+       "admisă."},
+      {"zeros.zip",
+       "Other: Backup invalid: intrarea 'invoices/zeros.pdf' s-ar despacheta de peste 200 de ori "
+       "mai mare decât ocupă în copie; niciun document al programului nu se comprimă astfel."},
+      // Each entry below the size where one is judged alone, but not the backup as a whole.
+      {"many.zip",
+       "Other: Backup invalid: fișierele copiei s-ar despacheta de peste 200 de ori mai mari "
+       "decât ocupă în copie; documentele programului nu se comprimă astfel."},
+  };
+  const auto rows = tables();
+  const auto archive = tree(custom_archive());
+  const auto folder = tree(data_dir());
+  // What the reader said is kept for the log.
+  const auto sink = std::make_shared<log::MemorySink>();
+  log::install(log::Filter::default_filter(), {sink});
+  for (const auto& c : cases) {
+    const fs::path file = c.file == std::string("crafted") ? dir : dir / c.file;
+    sink->clear();
+    EXPECT_EQ(refusal("import_backup", {{"path", file.string()}}), c.answer) << c.file;
+    EXPECT_TRUE(state().authenticated()) << c.file;
+    std::string detail;
+    for (const auto& r : sink->records())
+      for (const auto& [name, value] : r.fields)
+        if (r.message == "import_backup: backup refused" && name == "detail") detail = value;
+    EXPECT_FALSE(detail.empty()) << c.file;
+  }
+  log::install(log::Filter::default_filter(), {});
+  EXPECT_EQ(tables(), rows);
+  EXPECT_EQ(tree(custom_archive()), archive);
+  EXPECT_EQ(tree(data_dir()), folder);
+  for (const auto& place : {db.dir.path(), data_dir(), custom_archive().parent_path()}) {
+    for (const auto& e : fs::directory_iterator(place)) {
+      EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+    }
+  }
+}
+
+// A backup edited by hand may name any file in its rows: a restore keeps the paths that
+// lead into the folders it restores and drops the others, so no later read follows them,
+// and the books serve at once.
+TEST_F(BackupTest, RestoreDropsStoredPathsOutsideItsFolders) {
+  seed();
+  const fs::path fifo = db.dir.path() / "fifo.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path edited = db.dir.path() / "edited.db";
+  {
+    auto conn = state().pool().acquire();
+    conn->prepare("VACUUM INTO ?1").bind(1, edited.string()).exec();
+  }
+  {
+    auto pool = db::Pool::open(edited);
+    pool->acquire()->exec(
+        "UPDATE invoices SET pdf_path = 'invoices/../../../../etc/hosts', "
+        "signature_xml_path = '/etc/passwd';"
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, total_amount, currency, issue_date, xml_path, pdf_path, status) VALUES "
+        "('r2', 'c1', 'dl-2', 'RO1', 'Furnizor', '5.00', 'RON', '2025-02-03', '" +
+        fifo.string() +
+        "', '/dev/zero', 'NEW');"
+        "INSERT INTO received_reread_pending (received_invoice_id) VALUES ('r2');"
+        "UPDATE receipts SET pdf_path = 'receipts/CH-1.pdf'");
+  }
+  const fs::path zip = db.dir.path() / "edited.zip";
+  python_zip(zip, Json::array({{"data.db", edited.string(), "copy"},
+                               {"receipts/CH-1.pdf", "%PDF receipt", "file"}}));
+  EXPECT_EQ(call("import_backup", {{"path", zip.string()}}), Json());
+  auto text = [&](const std::string& sql) {
+    auto conn = state().pool().acquire();
+    auto st = conn->prepare(sql);
+    return st.step() ? st.optional_text(0).value_or("NULL") : "no row";
+  };
+  EXPECT_EQ(text("SELECT pdf_path FROM invoices WHERE id = 'i1'"), "NULL");
+  EXPECT_EQ(text("SELECT signature_xml_path FROM invoices WHERE id = 'i1'"), "NULL");
+  EXPECT_EQ(text("SELECT xml_path FROM received_invoices WHERE id = 'r2'"), "");
+  EXPECT_EQ(text("SELECT pdf_path FROM received_invoices WHERE id = 'r2'"), "NULL");
+  // What lies inside the restored folders stays: the archive's invoice and the receipt.
+  EXPECT_EQ(text("SELECT xml_path FROM invoices WHERE id = 'i1'"),
+            (custom_archive() / "sent" / "2025" / "F-0001" / "invoice.xml").string());
+  EXPECT_EQ(text("SELECT pdf_path FROM receipts WHERE id = 'ch1'"), "receipts/CH-1.pdf");
+  // The books serve, and the start's re-read passes the row it cannot read.
+  backend.login("admin");
+  EXPECT_EQ(reread_pending_received(state().pool()).skipped, 1u);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM received_reread_pending"), 0);
+  const Json files = call("verify_invoice_files", {{"id", "i1"}, {"companyId", "c1"}});
+  EXPECT_EQ(files["pdf"], "not_applicable") << files.dump();
 }
 
 // The first row of a check statement on `file`.
@@ -503,8 +662,7 @@ TEST_F(BackupTest, RestoreRefusesIndexContentsThatDoNotMatchTheirRows) {
     const fs::path zip = file.string() + ".zip";
     python_zip(zip, Json::array({{"data.db", file.string(), "copy"}}));
     const std::string answer = refusal("import_backup", {{"path", zip.string()}});
-    EXPECT_EQ(answer.rfind("Other: Backup corupt: PRAGMA integrity_check a returnat: ", 0), 0u)
-        << c.label << ": " << answer;
+    EXPECT_EQ(answer, kDamaged) << c.label;
   }
   EXPECT_EQ(tables(), rows);
   // Sound throughout, but its table is none of the program's.

@@ -276,3 +276,58 @@ test("--help and --version answer without a display; an unknown option is an err
   }
   assert.match(run("--bogus").stderr, /opțiune necunoscută: --bogus/);
 });
+
+// Stored paths are outside input too: received invoices queued for the start-up re-read whose
+// kept XML is a FIFO, a folder, a link out of the data folder or a file past the cap never hold
+// the start. The program answers, and the re-read behind it names each row it skipped in the
+// log and empties the list.
+test("a start serves whatever the received invoices' stored paths name, and logs the rows it skipped", async () => {
+  const home = mkdtempSync(join(tmpdir(), "tovanel-paths-"));
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config") };
+  const folder = join(home, "data", "com.vardoni.zelvoran");
+  const received = join(folder, "archive", "received");
+  try {
+    await startOnce(env);
+    mkdirSync(join(received, "dir.xml"), { recursive: true });
+    assert.equal(spawnSync("mkfifo", [join(received, "fifo.xml")]).status, 0);
+    writeFileSync(join(home, "outside.xml"), "<Invoice/>");
+    symlinkSync(join(home, "outside.xml"), join(received, "link.xml"));
+    writeFileSync(join(received, "huge.xml"), "");
+    assert.equal(spawnSync("truncate", ["-s", String(50 * 1024 * 1024 + 1), join(received, "huge.xml")]).status, 0);
+    const rows = ["fifo", "dir", "link", "huge"];
+    const script =
+      "import sqlite3,sys\n" +
+      "c=sqlite3.connect(sys.argv[1])\n" +
+      "c.execute(\"INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES ('c1','RO12345678','Firma SRL','Str. 1','Cluj','CJ')\")\n" +
+      "for r in sys.argv[3:]:\n" +
+      "  c.execute(\"INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, issuer_name, total_amount, currency, issue_date, xml_path, status) VALUES (?, 'c1', ?, 'RO1', 'Furnizor', '1.00', 'RON', '2025-01-01', ?, 'NEW')\", ('row-'+r, 'dl-'+r, sys.argv[2]+'/'+r+'.xml'))\n" +
+      "  c.execute('INSERT INTO received_reread_pending VALUES (?)', ('row-'+r,))\n" +
+      "c.commit()\n";
+    const seeded = spawnSync("python3", ["-c", script, join(folder, "data.db"), received, ...rows], { encoding: "utf8" });
+    assert.equal(seeded.status, 0, seeded.stderr);
+
+    const p = spawn(exe, ["--headless", "--key-file", join(home, "key")], { env, stdio: ["ignore", "pipe", "ignore"] });
+    try {
+      await new Promise((resolve, reject) => {
+        let out = "";
+        p.stdout.on("data", (c) => { out += c; if (out.includes("Tovanel headless:")) resolve(); });
+        p.on("exit", (code) => reject(new Error(`exited ${code}`)));
+      });
+      const log = join(folder, "logs", "zelvoran.log");
+      let text = "";
+      for (let i = 0; i < 200 && !/Received invoices read again/.test(text); ++i) {
+        await new Promise((r) => setTimeout(r, 100));
+        text = existsSync(log) ? readFileSync(log, "utf8") : "";
+      }
+      assert.match(text, /Received invoices read again from their XML.*skipped=4/);
+      for (const r of rows) assert.match(text, new RegExp(`nu s-a putut citi fișierul XML.*row-${r}`), r);
+    } finally {
+      p.kill("SIGTERM");
+      await new Promise((r) => p.on("exit", r));
+    }
+    const left = spawnSync("python3", ["-c", "import sqlite3,sys;print(sqlite3.connect(sys.argv[1]).execute('SELECT COUNT(*) FROM received_reread_pending').fetchone()[0])", join(folder, "data.db")], { encoding: "utf8" });
+    assert.equal(left.stdout.trim(), "0");
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/payments/received_import.hpp"
+#include "core/kept_file.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
 
@@ -49,7 +50,7 @@ TEST_F(UblImport, SampleStoredOnceWithItsVatLinesAndCopy) {
     auto conn = db.pool->acquire();
     auto st = conn->prepare("SELECT xml_path FROM received_invoices");
     ASSERT_TRUE(st.step());
-    std::ifstream copy(st.text(0), std::ios::binary);
+    std::ifstream copy(resolve_kept_path(st.text(0)), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>()),
               xml);
   }

@@ -1,11 +1,17 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "commands/payments/received.hpp"
 #include "commands/payments/received_import.hpp"
+#include "commands/payments/received_reread.hpp"
+#include "core/kept_file.hpp"
 #include "db/payments/received.hpp"
+#include "error/app_error.hpp"
 #include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
 
@@ -55,6 +61,8 @@ class ReceivedCommands : public ::testing::Test {
     for (const auto& i : items) out.push_back(i["id"].get<std::string>());
     return out;
   }
+
+  std::filesystem::path data_dir() { return db.dir.path() / "xdg" / "com.vardoni.zelvoran"; }
 
   testing::Backend backend;
   testing::MigratedDb& db = backend.db;
@@ -184,7 +192,8 @@ TEST_F(ReceivedCommands, AdvanceFlagAndCandidates) {
 }
 
 TEST_F(ReceivedCommands, ReparseReplacesVatLinesWithoutDuplicates) {
-  const auto path = db.dir.path() / "inv.xml";
+  std::filesystem::create_directories(data_dir());
+  const auto path = data_dir() / "inv.xml";
   std::ofstream(path) << testing::read_sample("ubl_b2g_example5.xml");
   add("a", "NEW", "2025-01-01", "", "co-a", path.string());
   add("gone", "NEW", "2025-01-02", "", "co-a", (db.dir.path() / "missing.xml").string());
@@ -244,20 +253,30 @@ TEST_F(ReceivedCommands, CsvExportGuardsEveryCell) {
 // a line's TaxTotal taken as the document's) are read again from their XML at the next
 // start, once: the upgrade lists them and the re-read empties the list.
 TEST_F(ReceivedCommands, RowsFiledBeforeAreReadAgainFromTheirXmlOnce) {
-  const auto dkk = db.dir.path() / "dkk.xml";
+  const auto folder = data_dir() / "archive" / "received";
+  std::filesystem::create_directories(folder);
+  const auto dkk = folder / "dkk.xml";
   std::ofstream(dkk) << testing::read_sample("ubl_b2g_example5.xml");
-  const auto eur = db.dir.path() / "eur.xml";
+  const auto eur = folder / "eur.xml";
   std::ofstream(eur) << testing::read_sample("oasis-UBL-Invoice-2.1-Example.xml");
   add("dkk", "APPROVED", "2013-04-10", "4000.00", "co-a", dkk.string());
-  add("eur", "NEW", "2009-12-15", "1436.5", "co-a", eur.string());
-  add("gone", "NEW", "2025-01-02", "100.00", "co-a", (db.dir.path() / "missing.xml").string());
+  // Kept as a row of today stores it, relative to the data folder.
+  add("eur", "NEW", "2009-12-15", "1436.5", "co-a", "archive/received/eur.xml");
+  add("gone", "NEW", "2025-01-02", "100.00", "co-a", (folder / "missing.xml").string());
   db.exec(
       "UPDATE received_invoices SET currency = 'DKK', vat_amount = '628.62', exchange_rate = "
       "0.9313 WHERE id = 'dkk'; UPDATE received_invoices SET currency = 'EUR', vat_amount = "
       "'37.5', exchange_rate = 0.8713 WHERE id = 'eur';"
       "INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('EUR', '2009-12-15', '4.2282');"
       "INSERT INTO received_reread_pending (received_invoice_id) SELECT id FROM received_invoices");
-  EXPECT_EQ(reread_pending_received(*db.pool), 2u);
+  // Two rows a batch: the first batch is committed whole and the rest waits, as after a stop.
+  RereadCount count;
+  ASSERT_TRUE(reread_received_batch(*db.pool, {data_dir()}, count, 2));
+  EXPECT_EQ(count.read, 2u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_reread_pending"), 1);
+  const auto rest = reread_pending_received(*db.pool);
+  EXPECT_EQ(rest.read, 0u);
+  EXPECT_EQ(rest.skipped, 1u);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_reread_pending"), 0);
   const auto d = db::fetch_received_invoice(*db.pool, "dkk", "co-a");
   EXPECT_EQ(d.vat_amount, "675.00");
@@ -270,8 +289,63 @@ TEST_F(ReceivedCommands, RowsFiledBeforeAreReadAgainFromTheirXmlOnce) {
   EXPECT_EQ(e.vat_amount, "292.20");
   EXPECT_DOUBLE_EQ(e.exchange_rate.value_or(0), 4.2282);
   EXPECT_EQ(e.vat_amount_ron, "1235.48");
+  EXPECT_EQ(e.xml_path, eur.string());
   EXPECT_EQ(db::list_received_vat_lines(*db.pool, "eur").size(), 3u);
-  EXPECT_EQ(reread_pending_received(*db.pool), 0u);
+  EXPECT_EQ(reread_pending_received(*db.pool).read, 0u);
+}
+
+// A stored path may name anything: the re-read and the command that reads the same files
+// refuse what is no regular file of the program's folders at once, and go on.
+TEST_F(ReceivedCommands, StoredPathsThatAreNoKeptFileAreRefusedAtOnce) {
+  namespace fs = std::filesystem;
+  const auto folder = data_dir() / "archive" / "received";
+  fs::create_directories(folder);
+  const auto good = folder / "good.xml";
+  std::ofstream(good) << testing::read_sample("oasis-UBL-Invoice-2.1-Example.xml");
+  const auto fifo = folder / "fifo.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto dir = folder / "dir.xml";
+  fs::create_directory(dir);
+  const auto secret = db.dir.path() / "outside.xml";
+  std::ofstream(secret) << testing::read_sample("oasis-UBL-Invoice-2.1-Example.xml");
+  const auto link = folder / "link.xml";
+  fs::create_symlink(secret, link);
+  const auto huge = folder / "huge.xml";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, kKeptXmlMaxBytes + 1);
+  const std::pair<const char*, fs::path> rows[] = {
+      {"fifo", fifo}, {"dir", dir}, {"link", link}, {"huge", huge}, {"good", good}};
+  for (const auto& [id, path] : rows) add(id, "NEW", "2009-12-15", "", "co-a", path.string());
+  db.exec("UPDATE received_invoices SET currency = 'EUR', exchange_rate = 4.2282");
+
+  EXPECT_EQ(ok("reparse_received_vat", {{"companyId", "co-a"}}), 1);
+  db.exec(
+      "INSERT INTO received_reread_pending (received_invoice_id) SELECT id FROM "
+      "received_invoices");
+  const auto count = reread_pending_received(*db.pool);
+  EXPECT_EQ(count.read, 1u);
+  EXPECT_EQ(count.skipped, 4u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_reread_pending"), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_invoices WHERE net_amount IS NOT NULL"), 1);
+
+  // Each refusal says in Romanian what the file is.
+  struct Case {
+    fs::path path;
+    std::string says;
+  };
+  const Case cases[] = {{fifo, "nu este un fișier obișnuit"},
+                        {dir, "nu este un fișier obișnuit"},
+                        {link, "în afara dosarelor programului"},
+                        {huge, "depășește limita de 50 MiB"},
+                        {folder / "none.xml", "nu există"}};
+  for (const auto& c : cases) {
+    try {
+      read_kept_file(c.path.string(), kKeptXmlMaxBytes, {data_dir()});
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const AppError& e) {
+      EXPECT_NE(e.text().find(c.says), std::string::npos) << c.path << ": " << e.text();
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
+#include "core/kept_file.hpp"
 #include "shell/plugins.hpp"
 #include "support/test_env.hpp"
 
@@ -127,6 +129,33 @@ TEST_F(GrantFixture, StatAnswersTheFileInformationWithinTheScope) {
   EXPECT_EQ(stat(roots.app_data / "data.db"), "refused");
   EXPECT_NE(stat(roots.temp / "missing.pdf").get<std::string>().find("cannot stat"),
             std::string::npos);
+}
+
+// The page reads the documents the books name through the file plugin: what is no regular
+// file, or is past the cap, is refused at once in Romanian, never waited on.
+TEST_F(GrantFixture, ReadsOfTheFilePluginAreRegularFilesWithinTheCap) {
+  Grant grant(roots);
+  tovanel::shell::PluginHost host(grant, {});
+  const fs::path fifo = roots.temp / "fifo.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = roots.temp / "huge.pdf";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, tovanel::kKeptFileMaxBytes + 1);
+  std::ofstream(roots.temp / "ok.xml") << "<a/>";
+  auto read = [&](const fs::path& path) {
+    tovanel::shell::IpcAnswer out;
+    host.handle({"", "plugin:fs|read_text_file", nlohmann::json{{"path", path.string()}}},
+                [&](tovanel::shell::IpcAnswer a) { out = a; });
+    return out;
+  };
+  EXPECT_EQ(read(roots.temp / "ok.xml").json, "\"<a/>\"");
+  for (const auto& [path, says] :
+       {std::pair{fifo, "nu este un fișier obișnuit"}, std::pair{roots.temp, "nu este un fișier"},
+        std::pair{huge, "depășește limita de 64 MiB"}}) {
+    const auto answer = read(path);
+    EXPECT_FALSE(answer.ok) << path;
+    EXPECT_NE(answer.json.find(says), std::string::npos) << answer.json;
+  }
 }
 
 TEST(PathWithin, ComparesWholeComponents) {

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "core/kept_file.hpp"
 #include "invoices/support/invoice_backend.hpp"
 #include "support/command_output.hpp"
 #include "ubl/support/official.hpp"
@@ -60,7 +62,8 @@ TEST_F(DocumentCommands, XmlFileIsWrittenFingerprintedAndVerified) {
   std::string changed = bytes;
   changed[changed.size() - 3] ^= 1;  // one byte, same size
   std::ofstream(path, std::ios::binary) << changed;
-  const std::string pdf = text("SELECT pdf_path FROM invoices WHERE id = '" + id + "'");
+  const fs::path pdf =
+      resolve_kept_path(text("SELECT pdf_path FROM invoices WHERE id = '" + id + "'"));
   fs::remove(pdf);
   EXPECT_EQ(ok("verify_invoice_files", id_key(id)),
             (util::Json{{"xml", "corrupted"}, {"pdf", "missing"}}));
@@ -70,6 +73,44 @@ TEST_F(DocumentCommands, XmlFileIsWrittenFingerprintedAndVerified) {
   // Another company's id: nothing written.
   EXPECT_EQ(fails("generate_invoice_xml", key(id, kB)), not_found());
   EXPECT_EQ(fails("verify_invoice_files", id_key(id, kB)), not_found());
+}
+
+// The row names the file; whatever it names, reading it never waits and never leaves the
+// program's folders: a Romanian refusal at once.
+TEST_F(DocumentCommands, StoredXmlThatIsNoKeptFileIsRefusedAtOnce) {
+  const std::string id = make_invoice();
+  const fs::path path(ok("generate_invoice_xml", key(id)).get<std::string>());
+  const fs::path folder = path.parent_path();
+  const fs::path fifo = folder / "fifo.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path dir = folder / "dir.xml";
+  fs::create_directory(dir);
+  const fs::path outside = fs::temp_directory_path() / ("tovanel-outside-" + id + ".xml");
+  fs::copy_file(path, outside, fs::copy_options::overwrite_existing);
+  const fs::path link = folder / "link.xml";
+  fs::create_symlink(outside, link);
+  const fs::path huge = folder / "huge.xml";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, kKeptXmlMaxBytes + 1);
+  const struct {
+    fs::path path;
+    std::string says;
+    const char* verified;  // past the XML cap, but within the cap of any kept file
+  } cases[] = {{fifo, "nu este un fișier obișnuit", "missing"},
+               {dir, "nu este un fișier obișnuit", "missing"},
+               {link, "se află în afara dosarelor programului", "missing"},
+               {huge, "depășește limita de 50 MiB", "corrupted"}};
+  for (const auto& c : cases) {
+    db.exec("UPDATE invoices SET xml_path = '" + c.path.string() + "' WHERE id = '" + id + "'");
+    EXPECT_EQ(fails("validate_invoice_xml", key(id)),
+              error("Other", "Fișierul " + c.path.string() + " nu poate fi citit: " + c.says +
+                                 (c.says.starts_with("nu este")
+                                      ? " (este un dosar, un FIFO sau un dispozitiv)."
+                                      : ".")))
+        << c.path;
+    EXPECT_EQ(ok("verify_invoice_files", id_key(id))["xml"], c.verified) << c.path;
+  }
+  fs::remove(outside);
 }
 
 TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {

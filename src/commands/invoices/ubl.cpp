@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "core/kept_file.hpp"
 #include "db/companies/companies.hpp"
 #include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/invoice_files.hpp"
@@ -15,6 +17,7 @@
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
+#include "state/archive_dir.hpp"
 #include "ubl/generator.hpp"
 #include "ubl/pdf.hpp"
 #include "ubl/records.hpp"
@@ -122,11 +125,8 @@ XmlReport validate_invoice_xml(const AppState& state, const InvoiceIdArgs& args)
   if (!detail.invoice.xml_path) {
     throw AppError::validation("XML nu a fost generat încă pentru această factură.");
   }
-  std::ifstream in(*detail.invoice.xml_path, std::ios::binary);
-  if (!in) throw AppError::io("cannot read " + *detail.invoice.xml_path);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string xml = buffer.str();
+  const std::string xml =
+      read_kept_file(*detail.invoice.xml_path, kKeptXmlMaxBytes, kept_file_roots(state));
   if (!util::is_valid_utf8(xml)) throw AppError::io("invoice XML is not UTF-8");
   const ubl::ValidationReport checked =
       ubl::check_invoice_document(xml, load_document(pool, detail));
@@ -178,10 +178,11 @@ InvoiceCheck validate_invoice_draft(const AppState& state, const UblIdArgs& args
 
 std::string judge_file(const std::optional<std::string>& path,
                        const std::optional<std::string>& sha256,
-                       const std::optional<std::int64_t>& size) {
+                       const std::optional<std::int64_t>& size,
+                       const std::vector<std::filesystem::path>& roots) {
   if (!path || path->empty()) return "not_applicable";
   if (!sha256 || !size) return "not_fingerprinted";
-  const auto print = ubl::fingerprint_file(*path);
+  const auto print = ubl::fingerprint_file(*path, roots);
   if (!print) return "missing";
   return print->sha256 == *sha256 && print->size == *size ? "ok" : "corrupted";
 }
@@ -191,8 +192,9 @@ InvoiceFileCheck verify_invoice_files(const AppState& state, const UblIdArgs& ar
   (void)db::fetch_company_invoice(pool, args.id, args.company_id);
   const db::InvoiceFileColumns files =
       db::fetch_invoice_file_columns(pool, args.id, args.company_id);
-  return {judge_file(files.xml_path, files.xml_sha256, files.xml_size),
-          judge_file(files.pdf_path, files.pdf_sha256, files.pdf_size)};
+  const auto roots = kept_file_roots(state);
+  return {judge_file(files.xml_path, files.xml_sha256, files.xml_size, roots),
+          judge_file(files.pdf_path, files.pdf_sha256, files.pdf_size, roots)};
 }
 
 std::optional<std::string> read_template_setting(db::Pool& pool, std::string_view key) {

@@ -1,18 +1,19 @@
 #include "commands/payments/received.hpp"
 
-#include <fstream>
+#include <filesystem>
 #include <iterator>
-#include <sstream>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "commands/payments/received_import.hpp"
+#include "core/kept_file.hpp"
 #include "core/log.hpp"
 #include "db/bank/bnr_rates.hpp"
 #include "db/payments/received.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
+#include "state/archive_dir.hpp"
 #include "ubl/received_reader.hpp"
 #include "util/csv.hpp"
 #include "util/decimal.hpp"
@@ -214,39 +215,26 @@ void set_received_advance_flag(const AppState& state, const AdvanceArgs& args) {
   }
 }
 
-std::optional<std::string> commands_received_read_file(const std::string& path,
-                                                       std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open file";
-    return std::nullopt;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error = "read failed";
-    return std::nullopt;
-  }
-  return s.str();
-}
+}  // namespace
 
-// Reads the invoice's kept XML again and stores its figures; false, logged under the name
-// of the caller `what`, when the file cannot be read or is no readable invoice.
-bool reread_received(db::Pool& pool, const db::ReceivedXmlRef& ref, std::string_view what) {
-  std::string error;
-  const auto bytes = commands_received_read_file(ref.xml_path, error);
-  if (!bytes) {
+std::optional<ReceivedFigures> read_received_again(
+    db::Pool& pool, const db::ReceivedXmlRef& ref, std::string_view what,
+    const std::vector<std::filesystem::path>& roots) {
+  std::string bytes;
+  try {
+    bytes = read_kept_file(ref.xml_path, kKeptXmlMaxBytes, roots);
+  } catch (const AppError& e) {
     log::warn(kCommandsReceivedTarget,
               fmt::format("{}: nu s-a putut citi fișierul XML — se omite", what),
-              {{"id", ref.id}, {"path", ref.xml_path}, {"error", error}});
-    return false;
+              {{"id", ref.id}, {"path", ref.xml_path}, {"error", e.text()}});
+    return std::nullopt;
   }
-  const auto parsed = ubl::read_received_ubl(*bytes);
+  const auto parsed = ubl::read_received_ubl(bytes);
   if (parsed.unreadable) {
     log::warn(kCommandsReceivedTarget,
               fmt::format("{}: fișierul XML nu este o factură lizibilă — se omite", what),
               {{"id", ref.id}, {"path", ref.xml_path}, {"reason", *parsed.unreadable}});
-    return false;
+    return std::nullopt;
   }
   // The document's own rate first; without one, the bank's kept rate of its date, then
   // the rate the row has.
@@ -255,24 +243,30 @@ bool reread_received(db::Pool& pool, const db::ReceivedXmlRef& ref, std::string_
     if (const auto kept = db::stored_bnr_rate(pool, ref.currency, ref.issue_date))
       rate = kept->to_double();
   if (!rate) rate = ref.exchange_rate;
-  std::vector<db::ReceivedVatLine> lines;
+  ReceivedFigures figures{ref.id, received_totals_of(parsed, rate), {}, rate};
   for (const auto& l : parsed.vat_lines) {
-    lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
+    figures.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
   }
-  try {
-    db::replace_received_vat(pool, ref.id, received_totals_of(parsed, rate), lines, rate);
-  } catch (const AppError& e) {
-    log::warn(kCommandsReceivedTarget, fmt::format("{}: UPDATE eșuat — se omite", what),
-              {{"id", ref.id}, {"error", e.text()}});
-    return false;
-  }
-  return true;
+  return figures;
 }
+
+namespace {
 
 std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args) {
   std::int64_t count = 0;
-  for (const auto& ref : db::list_received_without_net(state.pool(), args.company_id))
-    if (reread_received(state.pool(), ref, "reparse_received_vat")) ++count;
+  const auto roots = kept_file_roots(state);
+  for (const auto& ref : db::list_received_without_net(state.pool(), args.company_id)) {
+    const auto figures = read_received_again(state.pool(), ref, "reparse_received_vat", roots);
+    if (!figures) continue;
+    try {
+      db::replace_received_vat(state.pool(), figures->id, figures->totals, figures->lines,
+                               figures->rate);
+      ++count;
+    } catch (const AppError& e) {
+      log::warn(kCommandsReceivedTarget, "reparse_received_vat: UPDATE eșuat — se omite",
+                {{"id", ref.id}, {"error", e.text()}});
+    }
+  }
   return count;
 }
 
@@ -282,16 +276,6 @@ std::string export_received_csv(const AppState& state, const CommandsReceivedExp
 }
 
 }  // namespace
-
-std::size_t reread_pending_received(db::Pool& pool) {
-  std::size_t count = 0;
-  for (const auto& ref : db::list_received_reread_pending(pool)) {
-    if (reread_received(pool, ref, "reread_pending_received")) ++count;
-    // Once: a file that is gone now will not come back at the next start.
-    db::clear_received_reread(pool, ref.id);
-  }
-  return count;
-}
 
 std::string received_csv(const std::vector<db::ReceivedCsvRow>& rows,
                          const std::vector<std::string>& ids) {

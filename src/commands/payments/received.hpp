@@ -2,23 +2,31 @@
 // The received-invoice register: list, detail, advance candidates, the review commands,
 // the VAT re-read from the stored XML files and the CSV export of a selection.
 
-#include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "db/payments/received.hpp"
 #include "ipc/dispatcher.hpp"
 
 namespace tovanel {
 
-namespace db {
-struct ReceivedCsvRow;
-class Pool;
-}  // namespace db
+// What a received invoice's kept XML says of its figures, ready to be written.
+struct ReceivedFigures {
+  std::string id;
+  db::ReceivedTotals totals;
+  std::vector<db::ReceivedVatLine> lines;
+  std::optional<double> rate;
+};
 
-// The one-time re-read of the invoices filed before their figures were kept in both
-// currencies (the migration lists them): each is read from its kept XML and leaves the
-// list, read or not. Answers how many were read.
-std::size_t reread_pending_received(db::Pool& pool);
+// Reads the invoice's kept XML again (core/kept_file.hpp, inside `roots`); nothing, logged
+// at WARN under the caller's name `what`, when the file is refused or is no readable
+// invoice.
+std::optional<ReceivedFigures> read_received_again(db::Pool& pool, const db::ReceivedXmlRef& ref,
+                                                   std::string_view what,
+                                                   const std::vector<std::filesystem::path>& roots);
 
 // The CSV text of the rows whose id is in `ids`, in the rows' order: byte-order mark,
 // Romanian titles, CR LF line ends; no cell can start a formula.

@@ -1,5 +1,6 @@
 #include "db/invoices/invoice_files.hpp"
 
+#include "core/kept_file.hpp"
 #include "error/app_error.hpp"
 
 namespace tovanel::db {
@@ -22,7 +23,7 @@ std::int64_t store(const char* sql, Pool& pool, const std::string& id,
   auto conn = pool.acquire();
   return conn->prepare(sql)
       .bind(1, id)
-      .bind(2, path)
+      .bind(2, stored_kept_path(path))
       .bind(3, sha256)
       .bind(4, size)
       .bind(5, now)
@@ -38,8 +39,8 @@ InvoiceFileColumns fetch_invoice_file_columns(Pool& pool, const std::string& id,
   auto st = conn->prepare(kSelectFiles);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::database("invoice row gone");
-  return {st.optional_text(0), st.optional_text(1), st.optional_int64(2),
-          st.optional_text(3), st.optional_text(4), st.optional_int64(5)};
+  return {resolved_kept_text(st.optional_text(0)), st.optional_text(1), st.optional_int64(2),
+          resolved_kept_text(st.optional_text(3)), st.optional_text(4), st.optional_int64(5)};
 }
 
 std::int64_t store_invoice_xml_file(Pool& pool, const std::string& id,

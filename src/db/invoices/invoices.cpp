@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/kept_file.hpp"
 #include "db/audit.hpp"
 #include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/lines.hpp"
@@ -205,9 +206,9 @@ Invoice invoices_read_invoice(const Statement& st) {
   i.anaf_submitted_at = st.optional_int64(16);
   i.anaf_validated_at = st.optional_int64(17);
   i.anaf_rejected_at = st.optional_int64(18);
-  i.xml_path = st.optional_text(19);
-  i.pdf_path = st.optional_text(20);
-  i.signature_xml_path = st.optional_text(21);
+  i.xml_path = resolved_kept_text(st.optional_text(19));
+  i.pdf_path = resolved_kept_text(st.optional_text(20));
+  i.signature_xml_path = resolved_kept_text(st.optional_text(21));
   i.rejection_reason = st.optional_text(22);
   i.rejection_code = st.optional_text(23);
   i.notes = st.optional_text(24);

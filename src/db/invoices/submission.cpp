@@ -1,5 +1,6 @@
 #include "db/invoices/submission.hpp"
 
+#include "core/kept_file.hpp"
 #include "core/log.hpp"
 #include "error/app_error.hpp"
 #include "util/uuid.hpp"
@@ -56,13 +57,13 @@ void revert_invoice_to_draft(Pool& pool, const std::string& invoice_id) {
 
 void set_invoice_xml_path(Pool& pool, const std::string& invoice_id, const std::string& path) {
   auto conn = pool.acquire();
-  conn->prepare(kSetXmlPath).bind(1, path).bind(2, invoice_id).exec();
+  conn->prepare(kSetXmlPath).bind(1, stored_kept_path(path)).bind(2, invoice_id).exec();
 }
 
 void set_invoice_signature_path(Pool& pool, const std::string& invoice_id,
                                 const std::string& path) {
   auto conn = pool.acquire();
-  conn->prepare(kSetSignaturePath).bind(1, path).bind(2, invoice_id).exec();
+  conn->prepare(kSetSignaturePath).bind(1, stored_kept_path(path)).bind(2, invoice_id).exec();
 }
 
 std::string insert_invoice_event(Pool& pool, const std::string& invoice_id,

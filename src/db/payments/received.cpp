@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/kept_file.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
@@ -71,7 +72,7 @@ constexpr const char* kWithoutNet =
 constexpr const char* kRereadPending =
     "SELECT r.id, r.xml_path, COALESCE(r.currency, 'RON'), r.issue_date, r.exchange_rate FROM "
     "received_reread_pending p JOIN received_invoices r ON r.id = p.received_invoice_id ORDER "
-    "BY r.rowid";
+    "BY r.rowid LIMIT ?1";
 constexpr const char* kClearReread =
     "DELETE FROM received_reread_pending WHERE received_invoice_id = ?1";
 constexpr const char* kUpdateTotals =
@@ -130,8 +131,8 @@ ReceivedInvoice db_received_read_invoice(const Statement& st) {
     if (std::isfinite(rate)) r.exchange_rate = rate;
   }
   r.issue_date = row::text(st, 14, "issue_date");
-  r.xml_path = row::text(st, 15, "xml_path");
-  r.pdf_path = st.optional_text(16);
+  r.xml_path = resolved_kept_text(row::text(st, 15, "xml_path"));
+  r.pdf_path = resolved_kept_text(st.optional_text(16));
   r.status = row::text(st, 17, "status");
   r.intra_eu_kind = row::text(st, 18, "intra_eu_kind");
   r.is_advance = row::flag(st, 19, "is_advance");
@@ -300,15 +301,15 @@ std::vector<ReceivedXmlRef> list_received_without_net(
   return db_received_xml_refs(st);
 }
 
-std::vector<ReceivedXmlRef> list_received_reread_pending(Pool& pool) {
+std::vector<ReceivedXmlRef> list_received_reread_pending(Pool& pool, std::size_t limit) {
   auto conn = pool.acquire();
   auto st = conn->prepare(kRereadPending);
+  st.bind(1, static_cast<std::int64_t>(limit));
   return db_received_xml_refs(st);
 }
 
-void clear_received_reread(Pool& pool, const std::string& id) {
-  auto conn = pool.acquire();
-  conn->prepare(kClearReread).bind(1, id).exec();
+void clear_received_reread(Connection& conn, const std::string& id) {
+  conn.prepare(kClearReread).bind(1, id).exec();
 }
 
 bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotals& totals,
@@ -316,7 +317,15 @@ bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotal
                           const std::optional<double>& rate) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  const bool found = conn->prepare(kUpdateTotals)
+  const bool found = replace_received_vat(*conn, id, totals, lines, rate);
+  tx.commit();
+  return found;
+}
+
+bool replace_received_vat(Connection& conn, const std::string& id, const ReceivedTotals& totals,
+                          const std::vector<ReceivedVatLine>& lines,
+                          const std::optional<double>& rate) {
+  const bool found = conn.prepare(kUpdateTotals)
                          .bind(1, id)
                          .bind(2, totals.net_amount)
                          .bind(3, totals.vat_amount)
@@ -329,9 +338,8 @@ bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotal
                          .bind(10, rate)
                          .exec() > 0;
   if (!found) return false;
-  conn->prepare(kDbReceivedDeleteLines).bind(1, id).exec();
-  db_received_insert_lines(*conn, id, lines);
-  tx.commit();
+  conn.prepare(kDbReceivedDeleteLines).bind(1, id).exec();
+  db_received_insert_lines(conn, id, lines);
   return true;
 }
 
@@ -355,7 +363,7 @@ bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
                             .bind(7, in.total_amount)
                             .bind(8, in.currency)
                             .bind(9, in.issue_date)
-                            .bind(10, in.xml_path)
+                            .bind(10, stored_kept_path(in.xml_path))
                             .bind(11, in.totals.net_amount)
                             .bind(12, in.totals.vat_amount)
                             .bind(13, in.exchange_rate)

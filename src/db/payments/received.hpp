@@ -123,14 +123,19 @@ ReceivedTotals with_lei_figures(ReceivedTotals totals, const std::string& total_
                                 const std::string& currency, const std::optional<double>& rate);
 
 // The invoices filed before their figures were kept in both currencies, still to be read
-// again from their XML; each leaves the list with clear_received_reread.
-std::vector<ReceivedXmlRef> list_received_reread_pending(Pool& pool);
-void clear_received_reread(Pool& pool, const std::string& id);
+// again from their XML, the first `limit` in filing order; each leaves the list with
+// clear_received_reread, in the transaction that writes its figures.
+std::vector<ReceivedXmlRef> list_received_reread_pending(Pool& pool, std::size_t limit);
+void clear_received_reread(Connection& conn, const std::string& id);
 
 // Writes the totals (and the rate, when given) and replaces the VAT lines in one
 // transaction, so an invoice never ends with both its old and its new lines; false when
 // the invoice is gone.
 bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotals& totals,
+                          const std::vector<ReceivedVatLine>& lines,
+                          const std::optional<double>& rate = std::nullopt);
+// The same inside the caller's transaction.
+bool replace_received_vat(Connection& conn, const std::string& id, const ReceivedTotals& totals,
                           const std::vector<ReceivedVatLine>& lines,
                           const std::optional<double>& rate = std::nullopt);
 

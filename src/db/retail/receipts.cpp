@@ -1,5 +1,6 @@
 #include "db/retail/receipts.hpp"
 
+#include "core/kept_file.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/amount_text.hpp"
@@ -60,7 +61,7 @@ Receipt db_receipts_read_receipt(const Statement& st) {
   r.issue_date = row::text(st, 8, "issue_date");
   r.payer_name = st.optional_text(9);
   r.notes = st.optional_text(10);
-  r.pdf_path = st.optional_text(11);
+  r.pdf_path = resolved_kept_text(st.optional_text(11));
   r.created_at = row::int64(st, 12, "created_at");
   return r;
 }
@@ -161,7 +162,7 @@ void delete_receipt(Pool& pool, const std::string& id, const std::string& compan
 void set_receipt_pdf_path(Pool& pool, const std::string& id, const std::string& company_id,
                           const std::string& path) {
   auto conn = pool.acquire();
-  conn->prepare(kSetPdfPath).bind(1, id).bind(2, company_id).bind(3, path).exec();
+  conn->prepare(kSetPdfPath).bind(1, id).bind(2, company_id).bind(3, stored_kept_path(path)).exec();
 }
 
 }  // namespace tovanel::db

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "commands/reports/backup/files.hpp"
+#include "core/kept_file.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/pool/pool.hpp"
@@ -156,12 +157,17 @@ void change_archive_location(const AppState& state, const ChangeLocationArgs& ar
   auto conn = state.pool().acquire();
   db::Transaction tx(*conn);
   conn->prepare(kUpsertOverride).bind(1, text).exec();
-  for (const char* table : {"invoices", "received_invoices"}) {
-    for (const char* column : {"xml_path", "pdf_path"}) {
-      conn->prepare(fmt::format(fmt::runtime(kRewriteArchivePaths), table, column))
-          .bind(1, text)
-          .exec();
-    }
+  // The signed archive lies beside its invoice's XML and moves with it; the default place
+  // inside the data folder is stored relative to it.
+  const std::pair<const char*, const char*> columns[] = {{"invoices", "xml_path"},
+                                                         {"invoices", "pdf_path"},
+                                                         {"invoices", "signature_xml_path"},
+                                                         {"received_invoices", "xml_path"},
+                                                         {"received_invoices", "pdf_path"}};
+  for (const auto& [table, column] : columns) {
+    conn->prepare(fmt::format(fmt::runtime(kRewriteArchivePaths), table, column))
+        .bind(1, stored_kept_path(dest))
+        .exec();
   }
   tx.commit();
   log::info(kBackupArchiveTarget,
@@ -202,7 +208,7 @@ ArchiveIntegrityReport verify_archive_integrity(const AppState& state,
     auto conn = state.pool().acquire();
     auto st = conn->prepare(sql);
     st.bind(1, args.company_id);
-    while (st.step()) rows.push_back({st.text(0), st.text(1)});
+    while (st.step()) rows.push_back({resolved_kept_text(st.text(0)), st.text(1)});
   }
   ArchiveIntegrityReport report;
   for (const auto& row : rows) {
@@ -250,7 +256,10 @@ std::string export_invoices_zip(const AppState& state, const BackupArchiveCompan
     auto conn = state.pool().acquire();
     auto st = conn->prepare(kCompanyInvoiceFiles);
     st.bind(1, args.company_id);
-    while (st.step()) rows.push_back({st.text(0), st.optional_text(1), st.optional_text(2)});
+    while (st.step()) {
+      rows.push_back({st.text(0), resolved_kept_text(st.optional_text(1)),
+                      resolved_kept_text(st.optional_text(2))});
+    }
   }
   const fs::path data_dir = app_data_dir();
   if (auto ec = make_private_dir(data_dir)) {
@@ -267,12 +276,16 @@ std::string export_invoices_zip(const AppState& state, const BackupArchiveCompan
     }
     return name;
   };
+  const auto roots = kept_file_roots(state);
   for (const auto& row : rows) {
     const std::string base = zip_entry_base(row.number);
     for (const auto& [path, ext] : {std::pair{row.xml, ".xml"}, std::pair{row.pdf, ".pdf"}}) {
       if (!path) continue;
-      std::error_code ec;
-      if (!fs::is_regular_file(*path, ec)) continue;  // a missing file is left out
+      try {
+        check_kept_file(*path, kKeptFileMaxBytes, roots);
+      } catch (const AppError&) {
+        continue;  // a missing file, or one that is no kept file, is left out
+      }
       zip.add_file(unique_name(base, ext), *path);
     }
   }

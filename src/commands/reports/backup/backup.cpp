@@ -31,6 +31,7 @@
 #include "commands/declarations/preview_pages.hpp"
 #include "commands/reports/backup/files.hpp"
 #include "commands/reports/documents.hpp"
+#include "core/kept_file.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/pool/index_check.hpp"
@@ -78,15 +79,18 @@ constexpr std::string_view kGdprReadme =
     "Acest fișier conține toate datele dvs. din aplicație.\r\n";
 
 constexpr const char* kNoDataDb = "ZIP invalid: lipsește data.db";
+// What the user reads of a file that cannot be restored; the reader's own words go to the
+// log.
+constexpr const char* kNotBackup =
+    "Fișierul nu poate fi restaurat: nu este o copie de siguranță Tovanel.";
+constexpr const char* kDamaged = "Fișierul nu poate fi restaurat: copia este deteriorată.";
+constexpr const char* kNewer =
+    "Fișierul nu poate fi restaurat: copia a fost făcută de o versiune mai nouă a programului.";
 constexpr const char* kDbUnopenable = "Backup invalid: DB-ul nu poate fi deschis.";
-constexpr const char* kCorrupt = "Backup corupt: PRAGMA integrity_check a returnat: ";
 constexpr const char* kMissingTable =
     "Backup invalid: tabelul '{}' lipsește. Acest fișier nu pare să fie un backup Tovanel valid.";
 constexpr const char* kBackupMissingColumn =
     "Backup invalid: coloana '{}' lipsește din tabelul invoices.";
-constexpr const char* kUnknownMigration =
-    "Backup invalid: baza de date a fost făcută de o versiune mai nouă sau necunoscută a "
-    "programului ({}).";
 constexpr const char* kForeignObject =
     "Backup invalid: {} '{}' nu face parte din schema programului; backup-ul nu poate fi "
     "restaurat.";
@@ -99,7 +103,14 @@ constexpr const char* kEntryEscapes =
 constexpr const char* kEntryNotFile = "Backup invalid: intrarea '{}' nu este un fișier obișnuit.";
 constexpr const char* kEntryTooLarge =
     "Backup invalid: intrarea '{}' depășește dimensiunea admisă.";
-constexpr const char* kEntryCorrupt = "Backup corupt: intrarea '{}' nu poate fi citită: {}";
+constexpr const char* kEntryCorrupt =
+    "Fișierul nu poate fi restaurat: copia este deteriorată (intrarea '{}' nu poate fi citită).";
+constexpr const char* kEntryRatio =
+    "Backup invalid: intrarea '{}' s-ar despacheta de peste {} de ori mai mare decât ocupă în "
+    "copie; niciun document al programului nu se comprimă astfel.";
+constexpr const char* kBackupRatio =
+    "Backup invalid: fișierele copiei s-ar despacheta de peste {} de ori mai mari decât ocupă "
+    "în copie; documentele programului nu se comprimă astfel.";
 constexpr const char* kNoSpace =
     "Spațiu insuficient pe disc pentru restaurare: sunt necesari {} octeți, disponibili {}.";
 constexpr const char* kMaintenanceRunning =
@@ -110,8 +121,17 @@ constexpr const char* kRetentionRefusal =
     "exercițiului financiar, statele de salarii 50 de ani — L82/1991). Exportați-le "
     "(backup/arhivă) și confirmați explicit ștergerea (bifați confirmarea de păstrare legală).";
 
-// One entry may not exceed this, whatever its header claims; the sum must fit the disk.
+// The database entry may not exceed this, whatever its header claims; the sum must fit the
+// disk.
 constexpr std::uint64_t kMaxEntryBytes = 64ull << 30;
+// A kept document: the program reads none past 64 MiB; files a user put beside them in the
+// archive folder get room to spare.
+constexpr std::uint64_t kMaxDocumentBytes = 1ull << 30;
+// Unpacked to packed: the documents and the database of a backup compress far less than
+// this; a file that claims more is made to fill the disk. Small entries may (a page of
+// repeated text), but not the backup as a whole.
+constexpr std::uint64_t kMaxRatio = 200;
+constexpr std::uint64_t kRatioFloor = 16ull << 20;
 // Unpacked data handed to the disk in steps of this size.
 constexpr std::uint64_t kWritebackBytes = 8 << 20;
 
@@ -144,8 +164,8 @@ constexpr const char* kRetentionCount =
     "+ (SELECT COUNT(*) FROM pontaje WHERE period >= ?2)";
 // The stored file paths follow the folders they were restored into: each value takes the
 // root of the first marker it holds, once, so a root that itself holds a later marker as a
-// folder name is not rewritten again. `{0}` the table, `{1}` the column; ?1 the archive
-// folder, ?2 the application-data folder.
+// folder name is not rewritten again. Files of the data folder are named relative to it.
+// `{0}` the table, `{1}` the column; ?1 the archive folder as a row stores it.
 constexpr const char* kRewritePaths =
     "UPDATE \"{0}\" SET \"{1}\" = CASE "
     "WHEN instr(replace(\"{1}\", '\\', '/'), '/sent/') > 0 "
@@ -154,12 +174,20 @@ constexpr const char* kRewritePaths =
     "THEN ?1 || substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
     "'/received/')) "
     "WHEN instr(replace(\"{1}\", '\\', '/'), '/invoices/') > 0 "
-    "THEN ?2 || substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
-    "'/invoices/')) "
+    "THEN substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
+    "'/invoices/') + 1) "
     "WHEN instr(replace(\"{1}\", '\\', '/'), '/receipts/') > 0 "
-    "THEN ?2 || substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
-    "'/receipts/')) "
+    "THEN substr(replace(\"{1}\", '\\', '/'), instr(replace(\"{1}\", '\\', '/'), "
+    "'/receipts/') + 1) "
     "ELSE \"{1}\" END WHERE \"{1}\" IS NOT NULL";
+// Every column that names a kept document.
+constexpr std::pair<const char*, const char*> kKeptPathColumns[] = {
+    {"invoices", "xml_path"},           {"invoices", "pdf_path"},
+    {"invoices", "signature_xml_path"}, {"received_invoices", "xml_path"},
+    {"received_invoices", "pdf_path"},  {"receipts", "pdf_path"}};
+constexpr const char* kKeptPaths =
+    "SELECT id, \"{1}\" FROM \"{0}\" WHERE \"{1}\" IS NOT NULL AND \"{1}\" <> ''";
+constexpr const char* kForgetPath = "UPDATE \"{0}\" SET \"{1}\" = {2} WHERE id = ?1";
 
 constexpr const char* kSmartbillService = "com.vardoni.zelvoran.smartbill";
 
@@ -247,6 +275,23 @@ std::string reader_error(archive* a) {
   return text ? text : "ZIP reader error";
 }
 
+// A refusal in the user's words; what the reader or the database said goes to the log.
+[[noreturn]] void refuse(const std::string& text, std::string_view detail) {
+  log::warn(kBackupTarget, "import_backup: backup refused",
+            {{"reason", text}, {"detail", std::string(detail)}});
+  throw AppError::other(text);
+}
+
+// A damaged ZIP still begins as one; anything else is no backup at all.
+bool starts_as_zip(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[4] = {};
+  const bool zip = ::read(fd, head, sizeof head) == 4 && std::string_view(head, 4) == "PK\x03\x04";
+  ::close(fd);
+  return zip;
+}
+
 enum class Place { Database, Archive, Invoices, Receipts, Ignored };
 
 struct Planned {
@@ -286,6 +331,46 @@ Planned plan_entry(std::string_view name) {
   return {};
 }
 
+// The archive's own listing, before any entry is read: a backup of these books holds the
+// database and the kept documents, none of which unpacks past its cap or compresses past
+// kMaxRatio. Whatever claims more is refused here, in the time the listing takes to read.
+void check_listing(const fs::path& zip_path) {
+  std::vector<util::ZipListed> listing;
+  try {
+    listing = util::zip_listing(zip_path);
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::Archive) throw;
+    refuse(starts_as_zip(zip_path) ? kDamaged : kNotBackup, e.text());
+  }
+  std::error_code ec;
+  const std::uint64_t file_size = fs::file_size(zip_path, ec);
+  std::uint64_t packed = 0;
+  std::uint64_t unpacked = 0;
+  for (const auto& entry : listing) {
+    const Planned plan = plan_entry(entry.name);
+    if (plan.place == Place::Ignored || entry.name.ends_with('/')) continue;
+    const std::uint64_t cap = plan.place == Place::Database ? kMaxEntryBytes : kMaxDocumentBytes;
+    if (entry.unpacked > cap) {
+      refuse(fmt::format(fmt::runtime(kEntryTooLarge), entry.name),
+             fmt::format("listed size {}", entry.unpacked));
+    }
+    if (!ec && entry.packed > file_size) {
+      refuse(kDamaged, fmt::format("entry {} lists {} packed bytes", entry.name, entry.packed));
+    }
+    if (entry.unpacked > kRatioFloor &&
+        entry.unpacked / std::max<std::uint64_t>(entry.packed, 1) > kMaxRatio) {
+      refuse(fmt::format(fmt::runtime(kEntryRatio), entry.name, kMaxRatio),
+             fmt::format("listed {} unpacked from {} packed", entry.unpacked, entry.packed));
+    }
+    packed += entry.packed;
+    unpacked += entry.unpacked;
+  }
+  if (unpacked > kRatioFloor && unpacked / std::max<std::uint64_t>(packed, 1) > kMaxRatio) {
+    refuse(fmt::format(fmt::runtime(kBackupRatio), kMaxRatio),
+           fmt::format("listed {} unpacked from {} packed", unpacked, packed));
+  }
+}
+
 // Walks the backup's entries once, calling `fn(name, plan, entry, reader)` for every entry
 // that has a place; the reader is positioned at the entry's data.
 template <class Fn>
@@ -293,20 +378,23 @@ void walk_backup(const fs::path& zip_path, Fn&& fn) {
   std::unique_ptr<archive, ReaderFree> a(archive_read_new());
   archive_read_support_format_zip_seekable(a.get());
   archive_read_support_filter_none(a.get());
-  const int fd = ::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(zip_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw io_error(zip_path, errno);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw io_error(zip_path, errno);
+  if (!S_ISREG(st.st_mode)) refuse(kNotBackup, "not a regular file");
   if (archive_read_open_fd(a.get(), fd, 1 << 16) != ARCHIVE_OK) {
-    throw AppError::other(reader_error(a.get()));
+    refuse(starts_as_zip(zip_path) ? kDamaged : kNotBackup, reader_error(a.get()));
   }
   for (;;) {
     archive_entry* entry = nullptr;
     const int rc = archive_read_next_header(a.get(), &entry);
     if (rc == ARCHIVE_EOF) break;
-    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) throw AppError::other(reader_error(a.get()));
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) refuse(kDamaged, reader_error(a.get()));
     const char* raw = archive_entry_pathname(entry);
     const std::string name = raw ? raw : "";
     const Planned plan = plan_entry(name);
@@ -317,8 +405,9 @@ void walk_backup(const fs::path& zip_path, Fn&& fn) {
         archive_entry_symlink(entry) != nullptr) {
       throw AppError::other(fmt::format(fmt::runtime(kEntryNotFile), name));
     }
+    const std::uint64_t cap = plan.place == Place::Database ? kMaxEntryBytes : kMaxDocumentBytes;
     if (archive_entry_size_is_set(entry) &&
-        static_cast<std::uint64_t>(archive_entry_size(entry)) > kMaxEntryBytes) {
+        static_cast<std::uint64_t>(archive_entry_size(entry)) > cap) {
       throw AppError::other(fmt::format(fmt::runtime(kEntryTooLarge), name));
     }
     fn(name, plan, entry, a.get());
@@ -342,15 +431,14 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
   } closer{out};
   const std::uint64_t limit = archive_entry_size_is_set(entry)
                                   ? static_cast<std::uint64_t>(archive_entry_size(entry))
-                                  : kMaxEntryBytes;
+                              : name == "data.db" ? kMaxEntryBytes
+                                                  : kMaxDocumentBytes;
   std::vector<char> block(1 << 18);
   std::uint64_t total = 0;
   std::uint64_t written_back = 0;
   for (;;) {
     const la_ssize_t got = archive_read_data(a, block.data(), block.size());
-    if (got < 0) {
-      throw AppError::other(fmt::format(fmt::runtime(kEntryCorrupt), name, reader_error(a)));
-    }
+    if (got < 0) refuse(fmt::format(fmt::runtime(kEntryCorrupt), name), reader_error(a));
     if (got == 0) break;
     total += static_cast<std::uint64_t>(got);
     if (total > limit) throw AppError::other(fmt::format(fmt::runtime(kEntryTooLarge), name));
@@ -384,7 +472,7 @@ bool unzip_backup_database(const fs::path& zip_path, const fs::path& file) {
     return util::unzip_in_blocks(zip_path, "data.db", file, kMaxEntryBytes);
   } catch (const AppError& e) {
     if (e.kind() != ErrorKind::Archive) throw;
-    throw AppError::other(fmt::format(fmt::runtime(kEntryCorrupt), "data.db", e.text()));
+    refuse(fmt::format(fmt::runtime(kEntryCorrupt), "data.db"), e.text());
   }
 }
 
@@ -602,7 +690,7 @@ void check_staged_database(const fs::path& file) {
     throw AppError::other(kDbUnopenable);
   }
   const std::string verdict = integrity_verdict(*pool);
-  if (verdict != "ok") throw AppError::other(kCorrupt + verdict);
+  if (verdict != "ok") refuse(kDamaged, verdict);
   for (const char* table : kRequiredTables) {
     std::int64_t count = 0;
     try {
@@ -631,9 +719,7 @@ void check_staged_database(const fs::path& file) {
   try {
     db::run_migrations(*pool, db::embedded_migrations());
   } catch (const AppError& e) {
-    if (e.kind() == ErrorKind::Migration) {
-      throw AppError::other(fmt::format(fmt::runtime(kUnknownMigration), e.text()));
-    }
+    if (e.kind() == ErrorKind::Migration) refuse(kNewer, e.text());
     throw;
   }
   check_schema(*pool, file.parent_path());
@@ -641,14 +727,33 @@ void check_staged_database(const fs::path& file) {
   conn->exec(kCheckpoint);
 }
 
+// The stored paths, rewritten into the restored folders; a path that still names a file
+// outside them (a backup edited by hand) names none, so that no later read follows it.
 void rewrite_paths(db::Pool& pool, const fs::path& archive_dir, const fs::path& data_dir) {
   auto conn = pool.acquire();
   db::Transaction tx(*conn);
-  for (const char* table : {"invoices", "received_invoices"}) {
-    for (const char* column : {"xml_path", "pdf_path"}) {
-      auto st = conn->prepare(fmt::format(fmt::runtime(kRewritePaths), table, column));
-      st.bind(1, archive_dir.string()).bind(2, data_dir.string());
-      st.exec();
+  const std::vector<fs::path> roots{data_dir, archive_dir};
+  for (const auto& [table, column] : kKeptPathColumns) {
+    auto st = conn->prepare(fmt::format(fmt::runtime(kRewritePaths), table, column));
+    st.bind(1, stored_kept_path(archive_dir));
+    st.exec();
+    std::vector<std::pair<std::string, std::string>> outside;
+    {
+      auto rows = conn->prepare(fmt::format(fmt::runtime(kKeptPaths), table, column));
+      while (rows.step()) {
+        std::string value = rows.text(1);
+        if (!kept_path_within(value, roots)) outside.emplace_back(rows.text(0), std::move(value));
+      }
+    }
+    // The one column that cannot be NULL holds the empty text of "no file" instead.
+    const bool required =
+        std::string_view(table) == "received_invoices" && std::string_view(column) == "xml_path";
+    for (const auto& [id, value] : outside) {
+      conn->prepare(fmt::format(fmt::runtime(kForgetPath), table, column, required ? "''" : "NULL"))
+          .bind(1, id)
+          .exec();
+      log::warn(kBackupTarget, "import_backup: stored path outside the restored folders dropped",
+                {{"table", table}, {"col", column}, {"id", id}, {"path", value}});
     }
   }
   tx.commit();
@@ -735,6 +840,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   const fs::path live_db = state.pool().connection_options().file;
 
   // 1. Every entry's name, kind and size, and the database entry, before anything else.
+  check_listing(zip_path);
   std::uint64_t total = 0;
   bool has_db = false;
   walk_backup(zip_path,

@@ -1,0 +1,41 @@
+#pragma once
+// The received invoices filed before their figures were kept in both currencies (an upgrade
+// lists them) are read again from their kept XML once, in the background after the program
+// answers. Batch by batch: a batch's files are read first, then its figures and its rows'
+// leaving the list are written in one transaction, so a stop anywhere resumes at the next
+// start with what is left. A row whose file is refused (core/kept_file.hpp) or is no
+// readable invoice is logged and leaves the list too: it never holds a start.
+
+#include <cstddef>
+#include <filesystem>
+#include <stop_token>
+#include <vector>
+
+namespace tovanel {
+
+class App;
+namespace db {
+class Pool;
+}  // namespace db
+
+inline constexpr std::size_t kRereadBatchRows = 256;
+
+struct RereadCount {
+  std::size_t read = 0;
+  std::size_t skipped = 0;
+};
+
+// One batch of at most `rows` rows, files inside `roots`; false when the list was empty.
+// A failing write throws and leaves the batch's rows on the list.
+bool reread_received_batch(db::Pool& pool, const std::vector<std::filesystem::path>& roots,
+                           RereadCount& count, std::size_t rows = kRereadBatchRows);
+
+// Every batch on `pool` until the list is empty.
+RereadCount reread_pending_received(db::Pool& pool);
+
+// Every batch until the list is empty or a stop is asked, each under a share of the
+// maintenance lock on the books of the moment (a restore may bring others). Failures are
+// logged at WARN and end the pass; the next start resumes it.
+void reread_received_in_background(App& app, std::stop_token stop);
+
+}  // namespace tovanel
