@@ -176,6 +176,13 @@ TEST_F(ExpenseReports, ApprovalSettlesTheAdvanceByCase) {
   }
 }
 
+TEST_F(ExpenseReports, ACompanyOutsideVatBooksTheVatPaidAsPartOfTheCost) {
+  db.exec("UPDATE companies SET vat_payer = 0");
+  approve(create(Json::object()));
+  EXPECT_EQ(note(),
+            (std::vector<std::string>{"625:300.00:0.00", "624:119.00:0.00", "5311:0.00:419.00"}));
+}
+
 TEST_F(ExpenseReports, AnAdvanceIsSettledOnceAndReturnedWhenNothingWasSpent) {
   const std::string a = advance("500");
   const Json first = create({{"advanceId", a}});

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "db/companies/companies.hpp"
 #include "db/gl/posting.hpp"
 #include "db/payroll/config.hpp"
 #include "db/payroll/employees.hpp"
@@ -341,7 +342,8 @@ struct Posting {
   Decimal total;
 };
 
-Posting expense_debits(const ExpenseReportDetail& d) {
+// A company outside VAT deducts none: the VAT it paid is part of what the expense cost.
+Posting expense_debits(const ExpenseReportDetail& d, bool vat_payer) {
   Posting p;
   auto debit = [&](std::string account, const Decimal& amount) {
     if (!(amount > Decimal())) return;
@@ -353,10 +355,16 @@ Posting expense_debits(const ExpenseReportDetail& d) {
             deconturi_expense_reports_stored_amount(d.report.diurna_impozabila));
   for (const auto& l : d.lines) {
     if (l.category == kPerDiemCategory) continue;
-    debit(l.account_code, deconturi_expense_reports_stored_amount(util::trim(l.amount)));
-    if (l.vat_amount)
-      debit(std::string(kVatAccount),
-            deconturi_expense_reports_stored_amount(util::trim(*l.vat_amount)));
+    const Decimal amount = deconturi_expense_reports_stored_amount(util::trim(l.amount));
+    const Decimal vat = l.vat_amount
+                            ? deconturi_expense_reports_stored_amount(util::trim(*l.vat_amount))
+                            : Decimal();
+    if (vat_payer) {
+      debit(l.account_code, amount);
+      debit(std::string(kVatAccount), vat);
+    } else {
+      debit(l.account_code, amount + vat);
+    }
   }
   return p;
 }
@@ -395,7 +403,7 @@ ExpenseReportDetail approve_expense_report(const AppState& state, const ApproveA
   if (!util::parse_iso_date(args.approve_date)) {
     throw AppError::validation(std::string(kBadApproveDate));
   }
-  Posting p = expense_debits(before);
+  Posting p = expense_debits(before, db::fetch_company(state.pool(), args.company_id).vat_payer);
   const Decimal total = p.total;
   {
     auto conn = state.pool().acquire();
