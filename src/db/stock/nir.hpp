@@ -90,6 +90,19 @@ NirDocument link_nir_received_invoice(Pool& pool, std::string_view company_id,
 // A proposal of a note (free-text lines, one per VAT rate) from a received invoice.
 NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
                                    std::string_view received_invoice_id);
+// A bought item as a supplier's invoice names it.
+struct BoughtItem {
+  std::optional<std::string> seller_code;
+  std::optional<std::string> standard_code;
+  std::string name;
+};
+// For each item, the company's active stock product with that code (the supplier's code
+// against the product code, the standard code against its barcode), else the one product
+// of that name (case and diacritics aside); none when neither or several match.
+std::vector<std::optional<std::string>> catalogue_products_for(Pool& pool,
+                                                               std::string_view company_id,
+                                                               const std::vector<BoughtItem>& items);
+
 std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id);
 NirDetail get_nir(Pool& pool, std::string_view company_id, std::string_view nir_id);
 

@@ -56,6 +56,7 @@ export const catalogue = {
     matchTxn: ["match_bank_txn", "args"],
     unmatchTxn: ["unmatch_bank_txn", "txnId", "companyId"],
     ignoreTxn: ["ignore_bank_txn", "txnId", "companyId"],
+    deleteStatement: ["delete_bank_statement", "statementId", "companyId"],
   },
   archive: {
     exportZip: ["export_invoices_zip", "companyId"],
