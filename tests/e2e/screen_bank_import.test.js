@@ -105,7 +105,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     // The same file again is answered as a duplicate; the list keeps one statement.
     await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
     await screen.getByTestId("bank-file").setInputFiles(file);
-    await page.getByText("Extrasul a fost importat deja (fișier identic).").waitFor();
+    await page.getByText("Extrasul a fost importat deja (fișier identic).").first().waitFor();
     await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
     const rows = screen.getByTestId("bank-statements").locator("tbody tr");
     await rows.first().waitFor();
