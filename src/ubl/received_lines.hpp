@@ -11,11 +11,11 @@
 namespace tovanel::ubl {
 
 struct ReceivedLine {
-  std::string name;                        // Item/Name, trimmed
-  std::optional<std::string> seller_code;  // Item/SellersItemIdentification/ID
+  std::string name;                          // Item/Name, trimmed
+  std::optional<std::string> seller_code;    // Item/SellersItemIdentification/ID
   std::optional<std::string> standard_code;  // Item/StandardItemIdentification/ID (a barcode)
-  std::string quantity;   // InvoicedQuantity (CreditedQuantity), as a decimal text
-  std::string unit_code;  // its unitCode, "H87" when absent
+  std::string quantity;    // InvoicedQuantity (CreditedQuantity), as a decimal text
+  std::string unit_code;   // its unitCode, "H87" when absent
   std::string net_amount;  // LineExtensionAmount, as a decimal text
   std::string vat_rate;    // ClassifiedTaxCategory/Percent as a whole number, "0" when absent
 };

@@ -114,12 +114,15 @@ class BankImport : public testing::PaymentsBackend {
   // account's opening balance.
   void book_bank(const std::string& day, const std::string& debit, const char* company = kA) {
     const std::string id = std::string("gl-") + company + day;
-    db.exec("INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
-            "transaction_date, source_type, source_id) VALUES ('" +
-            id + "', '" + company + "', 'J', 'OD', 'T', '" + day + "', 'opening', '" + id + "')");
-    db.exec("INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
-            "VALUES ('" + id + "-1', '" + id + "', 1, '5121', '" + debit + "', '0.00'), ('" + id +
-            "-2', '" + id + "', 2, '1012', '0.00', '" + debit + "')");
+    db.exec(
+        "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+        "transaction_date, source_type, source_id) VALUES ('" +
+        id + "', '" + company + "', 'J', 'OD', 'T', '" + day + "', 'opening', '" + id + "')");
+    db.exec(
+        "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+        "VALUES ('" +
+        id + "-1', '" + id + "', 1, '5121', '" + debit + "', '0.00'), ('" + id + "-2', '" + id +
+        "', 2, '1012', '0.00', '" + debit + "')");
   }
   std::int64_t statements() { return count("SELECT COUNT(*) FROM bank_statements"); }
   std::int64_t txns() { return count("SELECT COUNT(*) FROM bank_transactions"); }
@@ -171,8 +174,9 @@ TEST_F(BankImport, SameFileTwiceIsAlreadyImported) {
 // of its lines is matched; a statement is removed under the same condition. Its opening
 // balance is checked against the books.
 TEST_F(BankImport, CorrectedFileReplacesTheStatementAndRemoval) {
-  db.exec("INSERT INTO bank_accounts (id, company_id, iban) VALUES "
-          "('acc-a', 'co-a', 'RO49AAAA1B31007593840000')");
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban) VALUES "
+      "('acc-a', 'co-a', 'RO49AAAA1B31007593840000')");
   const std::string correct = testing::corpus_file("mt940/one_line.sta");
   std::string wrong = correct;
   wrong.replace(wrong.find("RON850,00"), 9, "RON900,00");

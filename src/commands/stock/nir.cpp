@@ -82,9 +82,9 @@ std::optional<std::string> kept_xml(const std::string& path) {
 // The unit as the notes write it, for the codes invoices use.
 std::string unit_text(std::string_view code) {
   static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
-      {"H87", "buc"}, {"C62", "buc"}, {"EA", "buc"}, {"XPP", "buc"}, {"KGM", "kg"},
-      {"GRM", "g"},   {"TNE", "t"},   {"LTR", "l"},  {"MLT", "ml"},  {"MTR", "m"},
-      {"MTK", "m2"},  {"MTQ", "m3"},  {"KMT", "km"}, {"HUR", "oră"}, {"DAY", "zi"},
+      {"H87", "buc"},  {"C62", "buc"}, {"EA", "buc"},    {"XPP", "buc"}, {"KGM", "kg"},
+      {"GRM", "g"},    {"TNE", "t"},   {"LTR", "l"},     {"MLT", "ml"},  {"MTR", "m"},
+      {"MTK", "m2"},   {"MTQ", "m3"},  {"KMT", "km"},    {"HUR", "oră"}, {"DAY", "zi"},
       {"MON", "lună"}, {"SET", "set"}, {"PR", "pereche"}};
   for (const auto& [c, text] : kUnits) {
     if (c == code) return std::string(text);
@@ -120,9 +120,12 @@ db::NirInput nir_from_received_invoice(const AppState& state, const ReceivedArgs
   std::int64_t no = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
-    in.lines.push_back({products[i], l.name.empty() ? l.seller_code.value_or("—") : l.name,
-                        unit_text(l.unit_code), l.quantity, unit_cost_of(l), l.vat_rate,
-                        std::nullopt, ++no});
+    // A line of a catalogue product takes its name and unit, as a pick from the catalogue does.
+    const auto& p = products[i];
+    std::string name = l.name.empty() ? l.seller_code.value_or("—") : l.name;
+    in.lines.push_back({p ? std::optional(p->id) : std::nullopt, p ? p->name : std::move(name),
+                        p ? p->unit : unit_text(l.unit_code), l.quantity, unit_cost_of(l),
+                        l.vat_rate, std::nullopt, ++no});
   }
   return in;
 }

@@ -419,8 +419,7 @@ std::int64_t ignore_bank_txn(Pool& pool, std::string_view txn_id, std::string_vi
   return conn->prepare(kIgnore).bind(1, txn_id).bind(2, company_id).exec();
 }
 
-void delete_bank_statement(Pool& pool, std::string_view company_id,
-                           std::string_view statement_id) {
+void delete_bank_statement(Pool& pool, std::string_view company_id, std::string_view statement_id) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
   auto own = conn->prepare(kStatementOfCompany);

@@ -5,7 +5,8 @@
 //   auto lines = db::list_bank_transactions(pool, stored.statement.id, company_id);
 //
 // A statement and its lines are written by the import; afterwards only a line's status and
-// its two matched ids change, until a corrected file replaces it or it is removed. SQL failures are Database errors.
+// its two matched ids change, until a corrected file replaces it or it is removed. SQL failures are
+// Database errors.
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -77,7 +77,7 @@ constexpr const char* kDbNirReceived =
     "SELECT id, issuer_name, issuer_cui, issue_date FROM received_invoices "
     "WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kCatalogueStockProducts =
-    "SELECT id, code, barcode, name FROM products WHERE company_id = ?1 AND active = 1 "
+    "SELECT id, code, barcode, name, unit FROM products WHERE company_id = ?1 AND active = 1 "
     "AND COALESCE(is_service, 0) = 0 ORDER BY created_at, rowid";
 constexpr const char* kReceivedVat =
     "SELECT vat_rate, base_amount FROM received_invoice_vat_lines WHERE received_invoice_id = ?1 "
@@ -442,28 +442,31 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
   return in;
 }
 
-std::vector<std::optional<std::string>> catalogue_products_for(Pool& pool,
-                                                               std::string_view company_id,
-                                                               const std::vector<BoughtItem>& items) {
+std::vector<std::optional<CatalogueProduct>> catalogue_products_for(
+    Pool& pool, std::string_view company_id, const std::vector<BoughtItem>& items) {
   auto conn = pool.acquire();
   auto st = conn->prepare(kCatalogueStockProducts);
   st.bind(1, company_id);
-  std::unordered_map<std::string, std::string> by_code, by_barcode;
-  std::unordered_map<std::string, std::vector<std::string>> by_name;
+  std::vector<CatalogueProduct> all;
+  std::unordered_map<std::string, std::size_t> by_code, by_barcode;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
   while (st.step()) {
-    const std::string id = st.text(0);
-    if (!st.is_null(1) && !util::trim(st.text(1)).empty()) by_code.emplace(util::trim(st.text(1)), id);
+    const std::size_t id = all.size();
+    all.push_back({st.text(0), util::trim(st.text(3)), st.is_null(4) ? "buc" : st.text(4)});
+    if (!st.is_null(1) && !util::trim(st.text(1)).empty())
+      by_code.emplace(util::trim(st.text(1)), id);
     if (!st.is_null(2) && !util::trim(st.text(2)).empty()) {
       by_barcode.emplace(util::trim(st.text(2)), id);
     }
     by_name[util::fold_for_search(util::trim(st.text(3)))].push_back(id);
   }
-  std::vector<std::optional<std::string>> out;
+  std::vector<std::optional<CatalogueProduct>> out;
   out.reserve(items.size());
   for (const auto& item : items) {
-    std::optional<std::string> found;
+    std::optional<std::size_t> found;
     if (item.seller_code) {
-      if (auto it = by_code.find(util::trim(*item.seller_code)); it != by_code.end()) found = it->second;
+      if (auto it = by_code.find(util::trim(*item.seller_code)); it != by_code.end())
+        found = it->second;
     }
     if (!found && item.standard_code) {
       const std::string code = util::trim(*item.standard_code);
@@ -477,7 +480,7 @@ std::vector<std::optional<std::string>> catalogue_products_for(Pool& pool,
       const auto it = by_name.find(util::fold_for_search(util::trim(item.name)));
       if (it != by_name.end() && it->second.size() == 1) found = it->second.front();
     }
-    out.push_back(std::move(found));
+    out.push_back(found ? std::optional<CatalogueProduct>(all[*found]) : std::nullopt);
   }
   return out;
 }

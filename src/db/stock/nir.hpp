@@ -96,12 +96,14 @@ struct BoughtItem {
   std::optional<std::string> standard_code;
   std::string name;
 };
+struct CatalogueProduct {
+  std::string id, name, unit;
+};
 // For each item, the company's active stock product with that code (the supplier's code
 // against the product code, the standard code against its barcode), else the one product
 // of that name (case and diacritics aside); none when neither or several match.
-std::vector<std::optional<std::string>> catalogue_products_for(Pool& pool,
-                                                               std::string_view company_id,
-                                                               const std::vector<BoughtItem>& items);
+std::vector<std::optional<CatalogueProduct>> catalogue_products_for(
+    Pool& pool, std::string_view company_id, const std::vector<BoughtItem>& items);
 
 std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id);
 NirDetail get_nir(Pool& pool, std::string_view company_id, std::string_view nir_id);
