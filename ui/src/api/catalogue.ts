@@ -82,7 +82,7 @@ export const catalogue = {
     getNextInvoiceNumber: ["get_next_invoice_number", "companyId"],
     fetchAnafData: ["fetch_anaf_company_data", "cui"],
     validateVies: ["validate_vies", "countryCode", "vatNumber"],
-    taxRegimeStatus: ["tax_regime_status", "companyId", "year", "eurRon"],
+    taxRegimeStatus: ["tax_regime_status", "companyId", "year", "eurRon?"],
     vatRegistrationStatus: ["vat_registration_status", "companyId", "year"],
   },
   contacts: {

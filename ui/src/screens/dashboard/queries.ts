@@ -5,12 +5,7 @@
 import { type QueryClient, queryOptions } from "@tanstack/react-query";
 import { api } from "../../api";
 import { keys } from "../../lib/queryClient";
-import {
-  fallbackEurRate,
-  rateFromAnswer,
-  type TaxRegimeStatus,
-  type VatRegistrationStatus,
-} from "../companies/ceilings";
+import { rateFromAnswer, type TaxRegimeStatus, type VatRegistrationStatus } from "../companies/ceilings";
 import type { Intrastat } from "./CeilingBanners";
 import { type BalanceRow, lastSixMonths, monthOf, previousMonth } from "./dashboard";
 import type { Aging } from "./Figures";
@@ -34,9 +29,9 @@ export function namedPartners(items: InvoiceItem[] | undefined): string[] {
   return [...new Set((items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
 }
 
-/** The EUR rate the ceilings are computed at: the bank's, or the year's fallback. */
-export function eurRonOf(rate: number | null | undefined, year: number): number {
-  return rate ?? fallbackEurRate(year);
+/** The bank's EUR rate as just read, none when it could not be read. */
+export function eurRonOf(rate: number | null | undefined): number | null {
+  return rate ?? null;
 }
 
 /** The reads of the overview of a company for the month of `selected`. */
@@ -111,10 +106,12 @@ export function dashboardReads(companyId: string, selected: Date) {
       queryKey: keys.vatCeiling(companyId, year),
       queryFn: () => api.companies.vatRegistrationStatus(companyId, year) as Promise<VatRegistrationStatus>,
     }),
-    regime: (eurRon: number) =>
+    // The ceilings take the rate the program keeps (the read above keeps the bank's); they
+    // are read again once that read is in.
+    regime: (eurRon: number | null) =>
       queryOptions({
-        queryKey: keys.ceilings(companyId, year, eurRon),
-        queryFn: () => api.companies.taxRegimeStatus(companyId, year, eurRon) as Promise<TaxRegimeStatus>,
+        queryKey: keys.ceilings(companyId, year, eurRon ?? 0),
+        queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
       }),
     balance: balanceOf({ from, to }),
     cashSeries: six.map((m) => balanceOf(rangeOf(m))),
@@ -140,7 +137,7 @@ export function prefetchDashboard(qc: QueryClient, companyId: string): void {
   const r = dashboardReads(companyId, new Date());
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
   void qc.fetchQuery(r.rate).then(
-    (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate, r.year))),
+    (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate))),
     () => undefined,
   );
   void qc.fetchQuery(r.invoices).then(
