@@ -150,7 +150,7 @@ db::CompanyFields fields_of(const CreateCompanyInput& in) {
   f.email = in.email;
   f.phone = in.phone;
   f.contact_person = in.contact_person;
-  f.iban = in.iban;
+  if (in.iban) f.iban = util::compact_iban(*in.iban);
   f.bank_name = in.bank_name;
   f.invoice_series = in.invoice_series.value_or("FACT");
   f.tax_regime = in.tax_regime.value_or("micro");
@@ -267,7 +267,7 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   merge(c.email, in.email);
   merge(c.phone, in.phone);
   merge(c.contact_person, in.contact_person);
-  merge(c.iban, in.iban);
+  merge(c.iban, in.iban ? std::optional(util::compact_iban(*in.iban)) : std::nullopt);
   merge(c.bank_name, in.bank_name);
   merge(c.is_active, in.is_active);
   merge(c.spv_enabled, in.spv_enabled);
