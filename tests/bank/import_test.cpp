@@ -186,7 +186,7 @@ TEST_F(BankImport, CorrectedFileReplacesTheStatementAndRemoval) {
       "Soldul inițial al extrasului (1.000,00) diferă de soldul contului 5121 din contabilitate "
       "la 01.01.2024 (0,00). Verificați soldul de deschidere al contului sau extrasele lipsă.";
   ASSERT_EQ(first["warnings"].size(), 2u);
-  EXPECT_EQ(first["warnings"][1], ledger);
+  EXPECT_EQ(first["warnings"][0], ledger);
 
   book_bank("2023-12-30", "400.00");
   book_bank("2023-12-31", "600.00");

@@ -391,11 +391,14 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
     } else {
       one.warnings = std::move(parsed.statements[i].warnings);
       if (parsed.statements[i].transactions.empty()) one.warnings.push_back(kNoMovements);
+      // The parser's balance check stays last: the screen names it as the import's warning.
+      if (auto opening = opening_warning(state, one.statement)) {
+        one.warnings.insert(one.warnings.begin(), *opening);
+      }
       if (one.replaced) {
         one.warnings.insert(one.warnings.begin(),
                             fmt::format(kReplacedStatement, one.statement.statement_ref));
       }
-      if (auto opening = opening_warning(state, one.statement)) one.warnings.push_back(*opening);
       one.integrity_ok = parsed.statements[i].integrity_ok;
     }
     statements.push_back(std::move(one));
