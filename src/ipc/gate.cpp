@@ -48,6 +48,7 @@ constexpr std::array kOperatorDenied = {
     "delete_advance_settlement"sv,
     "delete_all_read_notifications"sv,
     "delete_bank_account"sv,
+    "delete_bank_statement"sv,
     "delete_bom"sv,
     "delete_capital_good"sv,
     "delete_company"sv,
@@ -186,7 +187,7 @@ constexpr std::array kReadOnlyCommands = {
     "verify_invoice_files"sv,
 };
 
-static_assert(kExempt.size() == 5 && kAdminOnly.size() == 6 && kOperatorDenied.size() == 129 &&
+static_assert(kExempt.size() == 5 && kAdminOnly.size() == 6 && kOperatorDenied.size() == 130 &&
               kReadOnlyPrefixes.size() == 11 && kReadOnlyCommands.size() == 27);
 
 // A table sorted at compile time, searched by binary search: no allocation, a handful of

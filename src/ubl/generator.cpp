@@ -343,9 +343,11 @@ std::string write_document(const UblInvoiceData& data) {
   doc.start("cac:PaymentMeans");
   doc.text("cbc:PaymentMeansCode", invoice.payment_means_code);
   if (credit_note) doc.text("cbc:PaymentDueDate", invoice.due_date);
-  if (data.company.iban && !data.company.iban->empty()) {
+  // Cash (code 10) is paid to no account.
+  const std::string payee = data.company.iban ? util::compact_iban(*data.company.iban) : "";
+  if (!payee.empty() && util::trim(invoice.payment_means_code) != "10") {
     doc.start("cac:PayeeFinancialAccount");
-    doc.text("cbc:ID", *data.company.iban);
+    doc.text("cbc:ID", payee);
     doc.end("cac:PayeeFinancialAccount");
   }
   doc.end("cac:PaymentMeans");

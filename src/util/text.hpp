@@ -47,6 +47,10 @@ std::string ascii_lower(std::string_view text);
 std::string fold_for_search(std::string_view text);
 std::string ascii_upper(std::string_view text);
 
+// An account number as documents carry it: no blanks (spaces, tabs, no-break spaces), upper
+// case ("ro49 aaaa 1b31" -> "RO49AAAA1B31").
+std::string compact_iban(std::string_view text);
+
 std::size_t count_code_points(std::string_view text);
 // The longest prefix of at most `max_code_points` code points; never splits a sequence.
 std::string truncate_code_points(std::string_view text, std::size_t max_code_points);

@@ -110,6 +110,20 @@ class BankImport : public testing::PaymentsBackend {
     a.update(extra);
     return {{"args", a}};
   }
+  // A note of the company on 5121 (the default bank account's ledger account), as the
+  // account's opening balance.
+  void book_bank(const std::string& day, const std::string& debit, const char* company = kA) {
+    const std::string id = std::string("gl-") + company + day;
+    db.exec(
+        "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+        "transaction_date, source_type, source_id) VALUES ('" +
+        id + "', '" + company + "', 'J', 'OD', 'T', '" + day + "', 'opening', '" + id + "')");
+    db.exec(
+        "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+        "VALUES ('" +
+        id + "-1', '" + id + "', 1, '5121', '" + debit + "', '0.00'), ('" + id + "-2', '" + id +
+        "', 2, '1012', '0.00', '" + debit + "')");
+  }
   std::int64_t statements() { return count("SELECT COUNT(*) FROM bank_statements"); }
   std::int64_t txns() { return count("SELECT COUNT(*) FROM bank_transactions"); }
   std::int64_t payments() { return count("SELECT COUNT(*) FROM payments"); }
@@ -122,6 +136,8 @@ TEST_F(BankImport, SameFileTwiceIsAlreadyImported) {
       "INSERT INTO bank_accounts (id, company_id, iban) VALUES "
       "('acc-a', 'co-a', 'ro49 aaaa 1b31 0075 9384 0000'), "
       "('acc-b', 'co-b', 'RO49AAAA1B31007593840000')");
+  // The books hold the statement's opening balance, so nothing is said about it.
+  book_bank("2023-12-31", "1000.00");
   const std::string file = testing::corpus_file("mt940/one_line.sta");
   const Json first = import(file, "MT940");
   EXPECT_EQ(first["importedTxns"], 1);
@@ -152,6 +168,65 @@ TEST_F(BankImport, SameFileTwiceIsAlreadyImported) {
   // Another company imports the same bytes normally.
   EXPECT_EQ(import(file, "MT940", kB)["duplicate"], false);
   EXPECT_EQ(ok("list_bank_statements", {{"companyId", kA}}).size(), 1u);
+}
+
+// A statement whose closing balance was wrong is replaced by its corrected file while none
+// of its lines is matched; a statement is removed under the same condition. Its opening
+// balance is checked against the books.
+TEST_F(BankImport, CorrectedFileReplacesTheStatementAndRemoval) {
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban) VALUES "
+      "('acc-a', 'co-a', 'RO49AAAA1B31007593840000')");
+  const std::string correct = testing::corpus_file("mt940/one_line.sta");
+  std::string wrong = correct;
+  wrong.replace(wrong.find("RON850,00"), 9, "RON900,00");
+  const Json first = import(wrong, "MT940");
+  EXPECT_EQ(first["integrityOk"], false);
+  const std::string ledger =
+      "Soldul inițial al extrasului (1.000,00) diferă de soldul contului 5121 din contabilitate "
+      "la 01.01.2024 (0,00). Verificați soldul de deschidere al contului sau extrasele lipsă.";
+  ASSERT_EQ(first["warnings"].size(), 2u);
+  EXPECT_EQ(first["warnings"][0], ledger);
+
+  book_bank("2023-12-30", "400.00");
+  book_bank("2023-12-31", "600.00");
+  book_bank("2024-01-01", "5.00");  // a movement of the first day is no part of the opening
+  const Json fixed = import(correct, "MT940");
+  EXPECT_EQ(fixed["duplicate"], false);
+  EXPECT_EQ(fixed["replaced"], true);
+  EXPECT_EQ(fixed["integrityOk"], true);
+  EXPECT_EQ(fixed["warnings"],
+            Json::array({"Extrasul STMT1 importat anterior dintr-un alt fișier a fost înlocuit "
+                         "cu acesta."}));
+  EXPECT_EQ(fixed["statement"]["closingBalance"], "850.00");
+  EXPECT_NE(fixed["statement"]["id"], first["statement"]["id"]);
+  EXPECT_EQ(statements(), 1);
+  EXPECT_EQ(txns(), 1);
+  EXPECT_EQ(import(correct, "MT940")["warnings"], Json::array({kAlready}));
+
+  // A matched line keeps the statement: neither the other file nor the removal takes it.
+  db.exec("UPDATE bank_transactions SET status = 'MATCHED'");
+  const Json kept = import(wrong, "MT940");
+  EXPECT_EQ(kept["duplicate"], true);
+  EXPECT_EQ(kept["statement"]["id"], fixed["statement"]["id"]);
+  EXPECT_NE(kept["warnings"][0].get<std::string>().find("are tranzacții potrivite"),
+            std::string::npos);
+  const Json args = {{"statementId", fixed["statement"]["id"]}, {"companyId", kA}};
+  const Json refused = fails("delete_bank_statement", args);
+  EXPECT_EQ(refused["kind"], "Validation");
+  EXPECT_NE(refused["message"].get<std::string>().find("Anulați potrivirea"), std::string::npos);
+  EXPECT_EQ(fails("delete_bank_statement",
+                  {{"statementId", fixed["statement"]["id"]}, {"companyId", kB}})["kind"],
+            "NotFound");
+
+  // An ignored line stays ignored in the file that replaces its statement.
+  db.exec("UPDATE bank_transactions SET status = 'IGNORED'");
+  const Json again = import(wrong, "MT940");
+  EXPECT_EQ(again["replaced"], true);
+  EXPECT_EQ(lines(again)[0]["status"], "IGNORED");
+  ok("delete_bank_statement", {{"statementId", again["statement"]["id"]}, {"companyId", kA}});
+  EXPECT_EQ(statements(), 0);
+  EXPECT_EQ(txns(), 0);
 }
 
 // A file read in the wrong format stores nothing, so the right format still imports it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/command_fixture.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel {
 namespace {
@@ -380,6 +381,26 @@ TEST_F(CompanyCommands, TurnoverStatusCommands) {
             "NotFound: Înregistrare inexistentă");
   EXPECT_EQ(refusal("tax_regime_status", {{"companyId", id}, {"year", 2025}, {"eurRon", 1e25}}),
             "Validation: Date invalide: Cursul EUR/RON este în afara intervalului acceptat.");
+}
+
+// Without a rate given the micro ceiling takes the bank's rate kept for the previous year's
+// end, and says when none is kept instead of guessing one.
+TEST_F(CompanyCommands, MicroCeilingAtTheKeptRate) {
+  Json input = required("12345674");
+  input["taxRegime"] = "micro";
+  const std::string id = create(input)["id"];
+  const Json none = call("tax_regime_status", {{"companyId", id}, {"year", 2026}});
+  EXPECT_EQ(none["level"], "none");
+  EXPECT_EQ(none["eurRate"], nullptr);
+  EXPECT_EQ(none["eurRateDate"], "2025-12-31");
+  EXPECT_NE(none["note"].get<std::string>().find("Cursul BNR EUR din 31.12.2025 nu este păstrat"),
+            std::string::npos);
+  db.exec(
+      "INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('EUR', '2025-12-31', '5.0978')");
+  const Json kept = call("tax_regime_status", {{"companyId", id}, {"year", 2026}});
+  EXPECT_EQ(kept["eurRate"], "5.0978");
+  EXPECT_EQ(kept["level"], "ok");
+  EXPECT_EQ(util::Decimal::parse(kept["ceilingRon"].get<std::string>()), util::Decimal(509780));
 }
 
 }  // namespace

@@ -140,9 +140,9 @@ TEST_F(TaxReturns, A2026ReturnTakesATypedEurRateAndAFetchedOneReplacesIt) {
        "Cursul EUR introdus nu este valid: 'abc' (un număr pozitiv, ex. 5,0978)."},
       {"0", "2025-12-31", "Cursul EUR introdus nu este valid: '0' (un număr pozitiv, ex. 5,0978)."},
       {"5,0978", "2025-11-28",
-       "Data cursului EUR trebuie să fie o zi din decembrie 2025 (AAAA-LL-ZZ)."},
+       "Data cursului EUR trebuie să fie o zi din decembrie 2025 (zz.12.2025)."},
       {"5,0978", "2025-12-32",
-       "Data cursului EUR trebuie să fie o zi din decembrie 2025 (AAAA-LL-ZZ)."},
+       "Data cursului EUR trebuie să fie o zi din decembrie 2025 (zz.12.2025)."},
   };
   for (const auto& b : bad) {
     args["eurRate"] = b.rate;

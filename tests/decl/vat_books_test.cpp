@@ -351,10 +351,10 @@ TEST_F(VatBooks, ReconciliationNamesTheDocumentsBehindADifference) {
   const util::Json rec = call("reconcile_gl", period("2026-03-01", "2026-03-31"));
   ASSERT_EQ(rec["discrepancies"].size(), 3u) << rec.dump();
   EXPECT_EQ(rec["discrepancies"][0],
-            "TVA colectată pe livrări (R9–R11, R16): GL 210 ≠ D300 420 — F-i1: D300 420.00 ≠ "
-            "notă contabilă 210.00");
+            "TVA colectată pe livrări (R9–R11, R16): GL 210,00 ≠ D300 420,00 — F-i1: D300 420,00 ≠ "
+            "notă contabilă 210,00");
   EXPECT_NE(rec["discrepancies"][1].get<std::string>().find(
-                "factura primită FB-77: D300 630.00, fără notă contabilă"),
+                "factura primită FB-77: D300 630,00, fără notă contabilă"),
             std::string::npos);
   EXPECT_EQ(rec["rows"][2]["d300Row"], "R18–R25, R30");
 

@@ -68,14 +68,15 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await expectText(row, /CJ/, "textContent");
   // The register's trade-register number was kept with the company.
   await expectText(row, /J12\/345\/2020/, "textContent");
-  // The ceiling monitor of the active company: no invoices yet, the bank's rate not at
-  // hand, so the fallback rate; a VAT payer has no registration ceiling.
+  // The ceiling monitor of the active company: no invoices yet, no bank rate kept, which it
+  // says with the way to fetch it; a VAT payer has no registration ceiling.
   const monitor = page.getByTestId("ceiling-monitor");
   await monitor.getByText("Monitorizare plafoane — EXEMPLU SOFT SRL").waitFor();
   const cards = monitor.getByTestId("ceiling-card");
   assert.equal(await cards.count(), 3);
-  await cards.nth(0).getByText("În limită").waitFor();
-  await expectText(cards.nth(0), /= 5,0985 → 509\.850 lei/, "textContent");
+  await expectText(cards.nth(0), /cursul BNR din 31\.12\.\d{4} nu este păstrat în program\./, "textContent");
+  await cards.nth(0).getByRole("button", { name: "Preia cursul de la BNR" }).waitFor();
+  assert.doesNotMatch(await cards.nth(0).textContent(), /5,0985/);
   await expectText(cards.nth(1), /compania este deja înregistrată în scopuri de TVA/, "textContent");
   await expectText(cards.nth(2), /5\.000\.000 lei/, "textContent");
   await page.screenshot({ path: join(artifacts, "companies.png") });

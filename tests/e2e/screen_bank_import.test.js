@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { invoiceToPay, isoDay } from "./bank_seed.js";
-import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 /** An MT940 statement of one day with a credit line naming the invoice and one unrelated debit. */
 function mt940(day) {
@@ -105,7 +105,7 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     // The same file again is answered as a duplicate; the list keeps one statement.
     await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
     await screen.getByTestId("bank-file").setInputFiles(file);
-    await page.getByText("Extras deja importat (fișier identic).").waitFor();
+    await page.getByText("Extrasul a fost importat deja (fișier identic).").first().waitFor();
     await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
     const rows = screen.getByTestId("bank-statements").locator("tbody tr");
     await rows.first().waitFor();
@@ -118,8 +118,79 @@ test("bank import: MT940 line matched to an issued invoice, undone, the same fil
     // A statement in euro, found by its IBAN, shows its balances in euro.
     await screen.getByTestId("bank-account").selectOption("");
     await screen.getByTestId("bank-file").setInputFiles(eurFile);
-    await page.getByText("1 tranzacții importate").waitFor();
+    await page.getByText("1 tranzacție importată").waitFor();
     assert.equal(await statement.getByTestId("bank-opening").textContent(), "500,00 EUR");
     assert.equal(await statement.getByTestId("bank-closing").textContent(), "525,50 EUR");
+  });
+});
+
+/** A lei statement of one credit whose closing balance is `closing` (correct: 50.100,00). */
+function firstStatement(day, closing) {
+  const yymmdd = day.slice(2).replaceAll("-", "");
+  return [
+    ":20:EXTRAS-PRIM",
+    ":25:RO49AAAA1B31007593840000",
+    ":28C:1/1",
+    `:60F:C${yymmdd}RON50000,00`,
+    `:61:${yymmdd}${yymmdd.slice(2)}C100,00NTRFNONREF`,
+    ":86:Incasare diversa",
+    `:62F:C${yymmdd}RON${closing}`,
+    "",
+  ].join("\r\n");
+}
+
+test("bank import: a first statement against the books, replaced by its corrected file, removed", async () => {
+  const { page, companyId } = await startWithCompany();
+  const work = mkdtempSync(join(tmpdir(), "bank-e2e-"));
+  after(() => rmSync(work, { recursive: true, force: true }));
+  const today = isoDay(0);
+  const wrong = join(work, "extras_gresit.sta");
+  writeFileSync(wrong, firstStatement(today, "51000,00"));
+  const fixed = join(work, "extras_corect.sta");
+  writeFileSync(fixed, firstStatement(today, "50100,00"));
+  const account = await invoke(page, "create_bank_account", {
+    args: { companyId, iban: "RO49AAAA1B31007593840000", bankName: "Banca A", currency: "RON" },
+  });
+  const asked = await scriptDialogs(page, { confirms: [true] });
+
+  const screen = page.getByTestId("bank-import");
+  await withFailureShot(page, "bank-import-first", async () => {
+    const link = page.locator("[data-nav=import-bancar]");
+    if (!(await link.isVisible())) await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
+    await link.click();
+    await screen.getByText("Niciun extras importat.").waitFor();
+
+    // At the usual window size the head's buttons keep their text on one line.
+    for (const name of ["Conturi bancare", "Alegeți fișier..."]) {
+      const box = await screen.getByRole("button", { name }).boundingBox();
+      assert.ok(box.height < 40 && box.width > 80, `${name}: ${box.width}×${box.height}`);
+    }
+
+    // The books hold nothing on 5121 yet: the opening balance is said against them.
+    await screen.getByTestId("bank-file").setInputFiles(wrong);
+    const statement = screen.getByTestId("bank-statement");
+    await expectText(statement, /Eroare verificare/, "textContent");
+    await statement
+      .getByText(`Soldul inițial al extrasului (50.000,00) diferă de soldul contului 5121 din contabilitate la ${today.split("-").reverse().join(".")} (0,00).`, { exact: false })
+      .waitFor();
+
+    // The corrected file (only its closing balance differs) replaces the warned statement.
+    await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
+    await screen.getByTestId("bank-file").setInputFiles(fixed);
+    await page.getByText("Extrasul importat anterior a fost înlocuit cu fișierul corectat (1 tranzacție).").waitFor();
+    assert.equal(await statement.getByTestId("bank-integrity").textContent(), "✓ OK");
+    assert.equal(await statement.getByTestId("bank-closing").textContent(), "50.100,00 RON");
+    const listed = await invoke(page, "list_bank_statements", { companyId });
+    assert.equal(listed.length, 1);
+    assert.equal(listed[0].closingBalance, "50100.00");
+    assert.equal(listed[0].bankAccountId, account.id);
+
+    // With no matched line the statement can be removed, after the question.
+    await statement.getByTestId("bank-statement-remove").click();
+    await page.getByText("Extrasul a fost șters.").waitFor();
+    await screen.getByText("Niciun extras importat.").waitFor();
+    assert.equal(asked.length, 1);
+    assert.match(asked[0].message, /EXTRAS-PRIM/);
+    assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 0);
   });
 });

@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 async function invoiceOfMarch(page, companyId, contactId) {
   const draft = await invoke(page, "create_invoice_draft", {
@@ -110,7 +110,9 @@ test("declarations: compute March, export refused then anyway, filing locks the 
     await row.waitFor();
     assert.equal(await row.getByLabel("Status").inputValue(), "EXPORTED");
     await row.getByLabel("Status").selectOption("SUBMITTED");
-    await expectText(page.getByTestId("decl-filings"), /SUBMITTED/, "textContent");
+    await expectValue(row.getByLabel("Status"), "SUBMITTED");
+    // The statuses are named, never shown by their codes.
+    assert.doesNotMatch(await page.getByTestId("decl-filings").innerText(), /EXPORTED|SUBMITTED|ACCEPTED|REJECTED/);
     // The option's text stands in the list before the change is stored: wait for the store.
     let filing;
     for (const until = Date.now() + 15000; Date.now() < until; ) {

@@ -170,7 +170,7 @@ test("first day, wizard left short: what is missing is listed, the import's refu
 
 /** The statement the import just opened: its line matched to the invoice. */
 async function importAndMatchOpened(page) {
-  await page.getByText("1 tranzacții importate").waitFor();
+  await page.getByText("1 tranzacție importată").waitFor();
   const statement = page.getByTestId("bank-import").getByTestId("bank-statement");
   const credit = statement.getByTestId("bank-lines").locator("tbody tr", { hasText: "FACT-0001" });
   await credit.getByText("1 sugestie").waitFor();

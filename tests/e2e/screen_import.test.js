@@ -162,7 +162,7 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
       await invoices.getByTestId("export-pop").getByRole("button", { name: "Import XML" }).click();
     };
     await importXml();
-    await page.getByText(/^Factură importată: 12115118 — .+ · 250\.33 RON$/).waitFor();
+    await page.getByText(/^Factura 12115118 — .+ · 250,33 RON a fost importată din fișierul „ubl-tc434-example1\.xml”\.$/).waitFor();
     assert.equal(questions.length, 1);
     assert.match(questions[0], /^Fișierul nu trece verificarea CIUS-RO/);
     // The authority's own rule and text: the file declares an older version of the rules.
@@ -171,7 +171,15 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
     await importXml();
     await page.getByText(/^Import eșuat: .+/).waitFor();
     await page.locator("[data-nav=facturi-primite]").click();
-    await page.getByTestId("received").getByText("12115118").first().waitFor();
+    const received = page.getByTestId("received");
+    await received.getByText(/^\d+ (factură primită|facturi primite|de facturi primite) · /).waitFor();
+    await received.getByText("12115118").first().click();
+    // The detail says how the file came, by its name and time, and shows no internal id.
+    const history = page.getByTestId("received-history");
+    await expectText(history, /Istoric document[\s\S]*Importată din fișier \d\d? \S+ \d{4}, \d\d:\d\d[\s\S]*Fișierul „ubl-tc434-example1\.xml”/, "textContent");
+    await expectText(history, /Importată manual din fișier, nu prin SPV/, "textContent");
+    const detailText = await page.locator(".page").first().innerText();
+    assert.doesNotMatch(detailText, /manual-[0-9a-f]|Descărcată|ID descărcare/);
   });
 
   await withFailureShot(page, "csv-dialog", async () => {

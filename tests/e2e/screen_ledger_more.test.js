@@ -84,7 +84,7 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     const rates = page.locator("[data-card=payrollRates]");
     await rates.getByRole("button", { name: "Adaugă o lună" }).click();
     const form = rates.getByTestId("payroll-rates-form");
-    await expectValue(form.locator("input[name=month]"), "2027-01");
+    await expectValue(form.locator("input[name=month]"), "01.2027");
     await form.locator("input[name=minWage]").fill("4325");
     await form.getByRole("button", { name: "Salvează parametrii" }).click();
     await form.getByRole("alert").waitFor();
@@ -93,8 +93,8 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
       await form.locator(`input[name=${figure}Source]`).fill(value);
     }
     await form.getByRole("button", { name: "Salvează parametrii" }).click();
-    await page.getByText("Parametrii lunii 2027-01 au fost salvați.").waitFor();
-    await rates.getByTestId("payroll-rates").getByRole("row", { name: /2027-01.*Introdus/ }).waitFor();
+    await page.getByText("Parametrii lunii 01.2027 au fost salvați.").waitFor();
+    await rates.getByTestId("payroll-rates").getByRole("row", { name: /01\.2027.*Introdus/ }).waitFor();
 
     const dividends = page.locator("[data-card=dividendRates]");
     await dividends.getByRole("button", { name: "Adaugă un an" }).click();

@@ -49,7 +49,7 @@ test("received: filed archives listed, approved into its tab, paid from the deta
 
   await withFailureShot(page, "received-list", async () => {
     await page.locator("[data-nav=facturi-primite]").click();
-    await screen.getByText("3 documente sincronizate din SPV · Firma Test SRL").waitFor();
+    await screen.getByText("3 facturi primite · Firma Test SRL").waitFor();
     await expectText(tab("Noi"), /3$/, "textContent");
     const seller = row("6422451356");
     await seller.getByText("Seller SRL").waitFor();
@@ -61,9 +61,9 @@ test("received: filed archives listed, approved into its tab, paid from the deta
 
     // Search by a fragment of the supplier's code, whatever its case.
     await screen.getByPlaceholder("Caută furnizor, CUI sau număr…").fill("ro12345678");
-    await screen.getByText("1 din 3 documente sincronizate din SPV · Firma Test SRL").waitFor();
+    await screen.getByText("1 din 3 facturi primite · Firma Test SRL").waitFor();
     await screen.getByPlaceholder("Caută furnizor, CUI sau număr…").fill("");
-    await screen.getByText("3 documente sincronizate din SPV · Firma Test SRL").waitFor();
+    await screen.getByText("3 facturi primite · Firma Test SRL").waitFor();
 
     await seller.getByRole("button", { name: "Aprobă", exact: true }).click();
     await seller.getByText("Aprobată").waitFor();

@@ -82,8 +82,8 @@ test("settled advance: one balance due everywhere; an unbalanced statement warns
     const screen = page.getByTestId("bank-import");
     await screen.getByTestId("bank-file").setInputFiles(file);
     // A warning, not the success text, and it says by how much the balances miss.
-    await page.getByText(/^Extras importat cu avertisment \(1 tranzacții\): Verificarea soldurilor: sold inițial\(1\.000,00\) \+ rulaj\(3\.630,00\) ≠ sold final\(4\.620,00\), diferență 10,00\./).waitFor();
-    assert.equal(await page.getByText("1 tranzacții importate", { exact: true }).count(), 0);
+    await page.getByText(/^Extras importat cu avertisment \(1 tranzacție\): Verificarea soldurilor: sold inițial\(1\.000,00\) \+ rulaj\(3\.630,00\) ≠ sold final\(4\.620,00\), diferență 10,00\./).waitFor();
+    assert.equal(await page.getByText("1 tranzacție importată", { exact: true }).count(), 0);
     const statement = screen.getByTestId("bank-statement");
     assert.equal(await statement.getByTestId("bank-integrity").textContent(), "⚠ Eroare verificare");
     const credit = statement.getByTestId("bank-lines").locator("tbody tr", { hasText: "FACT-0002" });

@@ -4,7 +4,7 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
@@ -104,20 +104,50 @@ test("stock: warehouse, stock card, method change and a transfer", async () => {
 });
 
 
+/** A supplier's invoice of three products at two VAT rates, numbered OMG-1001. */
+function threeProducts() {
+  const line = (id, name, code, qty, price, rate) => `
+  <cac:InvoiceLine><cbc:ID>${id}</cbc:ID><cbc:InvoicedQuantity unitCode="H87">${qty}</cbc:InvoicedQuantity>
+    <cbc:LineExtensionAmount currencyID="RON">${(qty * price).toFixed(2)}</cbc:LineExtensionAmount>
+    <cac:Item><cbc:Name>${name}</cbc:Name>${code ? `<cac:SellersItemIdentification><cbc:ID>${code}</cbc:ID></cac:SellersItemIdentification>` : ""}
+      <cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>${rate}</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:ClassifiedTaxCategory></cac:Item>
+    <cac:Price><cbc:PriceAmount currencyID="RON">${price.toFixed(2)}</cbc:PriceAmount></cac:Price></cac:InvoiceLine>`;
+  const sub = (base, rate) => `<cac:TaxSubtotal><cbc:TaxableAmount currencyID="RON">${base.toFixed(2)}</cbc:TaxableAmount>
+    <cbc:TaxAmount currencyID="RON">${((base * rate) / 100).toFixed(2)}</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>${rate}</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:TaxCategory></cac:TaxSubtotal>`;
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2" xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+  <cbc:ID>OMG-1001</cbc:ID><cbc:IssueDate>2026-10-05</cbc:IssueDate><cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode><cbc:DocumentCurrencyCode>RON</cbc:DocumentCurrencyCode>
+  <cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO18547290</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>
+    <cac:PartyLegalEntity><cbc:RegistrationName>Omega Distributie SRL</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></cac:AccountingSupplierParty>
+  <cac:AccountingCustomerParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RO12345674</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme></cac:Party></cac:AccountingCustomerParty>
+  <cac:TaxTotal><cbc:TaxAmount currencyID="RON">5635.00</cbc:TaxAmount>${sub(3500, 11)}${sub(25000, 21)}</cac:TaxTotal>
+  <cac:LegalMonetaryTotal><cbc:LineExtensionAmount currencyID="RON">28500.00</cbc:LineExtensionAmount><cbc:TaxExclusiveAmount currencyID="RON">28500.00</cbc:TaxExclusiveAmount>
+    <cbc:TaxInclusiveAmount currencyID="RON">34135.00</cbc:TaxInclusiveAmount><cbc:PayableAmount currencyID="RON">34135.00</cbc:PayableAmount></cac:LegalMonetaryTotal>
+  ${line(1, "Cafea", "CAF-01", 200, 50, 21)}${line(2, "Carte", "", 50, 70, 11)}${line(3, "ESPRESSOR", "", 5, 3000, 21)}
+</Invoice>`;
+}
+
 test("stock: a goods-received note filled from a received invoice and finalized", async () => {
   const work = mkdtempSync(join(tmpdir(), "nir-e2e-"));
   after(() => rmSync(work, { recursive: true, force: true }));
   const { page, companyId, database } = await startWithCompany();
+  const xml = join(work, "omg.xml");
+  writeFileSync(xml, threeProducts());
   const zip = join(work, "3001002.zip");
-  execFileSync("python3", ["-c", ZIP, zip, "3001002", join(samples, "exemple_Invoice_CreditNote/eInvoice_ex.xml")]);
+  execFileSync("python3", ["-c", ZIP, zip, "3001002", xml]);
   const seeded = execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001002", zip], {
     encoding: "utf8",
   });
   const receivedId = seeded.trim().split(/\s+/)[2];
-  const product = await invoke(page, "create_product", {
-    companyId,
-    input: { name: "Marfă A", code: "MA-01", unit: "buc", unitPrice: "1.00", vatRate: "21", stockQty: "0" },
-  });
+  // The catalogue holds the coffee under another name but the supplier's code, the others by name.
+  const product = async (name, code) =>
+    invoke(page, "create_product", {
+      companyId,
+      input: { name, code, unit: "buc", unitPrice: "1.00", vatRate: "21", stockQty: "0" },
+    });
+  const coffee = await product("Cafea boabe 1 kg", "CAF-01");
+  const book = await product("Carte", "CRT-02");
+  const machine = await product("Espressor", "ESP-03");
   const gestiune = await invoke(page, "get_default_gestiune_id", { companyId });
 
   await withFailureShot(page, "stock-nir", async () => {
@@ -126,24 +156,32 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await screen.getByText("Niciun NIR înregistrat.").waitFor();
     await page.getByRole("button", { name: "NIR nou" }).click();
     const dialog = page.getByRole("dialog");
-    // The received invoice is picked by its number, supplier and date, never by its id.
+    // The received invoice is picked by its number (once), supplier and date, never by its id.
     const pick = dialog.locator("select[name=receivedInvoiceId]");
-    await expectText(pick.locator(`option[value="${receivedId}"]`), /^\S+ \/ \d\d\.\d\d\.\d{4} · .+ · [\d.]+,\d\d RON$/, "textContent");
+    await expectText(pick.locator(`option[value="${receivedId}"]`), /^OMG-1001 \/ 05\.10\.2026 · Omega Distributie SRL · 34\.135,00 RON$/, "textContent");
     await pick.selectOption(receivedId);
     await dialog.getByRole("button", { name: "Precompletează" }).click();
+    // One line per product of the invoice, each linked to its catalogue product.
     const lines = dialog.getByTestId("nir-lines").locator("tbody tr");
-    await expectText(lines.first().locator("input[name=denumire]"), /Marfă recepție \(TVA/, "inputValue");
+    await expectText(lines.first().locator("input[name=denumire]"), /^Cafea boabe 1 kg$/, "inputValue");
     assert.equal(await lines.count(), 3);
-    // The sample's 19 % is no longer an active rate: the lines take today's.
-    for (let i = 0; i < 3; i++) await lines.nth(i).locator("input[name=vatRate]").fill("21");
+    const shown = [];
+    for (let i = 0; i < 3; i++) {
+      const row = lines.nth(i);
+      shown.push([
+        await row.locator("input[name=denumire]").inputValue(),
+        await row.locator("input[name=qty]").inputValue(),
+        await row.locator("input[name=unitCost]").inputValue(),
+        await row.locator("input[name=vatRate]").inputValue(),
+      ]);
+    }
+    assert.deepEqual(shown, [
+      ["Cafea boabe 1 kg", "200", "50,00", "21"],
+      ["Carte", "50", "70,00", "11"],
+      ["Espressor", "5", "3.000,00", "21"],
+    ]);
+    assert.equal(await dialog.getByTestId("nir-no-product").count(), 0);
     await dialog.locator("select[name=gestiuneId]").selectOption(gestiune);
-    // The catalogue pick links the first line to the product and clears its warning mark.
-    assert.equal(await lines.first().getByTestId("nir-no-product").count(), 1);
-    await lines.first().getByRole("button", { name: "Alege din catalog" }).click();
-    await lines.first().getByPlaceholder("Caută articol…").fill("Marf");
-    await lines.first().getByRole("option", { name: /Marfă A/ }).click();
-    await expectText(lines.first().locator("input[name=denumire]"), /^Marfă A$/, "inputValue");
-    assert.equal(await lines.first().getByTestId("nir-no-product").count(), 0);
     await dialog.locator("input[name=comisieReceptie]").fill("Ion Pop, Ana Rus");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await page.getByText("NIR salvat.").waitFor();
@@ -158,13 +196,17 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     );
     await expectText(detail.getByTestId("nir-status"), /^Draft$/, "textContent");
     // The print names the linked product by its code and the invoice by its number and date.
-    await expectText(detail.getByTestId("nir-detail-lines"), /Marfă A \(MA-01\)/, "textContent");
-    await expectText(detail.getByTestId("nir-invoice"), /^\S+ \/ \d\d\.\d\d\.\d{4} · \S/, "textContent");
+    await expectText(detail.getByTestId("nir-detail-lines"), /Cafea boabe 1 kg \(CAF-01\)/, "textContent");
+    await expectText(detail.getByTestId("nir-invoice"), /^OMG-1001 \/ 05\.10\.2026 · Omega Distributie SRL/, "textContent");
     assert.doesNotMatch(await detail.innerText(), /#[0-9a-f]{8}|[0-9a-f]{8}-[0-9a-f]{4}|\d{4}-\d\d-\d\d/);
     await detail.getByRole("button", { name: "Finalizează" }).click();
     await page.getByText("NIR finalizat cu succes.").waitFor();
     await expectText(detail.getByTestId("nir-status"), /^Finalizat$/, "textContent");
     assert.equal(await detail.getByRole("button", { name: "Finalizează" }).count(), 0);
+    for (const [p, qty] of [[coffee, "200.000000"], [book, "50.000000"], [machine, "5.000000"]]) {
+      const [hand] = await invoke(page, "stock_on_hand", { companyId, productId: p.id, gestiuneId: gestiune });
+      assert.equal(hand, qty);
+    }
 
     // A second note, left as a draft: the tabs count each status, the search finds by supplier.
     await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
@@ -198,13 +240,14 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await expectText(table, /^(?![\s\S]*Finalizat)[\s\S]*Depozitul Vechi SRL/, "textContent");
     assert.equal(await table.locator("tbody tr").count(), 1);
   });
-  // Only the line linked to a product entered stock, at the invoice's base for its rate.
+  // The note's value is the invoice's net, line by line.
   const finalized = (await invoke(page, "list_nir", { companyId })).find((n) => n.status === "finalized");
   const { document, lines } = await invoke(page, "get_nir", { companyId, nirId: finalized.id });
   assert.equal(document.receivedInvoiceId, receivedId);
-  const [qty, value] = await invoke(page, "stock_on_hand", { companyId, productId: product.id, gestiuneId: gestiune });
-  assert.equal(qty, "1.000000");
-  assert.equal(value, Number.parseFloat(lines[0].valueCost).toFixed(2));
+  assert.deepEqual(
+    lines.map((l) => Number.parseFloat(l.valueCost).toFixed(2)),
+    ["10000.00", "3500.00", "15000.00"],
+  );
 });
 
 test("stock: a delivery note issued from stock and tied to its invoice", async () => {

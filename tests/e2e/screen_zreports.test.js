@@ -46,7 +46,7 @@ test("Z report posted and a receipt tied to the company's invoice", async () => 
     await vat.getByLabel("TVA", { exact: true }).fill("26.13");
     await vat.getByText("Σ(bază+TVA) = 150,51 RON ✓").waitFor();
     await vat.getByLabel("TVA", { exact: true }).fill("26.14");
-    await vat.getByText("≠ Total Z (150.50)").waitFor();
+    await vat.getByText("≠ Total Z (150,50)").waitFor();
     assert.ok(await vat.getByRole("button", { name: "Salvează linii TVA" }).isDisabled());
     await vat.getByLabel("TVA", { exact: true }).fill("26.12");
     await vat.getByText("Σ(bază+TVA) = 150,50 RON ✓").waitFor();
@@ -54,7 +54,7 @@ test("Z report posted and a receipt tied to the company's invoice", async () => 
     await page.getByText("Linii TVA salvate.").waitFor();
     await panel.getByText("Nicio factură emisă în data", { exact: false }).waitFor();
 
-    await panel.getByRole("button", { name: "Contabilizează (→ POSTED)" }).click();
+    await panel.getByRole("button", { name: "Contabilizează", exact: true }).click();
     await page.getByText("Bon contabilizat în GL.").waitFor();
     await panel.getByText("Contabilizat", { exact: true }).waitFor();
     await panel.locator('tr[data-vat-line="21"]').getByText("150,50").waitFor();

@@ -45,7 +45,8 @@ TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
   EXPECT_EQ(keys(rec),
             "balanced totalDebit totalCredit vatCollectedGl vatCollectedD300 vatDeductibleGl "
             "vatDeductibleD300 discrepancies rows ");
-  EXPECT_EQ(rec["discrepancies"][0], "TVA colectată pe livrări (R9–R11, R16): GL 1900 ≠ D300 0");
+  EXPECT_EQ(rec["discrepancies"][0],
+            "TVA colectată pe livrări (R9–R11, R16): GL 1.900,00 ≠ D300 0,00");
   EXPECT_EQ(
       rec["rows"][0].dump(),
       R"({"key":"sales","d300Row":"R9–R11, R16","gl":"1900.00","d300":"0.00","documents":[]})");

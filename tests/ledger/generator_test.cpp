@@ -612,7 +612,7 @@ TEST(ZReport, LinkedInvoicesSettle4111AndTheRestIsSplitByMeansOfPayment) {
       << j;
   EXPECT_EQ(db.text("SELECT transaction_id || '|' || description FROM gl_journal WHERE "
                     "source_id = 'z1'"),
-            "Z45/AB123|Raport Z 45 / AB123 / 2025-05-31");
+            "Z45/AB123|Raport Z 45 / AB123 / 31.05.2025");
   // Links above the report's rate are refused, and the earlier note stays.
   db.exec("UPDATE fiscal_receipt_invoice_links SET amount = '1300.00'");
   EXPECT_EQ(refusal([&] {

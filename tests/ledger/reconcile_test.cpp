@@ -124,12 +124,12 @@ TEST_F(Reconcile, LedgerTotalsAndTheirTolerances) {
   const Case cases[] = {
       {"one ban short",
        {"4111 1000.00 0", "704 0 999.99"},
-       "unbalanced 1000.00 999.99 0.00 0.00 0.00 0.00 | Dezechilibru GL: Σdebit=1000 ≠ "
-       "Σcredit=999.99 (diferenta 0.01)"},
+       "unbalanced 1000.00 999.99 0.00 0.00 0.00 0.00 | Dezechilibru GL: Σdebit=1.000,00 ≠ "
+       "Σcredit=999,99 (diferenta 0,01)"},
       {"credits above debits",
        {"4111 1499.5 0", "704 0 1500.00"},
-       "unbalanced 1499.50 1500.00 0.00 0.00 0.00 0.00 | Dezechilibru GL: Σdebit=1499.5 ≠ "
-       "Σcredit=1500 (diferenta 0.5)"},
+       "unbalanced 1499.50 1500.00 0.00 0.00 0.00 0.00 | Dezechilibru GL: Σdebit=1.499,50 ≠ "
+       "Σcredit=1.500,00 (diferenta 0,50)"},
       {"rounded away",
        {"4111 1000.004 0", "704 0 1000.00"},
        "balanced 1000.00 1000.00 0.00 0.00 0.00 0.00"},
@@ -155,11 +155,11 @@ TEST_F(Reconcile, VatFiguresAgreeWithinOneBan) {
   db.exec("UPDATE gl_entry SET debit = '1000.00' WHERE account_code = '4111'");
   EXPECT_EQ(figures(march()),
             "unbalanced 1119.00 12019.00 1900.00 1900.02 19.00 21.50"
-            " | Dezechilibru GL: Σdebit=1119 ≠ Σcredit=12019 (diferenta 10900)"
-            " | TVA colectată pe livrări (R9–R11, R16): GL 1900 ≠ D300 1900.02 — F1: D300 "
-            "1900.02, fără notă contabilă"
-            " | TVA deductibilă (R18–R25, R30): GL 19 ≠ D300 21.5 — factura primită A1: D300 "
-            "21.50, fără notă contabilă");
+            " | Dezechilibru GL: Σdebit=1.119,00 ≠ Σcredit=12.019,00 (diferenta 10.900,00)"
+            " | TVA colectată pe livrări (R9–R11, R16): GL 1.900,00 ≠ D300 1.900,02 — F1: D300 "
+            "1.900,02, fără notă contabilă"
+            " | TVA deductibilă (R18–R25, R30): GL 19,00 ≠ D300 21,50 — factura primită A1: D300 "
+            "21,50, fără notă contabilă");
 }
 
 TEST_F(Reconcile, AnAgreeingPeriodStillAgreesAfterItsVatCloseAndWithZReports) {

@@ -90,6 +90,21 @@ TEST(UblWriter, NumbersTextsAndGroups) {
   EXPECT_EQ(xml.find('\n'), std::string::npos);
 }
 
+// The payee's account goes out without blanks; cash (code 10) is paid to no account.
+TEST(UblWriter, PayeeAccountOfThePaymentMeans) {
+  ubl::UblInvoiceData d = test::base_invoice();
+  d.company.iban =
+      "ro49 aaaa 1b31\xC2\xA0"
+      "0075 9384 0000";
+  std::string xml = ubl::write_ubl_invoice(d);
+  EXPECT_TRUE(generator_contains(
+      xml, "<cac:PayeeFinancialAccount><cbc:ID>RO49AAAA1B31007593840000</cbc:ID>"));
+  d.invoice.payment_means_code = "10";
+  xml = ubl::write_ubl_invoice(d);
+  EXPECT_TRUE(generator_contains(xml, "<cbc:PaymentMeansCode>10<"));
+  EXPECT_FALSE(generator_contains(xml, "PayeeFinancialAccount"));
+}
+
 TEST(UblWriter, ForeignCurrencyHasASecondTaxTotalInLei) {
   ubl::UblInvoiceData d = test::ubl_fixtures()[1].data;
   EXPECT_TRUE(generator_contains(ubl::write_ubl_invoice(d),

@@ -13,6 +13,7 @@
 #include "db/bank/bank_statements.hpp"
 #include "state/app_state.hpp"
 #include "util/after_answer.hpp"
+#include "util/dates.hpp"
 #include "util/hash.hpp"
 #include "util/json_record.hpp"
 
@@ -70,8 +71,10 @@ struct ImportedStatement {
   bool duplicate = false;
   std::vector<std::string> warnings;
   std::optional<bool> integrity_ok;
+  bool replaced = false;  // a kept statement from another file made way for this one
 };
-TOVANEL_JSON_RECORD(ImportedStatement, statement, imported_txns, duplicate, warnings, integrity_ok)
+TOVANEL_JSON_RECORD(ImportedStatement, statement, imported_txns, duplicate, warnings, integrity_ok,
+                    replaced)
 
 // The first statement stands in the top fields, with the file's totals: lines written,
 // duplicate when every statement was, every warning, and the balance check of all.
@@ -82,9 +85,10 @@ struct BankImportResult {
   std::vector<std::string> warnings;
   std::optional<bool> integrity_ok;
   std::vector<ImportedStatement> statements;
+  bool replaced = false;
 };
 TOVANEL_JSON_RECORD(BankImportResult, statement, imported_txns, duplicate, warnings, integrity_ok,
-                    statements)
+                    statements, replaced)
 
 // The file's base64 text where the call's arguments hold it, read in place: a copy of a
 // 20 MiB file's text would cost its size in memory again. The arguments outlive the call.
@@ -133,6 +137,15 @@ TOVANEL_JSON_RECORD(TxnArgs, txn_id, company_id)
 
 constexpr const char* kSameStatement =
     "Extrasul a fost importat deja (același cont, referință, dată și tranzacții).";
+constexpr const char* kSameStatementMatched =
+    "Extrasul {} a fost importat deja dintr-un alt fișier și are tranzacții potrivite, deci nu "
+    "a fost înlocuit. Anulați potrivirile, ștergeți extrasul importat, apoi importați din nou "
+    "fișierul corectat.";
+constexpr const char* kReplacedStatement =
+    "Extrasul {} importat anterior dintr-un alt fișier a fost înlocuit cu acesta.";
+constexpr const char* kOpeningUnlikeLedger =
+    "Soldul inițial al extrasului ({}) diferă de soldul contului {} din contabilitate la {} "
+    "({}). Verificați soldul de deschidere al contului sau extrasele lipsă.";
 
 bank::ParsedStatements parse_csv(std::string_view bytes) {
   bank::ParsedStatements out;
@@ -261,6 +274,16 @@ std::vector<std::optional<std::string>> statement_accounts(const AppState& state
   return out;
 }
 
+// A statement whose opening balance is not what the books hold for its account that day.
+std::optional<std::string> opening_warning(const AppState& state, const db::BankStatement& s) {
+  const auto ledger = db::ledger_opening_of(state.pool(), s);
+  if (!ledger) return std::nullopt;
+  const auto opening = util::Decimal::parse(s.opening_balance);
+  if (!opening || *opening == ledger->balance) return std::nullopt;
+  return fmt::format(kOpeningUnlikeLedger, bank::ro_amount(*opening), ledger->gl_account,
+                     util::iso_to_ro_dot_date(ledger->day), bank::ro_amount(ledger->balance));
+}
+
 void cap_warnings(std::vector<std::string>& warnings) {
   if (warnings.size() <= kMaxWarnings) return;
   const std::size_t more = warnings.size() - kMaxWarnings;
@@ -276,6 +299,7 @@ BankImportResult bank_import_answer_of(std::vector<ImportedStatement> statements
   for (auto& s : statements) {
     result.imported_txns += s.imported_txns;
     result.duplicate = result.duplicate && s.duplicate;
+    result.replaced = result.replaced || s.replaced;
     if (s.integrity_ok) {
       result.integrity_ok = result.integrity_ok.value_or(true) && *s.integrity_ok;
     }
@@ -359,11 +383,22 @@ BankImportResult import_bank_statement(const AppState& state, const ImportArgs& 
     one.statement = std::move(stored[i].statement);
     one.imported_txns = stored[i].imported;
     one.duplicate = stored[i].duplicate;
+    one.replaced = stored[i].replaced.has_value();
     if (one.duplicate) {
-      one.warnings = {kSameStatement};
+      one.warnings = {stored[i].matched_lines > 0
+                          ? fmt::format(kSameStatementMatched, one.statement.statement_ref)
+                          : kSameStatement};
     } else {
       one.warnings = std::move(parsed.statements[i].warnings);
       if (parsed.statements[i].transactions.empty()) one.warnings.push_back(kNoMovements);
+      // The parser's balance check stays last: the screen names it as the import's warning.
+      if (auto opening = opening_warning(state, one.statement)) {
+        one.warnings.insert(one.warnings.begin(), *opening);
+      }
+      if (one.replaced) {
+        one.warnings.insert(one.warnings.begin(),
+                            fmt::format(kReplacedStatement, one.statement.statement_ref));
+      }
       one.integrity_ok = parsed.statements[i].integrity_ok;
     }
     statements.push_back(std::move(one));
@@ -445,6 +480,10 @@ void ignore_bank_txn(const AppState& state, const TxnArgs& a) {
   bank::ignore_bank_txn(state.pool(), a.txn_id, a.company_id);
 }
 
+void delete_bank_statement(const AppState& state, const StatementArgs& a) {
+  db::delete_bank_statement(state.pool(), a.company_id, a.statement_id);
+}
+
 }  // namespace
 
 void register_bank_import_commands(CommandRegistry& registry) {
@@ -455,6 +494,7 @@ void register_bank_import_commands(CommandRegistry& registry) {
   registry.add("match_bank_txn", match_bank_txn);
   registry.add("unmatch_bank_txn", unmatch_bank_txn);
   registry.add("ignore_bank_txn", ignore_bank_txn);
+  registry.add("delete_bank_statement", delete_bank_statement);
 }
 
 }  // namespace tovanel

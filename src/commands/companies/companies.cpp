@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "db/adjustments/fx_revaluation.hpp"
 #include "db/audit.hpp"
+#include "db/bank/bnr_rates.hpp"
 #include "decl/thresholds.hpp"
 #include "error/app_error.hpp"
 #include "ipc/dispatcher.hpp"
@@ -103,10 +105,15 @@ struct CommandsCompaniesCompanyIdArgs {
 };
 TOVANEL_JSON_RECORD(CommandsCompaniesCompanyIdArgs, company_id)
 
+// Without `eur_ron` the rate is the national bank's of the previous year's end, as kept.
+constexpr const char* kNoKeptEurRate =
+    "Cursul BNR EUR din {} nu este păstrat în program: preluați-l de la BNR sau introduceți-l "
+    "în declarația D100; plafonul micro se calculează după acest curs.";
+
 struct TaxRegimeArgs {
   std::string company_id;
   std::int32_t year = 0;
-  double eur_ron = 0;
+  std::optional<double> eur_ron;
 };
 TOVANEL_JSON_RECORD(TaxRegimeArgs, company_id, year, eur_ron)
 
@@ -143,7 +150,7 @@ db::CompanyFields fields_of(const CreateCompanyInput& in) {
   f.email = in.email;
   f.phone = in.phone;
   f.contact_person = in.contact_person;
-  f.iban = in.iban;
+  if (in.iban) f.iban = util::compact_iban(*in.iban);
   f.bank_name = in.bank_name;
   f.invoice_series = in.invoice_series.value_or("FACT");
   f.tax_regime = in.tax_regime.value_or("micro");
@@ -260,7 +267,7 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   merge(c.email, in.email);
   merge(c.phone, in.phone);
   merge(c.contact_person, in.contact_person);
-  merge(c.iban, in.iban);
+  merge(c.iban, in.iban ? std::optional(util::compact_iban(*in.iban)) : std::nullopt);
   merge(c.bank_name, in.bank_name);
   merge(c.is_active, in.is_active);
   merge(c.spv_enabled, in.spv_enabled);
@@ -336,7 +343,32 @@ TaxRegimeStatus tax_regime_status(const AppState& state, const TaxRegimeArgs& ar
   if (!turnover)
     turnover =
         turnover_from_sum(db::sum_invoice_turnover(pool, args.company_id, first, last, false));
-  return tax_regime_levels(company, *turnover, args.eur_ron, util::today_local_iso());
+  const std::string year_end = fmt::format("{:04}-12-31", args.year - 1);
+  if (args.eur_ron) {
+    TaxRegimeStatus out =
+        tax_regime_levels(company, *turnover, *args.eur_ron, util::today_local_iso());
+    return out;
+  }
+  // The rate the company's December revaluation took, else the bank's kept for the year's end.
+  std::optional<Decimal> kept =
+      db::stored_month_end_rate(pool, args.company_id, "EUR", year_end.substr(0, 7));
+  if (!kept) kept = db::stored_bnr_rate(pool, "EUR", year_end);
+  if (kept) {
+    TaxRegimeStatus out =
+        tax_regime_levels(company, *turnover, kept->to_double(), util::today_local_iso());
+    out.eur_rate = kept->to_string();
+    out.eur_rate_date = year_end;
+    return out;
+  }
+  TaxRegimeStatus out = tax_regime_levels(company, *turnover, 0, util::today_local_iso());
+  out.eur_rate_date = year_end;
+  if (company.tax_regime == "micro") {
+    out.level = "none";
+    out.pct = 0;
+    out.ceiling_ron.clear();
+    out.note = fmt::format(kNoKeptEurRate, util::iso_to_ro_dot_date(year_end));
+  }
+  return out;
 }
 
 VatRegistrationStatus vat_registration_status(const AppState& state,

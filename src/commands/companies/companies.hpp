@@ -90,9 +90,13 @@ struct TaxRegimeStatus {
   std::string cash_vat_plafon_ron;
   std::string cash_vat_level;
   std::optional<std::string> cash_vat_note;
+  // The EUR rate the micro ceiling was converted at, and the day it stands for; none when
+  // no rate was given and the national bank's for that day is not kept.
+  std::optional<std::string> eur_rate;
+  std::optional<std::string> eur_rate_date;
 };
 TOVANEL_JSON_RECORD(TaxRegimeStatus, tax_regime, ytd_turnover_ron, ceiling_ron, pct, level, note,
-                    cash_vat_plafon_ron, cash_vat_level, cash_vat_note)
+                    cash_vat_plafon_ron, cash_vat_level, cash_vat_note, eur_rate, eur_rate_date)
 
 struct VatRegistrationStatus {
   bool applicable = false;

@@ -47,7 +47,7 @@ TOVANEL_JSON_RECORD(ComputeD100Args, company_id, period_from, period_to, quarter
 constexpr std::string_view kBadEurRate =
     "Cursul EUR introdus nu este valid: '{}' (un număr pozitiv, ex. 5,0978).";
 constexpr std::string_view kBadEurRateDate =
-    "Data cursului EUR trebuie să fie o zi din decembrie {} (AAAA-LL-ZZ).";
+    "Data cursului EUR trebuie să fie o zi din decembrie {0} (zz.12.{0}).";
 
 // Keeps the rate typed on the form as the bank's rate of its day, marked as typed.
 void keep_typed_eur_rate(const AppState& state, const ComputeD100Args& a) {

@@ -101,7 +101,8 @@ UblImportResult refused(UblImportResult r, std::string why) {
 
 UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& archive_dir,
                                    std::string_view xml, const std::string& company_id,
-                                   bool dry_run) {
+                                   bool dry_run,
+                                   const std::optional<std::string>& source_file = std::nullopt) {
   while (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
   const auto parsed = ubl::read_received_ubl(xml);
   if (parsed.unreadable && parsed.total_amount_valid) {
@@ -175,6 +176,7 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   row.currency = parsed.currency;
   row.issue_date = parsed.issue_date;
   row.xml_path = path.string();
+  row.source_file = source_file;
   row.exchange_rate = parsed.exchange_rate;
   // A foreign document without its own rate takes the bank's rate of its date, as kept.
   const bool lei = parsed.currency.size() == 3 && util::ascii_upper(parsed.currency) == "RON";
@@ -234,8 +236,10 @@ UblImportResult import_invoice_xml_from_file(const AppState& state, const FileAr
   if (!util::is_valid_utf8(text)) {
     throw AppError::other(fmt::format(fmt::runtime(kUblImportCannotRead), kUblImportNotUtf8));
   }
-  return import_ubl_invoice(state.pool(), ubl_import_archive_folder(state), text, args.company_id,
-                            args.dry_run.value_or(false));
+  return import_ubl_invoice(
+      state.pool(), ubl_import_archive_folder(state), text, args.company_id,
+      args.dry_run.value_or(false),
+      util::lossy_utf8(std::filesystem::path(args.file_path).filename().string()));
 }
 
 UblImportResult import_invoice_xml(const AppState& state, const TextArgs& args) {

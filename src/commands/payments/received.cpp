@@ -26,7 +26,7 @@ TOVANEL_JSON_RECORD(ReceivedInvoice, id, company_id, anaf_download_id, anaf_inde
                     vat_amount_document, net_amount_ron, vat_amount_ron, total_amount_ron,
                     tax_inclusive_amount, prepaid_amount, prepaid_uncovered, currency,
                     exchange_rate, issue_date, xml_path, pdf_path, status, intra_eu_kind,
-                    is_advance, downloaded_at, created_at)
+                    is_advance, downloaded_at, created_at, source_file)
 }  // namespace tovanel::db
 
 namespace tovanel {

@@ -1,6 +1,13 @@
 #include "commands/stock/nir.hpp"
 
+#include "core/kept_file.hpp"
+#include "db/payments/received.hpp"
 #include "db/stock/nir.hpp"
+#include "error/app_error.hpp"
+#include "state/app_state.hpp"
+#include "state/archive_dir.hpp"
+#include "ubl/received_lines.hpp"
+#include "util/decimal.hpp"
 #include "util/json_record.hpp"
 
 namespace tovanel::db {
@@ -61,8 +68,74 @@ db::NirDocument link_nir_received_invoice(const AppState& state, const LinkArgs&
   return db::link_nir_received_invoice(state.pool(), a.company_id, a.nir_id, a.received_invoice_id);
 }
 
+// The kept XML's bytes; none when the file cannot be read (the proposal then falls back to
+// one line per VAT rate).
+std::optional<std::string> kept_xml(const AppState& state, const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  try {
+    return read_kept_file(path, kKeptXmlMaxBytes, kept_file_roots(state));
+  } catch (const AppError&) {
+    return std::nullopt;
+  }
+}
+
+// The unit as the notes write it, for the codes invoices use.
+std::string unit_text(std::string_view code) {
+  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
+      {"H87", "buc"},  {"C62", "buc"}, {"EA", "buc"},    {"XPP", "buc"}, {"KGM", "kg"},
+      {"GRM", "g"},    {"TNE", "t"},   {"LTR", "l"},     {"MLT", "ml"},  {"MTR", "m"},
+      {"MTK", "m2"},   {"MTQ", "m3"},  {"KMT", "km"},    {"HUR", "oră"}, {"DAY", "zi"},
+      {"MON", "lună"}, {"SET", "set"}, {"PR", "pereche"}};
+  for (const auto& [c, text] : kUnits) {
+    if (c == code) return std::string(text);
+  }
+  return std::string(code);
+}
+
+// A line's unit cost: its net amount over its quantity, so that the note's value is the
+// invoice's net, to four decimals as the notes keep prices.
+// `factor` carries the VAT a company outside VAT pays as part of the cost.
+std::string unit_cost_of(const ubl::ReceivedLine& line, const util::Decimal& factor) {
+  const auto qty = util::Decimal::parse(line.quantity);
+  const auto net = util::Decimal::parse(line.net_amount);
+  if (!qty || !net || qty->is_zero()) return line.net_amount;
+  return (*net * factor / *qty).round_dp(4, util::RoundingMode::HalfAwayFromZero).to_string();
+}
+
+// The proposal of the stored invoice, its lines the goods of the kept XML when it has
+// them (with the catalogue's products), else one line per VAT rate.
 db::NirInput nir_from_received_invoice(const AppState& state, const ReceivedArgs& a) {
-  return db::nir_from_received_invoice(state.pool(), a.company_id, a.received_invoice_id);
+  db::NirInput in =
+      db::nir_from_received_invoice(state.pool(), a.company_id, a.received_invoice_id);
+  const auto invoice =
+      db::fetch_received_invoice(state.pool(), a.received_invoice_id, a.company_id);
+  const auto xml = kept_xml(state, invoice.xml_path);
+  if (!xml) return in;
+  const auto lines = ubl::read_received_lines(*xml);
+  if (lines.empty()) return in;
+  std::vector<db::BoughtItem> items;
+  items.reserve(lines.size());
+  for (const auto& l : lines) items.push_back({l.seller_code, l.standard_code, l.name});
+  const auto products = db::catalogue_products_for(state.pool(), a.company_id, items);
+  const auto factors = db::nir_cost_factors(state.pool(), a.company_id, a.received_invoice_id);
+  const auto factor_of = [&](const std::string& rate) {
+    const auto r = util::Decimal::parse(rate);
+    for (const auto& [at, factor] : factors)
+      if (r && at == *r) return factor;
+    return util::Decimal(1);
+  };
+  in.lines.clear();
+  std::int64_t no = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    // A line of a catalogue product takes its name and unit, as a pick from the catalogue does.
+    const auto& p = products[i];
+    std::string name = l.name.empty() ? l.seller_code.value_or("—") : l.name;
+    in.lines.push_back({p ? std::optional(p->id) : std::nullopt, p ? p->name : std::move(name),
+                        p ? p->unit : unit_text(l.unit_code), l.quantity,
+                        unit_cost_of(l, factor_of(l.vat_rate)), l.vat_rate, std::nullopt, ++no});
+  }
+  return in;
 }
 
 std::vector<db::NirDocument> list_nir(const AppState& state, const CommandsNirCompanyArgs& a) {

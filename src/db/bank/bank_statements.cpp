@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "db/invoices/advance_settlements.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -35,6 +37,12 @@ constexpr const char* kInsertStatement =
     "INSERT INTO bank_statements (id, company_id, bank_account_id, source_format, statement_ref, "
     "opening_balance, closing_balance, statement_date, content_hash, currency, fingerprint) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr const char* kStatementHasMatch =
+    "Extrasul are o tranzacție potrivită cu o plată înregistrată. Anulați potrivirea, apoi "
+    "ștergeți extrasul.";
+constexpr const char* kStatementHasMatches =
+    "Extrasul are {} tranzacții potrivite cu plăți înregistrate. Anulați potrivirile, apoi "
+    "ștergeți extrasul.";
 constexpr std::string_view kForeignAccount = "Contul bancar ales nu aparține companiei.";
 constexpr const char* kAccountCurrency =
     "SELECT currency FROM bank_accounts WHERE id = ?1 AND company_id = ?2 LIMIT 1";
@@ -83,6 +91,27 @@ constexpr const char* kBankStatementsReceivedPaid =
     "WHERE r.company_id = ?1 AND r.status IN ('APPROVED', 'REVIEWED', 'NEW')";
 // Room for the index pages a statement of some 200,000 lines writes.
 constexpr std::int64_t kBankStatementsCacheKib = 16 * 1024;
+constexpr std::size_t kFileHashSize = 16;
+constexpr const char* kMatchedLines =
+    "SELECT COUNT(*) FROM bank_transactions WHERE statement_id = ?1 AND status = 'MATCHED'";
+constexpr const char* kIgnoredHashes =
+    "SELECT txn_hash FROM bank_transactions WHERE statement_id = ?1 AND status = 'IGNORED'";
+constexpr const char* kIgnoreByHash =
+    "UPDATE bank_transactions SET status = 'IGNORED' WHERE statement_id = ?1 AND txn_hash = ?2";
+constexpr const char* kDeleteStatement = "DELETE FROM bank_statements WHERE id = ?1";
+constexpr const char* kStatementOfCompany =
+    "SELECT 1 FROM bank_statements WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kStatementFirstDay =
+    "SELECT MIN(booking_date) FROM bank_transactions WHERE statement_id = ?1";
+constexpr const char* kAccountsOnLedger =
+    "SELECT COUNT(*) FROM bank_accounts WHERE company_id = ?1 AND gl_account = ?2";
+constexpr const char* kAccountLedger =
+    "SELECT gl_account, currency FROM bank_accounts WHERE id = ?1 AND company_id = ?2";
+constexpr const char* kLedgerBefore =
+    "SELECT gl_sum(e.debit), gl_sum(e.credit) FROM gl_entry e "
+    "JOIN gl_journal j ON j.id = e.journal_pk "
+    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
+    "AND (e.account_code = ?3 OR e.account_code LIKE ?3 || '.%')";
 constexpr const char* kIssuedCurrency =
     "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON') FROM invoices "
     "WHERE id = ?1 AND company_id = ?2";
@@ -154,6 +183,32 @@ StoredBankStatement store_one(Connection& conn, const NewBankStatement& in) {
   if (!earlier && !in.fingerprint.empty()) {
     earlier = one_statement(conn, kByFingerprint, in.company_id, in.fingerprint);
   }
+  // The same statement from another file with other balances (a corrected export) replaces
+  // the one kept while none of its lines is matched; the lines it ignored stay ignored. A
+  // re-export with the same balances is the statement kept. A file's further statements
+  // take its hash and "-n": those of one file never replace each other.
+  std::vector<std::string> ignored;
+  const auto same_amount = [](std::string_view a, std::string_view b) {
+    const auto x = Decimal::parse(a);
+    const auto y = Decimal::parse(b);
+    return x && y ? *x == *y : a == b;
+  };
+  if (earlier &&
+      earlier->content_hash.substr(0, kFileHashSize) != in.content_hash.substr(0, kFileHashSize) &&
+      !(same_amount(earlier->opening_balance, in.opening_balance) &&
+        same_amount(earlier->closing_balance, in.closing_balance))) {
+    auto count = conn.prepare(kMatchedLines);
+    count.bind(1, earlier->id);
+    out.matched_lines = count.step() ? count.int64(0) : 0;
+    if (out.matched_lines == 0) {
+      auto st = conn.prepare(kIgnoredHashes);
+      st.bind(1, earlier->id);
+      while (st.step()) ignored.push_back(st.text(0));
+      conn.prepare(kDeleteStatement).bind(1, earlier->id).exec();
+      out.replaced = std::move(earlier);
+      earlier.reset();
+    }
+  }
   if (earlier) {
     out.statement = std::move(*earlier);
     out.duplicate = true;
@@ -224,6 +279,9 @@ StoredBankStatement store_one(Connection& conn, const NewBankStatement& in) {
       out.imported += static_cast<std::int64_t>(row);
       row = 0;
     }
+  }
+  for (const auto& hash : ignored) {
+    conn.prepare(kIgnoreByHash).bind(1, statement_id).bind(2, hash).exec();
   }
   auto stored = one_statement(conn, kBankStatementsById, statement_id);
   if (!stored) throw AppError::database("imported statement not found after insert");
@@ -359,6 +417,55 @@ void reset_bank_txn(Pool& pool, std::string_view txn_id, std::string_view compan
 std::int64_t ignore_bank_txn(Pool& pool, std::string_view txn_id, std::string_view company_id) {
   auto conn = pool.acquire();
   return conn->prepare(kIgnore).bind(1, txn_id).bind(2, company_id).exec();
+}
+
+void delete_bank_statement(Pool& pool, std::string_view company_id, std::string_view statement_id) {
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  auto own = conn->prepare(kStatementOfCompany);
+  own.bind(1, statement_id).bind(2, company_id);
+  if (!own.step()) throw AppError::not_found();
+  auto count = conn->prepare(kMatchedLines);
+  count.bind(1, statement_id);
+  const std::int64_t matched = count.step() ? count.int64(0) : 0;
+  if (matched > 0) {
+    throw AppError::validation(matched == 1 ? std::string(kStatementHasMatch)
+                                            : fmt::format(kStatementHasMatches, matched));
+  }
+  conn->prepare(kDeleteStatement).bind(1, statement_id).exec();
+  tx.commit();
+}
+
+std::optional<LedgerOpening> ledger_opening_of(Pool& pool, const BankStatement& statement) {
+  if (!statement.bank_account_id) return std::nullopt;
+  auto conn = pool.acquire();
+  auto account = conn->prepare(kAccountLedger);
+  account.bind(1, *statement.bank_account_id).bind(2, statement.company_id);
+  if (!account.step()) return std::nullopt;
+  LedgerOpening out;
+  out.gl_account = util::trim(account.text(0));
+  // The ledger holds lei; an account shared by several bank accounts has no one balance.
+  if (util::trim(account.text(1)) != "RON" || out.gl_account.empty()) return std::nullopt;
+  auto shared = conn->prepare(kAccountsOnLedger);
+  shared.bind(1, statement.company_id).bind(2, out.gl_account);
+  if (shared.step() && shared.int64(0) > 1) return std::nullopt;
+  auto first = conn->prepare(kStatementFirstDay);
+  first.bind(1, statement.id);
+  out.day = statement.statement_date.substr(0, 10);
+  if (first.step() && !first.is_null(0)) {
+    const std::string booked = first.text(0).substr(0, 10);
+    if (out.day.empty() || booked < out.day) out.day = booked;
+  }
+  if (out.day.size() != 10) return std::nullopt;
+  auto sums = conn->prepare(kLedgerBefore);
+  sums.bind(1, statement.company_id).bind(2, out.day).bind(3, out.gl_account);
+  Decimal debit, credit;
+  if (sums.step()) {
+    if (!sums.is_null(0)) debit = Decimal::parse(sums.text(0)).value_or(Decimal());
+    if (!sums.is_null(1)) credit = Decimal::parse(sums.text(1)).value_or(Decimal());
+  }
+  out.balance = debit - credit;
+  return out;
 }
 
 std::vector<MatchCandidate> list_match_candidates(Pool& pool, std::string_view company_id,

@@ -4,8 +4,9 @@
 //   auto stored = db::store_bank_statement(pool, import);   // one transaction, all or nothing
 //   auto lines = db::list_bank_transactions(pool, stored.statement.id, company_id);
 //
-// A statement and its lines are written once, by the import; afterwards only a line's
-// status and its two matched ids change. SQL failures are Database errors.
+// A statement and its lines are written by the import; afterwards only a line's status and
+// its two matched ids change, until a corrected file replaces it or it is removed. SQL failures are
+// Database errors.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -93,6 +94,10 @@ struct StoredBankStatement {
   BankStatement statement;
   std::int64_t imported = 0;  // line rows written; 0 for a duplicate
   bool duplicate = false;     // the company imported these bytes (or this statement) before
+  // The same statement kept from another file, removed for this one (none of its lines was
+  // matched); when some were, the statement is a duplicate and this counts them.
+  std::optional<BankStatement> replaced;
+  std::int64_t matched_lines = 0;
 };
 
 // The statement of this company with this content hash, if any.
@@ -105,8 +110,9 @@ std::vector<BankStatement> find_bank_statements_of_file(Pool& pool, std::string_
                                                         std::string_view content_hash);
 
 // The statements of one file in one IMMEDIATE transaction, each as store_bank_statement
-// stores one; a statement whose fingerprint the company holds already (stored earlier or
-// earlier in this file) is answered as a duplicate of that one and not written. NotFound
+// stores one; a statement whose bytes the company holds already is answered as a duplicate
+// and not written. One whose fingerprint it holds from other bytes replaces the kept one
+// when none of the kept one's lines is matched, and is a duplicate otherwise. NotFound
 // when the company does not exist; any failure stores nothing.
 std::vector<StoredBankStatement> store_bank_statements(Pool& pool,
                                                        std::vector<NewBankStatement> statements);
@@ -131,6 +137,19 @@ std::vector<BankStatement> list_bank_statements(Pool& pool, std::string_view com
 // The statement's lines of this company by booking date, then file order; suggestions empty.
 std::vector<BankTransaction> list_bank_transactions(Pool& pool, std::string_view statement_id,
                                                     std::string_view company_id);
+
+// Removes a statement and its lines. NotFound unless the company holds it; Validation while
+// any of its lines is matched (its payment is booked: the match is undone first).
+void delete_bank_statement(Pool& pool, std::string_view company_id, std::string_view statement_id);
+
+// The ledger balance (debit minus credit) of the statement's account before the statement's
+// first day, for a lei account that alone is booked on its ledger account; none otherwise.
+struct LedgerOpening {
+  std::string gl_account;
+  std::string day;  // YYYY-MM-DD
+  util::Decimal balance;
+};
+std::optional<LedgerOpening> ledger_opening_of(Pool& pool, const BankStatement& statement);
 
 struct BankTxnState {
   std::string amount;

@@ -201,7 +201,7 @@ void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
                  date,
                  "FISCAL_RECEIPT",
                  std::string(report_id),
-                 fmt::format("Raport Z {} / {} / {}", nr_z, serie, date),
+                 fmt::format("Raport Z {} / {} / {}", nr_z, serie, util::iso_to_ro_dot_date(date)),
                  std::nullopt,
                  std::nullopt};
   note.lines = std::move(lines);

@@ -65,7 +65,22 @@ Decimal money_of(const Statement& st, int column) {
 }
 
 // The decimals the value carries, none filled up: 1000, 999.99.
-std::string gl_reconcile_plain(const Decimal& d) { return d.to_string(); }
+// An amount as the accountant reads it: points between thousands, a decimal comma, two
+// decimals ("1.505,70").
+std::string gl_reconcile_plain(const Decimal& d) {
+  std::string text = round2(d).to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.erase(0, 1);
+  const auto point = text.find('.');
+  std::string whole = text.substr(0, point);
+  std::string out;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out.push_back('.');
+    out.push_back(whole[i]);
+  }
+  out += "," + text.substr(point + 1);
+  return negative ? "-" + out : out;
+}
 
 // The exact value rounded to the ban, written with only the decimals it needs.
 Decimal gl_reconcile_rounded(const Decimal& d) { return round2(d.normalize()); }
@@ -154,12 +169,12 @@ std::vector<std::string> differing(const std::map<DocKey, DocVat>& docs,
     const auto it = notes.find(key);
     if (it == notes.end()) {
       if (!doc.d300.is_zero())
-        out.push_back(fmt::format(kDocNoNote, doc.name, gl_money_text(round2(doc.d300))));
+        out.push_back(fmt::format(kDocNoNote, doc.name, gl_reconcile_plain(doc.d300)));
       continue;
     }
     if ((it->second - doc.d300).abs() > Decimal::from_scaled(doc.lines, 2))
-      out.push_back(fmt::format(kDocDiffers, doc.name, gl_money_text(round2(doc.d300)),
-                                gl_money_text(round2(it->second))));
+      out.push_back(fmt::format(kDocDiffers, doc.name, gl_reconcile_plain(doc.d300),
+                                gl_reconcile_plain(it->second)));
   }
   return out;
 }

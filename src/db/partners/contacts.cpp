@@ -234,7 +234,7 @@ Contact insert_contact(Connection& conn, const CreateContactInput& input) {
       .bind(14, input.is_individual.value_or(false))
       .bind(15, now)
       .bind(16, input.cash_vat.value_or(false))
-      .bind(17, input.iban)
+      .bind(17, input.iban ? std::optional(util::compact_iban(*input.iban)) : std::nullopt)
       .bind(18, input.bank_name)
       .bind(19, input.swift)
       .bind(20, input.payment_term_days);
@@ -286,7 +286,8 @@ Contact update_contact(Pool& pool, const std::string& id, const std::string& com
       .bind(14, db_contacts_now_seconds())
       .bind(15, company_id)
       .bind(16, input.cash_vat.value_or(current.cash_vat))
-      .bind(17, pick(input.iban, current.iban))
+      .bind(17, pick(input.iban ? std::optional(util::compact_iban(*input.iban)) : std::nullopt,
+                     current.iban))
       .bind(18, pick(input.bank_name, current.bank_name))
       .bind(19, pick(input.swift, current.swift))
       .bind(20, input.payment_term_days ? input.payment_term_days : current.payment_term_days);

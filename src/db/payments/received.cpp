@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kDbReceivedCount = "SELECT COUNT(*) FROM received_invoices" STATUS_FILTER;
 constexpr const char* kPage =
     RECEIVED_COLUMNS STATUS_FILTER " ORDER BY issue_date DESC LIMIT ?8 OFFSET ?9";
+constexpr const char* kSetSourceFile =
+    "UPDATE received_invoices SET source_file = ?2 WHERE id = ?1";
+constexpr const char* kSourceFile = "SELECT source_file FROM received_invoices WHERE id = ?1";
 constexpr const char* kOne = RECEIVED_COLUMNS " WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kAdvanceCandidates = RECEIVED_COLUMNS
     " AS r WHERE r.company_id = ?1 AND COALESCE(r.is_advance, 0) = 1 AND r.issuer_cui = ?2"
@@ -195,6 +198,11 @@ ReceivedInvoice fetch_received_invoice(Pool& pool, const std::string& id,
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
   ReceivedInvoice r = db_received_read_invoice(st);
+  {
+    auto source = conn->prepare(kSourceFile);
+    source.bind(1, id);
+    if (source.step()) r.source_file = source.optional_text(0);
+  }
   const auto prepaid = r.prepaid_amount ? util::Decimal::parse(*r.prepaid_amount) : std::nullopt;
   if (prepaid && !prepaid->is_zero()) {
     util::Decimal covered;
@@ -378,6 +386,9 @@ bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
                             .bind(22, in.totals.total_amount_ron)
                             .exec() > 0;
   if (inserted) db_received_insert_lines(conn, in.id, in.lines);
+  if (inserted && in.source_file) {
+    conn.prepare(kSetSourceFile).bind(1, in.id).bind(2, *in.source_file).exec();
+  }
   return inserted;
 }
 

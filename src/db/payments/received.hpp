@@ -46,6 +46,8 @@ struct ReceivedInvoice {
   bool is_advance = false;
   std::int64_t downloaded_at = 0;
   std::int64_t created_at = 0;
+  // The file's name when the invoice was imported from a file by hand; read by the detail.
+  std::optional<std::string> source_file;
 };
 
 // The five review words, in their fixed order.
@@ -158,6 +160,7 @@ struct NewReceivedInvoice {
   std::optional<double> exchange_rate;
   std::int64_t now = 0;
   std::vector<ReceivedVatLine> lines;
+  std::optional<std::string> source_file;  // the file's name, for an invoice imported by hand
 };
 
 // Inside the caller's transaction: the row (status NEW) and its VAT lines. False, with

@@ -1,6 +1,7 @@
 #include "db/stock/nir.hpp"
 
 #include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -77,6 +78,9 @@ constexpr const char* kDbNirReceived =
     "SELECT ri.id, ri.issuer_name, ri.issuer_cui, ri.issue_date, COALESCE(c.vat_payer, 1) FROM "
     "received_invoices ri LEFT JOIN companies c ON c.id = ri.company_id WHERE ri.id = ?1 AND "
     "ri.company_id = ?2";
+constexpr const char* kCatalogueStockProducts =
+    "SELECT id, code, barcode, name, unit FROM products WHERE company_id = ?1 AND active = 1 "
+    "AND COALESCE(is_service, 0) = 0 ORDER BY created_at, rowid";
 constexpr const char* kReceivedVat =
     "SELECT vat_rate, base_amount, COALESCE(vat_category, 'S'), vat_amount FROM "
     "received_invoice_vat_lines WHERE received_invoice_id = ?1 ORDER BY vat_rate";
@@ -459,6 +463,75 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
   }
   if (in.lines.empty()) throw AppError::validation(std::string(kDbNirNoVatLines));
   return in;
+}
+
+std::vector<std::pair<Decimal, Decimal>> nir_cost_factors(Pool& pool, std::string_view company_id,
+                                                          std::string_view received_invoice_id) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kDbNirReceived);
+  st.bind(1, received_invoice_id).bind(2, company_id);
+  if (!st.step()) throw AppError::not_found();
+  const bool vat_payer = st.int64(4) != 0;
+  const std::string date = st.text(3);
+  std::vector<std::pair<Decimal, Decimal>> out;
+  auto vat = conn->prepare(kReceivedVat);
+  vat.bind(1, received_invoice_id);
+  while (vat.step()) {
+    const auto rate = Decimal::parse(util::trim(vat.text(0)));
+    const auto base = Decimal::parse(util::trim(vat.text(1)));
+    if (!rate || !base) continue;
+    Decimal factor(1);
+    if (!vat_payer && !base->is_zero()) {
+      const auto cost = Decimal::parse(
+          nir_cost_with_vat(vat.text(2), vat.text(0), vat.text(1), vat.text(3), date));
+      if (cost) factor = *cost / *base;
+    }
+    out.emplace_back(*rate, factor);
+  }
+  return out;
+}
+
+std::vector<std::optional<CatalogueProduct>> catalogue_products_for(
+    Pool& pool, std::string_view company_id, const std::vector<BoughtItem>& items) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kCatalogueStockProducts);
+  st.bind(1, company_id);
+  std::vector<CatalogueProduct> all;
+  std::unordered_map<std::string, std::size_t> by_code, by_barcode;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+  while (st.step()) {
+    const std::size_t id = all.size();
+    all.push_back({st.text(0), util::trim(st.text(3)), st.is_null(4) ? "buc" : st.text(4)});
+    if (!st.is_null(1) && !util::trim(st.text(1)).empty())
+      by_code.emplace(util::trim(st.text(1)), id);
+    if (!st.is_null(2) && !util::trim(st.text(2)).empty()) {
+      by_barcode.emplace(util::trim(st.text(2)), id);
+    }
+    by_name[util::fold_for_search(util::trim(st.text(3)))].push_back(id);
+  }
+  std::vector<std::optional<CatalogueProduct>> out;
+  out.reserve(items.size());
+  for (const auto& item : items) {
+    std::optional<std::size_t> found;
+    if (item.seller_code) {
+      if (auto it = by_code.find(util::trim(*item.seller_code)); it != by_code.end())
+        found = it->second;
+    }
+    if (!found && item.standard_code) {
+      const std::string code = util::trim(*item.standard_code);
+      if (auto it = by_barcode.find(code); it != by_barcode.end()) {
+        found = it->second;
+      } else if (auto c = by_code.find(code); c != by_code.end()) {
+        found = c->second;
+      }
+    }
+    if (!found) {
+      const auto it = by_name.find(util::fold_for_search(util::trim(item.name)));
+      if (it != by_name.end() && it->second.size() == 1) found = it->second.front();
+    }
+    out.push_back(found ? std::optional<CatalogueProduct>(all[*found]) : std::nullopt);
+  }
+  return out;
 }
 
 std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id) {

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/pool/pool.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel::db {
 
@@ -90,6 +92,26 @@ NirDocument link_nir_received_invoice(Pool& pool, std::string_view company_id,
 // A proposal of a note (free-text lines, one per VAT rate) from a received invoice.
 NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
                                    std::string_view received_invoice_id);
+// For each VAT rate of a received invoice, what its goods cost over their net: 1 for a VAT
+// payer; more for a company outside VAT, whose goods cost their VAT too (charged or
+// self-assessed), as its purchase note books them.
+std::vector<std::pair<util::Decimal, util::Decimal>> nir_cost_factors(
+    Pool& pool, std::string_view company_id, std::string_view received_invoice_id);
+// A bought item as a supplier's invoice names it.
+struct BoughtItem {
+  std::optional<std::string> seller_code;
+  std::optional<std::string> standard_code;
+  std::string name;
+};
+struct CatalogueProduct {
+  std::string id, name, unit;
+};
+// For each item, the company's active stock product with that code (the supplier's code
+// against the product code, the standard code against its barcode), else the one product
+// of that name (case and diacritics aside); none when neither or several match.
+std::vector<std::optional<CatalogueProduct>> catalogue_products_for(
+    Pool& pool, std::string_view company_id, const std::vector<BoughtItem>& items);
+
 std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id);
 NirDetail get_nir(Pool& pool, std::string_view company_id, std::string_view nir_id);
 

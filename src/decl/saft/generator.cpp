@@ -675,8 +675,8 @@ void write_saft_company(SaftWriter& w, const db::Company& c) {
     w.end("TaxRegistration");
   }
   w.start("BankAccount");
-  if (c.iban && !c.iban->empty())
-    w.text("IBANNumber", *c.iban, 35);
+  if (c.iban && !util::compact_iban(*c.iban).empty())
+    w.text("IBANNumber", util::compact_iban(*c.iban), 35);
   else
     w.text("BankAccountNumber", "N/A");
   w.end("BankAccount");

@@ -76,7 +76,7 @@ void write_address(SaftWriter& w, const std::string& street, const std::string& 
 }
 
 std::string bank_account_text(std::string_view iban) {
-  const std::string t = util::trim(iban);
+  const std::string t = util::compact_iban(iban);
   return t.empty() ? "N/A" : t;
 }
 

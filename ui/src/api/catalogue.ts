@@ -56,6 +56,7 @@ export const catalogue = {
     matchTxn: ["match_bank_txn", "args"],
     unmatchTxn: ["unmatch_bank_txn", "txnId", "companyId"],
     ignoreTxn: ["ignore_bank_txn", "txnId", "companyId"],
+    deleteStatement: ["delete_bank_statement", "statementId", "companyId"],
   },
   archive: {
     exportZip: ["export_invoices_zip", "companyId"],
@@ -81,7 +82,7 @@ export const catalogue = {
     getNextInvoiceNumber: ["get_next_invoice_number", "companyId"],
     fetchAnafData: ["fetch_anaf_company_data", "cui"],
     validateVies: ["validate_vies", "countryCode", "vatNumber"],
-    taxRegimeStatus: ["tax_regime_status", "companyId", "year", "eurRon"],
+    taxRegimeStatus: ["tax_regime_status", "companyId", "year", "eurRon?"],
     vatRegistrationStatus: ["vat_registration_status", "companyId", "year"],
   },
   contacts: {

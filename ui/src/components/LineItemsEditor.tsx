@@ -17,7 +17,7 @@ import {
   withProduct,
   type EditorLine,
 } from "./lineItems";
-import { ProductCombobox } from "./pickers";
+import { type ProductHit, ProductCombobox } from "./pickers";
 import "./lineItems.css";
 import { formatRate } from "../lib/numbers";
 import { TEXT_LIMITS } from "../lib/textLength";
@@ -53,6 +53,23 @@ export function LineItemsEditor({
 }) {
   const { t } = useTranslation();
   const [picking, setPicking] = useState<string | null>(null);
+  // A product code typed in "Cod" fills the line from the catalogue product with that code.
+  const fillFromCode = async (i: number) => {
+    const line = lines[i];
+    const code = (line?.cpvCode ?? "").trim();
+    if (!companyId || !code) return;
+    let hits: ProductHit[];
+    try {
+      hits = (await api.products.search(companyId, code)) as ProductHit[];
+    } catch {
+      return;
+    }
+    const p = hits.find((h) => (h.code ?? "").trim().toLowerCase() === code.toLowerCase());
+    if (!p || (line.name === p.name && (!keepProduct || line.productId === p.id))) return;
+    const next = withProduct(line, p);
+    if (keepProduct) next.productId = p.id;
+    onChange(lines.map((x, k) => (k === i ? next : x)));
+  };
   const rates = useQuery<{ rate: string }[]>({
     queryKey: keys.vatRateList(true),
     queryFn: () => api.vatRates.list(true),
@@ -120,6 +137,13 @@ export function LineItemsEditor({
                   aria-label={t("shared.lineItems.code")}
                   value={l.cpvCode ?? ""}
                   onChange={(e) => set(i, "cpvCode", e.target.value)}
+                  onBlur={() => void fillFromCode(i)}
+                  onKeyDown={(e) => {
+                    if (e.key === "Enter") {
+                      e.preventDefault();
+                      void fillFromCode(i);
+                    }
+                  }}
                 />
               </td>
               <td className="desc">
@@ -156,7 +180,6 @@ export function LineItemsEditor({
                       <button
                         type="button"
                         className="icon-btn"
-                        tabIndex={-1}
                         title={t("shared.lineItems.pick")}
                         aria-label={t("shared.lineItems.pick")}
                         onClick={() => setPicking(l.key)}

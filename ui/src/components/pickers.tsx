@@ -116,6 +116,8 @@ function keyHandler<T>(list: ReturnType<typeof useSearchList<T>>, rows: T[], onP
       e.preventDefault();
       if (rows[list.active]) onPick(rows[list.active]);
     } else if (e.key === "Escape") {
+      // The open list takes the key: the form around it does not close.
+      e.preventDefault();
       e.stopPropagation();
       list.setOpen(false);
     }
@@ -143,7 +145,9 @@ export function ContactCombobox({
 }) {
   const { t } = useTranslation();
   const input = useRef<HTMLInputElement>(null);
+  const clear = useRef<HTMLButtonElement>(null);
   const refocus = useRef(false);
+  const picked = useRef(false);
   const list = useSearchList<PickedContact>("contacts", companyId, (q) => api.contacts.search(q, companyId));
   const rows = (list.answer.data ?? []).filter((c) => !types || !c.contactType || types.includes(c.contactType));
   useEffect(() => {
@@ -151,8 +155,14 @@ export function ContactCombobox({
       refocus.current = false;
       input.current?.focus();
     }
+    // A contact taken from the list keeps the focus in the field, on its card's clear button.
+    if (value && picked.current) {
+      picked.current = false;
+      clear.current?.focus();
+    }
   }, [value]);
   const pick = (c: PickedContact) => {
+    picked.current = true;
     onChange(c);
     list.setText("");
     list.setOpen(false);
@@ -166,6 +176,7 @@ export function ContactCombobox({
         </div>
         {!disabled ? (
           <button
+            ref={clear}
             type="button"
             className="icon-btn"
             aria-label={t("shared.combobox.clear")}

@@ -118,8 +118,8 @@ export function useRegisterHeadLine(texts: string, shown: number, total: number,
   const { t } = useTranslation();
   return [
     shown !== total
-      ? t(`${texts}.countOf`, { shown: formatInteger(shown), total: formatInteger(total) })
-      : t(`${texts}.count`, { n: formatInteger(total) }),
+      ? t(`${texts}.countOf`, { shown: formatInteger(shown), total: formatInteger(total), count: total })
+      : t(`${texts}.count`, { n: formatInteger(total), count: total }),
     companyName,
   ]
     .filter(Boolean)

@@ -41,6 +41,7 @@ export const OPERATOR_DENIED: readonly string[] = [
   "delete_advance_settlement",
   "delete_all_read_notifications",
   "delete_bank_account",
+  "delete_bank_statement",
   "delete_bom",
   "delete_capital_good",
   "delete_company",

@@ -30,6 +30,7 @@ interface ImportedStatement {
 
 interface ImportResult extends ImportedStatement {
   statements?: ImportedStatement[];
+  replaced?: boolean;
 }
 
 const FORMATS = [
@@ -136,14 +137,16 @@ function ImportScreen({ companyId }: { companyId: string }) {
       // A statement whose balances do not add up is imported, but said as a warning naming why.
       const unbalanced = parts.filter((p) => !p.duplicate && p.integrityOk === false);
       const why = unbalanced.map((p) => p.warnings[p.warnings.length - 1] ?? "").join(" · ");
-      if (res.duplicate) toast.warn(t("bank.import.duplicate"));
+      // The answer says whether the file was the very one kept or the same statement from another.
+      if (res.duplicate) toast.warn(res.warnings?.[0] ?? t("bank.import.duplicate"));
       else if (unbalanced.length > 0) {
         toast.warn(t("bank.import.importedUnbalanced", { count: res.importedTxns, why }));
         if (repeated > 0) toast.warn(t("bank.import.duplicateSome", { count: repeated }));
       } else if (parts.length > 1) {
         toast.success(t("bank.import.importedMany", { statements: parts.length - repeated, count: res.importedTxns }));
         if (repeated > 0) toast.warn(t("bank.import.duplicateSome", { count: repeated }));
-      } else toast.success(t("bank.import.importedOk", { count: res.importedTxns }));
+      } else if (res.replaced) toast.success(t("bank.import.replacedOk", { count: res.importedTxns }));
+      else toast.success(t("bank.import.importedOk", { count: res.importedTxns }));
       // Several statements are shown in the list, each opened on its own.
       if (parts.length > 1) setOpen(null);
       else setOpen({ statement: res.statement, integrity: res.integrityOk ?? null, warnings: res.warnings ?? [] });
@@ -163,7 +166,7 @@ function ImportScreen({ companyId }: { companyId: string }) {
         title={title}
         line={`${statements.data?.length ?? 0} ${title.toLowerCase()}${legalName ? ` · ${legalName}` : ""}`}
         actions={
-          <div className="row gap">
+          <div className="row gap wrap head-tools">
             <select
               aria-label={t("bank.import.account")}
               title={t("bank.import.accountHint")}
@@ -242,7 +245,16 @@ function ImportScreen({ companyId }: { companyId: string }) {
         <p>{t("bank.import.dropZoneFormats", { pickFile: t("bank.import.pickFile") })}</p>
       </div>
       {open ? (
-        <StatementView companyId={companyId} open={open} onBack={() => setOpen(null)} />
+        <StatementView
+          companyId={companyId}
+          open={open}
+          onBack={() => setOpen(null)}
+          onRemoved={async () => {
+            setOpen(null);
+            await qc.invalidateQueries({ queryKey: statementsKey });
+            await qc.invalidateQueries({ queryKey: bankAccountsKey(companyId) });
+          }}
+        />
       ) : (
         <div className="card" data-testid="bank-statements">
           <h2>{t("bank.import.importedTitle")}</h2>

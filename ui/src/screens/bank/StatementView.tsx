@@ -115,10 +115,12 @@ export function StatementView({
   companyId,
   open,
   onBack,
+  onRemoved,
 }: {
   companyId: string;
   open: OpenStatement;
   onBack: () => void;
+  onRemoved: () => Promise<void>;
 }) {
   const { t } = useTranslation();
   const can = useCan();
@@ -146,6 +148,25 @@ export function StatementView({
   const mayMatch = async () =>
     integrity !== false ||
     (await confirmDialog(t("bank.import.matchUnbalanced"), t("bank.import.matchUnbalancedTitle")));
+
+  const [removing, setRemoving] = useState(false);
+  async function remove() {
+    const ok = await confirmDialog(
+      t("bank.import.removeConfirm", { ref: s.statementRef || dotDate(s.statementDate) }),
+      t("bank.import.removeTitle"),
+    );
+    if (!ok) return;
+    setRemoving(true);
+    try {
+      await api.bankImport.deleteStatement(s.id, companyId);
+      toast.success(t("bank.import.removedOk"));
+      await onRemoved();
+    } catch (e) {
+      toast.fail(e, t("bank.import.removeError"));
+    } finally {
+      setRemoving(false);
+    }
+  }
 
   async function act(txnId: string, run: () => Promise<unknown>, ok: string, fallback: string) {
     setBusy(txnId);
@@ -317,9 +338,24 @@ export function StatementView({
           </table>
         )}
       </div>
-      <button type="button" className="btn" onClick={onBack}>
-        ← {t("bank.import.backToList")}
-      </button>
+      <div className="row gap">
+        <button type="button" className="btn" onClick={onBack}>
+          ← {t("bank.import.backToList")}
+        </button>
+        {can("delete_bank_statement") && lines.data ? (
+          <button
+            type="button"
+            className="btn danger"
+            data-testid="bank-statement-remove"
+            disabled={removing || count("MATCHED") > 0}
+            title={count("MATCHED") > 0 ? t("bank.import.removeBlocked") : undefined}
+            onClick={() => void remove()}
+          >
+            {t("bank.import.remove")}
+          </button>
+        ) : null}
+      </div>
+      {count("MATCHED") > 0 ? <p className="muted">{t("bank.import.removeBlocked")}</p> : null}
     </div>
   );
 }

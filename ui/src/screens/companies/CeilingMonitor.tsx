@@ -1,16 +1,17 @@
 // Turnover against the micro-enterprise, VAT-registration and cash-VAT ceilings of the
 // active company, for the current year.
-import type { ReactNode } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { type ReactNode, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { Link } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { Chip } from "../../components/ui";
-import { formatInteger } from "../../lib/format";
+import { formatDateShort, formatInteger } from "../../lib/format";
+import { toast } from "../../lib/toast";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import {
   cashVatPct,
-  fallbackEurRate,
   formatRate,
   levelChip,
   meterWidth,
@@ -59,25 +60,38 @@ function CeilingCard(props: {
 export function CeilingMonitor({ company }: { company: Company }) {
   const { t } = useTranslation();
   const year = new Date().getFullYear();
-  const rate = useQuery({
-    queryKey: keys.eurRate(year - 1),
-    queryFn: () => api.bnr.fetchRate("EUR", `${year - 1}-12-31`).then(rateFromAnswer, () => null),
-    staleTime: 60 * 60_000,
-  });
-  const eurRon = rate.data ?? fallbackEurRate(year);
+  const qc = useQueryClient();
+  const yearEnd = `${year - 1}-12-31`;
+  // The ceilings are converted at the rate the program keeps for the previous year's end;
+  // none kept is said, with the way to fetch it from the bank or type it on the D100.
   const regime = useQuery<TaxRegimeStatus>({
-    queryKey: keys.ceilings(company.id, year, eurRon),
-    queryFn: () => api.companies.taxRegimeStatus(company.id, year, eurRon),
-    enabled: !rate.isPending,
+    queryKey: keys.ceilings(company.id, year, "kept"),
+    queryFn: () => api.companies.taxRegimeStatus(company.id, year),
   });
+  const [fetching, setFetching] = useState(false);
+  const fetchRate = async () => {
+    setFetching(true);
+    try {
+      const rate = rateFromAnswer(await api.bnr.fetchRate("EUR", yearEnd));
+      if (rate === null) throw new Error(t("companies.ceilings.rateFetchFailed"));
+      await qc.invalidateQueries({ queryKey: keys.eurRate(year - 1) });
+      await qc.invalidateQueries({ queryKey: ["ceilings"] });
+      await regime.refetch();
+    } catch (e) {
+      toast.fail(e, t("companies.ceilings.rateFetchFailed"));
+    } finally {
+      setFetching(false);
+    }
+  };
   const vat = useQuery<VatRegistrationStatus>({
     queryKey: keys.vatCeiling(company.id, year),
     queryFn: () => api.companies.vatRegistrationStatus(company.id, year),
   });
   const r = regime.data;
   const v = vat.data;
-  const microCeiling = r?.ceilingRon ?? String(Math.round(100_000 * eurRon));
+  const microCeiling = r?.ceilingRon ?? "";
   const microLevel = r?.level ?? null;
+  const rateKept = r?.eurRate ?? null;
 
   return (
     <section className="ceilings" data-testid="ceiling-monitor">
@@ -105,17 +119,36 @@ export function CeilingMonitor({ company }: { company: Company }) {
         <CeilingCard
           title={t("companies.ceilings.microTitle")}
           sub={
-            <>
-              {t("companies.ceilings.microSub", { year: year - 1, rate: formatRate(eurRon) })}{" "}
-              {formatInteger(microCeiling)} lei
-            </>
+            rateKept ? (
+              <>
+                {t("companies.ceilings.microSubKept", {
+                  date: formatDateShort(r?.eurRateDate ?? yearEnd),
+                  rate: formatRate(Number(rateKept)),
+                })}{" "}
+                {formatInteger(microCeiling)} lei
+              </>
+            ) : r ? (
+              <span data-testid="ceiling-no-rate">
+                {t("companies.ceilings.microSubNone", { date: formatDateShort(yearEnd) })}{" "}
+                <button type="button" className="btn small" disabled={fetching} onClick={() => void fetchRate()}>
+                  {t("companies.ceilings.rateFetch")}
+                </button>{" "}
+                {t("companies.ceilings.rateOr")} <Link to="/declarations">{t("companies.ceilings.rateTypeD100")}</Link>
+              </span>
+            ) : (
+              t("shared.common.loading")
+            )
           }
           level={microLevel}
           value={r?.ytdTurnoverRon ?? null}
           ceiling={microCeiling}
           pct={r ? r.pct : null}
           foot={
-            microLevel === "na" ? r?.note || t("companies.ceilings.microFootNa") : t("companies.ceilings.microFoot")
+            microLevel === "na"
+              ? r?.note || t("companies.ceilings.microFootNa")
+              : microLevel === "none"
+                ? t("companies.ceilings.microFootNoRate")
+                : t("companies.ceilings.microFoot")
           }
         />
         <CeilingCard

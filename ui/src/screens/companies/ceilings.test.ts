@@ -1,13 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  cashVatPct,
-  fallbackEurRate,
-  formatRate,
-  levelChip,
-  meterWidth,
-  rateFromAnswer,
-  type TaxRegimeStatus,
-} from "./ceilings";
+import { cashVatPct, formatRate, levelChip, meterWidth, rateFromAnswer, type TaxRegimeStatus } from "./ceilings";
 
 const status = (over: Partial<TaxRegimeStatus>): TaxRegimeStatus => ({
   taxRegime: "micro",
@@ -30,11 +22,6 @@ describe("ceiling monitor rules", () => {
     [null, null],
   ])("bank answer %j gives %j", (answer, want) => {
     expect(rateFromAnswer(answer)).toBe(want);
-  });
-
-  it("falls back to the year's rate", () => {
-    expect(fallbackEurRate(2026)).toBe(5.0985);
-    expect(fallbackEurRate(2027)).toBe(5);
   });
 
   it.each([

@@ -12,6 +12,9 @@ export interface TaxRegimeStatus {
   cashVatPlafonRon: string;
   cashVatLevel: Level;
   cashVatNote?: string | null;
+  /** The EUR rate kept for the previous year's end (decimal text), none when not kept. */
+  eurRate?: string | null;
+  eurRateDate?: string | null;
 }
 
 export interface VatRegistrationStatus {
@@ -20,11 +23,6 @@ export interface VatRegistrationStatus {
   ytdTurnoverRon: string;
   plafonRon: string;
   pct: number;
-}
-
-/** The EUR rate when the national bank's cannot be had. */
-export function fallbackEurRate(year: number): number {
-  return year === 2026 ? 5.0985 : 5;
 }
 
 /** The rate out of the bank's answer (a number, a decimal text or a record with `rate`). */

@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { formatInteger } from "../../lib/format";
-import type { TaxRegimeStatus, VatRegistrationStatus } from "../companies/ceilings";
+import { formatRate, type TaxRegimeStatus, type VatRegistrationStatus } from "../companies/ceilings";
 
 interface IntrastatFlow {
   level: string;
@@ -22,13 +22,13 @@ export function CeilingBanners({
   vat,
   intrastat,
   year,
-  eurRon,
+  eurRate,
 }: {
   regime?: TaxRegimeStatus;
   vat?: VatRegistrationStatus;
   intrastat?: Intrastat;
   year: number;
-  eurRon: number;
+  eurRate: string | null;
 }) {
   const { t } = useTranslation();
   const out: ReactNode[] = [];
@@ -39,7 +39,7 @@ export function CeilingBanners({
       <div key="micro" className={`banner ${tone(regime.level)}`} data-banner="micro">
         <b>{t(`dashboard.ceilings.micro.${regime.level}`)}</b> {t("dashboard.ceilings.turnover", { year })}{" "}
         <b>{formatInteger(regime.ytdTurnoverRon)}</b>{" "}
-        {t("dashboard.ceilings.micro.body", { pct: regime.pct, rate: eurRon.toFixed(4).replace(".", ",") })}
+        {t("dashboard.ceilings.micro.body", { pct: regime.pct, rate: formatRate(Number(eurRate ?? 0)) })}
       </div>,
     );
   if (vat?.applicable && shows(vat.level))

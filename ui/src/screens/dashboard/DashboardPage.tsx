@@ -67,7 +67,7 @@ function Dashboard({ companyId }: { companyId: string }) {
   const payable = useQuery(reads.payable);
   const lastRejected = useQuery(reads.lastRejected);
   const vatCeiling = useQuery(reads.vatCeiling);
-  const eurRon = eurRonOf(rate.data, year);
+  const eurRon = eurRonOf(rate.data);
   const regime = useQuery({ ...reads.regime(eurRon), enabled: !rate.isPending });
   const balance = useQuery(reads.balance);
   const cashSeries = useQueries({ queries: reads.cashSeries });
@@ -118,7 +118,7 @@ function Dashboard({ companyId }: { companyId: string }) {
         vat={vatCeiling.data}
         intrastat={intrastat.data}
         year={year}
-        eurRon={eurRon}
+        eurRate={regime.data?.eurRate ?? null}
       />
       <PageHead
         title={t("dashboard.title")}

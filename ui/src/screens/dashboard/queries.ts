@@ -7,12 +7,7 @@ import { api } from "../../api";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import { type VatPeriod, vatPeriodOf, vatRange } from "../../lib/vatPeriod";
-import {
-  fallbackEurRate,
-  rateFromAnswer,
-  type TaxRegimeStatus,
-  type VatRegistrationStatus,
-} from "../companies/ceilings";
+import { rateFromAnswer, type TaxRegimeStatus, type VatRegistrationStatus } from "../companies/ceilings";
 import type { Intrastat } from "./CeilingBanners";
 import { type BalanceRow, lastSixMonths, monthOf, previousMonth } from "./dashboard";
 import type { Aging } from "./Figures";
@@ -36,9 +31,9 @@ export function namedPartners(items: InvoiceItem[] | undefined): string[] {
   return [...new Set((items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
 }
 
-/** The EUR rate the ceilings are computed at: the bank's, or the year's fallback. */
-export function eurRonOf(rate: number | null | undefined, year: number): number {
-  return rate ?? fallbackEurRate(year);
+/** The bank's EUR rate as just read, none when it could not be read. */
+export function eurRonOf(rate: number | null | undefined): number | null {
+  return rate ?? null;
 }
 
 /**
@@ -119,10 +114,12 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
       queryKey: keys.vatCeiling(companyId, year),
       queryFn: () => api.companies.vatRegistrationStatus(companyId, year) as Promise<VatRegistrationStatus>,
     }),
-    regime: (eurRon: number) =>
+    // The ceilings take the rate the program keeps (the read above keeps the bank's); they
+    // are read again once that read is in.
+    regime: (eurRon: number | null) =>
       queryOptions({
-        queryKey: keys.ceilings(companyId, year, eurRon),
-        queryFn: () => api.companies.taxRegimeStatus(companyId, year, eurRon) as Promise<TaxRegimeStatus>,
+        queryKey: keys.ceilings(companyId, year, eurRon ?? 0),
+        queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
       }),
     balance: balanceOf({ from, to }),
     cashSeries: six.map((m) => balanceOf(rangeOf(m))),
@@ -149,7 +146,7 @@ export function prefetchDashboard(qc: QueryClient, companyId: string): void {
   const r = dashboardReads(companyId, new Date(), vatPeriodOf(company));
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
   void qc.fetchQuery(r.rate).then(
-    (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate, r.year))),
+    (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate))),
     () => undefined,
   );
   void qc.fetchQuery(r.invoices).then(

@@ -337,7 +337,9 @@ function Desk({ companyId }: { companyId: string }) {
             </LinkCard>
           );
         })()}
+        {/* The profit tax return is no micro-enterprise's. */}
         {(() => {
+          if (!company.data || company.data.taxRegime === "micro") return null;
           const d101 = d101Due(year);
           return (
             <LinkCard
@@ -381,22 +383,25 @@ function Desk({ companyId }: { companyId: string }) {
           </button>
         </LinkCard>
         <IntrastatCard query={intrastat} year={thisYear} />
-        <LinkCard
-          code="D301"
-          title={t("declarations.cards.d301")}
-          period={label}
-          third={
-            <>
-              <div>{t("declarations.cards.d301Sec1")}</div>
-              <div>{t("declarations.cards.d301Sec4")}</div>
-            </>
-          }
-          warning={t("declarations.cards.d301Warning")}
-        >
-          <button className="btn" onClick={() => toReports("D301")}>
-            {t("declarations.card.viewEditXml")}
-          </button>
-        </LinkCard>
+        {/* The special VAT return is filed only by a company not registered for VAT. */}
+        {company.data && !company.data.vatPayer ? (
+          <LinkCard
+            code="D301"
+            title={t("declarations.cards.d301")}
+            period={label}
+            third={
+              <>
+                <div>{t("declarations.cards.d301Sec1")}</div>
+                <div>{t("declarations.cards.d301Sec4")}</div>
+              </>
+            }
+            warning={t("declarations.cards.d301Warning")}
+          >
+            <button className="btn" onClick={() => toReports("D301")}>
+              {t("declarations.card.viewEditXml")}
+            </button>
+          </LinkCard>
+        ) : null}
         <LinkCard
           code="D700"
           title={t("declarations.cards.d700")}

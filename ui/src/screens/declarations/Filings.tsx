@@ -78,7 +78,7 @@ export function Filings({
                   >
                     {FILING_STATUSES.map((s) => (
                       <option key={s} value={s}>
-                        {s}
+                        {t(`declarations.filings.statuses.${s}`, { defaultValue: s })}
                       </option>
                     ))}
                   </select>

@@ -173,9 +173,7 @@ export function EfacturaCard({ companyId, detail, timeText, onError, onInfo }: P
         {detail.events.map((e) => (
           <li key={e.id}>
             <b>{e.message}</b>
-            <small className="muted">
-              {timeText(e.createdAt)} · {e.eventType}
-            </small>
+            <small className="muted">{timeText(e.createdAt)}</small>
           </li>
         ))}
       </ul>

@@ -288,11 +288,22 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
   };
 
   const latestSave = useRef(save);
+  const latestCancel = useRef<() => void>(() => undefined);
   const canSend = useRef(false);
   canSend.current = can("anaf_submit_invoice");
   latestSave.current = save;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      // Esc cancels the form (through the unsaved-changes question) unless an open list,
+      // menu or dialog took it first.
+      if (e.key === "Escape" && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey) {
+        if (e.defaultPrevented || document.querySelector("[role=dialog], dialog[open]")) return;
+        const open = document.querySelector("[role=combobox][aria-expanded=true]");
+        if (open && open === document.activeElement) return;
+        e.preventDefault();
+        latestCancel.current();
+        return;
+      }
       if (!(e.ctrlKey || e.metaKey)) return;
       if (e.key === "s" || e.key === "S") {
         e.preventDefault();
@@ -311,6 +322,15 @@ function InvoiceForm({ companyId, editing }: { companyId: string; editing?: Invo
 
   const cancel = () =>
     void (isEdit && inv ? navigate({ to: "/invoices/$id", params: { id: inv.id } }) : navigate({ to: "/invoices" }));
+  latestCancel.current = cancel;
+
+  // A new invoice opens with the focus on the buyer, its first field.
+  const focused = useRef(false);
+  useEffect(() => {
+    if (!filled || focused.current || isEdit) return;
+    focused.current = true;
+    document.getElementById("invoice-buyer")?.focus();
+  }, [filled, isEdit]);
 
   if (!filled) return <NoCompany title={t("invoiceForm.titleEdit")} line={t("invoiceForm.loading")} />;
 

@@ -15,7 +15,7 @@ import {
   useSelection,
 } from "../../components/register";
 import { PageHead } from "../../components/ui";
-import { formatDec, parseDec, round, toText } from "../../lib/decimal";
+import { formatDec, parseDec } from "../../lib/decimal";
 import { MONTH_NAMES } from "../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
@@ -56,12 +56,11 @@ export function useCompanyName(companyId: string) {
   return companies.data?.find((c) => c.id === companyId)?.legalName;
 }
 
-/** The imported total as two decimals and " RON", or the given text when it is no number. */
+/** The imported total in the money format and " RON", or the given text when it is no number. */
 export function importedTotal(total: string | number | null | undefined, unknown: string): string {
   const parsed = total === null || total === undefined ? null : parseDec(String(total).trim());
   if (!parsed) return unknown;
-  const d = round(parsed, 2);
-  return `${toText({ digits: d.digits * 10n ** BigInt(2 - d.scale), scale: 2 })} RON`;
+  return `${formatDec(parsed)} RON`;
 }
 
 /** The shell's open dialog; null when cancelled. */
@@ -177,6 +176,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
           t("invoices.export.xmlImported", {
             number: r.invoiceNumber || "?",
             supplier: r.supplierName || "?",
+            file: path.split(/[\\/]/).pop() ?? path,
             total: importedTotal(r.totalAmount, t("invoices.export.noAmount")),
           }),
         );

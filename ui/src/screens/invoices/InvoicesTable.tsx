@@ -52,7 +52,13 @@ export function InvoicesTable({
               <td className="num">{formatMoneyText(inv.subtotalAmount)}</td>
               <td className="num">{formatMoneyText(inv.vatAmount)}</td>
               <td className="num">
-                <b>{formatMoneyText(owedOf(inv))}</b>
+                {/* The row's total is its net plus VAT; what settled advances leave to pay stands under it. */}
+                <b>{formatMoneyText(inv.totalAmount)}</b>
+                {owedOf(inv) !== inv.totalAmount ? (
+                  <div className="muted small" data-testid="payable-after-advance">
+                    {t("invoices.list.payableAfterAdvance", { amount: formatMoneyText(owedOf(inv)) })}
+                  </div>
+                ) : null}
               </td>
               <td>{inv.currency}</td>
               <td>

@@ -4,6 +4,9 @@ import { useTranslation } from "react-i18next";
 import type { Company } from "../../lib/types";
 import { PAY_METHODS, UBL_CODES } from "./rules";
 
+/** The payment means code a method goes out with in the e-invoice: cash is 10, paid to no account. */
+const METHOD_CODE: Record<string, string> = { ot: "30", cash: "10", card: "48" };
+
 export function PaymentTermsCard({
   f,
   change,
@@ -36,7 +39,11 @@ export function PaymentTermsCard({
           <>
             <label className="field">
               {t("invoiceForm.method")}
-              <select name="method" value={f.method} onChange={(e) => change({ method: e.target.value })}>
+              <select
+                name="method"
+                value={f.method}
+                onChange={(e) => change({ method: e.target.value, ubl: METHOD_CODE[e.target.value] ?? f.ubl })}
+              >
                 {PAY_METHODS.map((m) => (
                   <option key={m} value={m}>
                     {t(`invoiceForm.methods.${m}`)}

@@ -272,7 +272,7 @@ export function footerTotals(rows: Invoice[]): FooterTotals {
     }
     net = add(net, parseDec(r.subtotalAmount) ?? ZERO);
     vat = add(vat, parseDec(r.vatAmount) ?? ZERO);
-    total = add(total, parseDec(owedOf(r)) ?? ZERO);
+    total = add(total, parseDec(r.totalAmount) ?? ZERO);
   }
   return { net, vat, total, otherCurrency };
 }

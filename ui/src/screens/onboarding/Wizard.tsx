@@ -70,7 +70,10 @@ export function isNextNumber(text: string): boolean {
 
 export function seriesPreview(series: string, withYear: boolean, next: string, year: number): string {
   const s = series.trim().toUpperCase() || DEFAULT_SERIES;
-  return `${s}-${withYear ? `${year}-` : ""}${next.trim() || "0001"}`;
+  // The number as invoices carry it: at least four digits.
+  const n = next.trim();
+  const number = /^\d+$/.test(n) ? String(Number(n)).padStart(4, "0") : n || "0001";
+  return `${s}-${withYear ? `${year}-` : ""}${number}`;
 }
 
 export function Wizard() {

@@ -202,7 +202,11 @@ function MonthItems({ companyId, period, employees }: { companyId: string; perio
   ];
   return (
     <div className="card" data-testid="payroll-items">
-      <h4>{t("payroll.items.title", { period })}</h4>
+      <h4>
+        {t("payroll.items.title", {
+          period: `${t(`payroll.months.${Number(period.slice(5, 7))}`)} ${period.slice(0, 4)}`,
+        })}
+      </h4>
       <div className="row">
         <select
           aria-label={t("payroll.items.employee")}

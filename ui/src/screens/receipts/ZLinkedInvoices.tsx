@@ -14,6 +14,7 @@ interface InvoiceRow {
   id: string;
   fullNumber: string;
   totalAmount: string;
+  currency?: string | null;
   stornoOfInvoiceId?: string | null;
   notes?: string | null;
 }
@@ -83,7 +84,7 @@ export function LinkedInvoices({
           <div key={inv.id} className="row z-link">
             <label className="check">
               <input type="checkbox" checked={!!link} disabled={!editable} onChange={() => void toggle(inv)} />{" "}
-              {inv.fullNumber} · {money(inv.totalAmount)} RON
+              {inv.fullNumber} · {money(inv.totalAmount)} {inv.currency?.trim() || "RON"}
             </label>
             {link ? (
               <span className="muted">{t(link.payMeans === "CARD" ? "zreports.card" : "zreports.cash")}</span>

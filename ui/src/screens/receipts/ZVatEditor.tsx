@@ -140,7 +140,7 @@ export function VatEditor({
       ) : null}
       <p className={matches ? "muted" : "error"} data-testid="z-vat-sum">
         {t("zreports.vatSum", { sum: money(fixed2(sum)) })}
-        {matches ? " ✓" : ` ${t("zreports.vatMismatch", { total: fixed2(total) })}`}
+        {matches ? " ✓" : ` ${t("zreports.vatMismatch", { total: money(fixed2(total)) })}`}
       </p>
       {editable ? (
         <div className="row">

@@ -14,7 +14,15 @@ import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SupplierPaymentsCard } from "../payments/SupplierPaymentsCard";
-import { detailLabel, hasPrepaid, offersIntraEu, statusChip, type ReceivedInvoice, when } from "./rules";
+import {
+  detailLabel,
+  hasPrepaid,
+  importedByHand,
+  offersIntraEu,
+  statusChip,
+  type ReceivedInvoice,
+  when,
+} from "./rules";
 import { fileName } from "../documents/rows";
 import { AdvanceSettlement } from "./AdvanceSettlement";
 import { HistoryCard } from "./HistoryCard";
@@ -427,12 +435,23 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
                 </dd>
               </>
             ) : null}
-            <dt>{t("received.detail.doc.anafIndex")}</dt>
-            <dd>{inv.anafIndex || "—"}</dd>
-            <dt>{t("received.detail.doc.downloadId")}</dt>
-            <dd className="mono">{inv.anafDownloadId}</dd>
-            <dt>{t("received.detail.doc.downloadedAt")}</dt>
-            <dd>{when(inv.downloadedAt)}</dd>
+            {importedByHand(inv) ? (
+              <>
+                <dt>{t("received.detail.doc.sourceFile")}</dt>
+                <dd>{inv.sourceFile || "—"}</dd>
+                <dt>{t("received.detail.doc.importedAt")}</dt>
+                <dd>{when(inv.downloadedAt)}</dd>
+              </>
+            ) : (
+              <>
+                <dt>{t("received.detail.doc.anafIndex")}</dt>
+                <dd>{inv.anafIndex || "—"}</dd>
+                <dt>{t("received.detail.doc.downloadId")}</dt>
+                <dd className="mono">{inv.anafDownloadId}</dd>
+                <dt>{t("received.detail.doc.downloadedAt")}</dt>
+                <dd>{when(inv.downloadedAt)}</dd>
+              </>
+            )}
             <dt>{t("received.detail.doc.createdAt")}</dt>
             <dd>{when(inv.createdAt)}</dd>
           </dl>

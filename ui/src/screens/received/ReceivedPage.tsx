@@ -163,7 +163,13 @@ function ReceivedList({ companyId }: { companyId: string }) {
       const r = await importCheckedXml(path, companyId, t);
       if (!r) return;
       if (wasImported(r)) {
-        toast.success(t("received.msg.imported", { number: r.invoiceNumber || "?", supplier: r.supplierName || "?" }));
+        toast.success(
+          t("received.msg.importedFile", {
+            number: r.invoiceNumber || "?",
+            supplier: r.supplierName || "?",
+            file: path.split(/[\\/]/).pop() ?? path,
+          }),
+        );
         await qc.invalidateQueries({ queryKey: ["received"] });
       } else {
         toast.error(t("received.msg.importFailed", { errors: (r.errors ?? []).join("; ") }));

@@ -2,7 +2,7 @@
 import { Link } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { initials } from "../../lib/paging";
-import type { ReceivedInvoice } from "./rules";
+import { importedByHand, type ReceivedInvoice } from "./rules";
 
 export function SupplierCard({ invoice: inv }: { invoice: ReceivedInvoice }) {
   const { t } = useTranslation();
@@ -20,7 +20,11 @@ export function SupplierCard({ invoice: inv }: { invoice: ReceivedInvoice }) {
         <dt>{t("received.detail.supplier.cui")}</dt>
         <dd className="mono">{inv.issuerCui}</dd>
         <dt>{t("received.detail.supplier.relation")}</dt>
-        <dd>{t("received.detail.supplier.relationValue")}</dd>
+        <dd>
+          {importedByHand(inv)
+            ? t("received.detail.supplier.relationFile")
+            : t("received.detail.supplier.relationValue")}
+        </dd>
       </dl>
     </section>
   );

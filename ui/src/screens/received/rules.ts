@@ -33,6 +33,8 @@ export interface ReceivedInvoice {
   pdfPath?: string | null;
   downloadedAt?: number;
   createdAt?: number;
+  /** The file's name when the invoice was imported from a file by hand. */
+  sourceFile?: string | null;
 }
 
 export interface ReceivedPage {
@@ -43,13 +45,22 @@ export interface ReceivedPage {
 export const STATUSES = ["NEW", "REVIEWED", "APPROVED", "REJECTED", "ARCHIVED"] as const;
 export type Status = (typeof STATUSES)[number];
 
-/** The number as the supplier wrote it (its series included), else the download id. */
-export function documentLabel(r: Pick<ReceivedInvoice, "number" | "anafDownloadId">): string {
-  return r.number || r.anafDownloadId;
+/** Whether the invoice came from a file imported by hand, not from the authority's inbox. */
+export function importedByHand(r: Pick<ReceivedInvoice, "anafDownloadId" | "sourceFile">): boolean {
+  return !!r.sourceFile || r.anafDownloadId.startsWith("manual-");
 }
 
-/** The detail's label: the number when it carries a series, else the download id. */
+/** The number as the supplier wrote it (its series included), else the download id. */
+export function documentLabel(r: Pick<ReceivedInvoice, "number" | "anafDownloadId">): string {
+  return r.number || (importedByHand({ anafDownloadId: r.anafDownloadId }) ? "—" : r.anafDownloadId);
+}
+
+/**
+ * The detail's label: the number when it carries a series, else the download id; an
+ * invoice imported by hand has no download id to show, only its number.
+ */
 export function detailLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anafDownloadId">): string {
+  if (importedByHand({ anafDownloadId: r.anafDownloadId })) return r.number || "—";
   return r.series && r.number ? r.number : r.anafDownloadId;
 }
 

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
+import { DateInput } from "../../components/DateInput";
 import { ZERO, formatDec, parseDec } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
@@ -153,7 +154,7 @@ export function D100View({ companyId, dateFrom }: ViewProps) {
           </label>
           <label className="field">
             <span>{t("reports.d100.eurRateDate")}</span>
-            <input value={eurRateDate} placeholder="AAAA-LL-ZZ" onChange={(e) => setEurRateDate(e.target.value)} />
+            <DateInput name="eurRateDate" value={eurRateDate} onChange={setEurRateDate} />
           </label>
         </div>
       ) : null}

@@ -15,9 +15,11 @@ const ZIP = [{ name: "ZIP", extensions: ["zip"] }];
 
 export function formatSize(bytes: number): string {
   if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  if (bytes < 1024 * 1024 * 1024) return `${(bytes / 1024 / 1024).toFixed(1)} MB`;
-  return `${(bytes / 1024 / 1024 / 1024).toFixed(2)} GB`;
+  // Sizes are read in Romanian: a decimal comma.
+  const comma = (n: number, digits: number) => n.toFixed(digits).replace(".", ",");
+  if (bytes < 1024 * 1024) return `${comma(bytes / 1024, 1)} KB`;
+  if (bytes < 1024 * 1024 * 1024) return `${comma(bytes / 1024 / 1024, 1)} MB`;
+  return `${comma(bytes / 1024 / 1024 / 1024, 2)} GB`;
 }
 
 function today(sep: string): string {

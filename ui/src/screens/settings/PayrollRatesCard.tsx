@@ -40,6 +40,18 @@ export function nextMonthAfter(rows: { lastMonth: string }[]): string {
   return m === 12 ? `${y + 1}-01` : `${y}-${String(m + 1).padStart(2, "0")}`;
 }
 
+/** A month as the screens write it: "2027-01" reads "01.2027"; any other text stays. */
+export function dotMonth(iso: string): string {
+  const m = /^(\d{4})-(\d{2})$/.exec(iso);
+  return m ? `${m[2]}.${m[1]}` : iso;
+}
+
+/** The month typed as ll.aaaa (or already YYYY-MM) in the form the back end keeps. */
+export function isoMonth(text: string): string {
+  const m = /^\s*(\d{1,2})\.(\d{4})\s*$/.exec(text);
+  return m ? `${m[2]}-${m[1].padStart(2, "0")}` : text.trim();
+}
+
 export function PayrollRatesCard() {
   const { t } = useTranslation();
   const can = useCan();
@@ -49,13 +61,14 @@ export function PayrollRatesCard() {
   });
   const { draft, setDraft, busy, error, submit } = useTableDraft<Draft>({
     queryKey: "payrollRates",
-    save: (d) => api.payrollRates.set(d),
-    saved: (d) => t("settings.payrollRates.saved", { month: d.month }),
+    save: (d) => api.payrollRates.set({ ...d, month: isoMonth(d.month) }),
+    saved: (d) => t("settings.payrollRates.saved", { month: dotMonth(isoMonth(d.month)) }),
     failed: t("settings.payrollRates.saveFailed"),
   });
   const rows = q.data ?? [];
   const set = (k: keyof Draft, v: string) => setDraft((d) => (d ? { ...d, [k]: v } : d));
-  const period = (r: RatesRow) => (r.firstMonth === r.lastMonth ? r.firstMonth : `${r.firstMonth} – ${r.lastMonth}`);
+  const period = (r: RatesRow) =>
+    r.firstMonth === r.lastMonth ? dotMonth(r.firstMonth) : `${dotMonth(r.firstMonth)} – ${dotMonth(r.lastMonth)}`;
 
   return (
     <SettingsCard
@@ -68,7 +81,7 @@ export function PayrollRatesCard() {
             className="btn small"
             onClick={() =>
               setDraft({
-                month: nextMonthAfter(rows),
+                month: dotMonth(nextMonthAfter(rows)),
                 minWage: "",
                 minWageSource: "",
                 carveOut: "",
@@ -114,7 +127,7 @@ export function PayrollRatesCard() {
             {t("settings.payrollRates.month")}
             <input
               name="month"
-              placeholder="2027-01"
+              placeholder="01.2027"
               value={draft.month}
               onChange={(e) => set("month", e.target.value)}
             />

@@ -48,7 +48,10 @@ export const displayNumber = (d: NirDocument) => (d.nirSeries ? `${d.nirSeries}-
 
 /** A received invoice as the user knows it: its number and date. */
 export function receivedInvoiceLabel(r: Pick<ReceivedInvoice, "series" | "number" | "issueDate">): string {
-  const number = `${r.series ?? ""}${r.number ?? ""}`.trim();
+  // The number is written as the supplier wrote it, its series mostly in it already.
+  const series = (r.series ?? "").trim();
+  const own = (r.number ?? "").trim();
+  const number = series && !own.startsWith(series) ? `${series}${own}` : own || series;
   return [number || "—", formatDateShort(r.issueDate)].filter(Boolean).join(" / ");
 }
 
