@@ -58,7 +58,7 @@ test("invoice form: made and saved with the keyboard alone, Esc asks before leav
     assert.equal((await focused(page)).name, "lineName");
     await page.keyboard.press("Tab");
     assert.equal((await focused(page)).label, "Alege din catalog");
-    await page.keyboard.press("Tab");
+    await tabTo(page, (f) => f.name === "lineQty", 3);
     await page.keyboard.press("Control+a");
     await page.keyboard.type("2");
 

@@ -214,6 +214,12 @@ TEST_F(Nir, AProposalFromAReceivedInvoiceHasOneLinePerRate) {
   for (const auto& l : db::nir_from_received_invoice(pool, kA, "ri").lines)
     costs += l.unit_cost + " ";
   EXPECT_EQ(costs, "238.00 7.77 60.50 109.00 ");
+  // The same share carries the VAT into the cost of each goods line read from the kept XML.
+  std::string factors;
+  for (const auto& [rate, factor] : db::nir_cost_factors(pool, kA, "ri"))
+    factors += rate.to_string() + ":" +
+               factor.round_dp(4, util::RoundingMode::HalfAwayFromZero).to_string() + " ";
+  EXPECT_EQ(factors, "0:1.19 11:1.11 21:1.21 9:1.09 ");
 }
 
 }  // namespace
