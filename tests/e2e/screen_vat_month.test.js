@@ -102,7 +102,7 @@ test("VAT month: advance settled on the draft, D300, D390 and D394 from their sc
     // Exporting the month again names the filing that exists and what the new one is.
     await screen.getByTestId("d300-card").getByRole("button", { name: "Export XML oficial" }).click();
     const earlier = page.getByTestId("d300-export-dialog").getByTestId("d300-earlier-filing");
-    await expectText(earlier, /Pentru perioada 2026-03 există deja o depunere D300 exportată .*stare EXPORTED/);
+    await expectText(earlier, /Pentru perioada 01.03.2026 – 31.03.2026 există deja o depunere D300 exportată .*stare Exportată\)/);
     await expectText(earlier, /depunerea nr\. 2 a aceleiași perioade/);
     await page.getByTestId("d300-export-dialog").getByRole("button", { name: "Anulează" }).click();
     await page.screenshot({ path: join(artifacts, "vat-month-d300.png"), fullPage: true });

@@ -93,9 +93,11 @@ export function ExportDialog({
           <div className="banner warn" data-testid="d300-earlier-filing">
             {t("declarations.dialog.earlierFiling", {
               count: earlier.length,
-              period: range.from.slice(0, 7),
+              period: `${formatDateShort(range.from)} – ${formatDateShort(range.to)}`,
               date: formatUnixDateTime(earlier[0].filedAt),
-              status: earlier[0].anafStatus,
+              status: t(`declarations.filings.statuses.${earlier[0].anafStatus}`, {
+                defaultValue: earlier[0].anafStatus,
+              }),
             })}{" "}
             {t("declarations.dialog.newFiling", { count: earlier.length + 1 })}
           </div>
