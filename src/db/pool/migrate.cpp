@@ -42,6 +42,28 @@ constexpr const char* kRecord =
 constexpr const char* kSetTime =
     "UPDATE tovanel_migrations SET execution_time = ?1 WHERE version = ?2";
 
+// Earlier texts of migrations rewritten since to do the same work faster (SHA-384, in hex):
+// a file that ran one of them holds the same schema and rows, so it is not refused as
+// modified.
+struct FormerChecksum {
+  std::int64_t version;
+  std::string_view sha384;
+};
+constexpr FormerChecksum kFormerChecksums[] = {
+    {930,
+     "26e5ad97215bb0d083da4cc8bd00dcee45af67a843f6b8354f508bdefc437820a9811882fe9e084d718e1b47c11"
+     "6a5cc"},
+};
+
+bool is_former_checksum(std::int64_t version, std::string_view recorded) {
+  std::string hex;
+  hex.reserve(recorded.size() * 2);
+  for (const char c : recorded) hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  for (const auto& former : kFormerChecksums)
+    if (former.version == version && former.sha384 == hex) return true;
+  return false;
+}
+
 bool switches_foreign_keys_off(std::string_view sql) {
   std::string compact;
   compact.reserve(sql.size());
@@ -130,7 +152,7 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
       if (it != applied.end()) {
         std::string_view expected(reinterpret_cast<const char*>(m->checksum.data()),
                                   m->checksum.size());
-        if (it->second != expected)
+        if (it->second != expected && !is_former_checksum(version, it->second))
           throw AppError::migration(
               fmt::format("migration {} was previously applied but has been modified", version));
         continue;
