@@ -137,7 +137,9 @@ END;
 
 -- The rows of the invoices already written, as the view above works them out, in one pass
 -- over the payments and the settled advances summed by invoice rather than a look-up of each
--- invoice's, and written in the table's order; the index by invoice is made once they are in.
+-- invoice's, and one over the invoices in the table's order, each sum worked out once (the
+-- view names its sums twice: BETWEEN takes the total once); the index by invoice is made
+-- once the rows are in.
 CREATE TEMP TABLE aging_receivables_paid AS
 SELECT invoice_id, company_id,
        CASE WHEN count(*) = count(bani) THEN COALESCE(sum(bani), 0) END AS paid_bani,
@@ -163,7 +165,7 @@ CREATE INDEX temp.idx_aging_receivables_paid ON aging_receivables_paid(invoice_i
 
 INSERT INTO aging_receivables
 SELECT company_id,
-       CASE WHEN typeof(issue_date) = 'text' AND total_bani >= 0 AND total_bani - paid_bani <= 1
+       CASE WHEN typeof(issue_date) = 'text' AND total_bani BETWEEN 0 AND paid_bani + 1
             THEN max(issue_date, COALESCE(last_paid, '')) ELSE '~' END AS settled_from,
        invoice_id, total_amount, contact_id, due_date, storno_of_invoice_id, currency,
        exchange_rate, full_number, issue_date, number, status, paid_bani, last_paid
@@ -179,11 +181,10 @@ FROM (
   FROM (SELECT *, CASE WHEN typeof(total_amount) = 'text'
                         AND abs(CAST(total_amount AS REAL)) < 1e12
                        THEN CAST(round(CAST(total_amount AS REAL) * 100) AS INTEGER) END AS b
-          FROM invoices
+          FROM invoices NOT INDEXED
          WHERE status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED')) i
   LEFT JOIN aging_receivables_paid p ON p.invoice_id = i.id AND p.company_id = i.company_id
-)
-ORDER BY 1, 2, 3;
+);
 DROP TABLE aging_receivables_paid;
 CREATE UNIQUE INDEX IF NOT EXISTS idx_aging_receivables_invoice ON aging_receivables(invoice_id);
 

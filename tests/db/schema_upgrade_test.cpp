@@ -52,10 +52,10 @@ INSERT INTO contacts (id, company_id, contact_type, legal_name)
 INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, due_date,
     exchange_rate, subtotal_amount, vat_amount, total_amount, status, notes)
   VALUES
-  ('i1', 'c1', 'k1', 'k1', 'FACT', 1, 'FACT-0001', '2024-01-10', '2024-02-09', 4.9712, 1.5, 0.285, 1.785, 'VALIDATED', NULL),
-  ('i2', 'c1', 'k1', 'k1', 'FACT', 2, 'FACT-0002', '2024-01-20', '2024-02-19', NULL, -1.5, -0.29, -1.79, 'DRAFT',
+  ('i1', 'c1', 'k1', 'FACT', 1, 'FACT-0001', '2024-01-10', '2024-02-09', 4.9712, 1.5, 0.285, 1.785, 'VALIDATED', NULL),
+  ('i2', 'c1', 'k1', 'FACT', 2, 'FACT-0002', '2024-01-20', '2024-02-19', NULL, -1.5, -0.29, -1.79, 'DRAFT',
    'STORNO_OF: FACT-0001|anulare'),
-  ('i3', 'c1', 'k1', 'k1', 'FACT', 3, 'FACT-0003', '2024-02-01', '2024-03-02', NULL, 100, 19, 119, 'DRAFT', NULL);
+  ('i3', 'c1', 'k1', 'FACT', 3, 'FACT-0003', '2024-02-01', '2024-03-02', NULL, 100, 19, 119, 'DRAFT', NULL);
 INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, unit_price, vat_rate,
     vat_category, subtotal_amount, vat_amount, total_amount)
   VALUES

@@ -147,6 +147,13 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
             version));
     }
 
+    // An upgrade of a file says, on the console and in the log, which step it is at and
+    // how far it has come, and how long each step took: a large file takes a while.
+    std::size_t steps = 0, step = 0;
+    for (const auto& [version, m] : known) steps += applied.count(version) == 0 ? 1 : 0;
+    const bool upgrading = !applied.empty() && steps > 0;
+    if (upgrading)
+      log::info(kMigrateTargetPool, "Upgrading the database", {{"steps", std::to_string(steps)}});
     for (const auto& [version, m] : known) {
       auto it = applied.find(version);
       if (it != applied.end()) {
@@ -157,7 +164,20 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
               fmt::format("migration {} was previously applied but has been modified", version));
         continue;
       }
+      const auto started = std::chrono::steady_clock::now();
+      if (upgrading)
+        log::info(kMigrateTargetPool, "Upgrading the database: step",
+                  {{"step", fmt::format("{} {}", version, m->description)},
+                   {"done", fmt::format("{}/{} ({}%)", step, steps, step * 100 / steps)}});
       apply(*conn, *m);
+      ++step;
+      if (upgrading)
+        log::info(kMigrateTargetPool, "Upgrading the database: step done",
+                  {{"step", std::to_string(version)},
+                   {"ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - started)
+                                             .count())},
+                   {"done", fmt::format("{}/{} ({}%)", step, steps, step * 100 / steps)}});
     }
   } catch (const AppError& e) {
     if (e.kind() == ErrorKind::Migration) throw;
