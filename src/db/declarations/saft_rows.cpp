@@ -15,8 +15,10 @@ using util::Decimal;
 
 // ?3 is always the day after the period, so a stored date with a time on the last day
 // is still inside.
+// From the period's range of the notes by date, not from the notes by journal, which would
+// walk every year of the company to skip a sort of a few journals.
 constexpr const char* kNoteJournals =
-    "SELECT journal_id, count(*) FROM gl_journal "
+    "SELECT journal_id, count(*) FROM gl_journal INDEXED BY idx_gl_journal_company_date_note "
     "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
     "GROUP BY journal_id ORDER BY journal_id";
 // One journal's lines (?4), in the order written, read in that order from the index of a
