@@ -23,14 +23,14 @@ constexpr const char* kNoteJournals =
     "GROUP BY journal_id ORDER BY journal_id";
 // One journal's lines (?4), in the order written, read in that order from the index of a
 // company's notes by journal and the lines' own key: nothing of the period is sorted and
-// no other journal's note is looked at. The bani of plain amounts come beside their texts.
+// no other journal's note is looked at.
 constexpr const char* kNoteLines =
     "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
     "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, ''), "
     "e.id IS NOT NULL, e.record_id, e.account_code, COALESCE(e.debit, '0'), "
     "COALESCE(e.credit, '0'), COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
     "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount, "
-    "e.currency_code, e.amount_fx_foreign, e.exchange_rate, e.debit_bani, e.credit_bani "
+    "e.currency_code, e.amount_fx_foreign, e.exchange_rate "
     "FROM gl_journal j INDEXED BY idx_gl_journal_company_journal "
     "JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
@@ -241,15 +241,17 @@ void for_each_note_line_of(Statement& st, SaftNoteLine& r,
     r.has_line = st.int64(8) != 0;
     r.record_id = st.optional_int64(9).value_or(0);
     read_saft_text(st, 10, r.account_code);
-    r.debit_bani = st.optional_int64(23);
-    r.credit_bani = st.optional_int64(24);
     // Plain amounts are taken as their bani; only another text is copied.
+    const std::string_view debit = st.optional_text_view(11).value_or("");
+    const std::string_view credit = st.optional_text_view(12).value_or("");
+    r.debit_bani = gl::plain_bani(debit);
+    r.credit_bani = gl::plain_bani(credit);
     if (r.debit_bani && r.credit_bani) {
       r.debit.clear();
       r.credit.clear();
     } else {
-      read_saft_text(st, 11, r.debit);
-      read_saft_text(st, 12, r.credit);
+      r.debit.assign(debit);
+      r.credit.assign(credit);
     }
     read_saft_text(st, 13, r.customer_id);
     read_saft_text(st, 14, r.supplier_id);
