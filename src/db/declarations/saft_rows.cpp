@@ -15,15 +15,12 @@ using util::Decimal;
 
 // ?3 is always the day after the period, so a stored date with a time on the last day
 // is still inside.
-// From the period's range of the notes by date, not from the notes by journal, which would
-// walk every year of the company to skip a sort of a few journals.
 constexpr const char* kNoteJournals =
-    "SELECT journal_id, count(*) FROM gl_journal INDEXED BY idx_gl_journal_company_date_note "
+    "SELECT journal_id, count(*) FROM gl_journal "
     "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
     "GROUP BY journal_id ORDER BY journal_id";
-// One journal's lines (?4), in the order written, read in that order from the index of a
-// company's notes by journal and the lines' own key: nothing of the period is sorted and
-// no other journal's note is looked at.
+// One journal's lines (?4): the notes come by date from the index of a company's notes, so
+// only the lines of one day at a time are sorted, not the period's.
 constexpr const char* kNoteLines =
     "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
     "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, ''), "
@@ -31,8 +28,7 @@ constexpr const char* kNoteLines =
     "COALESCE(e.credit, '0'), COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
     "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount, "
     "e.currency_code, e.amount_fx_foreign, e.exchange_rate "
-    "FROM gl_journal j INDEXED BY idx_gl_journal_company_journal "
-    "JOIN gl_entry e ON e.journal_pk = j.id "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
     "AND j.journal_id = ?4 "
     "ORDER BY j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
