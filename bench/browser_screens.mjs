@@ -24,7 +24,12 @@
 //   folder, this tree's by default; its fill writes only tables every build has),
 //   TOVANEL_BROWSER_DIR (where the folders are kept, the temporary folder by default),
 //   TOVANEL_BROWSER_FOLDER (the folder itself: two builds of one schema may share it),
-//   TOVANEL_BROWSER_SEARCH (the term searched, "Partener 1234" by default).
+//   TOVANEL_BROWSER_SEARCH (the term searched, "Partener 1234" by default),
+//   TOVANEL_BROWSER_LIMIT_S (how long any one wait of a screen may take, 120 s by default).
+// Every wait is bounded: a call, a screen or the program's exit that takes longer fails the
+// run with what it waited for, and a dashboard that is not whole in time (an older program's
+// may never be, to the dashboard's own reckoning) is left out of the figures with what it
+// showed, the other screens still being timed.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -39,6 +44,9 @@ const term = process.env.TOVANEL_BROWSER_SEARCH ?? "Partener 1234";
 const closeBench =
   process.env.TOVANEL_CLOSE_BENCH ?? new URL("../build/bench/close_bench", import.meta.url).pathname;
 const user = { username: "admin", password: "parola-sigura" };
+const limitMs = 1000 * Number(process.env.TOVANEL_BROWSER_LIMIT_S ?? 120);
+// The fill and the year's first generation take minutes at 200,000 invoices.
+const buildLimitMs = 60 * 60 * 1000;
 
 // A folder per N and per program binary: another schema would refuse the other's database.
 const built = statSync(exe);
@@ -50,17 +58,32 @@ const data = join(folder, "data");
 
 async function start() {
   const program = await spawnHeadless({ XDG_DATA_HOME: data }, { stderr: "ignore" });
-  const call = async (cmd, payload) => {
+  const call = async (cmd, payload, ms = limitMs) => {
     const answer = await fetch(`${program.base}__tovanel/ipc`, {
       method: "POST",
       headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(program.key) },
       body: JSON.stringify({ cmd, payload }),
-    }).then((r) => r.json());
+      signal: AbortSignal.timeout(ms),
+    }).then((r) => r.json(), (e) => {
+      throw new Error(`${cmd}: no answer within ${ms / 1000} s (${e.message})`);
+    });
     if (!answer.ok) throw new Error(`${cmd}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   };
   const exited = new Promise((r) => program.proc.once("exit", r));
-  return { program, call, stop: async () => (program.stop(), await exited) };
+  // A program that does not stop in time is killed.
+  const stop = async () => {
+    program.stop();
+    let timer;
+    const late = new Promise((r) => (timer = setTimeout(r, limitMs, "late")));
+    if ((await Promise.race([exited, late])) === "late") {
+      console.log(`the program did not stop within ${limitMs / 1000} s: killed`);
+      program.proc.kill("SIGKILL");
+      await exited;
+    }
+    clearTimeout(timer);
+  };
+  return { program, call, stop };
 }
 
 if (!existsSync(join(folder, "ready"))) {
@@ -74,12 +97,14 @@ if (!existsSync(join(folder, "ready"))) {
   const filled = execFileSync(closeBench, [`--benchmark_filter=BM_FillFolder/${invoices}/`], {
     env: { ...process.env, TOVANEL_CLOSE_FOLDER: database, TOVANEL_CLOSE_SIZES: String(invoices) },
     stdio: ["ignore", "pipe", "inherit"],
+    timeout: buildLimitMs,
   }).toString();
   if (!/BM_FillFolder\/\d+\/iterations:1\s+\d/.test(filled)) throw new Error(`the fill failed:\n${filled}`);
   p = await start();
   await p.call("auth_login", user);
   const started = performance.now();
-  await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" });
+  await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" },
+    buildLimitMs);
   console.log(`year generated in ${((performance.now() - started) / 1000).toFixed(1)} s`);
   await p.stop();
   writeFileSync(join(folder, "ready"), "");
@@ -94,7 +119,7 @@ const times = {};
 // `until` is any of {selector, atLeast (1), textNot, text}: that many elements, or the first
 // one's text not `textNot` any more, or holding `text`.
 async function timed(page, name, act, ...until) {
-  await page.evaluate((conditions) => {
+  await page.evaluate(([conditions, ms]) => {
     window.__benchStep = new Promise((resolve, reject) => {
       let started = 0;
       const start = () => (started ||= performance.now());
@@ -114,9 +139,9 @@ async function timed(page, name, act, ...until) {
       };
       const seen = new MutationObserver(check);
       seen.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-      const limit = setTimeout(() => reject(new Error(`not shown: ${JSON.stringify(conditions)}`)), 120000);
+      const limit = setTimeout(() => reject(new Error(`not shown: ${JSON.stringify(conditions)}`)), ms);
     });
-  }, until);
+  }, [until, limitMs]);
   await act();
   const ms = await page.evaluate(() => window.__benchStep).catch(async (e) => {
     const shown = await page.locator("[data-sonner-toast], [role=alert], .form-error").allTextContents();
@@ -124,11 +149,12 @@ async function timed(page, name, act, ...until) {
   });
   (times[name] ??= []).push(ms);
 }
-const long = { timeout: 120000 };
+const long = { timeout: limitMs };
 
 // Installed before the page's own scripts: the calls to the program are counted and timed,
-// and the promise settles at the frame after the dashboard is whole with no call pending.
-function watchDashboard() {
+// and the promise settles at the frame after the dashboard is whole with no call pending, or
+// after `ms` with what was missing then.
+function watchDashboard(ms) {
   const calls = (window.__benchCalls = []);
   let pending = 0;
   let check = () => {};
@@ -156,6 +182,16 @@ function watchDashboard() {
     );
   };
   window.__benchDashboard = new Promise((resolve) => {
+    const limit = setTimeout(() => {
+      check = () => {};
+      seen.disconnect();
+      const figures = [...document.querySelectorAll("[data-figure] .dash-number")];
+      resolve({
+        missing: `${figures.filter((f) => f.textContent !== "—").length} of ${figures.length} figures shown ` +
+          `(6 looked for), ${pending} calls unanswered, trend ` +
+          `${document.querySelector("[data-testid=dash-trend] .dash-chart") ? "shown" : "missing"}`,
+      });
+    }, ms);
     const seen = new MutationObserver(() => {
       window.__benchLayout ??= document.querySelector("[data-testid=layout]") ? performance.now() : undefined;
       check();
@@ -164,6 +200,7 @@ function watchDashboard() {
       if (pending > 0 || !whole()) return;
       check = () => {};
       seen.disconnect();
+      clearTimeout(limit);
       requestAnimationFrame(() => setTimeout(() => resolve(performance.now())));
     };
     seen.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
@@ -175,11 +212,16 @@ const dashboardCalls = {};
 try {
   for (let run = 0; run < runs; run++) {
     const first = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await first.addInitScript(watchDashboard);
+    first.setDefaultTimeout(limitMs);
+    await first.addInitScript(watchDashboard, limitMs);
     await first.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
     const [shown, layout] = await first.evaluate(async () => [await window.__benchDashboard, window.__benchLayout]);
-    (times.dashboard ??= []).push(shown);
-    (times.dashboard_after_layout ??= []).push(shown - layout);
+    if (typeof shown === "number") {
+      (times.dashboard ??= []).push(shown);
+      (times.dashboard_after_layout ??= []).push(shown - layout);
+    } else {
+      console.log(`run ${run + 1}: the dashboard was not whole within ${limitMs / 1000} s: ${shown.missing}`);
+    }
     // Each command's slowest call of the run (the ageing is asked for both directions).
     const slowest = {};
     for (const { cmd, ms } of await first.evaluate(() => window.__benchCalls)) {
@@ -188,6 +230,7 @@ try {
     for (const [cmd, { ms, count }] of Object.entries(slowest)) (dashboardCalls[cmd] ??= []).push([ms, count]);
     await first.close();
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    page.setDefaultTimeout(limitMs);
     await page.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
     await page.getByTestId("layout").waitFor(long);
     // A build that does not choose the file's only company at sign-in has it chosen here.

@@ -27,7 +27,6 @@ CREATE TABLE IF NOT EXISTS aging_receivables (
     last_paid TEXT,
     PRIMARY KEY (company_id, settled_from, invoice_id)
 ) WITHOUT ROWID;
-CREATE UNIQUE INDEX IF NOT EXISTS idx_aging_receivables_invoice ON aging_receivables(invoice_id);
 
 -- The amounts an invoice is paid with: its payments and the advances settled on it.
 -- An amount counts in bani when its text is a plain amount with two decimals; the sum is
@@ -136,7 +135,58 @@ BEGIN
     WHERE invoice_id = OLD.final_invoice_id;
 END;
 
-INSERT INTO aging_receivables SELECT * FROM aging_receivable_rows;
+-- The rows of the invoices already written, as the view above works them out, in one pass
+-- over the payments and the settled advances summed by invoice rather than a look-up of each
+-- invoice's, and one over the invoices in the table's order, each sum worked out once (the
+-- view names its sums twice: BETWEEN takes the total once); the index by invoice is made
+-- once the rows are in.
+CREATE TEMP TABLE aging_receivables_paid AS
+SELECT invoice_id, company_id,
+       CASE WHEN count(*) = count(bani) THEN COALESCE(sum(bani), 0) END AS paid_bani,
+       max(day) AS last_paid
+FROM (SELECT invoice_id, company_id, day,
+             CASE WHEN b IS NOT NULL AND v = printf('%s%d.%02d',
+                   CASE WHEN b < 0 THEN '-' ELSE '' END, abs(b) / 100, abs(b) % 100)
+                  THEN b END AS bani
+        FROM (SELECT invoice_id, company_id, day, v,
+                     CASE WHEN typeof(v) = 'text' AND abs(CAST(v AS REAL)) < 1e12
+                          THEN CAST(round(CAST(v AS REAL) * 100) AS INTEGER) END AS b
+                FROM (SELECT p.invoice_id, p.company_id, substr(p.paid_at, 1, 10) AS day,
+                             p.amount AS v
+                        FROM payments p
+                      UNION ALL
+                      SELECT s.final_invoice_id, s.company_id, NULL, s.advance_base
+                        FROM advance_invoice_settlements s
+                      UNION ALL
+                      SELECT s.final_invoice_id, s.company_id, NULL, s.advance_vat
+                        FROM advance_invoice_settlements s)))
+GROUP BY invoice_id, company_id;
+CREATE INDEX temp.idx_aging_receivables_paid ON aging_receivables_paid(invoice_id, company_id);
+
+INSERT INTO aging_receivables
+SELECT company_id,
+       CASE WHEN typeof(issue_date) = 'text' AND total_bani BETWEEN 0 AND paid_bani + 1
+            THEN max(issue_date, COALESCE(last_paid, '')) ELSE '~' END AS settled_from,
+       invoice_id, total_amount, contact_id, due_date, storno_of_invoice_id, currency,
+       exchange_rate, full_number, issue_date, number, status, paid_bani, last_paid
+FROM (
+  SELECT i.company_id, i.id AS invoice_id, i.total_amount, i.contact_id, i.due_date,
+         i.storno_of_invoice_id, i.currency, i.exchange_rate, i.full_number, i.issue_date,
+         i.number, i.status,
+         CASE WHEN i.b IS NOT NULL AND i.total_amount = printf('%s%d.%02d',
+               CASE WHEN i.b < 0 THEN '-' ELSE '' END, abs(i.b) / 100, abs(i.b) % 100)
+              THEN i.b END AS total_bani,
+         CASE WHEN p.invoice_id IS NULL THEN 0 ELSE p.paid_bani END AS paid_bani,
+         p.last_paid
+  FROM (SELECT *, CASE WHEN typeof(total_amount) = 'text'
+                        AND abs(CAST(total_amount AS REAL)) < 1e12
+                       THEN CAST(round(CAST(total_amount AS REAL) * 100) AS INTEGER) END AS b
+          FROM invoices NOT INDEXED
+         WHERE status IN ('QUEUED', 'SUBMITTED', 'VALIDATED', 'STORNED')) i
+  LEFT JOIN aging_receivables_paid p ON p.invoice_id = i.id AND p.company_id = i.company_id
+);
+DROP TABLE aging_receivables_paid;
+CREATE UNIQUE INDEX IF NOT EXISTS idx_aging_receivables_invoice ON aging_receivables(invoice_id);
 
 -- Its rows are read from the table above now.
 DROP INDEX IF EXISTS idx_invoices_company_aging;

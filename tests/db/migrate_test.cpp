@@ -109,6 +109,27 @@ TEST_F(MigrationRunner, RefusesAChangedByteOfAnAppliedScriptAndChangesNothing) {
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'parent_v2'"), 0);
 }
 
+// A migration rewritten to do the same work faster keeps the files that ran its earlier
+// text: that text's checksum is taken for its version only, any other still refused.
+TEST_F(MigrationRunner, TakesTheEarlierTextOfARewrittenMigrationOnlyForItsVersion) {
+  const std::string former =
+      "X'26e5ad97215bb0d083da4cc8bd00dcee45af67a843f6b8354f508bdefc437820a9811882fe9e084d718e1b4"
+      "7c116a5cc'";
+  const std::vector<Migration> catalogue = {
+      make_migration(2, "child note", "CREATE TABLE child (id TEXT);\n"),
+      make_migration(930, "rewritten", "CREATE TABLE parent (id TEXT);\n")};
+  run_migrations(*pool, catalogue);
+  pool->acquire()->exec("UPDATE tovanel_migrations SET checksum = " + former +
+                        " WHERE version = 930");
+  run_migrations(*pool, catalogue);
+  pool->acquire()->exec(
+      "UPDATE tovanel_migrations SET checksum = zeroblob(48) WHERE version = 930");
+  expect_refused(catalogue, "migration 930");
+  pool->acquire()->exec("UPDATE tovanel_migrations SET checksum = " + former +
+                        " WHERE version IN (2, 930)");
+  expect_refused(catalogue, "migration 2");
+}
+
 TEST_F(MigrationRunner, RefusesARecordedVersionTheCatalogueLacks) {
   run_migrations(*pool, fixture_catalogue());
   expect_refused(first(2), "migration 4");

@@ -68,7 +68,7 @@ tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers) {
   EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 971);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 154);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 155);
   EXPECT_EQ(table_names(*db->pool).size(), 104u);
   // The views: a note's search row as it is written, and an invoice's row of the ageing.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 2);

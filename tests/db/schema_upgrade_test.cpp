@@ -284,6 +284,66 @@ INSERT INTO gl_generated_months (company_id, month, source_changes)
   }
 }
 
+// The ageing rows of the invoices already written are filled in one pass over the payments
+// and the settled advances: they are the rows the triggers would write for each invoice, for
+// an invoice settled by its payments (the later of its day and its last payment's), paid in
+// part, settled by an advance, paid with an amount that is no plain bani, with none, with a
+// payment of another company, a credit note, and a draft (no row).
+TEST(SchemaUpgradeAgeing, TheFilledRowsAreThoseOfEachInvoice) {
+  tovanel::testing::TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  run_migrations(*pool, schema_upgrade_up_to(920));
+  pool->acquire()->exec(R"sql(
+INSERT INTO companies (id, cui, legal_name, address, city, county)
+  VALUES ('c1', 'RO18547290', 'Alfa SRL', 'Str. Unirii 1', 'Cluj-Napoca', 'Cluj'),
+         ('c2', 'RO14399840', 'Beta SRL', 'Str. Unirii 2', 'Cluj-Napoca', 'Cluj');
+INSERT INTO contacts (id, company_id, contact_type, legal_name)
+  VALUES ('k1', 'c1', 'CUSTOMER', 'Gama SA');
+INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, due_date,
+    subtotal_amount, vat_amount, total_amount, status)
+  VALUES ('paid', 'c1', 'k1', 'F', 1, 'F-1', '2026-03-10', '2026-04-09', '100.00', '19.00', '119.00', 'VALIDATED'),
+         ('part', 'c1', 'k1', 'F', 2, 'F-2', '2026-03-11', '2026-04-10', '100.00', '19.00', '119.00', 'SUBMITTED'),
+         ('adv', 'c1', 'k1', 'F', 3, 'F-3', '2026-03-12', '2026-04-11', '100.00', '19.00', '119.00', 'VALIDATED'),
+         ('odd', 'c1', 'k1', 'F', 4, 'F-4', '2026-03-13', '2026-04-12', '100.00', '19.00', '119.00', 'QUEUED'),
+         ('none', 'c1', 'k1', 'F', 5, 'F-5', '2026-03-14', '2026-04-13', '0.00', '0.00', '0.00', 'STORNED'),
+         ('other', 'c1', 'k1', 'F', 6, 'F-6', '2026-03-15', '2026-04-14', '10.00', '1.90', '11.90', 'VALIDATED'),
+         ('credit', 'c1', 'k1', 'F', 7, 'F-7', '2026-03-16', '2026-04-15', '-100.00', '-19.00', '-119.00', 'VALIDATED'),
+         ('advance', 'c1', 'k1', 'A', 1, 'A-1', '2026-02-01', '2026-02-01', '50.00', '9.50', '59.50', 'VALIDATED'),
+         ('draft', 'c1', 'k1', 'F', 8, 'F-8', '2026-03-17', '2026-04-16', '10.00', '1.90', '11.90', 'DRAFT');
+INSERT INTO payments (id, invoice_id, company_id, amount, paid_at)
+  VALUES ('p1', 'paid', 'c1', '100.00', '2026-03-20'),
+         ('p2', 'paid', 'c1', '19.00', '2026-03-25T10:00:00'),
+         ('p3', 'part', 'c1', '50.00', '2026-03-21'),
+         ('p4', 'adv', 'c1', '59.50', '2026-03-22'),
+         ('p5', 'odd', 'c1', '119', '2026-03-23'),
+         ('p6', 'other', 'c2', '11.90', '2026-03-24');
+INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, advance_invoice_id,
+    advance_base, advance_vat, advance_vat_rate)
+  VALUES ('s1', 'c1', 'adv', 'advance', '50.00', '9.50', '19');
+)sql");
+  run_migrations(*pool, embedded_migrations());
+  const std::string columns =
+      "company_id, settled_from, invoice_id, total_amount, contact_id, due_date, "
+      "storno_of_invoice_id, currency, exchange_rate, full_number, issue_date, number, status, "
+      "paid_bani, last_paid";
+  const auto rows = [&](const std::string& from) {
+    return column(*pool,
+                  "SELECT invoice_id || ' ' || settled_from || ' ' || "
+                  "COALESCE(paid_bani, 'null') || ' ' || COALESCE(last_paid, 'null') FROM " +
+                      from + " ORDER BY invoice_id");
+  };
+  EXPECT_EQ(rows("aging_receivables"),
+            (std::vector<std::string>{
+                "adv 2026-03-22 11900 2026-03-22", "advance ~ 0 null", "credit ~ 0 null",
+                "none 2026-03-14 0 null", "odd ~ null 2026-03-23", "other ~ 0 null",
+                "paid 2026-03-25 11900 2026-03-25", "part ~ 5000 2026-03-21"}));
+  EXPECT_EQ(rows("aging_receivables"), rows("aging_receivable_rows"));
+  EXPECT_EQ(scalar(*pool, "SELECT count(*) FROM (SELECT " + columns +
+                              " FROM aging_receivables EXCEPT SELECT " + columns +
+                              " FROM aging_receivable_rows)"),
+            "0");
+}
+
 // The ledger lines move to a table keyed by note, line number and id: every line keeps its
 // columns (two lines of one number too, as a hand edit leaves them), the totals still follow
 // a line changed or taken away, and a note's delete still takes its lines down.

@@ -484,6 +484,17 @@ TEST_F(LedgerCommands, SearchFollowsTheNotesAndTheDocumentsTheyShow) {
   post("PAYMENT", "pay1", "2025-03-05", "Încasare factură",
        {{"5121", d119, d0}, {"4111", d0, d119}});
   post("MANUAL", "m1", "2025-03-05", "Corecție CASĂ", {{"5311", d10, d0}, {"7588", d0, d10}});
+  // The rows posting writes from the notes it holds are the rows the view works out: the
+  // invoice's and the manual note's own texts, the payment's from its invoice, the lines'
+  // accounts in their order.
+  const auto differing = [&] {
+    return db.scalar(
+        "SELECT count(*) FROM (SELECT company_id, transaction_date, journal_pk, lines, accounts, "
+        "text FROM gl_note_search EXCEPT SELECT company_id, transaction_date, journal_pk, lines, "
+        "accounts, text FROM gl_note_search_source) ");
+  };
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search"), 3);
+  EXPECT_EQ(differing(), 0);
   db.recount_day_totals();
   const auto unpacked = [&] {
     return db.scalar("SELECT count(*) FROM gl_note_search WHERE pack IS NULL AND text IS NOT NULL");

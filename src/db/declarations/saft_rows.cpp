@@ -237,8 +237,18 @@ void for_each_note_line_of(Statement& st, SaftNoteLine& r,
     r.has_line = st.int64(8) != 0;
     r.record_id = st.optional_int64(9).value_or(0);
     read_saft_text(st, 10, r.account_code);
-    read_saft_text(st, 11, r.debit);
-    read_saft_text(st, 12, r.credit);
+    // Plain amounts are taken as their bani; only another text is copied.
+    const std::string_view debit = st.optional_text_view(11).value_or("");
+    const std::string_view credit = st.optional_text_view(12).value_or("");
+    r.debit_bani = gl::plain_bani(debit);
+    r.credit_bani = gl::plain_bani(credit);
+    if (r.debit_bani && r.credit_bani) {
+      r.debit.clear();
+      r.credit.clear();
+    } else {
+      r.debit.assign(debit);
+      r.credit.assign(credit);
+    }
     read_saft_text(st, 13, r.customer_id);
     read_saft_text(st, 14, r.supplier_id);
     read_saft_optional_text(st, 15, r.tax_type);

@@ -41,6 +41,9 @@ struct SaftNoteLine {
   bool has_line = false;
   std::int64_t record_id = 0;
   std::string account_code, debit, credit, customer_id, supplier_id;
+  // The amounts in bani when both are plain two-decimal texts; `debit` and `credit` are then
+  // left empty.
+  std::optional<std::int64_t> debit_bani, credit_bani;
   std::optional<std::string> tax_type, tax_code, tax_percentage, tax_base, tax_amount;
   // The foreign currency, amount and rate of a line the ledger keeps in one (the lines of a
   // foreign document and its payments); none on lei lines, and no rate where no one rate

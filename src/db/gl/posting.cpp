@@ -85,6 +85,10 @@ constexpr const char* kPostingSearchHead =
     "SELECT company_id, transaction_date, journal_pk, lines, accounts, text "
     "FROM gl_note_search_source WHERE journal_pk IN (";
 constexpr const char* kPostingSearchTail = ") ORDER BY company_id, transaction_date";
+// The texts alone of a batch's notes whose document comes from another row.
+constexpr const char* kPostingSearchTextHead =
+    "SELECT journal_pk, text FROM gl_note_search_source WHERE journal_pk IN (";
+constexpr const char* kPostingSearchTextTail = ")";
 constexpr const char* kPostingSearchInsert =
     "INSERT INTO gl_note_search (company_id, transaction_date, journal_pk, lines, accounts, "
     "text, pack) VALUES ";
@@ -290,6 +294,11 @@ const std::string& posting_count_lines_sql() {
 
 const std::string& posting_search_sql() {
   static const std::string text = posting_count_sql(kPostingSearchHead, kPostingSearchTail);
+  return text;
+}
+
+const std::string& posting_search_text_sql() {
+  static const std::string text = posting_count_sql(kPostingSearchTextHead, kPostingSearchTextTail);
   return text;
 }
 
@@ -599,11 +608,81 @@ struct SearchRow {
   std::optional<std::int64_t> pack;
 };
 
+// Writes a batch's search rows, in order of company and day: each day's rows with the rows
+// of the day left out of a pack since are packed together, and the rows go in.
+void write_search_rows(Connection& conn, std::vector<SearchRow>& rows) {
+  std::vector<std::string> unpacked;
+  for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
+    const SearchRow& day = rows[first];
+    SearchPack pack;
+    std::vector<bool> packed;
+    for (end = first;
+         end < rows.size() && rows[end].company == day.company && rows[end].date == day.date; ++end)
+      packed.push_back(rows[end].text &&
+                       pack.add(*rows[end].text, rows[end].lines, rows[end].accounts));
+    unpacked.clear();
+    {
+      auto st = conn.cached(kPostingSearchUnpacked);
+      st.bind(1, day.company).bind(2, day.date);
+      while (st.step())
+        if (pack.add(st.optional_text_view(3).value_or(""), st.int64(1),
+                     st.optional_text_view(2).value_or("")))
+          unpacked.push_back(st.text(0));
+    }
+    std::optional<std::int64_t> id;
+    if (!pack.marks.empty()) {
+      auto st = conn.cached(kPostingSearchPack);
+      st.bind(1, day.company).bind(2, day.date).bind(3, pack.texts).bind(4, pack.marks);
+      while (st.step()) id = st.int64(0);
+    }
+    for (const std::string& note : unpacked)
+      conn.cached(kPostingSearchRepack).bind(1, note).bind(2, *id).exec();
+    for (std::size_t i = first; i < end; ++i)
+      if (packed[i - first]) rows[i].pack = id;
+  }
+  posting_in_statements(rows.size(), [&](std::size_t first, std::size_t size_log2) {
+    auto st = conn.cached(posting_search_insert_sql(size_log2));
+    for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r) {
+      const SearchRow& row = rows[first + r];
+      const int at = static_cast<int>(r) * kPostingSearchColumns;
+      st.bind_static(at + 1, row.company)
+          .bind_static(at + 2, row.date)
+          .bind_static(at + 3, row.note)
+          .bind(at + 4, row.lines)
+          .bind_static(at + 5, row.accounts)
+          .bind_static(at + 6, row.text)
+          .bind(at + 7, row.pack);
+    }
+    st.exec();
+  });
+}
+
+// The sources whose note shows a document taken from another row, or made from the source's
+// id (the CASE of gl_note_search_source): their texts are read from the view. Every other
+// note shows its own number.
+bool search_document_elsewhere(std::string_view source_type) {
+  static constexpr std::string_view kElsewhere[] = {
+      "NIR",       "AVIZ",    "AVIZ_RECLASS",     "STOCK",          "DEZMEMBRARE",
+      "INVENTORY", "PAYMENT", "RECEIVED_PAYMENT", "ADVANCE_STORNO", "ADVANCE_RECV_STORNO"};
+  for (const std::string_view type : kElsewhere)
+    if (type == source_type) return true;
+  return false;
+}
+
+// gl_search_text of a note showing its own number.
+std::string own_search_text(const GlJournalRow& h) {
+  std::string document = h.journal_id;
+  document.append(" ").append(h.transaction_id);
+  std::string text = util::to_lower(util::trim(document));
+  text += '\n';
+  text += util::to_lower(h.description ? std::string_view(*h.description) : std::string_view());
+  return text;
+}
+
 }  // namespace
 
 void write_gl_note_search(Connection& conn, std::span<const std::string_view> note_ids) {
   std::vector<SearchRow> rows;
-  std::vector<std::string> unpacked;
   for (std::size_t at = 0; at < note_ids.size(); at += kPostingNotesPerBatch) {
     rows.clear();
     {
@@ -614,50 +693,7 @@ void write_gl_note_search(Connection& conn, std::span<const std::string_view> no
         rows.push_back(
             {st.text(0), st.text(1), st.text(2), st.text(4), st.int64(3), st.optional_text(5)});
     }
-    for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
-      const SearchRow& day = rows[first];
-      SearchPack pack;
-      std::vector<bool> packed;
-      for (end = first;
-           end < rows.size() && rows[end].company == day.company && rows[end].date == day.date;
-           ++end)
-        packed.push_back(rows[end].text &&
-                         pack.add(*rows[end].text, rows[end].lines, rows[end].accounts));
-      unpacked.clear();
-      {
-        auto st = conn.cached(kPostingSearchUnpacked);
-        st.bind(1, day.company).bind(2, day.date);
-        while (st.step())
-          if (pack.add(st.optional_text_view(3).value_or(""), st.int64(1),
-                       st.optional_text_view(2).value_or("")))
-            unpacked.push_back(st.text(0));
-      }
-      std::optional<std::int64_t> id;
-      if (!pack.marks.empty()) {
-        auto st = conn.cached(kPostingSearchPack);
-        st.bind(1, day.company).bind(2, day.date).bind(3, pack.texts).bind(4, pack.marks);
-        while (st.step()) id = st.int64(0);
-      }
-      for (const std::string& note : unpacked)
-        conn.cached(kPostingSearchRepack).bind(1, note).bind(2, *id).exec();
-      for (std::size_t i = first; i < end; ++i)
-        if (packed[i - first]) rows[i].pack = id;
-    }
-    posting_in_statements(rows.size(), [&](std::size_t first, std::size_t size_log2) {
-      auto st = conn.cached(posting_search_insert_sql(size_log2));
-      for (std::size_t r = 0; r < (std::size_t{1} << size_log2); ++r) {
-        const SearchRow& row = rows[first + r];
-        const int at = static_cast<int>(r) * kPostingSearchColumns;
-        st.bind_static(at + 1, row.company)
-            .bind_static(at + 2, row.date)
-            .bind_static(at + 3, row.note)
-            .bind(at + 4, row.lines)
-            .bind_static(at + 5, row.accounts)
-            .bind_static(at + 6, row.text)
-            .bind(at + 7, row.pack);
-      }
-      st.exec();
-    });
+    write_search_rows(conn, rows);
   }
 }
 
@@ -779,12 +815,64 @@ void GlNoteBatch::write_queued() {
                                          customer, supplier}),
                      debit, credit);
   }
-  note_ids_.clear();
-  for (const auto& note : notes_) note_ids_.push_back(note.header.id);
-  write_gl_note_search(conn_, note_ids_);
+  write_search();
   notes_.clear();
   keys_.clear();
   lines_ = 0;
+}
+
+// The queued notes' search rows, worked out from the notes as written: their lines and
+// accounts in the lines' key order, as the view reads them, and the text of a note showing
+// its own number; only the texts of the others are read from the view.
+void GlNoteBatch::write_search() {
+  std::vector<SearchRow> rows;
+  rows.reserve(notes_.size());
+  std::vector<const GlLine*> lines;
+  note_ids_.clear();
+  for (const auto& note : notes_) {
+    const GlJournalRow& h = note.header;
+    lines.clear();
+    for (const auto& line : note.lines) lines.push_back(&line);
+    std::sort(lines.begin(), lines.end(), [](const GlLine* a, const GlLine* b) {
+      return std::tie(a->record_id, a->id) < std::tie(b->record_id, b->id);
+    });
+    std::string accounts;
+    for (const GlLine* line : lines) {
+      if (line != lines.front()) accounts += '\n';
+      accounts += line->account_code;
+    }
+    SearchRow& row = rows.emplace_back();
+    row.company = h.company_id;
+    row.date = h.transaction_date;
+    row.note = h.id;
+    row.accounts = std::move(accounts);
+    row.lines = static_cast<std::int64_t>(note.lines.size());
+    if (search_document_elsewhere(h.source_type))
+      note_ids_.push_back(h.id);
+    else
+      row.text = own_search_text(h);
+  }
+  if (!note_ids_.empty()) {
+    // The batch holds at most as many notes as the statement takes.
+    std::unordered_map<std::string, std::optional<std::string>> texts;
+    {
+      auto st = conn_.cached(posting_search_text_sql());
+      for (std::size_t i = 0; i < note_ids_.size(); ++i)
+        st.bind_static(static_cast<int>(i) + 1, note_ids_[i]);
+      while (st.step()) texts.emplace(st.text(0), st.optional_text(1));
+    }
+    std::erase_if(rows, [&](SearchRow& row) {
+      if (row.text) return false;
+      const auto it = texts.find(row.note);
+      if (it == texts.end()) return true;  // no such note: nothing to search
+      row.text = std::move(it->second);
+      return false;
+    });
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const SearchRow& a, const SearchRow& b) {
+    return std::tie(a.company, a.date) < std::tie(b.company, b.date);
+  });
+  write_search_rows(conn_, rows);
 }
 
 void GlNoteBatch::write_totals() {

@@ -173,6 +173,7 @@ class GlNoteBatch {
   void write_queued();
   // Adds the summed lines into the totals tables.
   void write_totals();
+  void write_search();
 
   Connection& conn_;
   std::vector<Pending> pending_;   // not yet compared with the stored notes

@@ -42,6 +42,28 @@ constexpr const char* kRecord =
 constexpr const char* kSetTime =
     "UPDATE tovanel_migrations SET execution_time = ?1 WHERE version = ?2";
 
+// Earlier texts of migrations rewritten since to do the same work faster (SHA-384, in hex):
+// a file that ran one of them holds the same schema and rows, so it is not refused as
+// modified.
+struct FormerChecksum {
+  std::int64_t version;
+  std::string_view sha384;
+};
+constexpr FormerChecksum kFormerChecksums[] = {
+    {930,
+     "26e5ad97215bb0d083da4cc8bd00dcee45af67a843f6b8354f508bdefc437820a9811882fe9e084d718e1b47c11"
+     "6a5cc"},
+};
+
+bool is_former_checksum(std::int64_t version, std::string_view recorded) {
+  std::string hex;
+  hex.reserve(recorded.size() * 2);
+  for (const char c : recorded) hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  for (const auto& former : kFormerChecksums)
+    if (former.version == version && former.sha384 == hex) return true;
+  return false;
+}
+
 bool switches_foreign_keys_off(std::string_view sql) {
   std::string compact;
   compact.reserve(sql.size());
@@ -125,17 +147,37 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
             version));
     }
 
+    // An upgrade of a file says, on the console and in the log, which step it is at and
+    // how far it has come, and how long each step took: a large file takes a while.
+    std::size_t steps = 0, step = 0;
+    for (const auto& [version, m] : known) steps += applied.count(version) == 0 ? 1 : 0;
+    const bool upgrading = !applied.empty() && steps > 0;
+    if (upgrading)
+      log::info(kMigrateTargetPool, "Upgrading the database", {{"steps", std::to_string(steps)}});
     for (const auto& [version, m] : known) {
       auto it = applied.find(version);
       if (it != applied.end()) {
         std::string_view expected(reinterpret_cast<const char*>(m->checksum.data()),
                                   m->checksum.size());
-        if (it->second != expected)
+        if (it->second != expected && !is_former_checksum(version, it->second))
           throw AppError::migration(
               fmt::format("migration {} was previously applied but has been modified", version));
         continue;
       }
+      const auto started = std::chrono::steady_clock::now();
+      if (upgrading)
+        log::info(kMigrateTargetPool, "Upgrading the database: step",
+                  {{"step", fmt::format("{} {}", version, m->description)},
+                   {"done", fmt::format("{}/{} ({}%)", step, steps, step * 100 / steps)}});
       apply(*conn, *m);
+      ++step;
+      if (upgrading)
+        log::info(kMigrateTargetPool, "Upgrading the database: step done",
+                  {{"step", std::to_string(version)},
+                   {"ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - started)
+                                             .count())},
+                   {"done", fmt::format("{}/{} ({}%)", step, steps, step * 100 / steps)}});
     }
   } catch (const AppError& e) {
     if (e.kind() == ErrorKind::Migration) throw;

@@ -35,7 +35,8 @@ const std::vector<Migration>& embedded_migrations();
 // Applies the catalogue's missing migrations in version order, each in its own
 // transaction on one pinned connection. Refuses (Migration error, nothing changed) a
 // recorded failed row, a recorded version the catalogue lacks, and a recorded checksum
-// that differs from the catalogue's. Migrations applied before a failure stay applied.
+// that differs from the catalogue's (but for an earlier text of a migration rewritten since
+// to do the same work, which the runner lists). Migrations applied before a failure stay applied.
 void run_migrations(Pool& pool, const std::vector<Migration>& catalogue);
 
 // data.db in the application-data folder, which is created (with its parents) on every

@@ -739,25 +739,38 @@ std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::strin
     line_description.assign("Cont ").append(r.account_code);
     w.text("Description", line_description, 256);
     const auto label = [&] { return note_label(r); };
-    const Decimal debit = money_or_refuse(r.debit, label);
-    const Decimal credit = money_or_refuse(r.credit, label);
-    std::optional<ForeignAmount> fx;
-    if (r.currency_code && r.amount_fx && !util::trim(*r.currency_code).empty() &&
-        !db::gl::is_lei(*r.currency_code))
-      fx = ForeignAmount{*r.currency_code, money_or_refuse(*r.amount_fx, label),
-                         r.exchange_rate ? Decimal::parse(*r.exchange_rate) : std::nullopt};
+    const bool foreign = r.currency_code && r.amount_fx && !util::trim(*r.currency_code).empty() &&
+                         !db::gl::is_lei(*r.currency_code);
     // A red storno carries a negative amount on its own side: that side is written, signed.
-    if (!debit.is_zero())
-      w.amount("DebitAmount", debit, fx);
-    else
-      w.amount("CreditAmount", credit, fx);
+    if (r.debit_bani && r.credit_bani && !foreign) {
+      if (*r.debit_bani != 0)
+        w.amount_bani("DebitAmount", *r.debit_bani);
+      else
+        w.amount_bani("CreditAmount", *r.credit_bani);
+    } else {
+      const Decimal debit =
+          r.debit_bani ? Decimal::from_scaled(*r.debit_bani, 2) : money_or_refuse(r.debit, label);
+      const Decimal credit = r.credit_bani ? Decimal::from_scaled(*r.credit_bani, 2)
+                                           : money_or_refuse(r.credit, label);
+      std::optional<ForeignAmount> fx;
+      if (foreign)
+        fx = ForeignAmount{*r.currency_code, money_or_refuse(*r.amount_fx, label),
+                           r.exchange_rate ? Decimal::parse(*r.exchange_rate) : std::nullopt};
+      if (!debit.is_zero())
+        w.amount("DebitAmount", debit, fx);
+      else
+        w.amount("CreditAmount", credit, fx);
+    }
     w.start("TaxInformation");
     w.text("TaxType", r.tax_type.value_or("000"), 9);
     w.text("TaxCode", r.tax_code.value_or("000000"), 9);
     if (r.tax_percentage)
       w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
     if (r.tax_base) w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
-    w.amount("TaxAmount", r.tax_amount ? money_or_refuse(*r.tax_amount, label) : Decimal());
+    if (r.tax_amount)
+      w.amount("TaxAmount", money_or_refuse(*r.tax_amount, label));
+    else
+      w.amount_bani("TaxAmount", 0);
     w.end("TaxInformation");
     w.end("TransactionLine");
     if (r.tax_code && !r.tax_code->empty() && *r.tax_code != "000000") {

@@ -119,6 +119,27 @@ void SaftWriter::amount(std::string_view name, const Decimal& value,
   end(name);
 }
 
+void SaftWriter::amount_bani(std::string_view name, std::int64_t bani) {
+  // Two decimals from the whole bani, as money_text writes the same value.
+  char digits[32];
+  char* const last = digits + sizeof(digits);
+  char* at = last;
+  std::uint64_t left =
+      bani < 0 ? 0 - static_cast<std::uint64_t>(bani) : static_cast<std::uint64_t>(bani);
+  for (int place = 0; place < 3 || left != 0; ++place) {
+    if (place == 2) *--at = '.';
+    *--at = static_cast<char>('0' + left % 10);
+    left /= 10;
+  }
+  if (bani < 0) *--at = '-';
+  const std::string_view figure(at, static_cast<std::size_t>(last - at));
+  start(name);
+  text("Amount", figure);
+  text("CurrencyCode", "RON");
+  text("CurrencyAmount", figure);
+  end(name);
+}
+
 void SaftWriter::tax_information(std::string_view type, std::string_view code,
                                  const Decimal& percentage, const Decimal& base, const Decimal& tax,
                                  const std::optional<ForeignAmount>& foreign_tax) {

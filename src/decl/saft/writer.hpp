@@ -9,6 +9,7 @@
 // rounded half away from zero.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ class SaftWriter {
   // amount; RON and the same amount again, or the foreign code, amount and rate.
   void amount(std::string_view name, const Decimal& value,
               const std::optional<ForeignAmount>& foreign = std::nullopt);
+  // The same for a lei amount given in bani.
+  void amount_bani(std::string_view name, std::int64_t bani);
   // TaxInformation with TaxType, TaxCode, TaxPercentage, TaxBase and TaxAmount (with the
   // tax in the document's currency when it is a foreign one).
   void tax_information(std::string_view type, std::string_view code, const Decimal& percentage,
