@@ -7,13 +7,11 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 
-import { exe, invoke, startWithCompany, withFailureShot } from "./harness.js";
-import { validatedInvoiceThisMonth } from "./ledger_seed.js";
+import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { receivedFromArchive, validatedInvoiceThisMonth } from "./ledger_seed.js";
 
-const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
-const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
 
 // The screens' own Romanian headers, tabs and labels: none may show in English.
 const ROMANIAN = [
@@ -31,18 +29,7 @@ test("english: ten screens show no Romanian header of their own", async () => {
   after(() => rmSync(work, { recursive: true, force: true }));
   await invoke(page, "seed_standard_accounts", { companyId });
   await validatedInvoiceThisMonth(page, companyId);
-  // A supplier's e-invoice filed from the authority's archive, as the synchronisation does.
-  const zip = join(work, "3001001.zip");
-  execFileSync("python3", [
-    "-c",
-    `import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr("semnatura_3001001.xml", "<Signature/>")
-    z.write(sys.argv[2], "3001001.xml")`,
-    zip,
-    join(samples, "ubl-tc434-example1.xml"),
-  ]);
-  execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001001", zip]);
+  receivedFromArchive(database, companyId, work);
   execFileSync("sqlite3", [
     "-cmd", ".timeout 5000", database,
     "INSERT INTO notifications (id, notification_type, title, body, data, is_read, created_at) VALUES " +

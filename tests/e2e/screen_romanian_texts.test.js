@@ -3,16 +3,13 @@
 // point, the way the English walk finds no Romanian header.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 
-import { exe, invoke, startWithCompany, withFailureShot } from "./harness.js";
-import { validatedInvoiceThisMonth } from "./ledger_seed.js";
+import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { receivedFromArchive, validatedInvoiceThisMonth } from "./ledger_seed.js";
 
-const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
-const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
 
 // What no accountant should read, each with the reason it is refused.
 const UNREADABLE = [
@@ -31,17 +28,7 @@ test("romanian: the screens show no codes, ISO dates or decimal points", async (
   after(() => rmSync(work, { recursive: true, force: true }));
   await invoke(page, "seed_standard_accounts", { companyId });
   await validatedInvoiceThisMonth(page, companyId);
-  const zip = join(work, "3001001.zip");
-  execFileSync("python3", [
-    "-c",
-    `import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr("semnatura_3001001.xml", "<Signature/>")
-    z.write(sys.argv[2], "3001001.xml")`,
-    zip,
-    join(samples, "ubl-tc434-example1.xml"),
-  ]);
-  execFileSync(seeder, [database, join(dirname(database), "archive"), companyId, "RO12345674", "3001001", zip]);
+  receivedFromArchive(database, companyId, work);
   await invoke(page, "create_employee", {
     input: { companyId, fullName: "Pop Ana", cnp: "1800101221144", grossSalary: "5000", employmentDate: "2025-01-15" },
   });
