@@ -9,6 +9,7 @@
 namespace tovanel::ubl {
 namespace {
 
+// The first text of a row is the one documents write for its code.
 struct UnitRow {
   std::string_view code;
   std::initializer_list<std::string_view> texts;
@@ -28,11 +29,11 @@ const std::array<UnitRow, 15>& unit_rows() {
       {"MTK", {"m2", "mp", "sqm", "metru patrat", "metru pătrat"}},
       {"MTQ", {"m3", "mc", "cbm", "metru cub"}},
       {"KMT", {"km", "kilometru", "kilometre"}},
-      {"HUR", {"h", "hr", "ora", "oră", "ore", "hour"}},
+      {"HUR", {"oră", "h", "hr", "ora", "ore", "hour"}},
       {"DAY", {"zi", "zile", "day", "days"}},
-      {"MON", {"luna", "lună", "luni", "month"}},
+      {"MON", {"lună", "luna", "luni", "month"}},
       {"SET", {"set"}},
-      {"PR", {"pr", "pair", "pereche"}},
+      {"PR", {"pereche", "pr", "pair"}},
   }};
   return rows;
 }
@@ -65,6 +66,15 @@ std::string_view map_unit_code(std::string_view unit) {
     }
   }
   return "H87";
+}
+
+std::string unit_text(std::string_view code) {
+  // Other codes invoices use for a piece.
+  if (code == "C62" || code == "EA" || code == "XPP") return "buc";
+  for (const UnitRow& row : unit_rows()) {
+    if (row.code == code) return std::string(*row.texts.begin());
+  }
+  return std::string(code);
 }
 
 std::optional<VatexReason> vatex_reason(std::string_view category) {

@@ -15,6 +15,10 @@ namespace tovanel::ubl {
 // anything not listed, the empty text included, is H87. Not trimmed.
 std::string_view map_unit_code(std::string_view unit);
 
+// The unit a note writes for a Rec. 20 code ("H87" buc, "KGM" kg, "HUR" oră, ...); an
+// unlisted code as it is.
+std::string unit_text(std::string_view code);
+
 struct VatexReason {
   std::string_view code;
   std::string_view text;

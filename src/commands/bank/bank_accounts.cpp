@@ -93,10 +93,7 @@ db::BankAccount create_bank_account(const AppState& state,
     throw AppError::validation("IBAN invalid (checksum incorect sau format greșit).");
   }
   // Stored as banks write it, so the same account typed twice is found as one.
-  std::string iban;
-  for (const char c : in.iban)
-    if (c != ' ' && c != '\t') iban.push_back(c);
-  iban = util::ascii_upper(iban);
+  const std::string iban = util::compact_iban(in.iban);
   const std::string currency = util::ascii_upper(util::trim(in.currency));
   if (currency.size() != 3 ||
       !std::all_of(currency.begin(), currency.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {

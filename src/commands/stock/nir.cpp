@@ -6,6 +6,7 @@
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "state/archive_dir.hpp"
+#include "ubl/codes.hpp"
 #include "ubl/received_lines.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
@@ -79,19 +80,6 @@ std::optional<std::string> kept_xml(const AppState& state, const std::string& pa
   }
 }
 
-// The unit as the notes write it, for the codes invoices use.
-std::string unit_text(std::string_view code) {
-  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
-      {"H87", "buc"},  {"C62", "buc"}, {"EA", "buc"},    {"XPP", "buc"}, {"KGM", "kg"},
-      {"GRM", "g"},    {"TNE", "t"},   {"LTR", "l"},     {"MLT", "ml"},  {"MTR", "m"},
-      {"MTK", "m2"},   {"MTQ", "m3"},  {"KMT", "km"},    {"HUR", "oră"}, {"DAY", "zi"},
-      {"MON", "lună"}, {"SET", "set"}, {"PR", "pereche"}};
-  for (const auto& [c, text] : kUnits) {
-    if (c == code) return std::string(text);
-  }
-  return std::string(code);
-}
-
 // A line's unit cost: its net amount over its quantity, so that the note's value is the
 // invoice's net, to four decimals as the notes keep prices.
 // `factor` carries the VAT a company outside VAT pays as part of the cost.
@@ -132,7 +120,7 @@ db::NirInput nir_from_received_invoice(const AppState& state, const ReceivedArgs
     const auto& p = products[i];
     std::string name = l.name.empty() ? l.seller_code.value_or("—") : l.name;
     in.lines.push_back({p ? std::optional(p->id) : std::nullopt, p ? p->name : std::move(name),
-                        p ? p->unit : unit_text(l.unit_code), l.quantity,
+                        p ? p->unit : ubl::unit_text(l.unit_code), l.quantity,
                         unit_cost_of(l, factor_of(l.vat_rate)), l.vat_rate, std::nullopt, ++no});
   }
   return in;

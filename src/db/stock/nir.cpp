@@ -437,29 +437,52 @@ NirDocument link_nir_received_invoice(Pool& pool, std::string_view company_id,
   return doc;
 }
 
+namespace {
+
+// A received invoice as a stock receipt starts from it: its header and, for each VAT rate,
+// the base and what the goods cost (the base, with the VAT for a company outside VAT).
+struct ReceivedForNir {
+  std::optional<std::string> supplier_name, supplier_cui, issue_date;
+  struct Rate {
+    std::string rate, base, cost;
+  };
+  std::vector<Rate> rates;
+};
+
+ReceivedForNir read_received_for_nir(Connection& conn, std::string_view company_id,
+                                     std::string_view received_invoice_id) {
+  auto st = conn.prepare(kDbNirReceived);
+  st.bind(1, received_invoice_id).bind(2, company_id);
+  if (!st.step()) throw AppError::not_found();
+  ReceivedForNir out{st.optional_text(1), st.optional_text(2), st.optional_text(3), {}};
+  const bool vat_payer = st.int64(4) != 0;
+  const std::string date = st.text(3);
+  auto vat = conn.prepare(kReceivedVat);
+  vat.bind(1, received_invoice_id);
+  while (vat.step()) {
+    std::string cost = vat.text(1);
+    if (!vat_payer) cost = nir_cost_with_vat(vat.text(2), vat.text(0), cost, vat.text(3), date);
+    out.rates.push_back({vat.text(0), vat.text(1), std::move(cost)});
+  }
+  return out;
+}
+
+}  // namespace
+
 NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
                                    std::string_view received_invoice_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kDbNirReceived);
-  st.bind(1, received_invoice_id).bind(2, company_id);
-  if (!st.step()) throw AppError::not_found();
+  const ReceivedForNir r = read_received_for_nir(*conn, company_id, received_invoice_id);
   NirInput in;
   in.received_invoice_id = std::string(received_invoice_id);
-  in.supplier_name = st.optional_text(1);
-  in.supplier_cui = st.optional_text(2);
-  in.nir_date = st.optional_text(3).value_or(util::today_local_iso());
+  in.supplier_name = r.supplier_name;
+  in.supplier_cui = r.supplier_cui;
+  in.nir_date = r.issue_date.value_or(util::today_local_iso());
   in.retail_mode = false;
-  const bool vat_payer = st.int64(4) != 0;
-  const std::string date = st.text(3);
-  auto vat = conn->prepare(kReceivedVat);
-  vat.bind(1, received_invoice_id);
   std::int64_t i = 0;
-  while (vat.step()) {
-    const std::string rate = vat.text(0);
-    std::string cost = vat.text(1);
-    if (!vat_payer) cost = nir_cost_with_vat(vat.text(2), rate, cost, vat.text(3), date);
-    in.lines.push_back({std::nullopt, fmt::format("Marfă recepție (TVA {}%)", rate), "buc",
-                        "1.000000", cost, rate, std::nullopt, ++i});
+  for (const auto& rate : r.rates) {
+    in.lines.push_back({std::nullopt, fmt::format("Marfă recepție (TVA {}%)", rate.rate), "buc",
+                        "1.000000", rate.cost, rate.rate, std::nullopt, ++i});
   }
   if (in.lines.empty()) throw AppError::validation(std::string(kDbNirNoVatLines));
   return in;
@@ -468,25 +491,13 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
 std::vector<std::pair<Decimal, Decimal>> nir_cost_factors(Pool& pool, std::string_view company_id,
                                                           std::string_view received_invoice_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kDbNirReceived);
-  st.bind(1, received_invoice_id).bind(2, company_id);
-  if (!st.step()) throw AppError::not_found();
-  const bool vat_payer = st.int64(4) != 0;
-  const std::string date = st.text(3);
   std::vector<std::pair<Decimal, Decimal>> out;
-  auto vat = conn->prepare(kReceivedVat);
-  vat.bind(1, received_invoice_id);
-  while (vat.step()) {
-    const auto rate = Decimal::parse(util::trim(vat.text(0)));
-    const auto base = Decimal::parse(util::trim(vat.text(1)));
+  for (const auto& r : read_received_for_nir(*conn, company_id, received_invoice_id).rates) {
+    const auto rate = Decimal::parse(util::trim(r.rate));
+    const auto base = Decimal::parse(util::trim(r.base));
     if (!rate || !base) continue;
-    Decimal factor(1);
-    if (!vat_payer && !base->is_zero()) {
-      const auto cost = Decimal::parse(
-          nir_cost_with_vat(vat.text(2), vat.text(0), vat.text(1), vat.text(3), date));
-      if (cost) factor = *cost / *base;
-    }
-    out.emplace_back(*rate, factor);
+    const auto cost = Decimal::parse(util::trim(r.cost));
+    out.emplace_back(*rate, cost && !base->is_zero() ? *cost / *base : Decimal(1));
   }
   return out;
 }
