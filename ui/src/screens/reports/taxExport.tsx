@@ -10,6 +10,7 @@ import { saveDialog } from "../../lib/dialog";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
+import { vatRangeOfDay } from "../../lib/vatPeriod";
 import { IssuesList } from "../declarations/IssuesList";
 import type { ExportResult, ValidationIssue } from "../declarations/rules";
 
@@ -45,12 +46,8 @@ export function companyHeader(c: Company) {
 }
 
 export function quarterOf(dateFrom: string) {
-  const year = Number(dateFrom.slice(0, 4));
-  const q = Math.floor((Number(dateFrom.slice(5, 7)) - 1) / 3) + 1;
-  const last = q * 3;
-  const lastDay = new Date(Date.UTC(year, last, 0)).getUTCDate();
-  const two = (n: number) => String(n).padStart(2, "0");
-  return { year, q, from: `${year}-${two(last - 2)}-01`, to: `${year}-${two(last)}-${two(lastDay)}` };
+  const { quarter, from, to } = vatRangeOfDay("quarterly", dateFrom);
+  return { year: Number(dateFrom.slice(0, 4)), q: quarter ?? 1, from, to };
 }
 
 export const dmy = (iso: string) => `${iso.slice(8, 10)}.${iso.slice(5, 7)}.${iso.slice(0, 4)}`;
