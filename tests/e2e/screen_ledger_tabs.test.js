@@ -48,6 +48,8 @@ test("ledger tabs: order, profit and loss, skipped received invoices, kept state
   await withFailureShot(page, "ledger-tabs", async () => {
     await page.locator(".nav-group").getByText("Jurnal contabil", { exact: true }).click();
     const screen = page.getByTestId("ledger");
+    // The screen is loaded on first use: its last tab says the tab row is whole.
+    await screen.getByRole("tab", { name: "Note contabile" }).waitFor();
     assert.deepEqual(await screen.getByRole("tab").allTextContents(), TABS);
 
     await screen.getByRole("button", { name: `Generează notele pe ${monthName}` }).click();
