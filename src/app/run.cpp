@@ -166,9 +166,11 @@ bool acquire_instance(shell::SingleInstance& instance, bool headless) {
   }
 }
 
+// The server answers at once: while the books are opened and upgraded, the page shows the
+// start's progress and calls wait for its end.
 int run_headless(const Options& options, const std::string& key, shell::IpcEntry& ipc,
                  shell::EventHub& hub, const shell::AppContext& context,
-                 const std::function<void()>& setup_app) {
+                 const std::function<void()>& start_app) {
   // Signals are taken by one thread so the server can stop cleanly.
   sigset_t set;
   sigemptyset(&set);
@@ -176,7 +178,7 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-  setup_app();
+  setup_logging();
   shell::HeadlessServer server(*context.assets, ipc, hub);
   int port = server.bind(options.port);
   if (port <= 0) {
@@ -197,6 +199,7 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
   }
   std::fflush(stdout);
 
+  std::thread starting(start_app);
   std::thread waiter([&server, set] {
     int sig = 0;
     sigwait(&set, &sig);
@@ -206,6 +209,8 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
   // Wake the waiter if the server ended on its own.
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
+  // A stop asked during the start waits for the step under way: each migration is whole.
+  starting.join();
   return 0;
 }
 
@@ -308,13 +313,20 @@ int run(int argc, char** argv) {
         plugins.handle(m, std::move(respond));
       });
 
-  auto setup_app = [&app] {
+  // Calls wait from here until the start has ended; the page asks for its progress.
+  ipc.begin_startup();
+  auto start_app = [&app, &ipc] {
+    ipc.end_startup(init_database(app, [&ipc](std::string step, int percent) {
+      ipc.report_startup(std::move(step), percent);
+    }));
+  };
+  auto setup_app = [&start_app] {
     setup_logging();
-    init_database(app);
+    start_app();
   };
 
   if (options.headless) {
-    int code = run_headless(options, key, ipc, hub, context, setup_app);
+    int code = run_headless(options, key, ipc, hub, context, start_app);
     supervisor.stop();
     stop_preview_writers();
     return code;

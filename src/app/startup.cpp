@@ -92,7 +92,7 @@ void relativize_kept_paths_in_background(App& app, std::stop_token stop) {
 
 namespace {
 
-void recover_stock_transfers(App& app, const AppState& state) {
+void recover_stock_transfers(App& app, const AppState& state, const StartupReporter& report) {
   const StartupServices& services = app.startup();
   std::vector<std::string> companies;
   bool listed = true;
@@ -102,7 +102,9 @@ void recover_stock_transfers(App& app, const AppState& state) {
     listed = false;
   }
   if (listed) {
-    for (const auto& company : companies) {
+    for (std::size_t i = 0; i < companies.size(); ++i) {
+      const auto& company = companies[i];
+      if (report) report(kStepStockTransfers, static_cast<int>(i * 100 / companies.size()));
       try {
         std::uint64_t recovered = services.recover_incomplete_transfers(state, company);
         if (recovered > 0) {
@@ -122,7 +124,7 @@ void recover_stock_transfers(App& app, const AppState& state) {
 
 }  // namespace
 
-void run_startup_tasks(const std::shared_ptr<App>& app) {
+void run_startup_tasks(const std::shared_ptr<App>& app, const StartupReporter& report) {
   const AppState* state = app->state();
   if (state == nullptr) return;
   const StartupServices& services = app->startup();
@@ -133,7 +135,7 @@ void run_startup_tasks(const std::shared_ptr<App>& app) {
   {
     const auto hold = app->maintenance().hold();
     recover_interrupted_work(*state);
-    recover_stock_transfers(*app, *state);
+    recover_stock_transfers(*app, *state, report);
   }
   for (auto task : kBackgroundTasks) services.spawn_supervised(task, app);
   services.spawn_startup_recovery(app);

@@ -7,8 +7,10 @@
 // it listed, commands/payments/received_reread.hpp), which run after the window answers.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include "state/app.hpp"
@@ -35,9 +37,15 @@ void recover_interrupted_work(const AppState& state);
 // stop is asked; a failure is logged at WARN and the next start goes on.
 void relativize_kept_paths_in_background(App& app, std::stop_token stop);
 
+// Told by the start what it is doing, for the window: the step under way (a code the page
+// names in the user's language) and its share done (0 to 100). Runs on the starting thread.
+using StartupReporter = std::function<void(std::string step, int percent)>;
+
+inline constexpr const char* kStepStockTransfers = "stock_transfers";
+
 // Runs the three steps with the app's sync (company list) and start-up services. Does
 // nothing when no state is managed. A failing company list skips the repair silently; a
 // failing company is logged at WARN and the next one is processed.
-void run_startup_tasks(const std::shared_ptr<App>& app);
+void run_startup_tasks(const std::shared_ptr<App>& app, const StartupReporter& report = {});
 
 }  // namespace tovanel

@@ -35,6 +35,8 @@ constexpr std::string_view kGranted[] = {
     "plugin:fs|stat",
     "plugin:fs|write_file",
     "plugin:fs|write_text_file",
+    // What the start is doing, while the program opens its books (shell/ipc.hpp).
+    "plugin:app|startup",
 };
 
 constexpr std::string_view kReadCommands[] = {"plugin:fs|exists", "plugin:fs|read_file",

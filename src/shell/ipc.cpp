@@ -1,5 +1,6 @@
 #include "shell/ipc.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -262,6 +263,62 @@ bool IpcEntry::accepts_key(std::string_view key) const {
   return false;
 }
 
+void IpcEntry::begin_startup() {
+  std::lock_guard lock(start_mutex_);
+  phase_ = StartPhase::Starting;
+  step_.clear();
+  percent_ = 0;
+}
+
+void IpcEntry::report_startup(std::string step, int percent) {
+  std::lock_guard lock(start_mutex_);
+  step_ = std::move(step);
+  percent_ = std::clamp(percent, 0, 100);
+}
+
+void IpcEntry::end_startup(std::string failure) {
+  std::vector<Held> held;
+  {
+    std::lock_guard lock(start_mutex_);
+    phase_ = failure.empty() ? StartPhase::Done : StartPhase::Failed;
+    failure_ = std::move(failure);
+    held.swap(held_);
+  }
+  for (auto& call : held) hand_to_program(std::move(call.message), std::move(call.respond));
+}
+
+bool IpcEntry::hold_while_starting(IpcMessage& message, IpcRespond& respond) const {
+  std::lock_guard lock(start_mutex_);
+  if (phase_ != StartPhase::Starting) return false;
+  held_.push_back({std::move(message), std::move(respond)});
+  return true;
+}
+
+void IpcEntry::hand_to_program(IpcMessage message, IpcRespond respond) const {
+  {
+    std::lock_guard lock(mutex_);
+    ++handed_;
+  }
+  program_(std::move(message), std::move(respond));
+}
+
+std::string IpcEntry::startup_answer() const {
+  std::lock_guard lock(start_mutex_);
+  nlohmann::json answer;
+  switch (phase_) {
+    case StartPhase::Done:
+      answer = {{"state", "ready"}};
+      break;
+    case StartPhase::Starting:
+      answer = {{"state", "starting"}, {"step", step_}, {"percent", percent_}};
+      break;
+    case StartPhase::Failed:
+      answer = {{"state", "failed"}, {"error", failure_}};
+      break;
+  }
+  return answer.dump();
+}
+
 void IpcEntry::handle(IpcMessage message, IpcRespond respond) const {
   if (!key_matches(key_, message.key)) {
     {
@@ -274,11 +331,8 @@ void IpcEntry::handle(IpcMessage message, IpcRespond respond) const {
     return;
   }
   if (!message.command.starts_with("plugin:")) {
-    {
-      std::lock_guard lock(mutex_);
-      ++handed_;
-    }
-    program_(std::move(message), std::move(respond));
+    if (!hold_while_starting(message, respond))
+      hand_to_program(std::move(message), std::move(respond));
     return;
   }
   if (message.payload_fault) {
@@ -290,6 +344,10 @@ void IpcEntry::handle(IpcMessage message, IpcRespond respond) const {
     shell_log(log::Level::Warn, "plugin command refused",
               {{"command", logged_name(message.command)}});
     respond(IpcAnswer::rejected_text(message.command + " not allowed"));
+    return;
+  }
+  if (message.command == kStartupCommand) {
+    respond(IpcAnswer::resolved(startup_answer()));
     return;
   }
   bool needs_target = message.command == "plugin:opener|open_url" ||

@@ -54,6 +54,9 @@ using ProgramHandler = std::function<void(IpcMessage message, IpcRespond respond
 // Receives a granted plugin command with its parsed payload text.
 using PluginHandler = std::function<void(const IpcMessage& message, IpcRespond respond)>;
 
+// The page's question while the program starts: the step under way and its share done.
+inline constexpr std::string_view kStartupCommand = "plugin:app|startup";
+
 // Length of the invoke key's text.
 inline constexpr std::size_t kKeyLength = 20;
 
@@ -76,6 +79,15 @@ class IpcEntry {
   void handle_text(std::string_view key, std::string_view text, IpcRespond respond) const;
   // Checks a key alone, counting a refusal (the event stream's subscription).
   bool accepts_key(std::string_view key) const;
+  // The start: from begin_startup() until end_startup() program commands are held and
+  // handed on, in their order, once the start ends; kStartupCommand answers
+  // {"state":"starting","step":code,"percent":0..100}, then {"state":"ready"} or
+  // {"state":"failed","error":text}. It tells nothing else: no path, no table, no detail of
+  // a failure beyond the text given here. Without begin_startup() the start counts as done.
+  void begin_startup();
+  void report_startup(std::string step, int percent);
+  // An empty `failure`: the program is ready; otherwise the text the start-up page shows.
+  void end_startup(std::string failure = {});
   // Counts of messages refused for their key (tests and benchmarks read it).
   std::size_t refused_keys() const;
   // Count of program commands handed to the program's handler.
@@ -89,6 +101,21 @@ class IpcEntry {
   mutable std::mutex mutex_;
   mutable std::size_t refused_ = 0;
   mutable std::size_t handed_ = 0;
+
+  enum class StartPhase { Done, Starting, Failed };
+  struct Held {
+    IpcMessage message;
+    IpcRespond respond;
+  };
+  // Whether the call was kept for the end of the start.
+  bool hold_while_starting(IpcMessage& message, IpcRespond& respond) const;
+  void hand_to_program(IpcMessage message, IpcRespond respond) const;
+  std::string startup_answer() const;
+  mutable std::mutex start_mutex_;
+  StartPhase phase_ = StartPhase::Done;
+  std::string step_, failure_;
+  int percent_ = 0;
+  mutable std::vector<Held> held_;
 };
 
 // Fans events out to the open pages (the window, the headless server's event streams).

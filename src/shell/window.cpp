@@ -374,6 +374,22 @@ void start_probe(Window* w) {
       w);
 }
 
+// What follows the start-up block, on the loop thread: the tray.
+void finish_setup(Window* w) {
+  if (!build_tray(w)) {
+    std::fputs("Failed to setup app: cannot create the tray icon\n", stderr);
+    w->quit(101);
+    return;
+  }
+  // The indicator shows no tooltip: its title carries the text instead.
+  if (w->deps.tray_icons)
+    w->deps.tray_icons->attach("main", [w](const std::string& text) {
+      on_loop([w, text] {
+        if (w->indicator) app_indicator_set_title(w->indicator, text.c_str());
+      });
+    });
+}
+
 }  // namespace
 
 int run_window(WindowDeps& deps) {
@@ -467,22 +483,18 @@ int run_window(WindowDeps& deps) {
       },
       &w);
 
-  // The setup hook: the loop serves nothing until the database is ready.
-  if (deps.setup_app) deps.setup_app();
-  if (!build_tray(&w)) {
-    std::fputs("Failed to setup app: cannot create the tray icon\n", stderr);
-    return 101;
-  }
-  // The indicator shows no tooltip: its title carries the text instead.
-  if (deps.tray_icons)
-    deps.tray_icons->attach("main", [&w](const std::string& text) {
-      on_loop([&w, text] {
-        if (w.indicator) app_indicator_set_title(w.indicator, text.c_str());
-      });
-    });
+  // The page loads at once and shows the start's progress; the program's calls wait in the
+  // IPC entry until the start-up block has ended, and the tray comes after it.
   webkit_web_view_load_uri(w.view, "tovanel://localhost/index.html");
   start_probe(&w);
+  std::thread starting([&w] {
+    if (w.deps.setup_app) w.deps.setup_app();
+    on_loop([&w] { finish_setup(&w); });
+  });
   gtk_main();
+  // A close during the start waits for the step under way: each migration is whole.
+  gtk_widget_hide(w.window);
+  starting.join();
 
   if (deps.tray_icons) deps.tray_icons->detach();
   deps.events.unsubscribe(w.hub_id);

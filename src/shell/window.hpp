@@ -27,7 +27,8 @@ struct WindowDeps {
   EventHub& events;
   TrayMenu tray;
   SingleInstance* single_instance = nullptr;
-  // Logging and the start-up block; run once on the loop thread after the window exists.
+  // Logging and the start-up block; run once, on a thread of its own, once the window shows
+  // its page (which shows the start's progress). The tray is built when it returns.
   std::function<void()> setup_app;
   // Set by the window: ends the event loop with a code (process exit, tray quit).
   std::function<void(int)>* exit_loop = nullptr;

@@ -1,21 +1,36 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { QueryClientProvider } from "@tanstack/react-query";
+import { isInsideShell } from "./api";
 import { setupTexts } from "./lib/i18n";
 import { makeQueryClient } from "./lib/queryClient";
 import { Root } from "./Root";
-import { openSession } from "./startup";
+import { StartupScreen } from "./screens/startup/StartupScreen";
+import { openSession, waitForStart } from "./startup";
 import "./style.css";
 
 setupTexts();
 const queryClient = makeQueryClient();
-// A refused or failed check is shown by the sign-in gate, which reads the same query.
-openSession(queryClient).catch(() => undefined);
+const root = createRoot(document.getElementById("root")!);
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <QueryClientProvider client={queryClient}>
-      <Root />
-    </QueryClientProvider>
-  </StrictMode>,
-);
+function showApplication() {
+  // A refused or failed check is shown by the sign-in gate, which reads the same query.
+  openSession(queryClient).catch(() => undefined);
+  root.render(
+    <StrictMode>
+      <QueryClientProvider client={queryClient}>
+        <Root />
+      </QueryClientProvider>
+    </StrictMode>,
+  );
+}
+
+// While the program opens (and perhaps upgrades) its books, the window shows how far it has
+// come; a failed start stays on its message.
+if (!isInsideShell()) {
+  showApplication();
+} else {
+  void waitForStart((progress) => root.render(<StartupScreen progress={progress} />)).then((progress) => {
+    if (progress.state !== "failed") showApplication();
+  });
+}

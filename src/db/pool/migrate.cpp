@@ -119,7 +119,8 @@ const std::vector<Migration>& embedded_migrations() {
   return catalogue;
 }
 
-void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
+void run_migrations(Pool& pool, const std::vector<Migration>& catalogue,
+                    const MigrationProgress& progress) {
   try {
     auto conn = pool.acquire();
     conn->exec(kCreateBookkeeping);
@@ -165,6 +166,7 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
         continue;
       }
       const auto started = std::chrono::steady_clock::now();
+      if (progress) progress(step, steps);
       if (upgrading)
         log::info(kMigrateTargetPool, "Upgrading the database: step",
                   {{"step", fmt::format("{} {}", version, m->description)},
@@ -179,6 +181,7 @@ void run_migrations(Pool& pool, const std::vector<Migration>& catalogue) {
                                              .count())},
                    {"done", fmt::format("{}/{} ({}%)", step, steps, step * 100 / steps)}});
     }
+    if (progress && steps > 0) progress(steps, steps);
   } catch (const AppError& e) {
     if (e.kind() == ErrorKind::Migration) throw;
     throw AppError::migration(e.text());
@@ -193,7 +196,7 @@ std::filesystem::path database_path() {
   return dir / "data.db";
 }
 
-std::shared_ptr<Pool> init_pool() {
+std::shared_ptr<Pool> init_pool(const MigrationProgress& progress) {
   auto path = database_path();
   // Another process on these books may be in the middle of a restore: its journal is no
   // leftover, and two pools on one file would only wait on each other.
@@ -214,7 +217,7 @@ std::shared_ptr<Pool> init_pool() {
   for (const char* suffix : {"-wal", "-shm"}) narrow_if_present(path.string() + suffix);
   auto pool = Pool::open(path);
   try {
-    run_migrations(*pool, embedded_migrations());
+    run_migrations(*pool, embedded_migrations(), progress);
   } catch (...) {
     pool->close();
     throw;

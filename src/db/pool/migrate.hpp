@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +33,17 @@ Migration make_migration(std::int64_t version, std::string description, std::str
 // The catalogue carried in the executable, in ascending version order.
 const std::vector<Migration>& embedded_migrations();
 
+// Told before each missing migration is applied and once after the last: how many of the
+// `steps` missing ones are done. Runs on the migrating thread.
+using MigrationProgress = std::function<void(std::size_t done, std::size_t steps)>;
+
 // Applies the catalogue's missing migrations in version order, each in its own
 // transaction on one pinned connection. Refuses (Migration error, nothing changed) a
 // recorded failed row, a recorded version the catalogue lacks, and a recorded checksum
 // that differs from the catalogue's (but for an earlier text of a migration rewritten since
 // to do the same work, which the runner lists). Migrations applied before a failure stay applied.
-void run_migrations(Pool& pool, const std::vector<Migration>& catalogue);
+void run_migrations(Pool& pool, const std::vector<Migration>& catalogue,
+                    const MigrationProgress& progress = {});
 
 // data.db in the application-data folder, which is created (with its parents) on every
 // call. Shell error when the folder cannot be resolved, Io error when it cannot be made.
@@ -48,6 +54,6 @@ std::filesystem::path database_path();
 // holds it, and nothing of the folder is touched then.
 // Errors: Shell or Io (path), Database (open), Migration (migrations); on a migration
 // failure the pool is closed again.
-std::shared_ptr<Pool> init_pool();
+std::shared_ptr<Pool> init_pool(const MigrationProgress& progress = {});
 
 }  // namespace tovanel::db
