@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -166,18 +167,46 @@ bool acquire_instance(shell::SingleInstance& instance, bool headless) {
   }
 }
 
+// A headless host stops cleanly on SIGINT or SIGTERM: a handler hands the signal to the
+// waiting thread through a pipe, so whichever thread the kernel picks (a library's thread
+// started before main blocks nothing) the process is never ended in the middle of a
+// migration. The signals are blocked before the program starts its own threads, so mostly
+// the waiter itself takes them.
+int g_stop_pipe[2] = {-1, -1};
+
+void on_stop_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_stop_pipe[1], &byte, 1);
+}
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+void take_stop_signals() {
+  const sigset_t set = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  if (::pipe2(g_stop_pipe, O_CLOEXEC) != 0) {
+    g_stop_pipe[0] = g_stop_pipe[1] = -1;
+    return;  // the waiter takes them with sigwait alone
+  }
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 // The server answers at once: while the books are opened and upgraded, the page shows the
 // start's progress and calls wait for its end.
 int run_headless(const Options& options, const std::string& key, shell::IpcEntry& ipc,
                  shell::EventHub& hub, const shell::AppContext& context,
                  const std::function<void()>& start_app) {
-  // Signals are taken by one thread so the server can stop cleanly.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-
   setup_logging();
   shell::HeadlessServer server(*context.assets, ipc, hub);
   int port = server.bind(options.port);
@@ -200,14 +229,25 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
   std::fflush(stdout);
 
   std::thread starting(start_app);
-  std::thread waiter([&server, set] {
-    int sig = 0;
-    sigwait(&set, &sig);
+  std::thread waiter([&server] {
+    const sigset_t set = stop_signals();
+    if (g_stop_pipe[0] < 0) {
+      int sig = 0;
+      sigwait(&set, &sig);
+    } else {
+      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+      char byte = 0;
+      while (::read(g_stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    }
     server.stop();
   });
   server.serve();
   // Wake the waiter if the server ended on its own.
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  if (g_stop_pipe[1] >= 0)
+    on_stop_signal(0);
+  else
+    pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
   // A stop asked during the start waits for the step under way: each migration is whole.
   starting.join();
@@ -231,6 +271,7 @@ int run(int argc, char** argv) {
     std::printf("tovanel %s\n", TOVANEL_VERSION);
     return 0;
   }
+  if (options.headless) take_stop_signals();
   // Drawn before anything else exists, so no page can have been prepared without it.
   const std::string key = shell::draw_invoke_key();
 

@@ -99,6 +99,20 @@ TEST_F(MigrationRunner, SecondRunAppliesNothing) {
   EXPECT_EQ(count(*pool, "SELECT SUM(execution_time) FROM tovanel_migrations"), before);
 }
 
+TEST_F(MigrationRunner, TellsItsShareBeforeEachMissingStepAndAtTheEnd) {
+  run_migrations(*pool, first(1));
+  std::vector<std::pair<std::size_t, std::int64_t>> told;  // done, migrations recorded then
+  const MigrationProgress progress = [&](std::size_t done, std::size_t steps) {
+    EXPECT_EQ(steps, 2u);
+    told.emplace_back(done, count(*pool, "SELECT COUNT(*) FROM tovanel_migrations"));
+  };
+  run_migrations(*pool, fixture_catalogue(), progress);
+  EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::int64_t>>{{0, 1}, {1, 2}, {2, 3}}));
+  told.clear();
+  run_migrations(*pool, fixture_catalogue(), progress);
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(MigrationRunner, RefusesAChangedByteOfAnAppliedScriptAndChangesNothing) {
   run_migrations(*pool, first(2));
   auto changed = fixture_catalogue();

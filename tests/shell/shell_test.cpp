@@ -192,6 +192,48 @@ TEST_F(IpcFixture, PluginCommandsAreJudgedBeforeTheyRun) {
   EXPECT_EQ(plugin_calls.size(), 2u);
 }
 
+TEST_F(IpcFixture, DuringTheStartCallsWaitInOrderAndThePageLearnsOnlyStepAndShare) {
+  const std::string key = "K0123456789abcdefghi";
+  EXPECT_EQ(call(key, std::string(kStartupCommand)).json, R"({"state":"ready"})");
+  entry.begin_startup();
+  entry.report_startup("upgrading", 40);
+  std::vector<IpcAnswer> held(2);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    IpcMessage m;
+    m.key = key;
+    m.command = i == 0 ? "get_app_info" : "list_invoices";
+    entry.handle(std::move(m), [&held, i](IpcAnswer a) { held[i] = std::move(a); });
+  }
+  EXPECT_TRUE(program_calls.empty());
+  EXPECT_EQ(call(key, std::string(kStartupCommand)).json,
+            R"({"percent":40,"state":"starting","step":"upgrading"})");
+  EXPECT_EQ(call("wrong-key-wrong-key!", std::string(kStartupCommand)).json,
+            "\"invalid invoke key\"");
+  entry.report_startup("upgrading", 250);
+  EXPECT_EQ(call(key, std::string(kStartupCommand)).json,
+            R"({"percent":100,"state":"starting","step":"upgrading"})");
+
+  entry.end_startup();
+  EXPECT_EQ(program_calls, (std::vector<std::string>{"get_app_info", "list_invoices"}));
+  EXPECT_EQ(held[0].json, R"({"name":"Tovanel"})");
+  EXPECT_EQ(held[1].json, "\"UNAUTHORIZED\"");
+  EXPECT_EQ(call(key, std::string(kStartupCommand)).json, R"({"state":"ready"})");
+  EXPECT_TRUE(call(key, "get_app_info").ok);  // straight through once started
+  EXPECT_TRUE(plugin_calls.empty());
+
+  // A failed start releases its calls to the program (which refuses them) and names why.
+  entry.begin_startup();
+  IpcAnswer late;
+  IpcMessage m;
+  m.key = key;
+  m.command = "broken";
+  entry.handle(std::move(m), [&late](IpcAnswer a) { late = std::move(a); });
+  entry.end_startup("Baza de date nu a putut fi deschisă.");
+  EXPECT_EQ(late.json, R"({"kind":"Io","message":"x"})");
+  EXPECT_EQ(call(key, std::string(kStartupCommand)).json,
+            R"({"error":"Baza de date nu a putut fi deschisă.","state":"failed"})");
+}
+
 TEST(IpcMessageText, IsReadStrictlyAndNeverRebuiltRecursively) {
   const std::string nested = std::string(70000, '[') + std::string(70000, ']');
   struct Case {
