@@ -12,6 +12,7 @@
 #include <deque>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <nlohmann/json.hpp>
@@ -344,6 +345,10 @@ struct HeadlessServer::Impl {
   EventHub& events;
   Server server;
   int port = -1;
+  // The open event streams, so that a stop ends them at once rather than at their next
+  // keep-alive (the server's stop waits for every connection's thread).
+  std::mutex streams_mutex;
+  std::vector<std::weak_ptr<Stream>> streams;
 
   Impl(const AssetTable& a, const IpcEntry& i, EventHub& e) : assets(a), ipc(i), events(e) {}
 
@@ -467,6 +472,11 @@ struct HeadlessServer::Impl {
             return;
           }
           auto stream = std::make_shared<Stream>();
+          {
+            std::lock_guard lock(streams_mutex);
+            std::erase_if(streams, [](const std::weak_ptr<Stream>& s) { return s.expired(); });
+            streams.push_back(stream);
+          }
           int id = events.subscribe([stream](const std::string& event, const std::string& payload) {
             std::lock_guard lock(stream->mutex);
             stream->queue.push_back("data: {\"event\":" + nlohmann::json(event).dump() +
@@ -538,7 +548,18 @@ int HeadlessServer::bind(int port) {
 void HeadlessServer::serve() { impl_->server.listen_after_bind(); }
 
 void HeadlessServer::stop() {
-  if (impl_) impl_->server.stop();
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->streams_mutex);
+    for (const auto& weak : impl_->streams) {
+      if (auto stream = weak.lock()) {
+        std::lock_guard stream_lock(stream->mutex);
+        stream->closed = true;
+        stream->cv.notify_all();
+      }
+    }
+  }
+  impl_->server.stop();
 }
 
 int HeadlessServer::port() const { return impl_->port; }

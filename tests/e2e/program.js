@@ -8,11 +8,25 @@ import { join } from "node:path";
 
 export const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
 
+/** Waits until the program's start has ended (ready or failed): it answers before that. */
+export async function untilStarted(base, key) {
+  for (;;) {
+    const answer = await fetch(`${base}__tovanel/ipc`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(key) },
+      body: JSON.stringify({ cmd: "plugin:app|startup", payload: {} }),
+    }).then((r) => r.json());
+    if (!answer.ok || answer.value.state !== "starting") return;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 /**
- * The program with its own data folder; resolves once it names its address. Without a key
- * file the key comes from the printed address's fragment (`fragment` keeps it as printed).
+ * The program with its own data folder; resolves once it names its address and, unless
+ * `ready` is false, its start has ended (its books are open). Without a key file the key
+ * comes from the printed address's fragment (`fragment` keeps it as printed).
  */
-export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile: useKeyFile = true } = {}) {
+export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile: useKeyFile = true, ready = true } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "tovanel-"));
   const keyFile = join(dir, "key");
   const proc = spawn(exe, ["--headless", ...(useKeyFile ? ["--key-file", keyFile] : [])], {
@@ -43,6 +57,7 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
     proc.kill("SIGTERM");
     rmSync(dir, { recursive: true, force: true });
   };
+  if (ready) await untilStarted(base, key);
   return { proc, dir, base, key, fragment, stop };
 }
 

@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { exe, invoke, startProgram, withFailureShot } from "./harness.js";
+import { launchChromium, spawnHeadless } from "./program.js";
 
 const writer = join(dirname(exe), "tests", "tovanel_older_schema");
 
@@ -36,7 +37,7 @@ async function holdWriteLock(database) {
   });
 }
 
-test("an upgrade start shows its step and share, holds the page's calls, then the interface", async () => {
+test("an upgrade start shows its step and share, holds the page's calls, then the interface", async (t) => {
   const home = mkdtempSync(join(tmpdir(), "tovanel-upgrade-"));
   try {
     const folder = join(home, "com.vardoni.zelvoran");
@@ -46,7 +47,19 @@ test("an upgrade start shows its step and share, holds the page's calls, then th
     const release = await holdWriteLock(database);
     let released = false;
     try {
-      const { page, violations } = await startProgram({ XDG_DATA_HOME: home });
+      // The page opens while the start is still under way.
+      const [program, browser] = await Promise.all([
+        spawnHeadless({ XDG_DATA_HOME: home }, { ready: false }),
+        launchChromium(),
+      ]);
+      t.after(async () => {
+        await browser.close();
+        program.stop();
+      });
+      const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+      const violations = [];
+      page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
+      await page.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
       await withFailureShot(page, "startup-upgrade", async () => {
         const shown = page.getByTestId("startup");
         await shown.waitFor({ timeout: 4000 });
