@@ -134,6 +134,7 @@ void run_startup_tasks(const std::shared_ptr<App>& app, const StartupReporter& r
   // restore or a wipe.
   {
     const auto hold = app->maintenance().hold();
+    if (report) report(kStepRecovery, 0);
     recover_interrupted_work(*state);
     recover_stock_transfers(*app, *state, report);
   }

@@ -41,6 +41,7 @@ void relativize_kept_paths_in_background(App& app, std::stop_token stop);
 // names in the user's language) and its share done (0 to 100). Runs on the starting thread.
 using StartupReporter = std::function<void(std::string step, int percent)>;
 
+inline constexpr const char* kStepRecovery = "recovery";
 inline constexpr const char* kStepStockTransfers = "stock_transfers";
 
 // Runs the three steps with the app's sync (company list) and start-up services. Does

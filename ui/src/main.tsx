@@ -5,8 +5,9 @@ import { isInsideShell } from "./api";
 import { setupTexts } from "./lib/i18n";
 import { makeQueryClient } from "./lib/queryClient";
 import { Root } from "./Root";
+import { waitForStart } from "./screens/startup/progress";
 import { StartupScreen } from "./screens/startup/StartupScreen";
-import { openSession, waitForStart } from "./startup";
+import { openSession } from "./startup";
 import "./style.css";
 
 setupTexts();

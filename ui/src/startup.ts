@@ -19,35 +19,3 @@ export async function openSession(qc: QueryClient): Promise<void> {
   const chosen = companyToActivate(ids, active, status.lastCompanyId, true) ?? active;
   if (chosen && ids.includes(chosen)) prefetchDashboard(qc, chosen);
 }
-
-/** What the program's start is doing, as the shell answers it. */
-export interface StartupProgress {
-  state: "starting" | "ready" | "failed";
-  step?: string;
-  percent?: number;
-  error?: string;
-}
-
-const STARTUP_QUESTION = "plugin:app|startup";
-
-/**
- * Asks the shell how far the start has come until it has ended, showing each answer of a
- * start still under way and a failure; answers the final state. A shell that does not know
- * the question has no start to wait for.
- */
-export async function waitForStart(show: (progress: StartupProgress) => void, everyMs = 250): Promise<StartupProgress> {
-  for (;;) {
-    let progress: StartupProgress;
-    try {
-      progress = (await window.__TOVANEL_IPC__!.invoke(STARTUP_QUESTION, {})) as StartupProgress;
-    } catch {
-      return { state: "ready" };
-    }
-    if (progress.state !== "starting") {
-      if (progress.state === "failed") show(progress);
-      return progress;
-    }
-    show(progress);
-    await new Promise((resolve) => setTimeout(resolve, everyMs));
-  }
-}

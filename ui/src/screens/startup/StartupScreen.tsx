@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
-import type { StartupProgress } from "../../startup";
+import type { StartupProgress } from "./progress";
 
-const STEPS = ["opening", "upgrading", "stock_transfers"];
+const STEPS = ["opening", "upgrading", "recovery", "stock_transfers"];
 
 /** What the window shows while the program opens its books, and a start that failed. */
 export function StartupScreen({ progress }: { progress: StartupProgress }) {
