@@ -8,15 +8,26 @@ import { join } from "node:path";
 
 export const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
 
-/** Waits until the program's start has ended (ready or failed): it answers before that. */
-export async function untilStarted(base, key) {
+/**
+ * Waits until the program's start has ended (ready or failed): it answers before that. A poll
+ * that loses its connection (a kept-alive one the server closed as it was reused) is asked
+ * again; a start that has not ended within `limitMs` fails.
+ */
+export async function untilStarted(base, key, limitMs = 120000) {
+  const until = Date.now() + limitMs;
   for (;;) {
     const answer = await fetch(`${base}__tovanel/ipc`, {
       method: "POST",
       headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(key) },
       body: JSON.stringify({ cmd: "plugin:app|startup", payload: {} }),
-    }).then((r) => r.json());
+    })
+      .then((r) => r.json())
+      .catch((e) => {
+        if (Date.now() > until) throw e;
+        return { ok: true, value: { state: "starting" } };
+      });
     if (!answer.ok || answer.value.state !== "starting") return;
+    if (Date.now() > until) throw new Error(`still starting after ${limitMs} ms`);
     await new Promise((r) => setTimeout(r, 20));
   }
 }
@@ -57,7 +68,13 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
     proc.kill("SIGTERM");
     rmSync(dir, { recursive: true, force: true });
   };
-  if (ready) await untilStarted(base, key);
+  if (ready) {
+    const exited = new Promise((_, reject) => proc.once("exit", (code) => reject(new Error(`exited with ${code}`))));
+    await Promise.race([untilStarted(base, key), exited]).catch((e) => {
+      stop();
+      throw new Error(`tovanel did not end its start: ${e.cause ?? e}`);
+    });
+  }
   return { proc, dir, base, key, fragment, stop };
 }
 
