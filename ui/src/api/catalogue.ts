@@ -194,6 +194,7 @@ export const catalogue = {
     reconcile: ["reconcile_gl", "companyId", "periodFrom", "periodTo"],
     closeVat: ["close_vat_period", "companyId", "periodFrom", "periodTo"],
     trialBalance: ["trial_balance", "companyId", "periodFrom", "periodTo"],
+    trialBalanceByMonth: ["trial_balance", "companyId", "periodFrom", "periodTo", "byMonth!true"],
     profitAndLoss: ["profit_and_loss", "companyId", "periodFrom", "periodTo"],
     bilant: ["bilant", "companyId", "periodFrom", "periodTo"],
     exportBilantXml: [

@@ -24,7 +24,7 @@ import { CashBars, Buckets, Figure, lei } from "./Figures";
 import { CeilingBanners } from "./CeilingBanners";
 import { MonthButton } from "./MonthButton";
 import { Notices } from "./Notices";
-import { dashboardReads, eurRonOf, namedPartners } from "./queries";
+import { balanceIn, dashboardReads, eurRonOf, namedPartners } from "./queries";
 import { RecentInvoices } from "./RecentInvoices";
 import { type Pnl, Trend } from "./Trend";
 import "./dashboard.css";
@@ -70,7 +70,7 @@ function Dashboard({ companyId }: { companyId: string }) {
   const eurRon = eurRonOf(rate.data);
   const regime = useQuery({ ...reads.regime(eurRon), enabled: !rate.isPending });
   const balance = useQuery(reads.balance);
-  const cashSeries = useQueries({ queries: reads.cashSeries });
+  const cashSeries = useQuery(reads.cashSeries);
   const notices = useQuery(reads.notices);
   const named = namedPartners(invoices.data?.items);
   const contacts = useQuery({ ...reads.contacts(named), enabled: named.length > 0 });
@@ -137,7 +137,12 @@ function Dashboard({ companyId }: { companyId: string }) {
       />
       <div className="dash-figures">
         <Figure id="cash" label={t("dashboard.cash.label")} query={balance} value={cashNow}>
-          <CashBars values={cashSeries.map((q) => (q.data ? toNumber(availableCash(q.data.rows)) : 0))} />
+          <CashBars
+            values={six.map((m) => {
+              const b = balanceIn(cashSeries.data, m);
+              return b ? toNumber(availableCash(b.rows)) : 0;
+            })}
+          />
           <span className="muted">
             {(() => {
               const r = runway(cashNow, expenses);

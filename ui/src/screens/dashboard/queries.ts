@@ -31,6 +31,15 @@ export function namedPartners(items: InvoiceItem[] | undefined): string[] {
   return [...new Set((items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
 }
 
+export interface MonthBalances {
+  months: { month: string; rows: BalanceRow[] }[];
+}
+
+/** The balance of `month` (YYYY-MM) from a read of several months, none when it was not read. */
+export function balanceIn(answer: MonthBalances | undefined, month: string): { rows: BalanceRow[] } | undefined {
+  return answer?.months.find((m) => m.month === month);
+}
+
 /** The bank's EUR rate as just read, none when it could not be read. */
 export function eurRonOf(rate: number | null | undefined): number | null {
   return rate ?? null;
@@ -41,7 +50,7 @@ export function eurRonOf(rate: number | null | undefined): number | null {
  * that of the company's VAT period holding the month.
  */
 export function dashboardReads(companyId: string, selected: Date, vatPeriod: VatPeriod = "monthly") {
-  const { month, from, to } = monthOf(selected);
+  const { month, to } = monthOf(selected);
   const vat = vatRange(vatPeriod, selected.getFullYear(), selected.getMonth() + 1);
   const year = new Date().getFullYear();
   const six = lastSixMonths(monthOf(new Date()).month);
@@ -60,12 +69,18 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
       ...ledger,
     });
   };
-  const balanceOf = (r: { from: string; to: string }) =>
-    queryOptions({
-      queryKey: ["gl", "balance", companyId, r.from, r.to],
-      queryFn: () => api.gl.trialBalance(companyId, r.from, r.to) as Promise<{ rows: BalanceRow[] }>,
+  // The balances of the months from `first` to `last` in one read; the cash figure and its
+  // bars take their months from the read of the six months, a month outside them has its own.
+  const balancesOf = (first: string, last: string) => {
+    const r = { from: rangeOf(first).from, to: rangeOf(last).to };
+    return queryOptions({
+      queryKey: ["gl", "balance", companyId, r.from, r.to, "byMonth"],
+      queryFn: () => api.gl.trialBalanceByMonth(companyId, r.from, r.to) as Promise<MonthBalances>,
       ...ledger,
     });
+  };
+  const cashMonths = balancesOf(six[0], six[5]);
+  const monthRead = six.includes(month) ? cashMonths : balancesOf(month, month);
   return {
     month,
     year,
@@ -121,8 +136,8 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
         queryKey: keys.ceilings(companyId, year, eurRon ?? 0),
         queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
       }),
-    balance: balanceOf({ from, to }),
-    cashSeries: six.map((m) => balanceOf(rangeOf(m))),
+    balance: queryOptions({ ...monthRead, select: (a: MonthBalances) => balanceIn(a, month) }),
+    cashSeries: cashMonths,
     notices: queryOptions({
       queryKey: keys.notifications,
       queryFn: () => api.notifications.list() as Promise<Notice[]>,
@@ -159,6 +174,6 @@ export function prefetchDashboard(qc: QueryClient, companyId: string): void {
   send(r.receivable);
   send(r.intrastat);
   for (const q of [r.pnl, r.pnlPrevious, ...r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
-  for (const q of [r.balance, ...r.cashSeries]) send(q);
+  send(r.cashSeries);
   send(r.notices);
 }
