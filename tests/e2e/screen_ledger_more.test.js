@@ -81,8 +81,8 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     await figures();
 
     // Opened afresh, the start-up and the screen read each figure once: the six months of cash
-    // in one balance, the ageing once a direction, the month's return once, the result once a
-    // month of the trend.
+    // in one balance, the six months' results (the trend, the month's and the one before) in
+    // one account, the ageing once a direction, the month's return once.
     const reads = ["trial_balance", "aging_report", "compute_d300", "profit_and_loss"];
     const calls = recordCalls(page, reads);
     await page.reload();
@@ -91,7 +91,7 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     // The trend of an empty year shows no chart to wait for: what is read is all in then.
     await page.waitForLoadState("networkidle");
     const counts = Object.fromEntries(reads.map((cmd) => [cmd, calls.filter((c) => c.cmd === cmd).length]));
-    assert.deepEqual(counts, { trial_balance: 1, aging_report: 2, compute_d300: 1, profit_and_loss: 6 });
+    assert.deepEqual(counts, { trial_balance: 1, aging_report: 2, compute_d300: 1, profit_and_loss: 1 });
     assert.equal(new Set(calls.map((c) => c.cmd + c.payload)).size, calls.length, "a read sent twice");
     await dash.getByTestId("dash-invoices").getByText("Fără facturi.").waitFor();
     await dash.getByTestId("dash-notices").waitFor();

@@ -196,6 +196,7 @@ export const catalogue = {
     trialBalance: ["trial_balance", "companyId", "periodFrom", "periodTo"],
     trialBalanceByMonth: ["trial_balance", "companyId", "periodFrom", "periodTo", "byMonth!true"],
     profitAndLoss: ["profit_and_loss", "companyId", "periodFrom", "periodTo"],
+    profitAndLossByMonth: ["profit_and_loss", "companyId", "periodFrom", "periodTo", "byMonth!true"],
     bilant: ["bilant", "companyId", "periodFrom", "periodTo"],
     exportBilantXml: [
       "export_bilant_xml",

@@ -32,11 +32,17 @@ export function namedPartners(items: InvoiceItem[] | undefined): string[] {
 }
 
 export interface MonthBalances {
-  months: { month: string; rows: BalanceRow[] }[];
+  months: ({ month: string } & { rows: BalanceRow[] })[];
+}
+export interface MonthPnls {
+  months: ({ month: string } & Pnl)[];
 }
 
-/** The balance of `month` (YYYY-MM) from a read of several months, none when it was not read. */
-export function balanceIn(answer: MonthBalances | undefined, month: string): { rows: BalanceRow[] } | undefined {
+/** A month (YYYY-MM) of an answer of several months, none when it was not read. */
+export function monthIn<T extends { month: string }>(
+  answer: { months: T[] } | undefined,
+  month: string,
+): T | undefined {
   return answer?.months.find((m) => m.month === month);
 }
 
@@ -61,14 +67,19 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
       queryFn: () => api.reports.agingTotals(companyId, direction, to) as Promise<Aging>,
       ...ledger,
     });
-  const pnlOf = (m: string) => {
-    const r = rangeOf(m);
+  // The accounts of the months from `first` to `last` in one read: the trend's six months, and
+  // the month's result and the one before taken from it when they are among them.
+  const pnlsOf = (first: string, last: string) => {
+    const r = { from: rangeOf(first).from, to: rangeOf(last).to };
     return queryOptions({
-      queryKey: ["gl", "pnl", companyId, r.from, r.to],
-      queryFn: () => api.gl.profitAndLoss(companyId, r.from, r.to) as Promise<Pnl>,
+      queryKey: ["gl", "pnl", companyId, r.from, r.to, "byMonth"],
+      queryFn: () => api.gl.profitAndLossByMonth(companyId, r.from, r.to) as Promise<MonthPnls>,
       ...ledger,
     });
   };
+  const trend = pnlsOf(six[0], six[5]);
+  const pnlOf = (m: string) =>
+    queryOptions({ ...(six.includes(m) ? trend : pnlsOf(m, m)), select: (a: MonthPnls) => monthIn(a, m) });
   // The balances of the months from `first` to `last` in one read; the cash figure and its
   // bars take their months from the read of the six months, a month outside them has its own.
   const balancesOf = (first: string, last: string) => {
@@ -108,7 +119,7 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
     }),
     pnl: pnlOf(month),
     pnlPrevious: pnlOf(previousMonth(month)),
-    series: six.map(pnlOf),
+    series: trend,
     vatReturn: queryOptions({
       queryKey: ["declarations", "d300", companyId, vat.from, vat.to],
       queryFn: () =>
@@ -136,7 +147,7 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
         queryKey: keys.ceilings(companyId, year, eurRon ?? 0),
         queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
       }),
-    balance: queryOptions({ ...monthRead, select: (a: MonthBalances) => balanceIn(a, month) }),
+    balance: queryOptions({ ...monthRead, select: (a: MonthBalances) => monthIn(a, month) }),
     cashSeries: cashMonths,
     notices: queryOptions({
       queryKey: keys.notifications,
@@ -173,7 +184,7 @@ export function prefetchDashboard(qc: QueryClient, companyId: string): void {
   );
   send(r.receivable);
   send(r.intrastat);
-  for (const q of [r.pnl, r.pnlPrevious, ...r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
+  for (const q of [r.pnl, r.pnlPrevious, r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
   send(r.cashSeries);
   send(r.notices);
 }
