@@ -253,6 +253,12 @@ void add_to(AgingGroup& group, std::string_view id, const std::optional<std::str
 
 // Settles the group's credits against its open amounts; answers the six amounts.
 void settle(AgingGroup& g, Decimal (&amounts)[6]) {
+  // Without credits the open amounts stand as they are: nothing to order or match.
+  if (g.credits.empty()) {
+    for (const auto& open : g.open) amounts[1 + aging_bucket(open.days)] += open.amount;
+    for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
+    return;
+  }
   for (auto& credit : g.credits) {
     if (!credit.cancels) continue;
     for (std::size_t i = 0; i < g.open.size() && !credit.amount.is_zero(); ++i) {
