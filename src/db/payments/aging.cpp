@@ -113,11 +113,18 @@ struct Credit {
   IssueKey issued;  // receivables only: credits are used in the order of their issue
 };
 
+// Where an open invoice's id is kept: the ids of a run share one buffer (AgingGroups), so
+// an open invoice costs no allocation of its own.
+struct IdSpan {
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
 struct AgingGroup {
   std::string cui;
   std::string name;
   std::vector<Open> open;
-  std::vector<std::string> open_ids;
+  std::vector<IdSpan> open_ids;
   std::vector<Credit> credits;
   IssueKey first;  // receivables only: the group's first open invoice in the order of issue
 };
@@ -136,6 +143,15 @@ class AgingGroups {
   }
   std::vector<AgingGroup>& all() { return groups_; }
 
+  IdSpan keep(std::string_view id) {
+    const IdSpan span{ids_.size(), id.size()};
+    ids_ += id;
+    return span;
+  }
+  std::string_view id(IdSpan span) const {
+    return std::string_view(ids_).substr(span.at, span.size);
+  }
+
  private:
   // Found by the row's text itself: no key is copied for the invoices of a known partner.
   struct Hash {
@@ -146,6 +162,7 @@ class AgingGroups {
   };
   std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
   std::vector<AgingGroup> groups_;
+  std::string ids_;
 };
 
 struct Partner {
@@ -241,18 +258,19 @@ std::optional<Decimal> left_open(const Decimal& total, const Decimal& paid) {
   return std::nullopt;
 }
 
-void add_to(AgingGroup& group, std::string_view id, const std::optional<std::string>& cancels,
-            long long days, const Decimal& left, const IssueView& issued = {}) {
+void add_to(AgingGroups& groups, AgingGroup& group, std::string_view id,
+            const std::optional<std::string>& cancels, long long days, const Decimal& left,
+            const IssueView& issued = {}) {
   if (left.is_negative()) {
     group.credits.push_back({cancels, days, -left, issued.key()});
   } else {
     group.open.push_back({days, left});
-    group.open_ids.emplace_back(id);
+    group.open_ids.push_back(groups.keep(id));
   }
 }
 
 // Settles the group's credits against its open amounts; answers the six amounts.
-void settle(AgingGroup& g, Decimal (&amounts)[6]) {
+void settle(const AgingGroups& groups, AgingGroup& g, Decimal (&amounts)[6]) {
   // Without credits the open amounts stand as they are: nothing to order or match.
   if (g.credits.empty()) {
     for (const auto& open : g.open) amounts[1 + aging_bucket(open.days)] += open.amount;
@@ -262,7 +280,7 @@ void settle(AgingGroup& g, Decimal (&amounts)[6]) {
   for (auto& credit : g.credits) {
     if (!credit.cancels) continue;
     for (std::size_t i = 0; i < g.open.size() && !credit.amount.is_zero(); ++i) {
-      if (g.open_ids[i] != *credit.cancels) continue;
+      if (groups.id(g.open_ids[i]) != *credit.cancels) continue;
       const Decimal used = std::min(credit.amount, g.open[i].amount);
       g.open[i].amount -= used;
       credit.amount -= used;
@@ -273,7 +291,7 @@ void settle(AgingGroup& g, Decimal (&amounts)[6]) {
   for (std::size_t i = 0; i < oldest.size(); ++i) oldest[i] = i;
   std::stable_sort(oldest.begin(), oldest.end(), [&](std::size_t a, std::size_t b) {
     if (g.open[a].days != g.open[b].days) return g.open[a].days > g.open[b].days;
-    return g.open_ids[a] < g.open_ids[b];
+    return groups.id(g.open_ids[a]) < groups.id(g.open_ids[b]);
   });
   std::size_t next = 0;
   for (auto& credit : g.credits) {
@@ -290,13 +308,13 @@ void settle(AgingGroup& g, Decimal (&amounts)[6]) {
   for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
 }
 
-AgingReport finish(std::string as_of, AgingDirection direction, std::vector<AgingGroup>& groups) {
+AgingReport finish(std::string as_of, AgingDirection direction, AgingGroups& groups) {
   AgingReport report;
   report.as_of = std::move(as_of);
   report.direction = direction;
-  for (auto& g : groups) {
+  for (auto& g : groups.all()) {
     Decimal amounts[6];
-    settle(g, amounts);
+    settle(groups, g, amounts);
     bool any = false;
     for (int b = 1; b < 6; ++b) any = any || !amounts[b].is_zero();
     if (!any) continue;
@@ -307,6 +325,18 @@ AgingReport finish(std::string as_of, AgingDirection direction, std::vector<Agin
       [](const AgingRow& a, const AgingRow& b) { return a.partner_name < b.partner_name; });
   report.totals = sum_aging_totals(report.rows);
   return report;
+}
+
+// The totals line alone: each partner's amounts are in cents, so their sum is the sum of
+// the rows the report would write, without writing them.
+AgingRow totals_of(AgingGroups& groups) {
+  Decimal sums[6];
+  for (auto& g : groups.all()) {
+    Decimal amounts[6];
+    settle(groups, g, amounts);
+    for (int i = 0; i < 6; ++i) sums[i] += amounts[i];
+  }
+  return format_aging_row({}, {}, sums);
 }
 
 // Open or not is decided in the document's currency; only what is left open needs its rate,
@@ -352,11 +382,14 @@ class PaidOfInvoice {
   const std::string& as_of_;
 };
 
-// Groups and their credits in the order their invoices were issued.
-void in_issue_order(std::vector<AgingGroup>& groups) {
-  std::sort(groups.begin(), groups.end(), [](const AgingGroup& a, const AgingGroup& b) {
-    return IssueView(a.first) < IssueView(b.first);
-  });
+// Each group's credits, and the groups themselves when the rows are written, in the order
+// their invoices were issued.
+void in_issue_order(std::vector<AgingGroup>& groups, bool rows) {
+  if (rows) {
+    std::sort(groups.begin(), groups.end(), [](const AgingGroup& a, const AgingGroup& b) {
+      return IssueView(a.first) < IssueView(b.first);
+    });
+  }
   for (auto& g : groups) {
     std::sort(g.credits.begin(), g.credits.end(), [](const Credit& a, const Credit& b) {
       return IssueView(a.issued) < IssueView(b.issued);
@@ -364,12 +397,14 @@ void in_issue_order(std::vector<AgingGroup>& groups) {
   }
 }
 
-AgingReport receivables(Pool& pool, const std::string& company_id, const std::string& as_of) {
+// The open receivables by contact id. The partners' names and the order of their first
+// invoices are read only when the rows are written (`rows`): the totals need neither.
+void receivables(Pool& pool, const std::string& company_id, const std::string& as_of, bool rows,
+                 AgingGroups& groups) {
   auto conn = pool.acquire();
   PaidOfInvoice paid_of(*conn, company_id, as_of);
   const auto as_of_day = day_number(as_of);
   auto contact = conn->prepare(kContact);
-  AgingGroups groups;  // by contact id
   // An open foreign invoice without a usable rate stops the report; the first one issued is
   // named, as a report read in the order of issue would.
   std::optional<std::pair<IssueKey, std::exception_ptr>> unrated;
@@ -400,24 +435,27 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
       const std::string key(text(2));
       // Fiscal code and name by contact id; a missing contact has empty texts.
       Partner partner;
-      contact.reset();
-      contact.bind(1, key);
-      if (contact.step()) partner = {contact.text(0), contact.text(1)};
+      if (rows) {
+        contact.reset();
+        contact.bind(1, key);
+        if (contact.step()) partner = {contact.text(0), contact.text(1)};
+      }
       group = &groups.at(key, partner.cui, partner.name);
-      group->first = issued.key();
-    } else if (issued < IssueView(group->first)) {
+      if (rows) group->first = issued.key();
+    } else if (rows && issued < IssueView(group->first)) {
       group->first = issued.key();
     }
     const auto due_day = day_number(text(3));
     const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-    add_to(*group, id, st.optional_text(4), days, lei, issued);
+    add_to(groups, *group, id, st.optional_text(4), days, lei, issued);
   }
   if (unrated) std::rethrow_exception(unrated->second);
-  in_issue_order(groups.all());
-  return finish(as_of, AgingDirection::Receivable, groups.all());
+  in_issue_order(groups.all(), rows);
 }
 
-AgingReport payables(Pool& pool, const std::string& company_id, const std::string& as_of) {
+// The open payables by the issuer's fiscal code as stored.
+void payables(Pool& pool, const std::string& company_id, const std::string& as_of,
+              AgingGroups& groups) {
   auto conn = pool.acquire();
   std::unordered_map<std::string, long long> terms;
   {
@@ -434,7 +472,6 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
   // The term of each issuer text as stored, normalised once per issuer.
   std::unordered_map<std::string, long long> issuer_terms;
   const auto as_of_day = day_number(as_of);
-  AgingGroups groups;
   auto st = conn->prepare(kPayables);
   st.bind(1, company_id).bind(2, as_of);
   while (st.step()) {
@@ -450,10 +487,9 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
     const auto issue_day = day_number(st.text(4));
     const long long days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
     const std::string name = st.text(2);
-    add_to(groups.at(key, key, name), st.text(0), std::nullopt, days,
+    add_to(groups, groups.at(key, key, name), st.text(0), std::nullopt, days,
            open_in_lei(st, 5, *left, name + " " + st.text(7)));
   }
-  return finish(as_of, AgingDirection::Payable, groups.all());
 }
 
 }  // namespace
@@ -478,8 +514,22 @@ int aging_bucket(long long days) {
 
 AgingReport compute_aging_buckets(Pool& pool, const std::string& company_id,
                                   const std::string& as_of, AgingDirection direction) {
-  return direction == AgingDirection::Receivable ? receivables(pool, company_id, as_of)
-                                                 : payables(pool, company_id, as_of);
+  AgingGroups groups;
+  if (direction == AgingDirection::Receivable)
+    receivables(pool, company_id, as_of, true, groups);
+  else
+    payables(pool, company_id, as_of, groups);
+  return finish(as_of, direction, groups);
+}
+
+AgingRow compute_aging_totals(Pool& pool, const std::string& company_id,
+                              const std::string& as_of, AgingDirection direction) {
+  AgingGroups groups;
+  if (direction == AgingDirection::Receivable)
+    receivables(pool, company_id, as_of, false, groups);
+  else
+    payables(pool, company_id, as_of, groups);
+  return totals_of(groups);
 }
 
 AgingRow format_aging_row(std::string partner_cui, std::string partner_name,
