@@ -77,9 +77,22 @@ std::optional<long long> day_number(std::string_view text) {
   return std::chrono::sys_days(*date).time_since_epoch().count();
 }
 
+// Where an open invoice's id is kept: the ids of a run share one buffer (AgingGroups), so
+// an open invoice costs no allocation of its own.
+struct IdSpan {
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
+constexpr std::uint32_t kNoOpen = UINT32_MAX;
+
+// The open invoices of a run are kept in one list (AgingGroups), each group's chained from
+// its first: a partner's invoices cost no list of their own.
 struct Open {
   long long days = 0;
   Decimal amount;  // above zero
+  IdSpan id;
+  std::uint32_t next = kNoOpen;  // the group's next open invoice
 };
 
 // An issued invoice's place in the order of issue: date, number, status, id.
@@ -113,18 +126,10 @@ struct Credit {
   IssueKey issued;  // receivables only: credits are used in the order of their issue
 };
 
-// Where an open invoice's id is kept: the ids of a run share one buffer (AgingGroups), so
-// an open invoice costs no allocation of its own.
-struct IdSpan {
-  std::size_t at = 0;
-  std::size_t size = 0;
-};
-
 struct AgingGroup {
   std::string cui;
   std::string name;
-  std::vector<Open> open;
-  std::vector<IdSpan> open_ids;
+  std::uint32_t first_open = kNoOpen, last_open = kNoOpen;
   std::vector<Credit> credits;
   IssueKey first;  // receivables only: the group's first open invoice in the order of issue
 };
@@ -134,7 +139,7 @@ class AgingGroups {
  public:
   AgingGroup& at(const std::string& key, const std::string& cui, const std::string& name) {
     auto [it, added] = index_.try_emplace(key, groups_.size());
-    if (added) groups_.push_back({cui, name, {}, {}, {}, {}});
+    if (added) groups_.push_back({cui, name, kNoOpen, kNoOpen, {}, {}});
     return groups_[it->second];
   }
   AgingGroup* find(std::string_view key) {
@@ -143,13 +148,23 @@ class AgingGroups {
   }
   std::vector<AgingGroup>& all() { return groups_; }
 
-  IdSpan keep(std::string_view id) {
-    const IdSpan span{ids_.size(), id.size()};
+  void add_open(AgingGroup& group, std::string_view id, long long days, const Decimal& amount) {
+    const auto at = static_cast<std::uint32_t>(opens_.size());
+    opens_.push_back({days, amount, {ids_.size(), id.size()}, kNoOpen});
     ids_ += id;
-    return span;
+    if (group.last_open == kNoOpen)
+      group.first_open = at;
+    else
+      opens_[group.last_open].next = at;
+    group.last_open = at;
   }
-  std::string_view id(IdSpan span) const {
-    return std::string_view(ids_).substr(span.at, span.size);
+  // The group's open invoices in the order they came.
+  void opens_of(const AgingGroup& group, std::vector<Open*>& out) {
+    out.clear();
+    for (auto i = group.first_open; i != kNoOpen; i = opens_[i].next) out.push_back(&opens_[i]);
+  }
+  std::string_view id(const Open& open) const {
+    return std::string_view(ids_).substr(open.id.at, open.id.size);
   }
 
  private:
@@ -162,6 +177,7 @@ class AgingGroups {
   };
   std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
   std::vector<AgingGroup> groups_;
+  std::vector<Open> opens_;
   std::string ids_;
 };
 
@@ -264,46 +280,46 @@ void add_to(AgingGroups& groups, AgingGroup& group, std::string_view id,
   if (left.is_negative()) {
     group.credits.push_back({cancels, days, -left, issued.key()});
   } else {
-    group.open.push_back({days, left});
-    group.open_ids.push_back(groups.keep(id));
+    groups.add_open(group, id, days, left);
   }
 }
 
-// Settles the group's credits against its open amounts; answers the six amounts.
-void settle(const AgingGroups& groups, AgingGroup& g, Decimal (&amounts)[6]) {
+// Settles the group's credits against its open amounts; answers the six amounts. `open`
+// is room for the group's open invoices, reused from group to group.
+void settle(AgingGroups& groups, AgingGroup& g, Decimal (&amounts)[6], std::vector<Open*>& open) {
+  groups.opens_of(g, open);
   // Without credits the open amounts stand as they are: nothing to order or match.
   if (g.credits.empty()) {
-    for (const auto& open : g.open) amounts[1 + aging_bucket(open.days)] += open.amount;
+    for (const Open* o : open) amounts[1 + aging_bucket(o->days)] += o->amount;
     for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
     return;
   }
   for (auto& credit : g.credits) {
     if (!credit.cancels) continue;
-    for (std::size_t i = 0; i < g.open.size() && !credit.amount.is_zero(); ++i) {
-      if (groups.id(g.open_ids[i]) != *credit.cancels) continue;
-      const Decimal used = std::min(credit.amount, g.open[i].amount);
-      g.open[i].amount -= used;
+    for (std::size_t i = 0; i < open.size() && !credit.amount.is_zero(); ++i) {
+      if (groups.id(*open[i]) != *credit.cancels) continue;
+      const Decimal used = std::min(credit.amount, open[i]->amount);
+      open[i]->amount -= used;
       credit.amount -= used;
     }
   }
   // What is left goes against the oldest open amounts first.
-  std::vector<std::size_t> oldest(g.open.size());
-  for (std::size_t i = 0; i < oldest.size(); ++i) oldest[i] = i;
-  std::stable_sort(oldest.begin(), oldest.end(), [&](std::size_t a, std::size_t b) {
-    if (g.open[a].days != g.open[b].days) return g.open[a].days > g.open[b].days;
-    return groups.id(g.open_ids[a]) < groups.id(g.open_ids[b]);
+  std::vector<Open*> oldest = open;
+  std::stable_sort(oldest.begin(), oldest.end(), [&](const Open* a, const Open* b) {
+    if (a->days != b->days) return a->days > b->days;
+    return groups.id(*a) < groups.id(*b);
   });
   std::size_t next = 0;
   for (auto& credit : g.credits) {
     while (!credit.amount.is_zero() && next < oldest.size()) {
-      Open& open = g.open[oldest[next]];
-      const Decimal used = std::min(credit.amount, open.amount);
-      open.amount -= used;
+      Open& o = *oldest[next];
+      const Decimal used = std::min(credit.amount, o.amount);
+      o.amount -= used;
       credit.amount -= used;
-      if (open.amount.is_zero()) ++next;
+      if (o.amount.is_zero()) ++next;
     }
   }
-  for (const auto& open : g.open) amounts[1 + aging_bucket(open.days)] += open.amount;
+  for (const Open* o : open) amounts[1 + aging_bucket(o->days)] += o->amount;
   for (const auto& credit : g.credits) amounts[1 + aging_bucket(credit.days)] -= credit.amount;
   for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
 }
@@ -312,9 +328,10 @@ AgingReport finish(std::string as_of, AgingDirection direction, AgingGroups& gro
   AgingReport report;
   report.as_of = std::move(as_of);
   report.direction = direction;
+  std::vector<Open*> open;
   for (auto& g : groups.all()) {
     Decimal amounts[6];
-    settle(groups, g, amounts);
+    settle(groups, g, amounts, open);
     bool any = false;
     for (int b = 1; b < 6; ++b) any = any || !amounts[b].is_zero();
     if (!any) continue;
@@ -331,9 +348,10 @@ AgingReport finish(std::string as_of, AgingDirection direction, AgingGroups& gro
 // the rows the report would write, without writing them.
 AgingRow totals_of(AgingGroups& groups) {
   Decimal sums[6];
+  std::vector<Open*> open;
   for (auto& g : groups.all()) {
     Decimal amounts[6];
-    settle(groups, g, amounts);
+    settle(groups, g, amounts, open);
     for (int i = 0; i < 6; ++i) sums[i] += amounts[i];
   }
   return format_aging_row({}, {}, sums);
@@ -410,6 +428,8 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
   std::optional<std::pair<IssueKey, std::exception_ptr>> unrated;
   auto st = conn->prepare(kReceivables);
   st.bind(1, company_id).bind(2, as_of);
+  std::string due_text;
+  std::optional<long long> due_day = day_number(due_text);
   while (st.step()) {
     const auto text = [&](int column) {
       return st.optional_text_view(column).value_or(std::string_view());
@@ -445,7 +465,11 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
     } else if (rows && issued < IssueView(group->first)) {
       group->first = issued.key();
     }
-    const auto due_day = day_number(text(3));
+    // Invoices read one after the other mostly share their due day: the last one is kept.
+    if (text(3) != due_text) {
+      due_text = text(3);
+      due_day = day_number(due_text);
+    }
     const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
     add_to(groups, *group, id, st.optional_text(4), days, lei, issued);
   }
