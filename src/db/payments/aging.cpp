@@ -546,8 +546,8 @@ AgingReport compute_aging_buckets(Pool& pool, const std::string& company_id,
   return finish(as_of, direction, groups);
 }
 
-AgingRow compute_aging_totals(Pool& pool, const std::string& company_id,
-                              const std::string& as_of, AgingDirection direction) {
+AgingRow compute_aging_totals(Pool& pool, const std::string& company_id, const std::string& as_of,
+                              AgingDirection direction) {
   AgingGroups groups;
   if (direction == AgingDirection::Receivable)
     receivables(pool, company_id, as_of, false, groups);
