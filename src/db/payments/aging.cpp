@@ -130,6 +130,7 @@ struct AgingGroup {
   std::string cui;
   std::string name;
   std::uint32_t first_open = kNoOpen, last_open = kNoOpen;
+  Decimal open_sums[5];  // the open amounts by bucket, as they came
   std::vector<Credit> credits;
   IssueKey first;  // receivables only: the group's first open invoice in the order of issue
 };
@@ -139,7 +140,7 @@ class AgingGroups {
  public:
   AgingGroup& at(const std::string& key, const std::string& cui, const std::string& name) {
     auto [it, added] = index_.try_emplace(key, groups_.size());
-    if (added) groups_.push_back({cui, name, kNoOpen, kNoOpen, {}, {}});
+    if (added) groups_.push_back({cui, name, kNoOpen, kNoOpen, {}, {}, {}});
     return groups_[it->second];
   }
   AgingGroup* find(std::string_view key) {
@@ -152,6 +153,7 @@ class AgingGroups {
     const auto at = static_cast<std::uint32_t>(opens_.size());
     opens_.push_back({days, amount, {ids_.size(), id.size()}, kNoOpen});
     ids_ += id;
+    group.open_sums[aging_bucket(days)] += amount;
     if (group.last_open == kNoOpen)
       group.first_open = at;
     else
@@ -287,13 +289,13 @@ void add_to(AgingGroups& groups, AgingGroup& group, std::string_view id,
 // Settles the group's credits against its open amounts; answers the six amounts. `open`
 // is room for the group's open invoices, reused from group to group.
 void settle(AgingGroups& groups, AgingGroup& g, Decimal (&amounts)[6], std::vector<Open*>& open) {
-  groups.opens_of(g, open);
   // Without credits the open amounts stand as they are: nothing to order or match.
   if (g.credits.empty()) {
-    for (const Open* o : open) amounts[1 + aging_bucket(o->days)] += o->amount;
+    for (int b = 0; b < 5; ++b) amounts[1 + b] = g.open_sums[b];
     for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
     return;
   }
+  groups.opens_of(g, open);
   for (auto& credit : g.credits) {
     if (!credit.cancels) continue;
     for (std::size_t i = 0; i < open.size() && !credit.amount.is_zero(); ++i) {
